@@ -1,0 +1,25 @@
+#include "frame/LibGlobals.h"
+
+TPrgConf PrgConf;
+bool InterfacciaAttiva = false;
+bool ChiusuraInCorso = false;
+bool ApplicazioneTerminata = false;
+QString UserHint;
+
+void ClearPrgConf()
+{
+    PrgConf = TPrgConf{};
+    // Cleared means every number 0, as the record is zeroed at start-up.
+    PrgConf.ElencoVariazioniImmobili = {0, 0};
+    PrgConf.RintraccioImmobili = {0, 0};
+    PrgConf.FileSemaforo.HandleFile = -1;
+}
+
+void ResetFrameGlobals()
+{
+    ClearPrgConf();
+    InterfacciaAttiva = false;
+    ChiusuraInCorso = false;
+    ApplicazioneTerminata = false;
+    UserHint.clear();
+}

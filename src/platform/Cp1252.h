@@ -1,0 +1,21 @@
+#pragma once
+// Windows-1252 text, the code page of every file exchanged with the tax agency and
+// the other programs of the suite (Qt 6.4 has no codec for it).
+
+#include <QByteArray>
+#include <QString>
+
+namespace Cp1252 {
+
+QString decode(const QByteArray& bytes);
+
+// True when every character of the text has a byte in the code page.
+bool canEncode(const QString& text);
+
+// Raises EEncodingError naming the first character that does not fit.
+QByteArray encode(const QString& text);
+
+// Characters that do not fit become the replacement byte.
+QByteArray encodeLossy(const QString& text, char replacement = '?');
+
+} // namespace Cp1252

@@ -1,0 +1,214 @@
+// The Qt face of the UI service: the program's own dialogs for a person at the screen.
+
+#include "platform/UiService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QMessageBox::Icon iconFor(int kind)
+{
+    switch (kind) {
+    case MSG_KIND_ATTENZIONE: return QMessageBox::Warning;
+    case MSG_KIND_ERRORE: return QMessageBox::Critical;
+    case MSG_KIND_INFORMAZIONE: return QMessageBox::Information;
+    case MSG_KIND_CONFERMA: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+QWidget* parentWindow()
+{
+    QWidget* w = QApplication::activeWindow();
+    return w ? w : nullptr;
+}
+
+class QtProgress : public UiProgress {
+public:
+    QtProgress(UiProgressKind kind, const QString& caption, int maximum, bool cancellable)
+        : m_dialog(caption, cancellable ? QStringLiteral("Annulla") : QString(), 0, qMax(0, maximum), parentWindow())
+    {
+        m_dialog.setWindowTitle(kind == UiProgressKind::Splash ? QApplication::applicationDisplayName()
+                                                               : QStringLiteral("Attendere"));
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(0);
+        if (!cancellable)
+            m_dialog.setCancelButton(nullptr);
+        m_dialog.setValue(0);
+        m_dialog.show();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void setCaption(const QString& caption) override
+    {
+        m_dialog.setLabelText(caption);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void setText(const QString& text) override { m_dialog.setWindowTitle(text); }
+    void setMaximum(int maximum) override { m_dialog.setMaximum(qMax(0, maximum)); }
+    void setPosition(int position) override
+    {
+        m_dialog.setValue(position);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    bool cancelled() const override { return m_dialog.wasCanceled(); }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+class QtUiService : public UiService {
+public:
+    bool interactive() const override { return true; }
+
+    UiMessageResult message(const UiMessage& m) override
+    {
+        QMessageBox box(iconFor(m.kind), m.title, m.text, QMessageBox::NoButton, parentWindow());
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (!UiKindCaption(m.kind).isEmpty())
+            box.setText(QStringLiteral("<b>%1</b>").arg(UiKindCaption(m.kind)));
+        box.setInformativeText(m.text);
+        if (!m.expandedText.isEmpty())
+            box.setDetailedText(m.expandedText);
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* detail = nullptr;
+        if (m.detailButton)
+            detail = box.addButton(QStringLiteral("Dettaglio"), QMessageBox::ActionRole);
+        box.setDefaultButton(ok);
+        QCheckBox* check = nullptr;
+        if (!m.checkBoxText.isEmpty()) {
+            check = new QCheckBox(m.checkBoxText, &box);
+            check->setChecked(m.checkBoxValue);
+            box.setCheckBox(check);
+        }
+        box.exec();
+        UiMessageResult r;
+        r.checked = check && check->isChecked();
+        r.detailPressed = detail && box.clickedButton() == detail;
+        return r;
+    }
+
+    void systemMessage(const QString& text, const QString& title, int kind) override
+    {
+        QMessageBox box(iconFor(kind), title, text, QMessageBox::Ok);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    }
+
+    int question(const UiQuestion& q) override
+    {
+        QMessageBox box(iconFor(q.kind), q.title, q.text, QMessageBox::NoButton, parentWindow());
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (!q.footer.isEmpty())
+            box.setInformativeText(q.footer);
+        std::vector<QPushButton*> buttons;
+        for (const UiButton& b : q.buttons)
+            buttons.push_back(box.addButton(QString(b.caption).remove(QLatin1Char('&')), QMessageBox::ActionRole));
+        if (q.defaultIndex >= 0 && q.defaultIndex < int(buttons.size()))
+            box.setDefaultButton(buttons[size_t(q.defaultIndex)]);
+        box.exec();
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (box.clickedButton() == buttons[i])
+                return q.buttons[i].result;
+        return 0;
+    }
+
+    int input(const UiInput& in, QString& value) override
+    {
+        QInputDialog dlg(parentWindow());
+        dlg.setWindowTitle(in.question.title);
+        dlg.setLabelText(in.question.text);
+        if (in.inputType == 2 || in.inputType == 3) {
+            dlg.setComboBoxItems(in.items);
+            dlg.setComboBoxEditable(in.inputType == 2);
+        } else if (in.inputType == 1) {
+            dlg.setOption(QInputDialog::UsePlainTextEditForTextInput);
+        } else if (in.inputType == 8) {
+            dlg.setTextEchoMode(QLineEdit::Password);
+        }
+        dlg.setTextValue(value);
+        if (!in.question.buttons.empty())
+            dlg.setOkButtonText(QString(in.question.buttons.front().caption).remove(QLatin1Char('&')));
+        dlg.setCancelButtonText(QStringLiteral("Annulla"));
+        if (dlg.exec() != QDialog::Accepted)
+            return 0;
+        value = dlg.textValue();
+        return in.question.buttons.empty() ? 1 : in.question.buttons.front().result;
+    }
+
+    QString chooseFile(const UiFileRequest& r) override
+    {
+        QFileDialog dlg(parentWindow(), r.caption, r.directory, r.filter);
+        switch (r.kind) {
+        case UiFileDialog::Open: dlg.setFileMode(QFileDialog::ExistingFile); break;
+        case UiFileDialog::Save:
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setFileMode(QFileDialog::AnyFile);
+            if (!r.confirmOverwrite)
+                dlg.setOption(QFileDialog::DontConfirmOverwrite);
+            break;
+        case UiFileDialog::Folder: dlg.setFileMode(QFileDialog::Directory); break;
+        }
+        if (!r.defaultSuffix.isEmpty())
+            dlg.setDefaultSuffix(r.defaultSuffix);
+        if (!r.fileName.isEmpty())
+            dlg.selectFile(r.fileName);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return QString();
+        return dlg.selectedFiles().constFirst();
+    }
+
+    int exec(QDialog& dialog) override { return dialog.exec(); }
+
+    std::unique_ptr<UiProgress> beginProgress(UiProgressKind kind, const QString& caption, int maximum,
+                                              bool cancellable) override
+    {
+        return std::make_unique<QtProgress>(kind, caption, maximum, cancellable);
+    }
+
+    bool retry(const UiRetry& spec, const std::function<bool()>& attempt) override
+    {
+        if (attempt())
+            return true;
+        QDialog dlg(parentWindow());
+        dlg.setWindowTitle(spec.title);
+        auto* layout = new QVBoxLayout(&dlg);
+        layout->addWidget(new QLabel(spec.lines.join(QLatin1Char('\n')), &dlg));
+        auto* counter = new QLabel(spec.attemptPrefix + QStringLiteral("1"), &dlg);
+        layout->addWidget(counter);
+        auto* cancel = new QPushButton(QStringLiteral("Annulla"), &dlg);
+        layout->addWidget(cancel);
+        QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+        int n = 1;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, &dlg, [&] {
+            ++n;
+            counter->setText(spec.attemptPrefix + QString::number(n));
+            if (attempt())
+                dlg.accept();
+        });
+        timer.start(qMax(1, spec.intervalMs));
+        return dlg.exec() == QDialog::Accepted;
+    }
+
+    void processEvents(bool excludeUserInput) override
+    {
+        QApplication::processEvents(excludeUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<UiService> CreateQtUiService()
+{
+    return std::make_unique<QtUiService>();
+}

@@ -1,0 +1,86 @@
+#include "platform/Cp1252.h"
+#include "platform/Exceptions.h"
+#include "platform/IniFile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(IniFile, KeepsOrderAndIgnoresCaseOfNames)
+{
+    IniFile ini;
+    ini.loadFromText(QStringLiteral("[Zeta]\r\nb=2\r\na = 1 \r\n[alfa]\nX=y\n"));
+    EXPECT_EQ(ini.sections(), (QStringList{"Zeta", "alfa"}));
+    EXPECT_EQ(ini.sectionKeys("ZETA"), (QStringList{"b", "a"}));
+    EXPECT_EQ(ini.readString("zeta", "A"), "1");
+    EXPECT_EQ(ini.readString("ALFA", "x"), "y");
+    EXPECT_EQ(ini.readString("alfa", "missing", "def"), "def");
+
+    ini.writeString("ALFA", "x", "z");      // existing key keeps its spelling and place
+    ini.writeString("Nuova", "k", "v");     // a new section goes last
+    EXPECT_EQ(ini.toText(), QStringLiteral("[Zeta]\r\nb=2\r\na=1\r\n\r\n[alfa]\r\nX=z\r\n\r\n[Nuova]\r\nk=v\r\n"));
+}
+
+TEST(IniFile, NumbersFlagsErasingAndSectionValues)
+{
+    IniFile ini;
+    ini.loadFromText(QStringLiteral("[S]\nn=42\nh=$1F\nbad=x1\nt=True\nf=0\nraw line\n"));
+    EXPECT_EQ(ini.readInteger("s", "n", -1), 42);
+    EXPECT_EQ(ini.readInteger("s", "h", -1), 31);
+    EXPECT_EQ(ini.readInteger("s", "bad", -1), -1);
+    EXPECT_TRUE(ini.readBool("s", "t", false));
+    EXPECT_FALSE(ini.readBool("s", "f", true));
+    EXPECT_EQ(ini.sectionValues("s").last(), "raw line");
+    ini.deleteKey("S", "N");
+    EXPECT_FALSE(ini.valueExists("S", "n"));
+    ini.eraseSection("s");
+    EXPECT_FALSE(ini.sectionExists("S"));
+}
+
+TEST(IniFile, FileRoundTripInCp1252AndUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prova.ini");
+    IniFile ini(path);
+    EXPECT_TRUE(ini.isEmpty());
+    ini.writeString("Città", "Nome", "Perché € ok");
+    ASSERT_TRUE(ini.save());
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, Cp1252::encode(QStringLiteral("[Città]\r\nNome=Perché € ok\r\n")));
+    f.close();
+
+    IniFile back(path);
+    EXPECT_EQ(back.readString("CITTÀ", "nome"), QStringLiteral("Perché € ok"));
+
+    // A file with a UTF-8 mark stays UTF-8 and may hold any character.
+    IniFile u;
+    u.loadFromBytes(QByteArray("\xEF\xBB\xBF[A]\r\nk=\xE2\x9C\x93\r\n"));
+    EXPECT_EQ(u.readString("a", "k"), QString(QChar(0x2713)));
+    EXPECT_TRUE(u.toBytes().startsWith("\xEF\xBB\xBF"));
+
+    // A character the code page lacks is refused with a clear error, the file untouched.
+    back.writeString("Città", "Nome", QString(QChar(0x2713)));
+    EXPECT_THROW(back.save(), EEncodingError);
+    EXPECT_EQ(IniFile(path).readString("Città", "Nome"), QStringLiteral("Perché € ok"));
+}
+
+TEST(Cp1252, TableEdgesRoundTrip)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = Cp1252::decode(all);
+    EXPECT_EQ(text.at(0x80), QChar(0x20AC));
+    EXPECT_EQ(text.at(0x9F), QChar(0x0178));
+    EXPECT_EQ(text.at(0xE8), QChar(0x00E8));
+    // The five undefined bytes come back as themselves but cannot be written.
+    QString definedOnly;
+    for (int b = 0; b < 256; ++b)
+        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D)
+            definedOnly.append(text.at(b));
+    EXPECT_EQ(Cp1252::decode(Cp1252::encode(definedOnly)), definedOnly);
+    EXPECT_FALSE(Cp1252::canEncode(QString(QChar(0x0081))));
+    EXPECT_EQ(Cp1252::encodeLossy(QStringLiteral("a✓b")), QByteArray("a?b"));
+}

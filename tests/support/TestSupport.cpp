@@ -1,0 +1,45 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <atomic>
+
+namespace testsupport {
+
+ScriptedUi::ScriptedUi()
+{
+    auto ui = std::make_unique<ScriptedUiService>();
+    m_ui = ui.get();
+    m_previous = SetUiService(std::move(ui));
+}
+
+ScriptedUi::~ScriptedUi()
+{
+    SetUiService(std::move(m_previous));
+}
+
+PgServer TestPgServer()
+{
+    PgServer s;
+    s.host = qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1"));
+    s.port = qEnvironmentVariableIntValue("DZ_PG_PORT");
+    s.user = qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres"));
+    return s;
+}
+
+QString UniqueName(const QString& prefix)
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("%1_%2_%3_%4")
+        .arg(prefix)
+        .arg(QCoreApplication::applicationPid())
+        .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+        .arg(counter++);
+}
+
+QString FixturesDir()
+{
+    return QStringLiteral(DZ_FIXTURES_DIR);
+}
+
+} // namespace testsupport

@@ -1,0 +1,41 @@
+#pragma once
+// What every test folder shares: a scripted UI service, scratch folders and the
+// PostgreSQL server that tools/test starts on loopback.
+
+#include "platform/UiHeadless.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testsupport {
+
+// Installs a fresh scripted UI service for the scope of the object.
+class ScriptedUi {
+public:
+    ScriptedUi();
+    ~ScriptedUi();
+    ScriptedUiService& operator*() { return *m_ui; }
+    ScriptedUiService* operator->() { return m_ui; }
+
+private:
+    ScriptedUiService* m_ui;
+    std::unique_ptr<UiService> m_previous;
+};
+
+// The PostgreSQL server of the test run (DZ_PG_HOST, DZ_PG_PORT, DZ_PG_USER).
+struct PgServer {
+    QString host;
+    int port = 0;
+    QString user;
+    bool available() const { return port > 0; }
+};
+PgServer TestPgServer();
+
+// A name unique to this process and call, for databases and files of one test.
+QString UniqueName(const QString& prefix);
+
+// The folder of small fixture files (tests/fixtures).
+QString FixturesDir();
+
+} // namespace testsupport
