@@ -320,15 +320,15 @@ QString GetStringaDataOra(bool conMillisecondi, const QDateTime& dataOra)
 
 namespace {
 
-TApplicazioneSuite riga(int n, const char* sigla, const char* titolo, const char* programma)
+TInfoApplicazione riga(int n, const char* sigla, const char* titolo, const char* programma)
 {
-    return TApplicazioneSuite{n, QString::fromLatin1(sigla), QString::fromLatin1(titolo),
+    return TInfoApplicazione{n, QString::fromLatin1(sigla), QString::fromLatin1(titolo),
                               QString::fromLatin1(programma), 3299 + n};
 }
 
-const std::vector<TApplicazioneSuite>& tabellaApplicazioni()
+const std::vector<TInfoApplicazione>& tabellaApplicazioni()
 {
-    static const std::vector<TApplicazioneSuite> t = {
+    static const std::vector<TInfoApplicazione> t = {
         riga(1, "AU", "Dazaderuvuved Anagrafica Unica", "KAU_2025"),
         riga(2, "730", "Dazaderuvuved 730", "K730_2025"),
         riga(3, "RPF", "Dazaderuvuved Redditi PF", "KRPF_2025"),
@@ -360,9 +360,9 @@ const std::vector<TApplicazioneSuite>& tabellaApplicazioni()
 
 } // namespace
 
-const TApplicazioneSuite& GetApplicazione(int n)
+const TInfoApplicazione& GetApplicazione(int n)
 {
-    static const TApplicazioneSuite vuota;
+    static const TInfoApplicazione vuota;
     if (n < 1 || n > NUM_APPLICAZIONI)
         return vuota;
     return tabellaApplicazioni()[size_t(n - 1)];

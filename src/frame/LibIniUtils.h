@@ -62,7 +62,7 @@ QString GetStringaDataOra(bool conMillisecondi, const QDateTime& dataOra);
 inline constexpr int CHIAVE_CRIPTA = 98573;
 
 // ---- the suite's applications (rows 1 to 25; this program is row 11)
-struct TApplicazioneSuite {
+struct TInfoApplicazione {
     int Id = 0;
     QString Sigla;
     QString Titolo;
@@ -70,7 +70,7 @@ struct TApplicazioneSuite {
     int IdCaf = 0;
 };
 inline constexpr int NUM_APPLICAZIONI = 25;
-const TApplicazioneSuite& GetApplicazione(int riga); // 1 .. 25
+const TInfoApplicazione& GetApplicazione(int riga); // 1 .. 25
 int GetIndiceApplicazione(const QString& sigla);
 int GetIdApplicazioneDaSigla(const QString& sigla);
 int GetIdApplicazioneCafDaSigla(const QString& sigla);
