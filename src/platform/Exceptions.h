@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QByteArray>
+#include <QStringList>
 #include <exception>
 
 class Exception : public std::exception {
@@ -14,6 +15,16 @@ public:
     const QString& message() const { return m_message; }
     int errorCode() const { return m_errorCode; }
     virtual QString className() const { return QStringLiteral("Exception"); }
+
+    // What the exception report prints for this error: the code under "ErrorCode: "
+    // (0 unless a class says otherwise: the database layer gives the server's code)
+    // and the hint lines under "Suggerimento:".
+    virtual int reportCode() const { return 0; }
+    virtual QStringList reportHints() const { return {}; }
+    // Extra report lines about the failing engine (open tables, sub-errors); may
+    // raise, which the report notes. Empty for most errors.
+    virtual bool hasEngineDetail() const { return false; }
+    virtual QStringList engineDetail() const { return {}; }
 
 private:
     QString m_message;
@@ -33,6 +44,14 @@ class EFCreateError : public Exception {
 public:
     using Exception::Exception;
     QString className() const override { return QStringLiteral("EFCreateError"); }
+    QStringList reportHints() const override;
+};
+
+// A text that does not read as the number or date asked for.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("EConvertError"); }
 };
 
 // Text that cannot be written in the files' code page.
