@@ -1,0 +1,242 @@
+#include "frame/LibInternet.h"
+
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "platform/Cp1252.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace {
+
+// Inactivity limit of a download when the caller gives none.
+constexpr int TIMEOUT_DOWNLOAD_MS = 60000;
+
+QNetworkRequest richiestaFresca(const QUrl& url, int timeOutMs)
+{
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setRawHeader("Cache-Control", "no-cache");
+    req.setRawHeader("Pragma", "no-cache");
+    req.setHeader(QNetworkRequest::UserAgentHeader,
+                  QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    req.setTransferTimeout(timeOutMs > 0 ? timeOutMs : int(QNetworkRequest::DefaultTransferTimeoutConstant));
+    return req;
+}
+
+// An HTTP answer of 400 and above is a failure even though the transfer worked:
+// the page the server sends then is not the file asked for.
+QString erroreHttp(const QNetworkReply& reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 400)
+        return QStringLiteral("HTTP %1 %2")
+            .arg(status.toInt())
+            .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    return QString();
+}
+
+// Waits for the reply without taking the operator's input meanwhile.
+void attendi(QNetworkReply* reply)
+{
+    if (reply->isFinished())
+        return;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The text of a downloaded file as the text-file reader gives it: byte-order mark
+// honoured, otherwise the Windows code page; every line ended by CR LF.
+QString testoDaBytes(const QByteArray& bytes)
+{
+    QString t;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        t = QString::fromUtf8(bytes.mid(3));
+    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        t = dec(bytes.mid(2));
+    } else
+        t = Cp1252::decode(bytes);
+    if (t.isEmpty())
+        return t;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList righe = t.split(QLatin1Char('\n'));
+    if (righe.last().isEmpty())
+        righe.removeLast();
+    QString r;
+    for (const QString& riga : righe)
+        r += riga + QStringLiteral("\r\n");
+    return r;
+}
+
+bool haSchemaHttp(const QString& url)
+{
+    const QString u = url.trimmed();
+    return u.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+        || u.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void HTTPReadString(const QString& url, int timeOutMs, QString& testo)
+{
+    testo.clear();
+    try {
+        const QString indirizzo = haSchemaHttp(url) ? url.trimmed() : QStringLiteral("http://") + url.trimmed();
+        QNetworkAccessManager rete;
+        std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(QUrl(indirizzo), timeOutMs)));
+        attendi(reply.get());
+        QString errore = erroreHttp(*reply);
+        if (errore.isEmpty() && reply->error() != QNetworkReply::NoError)
+            errore = reply->errorString();
+        if (!errore.isEmpty())
+            GeneraEccezione(QStringLiteral("Impossibile leggere: ") + indirizzo + QStringLiteral("\r\nErrore: ")
+                            + errore);
+        testo = testoDaBytes(reply->readAll());
+    } catch (...) {
+        testo.clear();
+        // The batch export runs unattended: the failure goes to its log only.
+        if (PrgConf.CommandLine.ExpoZR)
+            Ui().log(QStringLiteral("HTTPReadString: ") + GetMessaggioEccezione());
+        else
+            LogEccezione(QStringLiteral("HTTPReadString"));
+    }
+}
+
+bool GetInetFileURL(const QString& url, const QString& nomeFile, const TProgressCallBack& progresso,
+                    const QStringList& messaggioExtra)
+{
+    const auto mostraErrore = [&](const QString& riga, const QString& errore) {
+        QStringList righe{riga, QStringLiteral("Errore: ") + errore};
+        if (!messaggioExtra.isEmpty())
+            righe << messaggioExtra.join(QStringLiteral("\r\n"));
+        ViewMessaggio(righe, QString(), MSG_KIND_ERRORE);
+    };
+
+    const QUrl indirizzo(url.trimmed());
+    if (!indirizzo.isValid() || indirizzo.scheme().isEmpty()) {
+        mostraErrore(QStringLiteral("Impossibile raggiungere il sito web"),
+                     QStringLiteral("indirizzo non valido: ") + url);
+        return false;
+    }
+
+    try {
+        QNetworkAccessManager rete;
+        std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(indirizzo, TIMEOUT_DOWNLOAD_MS)));
+
+        if (QFile::exists(nomeFile) && !QFile::remove(nomeFile))
+            GeneraEccezione(QStringLiteral("Impossibile sostituire il file: ") + nomeFile);
+        QSaveFile file(nomeFile);
+        if (!file.open(QIODevice::WriteOnly))
+            GeneraEccezione(QStringLiteral("Impossibile creare il file: ") + nomeFile + QStringLiteral("\r\n")
+                            + file.errorString());
+
+        bool interrotto = false;
+        bool rispostaValida = false;
+        QString erroreScrittura;
+        std::exception_ptr errore;
+        qint64 ricevuti = 0;
+
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+            if (interrotto || errore)
+                return;
+            // Only a proper answer is written: an error page is not the file.
+            if (!erroreHttp(*reply).isEmpty())
+                return;
+            rispostaValida = true;
+            try {
+                const qint64 lunghezza = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                while (reply->bytesAvailable() > 0) {
+                    const QByteArray blocco = reply->read(1024);
+                    if (blocco.isEmpty())
+                        break;
+                    if (file.write(blocco) != blocco.size()) {
+                        erroreScrittura = file.errorString();
+                        interrotto = true;
+                        reply->abort();
+                        return;
+                    }
+                    ricevuti += blocco.size();
+                    if (progresso && progresso(nomeFile, int(qMin<qint64>(ricevuti, INT_MAX)),
+                                               int(qMin<qint64>(lunghezza, INT_MAX)))
+                                         == -1) {
+                        interrotto = true;
+                        reply->abort();
+                        return;
+                    }
+                }
+            } catch (...) {
+                errore = std::current_exception();
+                reply->abort();
+            }
+        });
+        attendi(reply.get());
+
+        if (errore)
+            std::rethrow_exception(errore);
+        if (!erroreScrittura.isEmpty())
+            GeneraEccezione(QStringLiteral("Errore di scrittura del file: ") + nomeFile + QStringLiteral("\r\n")
+                            + erroreScrittura);
+        if (interrotto) {
+            file.cancelWriting();
+            return false;
+        }
+        const QString http = erroreHttp(*reply);
+        if (!http.isEmpty() || reply->error() != QNetworkReply::NoError) {
+            file.cancelWriting();
+            mostraErrore(rispostaValida ? QStringLiteral("Impossibile leggere dal sito web")
+                                        : QStringLiteral("Impossibile raggiungere il sito web"),
+                         http.isEmpty() ? reply->errorString() : http);
+            return false;
+        }
+        if (!file.commit())
+            GeneraEccezione(QStringLiteral("Impossibile salvare il file: ") + nomeFile + QStringLiteral("\r\n")
+                            + file.errorString());
+        return true;
+    } catch (...) {
+        QFile::remove(nomeFile);
+        LogEccezione(QStringLiteral("GetInetFileURL"));
+        return false;
+    }
+}
+
+qint64 GetDimensioneFileURL(const QString& url)
+{
+    const QUrl indirizzo(url.trimmed());
+    if (!indirizzo.isValid() || indirizzo.scheme().isEmpty())
+        return 0;
+    QNetworkAccessManager rete;
+    std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(indirizzo, TIMEOUT_DOWNLOAD_MS)));
+    qint64 lunghezza = 0;
+    // The headers are enough: the body is not fetched.
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+        if (erroreHttp(*reply).isEmpty())
+            lunghezza = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        reply->abort();
+    });
+    attendi(reply.get());
+    return lunghezza;
+}
+
+QString GetNomeFileDaUrl(const QString& url)
+{
+    const qsizetype p = url.lastIndexOf(QLatin1Char('/'));
+    return p < 0 ? url : url.mid(p + 1);
+}
+
+QString CalcolaMD5(const QString& testo)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(testo.toUtf8(), QCryptographicHash::Md5).toHex()).toUpper();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Small reads over HTTP. Every request asks for a fresh copy (no cache) and names
+// the program as its agent; the caller waits for the answer on the GUI thread.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Progress of a long job: description, position, maximum; -1 asks the job to stop.
+using TProgressCallBack = std::function<int(const QString& Descr, int Position, int Max)>;
+
+// The text at the address ("http://" put in front when the address names no
+// scheme), lines ended by CR LF; empty when it cannot be read. Time-out in ms,
+// 0 for the default. A failure is reported; in the batch export only logged.
+void HTTPReadString(const QString& url, int timeOutMs, QString& testo);
+
+// Downloads the address into the file (an existing one is replaced). True only
+// when the whole transfer completed: a stopped or failed download leaves no file.
+// The callback gets the file name, the bytes so far and the announced length
+// (0 when none) and may answer -1 to stop.
+bool GetInetFileURL(const QString& url, const QString& nomeFile, const TProgressCallBack& progresso = {},
+                    const QStringList& messaggioExtra = QStringList());
+
+// The length the server announces for the address; 0 when unknown or unreachable.
+qint64 GetDimensioneFileURL(const QString& url);
+
+// The text after the last "/"; the whole address when it has none.
+QString GetNomeFileDaUrl(const QString& url);
+
+// MD5 of the text as 32 upper-case hexadecimal digits.
+QString CalcolaMD5(const QString& testo);

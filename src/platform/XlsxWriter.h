@@ -1,0 +1,32 @@
+#pragma once
+// Writing ".xlsx" workbooks: numbers stay numbers, dates are dates shown as
+// "dd/mm/yyyy", text stays text (a tax code of digits is not turned into a number).
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class XlsxWriter {
+public:
+    XlsxWriter();
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    // Starts a workbook that close() writes to the file; false with errorText() on failure.
+    bool open(const QString& fileName);
+    // Adds a sheet and makes it the one written to.
+    bool addSheet(const QString& name);
+    // Rows and columns count from 0.
+    bool write(int row, int col, const QVariant& value, bool bold = false);
+    void setColumnWidth(int col, double width);
+    // Writes the file; false with errorText() when it could not be written.
+    bool close();
+
+    const QString& errorText() const { return m_error; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString m_error;
+};
