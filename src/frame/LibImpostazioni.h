@@ -1,0 +1,59 @@
+#pragma once
+// The settings file of the installation ("Impostazioni_2025.txt" in the
+// configuration folder): the database connection parameters and two office-wide
+// switches, needed before the database can be reached. The options kept in the
+// database (tbl_impostazioni_2025) are loaded and saved by the database layer.
+
+#include "frame/LibGlobals.h"
+
+#include <QString>
+
+// Scope of an option of the settings table.
+enum TAmbitoImpostazione : quint8 {
+    aiGlobale = 0,           // every application and user
+    aiUtente = 1,            // one user in every application
+    aiApplicazione = 2,      // one application, every user
+    aiApplicazioneUtente = 3 // one user in one application
+};
+// "globale", "utente", "applicazione", "applicazione_utente".
+QString NomeAmbito(TAmbitoImpostazione ambito);
+
+// TDBParams::Authentication: the server's own login or the system's.
+enum TAutenticazione : int { auServer = 0, auWindows = 1 };
+QString NomeAutenticazione(int autenticazione);
+
+// The instance and database the program uses.
+inline const QString ISTANZA_PREDEFINITA = QStringLiteral("TREVUL");
+inline const QString DATABASE_PREDEFINITO = QStringLiteral("Rivoroz");
+inline const QString UTENTE_PREDEFINITO_DB = QStringLiteral("sa");
+
+// The built-in login's password, kept only scrambled as hexadecimal text; set by
+// the installation's configuration (empty: no password).
+void SetPasswordPredefinitaDB(const QString& esadecimale);
+QString PasswordPredefinitaDB();
+
+// A stored password: the scrambled bytes as upper-case hexadecimal text, and back.
+QString CriptaPassword(const QString& password);
+QString DecriptaPassword(const QString& esadecimale);
+
+// Creates the 2025 file from the 2024 one when missing, then reads the switches of
+// section "Globale" into PrgConf.Impostazioni.SuDisco.
+bool CaricaImpostazioniDaDisco();
+bool CaricaImpostazioniDaDiscoAnnoPrecedente();
+bool SalvaImpostazioniSuDisco();
+// Section "Database" into the parameters, with the built-in login unless the
+// operator set an own one.
+bool CaricaParametriDatabase(TDBParams& params);
+bool SalvaParametriDatabase(const TDBParams& params);
+
+// A computer of the installation (tbl_info_pc); nothing reads or writes its rows.
+struct TRecordInfoPC {
+    QString Nome;
+    QString Indice;
+    QString Versione;
+    QString Info;
+    QString Reserved;
+    QString DataUltMod;
+};
+// Answers false and touches nothing.
+bool AggiornaInfoPC();
