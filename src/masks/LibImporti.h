@@ -1,0 +1,28 @@
+#pragma once
+// Rounding and completion of amounts, and the two number texts the calculator and
+// the amount fields need: the general float format and the reading of an amount
+// typed with the decimal comma.
+
+#include <QChar>
+#include <QString>
+
+// Rounds half away from zero: modo 0 to whole units, any other value to cents.
+// The amount is first taken to cents and then the cents decide the unit, so that a
+// value shown as 2,50 rounds to 3.
+double ArrotondaValore(int modo, double valore);
+
+// "12" -> "12,00", "12,5" -> "12,50"; any other text unchanged.
+QString CompletaDecimali(const QString& testo);
+
+namespace importi {
+
+// The general float format: at most 15 significant digits, no trailing zeros,
+// fixed notation from 0,0001 up to 15 integer digits, otherwise "1,5E20" / "1E-7".
+QString FormatoGenerale(double valore, QChar separatoreDecimale = QLatin1Char(','));
+
+// Reads an amount in the program's format: optional sign, digits with optional
+// thousands points, optional decimal comma ("-1.234,56", "1234,5", ",5").
+// False, with valore untouched, for anything else.
+bool LeggiImporto(const QString& testo, double& valore);
+
+} // namespace importi
