@@ -2,6 +2,7 @@
 
 #include "masks/LibImporti.h"
 #include "masks/LibInFixCalc.h"
+#include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
 #include "platform/EventGuard.h"
 
@@ -105,7 +106,7 @@ void TCalcForm::Cancella()
 void TCalcForm::MostraValore(std::optional<double> valore, const QString& errore)
 {
     m_valore = valore;
-    EditResult->setText(valore ? importi::FormatoGenerale(*valore) : QString());
+    EditResult->setText(valore ? FloatToStr(*valore) : QString());
     LabelErrore->setText(errore);
     LabelErrore->setVisible(!errore.isEmpty());
 }
@@ -119,8 +120,7 @@ bool TCalcForm::Calcola()
     if (posizione != 0) {
         // No value at all rather than the part reached before the failure.
         MostraValore(std::nullopt, QStringLiteral("Espressione non valida (posizione %1): %2")
-                                       .arg(posizione)
-                                       .arg(errore));
+                                       .arg(IntToStr(posizione), errore));
         edtExpression->setFocus();
         edtExpression->setCursorPosition(posizione - 1);
         return false;
@@ -144,10 +144,10 @@ void ApriCalcolatrice(const QString& valore, bool riporta, QString& risultato)
         form.BitBtn1->setVisible(riporta);
         double v = 0;
         if (importi::LeggiImporto(valore, v) && v != 0)
-            form.edtExpression->setText(importi::FormatoGenerale(v, QLatin1Char('.')));
+            form.edtExpression->setText(FloatToStr(v).replace(SEPARATORE_DECIMALI, QLatin1Char('.')));
         form.edtExpression->setFocus();
         if (Ui().exec(form) == QDialog::Accepted && form.Valore())
-            risultato = importi::FormatoGenerale(*form.Valore());
+            risultato = FloatToStr(*form.Valore());
     } catch (...) {
         LogEccezione(QStringLiteral("ApriCalcolatrice"));
         risultato.clear();

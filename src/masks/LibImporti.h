@@ -1,9 +1,7 @@
 #pragma once
-// Rounding and completion of amounts, and the two number texts the calculator and
-// the amount fields need: the general float format and the reading of an amount
-// typed with the decimal comma.
+// Rounding and completion of amounts, and the reading of an amount as a field shows
+// it (thousands points and decimal comma).
 
-#include <QChar>
 #include <QString>
 
 // Rounds half away from zero: modo 0 to whole units, any other value to cents.
@@ -15,10 +13,6 @@ double ArrotondaValore(int modo, double valore);
 QString CompletaDecimali(const QString& testo);
 
 namespace importi {
-
-// The general float format: at most 15 significant digits, no trailing zeros,
-// fixed notation from 0,0001 up to 15 integer digits, otherwise "1,5E20" / "1E-7".
-QString FormatoGenerale(double valore, QChar separatoreDecimale = QLatin1Char(','));
 
 // Reads an amount in the program's format: optional sign, digits with optional
 // thousands points, optional decimal comma ("-1.234,56", "1234,5", ",5").

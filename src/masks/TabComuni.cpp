@@ -1,5 +1,6 @@
 #include "masks/TabComuni.h"
 
+#include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 
 #include <QDir>
@@ -56,8 +57,7 @@ bool CaricaFileComuni(const QString& nomeFile, TElencoComuni& elenco, QString& e
         }
         if (campi.size() < 4) {
             errore = QStringLiteral("Tabella dei comuni non valida alla riga %1: %2")
-                         .arg(numero)
-                         .arg(QDir::toNativeSeparators(nomeFile));
+                         .arg(IntToStr(numero), QDir::toNativeSeparators(nomeFile));
             elenco.clear();
             return false;
         }

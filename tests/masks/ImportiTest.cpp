@@ -30,31 +30,6 @@ TEST(Importi, CompletaDecimali)
     EXPECT_EQ(CompletaDecimali(QStringLiteral("-1.234")), QStringLiteral("-1.234,00"));
 }
 
-TEST(Importi, FormatoGenerale)
-{
-    struct Caso {
-        double valore;
-        const char* atteso;
-    };
-    const Caso casi[] = {
-        {0, "0"},
-        {150, "150"},
-        {1234.56, "1234,56"},
-        {-2.5, "-2,5"},
-        {3.14159265358979323846, "3,14159265358979"},
-        {0.1 + 0.2, "0,3"},
-        {0.0001, "0,0001"},
-        {0.00001, "1E-5"},
-        {123456789012345.0, "123456789012345"},
-        {1e15, "1E15"},
-        {1.5e20, "1,5E20"},
-        {-1.25e-7, "-1,25E-7"},
-    };
-    for (const Caso& c : casi)
-        EXPECT_EQ(importi::FormatoGenerale(c.valore), QString::fromLatin1(c.atteso)) << c.atteso;
-    EXPECT_EQ(importi::FormatoGenerale(1234.56, QLatin1Char('.')), QStringLiteral("1234.56"));
-}
-
 TEST(Importi, LeggiImporto)
 {
     struct Caso {
