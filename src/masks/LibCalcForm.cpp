@@ -119,8 +119,10 @@ bool TCalcForm::Calcola()
     CalcolaEspressione(edtExpression->text(), valore, posizione, &errore);
     if (posizione != 0) {
         // No value at all rather than the part reached before the failure.
-        MostraValore(std::nullopt, QStringLiteral("Espressione non valida (posizione %1): %2")
-                                       .arg(IntToStr(posizione), errore));
+        QString testo = QStringLiteral("Espressione non valida (posizione %1): %2").arg(IntToStr(posizione), errore);
+        if (edtExpression->text().mid(posizione - 1, 1) == QLatin1String(","))
+            testo += QStringLiteral("\nNella calcolatrice i decimali si scrivono con il punto (2.5).");
+        MostraValore(std::nullopt, testo);
         edtExpression->setFocus();
         edtExpression->setCursorPosition(posizione - 1);
         return false;

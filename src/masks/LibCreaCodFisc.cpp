@@ -114,7 +114,8 @@ TCreaCodFiscForm::TCreaCodFiscForm(const TElencoComuni& comuni, QWidget* parent)
     auto* vista = new QTableView(EditComuneNascita);
     vista->setSelectionBehavior(QAbstractItemView::SelectRows);
     vista->verticalHeader()->hide();
-    vista->horizontalHeader()->setStretchLastSection(false);
+    vista->verticalHeader()->setDefaultSectionSize(vista->fontMetrics().height() + 6);
+    vista->horizontalHeader()->setStretchLastSection(true);
     vista->setMinimumWidth(420);
     EditComuneNascita->setModel(m_modello);
     EditComuneNascita->setView(vista);

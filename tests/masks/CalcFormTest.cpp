@@ -80,6 +80,8 @@ TEST(CalcForm, AFailedCalculationCarriesNothingBack)
             f.BitBtn1->click();
             EXPECT_EQ(f.result(), int(QDialog::Rejected));
             EXPECT_FALSE(f.Valore().has_value());
+            EXPECT_EQ(f.LabelErrore->text().contains(QStringLiteral("con il punto")),
+                      QByteArray(espressione) == "2,5");
             f.reject();
             return f.result();
         });
