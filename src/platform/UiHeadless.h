@@ -42,10 +42,11 @@ public:
         QString what; // "message", "system", "question", "input", "file", "dialog", "retry"
         int kind = -1;
         QString title;
-        QString text;
+        QString text;        // for a message: its text, then its expanded block after an empty line
         QStringList buttons; // question and input captions, in order
         int defaultIndex = -1;
         QString footer;
+        QString expanded; // a message's "Più informazioni" block alone
     };
 
     bool interactive() const override { return false; }

@@ -158,7 +158,18 @@ TEST_F(Eccezioni, HandlerShowsTheErrorAndAppendsTheReport)
     const auto* m = ui->last("message");
     EXPECT_EQ(m->kind, MSG_KIND_ERRORE);
     EXPECT_EQ(m->title, PrgConf.AppInfo.Titolo);
-    EXPECT_EQ(m->text, QStringLiteral("Impossibile creare il file: perché.txt"));
+    EXPECT_TRUE(m->text.startsWith(QStringLiteral("Impossibile creare il file: perché.txt\r\n\r\n")));
+    EXPECT_EQ(m->expanded, QStringLiteral("Tipo eccezione: \r\nEFCreateError\r\n\r\n"
+                                          "Eccezione catturata dalla funzione: \r\nSalvaFile\r\n\r\n"
+                                          "Messaggio: \r\nImpossibile creare il file: perché.txt\r\n\r\n"
+                                          "ErrorCode: \r\n0\r\n\r\n"
+                                          "Parametro: \r\nFile: perché.txt\r\nModo: scrittura\r\n\r\n"
+                                          "Suggerimento: \r\nQuesto errore si verifica per i seguenti motivi\r\n"
+                                          "Nome file non valido\r\n"
+                                          "Attributo del file impostato a sola lettura\r\n"
+                                          "Verificare i diritti di lettura/scrittura del Server di rete\r\n"
+                                          "Antivirus che interferisce con gli attributi del file (Provare a "
+                                          "disabilitare l'antivirus)"));
 
     // The report: separator, empty line, report lines, two empty lines; cp1252 and CR LF.
     const QByteArray file = leggi(PrgConf.NomeFileLogEccezioni);
