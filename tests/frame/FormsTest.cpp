@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -237,6 +241,51 @@ TEST_F(Selezioni, FilePickers)
     ui->fileAnswers.push_back(dir.filePath("manca.txt"));
     EXPECT_EQ(GetSelFileFilter("File di testo (*.txt)|*.txt|Tutti|*.*", "Apri", dir.path()), "");
     EXPECT_EQ(FiltroQt("File di testo (*.txt)|*.txt|Tutti|*.*;*"), "File di testo (*.txt);;Tutti (*.* *)");
+}
+
+} // namespace
+
+namespace {
+
+class ContaTasti : public QWidget {
+public:
+    int tasti = 0;
+    int clic = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++tasti; }
+    void mousePressEvent(QMouseEvent*) override { ++clic; }
+};
+
+TEST(Code, PendingInputIsDropped)
+{
+    ContaTasti w;
+    w.show();
+    const auto tasto = [&] { QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a")); };
+    const auto clic = [&] {
+        QCoreApplication::postEvent(&w, new QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    };
+    tasto();
+    clic();
+    SvuotaCodaTastiera();
+    EXPECT_EQ(w.tasti, 0);
+    EXPECT_EQ(w.clic, 1);
+    tasto();
+    clic();
+    SvuotaCodaMouse();
+    EXPECT_EQ(w.tasti, 1);
+    EXPECT_EQ(w.clic, 1);
+}
+
+TEST(Schermo, CaptureHasTheScreensSize)
+{
+    CatturaSchermo(nullptr);
+    QImage img;
+    CatturaSchermo(&img);
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    EXPECT_EQ(img.size(), QGuiApplication::primaryScreen()->size());
+    EXPECT_EQ(img.format(), QImage::Format_RGB888);
 }
 
 } // namespace

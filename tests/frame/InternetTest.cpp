@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -76,6 +77,16 @@ TEST_F(Internet, ReadFailureInTheBatchExportIsOnlyLogged)
     EXPECT_EQ(ui->shown.size(), 0u);
     ASSERT_EQ(ui->logLines.size(), 1);
     EXPECT_TRUE(ui->logLines[0].startsWith("HTTPReadString"));
+}
+
+TEST_F(Internet, SilentServerEndsAtTheTimeOut)
+{
+    QTcpServer muto;
+    ASSERT_TRUE(muto.listen(QHostAddress::LocalHost, 0));
+    QString testo = QStringLiteral("vecchio");
+    HTTPReadString(QStringLiteral("http://127.0.0.1:%1/x").arg(muto.serverPort()), 300, testo);
+    EXPECT_TRUE(testo.isEmpty());
+    EXPECT_EQ(ui->count("message"), 1);
 }
 
 TEST_F(Internet, CompleteDownloadIsByteExactAndReportsProgress)
