@@ -6,7 +6,11 @@
 
 #include "frame/LibGlobals.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 // Scope of an option of the settings table.
 enum TAmbitoImpostazione : quint8 {
@@ -45,6 +49,44 @@ bool SalvaImpostazioniSuDisco();
 // operator set an own one.
 bool CaricaParametriDatabase(TDBParams& params);
 bool SalvaParametriDatabase(const TDBParams& params);
+
+// ---- the options of the settings table, as PrgConf holds them
+// The database layer reads and writes the rows; what each option means, its default
+// and its limits are decided here.
+
+struct TRigaImpostazione {
+    TAmbitoImpostazione Ambito = aiGlobale;
+    QString Identificativo;
+    QString Valore; // flags "True"/"False", numbers in digits, texts as they are
+};
+
+// The stored value of an option of a scope; nullopt when it has no row.
+using TLeggiImpostazione = std::function<std::optional<QString>(TAmbitoImpostazione, const QString&)>;
+
+// Loads every option of the four scopes into PrgConf: a missing row, an empty value
+// or one that is not of the option's kind gives the default; values outside their
+// limits are brought back within them.
+void LeggiImpostazioni(const TLeggiImpostazione& leggi);
+// Every option of the four scopes as it is to be stored, in scope order (41 rows and
+// one per recent declarant, at most 30).
+QList<TRigaImpostazione> ImpostazioniDaScrivere();
+// The identifiers of the recent-declarant rows, "DocumentiRecenti1" to "DocumentiRecenti30".
+QStringList IdentificativiDocumentiRecenti();
+inline constexpr int MAX_DOCUMENTI_RECENTI = 30;
+
+// Installs the setters of the telematic and documents folders (they create the folder
+// and fall back to the default); without them the folder is taken as it is.
+void SetImpostaCartelleImpostazioni(std::function<void(const QString&)> telematici,
+                                    std::function<void(const QString&)> documenti);
+
+// ---- the build that last ran against the database (tbl_app_version)
+
+// The year key of an application code: "2025", empty for "F24".
+QString AnnoVersioneApplicazione(const QString& sigla);
+// The lines shown when the running build is older than the stored one.
+QStringList MessaggioVersionePrecedente(const QString& buildCorrente, const QString& buildInstallata,
+                                        const QString& installataIl, const QString& utente,
+                                        const QString& computer);
 
 // A computer of the installation (tbl_info_pc); nothing reads or writes its rows.
 struct TRecordInfoPC {
