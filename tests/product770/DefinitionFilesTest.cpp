@@ -364,7 +364,7 @@ QString Rc(const char* sec, int row, int col, const char* suffix = "")
         .arg(QLatin1String(suffix));
 }
 
-std::vector<Expect> DesignColumns()
+std::vector<Expect> ColumnsReadByTheProgram()
 {
     std::vector<Expect> x;
     auto name = [&](const char* f, const QString& n, Kind k = kAny, int minLen = 0) { x.push_back({f, n, 0, -1, k, minLen}); };
@@ -822,7 +822,7 @@ std::vector<Expect> DesignColumns()
 
 TEST(DefinitionFiles, ColumnsTheProgramReadsAreWhereItReadsThem)
 {
-    const std::vector<Expect> expected = DesignColumns();
+    const std::vector<Expect> expected = ColumnsReadByTheProgram();
     ASSERT_FALSE(expected.empty());
     for (const Expect& e : expected) {
         const QString problem = Check(e);
