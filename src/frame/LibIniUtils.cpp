@@ -2,6 +2,8 @@
 
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibUtils.h"
+#include "platform/Cp1252.h"
 #include "platform/UiService.h"
 
 #include <QCoreApplication>
@@ -314,6 +316,38 @@ QString GetStringaDataOra(bool conMillisecondi, const QDateTime& dataOra)
     if (conMillisecondi)
         s += pad(t.msec(), 3);
     return s;
+}
+
+// ---------------------------------------------------------------- scrambled texts
+
+namespace {
+
+// Scrambled bytes take any value, the five the code page leaves undefined included:
+// those travel as the C1 controls the decoder gives them.
+QByteArray testoInByte(const QString& testo)
+{
+    QByteArray out;
+    out.reserve(testo.size());
+    for (const QChar c : testo) {
+        const char16_t u = c.unicode();
+        if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D)
+            out.append(static_cast<char>(u));
+        else
+            out.append(Cp1252::encodeLossy(QString(c)));
+    }
+    return out;
+}
+
+} // namespace
+
+QString CriptaStringa(const QString& testo)
+{
+    return Cp1252::decode(CriptaBytes(testoInByte(testo), CHIAVE_CRIPTA));
+}
+
+QString DecriptaStringa(const QString& testo)
+{
+    return Cp1252::decode(DecriptaBytes(testoInByte(testo), CHIAVE_CRIPTA));
 }
 
 // ---------------------------------------------------------------- applications

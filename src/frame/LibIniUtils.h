@@ -58,8 +58,12 @@ QDateTime FileTimeToDataOra(const QDateTime& utc);
 // yyyymmddhhnnss, with three more digits of milliseconds when asked.
 QString GetStringaDataOra(bool conMillisecondi, const QDateTime& dataOra);
 
-// ---- scrambled texts
+// ---- scrambled texts (the program's scrambler with its fixed key; the text passes
+// through Windows-1252 both ways, so DecriptaStringa(CriptaStringa(t)) == t for any
+// text the code page holds)
 inline constexpr int CHIAVE_CRIPTA = 98573;
+QString CriptaStringa(const QString& testo);
+QString DecriptaStringa(const QString& testo);
 
 // ---- the suite's applications (rows 1 to 25; this program is row 11)
 struct TInfoApplicazione {

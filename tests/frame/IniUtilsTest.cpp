@@ -1,5 +1,6 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"
+#include "platform/Cp1252.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -289,3 +290,17 @@ TEST_F(IniUtils, FirstRunIsWrittenOnTheFirstRunOnly)
 }
 
 } // namespace
+
+TEST(CriptaStringa, RoundTripsEveryCharacterOfTheCodePage)
+{
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        all.append(char(b));
+    const QString testo = Cp1252::decode(all) + QStringLiteral("D'AMICO \"X\" città €");
+    const QString cifrato = CriptaStringa(testo);
+    EXPECT_NE(cifrato, testo);
+    EXPECT_EQ(cifrato.size(), testo.size());
+    EXPECT_EQ(DecriptaStringa(cifrato), testo);
+    EXPECT_EQ(CriptaStringa(testo), cifrato);
+    EXPECT_EQ(CriptaStringa(QString()), QString());
+}
