@@ -118,11 +118,10 @@ QString leggiValoreIni(const QString& nomeFile, const QString& sezione, const QS
     }
 }
 
-// The wait while another program has the file open for writing has no counterpart
-// here: files are replaced whole, so a reader never sees half a file.
-bool fileInUsoAbbandonato(const QString&)
+// Waits while another program holds the file; true when the operator gave up.
+bool fileInUsoAbbandonato(const QString& nomeFile)
 {
-    return false;
+    return CheckFileInUseWF(nomeFile);
 }
 
 } // namespace
