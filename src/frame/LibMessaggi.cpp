@@ -4,6 +4,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "platform/Cp1252.h"
+#include "platform/EventGuard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -468,6 +469,17 @@ void LogEccezioneParametri(const QString& routine, const QStringList& parametri)
         mostraDoppiaEccezione(QStringLiteral("Doppia eccezione: (") + routine + QStringLiteral(")"));
         dettaglio(e, false, routine, parametri, suggerimenti, codice);
     }
+}
+
+void ImpostaSegnalazioneEccezioniEventi()
+{
+    SetGuardReporter([](const QString& routine, std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (...) {
+            LogEccezione(routine);
+        }
+    });
 }
 
 void DettaglioEccezione(bool mostra, const QString& routine, const QStringList& parametri,

@@ -103,6 +103,10 @@ QString GetClasseEccezione(std::exception_ptr e);
 void LogEccezione(const QString& routine, const QString& testo = QString());
 void LogEccezioneParametri(const QString& routine, const QStringList& parametri);
 
+// Makes the guard around every slot, timer and event (platform/EventGuard.h) report
+// through LogEccezione, under the routine name the guard was given. Start-up calls it.
+void ImpostaSegnalazioneEccezioniEventi();
+
 // Builds the report of the exception being handled, shows it on request and appends it
 // to PrgConf.NomeFileLogEccezioni (skipped when that is empty).
 void DettaglioEccezione(bool mostra, const QString& routine, const QStringList& parametri,

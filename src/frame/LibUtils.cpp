@@ -318,6 +318,27 @@ QString ArrayToString(const QByteArray& byte, int ultimoIndice)
     return r;
 }
 
+QString CompletaUrlHttp(const QString& indirizzo)
+{
+    const QString t = indirizzo.trimmed();
+    if (t.isEmpty())
+        return t;
+    // A scheme is letters (then letters, digits, "+", "-", ".") before "://"; testing
+    // for "http://" alone would turn "https://x" into "http://https://x".
+    const qsizetype p = t.indexOf(QStringLiteral("://"));
+    if (p > 0 && t.at(0).isLetter()) {
+        bool schema = true;
+        for (qsizetype i = 0; i < p; ++i) {
+            const QChar c = t.at(i);
+            if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.')))
+                schema = false;
+        }
+        if (schema)
+            return t;
+    }
+    return QStringLiteral("http://") + t;
+}
+
 // ---------------------------------------------------------------- lists
 
 void DividiStringa(const QString& testo, QStringList& elementi, QChar separatore)

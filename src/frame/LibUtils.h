@@ -97,6 +97,10 @@ QString SostituisciTesto(const QString& vecchio, const QString& nuovo, const QSt
 // index outside the array raises.
 QString ArrayToString(const QByteArray& byte, int ultimoIndice = 0);
 
+// An address with "http://" in front when it names no scheme of its own; "https://x",
+// "HTTP://x" and "ftp://x" stay as they are. Blanks around are dropped; empty stays empty.
+QString CompletaUrlHttp(const QString& indirizzo);
+
 // ---- lists
 
 // Fills the elements in order with the trimmed pieces of the text before each

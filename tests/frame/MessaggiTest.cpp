@@ -2,6 +2,7 @@
 
 #include "frame/LibMessaggi.h"
 #include "frame/MsgMemoForm.h"
+#include "platform/EventGuard.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -232,4 +233,16 @@ TEST_F(Messaggi, SmallHelpers)
     } quadri[] = {{0, true}, {1, false}, {99, false}, {100, true}, {500, true}, {-1, false}};
     for (const auto& c : quadri)
         EXPECT_EQ(IsQuadroFuoriSQ(c.id), c.fuori) << c.id;
+}
+
+TEST_F(Messaggi, GuardedSlotsReportThroughTheExceptionHandler)
+{
+    InterfacciaAttiva = true;
+    ImpostaSegnalazioneEccezioniEventi();
+    EXPECT_FALSE(Guarded(QStringLiteral("TimerAggiorna"), [] { GeneraEccezione(QStringLiteral("rotto")); }));
+    EXPECT_FALSE(Guarded(QStringLiteral("Chiusura"), [] { throw EAbort(); })); // silent
+    SetGuardReporter({});
+    ASSERT_EQ(ui->count("message"), 1);
+    EXPECT_TRUE(ui->last("message")->expanded.contains(QStringLiteral("\r\nTimerAggiorna\r\n")));
+    EXPECT_TRUE(leggi(PrgConf.NomeFileLogEccezioni).contains("Eccezione catturata dalla funzione: TimerAggiorna\r\n"));
 }

@@ -141,6 +141,26 @@ TEST(Utils, Editing)
     EXPECT_THROW(ArrayToString(QByteArray("AB"), 2), Exception);
 }
 
+TEST(Utils, HttpPutInFrontOnlyWithoutAScheme)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } casi[] = {
+        {"https://x.it/a", "https://x.it/a"}, // not "http://https://x.it/a"
+        {"HTTPS://X.IT", "HTTPS://X.IT"},
+        {"HTTP://X.IT", "HTTP://X.IT"},
+        {"http://x.it", "http://x.it"},
+        {"ftp://x.it", "ftp://x.it"},
+        {"www.x.it/uptxt/set-qrt.txt", "http://www.x.it/uptxt/set-qrt.txt"},
+        {" x.it ", "http://x.it"},
+        {"x.it/?r=http://y", "http://x.it/?r=http://y"},
+        {"", ""},
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(CompletaUrlHttp(s(c.in)), s(c.out)) << c.in;
+}
+
 TEST(Utils, Lists)
 {
     QStringList e(3);
