@@ -90,7 +90,7 @@ QString messaggioDi(std::exception_ptr e)
     } catch (const std::exception& ex) {
         return QString::fromUtf8(ex.what());
     } catch (...) {
-        return QStringLiteral("Eccezione di tipo sconosciuto").left(255);
+        return QStringLiteral("Eccezione di tipo sconosciuto");
     }
 }
 
