@@ -1,0 +1,222 @@
+#include "database/LibLockBackend.h"
+
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+TLockBackend::~TLockBackend() = default;
+
+// ---------------------------------------------------------------- named lock on a file
+
+TLockFile::TLockFile(QString nomeFile) : m_nomeFile(std::move(nomeFile)) {}
+
+TLockFile::~TLockFile()
+{
+    Rilascia();
+}
+
+bool TLockFile::Prova()
+{
+    if (m_fd >= 0)
+        return true;
+    const QByteArray nome = QFile::encodeName(m_nomeFile);
+    const int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void TLockFile::Rilascia()
+{
+    if (m_fd < 0)
+        return;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+namespace {
+
+QString nomeSicuro(const QString& nome)
+{
+    QString out;
+    for (const QChar c : nome) {
+        if (c == QLatin1Char('#'))
+            continue;
+        out += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-')) ? c.toLower()
+                                                                                         : QChar(QLatin1Char('_'));
+    }
+    return out;
+}
+
+} // namespace
+
+QString NomeFileLockNominato(const QString& fileDatabase, const QString& nome)
+{
+    return fileDatabase + QLatin1Char('-') + nomeSicuro(nome) + QStringLiteral(".lck");
+}
+
+// ---------------------------------------------------------------- process sessions
+
+namespace {
+
+// State and start time (clock ticks since boot) of a process; false when it is gone.
+bool statoProcesso(qint64 pid, QChar& stato, QString& avvio)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString testo = QString::fromLatin1(f.readAll());
+    // the command name is between parentheses and may hold anything
+    const qsizetype chiusa = testo.lastIndexOf(QLatin1Char(')'));
+    if (chiusa < 0)
+        return false;
+    const QStringList campi = testo.mid(chiusa + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // fields from the state on: state is field 3, start time field 22
+    if (campi.size() < 20)
+        return false;
+    stato = campi.at(0).isEmpty() ? QChar() : campi.at(0).at(0);
+    avvio = campi.at(19);
+    return true;
+}
+
+} // namespace
+
+QString SessioneProcessoCorrente()
+{
+    const qint64 pid = ::getpid();
+    QChar stato;
+    QString avvio;
+    statoProcesso(pid, stato, avvio);
+    return QStringLiteral("%1:%2@%3").arg(pid).arg(avvio, QSysInfo::machineHostName());
+}
+
+bool SessioneProcessoViva(const QString& sessione)
+{
+    const qsizetype chiocciola = sessione.indexOf(QLatin1Char('@'));
+    if (chiocciola < 0)
+        return true;
+    if (sessione.mid(chiocciola + 1) != QSysInfo::machineHostName())
+        return true; // another host's process cannot be seen from here
+    const QStringList parti = sessione.left(chiocciola).split(QLatin1Char(':'));
+    bool ok = false;
+    const qint64 pid = parti.value(0).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return true;
+    QChar stato;
+    QString avvio;
+    if (!statoProcesso(pid, stato, avvio))
+        return false;
+    if (stato == QLatin1Char('Z') || stato == QLatin1Char('X'))
+        return false; // dead, only not yet reaped
+    // a pid taken again by another process
+    return parti.size() < 2 || parti.at(1).isEmpty() || parti.at(1) == avvio;
+}
+
+// ---------------------------------------------------------------- SQLite: files
+
+namespace {
+
+class TLockBackendFile : public TLockBackend {
+public:
+    TLockBackendFile(const QString& fileDatabase, const QString& nomeSemaforo, const QString& nomeTabellaLocks)
+        : m_nomeSemaforo(nomeSemaforo), m_nomeTabella(nomeTabellaLocks),
+          m_semaforo(NomeFileLockNominato(fileDatabase, nomeSemaforo)),
+          m_fileLista(fileDatabase + QLatin1Char('-') + nomeSicuro(nomeTabellaLocks))
+    {
+    }
+
+    QString NomeSemaforo() const override { return m_nomeSemaforo; }
+    QString NomeTabellaLocks() const override { return m_nomeTabella; }
+
+    void CreaTabellaLocks() override
+    {
+        const QString cartella = QFileInfo(m_fileLista).absolutePath();
+        if (!QDir().mkpath(cartella))
+            throw EOSError(QStringLiteral("Cartella non accessibile: ") + cartella);
+    }
+
+    void ApriTabellaLocks() override
+    {
+        const QFileInfo dir(QFileInfo(m_fileLista).absolutePath());
+        if (!dir.isDir() || !dir.isWritable())
+            throw EOSError(QStringLiteral("Cartella non accessibile: ") + dir.absoluteFilePath());
+        m_aperta = true;
+    }
+
+    void ChiudiTabellaLocks() override { m_aperta = false; }
+    bool Aperta() const override { return m_aperta; }
+
+    bool ProvaSemaforo() override { return m_semaforo.Prova(); }
+    bool RilasciaSemaforo() override
+    {
+        m_semaforo.Rilascia();
+        return true;
+    }
+
+    QString LeggiTesto() override
+    {
+        QFile f(m_fileLista);
+        if (!f.exists())
+            return QString();
+        if (!f.open(QIODevice::ReadOnly))
+            throw EOSError(QStringLiteral("Lettura non riuscita: ") + m_fileLista + QStringLiteral(" (")
+                           + f.errorString() + QLatin1Char(')'));
+        return QString::fromUtf8(f.readAll());
+    }
+
+    void ScriviTesto(const QString& testo) override
+    {
+        // written whole or not at all: a crash never leaves half a list
+        QSaveFile f(m_fileLista);
+        const QByteArray dati = testo.toUtf8();
+        if (!f.open(QIODevice::WriteOnly) || f.write(dati) != dati.size() || !f.commit())
+            throw EOSError(QStringLiteral("Scrittura non riuscita: ") + m_fileLista + QStringLiteral(" (")
+                           + f.errorString() + QLatin1Char(')'));
+    }
+
+    void Ricrea() override
+    {
+        if (QFile::exists(m_fileLista) && !QFile::remove(m_fileLista))
+            throw EOSError(QStringLiteral("Eliminazione non riuscita: ") + m_fileLista);
+    }
+
+    QString Sessione() override
+    {
+        if (m_sessione.isEmpty())
+            m_sessione = SessioneProcessoCorrente();
+        return m_sessione;
+    }
+
+    bool SessioneViva(const QString& sessione) override { return SessioneProcessoViva(sessione); }
+
+private:
+    QString m_nomeSemaforo;
+    QString m_nomeTabella;
+    TLockFile m_semaforo;
+    QString m_fileLista;
+    QString m_sessione;
+    bool m_aperta = false;
+};
+
+} // namespace
+
+std::unique_ptr<TLockBackend> CreaLockBackendFile(const QString& fileDatabase, const QString& nomeSemaforo,
+                                                  const QString& nomeTabellaLocks)
+{
+    return std::make_unique<TLockBackendFile>(fileDatabase, nomeSemaforo, nomeTabellaLocks);
+}

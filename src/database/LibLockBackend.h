@@ -1,0 +1,83 @@
+#pragma once
+// Where the lock list and the semaphore that guards it live, engine by engine.
+// The list is one INI text shared by every workstation of a database; the semaphore
+// is a named lock that one session at a time holds, and that the engine drops by
+// itself when the session dies. Each entry of the list records the session that
+// wrote it, so that an entry whose session is gone (a workstation that crashed) can
+// be recognised and purged.
+//
+//   SQLite      named lock: an exclusive flock on a file beside the database file;
+//               list: a file beside the database ("<file>-locks_<db>"), written whole;
+//               session: process id, its start time and the host.
+//   PostgreSQL  named lock: pg_try_advisory_lock on the name's hash, held by a
+//               session of its own; list: a table of the application database,
+//               reached through that session so that every change is committed at
+//               once, whatever transaction the program has open;
+//               session: the backend's pid and start time (pg_stat_activity).
+
+#include <QString>
+#include <memory>
+
+class TLockBackend {
+public:
+    virtual ~TLockBackend();
+
+    // Names shown in the windows.
+    virtual QString NomeSemaforo() const = 0;
+    virtual QString NomeTabellaLocks() const = 0;
+
+    // The list's storage exists (created when missing); raises on errors.
+    virtual void CreaTabellaLocks() = 0;
+    // Ready for reads and writes; raises on errors.
+    virtual void ApriTabellaLocks() = 0;
+    virtual void ChiudiTabellaLocks() = 0;
+    virtual bool Aperta() const = 0;
+
+    // One attempt each, never raising; the release is true when the semaphore is no
+    // longer held.
+    virtual bool ProvaSemaforo() = 0;
+    virtual bool RilasciaSemaforo() = 0;
+
+    // The list's text (empty for no list). Both raise on errors.
+    virtual QString LeggiTesto() = 0;
+    virtual void ScriviTesto(const QString& testo) = 0;
+    // Throws the list away and starts an empty one (an unreadable list).
+    virtual void Ricrea() = 0;
+
+    // This session as it is written into the entries.
+    virtual QString Sessione() = 0;
+    // False only when the session is surely gone; true when it lives or cannot be told.
+    virtual bool SessioneViva(const QString& sessione) = 0;
+};
+
+// SQLite: everything beside the database file.
+std::unique_ptr<TLockBackend> CreaLockBackendFile(const QString& fileDatabase, const QString& nomeSemaforo,
+                                                  const QString& nomeTabellaLocks);
+
+// The file an exclusive named lock of a SQLite database is taken on.
+QString NomeFileLockNominato(const QString& fileDatabase, const QString& nome);
+
+// A named lock on a file: flock, dropped by the system when the process ends.
+// The descriptor is not inherited by child processes.
+class TLockFile {
+public:
+    explicit TLockFile(QString nomeFile);
+    ~TLockFile();
+    TLockFile(const TLockFile&) = delete;
+    TLockFile& operator=(const TLockFile&) = delete;
+
+    bool Prova();     // one attempt, never waits; true when held (also when already held)
+    void Rilascia();
+    bool Tenuto() const { return m_fd >= 0; }
+    const QString& NomeFile() const { return m_nomeFile; }
+
+private:
+    QString m_nomeFile;
+    int m_fd = -1;
+};
+
+// The session text of this process on this host ("pid:start@host").
+QString SessioneProcessoCorrente();
+// False when the text names a process of this host that is gone (or is another
+// process that took its pid); true otherwise.
+bool SessioneProcessoViva(const QString& sessione);

@@ -1,0 +1,184 @@
+#pragma once
+// Locks between the workstations that share one database: the lock list says which
+// program instance holds which declarant key, which table (or named operation) and
+// whether one holds the whole database; a semaphore serialises every change of the
+// list. A refused lock waits in the lock window, a release that cannot be written
+// in the unlock window; both retry on a timer until they succeed or the operator
+// gives up.
+//
+// Entry format of the list (INI text, one section per lock, in order of creation):
+//   [KEY_<identifier>] | [TBL_<table>] | [FULL_LOCK]
+//   NomeUtente=, Computer=, Sigla=, Applicazione=, Anno=, Info=   (Shared=1 for a shared key)
+//   Sessione=   the session that wrote it: an entry whose session is gone is purged
+// A holder is the triple NomeUtente, Computer, Sigla.
+
+#include "platform/IniFile.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TLockBackend;
+
+enum TLockType : quint8 { ltKey = 0, ltTabella = 1, ltShareKey = 2, ltFull = 3 };
+
+// Result codes of the start methods.
+enum : int {
+    LOCK_CONCESSO = 0,
+    LOCK_IN_USO = 1,      // held by another holder
+    LOCK_FULL = 2,        // a full lock prevents it (a full lock exists, for a full lock)
+    LOCK_ALTRI_LOCK = 3,  // a full lock asked while other locks exist
+    LOCK_ERRORE = -1      // semaphore not obtained, list not readable or writable, error
+};
+
+// Who asks for a lock.
+struct TIdentitaLock {
+    QString NomeUtente;
+    QString Computer;
+    QString Sigla;
+    QString Applicazione;
+    QString Anno;
+};
+// The running program's identity (PrgConf.AppInfo and the year of the return).
+TIdentitaLock IdentitaLockCorrente();
+
+// ---- the list as data (no database)
+
+// "KEY_" + id for a key or shared key, "TBL_" + name for a table, "FULL_LOCK".
+QString SezioneLock(TLockType tipo, const QString& identificativo);
+// A table name cut to its file-name part; every identifier upper case.
+QString NormalizzaIdentificativoLock(TLockType tipo, const QString& identificativo);
+// True when the section's NomeUtente, Computer and Sigla are those of io.
+bool VoceLockPropria(const IniFile& elenco, const QString& sezione, const TIdentitaLock& io);
+// The decision on a request: LOCK_CONCESSO, LOCK_IN_USO, LOCK_FULL or LOCK_ALTRI_LOCK.
+int VerificaLock(const IniFile& elenco, TLockType tipo, const QString& identificativo, const TIdentitaLock& io);
+// Writes the grant into the section (created or overwritten; other keys stay).
+void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificativo, const QString& info,
+                    const TIdentitaLock& io, const QString& sessione);
+// What the lock window shows for a refusal with that result: a header and its rows.
+QStringList RigheLockRifiutato(const IniFile& elenco, TLockType tipo, const QString& item, int risultato,
+                               const QString& nomeSemaforo);
+
+// ---- the lock manager
+
+class TLocks {
+public:
+    TLocks(std::unique_ptr<TLockBackend> backend, TIdentitaLock identita = IdentitaLockCorrente());
+    ~TLocks();
+    TLocks(const TLocks&) = delete;
+    TLocks& operator=(const TLocks&) = delete;
+
+    // TimeOut: milliseconds allowed for obtaining the semaphore.
+    int StartLockKey(const QString& Key, const QString& Info, int TimeOut);
+    int StartLockShareKey(const QString& ShareKey, const QString& Info, int TimeOut);
+    int StartLockTabella(const QString& NomeTabella, const QString& Info, int TimeOut);
+    int StartLockFull(const QString& Info, int TimeOut);
+    bool EndLockKey(const QString& Key, int TimeOut);
+    bool EndLockShareKey(const QString& ShareKey, int TimeOut);
+    bool EndLockTabella(const QString& NomeTabella, int TimeOut);
+    bool EndLockFull(int TimeOut);
+    // Removes every entry of this holder.
+    bool RimuoviUser(int TimeOut);
+    bool RimuoviUserLocks();
+
+    // The start or release method of a kind.
+    int StartLockTipo(TLockType tipo, const QString& identificativo, const QString& info, int TimeOut);
+    bool EndLockTipo(TLockType tipo, const QString& identificativo, int TimeOut);
+
+    bool Active() const { return m_active; }
+    void SetActive(bool Value) { m_active = Value; }
+
+    bool CreaTabellaLocks();
+    bool ApriTabellaLocks();
+    bool ChiudiTabellaLocks();
+
+    // The list as it stands (read under the semaphore); false when it cannot be read.
+    bool LeggiElenco(IniFile& elenco, int TimeOut);
+
+    const TIdentitaLock& Identita() const { return m_identita; }
+    TLockBackend& Backend() const { return *m_backend; }
+    QString NomeTabellaSemaforo() const;
+    QString NomeTabellaLocks() const;
+
+private:
+    bool AcquisisciSemaforo(int TimeOut);
+    bool RilasciaSemaforo(int TimeOut);
+    bool LeggiTabellaLocks();
+    bool ScriviTabellaLocks();
+    bool recupera(const QString& routine);
+    bool eliminaVociScadute();
+    // Runs one change of the list under the semaphore; LOCK_ERRORE on failure.
+    int sottoSemaforo(int TimeOut, const QString& routine, const QStringList& parametri,
+                      const std::function<int(bool& scrivi)>& cambio);
+    int startLock(TLockType tipo, const QString& identificativo, const QString& info, int TimeOut,
+                  const QString& routine, const QString& parametro);
+    bool endLock(TLockType tipo, const QString& identificativo, int TimeOut, const QString& routine,
+                 const QString& parametro);
+
+    std::unique_ptr<TLockBackend> m_backend;
+    TIdentitaLock m_identita;
+    IniFile m_fileLocks;
+    // How many times this instance took each section and has not released it yet.
+    QHash<QString, int> m_tenuti;
+    bool m_active = true;
+};
+
+// The one lock manager (nullptr before InitLocks and after DoneLocks).
+extern TLocks* Locks;
+
+// Starts the lock manager of the database: its list, its semaphore, this program's
+// entries of an earlier run removed, the table and operation locks of the rest of the
+// program routed to it. Needs the database object connected to its server.
+bool InitLocks(const QString& nomeDatabase);
+// Starts it over a given backend (tests and tools); the hooks are installed the same.
+bool InitLocksConBackend(std::unique_ptr<TLockBackend> backend, const TIdentitaLock& identita);
+void DoneLocks();
+// Frees the lock manager without touching the list (tests).
+void ResetLocks();
+
+// True when the lock is held on return; a refusal waits in the lock window.
+bool StartLock(const QString& Identificativo, TLockType Tipo, const QString& Info, bool AbortLockOp);
+bool EndLock(const QString& Identificativo, TLockType Tipo);
+// The same on a given lock manager (a second workstation in tests).
+bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, const QString& Info,
+               bool AbortLockOp);
+bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo);
+bool RimuoviUserLocks(TLocks* locks);
+
+void SetLocksActive(bool Value);
+
+// The database object's table locks: always granted while Locks is missing or inactive.
+bool StartLockTabellaDB(const QString& NomeTabella, const QString& Info, bool AbortLockOp);
+bool EndLockTabellaDB(const QString& NomeTabella);
+bool StartLockTabelleDB(const QStringList& NomiTabelle, const QString& Info, bool AbortLockOp);
+bool EndLockTabelleDB(const QStringList& NomiTabelle);
+
+// ---- the retry windows
+
+// What a lock or unlock window is waiting for; the callback fills Righe on refusal.
+struct TLockFormDati {
+    QString Item;
+    QString Info;
+    TLockType LockType = ltKey;
+    int Count = 0;       // attempts so far
+    QStringList Righe;   // the list shown under the header
+    TLocks* Locks = nullptr;
+};
+// True when the wanted state was reached.
+using TCallBackLock = std::function<bool(TLockFormDati& form)>;
+
+// True when the callback succeeded; false when the operator gave up (or no callback).
+bool ExecuteLockForm(TLocks* locks, const QString& Item, const QString& Info, TLockType LockType, int Intervallo,
+                     bool AbortLockOp, const TCallBackLock& CallBack);
+bool ExecuteUnlockForm(TLocks* locks, const QString& Item, const QString& Info, const QString& Dettagli,
+                       int Intervallo, bool AbortVisible, const TCallBackLock& CallBack, TLockType LockType);
+// The lock window's attempt: one try of the kind's start method; on refusal the
+// window's list says who holds what.
+bool StartLockCallBack(TLockFormDati& form);
+bool EndLockCallBack(TLockFormDati& form);
+
+// Waits while another program holds the file: false when it became free, true when
+// the operator gave up. Interval in seconds (1 when not above 0).
+bool FileInUseWF(const QString& NomeFile, int IntervalloSecondi, const QStringList& Righe = QStringList());

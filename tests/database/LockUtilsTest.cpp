@@ -1,0 +1,443 @@
+// Locks between workstations: the grant rules on the list, two workstations with
+// their own identities over one database, the retry windows, holders that die.
+
+#include "database/LibLockBackend.h"
+#include "database/LibLockUtils.h"
+#include "frame/LibForms.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const TIdentitaLock kAnna{QStringLiteral("anna"), QStringLiteral("PC1"), QStringLiteral("QRT"),
+                          QStringLiteral("Dazaderuvuved 770 - 2025"), QStringLiteral("2025")};
+// the same user on the same computer in another program of the suite
+const TIdentitaLock kAnnaAltroProgramma{QStringLiteral("anna"), QStringLiteral("PC1"), QStringLiteral("ZZZ"),
+                                        QStringLiteral("Altro programma"), QStringLiteral("2025")};
+const TIdentitaLock kBruno{QStringLiteral("bruno"), QStringLiteral("PC2"), QStringLiteral("QRT"),
+                           QStringLiteral("Dazaderuvuved 770 - 2025"), QStringLiteral("2025")};
+
+IniFile elencoCon(std::initializer_list<std::tuple<TLockType, QString, TIdentitaLock>> voci)
+{
+    IniFile e;
+    for (const auto& [tipo, id, chi] : voci)
+        ScriviVoceLock(e, tipo, id, QStringLiteral("info"), chi, QStringLiteral("s"));
+    return e;
+}
+
+} // namespace
+
+TEST(LockRegole, TabellaDelleConcessioni)
+{
+    struct Caso {
+        const char* descrizione;
+        IniFile elenco;
+        TLockType tipo;
+        QString id;
+        TIdentitaLock chi;
+        int atteso;
+    };
+    const QString X = QStringLiteral("RSSMRA80A01H501U");
+    const QString T = QStringLiteral("TABELLA");
+    const std::vector<Caso> casi = {
+        {"lista vuota, chiave", {}, ltKey, X, kAnna, LOCK_CONCESSO},
+        {"lista vuota, condivisa", {}, ltShareKey, X, kAnna, LOCK_CONCESSO},
+        {"lista vuota, tabella", {}, ltTabella, T, kAnna, LOCK_CONCESSO},
+        {"lista vuota, full", {}, ltFull, QString(), kAnna, LOCK_CONCESSO},
+        {"chiave altrui", elencoCon({{ltKey, X, kBruno}}), ltKey, X, kAnna, LOCK_IN_USO},
+        {"condivisa su chiave altrui", elencoCon({{ltKey, X, kBruno}}), ltShareKey, X, kAnna, LOCK_IN_USO},
+        {"chiavi e tabelle non si toccano", elencoCon({{ltKey, X, kBruno}}), ltTabella, X, kAnna, LOCK_CONCESSO},
+        {"tabelle e chiavi non si toccano", elencoCon({{ltTabella, T, kBruno}}), ltKey, T, kAnna, LOCK_CONCESSO},
+        {"chiave altra chiave", elencoCon({{ltKey, X, kBruno}}), ltKey, QStringLiteral("ALTRO"), kAnna,
+         LOCK_CONCESSO},
+        {"chiave presa da altro programma dello stesso utente", elencoCon({{ltKey, X, kAnnaAltroProgramma}}), ltKey,
+         X, kAnna, LOCK_CONCESSO},
+        {"condivisa da altro programma dello stesso utente", elencoCon({{ltShareKey, X, kAnnaAltroProgramma}}),
+         ltShareKey, X, kAnna, LOCK_CONCESSO},
+        {"condivisa chiesta di nuovo dallo stesso programma", elencoCon({{ltShareKey, X, kAnna}}), ltShareKey, X,
+         kAnna, LOCK_IN_USO},
+        {"chiave su propria condivisa", elencoCon({{ltShareKey, X, kAnna}}), ltKey, X, kAnna, LOCK_CONCESSO},
+        {"tabella altrui", elencoCon({{ltTabella, T, kBruno}}), ltTabella, T, kAnna, LOCK_IN_USO},
+        {"tabella dello stesso utente in altro programma", elencoCon({{ltTabella, T, kAnnaAltroProgramma}}),
+         ltTabella, T, kAnna, LOCK_IN_USO},
+        {"tabella propria: rientrante", elencoCon({{ltTabella, T, kAnna}}), ltTabella, T, kAnna, LOCK_CONCESSO},
+        {"full altrui blocca le chiavi", elencoCon({{ltFull, QString(), kBruno}}), ltKey, X, kAnna, LOCK_FULL},
+        {"full altrui blocca le condivise", elencoCon({{ltFull, QString(), kBruno}}), ltShareKey, X, kAnna,
+         LOCK_FULL},
+        {"full altrui blocca le tabelle", elencoCon({{ltFull, QString(), kBruno}}), ltTabella, T, kAnna, LOCK_FULL},
+        {"full altrui blocca il full", elencoCon({{ltFull, QString(), kBruno}}), ltFull, QString(), kAnna,
+         LOCK_FULL},
+        {"full proprio: chiave concessa", elencoCon({{ltFull, QString(), kBruno}}), ltKey, X, kBruno, LOCK_CONCESSO},
+        {"full proprio: tabella concessa", elencoCon({{ltFull, QString(), kBruno}}), ltTabella, T, kBruno,
+         LOCK_CONCESSO},
+        {"full proprio: condivisa concessa", elencoCon({{ltFull, QString(), kBruno}}), ltShareKey, X, kBruno,
+         LOCK_CONCESSO},
+        {"full con lock propri", elencoCon({{ltKey, X, kAnna}}), ltFull, QString(), kAnna, LOCK_ALTRI_LOCK},
+        {"full con lock altrui", elencoCon({{ltTabella, T, kBruno}}), ltFull, QString(), kAnna, LOCK_ALTRI_LOCK},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(VerificaLock(c.elenco, c.tipo, c.id, c.chi), c.atteso) << c.descrizione;
+}
+
+TEST(LockRegole, IdentificativiESezioni)
+{
+    EXPECT_EQ(SezioneLock(ltTabella, NormalizzaIdentificativoLock(ltTabella, QStringLiteral("C:\\dati\\arc.dbf"))),
+              QStringLiteral("TBL_ARC.DBF"));
+    EXPECT_EQ(SezioneLock(ltTabella, NormalizzaIdentificativoLock(ltTabella, QStringLiteral("Lock_Backup"))),
+              QStringLiteral("TBL_LOCK_BACKUP"));
+    EXPECT_EQ(SezioneLock(ltKey, NormalizzaIdentificativoLock(ltKey, QStringLiteral("rssmra80a01h501u"))),
+              QStringLiteral("KEY_RSSMRA80A01H501U"));
+    // only tables are cut to their file name
+    EXPECT_EQ(NormalizzaIdentificativoLock(ltKey, QStringLiteral("a:b")), QStringLiteral("A:B"));
+    EXPECT_EQ(SezioneLock(ltFull, QString()), QStringLiteral("FULL_LOCK"));
+}
+
+TEST(LockRegole, VoceScrittaERigheDellaFinestra)
+{
+    IniFile e;
+    ScriviVoceLock(e, ltShareKey, QStringLiteral("X"), QStringLiteral("Stato quadri"), kAnna, QStringLiteral("s1"));
+    EXPECT_EQ(e.sectionKeys(QStringLiteral("KEY_X")),
+              (QStringList{"NomeUtente", "Computer", "Sigla", "Applicazione", "Anno", "Info", "Shared", "Sessione"}));
+    // a key lock taking the entry over keeps Shared
+    ScriviVoceLock(e, ltKey, QStringLiteral("X"), QStringLiteral("Maschera"), kAnnaAltroProgramma,
+                   QStringLiteral("s2"));
+    EXPECT_EQ(e.readString(QStringLiteral("KEY_X"), QStringLiteral("Shared")), QStringLiteral("1"));
+    EXPECT_EQ(e.readString(QStringLiteral("KEY_X"), QStringLiteral("Sigla")), QStringLiteral("ZZZ"));
+    ScriviVoceLock(e, ltTabella, QStringLiteral("T"), QStringLiteral("Backup"), kBruno, QStringLiteral("s3"));
+
+    EXPECT_EQ(RigheLockRifiutato(e, ltKey, QStringLiteral("X"), LOCK_IN_USO, QString()),
+              (QStringList{"  Identificativo (X) già in uso da:", "Dettaglio: Maschera", "Nome utente: anna",
+                           "Computer: PC1", "Applicazione: Altro programma", "Anno: 2025"}));
+    EXPECT_EQ(RigheLockRifiutato(e, ltFull, QString(), LOCK_ALTRI_LOCK, QString()),
+              (QStringList{"  Attendere per la modalità esclusiva (Full Lock)", "Identificativo: X",
+                           "Dettaglio: Maschera", "Nome utente: anna", "Computer: PC1",
+                           "Applicazione: Altro programma", "Anno: 2025", "", "Tabella: T", "Dettaglio: Backup",
+                           "Nome utente: bruno", "Computer: PC2", "Applicazione: Dazaderuvuved 770 - 2025",
+                           "Anno: 2025", ""}));
+    EXPECT_EQ(RigheLockRifiutato(e, ltTabella, QStringLiteral("T"), LOCK_ERRORE, QStringLiteral("##sem_db")),
+              (QStringList{"  Attesa sincronizzazione semaforo", "Nome tabella: ##sem_db"}));
+}
+
+// ---------------------------------------------------------------- two workstations
+
+namespace {
+
+class LockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cartella.isValid());
+        InterfacciaAttiva = true;
+        fileDb = cartella.filePath(QStringLiteral("prova.db"));
+        anna = crea(kAnna);
+        bruno = crea(kBruno);
+    }
+
+    void TearDown() override
+    {
+        ResetLocks();
+        InterfacciaAttiva = false;
+        ApplicazioneTerminata = false;
+    }
+
+    std::unique_ptr<TLockBackend> backend() const
+    {
+        return CreaLockBackendFile(fileDb, QStringLiteral("##sem_prova"), QStringLiteral("locks_prova"));
+    }
+
+    std::unique_ptr<TLocks> crea(const TIdentitaLock& chi) const
+    {
+        auto l = std::make_unique<TLocks>(backend(), chi);
+        EXPECT_TRUE(l->CreaTabellaLocks());
+        EXPECT_TRUE(l->ApriTabellaLocks());
+        return l;
+    }
+
+    IniFile elenco()
+    {
+        IniFile e;
+        EXPECT_TRUE(anna->LeggiElenco(e, 1000));
+        return e;
+    }
+
+    // The helper process holding something as another workstation.
+    std::unique_ptr<QProcess> avviaDetentore(const QStringList& argomenti)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(DZ_LOCK_HELPER),
+                 QStringList{QStringLiteral("file:") + fileDb, QStringLiteral("carla"), QStringLiteral("PC3"),
+                             QStringLiteral("QRT")}
+                     + argomenti);
+        EXPECT_TRUE(p->waitForStarted(30000));
+        while (!p->canReadLine() && p->state() == QProcess::Running)
+            p->waitForReadyRead(30000);
+        EXPECT_EQ(p->readLine().trimmed(), QByteArray("pronto")) << p->readAllStandardError().toStdString();
+        return p;
+    }
+
+    static void uccidi(QProcess& p)
+    {
+        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        EXPECT_TRUE(p.waitForFinished(30000));
+    }
+
+    testsupport::ScriptedUi ui;
+    QTemporaryDir cartella;
+    QString fileDb;
+    std::unique_ptr<TLocks> anna;
+    std::unique_ptr<TLocks> bruno;
+};
+
+} // namespace
+
+TEST_F(LockTest, IdentificativoVuotoNonScriveNulla)
+{
+    EXPECT_FALSE(StartLock(anna.get(), QString(), ltKey, QStringLiteral("info"), true));
+    const auto* m = ui->last(QStringLiteral("message"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->kind, MSG_KIND_ERRORE);
+    EXPECT_EQ(m->text, QStringLiteral("Funzione: StartLock\r\nIdentificativo non assegnato!"));
+    EXPECT_TRUE(elenco().isEmpty());
+    // a full lock needs none
+    EXPECT_TRUE(StartLock(anna.get(), QString(), ltFull, QStringLiteral("Ripristino"), true));
+    EXPECT_TRUE(elenco().sectionExists(QStringLiteral("FULL_LOCK")));
+}
+
+TEST_F(LockTest, LaSecondaPostazioneRinunciaNellaFinestra)
+{
+    ASSERT_TRUE(StartLock(anna.get(), QStringLiteral("rssmra80a01h501u"), ltKey, QStringLiteral("Quadro ST"), true));
+    ui->retryGiveUpAfter = 3;
+    ui->questionAnswers = {MR_NO, MR_YES}; // "Interrompere l'operazione?": first No, then Si
+    EXPECT_FALSE(StartLock(bruno.get(), QStringLiteral("RSSMRA80A01H501U"), ltKey, QStringLiteral("Quadro SV"), true));
+    EXPECT_EQ(ui->count(QStringLiteral("retry")), 2);
+    EXPECT_EQ(ui->count(QStringLiteral("question")), 2);
+    EXPECT_EQ(ui->last(QStringLiteral("question"))->text, QStringLiteral("Interrompere l'operazione?"));
+    const auto* finestra = ui->last(QStringLiteral("retry"));
+    EXPECT_TRUE(finestra->text.startsWith(
+        QStringLiteral("  Identificativo (RSSMRA80A01H501U) già in uso da:\r\nDettaglio: Quadro ST\r\n"
+                       "Nome utente: anna\r\nComputer: PC1")))
+        << finestra->text.toStdString();
+    // nothing of bruno's in the list; anna's entry untouched
+    const IniFile e = elenco();
+    EXPECT_EQ(e.sections(), QStringList{QStringLiteral("KEY_RSSMRA80A01H501U")});
+    EXPECT_EQ(e.readString(QStringLiteral("KEY_RSSMRA80A01H501U"), QStringLiteral("NomeUtente")),
+              QStringLiteral("anna"));
+}
+
+TEST_F(LockTest, SenzaPulsanteInterrompiSiAvvisaDellaPerditaDati)
+{
+    ASSERT_TRUE(StartLock(anna.get(), QStringLiteral("T"), ltTabella, QString(), false));
+    ui->retryGiveUpAfter = 2;
+    // "Si vuole procedere comunque?" Si, then "Chiudere l'applicazione?" No: the program goes on
+    ui->questionAnswers = {MR_YES, MR_NO};
+    EXPECT_FALSE(StartLock(bruno.get(), QStringLiteral("T"), ltTabella, QString(), false));
+    ASSERT_EQ(ui->count(QStringLiteral("question")), 2);
+    EXPECT_EQ(ui->shown[ui->shown.size() - 2].text,
+              QStringLiteral("L'interruzione di questa operazione può provocare la perdita dei dati.\r\n"
+                             "Si vuole procedere comunque?"));
+    EXPECT_EQ(ui->last(QStringLiteral("question"))->text, QStringLiteral("Chiudere l'applicazione?"));
+    EXPECT_FALSE(ApplicazioneTerminata);
+}
+
+TEST_F(LockTest, LaSecondaPostazioneOttieneIlLockQuandoIlPrimoLoRilascia)
+{
+    ASSERT_TRUE(StartLock(anna.get(), QStringLiteral("X"), ltKey, QStringLiteral("Quadro ST"), true));
+    int rilasci = 0;
+    // anna closes her mask while bruno's window is waiting
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(EndLock(anna.get(), QStringLiteral("X"), ltKey));
+        ++rilasci;
+    });
+    EXPECT_TRUE(StartLock(bruno.get(), QStringLiteral("X"), ltKey, QStringLiteral("Quadro SV"), true));
+    EXPECT_EQ(rilasci, 1);
+    EXPECT_EQ(ui->count(QStringLiteral("retry")), 1);
+    EXPECT_EQ(ui->count(QStringLiteral("question")), 0);
+    EXPECT_EQ(elenco().readString(QStringLiteral("KEY_X"), QStringLiteral("NomeUtente")), QStringLiteral("bruno"));
+}
+
+TEST_F(LockTest, IlFullLockAttendeLaListaVuota)
+{
+    ASSERT_EQ(anna->StartLockKey(QStringLiteral("X"), QStringLiteral("Quadro ST"), 1000), LOCK_CONCESSO);
+    // the program's own locks count too
+    EXPECT_EQ(anna->StartLockFull(QStringLiteral("Ripristino"), 1000), LOCK_ALTRI_LOCK);
+    ui->retryGiveUpAfter = 1;
+    ui->questionAnswers = {MR_YES};
+    EXPECT_FALSE(StartLock(bruno.get(), QString(), ltFull, QStringLiteral("Ripristino"), true));
+    EXPECT_TRUE(ui->last(QStringLiteral("retry"))->text.startsWith(
+        QStringLiteral("  Attendere per la modalità esclusiva (Full Lock)\r\nIdentificativo: X\r\n")));
+
+    ASSERT_TRUE(anna->EndLockKey(QStringLiteral("X"), 1000));
+    ASSERT_EQ(bruno->StartLockFull(QStringLiteral("Ripristino"), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_FULL);
+    EXPECT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_FULL);
+    EXPECT_EQ(anna->StartLockShareKey(QStringLiteral("X"), QString(), 1000), LOCK_FULL);
+    EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+    ASSERT_TRUE(bruno->EndLockFull(1000));
+    EXPECT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
+}
+
+TEST_F(LockTest, IlRilascioDiUnLockRifiutatoNonToccaQuelloAltrui)
+{
+    ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+    ASSERT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_IN_USO);
+    EXPECT_TRUE(bruno->EndLockTabella(QStringLiteral("T"), 1000));
+    EXPECT_TRUE(bruno->EndLockKey(QStringLiteral("X"), 1000));
+    EXPECT_TRUE(bruno->EndLockFull(1000));
+    EXPECT_EQ(elenco().sections(), (QStringList{"TBL_T", "KEY_X"}));
+    EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_IN_USO);
+}
+
+TEST_F(LockTest, ITableLockAnnidatiSiRilascianoAllUltimoRilascio)
+{
+    ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+    ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+    ASSERT_TRUE(anna->EndLockTabella(QStringLiteral("T"), 1000));
+    EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_IN_USO);
+    ASSERT_TRUE(anna->EndLockTabella(QStringLiteral("T"), 1000));
+    EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+}
+
+TEST_F(LockTest, ChiaveCondivisaRilevataDaAltroProgramma)
+{
+    auto altro = crea(kAnnaAltroProgramma);
+    ASSERT_EQ(altro->StartLockShareKey(QStringLiteral("X"), QStringLiteral("stato quadri"), 1000), LOCK_CONCESSO);
+    ASSERT_EQ(anna->StartLockKey(QStringLiteral("X"), QStringLiteral("Maschera"), 1000), LOCK_CONCESSO);
+    // the entry is anna's now: the shared key's release leaves it
+    EXPECT_TRUE(altro->EndLockShareKey(QStringLiteral("X"), 1000));
+    EXPECT_EQ(elenco().readString(QStringLiteral("KEY_X"), QStringLiteral("Sigla")), QStringLiteral("QRT"));
+    EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_IN_USO);
+    ASSERT_TRUE(anna->EndLockKey(QStringLiteral("X"), 1000));
+    EXPECT_TRUE(elenco().isEmpty());
+}
+
+TEST_F(LockTest, RimuoviUserTogliSoloLeVociProprie)
+{
+    ASSERT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
+    ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+    ASSERT_EQ(bruno->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
+    // a restart of anna's program clears what its earlier run left behind
+    ASSERT_TRUE(InitLocksConBackend(backend(), kAnna));
+    EXPECT_EQ(elenco().sections(), QStringList{QStringLiteral("KEY_Y")});
+}
+
+TEST_F(LockTest, LockInattiviEOperazioniNominate)
+{
+    // before the lock manager starts the operation locks are granted without a list
+    EXPECT_TRUE(StartLockOperazione(QStringLiteral("Lock_Backup"), QStringLiteral("Backup"), true));
+    EXPECT_TRUE(elenco().isEmpty());
+    ASSERT_TRUE(InitLocksConBackend(backend(), kAnna));
+    EXPECT_TRUE(StartLockOperazione(QStringLiteral("Lock_Backup"), QStringLiteral("Backup in corso da anna"), true));
+    EXPECT_EQ(elenco().readString(QStringLiteral("TBL_LOCK_BACKUP"), QStringLiteral("Info")),
+              QStringLiteral("Backup in corso da anna"));
+    ui->retryGiveUpAfter = 1;
+    ui->questionAnswers = {MR_YES};
+    EXPECT_FALSE(StartLock(bruno.get(), QStringLiteral("lock_backup"), ltTabella, QString(), true));
+    EXPECT_TRUE(EndLockOperazione(QStringLiteral("Lock_Backup")));
+    EXPECT_TRUE(elenco().isEmpty());
+
+    SetLocksActive(false);
+    EXPECT_TRUE(StartLockTabellaDB(QStringLiteral("T"), QString(), false));
+    EXPECT_TRUE(EndLockTabellaDB(QStringLiteral("T")));
+    EXPECT_TRUE(StartLockTabelleDB({QStringLiteral("T"), QStringLiteral("U")}, QString(), false));
+    EXPECT_FALSE(StartLock(QStringLiteral("T"), ltTabella, QString(), false));
+    EXPECT_FALSE(EndLock(QStringLiteral("T"), ltTabella));
+    EXPECT_TRUE(elenco().isEmpty());
+    SetLocksActive(true);
+    EXPECT_TRUE(StartLockTabelleDB({QStringLiteral("T"), QStringLiteral("U")}, QString(), false));
+    EXPECT_EQ(elenco().sections(), (QStringList{"TBL_T", "TBL_U"}));
+    EXPECT_TRUE(EndLockTabelleDB({QStringLiteral("T"), QStringLiteral("U")}));
+    EXPECT_TRUE(elenco().isEmpty());
+
+    DoneLocks();
+    EXPECT_EQ(Locks, nullptr);
+    EXPECT_TRUE(StartLockOperazione(QStringLiteral("Lock_Backup"), QString(), true));
+}
+
+TEST_F(LockTest, UnDetentoreUccisoVienePurgato)
+{
+    auto detentore = avviaDetentore({QStringLiteral("key"), QStringLiteral("X")});
+    EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_IN_USO);
+    EXPECT_EQ(elenco().readString(QStringLiteral("KEY_X"), QStringLiteral("NomeUtente")), QStringLiteral("carla"));
+    uccidi(*detentore);
+    EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QStringLiteral("dopo"), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(elenco().readString(QStringLiteral("KEY_X"), QStringLiteral("NomeUtente")), QStringLiteral("bruno"));
+}
+
+TEST_F(LockTest, IlSemaforoDiUnProcessoUccisoSiLibera)
+{
+    auto detentore = avviaDetentore({QStringLiteral("semaforo")});
+    EXPECT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 100), LOCK_ERRORE);
+    ui->retryGiveUpAfter = 1;
+    ui->questionAnswers = {MR_YES};
+    EXPECT_FALSE(StartLock(anna.get(), QStringLiteral("X"), ltKey, QString(), true));
+    EXPECT_EQ(ui->last(QStringLiteral("retry"))->text,
+              QStringLiteral("  Attesa sincronizzazione semaforo\r\nNome tabella: ##sem_prova"));
+    uccidi(*detentore);
+    EXPECT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 100), LOCK_CONCESSO);
+}
+
+namespace {
+
+// A list that cannot be read once (a damaged row).
+class TBackendGuasto : public TLockBackend {
+public:
+    explicit TBackendGuasto(std::unique_ptr<TLockBackend> vero) : m_vero(std::move(vero)) {}
+    QString NomeSemaforo() const override { return m_vero->NomeSemaforo(); }
+    QString NomeTabellaLocks() const override { return m_vero->NomeTabellaLocks(); }
+    void CreaTabellaLocks() override { m_vero->CreaTabellaLocks(); }
+    void ApriTabellaLocks() override { m_vero->ApriTabellaLocks(); }
+    void ChiudiTabellaLocks() override { m_vero->ChiudiTabellaLocks(); }
+    bool Aperta() const override { return m_vero->Aperta(); }
+    bool ProvaSemaforo() override { return m_vero->ProvaSemaforo(); }
+    bool RilasciaSemaforo() override { return m_vero->RilasciaSemaforo(); }
+    QString LeggiTesto() override
+    {
+        if (guasti > 0) {
+            --guasti;
+            throw Exception(QStringLiteral("colonna valore mancante"));
+        }
+        return m_vero->LeggiTesto();
+    }
+    void ScriviTesto(const QString& testo) override { m_vero->ScriviTesto(testo); }
+    void Ricrea() override
+    {
+        ++ricreazioni;
+        m_vero->Ricrea();
+    }
+    QString Sessione() override { return m_vero->Sessione(); }
+    bool SessioneViva(const QString& sessione) override { return m_vero->SessioneViva(sessione); }
+    int guasti = 0;
+    int ricreazioni = 0;
+
+private:
+    std::unique_ptr<TLockBackend> m_vero;
+};
+
+} // namespace
+
+TEST_F(LockTest, UnaListaIlleggibileRiparteVuota)
+{
+    ASSERT_EQ(bruno->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
+    auto guasto = std::make_unique<TBackendGuasto>(backend());
+    TBackendGuasto* b = guasto.get();
+    TLocks locks(std::move(guasto), kAnna);
+    ASSERT_TRUE(locks.CreaTabellaLocks());
+    ASSERT_TRUE(locks.ApriTabellaLocks());
+    b->guasti = 1;
+    EXPECT_EQ(locks.StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_ERRORE);
+    EXPECT_EQ(b->ricreazioni, 1);
+    ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->kind, MSG_KIND_ERRORE);
+    // the next attempt works on the new, empty list
+    EXPECT_EQ(locks.StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(elenco().sections(), QStringList{QStringLiteral("KEY_X")});
+}
