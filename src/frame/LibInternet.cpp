@@ -2,6 +2,7 @@
 
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibUtils.h"
 #include "platform/Cp1252.h"
 
 #include <QCoreApplication>
@@ -81,20 +82,13 @@ QString testoDaBytes(const QByteArray& bytes)
     return r;
 }
 
-bool haSchemaHttp(const QString& url)
-{
-    const QString u = url.trimmed();
-    return u.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-        || u.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 void HTTPReadString(const QString& url, int timeOutMs, QString& testo)
 {
     testo.clear();
     try {
-        const QString indirizzo = haSchemaHttp(url) ? url.trimmed() : QStringLiteral("http://") + url.trimmed();
+        const QString indirizzo = CompletaUrlHttp(url);
         QNetworkAccessManager rete;
         std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(QUrl(indirizzo), timeOutMs)));
         attendi(reply.get());
