@@ -71,7 +71,7 @@ QString NomeAmbito(TAmbitoImpostazione ambito)
 
 QString NomeAutenticazione(int autenticazione)
 {
-    return autenticazione == auWindows ? QStringLiteral("auWindows") : QStringLiteral("auServer");
+    return autenticazione == auServer ? QStringLiteral("auServer") : QStringLiteral("auWindows");
 }
 
 void SetPasswordPredefinitaDB(const QString& esadecimale)
@@ -220,7 +220,7 @@ bool SalvaParametriDatabase(const TDBParams& params)
         if (params.LoginModificato) {
             ini->writeString(SEZ_DATABASE, QStringLiteral("Authentication"),
                              NomeAutenticazione(params.Authentication));
-            if (params.Authentication != auWindows) {
+            if (params.Authentication == auServer) {
                 ini->writeString(SEZ_DATABASE, QStringLiteral("Username"), params.Username);
                 ini->writeBool(SEZ_DATABASE, QStringLiteral("SalvaPassword"), params.SalvaPassword);
                 if (params.SalvaPassword)

@@ -23,7 +23,7 @@ enum TAmbitoImpostazione : quint8 {
 QString NomeAmbito(TAmbitoImpostazione ambito);
 
 // TDBParams::Authentication: the server's own login or the system's.
-enum TAutenticazione : int { auServer = 0, auWindows = 1 };
+enum TAutenticazione : int { auWindows = 0, auServer = 1 };
 QString NomeAutenticazione(int autenticazione);
 
 // The instance and database the program uses.
