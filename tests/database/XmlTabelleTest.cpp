@@ -1,0 +1,219 @@
+// The rowset XML file on its own: the exact text written, the round trip of every
+// kind of value, files written by hand and the files refused.
+
+#include "database/LibXMLTabelle.h"
+#include "support/TestSupport.h"
+
+#include <QDate>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray LeggiFixture(const QString& nome)
+{
+    QFile f(testsupport::FixturesDir() + QStringLiteral("/xml-tabelle/") + nome);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
+    return f.readAll();
+}
+
+std::string Errore(const QByteArray& dati)
+{
+    try {
+        BytesToTabellaXML(dati);
+    } catch (const EFormatoXML& e) {
+        return e.Testo().toStdString();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(XmlTabelle, ScritturaEsatta)
+{
+    TTabellaXML t;
+    t.Colonne = {TColonnaXML::Testo(QStringLiteral("key1"), 16), TColonnaXML::Valuta(QStringLiteral("key2")),
+                 TColonnaXML::Decimale(QStringLiteral("importo"), 15, 5), TColonnaXML::Data(QStringLiteral("data")),
+                 TColonnaXML::Memo(QStringLiteral("1 nota"))};
+    t.Righe.push_back({QStringLiteral("L'è \"bello\" & <caro>"), 3.0, 1234.5, QDate(2024, 2, 29), QStringLiteral("a\r\nb\tc")});
+    t.Righe.push_back({QStringLiteral(""), QVariant(), -0.0, QVariant(), QVariant()});
+
+    const QByteArray atteso =
+        "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\r\n"
+        "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\r\n"
+        "\txmlns:rs='urn:schemas-microsoft-com:rowset'\r\n"
+        "\txmlns:z='#RowsetSchema'>\r\n"
+        "<s:Schema id='RowsetSchema'>\r\n"
+        "\t<s:ElementType name='row' content='eltOnly' rs:updatable='true'>\r\n"
+        "\t\t<s:AttributeType name='key1' rs:number='1' rs:nullable='true' rs:write='true'>\r\n"
+        "\t\t\t<s:datatype dt:type='string' dt:maxLength='16'/>\r\n"
+        "\t\t</s:AttributeType>\r\n"
+        "\t\t<s:AttributeType name='key2' rs:number='2' rs:nullable='true' rs:write='true'>\r\n"
+        "\t\t\t<s:datatype dt:type='number' rs:dbtype='currency' dt:maxLength='8' rs:precision='19' rs:fixedlength='true'/>\r\n"
+        "\t\t</s:AttributeType>\r\n"
+        "\t\t<s:AttributeType name='importo' rs:number='3' rs:nullable='true' rs:write='true'>\r\n"
+        "\t\t\t<s:datatype dt:type='number' rs:dbtype='numeric' dt:maxLength='19' rs:scale='5' rs:precision='15' rs:fixedlength='true'/>\r\n"
+        "\t\t</s:AttributeType>\r\n"
+        "\t\t<s:AttributeType name='data' rs:number='4' rs:nullable='true' rs:write='true'>\r\n"
+        "\t\t\t<s:datatype dt:type='date' dt:maxLength='6' rs:fixedlength='true'/>\r\n"
+        "\t\t</s:AttributeType>\r\n"
+        "\t\t<s:AttributeType name='c5' rs:name='1 nota' rs:number='5' rs:nullable='true' rs:write='true'>\r\n"
+        "\t\t\t<s:datatype dt:type='string' dt:maxLength='2147483647' rs:long='true'/>\r\n"
+        "\t\t</s:AttributeType>\r\n"
+        "\t\t<s:extends type='rs:rowbase'/>\r\n"
+        "\t</s:ElementType>\r\n"
+        "</s:Schema>\r\n"
+        "<rs:data>\r\n"
+        "\t<z:row key1='L&apos;\xC3\xA8 &quot;bello&quot; &amp; &lt;caro&gt;' key2='3' importo='1234.5' data='2024-02-29'"
+        " c5='a&#xD;&#xA;b&#x9;c'/>\r\n"
+        "\t<z:row key1='' importo='0'/>\r\n"
+        "</rs:data>\r\n"
+        "</xml>\r\n";
+    EXPECT_EQ(TabellaXMLToBytes(t).toStdString(), atteso.toStdString());
+}
+
+TEST(XmlTabelle, AndataERitornoDiOgniGenere)
+{
+    TTabellaXML t;
+    t.Colonne = {TColonnaXML::Testo(QStringLiteral("testo"), 40), TColonnaXML::Memo(QStringLiteral("memo")),
+                 TColonnaXML::Decimale(QStringLiteral("dec"), 20, 6), TColonnaXML::Valuta(QStringLiteral("valuta")),
+                 TColonnaXML::Data(QStringLiteral("data")), TColonnaXML::DataOra(QStringLiteral("quando")),
+                 TColonnaXML::Intero(QStringLiteral("intero")), TColonnaXML::InteroLungo(QStringLiteral("lungo")),
+                 TColonnaXML::Virgola(QStringLiteral("virgola")), TColonnaXML::Booleano(QStringLiteral("flag")),
+                 TColonnaXML::Binario(QStringLiteral("bin"))};
+    t.Righe.push_back({QStringLiteral("Società dell'Àncora € «x»"), QStringLiteral("riga 1\r\nriga 2\n\tfine  "),
+                       -12345678901234.123456, 99.1234, QDate(1900, 1, 1), QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58, 7)),
+                       qlonglong(-2147483647), qlonglong(9007199254740993LL), 0.1, true, QByteArray("\x00\xff\x10", 3)});
+    t.Righe.push_back(TRigaXML(t.Colonne.size())); // every value NULL
+    t.Righe.push_back({QStringLiteral(""), QStringLiteral(""), 0.0, 0.0, QDate(2024, 2, 29), QVariant(), qlonglong(0),
+                       qlonglong(0), -1e-7, false, QByteArray()});
+
+    const TTabellaXML r = BytesToTabellaXML(TabellaXMLToBytes(t));
+    ASSERT_EQ(r.Colonne, t.Colonne);
+    ASSERT_EQ(r.Righe.size(), t.Righe.size());
+    for (size_t i = 0; i < t.Righe.size(); ++i) {
+        for (int c = 0; c < t.Colonne.size(); ++c) {
+            const QVariant& a = t.Righe[i][c];
+            const QVariant& b = r.Righe[i][c];
+            SCOPED_TRACE("riga " + std::to_string(i) + " colonna " + t.Colonne[c].Nome.toStdString());
+            EXPECT_EQ(a.isValid(), b.isValid());
+            if (!a.isValid())
+                continue;
+            if (a.typeId() == QMetaType::Double)
+                EXPECT_DOUBLE_EQ(a.toDouble(), b.toDouble());
+            else
+                EXPECT_EQ(a, b);
+        }
+    }
+    // an empty text stays an empty text, not NULL
+    EXPECT_TRUE(r.Righe[2][0].isValid());
+    EXPECT_EQ(r.Righe[2][0].toString(), QString());
+}
+
+TEST(XmlTabelle, FileScrittoAMano)
+{
+    int avvisi = 0;
+    const TTabellaXML t = BytesToTabellaXML(LeggiFixture(QStringLiteral("scritta-a-mano.xml")), [&](int) { ++avvisi; });
+    ASSERT_EQ(t.Colonne.size(), 7);
+    QStringList nomi;
+    for (const TColonnaXML& c : t.Colonne)
+        nomi << c.Nome;
+    EXPECT_EQ(nomi.join(QLatin1Char(',')), QStringLiteral("key1,key2,importo,perc,datanasc,note,ext"));
+    EXPECT_EQ(t.Colonne[0].TipoDati, QStringLiteral("string"));
+    EXPECT_EQ(t.Colonne[0].Lunghezza, 16);
+    EXPECT_EQ(t.Colonne[1].TipoDB, QStringLiteral("currency"));
+    EXPECT_EQ(t.Colonne[2].Scala, 5);
+    EXPECT_EQ(t.Colonne[2].Precisione, 15);
+    EXPECT_EQ(t.Colonne[3].Scala, 3);
+    EXPECT_EQ(t.Colonne[4].TipoDati, QStringLiteral("date"));
+    EXPECT_TRUE(t.Colonne[5].Lungo);
+    EXPECT_EQ(t.Colonne[6].Scala, 6);
+
+    ASSERT_EQ(t.Righe.size(), 3u);
+    EXPECT_EQ(t.Righe[0][0].toString(), QStringLiteral("RSSMRA80A01H501U"));
+    EXPECT_EQ(t.Righe[0][1].toDouble(), 1.0);
+    EXPECT_EQ(t.Righe[0][2].toDouble(), 1234.5);
+    EXPECT_EQ(t.Righe[0][3].toDouble(), 12.125);
+    EXPECT_EQ(t.Righe[0][4].toDate(), QDate(1980, 1, 1));
+    EXPECT_EQ(t.Righe[0][5].toString(), QStringLiteral("Via dell'Olmo & C.\n2° piano"));
+    EXPECT_DOUBLE_EQ(t.Righe[0][6].toDouble(), 0.000001);
+    EXPECT_EQ(t.Righe[1][0].toString(), QStringLiteral("D'AMICO \"X\" ÀÈÌÒÙ àèéìòù"));
+    EXPECT_FALSE(t.Righe[1][2].isValid());
+    EXPECT_FALSE(t.Righe[1][5].isValid());
+    EXPECT_EQ(t.Righe[2][0].toString(), QStringLiteral("Perché"));
+    EXPECT_EQ(t.Righe[2][4].toDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(t.Righe[2][2].toDouble(), -0.5);
+    EXPECT_EQ(avvisi, 0);
+}
+
+TEST(XmlTabelle, CodicePaginaDichiaratoESchemaMinimo)
+{
+    // the minimal schema of the format: names only, every column a text without length
+    QByteArray dati = "<?xml version='1.0' encoding='windows-1252'?>"
+                      "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:rs='urn:schemas-microsoft-com:rowset'"
+                      " xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
+                      "<s:AttributeType name='a'/><s:AttributeType name='b'/></s:ElementType></s:Schema>"
+                      "<rs:data><z:row a='citt\xE0 \x80' B='x'/></rs:data></xml>";
+    const TTabellaXML t = BytesToTabellaXML(dati);
+    ASSERT_EQ(t.Colonne.size(), 2);
+    EXPECT_EQ(t.Colonne[1].TipoDati, QStringLiteral("string"));
+    EXPECT_EQ(t.Colonne[1].Lunghezza, 0);
+    ASSERT_EQ(t.Righe.size(), 1u);
+    EXPECT_EQ(t.Righe[0][0].toString(), QStringLiteral("città €"));
+    EXPECT_EQ(t.Righe[0][1].toString(), QStringLiteral("x")); // names compared ignoring case
+}
+
+TEST(XmlTabelle, AvanzamentoOgniCinquantaRighe)
+{
+    TTabellaXML t;
+    t.Colonne = {TColonnaXML::Intero(QStringLiteral("n"))};
+    for (int i = 0; i < 120; ++i)
+        t.Righe.push_back({qlonglong(i)});
+    QList<int> avvisi;
+    const TTabellaXML r = BytesToTabellaXML(TabellaXMLToBytes(t), [&](int n) { avvisi << n; });
+    EXPECT_EQ(r.Righe.size(), 120u);
+    EXPECT_EQ(avvisi, (QList<int>{50, 100}));
+}
+
+TEST(XmlTabelle, FileRifiutati)
+{
+    const QByteArray testa = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                             " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>";
+    const QByteArray schema = "<s:Schema id='RowsetSchema'><s:ElementType name='row'><s:AttributeType name='n'>"
+                              "<s:datatype dt:type='number'/></s:AttributeType></s:ElementType></s:Schema>";
+    struct Caso {
+        const char* nome;
+        QByteArray dati;
+        const char* attesa;
+    };
+    const Caso casi[] = {
+        {"vuoto", "", "Documento XML vuoto"},
+        {"troncato", testa + schema + "<rs:data><z:row n='1'/>", "File XML non valido"},
+        {"senza schema", testa + "<rs:data><z:row n='1'/></rs:data></xml>", "Schema delle colonne mancante"},
+        {"campo non dichiarato", testa + schema + "<rs:data><z:row n='1' m='2'/></rs:data></xml>",
+         "Campo non dichiarato nello schema: m"},
+        {"numero errato", testa + schema + "<rs:data><z:row n='1.2.3'/></rs:data></xml>",
+         "Valore non valido nella riga 1, campo n"},
+        {"colonna ripetuta",
+         testa + "<s:Schema id='RowsetSchema'><s:ElementType name='row'><s:AttributeType name='n'/>"
+                 "<s:AttributeType name='n'/></s:ElementType></s:Schema></xml>",
+         "Colonna ripetuta nello schema: n"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_NE(Errore(c.dati).find(c.attesa), std::string::npos) << Errore(c.dati);
+    }
+}
+
+TEST(XmlTabelle, TestoNonRappresentabileRifiutato)
+{
+    TTabellaXML t;
+    t.Colonne = {TColonnaXML::Testo(QStringLiteral("note"), 10)};
+    t.Righe.push_back({QStringLiteral("a\x01b")});
+    try {
+        TabellaXMLToBytes(t);
+        FAIL() << "scritto un carattere di controllo";
+    } catch (const EFormatoXML& e) {
+        EXPECT_TRUE(e.Testo().contains(QStringLiteral("note")));
+    }
+}
