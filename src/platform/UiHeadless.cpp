@@ -32,10 +32,53 @@ public:
     void setMaximum(int maximum) override { m_sink(QStringLiteral("max ") + QString::number(maximum)); }
     void setPosition(int position) override { m_sink(QStringLiteral("pos ") + QString::number(position)); }
     bool cancelled() const override { return m_cancelled; }
+    void setLine(UiProgressLine line, const QString& text) override
+    {
+        m_sink(QStringLiteral("line %1 %2").arg(lineName(line), text));
+    }
+    void setRow(int row, const QString& text) override
+    {
+        m_sink(QStringLiteral("row %1 %2").arg(QString::number(row), text));
+    }
+    void moveTo(int left, int top) override
+    {
+        m_sink(QStringLiteral("move %1 %2").arg(QString::number(left), QString::number(top)));
+    }
+
+    static QString lineName(UiProgressLine line)
+    {
+        switch (line) {
+        case UiProgressLine::WindowTitle: return QStringLiteral("windowtitle");
+        case UiProgressLine::Header: return QStringLiteral("header");
+        case UiProgressLine::Title: return QStringLiteral("title");
+        case UiProgressLine::Subtitle: return QStringLiteral("subtitle");
+        case UiProgressLine::Description: return QStringLiteral("descr");
+        case UiProgressLine::Footer: return QStringLiteral("footer");
+        }
+        return QString();
+    }
 
 private:
     std::function<void(const QString&)> m_sink;
     bool m_cancelled;
+};
+
+// The log window's lines as events for a sink.
+class LoggingLog : public UiLog {
+public:
+    explicit LoggingLog(std::function<void(const QString&)> sink) : m_sink(std::move(sink)) {}
+    void setLabel(int number, const QString& text) override
+    {
+        m_sink(QStringLiteral("log label%1 %2").arg(QString::number(number), text));
+    }
+    void setMeter(int number, int percent) override
+    {
+        m_sink(QStringLiteral("log meter%1 %2").arg(QString::number(number), QString::number(percent)));
+    }
+    void addText(const QString& line) override { m_sink(QStringLiteral("log text ") + line); }
+
+private:
+    std::function<void(const QString&)> m_sink;
 };
 
 QString kindName(UiProgressKind kind)
@@ -115,6 +158,24 @@ std::unique_ptr<UiProgress> UnattendedUiService::beginProgress(UiProgressKind ki
 {
     log(QStringLiteral("[%1] %2").arg(kindName(kind), caption));
     return std::make_unique<LoggingProgress>([](const QString&) {});
+}
+
+void UnattendedUiService::runLog(const QString& caption, bool, const std::function<bool(UiLog&)>& work)
+{
+    log(QStringLiteral("[log] ") + caption);
+    // Only the lines of the log reach the run's log: labels and bars are screen furniture.
+    class Lines : public UiLog {
+    public:
+        explicit Lines(UnattendedUiService& ui) : m_ui(ui) {}
+        void setLabel(int, const QString&) override {}
+        void setMeter(int, int) override {}
+        void addText(const QString& line) override { m_ui.log(line); }
+
+    private:
+        UnattendedUiService& m_ui;
+    } lines(*this);
+    if (work)
+        work(lines);
 }
 
 bool UnattendedUiService::retry(const UiRetry& spec, const std::function<bool()>& attempt)
@@ -213,6 +274,14 @@ std::unique_ptr<UiProgress> ScriptedUiService::beginProgress(UiProgressKind kind
     progressEvents << QStringLiteral("max ") + QString::number(maximum);
     return std::make_unique<LoggingProgress>([this](const QString& e) { progressEvents << e; },
                                              progressCancelled);
+}
+
+void ScriptedUiService::runLog(const QString& caption, bool autoClose, const std::function<bool(UiLog&)>& work)
+{
+    progressEvents << QStringLiteral("log open ") + caption;
+    LoggingLog sink([this](const QString& e) { progressEvents << e; });
+    const bool ok = work ? work(sink) : true;
+    progressEvents << (ok && autoClose ? QStringLiteral("log close") : QStringLiteral("log stays open"));
 }
 
 bool ScriptedUiService::retry(const UiRetry& spec, const std::function<bool()>& attempt)

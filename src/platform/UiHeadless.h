@@ -23,6 +23,7 @@ public:
     int exec(QDialog& dialog) override;
     std::unique_ptr<UiProgress> beginProgress(UiProgressKind kind, const QString& caption, int maximum,
                                               bool cancellable) override;
+    void runLog(const QString& caption, bool autoClose, const std::function<bool(UiLog&)>& work) override;
     bool retry(const UiRetry& spec, const std::function<bool()>& attempt) override;
     void processEvents(bool excludeUserInput) override;
     void log(const QString& line) override;
@@ -58,6 +59,7 @@ public:
     int exec(QDialog& dialog) override;
     std::unique_ptr<UiProgress> beginProgress(UiProgressKind kind, const QString& caption, int maximum,
                                               bool cancellable) override;
+    void runLog(const QString& caption, bool autoClose, const std::function<bool(UiLog&)>& work) override;
     bool retry(const UiRetry& spec, const std::function<bool()>& attempt) override;
     void processEvents(bool excludeUserInput) override;
     void log(const QString& line) override;
@@ -66,7 +68,10 @@ public:
     std::vector<Shown> shown;
     QStringList logLines;
     // Progress events as text: "open <kind> <caption>", "caption <text>", "text <t>",
-    // "max <n>", "pos <n>", "close".
+    // "max <n>", "pos <n>", "line <name> <text>" (windowtitle, header, title, subtitle,
+    // descr, footer), "row <n> <text>", "move <left> <top>", "close"; the log window
+    // adds "log open <caption>", "log label<n> <t>", "log meter<n> <p>", "log text <t>"
+    // and "log close" or "log stays open".
     QStringList progressEvents;
 
     // Answers, consumed in order. An empty queue answers with the default button,

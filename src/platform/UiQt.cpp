@@ -1,6 +1,7 @@
 // The Qt face of the UI service: the program's own dialogs for a person at the screen.
 
 #include "platform/UiService.h"
+#include "platform/UiQtWindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,7 +10,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,39 +32,6 @@ QWidget* parentWindow()
     QWidget* w = QApplication::activeWindow();
     return w ? w : nullptr;
 }
-
-class QtProgress : public UiProgress {
-public:
-    QtProgress(UiProgressKind kind, const QString& caption, int maximum, bool cancellable)
-        : m_dialog(caption, cancellable ? QStringLiteral("Annulla") : QString(), 0, qMax(0, maximum), parentWindow())
-    {
-        m_dialog.setWindowTitle(kind == UiProgressKind::Splash ? QApplication::applicationDisplayName()
-                                                               : QStringLiteral("Attendere"));
-        m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setMinimumDuration(0);
-        if (!cancellable)
-            m_dialog.setCancelButton(nullptr);
-        m_dialog.setValue(0);
-        m_dialog.show();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    void setCaption(const QString& caption) override
-    {
-        m_dialog.setLabelText(caption);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    void setText(const QString& text) override { m_dialog.setWindowTitle(text); }
-    void setMaximum(int maximum) override { m_dialog.setMaximum(qMax(0, maximum)); }
-    void setPosition(int position) override
-    {
-        m_dialog.setValue(position);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    bool cancelled() const override { return m_dialog.wasCanceled(); }
-
-private:
-    QProgressDialog m_dialog;
-};
 
 class QtUiService : public UiService {
 public:
@@ -172,7 +139,12 @@ public:
     std::unique_ptr<UiProgress> beginProgress(UiProgressKind kind, const QString& caption, int maximum,
                                               bool cancellable) override
     {
-        return std::make_unique<QtProgress>(kind, caption, maximum, cancellable);
+        return CreateQtProgressWindow(kind, caption, maximum, cancellable);
+    }
+
+    void runLog(const QString& caption, bool autoClose, const std::function<bool(UiLog&)>& work) override
+    {
+        RunQtLogWindow(caption, autoClose, work);
     }
 
     bool retry(const UiRetry& spec, const std::function<bool()>& attempt) override

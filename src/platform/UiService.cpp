@@ -4,6 +4,7 @@
 
 UiProgress::~UiProgress() = default;
 UiService::~UiService() = default;
+UiLog::~UiLog() = default;
 
 void UiService::log(const QString&)
 {

@@ -68,19 +68,42 @@ struct UiFileRequest {
     bool confirmOverwrite = true;
 };
 
+// The named text lines of the progress windows, besides the main caption.
+//   Splash:   Title = program line, Subtitle = version line, Description, Footer.
+//   Progress: WindowTitle, Header (also the caption given at creation), Title,
+//             Description, Footer.
+//   Wait:     WindowTitle; its nine rows are set with setRow (row 1 = the caption).
+enum class UiProgressLine { WindowTitle, Header, Title, Subtitle, Description, Footer };
+
 // A long job's visible state: splash, wait window or progress window. Closing
 // happens when the object is destroyed.
 class UiProgress {
 public:
     virtual ~UiProgress();
+    // Splash: the caption line over the bar; wait window: row 1; progress window: the header.
     virtual void setCaption(const QString& caption) = 0;
-    virtual void setText(const QString& text) = 0; // secondary line / footer
+    virtual void setText(const QString& text) = 0; // secondary line / footer (wait window: row 2)
     virtual void setMaximum(int maximum) = 0;
     virtual void setPosition(int position) = 0;
     virtual bool cancelled() const = 0; // the operator asked to stop
+
+    virtual void setLine(UiProgressLine line, const QString& text) = 0;
+    // Rows of the wait window, 1 to 9; other rows and other windows ignore it.
+    virtual void setRow(int row, const QString& text) = 0;
+    // Places the window; -1 keeps that coordinate where the window put itself.
+    virtual void moveTo(int left, int top) = 0;
 };
 
 enum class UiProgressKind { Splash, Wait, Progress };
+
+// The log window: a piece of work runs inside it and writes its lines there.
+class UiLog {
+public:
+    virtual ~UiLog();
+    virtual void setLabel(int number, const QString& text) = 0; // labels 1 to 5
+    virtual void setMeter(int number, int percent) = 0;         // bars 1 and 2; 0 hides the bar
+    virtual void addText(const QString& line) = 0;
+};
 
 struct UiRetry {
     QString title;
@@ -112,6 +135,11 @@ public:
 
     virtual std::unique_ptr<UiProgress> beginProgress(UiProgressKind kind, const QString& caption,
                                                       int maximum, bool cancellable) = 0;
+
+    // Shows the log window (modal where there is a screen) and runs work inside it once
+    // it is shown. work answers false when it failed: the window then stays open
+    // even with autoClose, so that the operator can read what happened.
+    virtual void runLog(const QString& caption, bool autoClose, const std::function<bool(UiLog&)>& work) = 0;
 
     // Calls attempt every intervalMs, counting the attempts on screen, until it
     // answers true (returns true) or the operator gives up (returns false).
