@@ -436,13 +436,14 @@ public:
     {
         // The work starts once the window is on screen, as a posted start would.
         QTimer::singleShot(0, this, [this] {
-            Guarded(QStringLiteral("LogFormCallBack"), [this] {
-                m_running = true;
+            m_running = true;
+            bool ok = false;
+            Guarded(QStringLiteral("LogFormCallBack"), [this, &ok] {
                 letEventsRun();
-                bool ok = true;
-                if (m_work)
-                    ok = m_work(*this);
-                m_running = false;
+                ok = !m_work || m_work(*this);
+            });
+            m_running = false;
+            Guarded(QStringLiteral("LogFormCallBack"), [this, &ok] {
                 for (QLabel* l : m_labels)
                     l->clear();
                 for (QProgressBar* b : m_bars)
