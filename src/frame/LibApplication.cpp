@@ -1,14 +1,914 @@
 #include "frame/LibApplication.h"
 
+#include "frame/LibComandiFrame.h"
+#include "frame/LibConfig.h"
+#include "frame/LibContenitore.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
+#include "frame/LibIstanza.h"
+#include "frame/LibMessaggi.h"
 #include "platform/EventGuard.h"
+#include "platform/IniFile.h"
+#include "platform/UiHeadless.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLocale>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QTranslator>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+std::unique_ptr<UiProgress>& splash()
+{
+    static std::unique_ptr<UiProgress> s;
+    return s;
+}
+
+// Platform texts in English and the Italian that replaces them.
+const QHash<QString, QString>& tabellaTraduzioni()
+{
+    static const QHash<QString, QString> t = {
+        // message dialogs
+        {QStringLiteral("Warning"), QStringLiteral("Attenzione")},
+        {QStringLiteral("Error"), QStringLiteral("Errore")},
+        {QStringLiteral("Information"), QStringLiteral("Informazione")},
+        {QStringLiteral("Confirm"), QStringLiteral("Conferma")},
+        {QStringLiteral("&Yes"), QStringLiteral("&Si")},
+        {QStringLiteral("&No"), QStringLiteral("&No")},
+        {QStringLiteral("OK"), QStringLiteral("OK")},
+        {QStringLiteral("Cancel"), QStringLiteral("Annulla")},
+        {QStringLiteral("No help available"), QStringLiteral("Nessun help disponibile")},
+        {QStringLiteral("Help"), QStringLiteral("Help")},
+        {QStringLiteral("&Abort"), QStringLiteral("&Abbandona")},
+        {QStringLiteral("&Retry"), QStringLiteral("&Riprova")},
+        {QStringLiteral("&Ignore"), QStringLiteral("&Ignora")},
+        {QStringLiteral("&All"), QStringLiteral("&Tutti")},
+        {QStringLiteral("N&o to All"), QStringLiteral("N&o a Tutti")},
+        {QStringLiteral("Yes to &All"), QStringLiteral("Si a &Tutti")},
+        // date editor and edit menu
+        {QStringLiteral("Today"), QStringLiteral("Oggi")},
+        {QStringLiteral("Clear"), QStringLiteral("Annulla")},
+        {QStringLiteral("Invalid Date"), QStringLiteral("Data non valida")},
+        {QStringLiteral("Cu&t"), QStringLiteral("Taglia")},
+        {QStringLiteral("&Copy"), QStringLiteral("Copia")},
+        {QStringLiteral("&Paste"), QStringLiteral("Incolla")},
+        {QStringLiteral("&Delete"), QStringLiteral("Cancella")},
+        {QStringLiteral("&Load..."), QStringLiteral("Carica...")},
+        {QStringLiteral("Save &As..."), QStringLiteral("Salva con nome...")},
+        // date words
+        {QStringLiteral("today"), QStringLiteral("oggi")},
+        {QStringLiteral("yesterday"), QStringLiteral("ieri")},
+        {QStringLiteral("tomorrow"), QStringLiteral("domani")},
+        {QStringLiteral("Sunday"), QStringLiteral("domenica")},
+        {QStringLiteral("Monday"), QStringLiteral("lunedi")},
+        {QStringLiteral("Tuesday"), QStringLiteral("martedi")},
+        {QStringLiteral("Wednesday"), QStringLiteral("mercoledi")},
+        {QStringLiteral("Thursday"), QStringLiteral("giovedi")},
+        {QStringLiteral("Friday"), QStringLiteral("venerdi")},
+        {QStringLiteral("Saturday"), QStringLiteral("sabato")},
+        {QStringLiteral("first"), QStringLiteral("primo")},
+        {QStringLiteral("second"), QStringLiteral("secondo")},
+        {QStringLiteral("third"), QStringLiteral("terzo")},
+        {QStringLiteral("fourth"), QStringLiteral("quarto")},
+        {QStringLiteral("fifth"), QStringLiteral("quinto")},
+        {QStringLiteral("sixth"), QStringLiteral("sesto")},
+        {QStringLiteral("seventh"), QStringLiteral("settimo")},
+        // grids
+        {QStringLiteral("Drag a column header here to group by that column"),
+         QStringLiteral("Trascina in quest'area il titolo della colonna per raggruppare i dati")},
+        {QStringLiteral("Delete record?"), QStringLiteral("Cancellare il record?")},
+        {QStringLiteral("Delete all selected records?"), QStringLiteral("Cancellare tutti i records selezionati?")},
+        {QStringLiteral("<No data to display>"), QStringLiteral("<Nessun dato disponibile>")},
+        {QStringLiteral("Click here to add a new row"), QStringLiteral("Clicca qui per aggiungere una nuova riga")},
+        {QStringLiteral("<Filter is Empty>"), QStringLiteral("<Filtro vuoto>")},
+        {QStringLiteral("Click here to show/hide/move columns"),
+         QStringLiteral("Clicca qui per selezionare le colonne da rendere visibili")},
+        {QStringLiteral("Click here to define a filter"), QStringLiteral("Clicca qui per definire un filtro")},
+        // record navigator
+        {QStringLiteral("Do you want to delete the current record?"), QStringLiteral("Cancellare il record selezionato?")},
+        {QStringLiteral("First"), QStringLiteral("Primo")},
+        {QStringLiteral("Prior"), QStringLiteral("Precedente")},
+        {QStringLiteral("Next"), QStringLiteral("Successivo")},
+        {QStringLiteral("Last"), QStringLiteral("Ultimo")},
+        {QStringLiteral("Insert"), QStringLiteral("Aggiungi")},
+        {QStringLiteral("Delete"), QStringLiteral("Cancella")},
+        {QStringLiteral("Edit"), QStringLiteral("Modifica")},
+        {QStringLiteral("Post"), QStringLiteral("Salva")},
+        {QStringLiteral("Refresh"), QStringLiteral("Aggiorna")},
+        // filter lists
+        {QStringLiteral("blank"), QStringLiteral("Vuoto")},
+        {QStringLiteral("(All)"), QStringLiteral("(Tutti)")},
+        {QStringLiteral("(Blanks)"), QStringLiteral("(Vuoti)")},
+        {QStringLiteral("(NonBlanks)"), QStringLiteral("(Non Vuoti)")},
+    };
+    return t;
+}
+
+// Answers Qt's own texts from the table, whatever their context.
+class TTraduttoreRisorse : public QTranslator {
+public:
+    QString translate(const char*, const char* sourceText, const char*, int) const override
+    {
+        if (!sourceText)
+            return QString();
+        return TraduciTestoPiattaforma(QString::fromUtf8(sourceText));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+std::unique_ptr<TTraduttoreRisorse>& traduttore()
+{
+    static std::unique_ptr<TTraduttoreRisorse> t;
+    return t;
+}
+
+// The process's formats: "/" dates "dd/mm/yyyy", decimal comma, thousands dot.
+void ImpostaFormati()
+{
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+}
+
+// Waits while letting window messages (not the operator's input) run.
+void Attendi(int ms)
+{
+    const QDeadlineTimer scadenza(ms);
+    while (!scadenza.hasExpired()) {
+        Ui().processEvents(true);
+        QThread::msleep(20);
+    }
+}
+
+bool Esegui(const std::function<bool()>& passo)
+{
+    return !passo || passo();
+}
+
+void CheckIdentita()
+{
+    const TPrgConfAppInfo& a = PrgConf.AppInfo;
+    if (a.RootBase.isEmpty())
+        GeneraEccezione(QStringLiteral("RootBase non assegnato"));
+    if (a.RootApp.isEmpty())
+        GeneraEccezione(QStringLiteral("RootApp non assegnato"));
+    if (a.Sigla.isEmpty())
+        GeneraEccezione(QStringLiteral("Sigla non assegnata"));
+    if (a.Titolo.isEmpty())
+        GeneraEccezione(QStringLiteral("Titolo non assegnato"));
+    if (PrgConf.NomeFileRes.isEmpty())
+        GeneraEccezione(QStringLiteral("Nome file res non assegnato"));
+    if (PrgConf.NomeFileSQ.isEmpty())
+        GeneraEccezione(QStringLiteral("Nome file sq non assegnato"));
+    if (a.Sigla.size() != 3)
+        GeneraEccezione(QStringLiteral("Lunghezza sigla <> 3"));
+}
+
+void CheckSelezioneDichiarante()
+{
+    const TPrgConfSelDich& d = PrgConf.SelDich;
+    const TPrgConfSelGruppo& g = PrgConf.SelGruppo;
+    if (d.LabelCaption.isEmpty())
+        GeneraEccezione(QStringLiteral("PrgConf.SelDich.LabelCaption: non assegnato"));
+    if (d.IdRes == 0)
+        GeneraEccezione(QStringLiteral("PrgConf.SelDich.IdRes: non assegnato"));
+    if (g.Visibile) {
+        if (g.LabelCaption.isEmpty())
+            GeneraEccezione(QStringLiteral("PrgConf.SelGruppo.LabelCaption: non assegnato"));
+        if (g.NomeCampoLinkFRD.isEmpty())
+            GeneraEccezione(QStringLiteral("PrgConf.SelGruppo.NomeCampoLinkFRD: non assegnato"));
+        if (g.IdRes == 0)
+            GeneraEccezione(QStringLiteral("PrgConf.SelGruppo.IdRes: non assegnato"));
+    }
+    if (d.View.ListaNomeCampi.isEmpty())
+        GeneraEccezione(QStringLiteral("PrgConf.SelDich.View.ListaNomeCampi: non assegnato"));
+    if (d.View.NomeCampoIndice.isEmpty())
+        GeneraEccezione(QStringLiteral("PrgConf.SelDich.View.NomeCampoIndice: non assegnato"));
+    if (d.FiltroCF == tlNone)
+        GeneraEccezione(QStringLiteral("PrgConf.SelDich.FiltroCF: non assegnato"));
+    if (d.View.Filtro == 0)
+        GeneraEccezione(QStringLiteral("PrgConf.SelDich.View.Filtro: non assegnato"));
+}
+
+void BackupDiAvvio()
+{
+    ImpostaSplash(QStringLiteral("Backup database in corso..."), 75);
+    SuggerisciPercorsiBackup();
+    if (FrameHooks().EseguiBackupGiornaliero)
+        FrameHooks().EseguiBackupGiornaliero(0);
+}
+
+void CercaServerSQL()
+{
+    ImpostaSplash(QStringLiteral("Attendere: ricerca server disponibili in corso..."), 0);
+    if (!FrameHooks().CercaServerSQL)
+        return;
+    QStringList trovati;
+    for (const QString& s : FrameHooks().CercaServerSQL()) {
+        if (s.toUpper().endsWith(QLatin1String("TREVUL")))
+            trovati << s;
+    }
+    if (trovati.size() == 1)
+        PrgConf.DBParams.Server = trovati.front();
+}
+
+void ImpostaPiedeSplash(const QString& testo)
+{
+    if (splash())
+        splash()->setText(testo);
+}
+
+// A run of the program can be told to close its window after a while and to say
+// that it got there: how tools and tests see a real start without a person.
+void ProgrammaChiusuraAutomatica()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("DZ_CHIUDI_DOPO_MS", &ok);
+    if (!ok || !FinestraPrincipale)
+        return;
+    std::fprintf(stdout, "Finestra principale: %s\n", qPrintable(FinestraPrincipale->Widget()->windowTitle()));
+    std::fflush(stdout);
+    QTimer::singleShot(ms, FinestraPrincipale->Widget(), [] {
+        if (FinestraPrincipale)
+            FinestraPrincipale->Widget()->close();
+    });
+}
+
+void EseguiCicloMessaggi()
+{
+    if (ApplicazioneTerminata)
+        return;
+    if (FinestraPrincipale)
+        FinestraPrincipale->OnChiusa = [] { QCoreApplication::exit(0); };
+    ProgrammaChiusuraAutomatica();
+    QApplication::exec();
+    if (FinestraPrincipale)
+        FinestraPrincipale->OnChiusa = nullptr;
+}
+
+bool IsSchermoVirtuale()
+{
+    const QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- entry
 
 int RunFramework(THandleEventCallBack handler, int argc, char** argv)
 {
     if (!handler)
         return 0;
-    GuardedApplication app(argc, argv);
-    HandleEventApplicazione = handler;
-    SendHandleEventApplicazione(MSG_INIT_APP);
-    return 0;
+
+    QStringList parametri;
+    for (int i = 1; i < argc; ++i)
+        parametri << QString::fromLocal8Bit(argv[i]);
+    SetParametriCommandLine(parametri);
+    const bool batch = RichiestaEsportazioneBatch(parametri);
+
+    // The batch export shows nothing: it needs no display.
+    if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    std::unique_ptr<GuardedApplication> applicazione;
+    if (!QCoreApplication::instance())
+        applicazione = std::make_unique<GuardedApplication>(argc, argv);
+
+    // The program's own face, unless someone (a test) has already chosen one. Nobody
+    // can answer a dialog in the batch export or on a screen that is not there.
+    std::unique_ptr<UiService> uiPrecedente;
+    const bool uiNostra = dynamic_cast<UnattendedUiService*>(&Ui()) != nullptr;
+    if (uiNostra) {
+        if (batch || IsSchermoVirtuale())
+            uiPrecedente = SetUiService(std::make_unique<UnattendedUiService>([](const QString& riga) {
+                std::fprintf(stderr, "%s\n", qPrintable(riga));
+            }));
+        else
+            uiPrecedente = SetUiService(CreateQtUiService());
+    }
+    GuardReporter reporterPrecedente =
+        SetGuardReporter([](const QString& routine, std::exception_ptr errore) {
+            try {
+                std::rethrow_exception(errore);
+            } catch (...) {
+                LogEccezione(routine);
+            }
+        });
+
+    SetHandlerProdotto(std::move(handler));
+    HandleEventApplicazione = DispatchHandleEvent;
+
+    bool completo = false;
+    if (InitApplication())
+        completo = RunApplication();
+    DoneApplication();
+
+    if (!PrgConf.LastCommandBeforeExit.isEmpty()) {
+        if (FrameHooks().RunPrg)
+            FrameHooks().RunPrg(PrgConf.LastCommandBeforeExit);
+        else
+            QProcess::startDetached(PrgConf.LastCommandBeforeExit, {});
+    }
+
+    SetGuardReporter(std::move(reporterPrecedente));
+    if (uiNostra)
+        SetUiService(std::move(uiPrecedente));
+    return completo ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- start-up
+
+bool InitApplication()
+{
+    TFrameHooks& h = FrameHooks();
+    const auto stop = [] {
+        ChiudiSplash();
+        return false;
+    };
+    try {
+        ClearPrgConf();
+        std::srand(unsigned(std::time(nullptr)));
+        ImpostaFormati();
+        if (h.AttivaDBMonitor)
+            h.AttivaDBMonitor();
+        CheckDPISchermo();
+        CheckFontInstallati();
+        if (!CreaContenitore())
+            return stop();
+        TraduciRisorse();
+        InterfacciaAttiva = true;
+
+        ImpostaDatiAziendaPredefiniti();
+        LeggiInfoSistema();
+        ImpostaIndirizziPredefiniti();
+
+        if (SendHandleEventApplicazione(MSG_INIT_APP) == -1)
+            return stop();
+
+        if (h.GetIdApplicazioneDaSigla)
+            PrgConf.AppInfo.IdApplicazione = h.GetIdApplicazioneDaSigla(PrgConf.AppInfo.Sigla);
+        if (h.GetIdApplicazioneCafDaSigla)
+            PrgConf.AppInfo.IdApplicazioneCaf = h.GetIdApplicazioneCafDaSigla(PrgConf.AppInfo.Sigla);
+
+        CaricaConfigurazione();
+        if (!CheckRootBase())
+            return stop();
+        PrgConf.AppInfo.RootInst = GetRootInst();
+        if (CheckIstanzaAttiva())
+            return stop();
+        CheckIdentita();
+
+        ImpostaDirectory();
+        CreaDirectoryApplicazione();
+        ImpostaNomiFile();
+
+        MostraSplash();
+        ImpostaSplash(QStringLiteral("Check sistema operativo in corso..."), 0);
+        if (!CheckSistemaOperativo())
+            return stop();
+        ImpostaSplash(QStringLiteral("Attendere chiusura applicazione QWM"), 5);
+        ChiudiDesktopControl();
+        CheckRisoluzioneSchermo();
+
+        ImpostaSplash(QStringLiteral("Caricamento opzioni in corso..."), 20);
+        if (!Esegui(h.CaricaImpostazioniDaDisco) || !Esegui(h.CaricaParametriDatabase))
+            return stop();
+
+        ImpostaSplash(QStringLiteral("Check connessione al server in corso..."), 30);
+        if (!CheckConnessioneAlServer())
+            return stop();
+
+        ImpostaSplash(QStringLiteral("Connessione al server ") + PrgConf.DBParams.Server + QStringLiteral(" in corso..."),
+                      40);
+        if (!Esegui(h.CreaConnessioneSQLServer) || !Esegui(h.VerificaVersioneSQLServer))
+            return stop();
+
+        const QString& database = PrgConf.DBParams.Database;
+        ImpostaSplash(QStringLiteral("Creazione tabella locks"), 50);
+        if (h.InitLocks && !h.InitLocks(database))
+            return stop();
+
+        ImpostaSplash(QStringLiteral("Verifica database: ") + database, 60);
+        const bool databaseNuovo = h.EsisteDatabase && !h.EsisteDatabase(database);
+        if (h.CreaDatabase && !h.CreaDatabase(database))
+            return stop();
+
+        ImpostaSplash(QStringLiteral("Connessione al database: ") + database, 70);
+        if (h.ConnettiDatabase && !h.ConnettiDatabase(database))
+            return stop();
+
+        if (!Esegui(h.CreaTabellaImpostazioni) || !Esegui(h.CaricaImpostazioni) || !Esegui(h.SalvaImpostazioni)
+            || !Esegui(h.SalvaImpostazioniSuDisco))
+            return stop();
+
+        if (!databaseNuovo)
+            BackupDiAvvio();
+
+        ImpostaSplash(QStringLiteral("Creazione tabella versione applicazione in corso..."), 78);
+        if (!Esegui(h.CreaTabellaVersioneApplicazione) || !Esegui(h.VerificaVersioneApplicazione))
+            return stop();
+
+        ImpostaSplash(QStringLiteral("Creazione tabelle di sistema in corso..."), 80);
+        if (!Esegui(h.AggiornaTabelleDiSistema))
+            return stop();
+
+        ImpostaSplash(QStringLiteral("Lettura file inf: ") + PrgConf.NomeFileRes, 85);
+        if (SendHandleEventApplicazione(MSG_INIT_APP_BEFORE_READ_INF) == -1)
+            return stop();
+        if (h.CreaResInfoList && !h.CreaResInfoList(PrgConf.NomeFileRes))
+            return stop();
+
+        SendHandleEventApplicazione(MSG_INIT_VIEW_LISTA_NOME_CAMPI);
+
+        ImpostaSplash(QStringLiteral("Creazione tabelle speciali in corso..."), 90);
+        if (!Esegui(h.CreaTabelleDiServizio))
+            return stop();
+        if (h.CreaTabellaInfoPC)
+            h.CreaTabellaInfoPC();
+
+        if (SendHandleEventApplicazione(MSG_INIT_APP_BEFORE_BDE_START) == -1)
+            return stop();
+
+        ImpostaSplash(QStringLiteral("Creazione tabelle di partenza in corso..."), 95);
+        if (!Esegui(h.CreaTabelleDiPartenza))
+            return stop();
+
+        ImpostaSplash(QStringLiteral("Verifica tabelle da importare in corso....."), 96);
+        if (h.AggiornaAnagraficaUnicaDaDBF)
+            h.AggiornaAnagraficaUnicaDaDBF();
+        ImpostaSplash(QStringLiteral("Verifica tabelle da importare in corso....."), 98);
+        if (h.AggiornaTabelleDaImportaDati)
+            h.AggiornaTabelleDaImportaDati();
+        if (h.AggiornaTabellaLookupAnagraficaUnica)
+            h.AggiornaTabellaLookupAnagraficaUnica();
+
+        ImpostaSplash(QStringLiteral("Aggiorna tabelle da internet..."), 100);
+        AggiornaFileMenuApp();
+
+        if (databaseNuovo)
+            BackupDiAvvio();
+
+        if (h.AggiornaInfoPC)
+            h.AggiornaInfoPC();
+
+        ChiudiSplash();
+        Ui().processEvents(false);
+        return true;
+    } catch (...) {
+        ChiudiSplash();
+        LogEccezione(QStringLiteral("InitApplication"));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- run
+
+bool RunApplication()
+{
+    TFrameHooks& h = FrameHooks();
+    try {
+        if (SendHandleEventApplicazione(MSG_RUN_APP) == -1)
+            return false;
+
+        if (h.CreateMainForm)
+            h.CreateMainForm();
+        if (h.SetSkinGlb)
+            h.SetSkinGlb(PrgConf.Impostazioni.Utente.CurrentSkin);
+
+        if (SendHandleEventApplicazione(MSG_INIT_PRG) == -1)
+            return false;
+        if (SendHandleEventApplicazione(MSG_INIT_PRG_DATABASE) == -1)
+            return false;
+        CheckSelezioneDichiarante();
+
+        if (FinestraPrincipale)
+            FinestraPrincipale->SetHandleEvent(AppHandleEvent);
+
+        ImpostaApplicazione();
+        if (h.AggiornaInfoApplicazioni)
+            h.AggiornaInfoApplicazioni();
+        CreaMenuStrumenti();
+        AddMenuVideo();
+
+        // The batch export works without showing anything.
+        if (FinestraPrincipale && !RichiestaEsportazioneBatch(ParametriCommandLine()))
+            FinestraPrincipale->MostraInPrimoPiano();
+
+        LeggiCommandLine();
+
+        if (!PrgConf.CommandLine.ExpoZR) {
+            if (PrgConf.SelDich.EditTextValue.isEmpty()) {
+                PrgConf.SelDich.EditTextValue = PrgConf.Impostazioni.ApplicazioneUtente.UltimoCF;
+                if (FinestraPrincipale)
+                    FinestraPrincipale->SetEditDichiarante(PrgConf.SelDich.EditTextValue);
+            }
+            if (PrgConf.SelGruppo.EditTextValue.isEmpty()) {
+                PrgConf.SelGruppo.EditTextValue = PrgConf.Impostazioni.ApplicazioneUtente.UltimoGruppo;
+                if (FinestraPrincipale)
+                    FinestraPrincipale->SetEditGruppo(PrgConf.SelGruppo.EditTextValue);
+            }
+        }
+
+        if (InviaHandleEvent(MSG_BEFORE_RUN_PRG) == -1)
+            return false;
+        InviaHandleEvent(MSG_INIT_SQ_FORM);
+        InviaHandleEvent(MSG_RUN_PRG);
+
+        if (PrgConf.SelDich.DisabilitaListaCampi && FinestraPrincipale)
+            FinestraPrincipale->NascondiButtonSelezionaDichiarante();
+
+        if (PrgConf.CommandLine.ExpoZR) {
+            InviaHandleEvent(MSG_RUN_EXPO);
+        } else {
+            if (h.CheckAggiornamentoControlliTelematici)
+                h.CheckAggiornamentoControlliTelematici();
+            ApriDichiaranteDaCommandLine();
+            EseguiCicloMessaggi();
+        }
+
+        if (h.SalvaImpostazioni)
+            h.SalvaImpostazioni();
+        if (h.SalvaImpostazioniSuDisco)
+            h.SalvaImpostazioniSuDisco();
+        ChiusuraInCorso = true;
+        InviaHandleEvent(MSG_DONE_PRG);
+        return true;
+    } catch (...) {
+        LogEccezione(QStringLiteral("RunApplication"));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- shutdown
+
+bool DoneApplication()
+{
+    TFrameHooks& h = FrameHooks();
+    bool completo = false;
+    try {
+        if (h.EndSemaforo)
+            h.EndSemaforo();
+        if (!ApplicazioneTerminata)
+            EseguiBackupUscita();
+        ChiusuraInCorso = true;
+        InviaHandleEvent(MSG_FREE_SQ_FORM);
+        InviaHandleEvent(MSG_DONE_APP);
+        ChiudiSplash();
+        if (h.FreeResInfoList)
+            h.FreeResInfoList();
+        if (!ApplicazioneTerminata && h.FreeMainForm)
+            h.FreeMainForm();
+        if (h.DoneLocks)
+            h.DoneLocks();
+        if (h.ChiudiConnessioneSQLServer)
+            h.ChiudiConnessioneSQLServer();
+        if (h.FreeDBMonitor)
+            h.FreeDBMonitor();
+        InterfacciaAttiva = false;
+        if (!ApplicazioneTerminata)
+            FreeContenitore();
+        const QString& temp = PrgConf.Dirs.Temp;
+        if (temp.size() >= 3 && QFileInfo::exists(temp))
+            QDir(temp).removeRecursively();
+        completo = true;
+    } catch (...) {
+        LogEccezione(QStringLiteral("DoneApplication"));
+    }
+    // Whatever happened above, this user's locks go.
+    if (h.DoneLocks)
+        h.DoneLocks();
+    RilasciaIstanza();
+    return completo;
+}
+
+// ---------------------------------------------------------------- platform texts
+
+QString TraduciTestoPiattaforma(const QString& inglese)
+{
+    return tabellaTraduzioni().value(inglese);
+}
+
+void TraduciRisorse()
+{
+    if (traduttore())
+        return;
+    traduttore() = std::make_unique<TTraduttoreRisorse>();
+    QCoreApplication::installTranslator(traduttore().get());
+}
+
+// ---------------------------------------------------------------- main window set-up
+
+void ImpostaApplicazione()
+{
+    const QString& titolo = PrgConf.AppInfo.Titolo;
+    if (FinestraPrincipale) {
+        FinestraPrincipale->SetCaption(titolo);
+        FinestraPrincipale->SetPrintScreenAttivo(PrgConf.Impostazioni.Utente.PrintScreen);
+    }
+    QGuiApplication::setApplicationDisplayName(titolo);
+
+    TFrameHooks& h = FrameHooks();
+    const QString& nomeFile = PrgConf.AppOptions.FileName;
+    if (nomeFile.isEmpty())
+        return;
+    if (h.StartSemaforo && !h.StartSemaforo(QStringLiteral("Aggiornamento file di configurazione")))
+        return;
+    IniFile opzioni(nomeFile);
+    const QString globale = QStringLiteral("Globale");
+    if (opzioni.readString(globale, QStringLiteral("FirstTime")).isEmpty())
+        opzioni.writeString(globale, QStringLiteral("FirstTime"),
+                            QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    opzioni.writeString(globale, QStringLiteral("Versione"), PrgConf.AppInfo.Build);
+    const QString& url = PrgConf.UpgradeInfo.UrlFileIni;
+    const int p = int(url.toLower().indexOf(QLatin1String("set")));
+    if (p >= 0)
+        opzioni.writeString(globale, QStringLiteral("News"), url.mid(p));
+    const bool salvato = opzioni.save();
+    if (h.EndSemaforo)
+        h.EndSemaforo();
+    if (!salvato)
+        ViewMessaggio({QStringLiteral("Impossibile scrivere il file:"), nomeFile}, QString(), MSG_KIND_ERRORE);
+}
+
+void AggiornaFileMenuApp()
+{
+    TFrameHooks& h = FrameHooks();
+    const QString& nomeFile = PrgConf.Apps.FileNameMenu;
+    if (nomeFile.isEmpty())
+        return;
+    if (h.StartSemaforo && !h.StartSemaforo(QStringLiteral("Lettura file: ") + nomeFile))
+        return;
+    try {
+        IniFile menu;
+        if (menu.load(nomeFile)) {
+            const QString globale = QStringLiteral("$Globale");
+            const QString formato = QStringLiteral("dd/MM/yyyy");
+            const QDate registrata = QDate::fromString(menu.readString(globale, QStringLiteral("DataUltModExe")), formato);
+            const QDate programma = QDate::fromString(PrgConf.AppInfo.UltimaModifica, formato);
+            if (!(registrata.isValid() && programma.isValid() && registrata >= programma)) {
+                QList<TApplicazioneSuite> suite;
+                if (h.ElencoApplicazioniSuite)
+                    suite = h.ElencoApplicazioniSuite();
+                if (suite.isEmpty())
+                    suite << TApplicazioneSuite{PrgConf.AppInfo.Sigla, PrgConf.AppInfo.Titolo, PrgConf.AppInfo.ExeName};
+                menu.clear();
+                menu.writeString(globale, QStringLiteral("DataUltModExe"), PrgConf.AppInfo.UltimaModifica);
+                menu.writeString(globale, QStringLiteral("ExeName"), PrgConf.AppInfo.ExeName);
+                const QString categoria = QStringLiteral("*Dichiarazioni");
+                for (int i = 0; i < suite.size(); ++i)
+                    menu.writeString(categoria, QString::number(i + 1), suite[i].sigla);
+                for (const TApplicazioneSuite& a : suite) {
+                    menu.writeString(a.sigla, QStringLiteral("Descr"), a.descrizione);
+                    menu.writeString(a.sigla, QStringLiteral("ExeName"), a.exeName);
+                }
+                if (!menu.save())
+                    throw EFCreateError(QStringLiteral("Impossibile scrivere il file: ") + nomeFile);
+            }
+        }
+    } catch (...) {
+        LogEccezione(QStringLiteral("AggiornaFileMenuApp"));
+    }
+    if (h.EndSemaforo)
+        h.EndSemaforo();
+}
+
+// ---------------------------------------------------------------- start-up checks
+
+int GetDPISchermo()
+{
+    const QScreen* schermo = QGuiApplication::primaryScreen();
+    return schermo ? qRound(schermo->logicalDotsPerInchX()) : -1;
+}
+
+int GetPuntiFontApplicazione(int dpi)
+{
+    const QFont f = QGuiApplication::font();
+    if (f.pointSizeF() > 0)
+        return qRound(f.pointSizeF());
+    return dpi > 0 ? qRound(f.pixelSize() * 72.0 / dpi) : 0;
+}
+
+QStringList MessaggioDPI(int dpi, int puntiFont)
+{
+    // Without a screen there is nothing to advise about.
+    if (dpi <= 0)
+        return {};
+    if (dpi != 96)
+        return {QStringLiteral("Per una corretta visualizzazione degli elementi si devono modificare"),
+                QStringLiteral("le impostazioni DPI(punti per pollice) dello schermo"),
+                QStringLiteral("Impostazioni del desktop - Schermo: ridimensionamento \"100%\" (DPI = 96)"),
+                QStringLiteral("Verificare anche le variabili d'ambiente QT_FONT_DPI e QT_SCALE_FACTOR")};
+    if (puntiFont > 9)
+        return {QStringLiteral("Per una corretta visualizzazione si devono modificare"),
+                QStringLiteral("le dimensioni del testo sullo schermo"),
+                QStringLiteral("Impostazioni del desktop - Caratteri: dimensione del testo normale"),
+                QStringLiteral("(fattore di scala del testo 100%)")};
+    return {};
+}
+
+void CheckDPISchermo()
+{
+    PrgConf.DPI = GetDPISchermo();
+    const QStringList righe = MessaggioDPI(PrgConf.DPI, GetPuntiFontApplicazione(PrgConf.DPI));
+    if (!righe.isEmpty())
+        ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
+}
+
+QStringList FontRichiesti()
+{
+    return {QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Mono")};
+}
+
+QStringList FontMancanti(const QStringList& famiglieInstallate)
+{
+    QStringList mancanti;
+    for (const QString& f : FontRichiesti()) {
+        if (!famiglieInstallate.contains(f, Qt::CaseInsensitive))
+            mancanti << f;
+    }
+    return mancanti;
+}
+
+void CheckFontInstallati()
+{
+    for (const QString& f : FontMancanti(QFontDatabase::families()))
+        ViewMessaggio({QStringLiteral("Font non trovato: ") + f}, QString(), MSG_KIND_INFORMAZIONE);
+}
+
+bool CheckSistemaOperativo()
+{
+    const int v = PrgConf.AppInfo.WinWinVer;
+    if (PrgConf.DisableCheckOldOS || v < wvWin95 || v > wvWinNT4)
+        return true;
+    ViewMessaggio({QStringLiteral("Attenzione:"),
+                   QStringLiteral("da marzo 2005 Microsoft non fornisce più supporto e assistenza per"),
+                   QStringLiteral("il sistema operativo installato sul suo PC."), QString(),
+                   QStringLiteral("L'adeguamento tecnologico dei nostri prodotti non ci permette "),
+                   QStringLiteral("di garantirne il corretto funzionamento."), QString(),
+                   QStringLiteral("Pertanto i programmi  rilasciati dopo 01/01/2007 non sono più compatibili"),
+                   QStringLiteral("su: ") + PrgConf.AppInfo.WinWinVerStr,
+                   QStringLiteral("Si prega di contattare il Servizio Clienti per maggiori informazioni")},
+                  QString(), MSG_KIND_ATTENZIONE);
+    return false;
+}
+
+void ChiudiDesktopControl()
+{
+    TFrameHooks& h = FrameHooks();
+    const QString nome = QStringLiteral("QWM.EXE");
+    if (!h.ProcessoAttivo || !h.TerminaProcesso || !h.ProcessoAttivo(nome))
+        return;
+    for (int tentativo = 0; tentativo < 5; ++tentativo) {
+        if (h.TerminaProcesso(nome))
+            return;
+        Attendi(1000);
+    }
+}
+
+bool RisoluzioneInsufficiente(const QSize& schermo)
+{
+    return schermo.width() < 1024 || schermo.height() <= 600;
+}
+
+bool CheckRisoluzioneSchermo()
+{
+    // A virtual screen has no operator to warn.
+    if (IsSchermoVirtuale())
+        return true;
+    const QScreen* schermo = QGuiApplication::primaryScreen();
+    if (schermo && RisoluzioneInsufficiente(schermo->geometry().size()))
+        ViewMessaggio({QStringLiteral("Questo programma è stato sviluppato per schermi con risoluzione minima di 1024x768."),
+                       QString(),
+                       QStringLiteral("Con l'attuale risoluzione, il programma potrerebbe non visualizzare completamente "
+                                      "tutte le informazioni.")},
+                      QString(), MSG_KIND_ATTENZIONE);
+    return true;
+}
+
+bool CheckConnessioneAlServer()
+{
+    TFrameHooks& h = FrameHooks();
+    TDBParams& db = PrgConf.DBParams;
+    try {
+        // Without the database layer there is no server to look for.
+        if (!h.VerificaConnessioneSQLServer)
+            return true;
+        const bool serverVuoto = db.Server.isEmpty();
+        if (serverVuoto)
+            CercaServerSQL();
+        if (!db.Server.isEmpty()) {
+            ImpostaSplash(QStringLiteral("Attendere: tentativo di connessione al server ") + db.Server
+                              + QStringLiteral(" in corso..."),
+                          0);
+            if (h.VerificaConnessioneSQLServer(db)) {
+                ImpostaSplash(QStringLiteral("Connessione al server: ") + db.Server + QStringLiteral(" verificata"), 100);
+                ImpostaPiedeSplash(QStringLiteral("Connesso al database: ") + db.Database);
+                if (serverVuoto && h.SalvaParametriDatabase)
+                    h.SalvaParametriDatabase();
+                return true;
+            }
+            ImpostaSplash(QStringLiteral("Connessione al server ") + db.Server + QStringLiteral(" fallita"), 0);
+            ImpostaPiedeSplash(QString());
+        }
+        if (!h.LoginSQLServer || !h.LoginSQLServer(db))
+            return false;
+        if (h.SalvaParametriDatabase)
+            h.SalvaParametriDatabase();
+        ImpostaSplash(QStringLiteral("Connessione al server: ") + db.Server + QStringLiteral(" verificata"), 100);
+        ImpostaPiedeSplash(QStringLiteral("Connesso al database: ") + db.Database);
+        return true;
+    } catch (...) {
+        LogEccezione(QStringLiteral("CheckConnessioneAlServer"));
+        return false;
+    }
+}
+
+void SuggerisciPercorsiBackup()
+{
+    TPrgConfImpostazioni& imp = PrgConf.Impostazioni;
+    if (!imp.ApplicazioneUtente.RicordaInfoBackup)
+        return;
+    for (int i = 1; i <= 4; ++i) {
+        if (!imp.Globale.PathBackupSupp[size_t(i)].isEmpty()) {
+            imp.ApplicazioneUtente.RicordaInfoBackup = false;
+            return;
+        }
+    }
+    const QString cartellaBackup = FrameHooks().GetDirectoryBackup ? FrameHooks().GetDirectoryBackup() : QString();
+    const bool nonRicordare =
+        ViewMessaggio({QStringLiteral("Per una migliore pianificazione dei backup"),
+                       QStringLiteral("si consiglia di inserire dei percorsi supplementari di backup."), QString(),
+                       QStringLiteral("Per inserirli posizionarsi sulla voce di menu:"),
+                       QStringLiteral("\"Strumenti-Configura -> Backup/Restore\""), QString(),
+                       QStringLiteral("Suggerimento: inserirli con drive differenti dall'attuale: ")
+                           + cartellaBackup.toUpper(),
+                       QString()},
+                      QString(), MSG_KIND_ATTENZIONE, false, QString(), QStringLiteral("Non ricordarmelo più"));
+    if (nonRicordare)
+        imp.ApplicazioneUtente.RicordaInfoBackup = false;
+}
+
+// ---------------------------------------------------------------- run and shutdown steps
+
+void ApriDichiaranteDaCommandLine()
+{
+    if (!FinestraPrincipale || !PrgConf.CommandLine.StartConBarraCF || PrgConf.SelDich.EditTextValue.isEmpty())
+        return;
+    FinestraPrincipale->SetEditDichiarante(PrgConf.SelDich.EditTextValue);
+    FinestraPrincipale->SelezionaDichiarante();
+}
+
+void EseguiBackupUscita()
+{
+    TFrameHooks& h = FrameHooks();
+    if (!PrgConf.Impostazioni.Globale.BackupUscita || !h.IsDBAssegnato || !h.IsDBAssegnato())
+        return;
+    if (!h.GetNumeroUtentiConnessi || h.GetNumeroUtentiConnessi() != 1)
+        return;
+    if (h.EseguiBackupGiornaliero)
+        h.EseguiBackupGiornaliero(2);
+}
+
+// ---------------------------------------------------------------- splash
+
+void MostraSplash()
+{
+    if (!PrgConf.ShowSplashForm)
+        return;
+    for (const QString& p : ParametriCommandLine()) {
+        if (p.toUpper().contains(QLatin1String("/NOSPLASH")))
+            return;
+    }
+    splash() = Ui().beginProgress(UiProgressKind::Splash, PrgConf.AppInfo.Titolo, 100, false);
+}
+
+void ImpostaSplash(const QString& caption, int posizione)
+{
+    if (!splash())
+        return;
+    splash()->setCaption(caption);
+    splash()->setPosition(posizione);
+}
+
+void ChiudiSplash()
+{
+    splash().reset();
+}
+
+void ResetApplicazione()
+{
+    splash().reset();
 }

@@ -1,5 +1,13 @@
 #include "frame/LibGlobals.h"
 
+#include "frame/LibApplication.h"
+#include "frame/LibComandiFrame.h"
+#include "frame/LibConfig.h"
+#include "frame/LibContenitore.h"
+#include "frame/LibHandleEvent.h"
+#include "frame/LibHooks.h"
+#include "frame/LibIstanza.h"
+
 TPrgConf PrgConf;
 bool InterfacciaAttiva = false;
 bool ChiusuraInCorso = false;
@@ -22,4 +30,12 @@ void ResetFrameGlobals()
     ChiusuraInCorso = false;
     ApplicazioneTerminata = false;
     UserHint.clear();
+    ResetHandleEvent();
+    ResetFrameHooks();
+    ResetComandiFrame();
+    ResetPercorsiSistema();
+    ResetApplicazione();
+    RilasciaIstanza();
+    FreeContenitore();
+    FinestraPrincipale = nullptr;
 }

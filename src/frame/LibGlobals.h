@@ -256,7 +256,7 @@ struct TPrgConfCommandLine {
     quintptr RunHandle = 0;
     bool ExpoZR = false;
     QString UserName; // "/USERNAME=": recognised, kept for the accounts
-    QString Password; // "/PASSWORD=": decoded from hexadecimal text
+    QString Password; // "/PASSWORD=": the hexadecimal text decoded (still scrambled)
 };
 
 struct TPrgConfDesktopControl {
@@ -352,7 +352,7 @@ extern QString UserHint;
 // defaults the struct carries, such as the -1 table ids).
 void ClearPrgConf();
 
-// Puts every global of this file back to its load-time state (tests).
+// Puts every global of the frame back to its load-time state, hooks uninstalled (tests).
 void ResetFrameGlobals();
 
 // The design's year constants.

@@ -19,12 +19,57 @@ struct TParametriHandleEvent {
     bool InCorso = false;
 };
 
+// The event being passed to the product (written only by DispatchHandleEvent).
 extern TParametriHandleEvent ParametriHandleEvent;
+// Through it framework units send application events; RunFramework stores
+// DispatchHandleEvent in it.
 extern THandleEventCallBack HandleEventApplicazione;
+
+// The product's handler, kept from RunFramework on (one per process).
+void SetHandlerProdotto(THandleEventCallBack handler);
+const THandleEventCallBack& HandlerProdotto();
+
+// Records the event in ParametriHandleEvent, calls the product's handler and clears
+// InCorso also when the handler throws; the exception reaches the sender.
+int DispatchHandleEvent(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+
+// The main window's handler: performs the frame's own menu commands, then forwards
+// every event to the product. An exception is reported here and answers 0.
+int AppHandleEvent(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+
+// AppHandleEvent with an empty parameter record.
+int InviaHandleEvent(unsigned Msg, int wParam = 0, int lParam = 0);
 
 // Sends an application event through HandleEventApplicazione with an empty
 // parameter record; 0 when no handler is installed.
 int SendHandleEventApplicazione(unsigned Msg, int wParam = 0, int lParam = 0);
+
+// Name of an event code for exception reports; the code in decimal when unnamed.
+QString GetNomeMsg(unsigned Msg);
+
+struct TNomeMsg {
+    unsigned codice;
+    const char* nome;
+};
+// The named codes in ascending order.
+const TNomeMsg* TabellaNomiMsg(int& quanti);
+
+// Puts the event globals back to their load-time state (tests).
+void ResetHandleEvent();
+
+// The frame's menu commands (MSG_ON_MENU with the id in wParam).
+inline constexpr int MENU_IMPOSTAZIONI = 50004;
+inline constexpr int MENU_RICERCA_AGGIORNAMENTI = 50007;
+inline constexpr int MENU_CARTELLA_AGGIORNAMENTI = 50009;
+inline constexpr int MENU_RESPONSABILITA = 50012;
+inline constexpr int MENU_SUGGERIMENTI = 50015;
+inline constexpr int MENU_PDF_INTEGRAZIONE = 50200;
+inline constexpr int MENU_PDF_BROCHURE = 50201;
+inline constexpr int MENU_PDF_SOSTITUTIVA = 50202;
+inline constexpr int MENU_TEMA = 50300;
+inline constexpr int MENU_TEMA_BASE = 50301;
+inline constexpr int MENU_VIDEO_BASE = 50400;
+inline constexpr int MENU_VIDEO_ULTIMO = 50450;
 
 // Application events.
 inline constexpr unsigned MSG_INIT_APP = 1;

@@ -1,12 +1,73 @@
 #include "product770/Prg770.h"
 
+#include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
+#include "mainwindow/LibMainForm.h"
+
+void InstallaServiziPrg()
+{
+    InstallaMainForm();
+}
+
+void ImpostaIdentitaPrg()
+{
+    PrgConf.SelDich.FiltroCF = tlAll;
+    PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
+    PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
+    PrgConf.AppInfo.SiglaTel = QStringLiteral("77025");
+    PrgConf.NomeFileSQ = QStringLiteral("QRT-2025-SQ.MSK");
+    PrgConf.NomeFileRes = QStringLiteral("qrt-2025.INF");
+    PrgConf.AppInfo.ResRicevute = 202;
+    PrgConf.GestioneVerificata = true;
+    PrgConf.UpgradeInfo.UrlFileIni = QStringLiteral(URL_SERVER_AGGIORNAMENTI "/uptxt/set-qrt-2025.txt");
+}
+
+void ImpostaSelezioneDichiarantePrg()
+{
+    PrgConf.SelDich.LabelCaption = QStringLiteral("Dichiarante");
+    PrgConf.SelDich.View.Filtro = (1u << fvStatoSQ) | (1u << fvRelazSQ) | (1u << fvKey20) | (1u << fvKey98)
+                                  | (1u << fvKey97) | (1u << fvKey99);
+    PrgConf.SelDich.IdRes = 3;
+    PrgConf.SelDich.View.ListaNomeCampi = QStringLiteral("cognome,nome,key1");
+    PrgConf.SelDich.View.NomeCampoIndice = QStringLiteral("key1");
+    PrgConf.CurrDich.NomeCampoCognome = QStringLiteral("cognome");
+    PrgConf.CurrDich.NomeCampoNome = QStringLiteral("nome");
+}
+
+void CreaMenuPrg()
+{
+    if (!FrameHooks().AggiungiSchedaRibbon)
+        return;
+    TVoceRibbon novita;
+    novita.caption = QStringLiteral("Novità");
+    novita.id = MENU_PRG_NOVITA;
+    TVoceRibbon istruzioni;
+    istruzioni.caption = QStringLiteral("Istruzioni ministeriali");
+    istruzioni.id = MENU_PRG_ISTRUZIONI;
+    TVoceRibbon modelli;
+    modelli.caption = QStringLiteral("Modelli ministeriali");
+    modelli.id = MENU_PRG_MODELLI_MINISTERIALI;
+    TSchedaRibbon home;
+    home.caption = QStringLiteral("Home");
+    home.gruppi << TGruppoRibbon{QStringLiteral("Documentazione"), {novita}}
+                << TGruppoRibbon{QStringLiteral("Istruzioni Modelli"), {istruzioni, modelli}};
+    FrameHooks().AggiungiSchedaRibbon(home);
+}
 
 int PrgHandleEvent(unsigned Msg, int, int, THandleEventParams&)
 {
-    if (Msg == MSG_INIT_APP) {
-        PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
-        PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
+    switch (Msg) {
+    case MSG_INIT_APP:
+        InstallaServiziPrg();
+        ImpostaIdentitaPrg();
+        break;
+    case MSG_INIT_PRG:
+        ImpostaSelezioneDichiarantePrg();
+        CreaMenuPrg();
+        break;
+    default:
+        break;
     }
     return 0;
 }

@@ -1,0 +1,31 @@
+#pragma once
+// The frame's own menu commands and the ribbon items that carry them: the tab
+// "Strumenti" and the video menu.
+
+#include "frame/LibHooks.h"
+
+#include <QMap>
+
+// Performs the frame's command id (MSG_ON_MENU); other ids do nothing.
+void EseguiComandoFrame(int id, int lParam);
+
+// The tab "Strumenti" as the frame wants it.
+TSchedaRibbon MenuStrumenti();
+// Hands the tab "Strumenti" to the ribbon and marks the current skin.
+void CreaMenuStrumenti();
+
+// Address of the video list of the running product.
+QString UrlListaVideo();
+// The group "Formazione" of the tab "Home" built from the video list (INI text).
+TSchedaRibbon MenuVideo(const QString& listaVideo);
+// Downloads the video list and hands its menu to the ribbon.
+void AddMenuVideo();
+// Opens the link of a video item; nothing for an unknown id.
+void ApriVideo(int id);
+// Links of the video items built by AddMenuVideo, by command id.
+const QMap<int, QString>& LinkVideo();
+
+// Opens a document or a folder with the desktop's program; false when it could not.
+bool ApriConShell(const QString& percorso);
+
+void ResetComandiFrame();

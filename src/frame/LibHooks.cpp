@@ -1,0 +1,16 @@
+#include "frame/LibHooks.h"
+
+TFinestraPrincipale::~TFinestraPrincipale() = default;
+
+TFinestraPrincipale* FinestraPrincipale = nullptr;
+
+TFrameHooks& FrameHooks()
+{
+    static TFrameHooks hooks;
+    return hooks;
+}
+
+void ResetFrameHooks()
+{
+    FrameHooks() = TFrameHooks{};
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The frame's reach into the layers above it. The frame is the bottom of the
+// program: the database, the settings store, the main window, the ribbon and the
+// telematic layer are built on it, so it calls them through the hooks below, which
+// those layers install when the program starts. A step whose hook is not installed
+// is skipped (a check answers "passed").
+
+#include "frame/LibGlobals.h"
+#include "frame/LibHandleEvent.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// What the frame needs of the main window (the window itself lives above the frame).
+class TFinestraPrincipale {
+public:
+    virtual ~TFinestraPrincipale();
+
+    virtual QWidget* Widget() = 0;
+    // The window calls this for each of its events after its own handling.
+    virtual void SetHandleEvent(THandleEventCallBack handler) = 0;
+    virtual void SetCaption(const QString& caption) = 0;
+    // Maximum length of the declarant box; 0 when it has none.
+    virtual int MaxLengthDichiarante() const = 0;
+    virtual void SetEditDichiarante(const QString& valore) = 0;
+    virtual void SetEditGruppo(const QString& valore) = 0;
+    virtual void NascondiButtonSelezionaDichiarante() = 0;
+    // Selects the declarant written in the declarant box (the window's own message).
+    virtual void SelezionaDichiarante() = 0;
+    virtual void SetPrintScreenAttivo(bool attivo) = 0;
+    // Shows the window, repaints it, brings it to the front and gives it the focus.
+    virtual void MostraInPrimoPiano() = 0;
+
+    // Called when the operator closes the window (the frame ends the message loop).
+    std::function<void()> OnChiusa;
+};
+
+// Null before CreateMainForm and after FreeMainForm.
+extern TFinestraPrincipale* FinestraPrincipale;
+
+// A ribbon tab described as data: the frame builds its menus this way and the
+// ribbon installs AggiungiSchedaRibbon to turn them into widgets.
+struct TVoceRibbon {
+    enum Tipo { Pulsante, SottoMenu };
+    Tipo tipo = Pulsante;
+    QString caption;
+    int id = 0;            // command id passed with MSG_ON_MENU
+    bool grande = true;    // large or small button
+    QString hint;
+    QString descrizione;   // video items keep their link here
+    QList<TVoceRibbon> voci; // items of a drop-down
+};
+
+struct TGruppoRibbon {
+    QString caption;
+    QList<TVoceRibbon> voci;
+};
+
+struct TSchedaRibbon {
+    QString caption;
+    bool soloSeEsiste = false; // add the groups only when the tab is already there
+    QList<TGruppoRibbon> gruppi;
+};
+
+// One program of the suite, as its menu file lists it.
+struct TApplicazioneSuite {
+    QString sigla;
+    QString descrizione;
+    QString exeName;
+};
+
+struct TFrameHooks {
+    // ---- start-up
+    std::function<void()> AttivaDBMonitor;
+    std::function<int(const QString& sigla)> GetIdApplicazioneDaSigla;
+    std::function<int(const QString& sigla)> GetIdApplicazioneCafDaSigla;
+    std::function<bool(const QString& nome)> ProcessoAttivo;  // a process of this user runs that program
+    std::function<bool(const QString& nome)> TerminaProcesso; // asks it to end; true when it is gone
+    std::function<bool()> CaricaImpostazioniDaDisco;
+    std::function<bool()> CaricaParametriDatabase;
+    std::function<QStringList()> CercaServerSQL;              // servers announced on the network
+    std::function<bool(const TDBParams&)> VerificaConnessioneSQLServer;
+    std::function<bool(TDBParams&)> LoginSQLServer;           // true when confirmed
+    std::function<bool()> SalvaParametriDatabase;
+    std::function<bool()> CreaConnessioneSQLServer;           // false when no database object exists
+    std::function<bool()> VerificaVersioneSQLServer;
+    std::function<bool(const QString& database)> InitLocks;
+    std::function<bool(const QString& database)> EsisteDatabase;
+    std::function<bool(const QString& database)> CreaDatabase;
+    std::function<bool(const QString& database)> ConnettiDatabase;
+    std::function<bool()> CreaTabellaImpostazioni;
+    std::function<bool()> CaricaImpostazioni;
+    std::function<bool()> SalvaImpostazioni;
+    std::function<bool()> SalvaImpostazioniSuDisco;
+    std::function<QString()> GetDirectoryBackup;
+    std::function<bool(int modo)> EseguiBackupGiornaliero;
+    std::function<bool()> CreaTabellaVersioneApplicazione;
+    std::function<bool()> VerificaVersioneApplicazione;
+    std::function<bool()> AggiornaTabelleDiSistema;
+    std::function<bool(const QString& nomeFileRes)> CreaResInfoList;
+    std::function<bool()> CreaTabelleDiServizio;
+    std::function<bool()> CreaTabellaInfoPC;
+    std::function<bool()> CreaTabelleDiPartenza;
+    std::function<void()> AggiornaAnagraficaUnicaDaDBF;
+    std::function<void()> AggiornaTabelleDaImportaDati;
+    std::function<void()> AggiornaTabellaLookupAnagraficaUnica;
+    std::function<QList<TApplicazioneSuite>()> ElencoApplicazioniSuite;
+    std::function<bool(const QString& info)> StartSemaforo;   // the configuration-file semaphore
+    std::function<void()> EndSemaforo;
+    std::function<void()> AggiornaInfoPC;
+
+    // ---- run
+    std::function<void()> CreateMainForm; // sets FinestraPrincipale
+    std::function<void()> FreeMainForm;   // clears it
+    std::function<void(int indice)> SetSkinGlb;
+    std::function<void()> CheckSkinMenuItem;
+    std::function<bool()> AggiornaInfoApplicazioni;
+    std::function<void(const TSchedaRibbon&)> AggiungiSchedaRibbon;
+    std::function<void()> CheckAggiornamentoControlliTelematici;
+
+    // ---- the frame's menu commands
+    std::function<void(int pagina)> OpenConfigForm;
+    std::function<void(bool manuale)> CheckUpgrade;
+    std::function<void(int modo)> CreaResponsabilitaForm;
+    std::function<void()> ApriSuggerimenti;
+    std::function<bool(const QString& percorso)> RunShellOpen; // default: the desktop's opener
+    std::function<bool(const QString& url)> CheckConnessioneInternet;
+    std::function<QString(const QString& url)> HTTPReadString;
+
+    // ---- shutdown
+    std::function<bool()> IsDBAssegnato;
+    std::function<int()> GetNumeroUtentiConnessi;
+    std::function<void()> FreeResInfoList;
+    std::function<void()> DoneLocks;
+    std::function<void()> ChiudiConnessioneSQLServer;
+    std::function<void()> FreeDBMonitor;
+    std::function<bool(const QString& comando)> RunPrg; // default: started detached
+};
+
+TFrameHooks& FrameHooks();
+// Uninstalls every hook (tests).
+void ResetFrameHooks();

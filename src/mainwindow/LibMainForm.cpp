@@ -1,0 +1,175 @@
+#include "mainwindow/LibMainForm.h"
+
+#include "platform/EventGuard.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TMainForm* MainForm = nullptr;
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    resize(1024, 720);
+
+    BarManagerMainForm = new QObject(this);
+    BarManagerMainForm->setObjectName(QStringLiteral("BarManagerMainForm"));
+    SkinControllerGlbMainForm = new QObject(this);
+    SkinControllerGlbMainForm->setObjectName(QStringLiteral("SkinControllerGlbMainForm"));
+
+    auto* centrale = new QWidget(this);
+    auto* layout = new QVBoxLayout(centrale);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    RibbonMainForm = new QTabWidget(centrale);
+    RibbonMainForm->setObjectName(QStringLiteral("RibbonMainForm"));
+    RibbonMainForm->setDocumentMode(true);
+    layout->addWidget(RibbonMainForm);
+
+    LabelHeader = new QLabel(centrale);
+    LabelHeader->setObjectName(QStringLiteral("LabelHeader"));
+    layout->addWidget(LabelHeader);
+
+    PanelSQ = new QWidget(centrale);
+    PanelSQ->setObjectName(QStringLiteral("PanelSQ"));
+    auto* selezione = new QHBoxLayout(PanelSQ);
+    LabelGruppo = new QLabel(PanelSQ);
+    EditGruppo = new QLineEdit(PanelSQ);
+    EditGruppo->setObjectName(QStringLiteral("EditGruppo"));
+    LabelDichiarante = new QLabel(PanelSQ);
+    EditDichiarante = new QLineEdit(PanelSQ);
+    EditDichiarante->setObjectName(QStringLiteral("EditDichiarante"));
+    ButtonSelezionaDichiarante = new QPushButton(QStringLiteral("Elenco dichiaranti"), PanelSQ);
+    ButtonSelezionaDichiarante->setObjectName(QStringLiteral("ButtonSelezionaDichiarante"));
+    selezione->addWidget(LabelGruppo);
+    selezione->addWidget(EditGruppo);
+    selezione->addWidget(LabelDichiarante);
+    selezione->addWidget(EditDichiarante, 1);
+    selezione->addWidget(ButtonSelezionaDichiarante);
+    layout->addWidget(PanelSQ);
+    layout->addStretch(1);
+    setCentralWidget(centrale);
+
+    BarAvanzate = new QToolBar(QStringLiteral("Avanzate"), this);
+    BarAvanzate->setObjectName(QStringLiteral("BarAvanzate"));
+    addToolBar(Qt::LeftToolBarArea, BarAvanzate);
+
+    StatusBarMain = statusBar();
+    StatusBarMain->setObjectName(QStringLiteral("StatusBarMain"));
+
+    JvApplicationHotKey1 = new QShortcut(QKeySequence(Qt::Key_Print), this);
+    JvApplicationHotKey1->setContext(Qt::ApplicationShortcut);
+    JvApplicationHotKey1->setEnabled(false);
+}
+
+TMainForm::~TMainForm()
+{
+    if (FinestraPrincipale == this)
+        FinestraPrincipale = nullptr;
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+int TMainForm::InviaEvento(unsigned Msg, int wParam, int lParam)
+{
+    int risultato = 0;
+    Guarded(QStringLiteral("TMainForm"), [&] {
+        if (HandleEvent) {
+            THandleEventParams params;
+            risultato = HandleEvent(Msg, wParam, lParam, params);
+        }
+    });
+    return risultato;
+}
+
+void TMainForm::EseguiComando(int id)
+{
+    InviaEvento(MSG_ON_MENU, id, 0);
+}
+
+void TMainForm::SetMaxLengthDichiarante(int lunghezza)
+{
+    m_maxLengthDichiarante = lunghezza > 0 ? lunghezza : 0;
+    EditDichiarante->setMaxLength(m_maxLengthDichiarante > 0 ? m_maxLengthDichiarante : 32767);
+}
+
+void TMainForm::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+int TMainForm::MaxLengthDichiarante() const
+{
+    return m_maxLengthDichiarante;
+}
+
+void TMainForm::SetEditDichiarante(const QString& valore)
+{
+    EditDichiarante->setText(valore);
+}
+
+void TMainForm::SetEditGruppo(const QString& valore)
+{
+    EditGruppo->setText(valore);
+}
+
+void TMainForm::NascondiButtonSelezionaDichiarante()
+{
+    ButtonSelezionaDichiarante->hide();
+}
+
+void TMainForm::SelezionaDichiarante()
+{
+    // The declarant's validation and its section tree come with the selection panel.
+}
+
+void TMainForm::SetPrintScreenAttivo(bool attivo)
+{
+    JvApplicationHotKey1->setEnabled(attivo);
+}
+
+void TMainForm::MostraInPrimoPiano()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    repaint();
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && OnChiusa)
+        OnChiusa();
+}
+
+void CreateMainForm()
+{
+    MainForm = new TMainForm();
+    FinestraPrincipale = MainForm;
+}
+
+void FreeMainForm()
+{
+    delete MainForm;
+    MainForm = nullptr;
+    FinestraPrincipale = nullptr;
+}
+
+void InstallaMainForm()
+{
+    FrameHooks().CreateMainForm = CreateMainForm;
+    FrameHooks().FreeMainForm = FreeMainForm;
+}

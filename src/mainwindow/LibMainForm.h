@@ -1,0 +1,75 @@
+#pragma once
+// The application's main window: declarant and group selection, the ribbon, the
+// status bar; one instance for the run, created and freed by the frame.
+
+#include "frame/LibHandleEvent.h"
+#include "frame/LibHooks.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShortcut;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+
+class TMainForm : public QMainWindow, public TFinestraPrincipale {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The window calls it for each of its events after its own handling.
+    THandleEventCallBack HandleEvent;
+
+    QWidget* PanelSQ = nullptr;
+    QLabel* LabelDichiarante = nullptr;
+    QLineEdit* EditDichiarante = nullptr;
+    QPushButton* ButtonSelezionaDichiarante = nullptr;
+    QLabel* LabelGruppo = nullptr;
+    QLineEdit* EditGruppo = nullptr;
+    QLabel* LabelHeader = nullptr;
+    // The ribbon: a tab per group of commands, filled by the ribbon builders.
+    QTabWidget* RibbonMainForm = nullptr;
+    // Owner of the command items (each a QAction whose data is its command id).
+    QObject* BarManagerMainForm = nullptr;
+    QToolBar* BarAvanzate = nullptr;
+    QStatusBar* StatusBarMain = nullptr;
+    // Owner of the program's look; the skins attach to it.
+    QObject* SkinControllerGlbMainForm = nullptr;
+    // The print-screen key, active only while the user's setting allows it.
+    QShortcut* JvApplicationHotKey1 = nullptr;
+
+    // Passes a menu command on, as the ribbon's items do when clicked.
+    void EseguiComando(int id);
+    void SetMaxLengthDichiarante(int lunghezza);
+
+    // The frame's view of the window.
+    QWidget* Widget() override { return this; }
+    void SetHandleEvent(THandleEventCallBack handler) override { HandleEvent = std::move(handler); }
+    void SetCaption(const QString& caption) override;
+    int MaxLengthDichiarante() const override;
+    void SetEditDichiarante(const QString& valore) override;
+    void SetEditGruppo(const QString& valore) override;
+    void NascondiButtonSelezionaDichiarante() override;
+    void SelezionaDichiarante() override;
+    void SetPrintScreenAttivo(bool attivo) override;
+    void MostraInPrimoPiano() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    int InviaEvento(unsigned Msg, int wParam, int lParam);
+    int m_maxLengthDichiarante = 0;
+};
+
+// The window of the run; null before CreateMainForm and after FreeMainForm.
+extern TMainForm* MainForm;
+
+void CreateMainForm();
+void FreeMainForm();
+// Installs the two above into the frame.
+void InstallaMainForm();
