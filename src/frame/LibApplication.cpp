@@ -4,9 +4,13 @@
 #include "frame/LibConfig.h"
 #include "frame/LibContenitore.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibForms.h"
+#include "frame/LibFormati.h"
 #include "frame/LibHooks.h"
+#include "frame/LibIniUtils.h"
 #include "frame/LibIstanza.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibSistema.h"
 #include "platform/EventGuard.h"
 #include "platform/IniFile.h"
 #include "platform/UiHeadless.h"
@@ -22,7 +26,6 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
-#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
@@ -114,24 +117,6 @@ const QHash<QString, QString>& tabellaTraduzioni()
         {QStringLiteral("(Blanks)"), QStringLiteral("(Vuoti)")},
         {QStringLiteral("(NonBlanks)"), QStringLiteral("(Non Vuoti)")},
     };
-    return t;
-}
-
-// Answers Qt's own texts from the table, whatever their context.
-class TTraduttoreRisorse : public QTranslator {
-public:
-    QString translate(const char*, const char* sourceText, const char*, int) const override
-    {
-        if (!sourceText)
-            return QString();
-        return TraduciTestoPiattaforma(QString::fromUtf8(sourceText));
-    }
-    bool isEmpty() const override { return false; }
-};
-
-std::unique_ptr<TTraduttoreRisorse>& traduttore()
-{
-    static std::unique_ptr<TTraduttoreRisorse> t;
     return t;
 }
 
@@ -358,10 +343,8 @@ bool InitApplication()
         if (SendHandleEventApplicazione(MSG_INIT_APP) == -1)
             return stop();
 
-        if (h.GetIdApplicazioneDaSigla)
-            PrgConf.AppInfo.IdApplicazione = h.GetIdApplicazioneDaSigla(PrgConf.AppInfo.Sigla);
-        if (h.GetIdApplicazioneCafDaSigla)
-            PrgConf.AppInfo.IdApplicazioneCaf = h.GetIdApplicazioneCafDaSigla(PrgConf.AppInfo.Sigla);
+        PrgConf.AppInfo.IdApplicazione = GetIdApplicazioneDaSigla(PrgConf.AppInfo.Sigla);
+        PrgConf.AppInfo.IdApplicazioneCaf = GetIdApplicazioneCafDaSigla(PrgConf.AppInfo.Sigla);
 
         CaricaConfigurazione();
         if (!CheckRootBase())
@@ -498,8 +481,7 @@ bool RunApplication()
             FinestraPrincipale->SetHandleEvent(AppHandleEvent);
 
         ImpostaApplicazione();
-        if (h.AggiornaInfoApplicazioni)
-            h.AggiornaInfoApplicazioni();
+        AggiornaInfoApplicazioni();
         CreaMenuStrumenti();
         AddMenuVideo();
 
@@ -559,8 +541,7 @@ bool DoneApplication()
     TFrameHooks& h = FrameHooks();
     bool completo = false;
     try {
-        if (h.EndSemaforo)
-            h.EndSemaforo();
+        EndSemaforo();
         if (!ApplicazioneTerminata)
             EseguiBackupUscita();
         ChiusuraInCorso = true;
@@ -603,10 +584,9 @@ QString TraduciTestoPiattaforma(const QString& inglese)
 
 void TraduciRisorse()
 {
-    if (traduttore())
-        return;
-    traduttore() = std::make_unique<TTraduttoreRisorse>();
-    QCoreApplication::installTranslator(traduttore().get());
+    const QHash<QString, QString>& t = tabellaTraduzioni();
+    for (auto i = t.cbegin(); i != t.cend(); ++i)
+        SostituisciResourceString(i.key(), i.value());
 }
 
 // ---------------------------------------------------------------- main window set-up
@@ -620,78 +600,57 @@ void ImpostaApplicazione()
     }
     QGuiApplication::setApplicationDisplayName(titolo);
 
-    TFrameHooks& h = FrameHooks();
-    const QString& nomeFile = PrgConf.AppOptions.FileName;
-    if (nomeFile.isEmpty())
+    if (PrgConf.AppOptions.FileName.isEmpty())
         return;
-    if (h.StartSemaforo && !h.StartSemaforo(QStringLiteral("Aggiornamento file di configurazione")))
-        return;
-    IniFile opzioni(nomeFile);
     const QString globale = QStringLiteral("Globale");
-    if (opzioni.readString(globale, QStringLiteral("FirstTime")).isEmpty())
-        opzioni.writeString(globale, QStringLiteral("FirstTime"),
-                            QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
-    opzioni.writeString(globale, QStringLiteral("Versione"), PrgConf.AppInfo.Build);
+    if (LeggiFileConfigurazione(FILE_CONF_APPLICAZIONE, globale, QStringLiteral("FirstTime")).isEmpty())
+        ScriviFileConfigurazione(FILE_CONF_APPLICAZIONE, globale, QStringLiteral("FirstTime"),
+                                 DateToStr(QDate::currentDate()));
+    ScriviFileConfigurazione(FILE_CONF_APPLICAZIONE, globale, QStringLiteral("Versione"), PrgConf.AppInfo.Build);
     const QString& url = PrgConf.UpgradeInfo.UrlFileIni;
     const int p = int(url.toLower().indexOf(QLatin1String("set")));
     if (p >= 0)
-        opzioni.writeString(globale, QStringLiteral("News"), url.mid(p));
-    const bool salvato = opzioni.save();
-    if (h.EndSemaforo)
-        h.EndSemaforo();
-    if (!salvato)
-        ViewMessaggio({QStringLiteral("Impossibile scrivere il file:"), nomeFile}, QString(), MSG_KIND_ERRORE);
+        ScriviFileConfigurazione(FILE_CONF_APPLICAZIONE, globale, QStringLiteral("News"), url.mid(p));
 }
 
 void AggiornaFileMenuApp()
 {
-    TFrameHooks& h = FrameHooks();
     const QString& nomeFile = PrgConf.Apps.FileNameMenu;
-    if (nomeFile.isEmpty())
-        return;
-    if (h.StartSemaforo && !h.StartSemaforo(QStringLiteral("Lettura file: ") + nomeFile))
+    if (nomeFile.isEmpty() || !StartSemaforo(QStringLiteral("Lettura file: ") + nomeFile))
         return;
     try {
-        IniFile menu;
-        if (menu.load(nomeFile)) {
+        std::unique_ptr<IniFile> menu = OpenMemIniFile(nomeFile);
+        if (menu) {
             const QString globale = QStringLiteral("$Globale");
-            const QString formato = QStringLiteral("dd/MM/yyyy");
-            const QDate registrata = QDate::fromString(menu.readString(globale, QStringLiteral("DataUltModExe")), formato);
-            const QDate programma = QDate::fromString(PrgConf.AppInfo.UltimaModifica, formato);
-            if (!(registrata.isValid() && programma.isValid() && registrata >= programma)) {
-                QList<TApplicazioneSuite> suite;
-                if (h.ElencoApplicazioniSuite)
-                    suite = h.ElencoApplicazioniSuite();
-                if (suite.isEmpty())
-                    suite << TApplicazioneSuite{PrgConf.AppInfo.Sigla, PrgConf.AppInfo.Titolo, PrgConf.AppInfo.ExeName};
-                menu.clear();
-                menu.writeString(globale, QStringLiteral("DataUltModExe"), PrgConf.AppInfo.UltimaModifica);
-                menu.writeString(globale, QStringLiteral("ExeName"), PrgConf.AppInfo.ExeName);
+            QDate registrata;
+            QDate programma;
+            const bool aggiornato =
+                TryStrToDate(menu->readString(globale, QStringLiteral("DataUltModExe")), registrata)
+                && TryStrToDate(PrgConf.AppInfo.UltimaModifica, programma) && registrata >= programma;
+            if (!aggiornato) {
+                menu->clear();
+                menu->writeString(globale, QStringLiteral("DataUltModExe"), PrgConf.AppInfo.UltimaModifica);
+                menu->writeString(globale, QStringLiteral("ExeName"), PrgConf.AppInfo.ExeName);
+                // One category holding the whole suite.
                 const QString categoria = QStringLiteral("*Dichiarazioni");
-                for (int i = 0; i < suite.size(); ++i)
-                    menu.writeString(categoria, QString::number(i + 1), suite[i].sigla);
-                for (const TApplicazioneSuite& a : suite) {
-                    menu.writeString(a.sigla, QStringLiteral("Descr"), a.descrizione);
-                    menu.writeString(a.sigla, QStringLiteral("ExeName"), a.exeName);
+                for (int riga = 1; riga <= NUM_APPLICAZIONI; ++riga)
+                    menu->writeString(categoria, IntToStr(riga), GetApplicazione(riga).Sigla);
+                for (int riga = 1; riga <= NUM_APPLICAZIONI; ++riga) {
+                    const TInfoApplicazione& a = GetApplicazione(riga);
+                    menu->writeString(a.Sigla, QStringLiteral("Descr"), a.Titolo);
+                    menu->writeString(a.Sigla, QStringLiteral("ExeName"), a.NomeProgramma);
                 }
-                if (!menu.save())
+                if (!UpdateMemIniFile(menu.get()))
                     throw EFCreateError(QStringLiteral("Impossibile scrivere il file: ") + nomeFile);
             }
         }
     } catch (...) {
         LogEccezione(QStringLiteral("AggiornaFileMenuApp"));
     }
-    if (h.EndSemaforo)
-        h.EndSemaforo();
+    EndSemaforo();
 }
 
 // ---------------------------------------------------------------- start-up checks
-
-int GetDPISchermo()
-{
-    const QScreen* schermo = QGuiApplication::primaryScreen();
-    return schermo ? qRound(schermo->logicalDotsPerInchX()) : -1;
-}
 
 int GetPuntiFontApplicazione(int dpi)
 {

@@ -32,8 +32,6 @@ void ImpostaApplicazione();
 void AggiornaFileMenuApp();
 
 // ---- start-up checks
-// The screen's logical pixels per inch; -1 without a screen.
-int GetDPISchermo();
 // Size in points of the font of the program's windows at the given density.
 int GetPuntiFontApplicazione(int dpi);
 // The advice about screen density or text size for these values; empty when none is due.

@@ -1,7 +1,9 @@
 #include "frame/LibComandiFrame.h"
 
 #include "frame/LibConfig.h"
+#include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibInternet.h"
 #include "frame/LibMessaggi.h"
 #include "platform/IniFile.h"
 
@@ -161,7 +163,7 @@ void CreaMenuStrumenti()
 QString UrlListaVideo()
 {
     return QStringLiteral(URL_SERVER_AGGIORNAMENTI) + QStringLiteral("/dwl/video/") + PrgConf.AppInfo.Sigla
-           + QStringLiteral("_video_") + QString::number(ANNO_DICHIARAZIONE) + QStringLiteral(".txt");
+           + QStringLiteral("_video_") + IntToStr(ANNO_DICHIARAZIONE) + QStringLiteral(".txt");
 }
 
 TSchedaRibbon MenuVideo(const QString& listaVideo)
@@ -193,12 +195,13 @@ void AddMenuVideo()
     TFrameHooks& h = FrameHooks();
     try {
         // Without the internet helpers there is no list to read.
-        if (!h.CheckConnessioneInternet || !h.HTTPReadString)
+        if (!h.CheckConnessioneInternet)
             return;
         const QString url = UrlListaVideo();
         if (!h.CheckConnessioneInternet(url))
             return;
-        const QString testo = h.HTTPReadString(url);
+        QString testo;
+        HTTPReadString(url, 0, testo);
         if (testo.isEmpty())
             return;
         const TSchedaRibbon scheda = MenuVideo(testo);

@@ -1,6 +1,8 @@
 #include "frame/LibConfig.h"
 
+#include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibIniUtils.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
 #include "platform/Cp1252.h"
@@ -36,8 +38,10 @@ TPercorsiSistema& percorsi()
     return p;
 }
 
-const QString ANNO = QString::number(ANNO_DICHIARAZIONE);
-const QString ANNO_PREC = QString::number(ANNO_PRECEDENTE);
+QString anno()
+{
+    return IntToStr(ANNO_DICHIARAZIONE);
+}
 
 // A folder only this user can enter: created with mode 0700, refused when it is
 // someone else's or not a real folder (a planted symbolic link, say).
@@ -239,8 +243,7 @@ void LeggiInfoSistema()
     const QFileInfo programma(NomeFileProgramma());
     a.ExeName = programma.fileName();
     a.Build = QStringLiteral(DZ_VERSIONE_PROGRAMMA);
-    a.UltimaModifica = programma.exists() ? programma.lastModified().date().toString(QStringLiteral("dd/MM/yyyy"))
-                                          : QString();
+    a.UltimaModifica = DateToStr(GetDataFile(programma.absoluteFilePath()).date());
 }
 
 void ImpostaDatiAziendaPredefiniti()
@@ -357,12 +360,12 @@ void ImpostaDirectory()
     d.Vidivo = app + QStringLiteral("Extra/Vidivo/");
     PrgConf.OldDirs.Dati = app + QStringLiteral("Dati/");
     d.Documenti = GetDirectoryDocumentiPredefinita();
-    d.DocumentiImmobili = app + QStringLiteral("Documenti/Immobili/") + ANNO + QLatin1Char('/');
+    d.DocumentiImmobili = app + QStringLiteral("Documenti/Immobili/") + anno() + QLatin1Char('/');
     d.Telematici = GetDirectoryTelematiciPredefinita();
     d.TelematiciTemp = d.Telematici + QStringLiteral("Telematici Non controllati/");
     d.Aggiornamenti = app + QStringLiteral("Aggiornamenti/");
-    d.Pormedix = app + QStringLiteral("Pormedix/") + ANNO + QLatin1Char('/');
-    d.Vorstane = app + QStringLiteral("Vorstane/") + ANNO + QLatin1Char('/');
+    d.Pormedix = app + QStringLiteral("Pormedix/") + anno() + QLatin1Char('/');
+    d.Vorstane = app + QStringLiteral("Vorstane/") + anno() + QLatin1Char('/');
     d.Configs.Configs = app + QStringLiteral("Configs/");
     d.Configs.AppConfig = d.Configs.Configs + a.Sigla + QLatin1Char('/');
     d.Configs.UserConfig = d.Configs.AppConfig + a.UserName + QLatin1Char('/');
@@ -377,7 +380,7 @@ void ImpostaDirectory()
     PrgConf.OldDirs.Info = app + QStringLiteral("Info/");
     d.ISA = app + QStringLiteral("ISA/");
     const QString tempUtente = CartellaTempUtente();
-    d.Temp = tempUtente.isEmpty() ? QString() : tempUtente + a.Sigla + ANNO + QLatin1Char('/');
+    d.Temp = tempUtente.isEmpty() ? QString() : tempUtente + a.Sigla + anno() + QLatin1Char('/');
 }
 
 void CreaDirectoryApplicazione()
@@ -400,18 +403,18 @@ void CreaDirectoryApplicazione()
 void ImpostaNomiFile()
 {
     const QString& configs = PrgConf.Dirs.Configs.Configs;
-    PrgConf.Impostazioni.NomeFileSuDisco = configs + QStringLiteral("Impostazioni_") + ANNO + QStringLiteral(".txt");
+    PrgConf.Impostazioni.NomeFileSuDisco = configs + QStringLiteral("Impostazioni_") + anno() + QStringLiteral(".txt");
     PrgConf.Impostazioni.NomeFileSuDiscoAnnoPrecedente =
-        configs + QStringLiteral("Impostazioni_") + ANNO_PREC + QStringLiteral(".txt");
+        configs + QStringLiteral("Impostazioni_") + IntToStr(ANNO_PRECEDENTE) + QStringLiteral(".txt");
     PrgConf.AppOptions.FileName = PrgConf.Dirs.Configs.AppConfig
                                   + QFileInfo(NomeFileProgramma()).completeBaseName() + QStringLiteral(".txt");
     PrgConf.UserOptions.FileName =
-        PrgConf.Dirs.Configs.UserConfig + PrgConf.AppInfo.UserName + QLatin1Char('-') + ANNO + QStringLiteral(".txt");
-    PrgConf.Suggerimenti.FileName = configs + QStringLiteral("Sugg-") + ANNO + QStringLiteral(".txt");
-    PrgConf.Apps.FileName = configs + QStringLiteral("Apps-") + ANNO + QStringLiteral(".txt");
-    PrgConf.Apps.FileNameMenu = configs + QStringLiteral("MenuApps-") + ANNO + QStringLiteral(".txt");
+        PrgConf.Dirs.Configs.UserConfig + PrgConf.AppInfo.UserName + QLatin1Char('-') + anno() + QStringLiteral(".txt");
+    PrgConf.Suggerimenti.FileName = configs + QStringLiteral("Sugg-") + anno() + QStringLiteral(".txt");
+    PrgConf.Apps.FileName = configs + QStringLiteral("Apps-") + anno() + QStringLiteral(".txt");
+    PrgConf.Apps.FileNameMenu = configs + QStringLiteral("MenuApps-") + anno() + QStringLiteral(".txt");
     PrgConf.NomeFileLogEccezioni =
-        configs + QStringLiteral("ErrorLog_") + PrgConf.AppInfo.Sigla + QLatin1Char('_') + ANNO + QStringLiteral(".txt");
+        configs + QStringLiteral("ErrorLog_") + PrgConf.AppInfo.Sigla + QLatin1Char('_') + anno() + QStringLiteral(".txt");
     PrgConf.FileSemaforo.NomeFile = PrgConf.Dirs.App + QStringLiteral("semaforo.txt");
     PrgConf.Impostazioni.Utente.CurrentSkin = -1;
     PrgConf.CheckCFInStatoQuadri = true;
@@ -560,7 +563,7 @@ QString GetDirectoryDocumentiPredefinita()
 void ReimpostaDirectoryDocumenti()
 {
     PrgConf.Dirs.Documenti = GetDirectoryDocumentiPredefinita();
-    PrgConf.Dirs.DocumentiImmobili = PrgConf.Dirs.App + QStringLiteral("Documenti/Immobili/") + ANNO + QLatin1Char('/');
+    PrgConf.Dirs.DocumentiImmobili = PrgConf.Dirs.App + QStringLiteral("Documenti/Immobili/") + anno() + QLatin1Char('/');
     QDir().mkpath(PrgConf.Dirs.Documenti);
     QDir().mkpath(PrgConf.Dirs.DocumentiImmobili);
 }
@@ -580,7 +583,7 @@ void ImpostaDirectoryDocumenti(const QString& cartella)
         mostraErroreCartella(cosa, c, PrgConf.Dirs.Documenti);
         return;
     }
-    const QString immobili = c + QStringLiteral("Documenti/Immobili/") + ANNO + QLatin1Char('/');
+    const QString immobili = c + QStringLiteral("Documenti/Immobili/") + anno() + QLatin1Char('/');
     if (!QDir().mkpath(immobili)) {
         ReimpostaDirectoryDocumenti();
         mostraErroreCartella(cosa, immobili, PrgConf.Dirs.Documenti);

@@ -44,16 +44,6 @@ int InviaHandleEvent(unsigned Msg, int wParam = 0, int lParam = 0);
 // parameter record; 0 when no handler is installed.
 int SendHandleEventApplicazione(unsigned Msg, int wParam = 0, int lParam = 0);
 
-// Name of an event code for exception reports; the code in decimal when unnamed.
-QString GetNomeMsg(unsigned Msg);
-
-struct TNomeMsg {
-    unsigned codice;
-    const char* nome;
-};
-// The named codes in ascending order.
-const TNomeMsg* TabellaNomiMsg(int& quanti);
-
 // Puts the event globals back to their load-time state (tests).
 void ResetHandleEvent();
 

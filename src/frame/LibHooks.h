@@ -66,18 +66,9 @@ struct TSchedaRibbon {
     QList<TGruppoRibbon> gruppi;
 };
 
-// One program of the suite, as its menu file lists it.
-struct TApplicazioneSuite {
-    QString sigla;
-    QString descrizione;
-    QString exeName;
-};
-
 struct TFrameHooks {
     // ---- start-up
     std::function<void()> AttivaDBMonitor;
-    std::function<int(const QString& sigla)> GetIdApplicazioneDaSigla;
-    std::function<int(const QString& sigla)> GetIdApplicazioneCafDaSigla;
     std::function<bool(const QString& nome)> ProcessoAttivo;  // a process of this user runs that program
     std::function<bool(const QString& nome)> TerminaProcesso; // asks it to end; true when it is gone
     std::function<bool()> CaricaImpostazioniDaDisco;
@@ -108,9 +99,6 @@ struct TFrameHooks {
     std::function<void()> AggiornaAnagraficaUnicaDaDBF;
     std::function<void()> AggiornaTabelleDaImportaDati;
     std::function<void()> AggiornaTabellaLookupAnagraficaUnica;
-    std::function<QList<TApplicazioneSuite>()> ElencoApplicazioniSuite;
-    std::function<bool(const QString& info)> StartSemaforo;   // the configuration-file semaphore
-    std::function<void()> EndSemaforo;
     std::function<void()> AggiornaInfoPC;
 
     // ---- run
@@ -118,7 +106,6 @@ struct TFrameHooks {
     std::function<void()> FreeMainForm;   // clears it
     std::function<void(int indice)> SetSkinGlb;
     std::function<void()> CheckSkinMenuItem;
-    std::function<bool()> AggiornaInfoApplicazioni;
     std::function<void(const TSchedaRibbon&)> AggiungiSchedaRibbon;
     std::function<void()> CheckAggiornamentoControlliTelematici;
 
@@ -129,7 +116,6 @@ struct TFrameHooks {
     std::function<void()> ApriSuggerimenti;
     std::function<bool(const QString& percorso)> RunShellOpen; // default: the desktop's opener
     std::function<bool(const QString& url)> CheckConnessioneInternet;
-    std::function<QString(const QString& url)> HTTPReadString;
 
     // ---- shutdown
     std::function<bool()> IsDBAssegnato;

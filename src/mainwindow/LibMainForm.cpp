@@ -76,6 +76,8 @@ TMainForm::~TMainForm()
         FinestraPrincipale = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
+    if (MainFormFrame() == this)
+        SetMainFormFrame(nullptr);
 }
 
 int TMainForm::InviaEvento(unsigned Msg, int wParam, int lParam)
@@ -155,14 +157,83 @@ void TMainForm::closeEvent(QCloseEvent* event)
         OnChiusa();
 }
 
+int TMainForm::AltezzaRibbon()
+{
+    return RibbonMainForm->height();
+}
+
+bool TMainForm::StatusBarVisibile()
+{
+    return StatusBarMain->isVisible();
+}
+
+int TMainForm::AltezzaStatusBar()
+{
+    return StatusBarMain->height();
+}
+
+int TMainForm::NumeroPannelli()
+{
+    return int(m_pannelli.size());
+}
+
+QLabel* TMainForm::PannelloStatusBar(int indice)
+{
+    while (m_pannelli.size() <= indice) {
+        auto* l = new QLabel(StatusBarMain);
+        StatusBarMain->addWidget(l);
+        m_pannelli << l;
+        m_immaginiPannelli << -1;
+    }
+    return m_pannelli[indice];
+}
+
+TPannelloStatusBar TMainForm::Pannello(int indice)
+{
+    if (indice < 0 || indice >= m_pannelli.size())
+        return {};
+    const QLabel* l = m_pannelli[indice];
+    return {l->text(), l->width(), !l->isHidden(), m_immaginiPannelli[indice]};
+}
+
+void TMainForm::ImpostaPannello(int indice, const TPannelloStatusBar& pannello)
+{
+    if (indice < 0)
+        return;
+    QLabel* l = PannelloStatusBar(indice);
+    l->setText(pannello.Testo);
+    if (pannello.Larghezza > 0)
+        l->setFixedWidth(pannello.Larghezza);
+    l->setVisible(pannello.Visibile);
+    m_immaginiPannelli[indice] = pannello.IndiceImmagine;
+}
+
+QFont TMainForm::FontStatusBar()
+{
+    return StatusBarMain->font();
+}
+
+void TMainForm::RidisegnaStatusBar()
+{
+    StatusBarMain->repaint();
+}
+
+QString TMainForm::TestoHeader()
+{
+    return LabelHeader->text();
+}
+
 void CreateMainForm()
 {
     MainForm = new TMainForm();
     FinestraPrincipale = MainForm;
+    SetMainFormFrame(MainForm);
 }
 
 void FreeMainForm()
 {
+    if (MainFormFrame() == MainForm)
+        SetMainFormFrame(nullptr);
     delete MainForm;
     MainForm = nullptr;
     FinestraPrincipale = nullptr;

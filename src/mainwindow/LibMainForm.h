@@ -2,8 +2,11 @@
 // The application's main window: declarant and group selection, the ribbon, the
 // status bar; one instance for the run, created and freed by the frame.
 
+#include "frame/LibForms.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
+
+#include <QList>
 
 #include <QMainWindow>
 
@@ -15,7 +18,7 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 
-class TMainForm : public QMainWindow, public TFinestraPrincipale {
+class TMainForm : public QMainWindow, public TFinestraPrincipale, public TMainFormFrame {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -58,12 +61,27 @@ public:
     void SetPrintScreenAttivo(bool attivo) override;
     void MostraInPrimoPiano() override;
 
+    // The helpers' view of the window (status bar, header, ribbon height).
+    QWidget* Finestra() override { return this; }
+    int AltezzaRibbon() override;
+    bool StatusBarVisibile() override;
+    int AltezzaStatusBar() override;
+    int NumeroPannelli() override;
+    TPannelloStatusBar Pannello(int indice) override;
+    void ImpostaPannello(int indice, const TPannelloStatusBar& pannello) override;
+    QFont FontStatusBar() override;
+    void RidisegnaStatusBar() override;
+    QString TestoHeader() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     int InviaEvento(unsigned Msg, int wParam, int lParam);
+    QLabel* PannelloStatusBar(int indice);
     int m_maxLengthDichiarante = 0;
+    QList<QLabel*> m_pannelli;
+    QList<int> m_immaginiPannelli;
 };
 
 // The window of the run; null before CreateMainForm and after FreeMainForm.
