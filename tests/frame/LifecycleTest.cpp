@@ -1,10 +1,11 @@
-#include "FrameTest.h"
+#include "AvvioTest.h"
 
 #include "frame/LibContenitore.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+namespace avvio {
 namespace {
 
 using Eventi = std::vector<unsigned>;
@@ -58,7 +59,12 @@ const CasoSequenza CASI[] = {
      "AppHandleEvent"},
 };
 
-class SequenzaEventi : public FrameTest, public ::testing::WithParamInterface<CasoSequenza> {
+void PrintTo(const CasoSequenza& c, std::ostream* os)
+{
+    *os << c.nome;
+}
+
+class SequenzaEventi : public AvvioTest, public ::testing::WithParamInterface<CasoSequenza> {
 };
 
 } // namespace
@@ -77,9 +83,9 @@ TEST_P(SequenzaEventi, EventiInOrdine)
 
     const QStringList messaggi = Messaggi();
     if (c.routineErrore) {
-        // While closing, the plain system box is used.
         ASSERT_EQ(ui->shown.size(), 1u) << messaggi.join(QStringLiteral("\n")).toStdString();
-        EXPECT_EQ(ui->shown.back().kind, MSG_KIND_ERRORE);
+        // While closing, the plain box tells rather than alarms.
+        EXPECT_EQ(ui->shown.back().kind, c.lancia == MSG_DONE_APP ? MSG_KIND_INFORMAZIONE : MSG_KIND_ERRORE);
         EXPECT_TRUE(messaggi.last().contains(QLatin1String(c.routineErrore)));
         EXPECT_TRUE(messaggi.last().contains(QLatin1String("Guasto del prodotto")));
     } else {
@@ -95,7 +101,7 @@ TEST_P(SequenzaEventi, EventiInOrdine)
 INSTANTIATE_TEST_SUITE_P(RunFramework, SequenzaEventi, ::testing::ValuesIn(CASI),
                          [](const ::testing::TestParamInfo<CasoSequenza>& caso) { return std::string(caso.param.nome); });
 
-TEST_F(FrameTest, NilHandlerRunsNothing)
+TEST_F(AvvioTest, NilHandlerRunsNothing)
 {
     bool creata = false;
     FrameHooks().CreateMainForm = [&creata] { creata = true; };
@@ -105,7 +111,7 @@ TEST_F(FrameTest, NilHandlerRunsNothing)
     EXPECT_FALSE(ChiusuraInCorso); // DoneApplication did not run
 }
 
-TEST_F(FrameTest, StopAtInitAppTouchesNoFolder)
+TEST_F(AvvioTest, StopAtInitAppTouchesNoFolder)
 {
     // A leftover temporary folder of this application must survive a stop this early.
     const QString temp = dir.path() + QStringLiteral("/tmp/QRT2025/");
@@ -122,7 +128,7 @@ TEST_F(FrameTest, StopAtInitAppTouchesNoFolder)
     EXPECT_TRUE(PrgConf.NomeFileEsterni.isEmpty()); // the ".cfg" file was not even looked for
 }
 
-TEST_F(FrameTest, NormalRunBuildsFoldersAndRemovesTemporaryFolderAtExit)
+TEST_F(AvvioTest, NormalRunBuildsFoldersAndRemovesTemporaryFolderAtExit)
 {
     InstallaFinestra();
     Registratore r;
@@ -150,7 +156,7 @@ TEST_F(FrameTest, NormalRunBuildsFoldersAndRemovesTemporaryFolderAtExit)
     EXPECT_TRUE(ChiusuraInCorso);
 }
 
-TEST_F(FrameTest, WrongSiglaLengthStopsStartUpWithItsMessage)
+TEST_F(AvvioTest, WrongSiglaLengthStopsStartUpWithItsMessage)
 {
     Registratore r;
     r.sigla = QStringLiteral("QRTX");
@@ -161,7 +167,7 @@ TEST_F(FrameTest, WrongSiglaLengthStopsStartUpWithItsMessage)
     EXPECT_EQ(r.eventi, (std::vector<unsigned>{MSG_INIT_APP, MSG_FREE_SQ_FORM, MSG_DONE_APP}));
 }
 
-TEST_F(FrameTest, MissingSelectionSettingStopsTheRun)
+TEST_F(AvvioTest, MissingSelectionSettingStopsTheRun)
 {
     InstallaFinestra();
     Registratore r;
@@ -180,7 +186,7 @@ TEST_F(FrameTest, MissingSelectionSettingStopsTheRun)
         QLatin1String("PrgConf.SelDich.View.NomeCampoIndice: non assegnato")));
 }
 
-TEST_F(FrameTest, ProgramOutsideItsBaseFolderStops)
+TEST_F(AvvioTest, ProgramOutsideItsBaseFolderStops)
 {
     SetNomeFileProgramma(dir.path() + QStringLiteral("/altrove/dazaderuvuved770"));
     Registratore r;
@@ -190,7 +196,7 @@ TEST_F(FrameTest, ProgramOutsideItsBaseFolderStops)
     EXPECT_EQ(ui->last(QStringLiteral("message"))->kind, MSG_KIND_ERRORE);
 }
 
-TEST_F(FrameTest, SplashShowsTheStepsUnlessNoSplash)
+TEST_F(AvvioTest, SplashShowsTheStepsUnlessNoSplash)
 {
     Registratore r;
     r.risposte[MSG_RUN_APP] = -1;
@@ -213,7 +219,7 @@ TEST_F(FrameTest, SplashShowsTheStepsUnlessNoSplash)
     EXPECT_TRUE(ui->progressEvents.isEmpty());
 }
 
-TEST_F(FrameTest, CommandLineDeclarantIsOpenedBeforeTheLoop)
+TEST_F(AvvioTest, CommandLineDeclarantIsOpenedBeforeTheLoop)
 {
     InstallaFinestra();
     maxLengthFinestra = 16;
@@ -233,7 +239,7 @@ TEST_F(FrameTest, CommandLineDeclarantIsOpenedBeforeTheLoop)
     EXPECT_TRUE(PrgConf.CommandLine.StartConBarraCF);
 }
 
-TEST_F(FrameTest, MainWindowGetsTitleHandlerAndLastDeclarant)
+TEST_F(AvvioTest, MainWindowGetsTitleHandlerAndLastDeclarant)
 {
     InstallaFinestra();
     FrameHooks().CaricaImpostazioni = [] {
@@ -263,7 +269,7 @@ TEST_F(FrameTest, MainWindowGetsTitleHandlerAndLastDeclarant)
     EXPECT_TRUE(handlerDellaFinestra);
 }
 
-TEST_F(FrameTest, BatchExportShowsNoWindow)
+TEST_F(AvvioTest, BatchExportShowsNoWindow)
 {
     InstallaFinestra();
     int salvataggi = 0;
@@ -279,7 +285,7 @@ TEST_F(FrameTest, BatchExportShowsNoWindow)
     EXPECT_EQ(salvataggi, 2); // at start-up and after the export, as after a loop
 }
 
-TEST_F(FrameTest, StopAtBeforeRunPrgSavesNoSettings)
+TEST_F(AvvioTest, StopAtBeforeRunPrgSavesNoSettings)
 {
     InstallaFinestra();
     int salvataggi = 0;
@@ -294,7 +300,7 @@ TEST_F(FrameTest, StopAtBeforeRunPrgSavesNoSettings)
     EXPECT_TRUE(finestraLiberata.mostrata);
 }
 
-TEST_F(FrameTest, DisabledDeclarantListHidesItsButton)
+TEST_F(AvvioTest, DisabledDeclarantListHidesItsButton)
 {
     InstallaFinestra();
     Registratore r;
@@ -309,3 +315,5 @@ TEST_F(FrameTest, DisabledDeclarantListHidesItsButton)
     RunFramework(h, 1, argv);
     EXPECT_TRUE(finestraLiberata.pulsanteNascosto);
 }
+
+} // namespace avvio

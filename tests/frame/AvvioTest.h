@@ -18,6 +18,8 @@
 #include <map>
 #include <vector>
 
+namespace avvio {
+
 // Marks, among the recorded events, the moment the message loop was running.
 inline constexpr unsigned EVENTO_CICLO = 9999;
 
@@ -97,7 +99,7 @@ struct Registratore {
     }
 };
 
-class FrameTest : public ::testing::Test {
+class AvvioTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     testsupport::ScriptedUi ui;
@@ -172,3 +174,5 @@ protected:
         return m;
     }
 };
+
+} // namespace avvio
