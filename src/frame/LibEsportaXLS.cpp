@@ -2,17 +2,17 @@
 
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibProcessi.h"
+#include "frame/LibWaitForm.h"
 #include "platform/XlsxWriter.h"
 
 #include <QAbstractItemView>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTreeView>
-#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -113,10 +113,9 @@ void EsprtaInXLS(QAbstractItemView* griglia, const QString& nomeFile, bool tutti
         {
             if (QFile::exists(nome) && !QFile::remove(nome))
                 GeneraEccezione(QStringLiteral("Impossibile sostituire il file: ") + nome);
-            auto attesa = Ui().beginProgress(UiProgressKind::Wait,
-                                             QStringLiteral("Esportazione dati in formato Microsoft Excel in corso..."),
-                                             0, false);
-            attesa->setText(QStringLiteral("Nome file XLS: ") + nome);
+            std::unique_ptr<TWaitForm> attesa(
+                CreateWaitForm(QStringLiteral("Esportazione dati in formato Microsoft Excel in corso...")));
+            SetTextWaitForm(attesa.get(), 3, QStringLiteral("Nome file XLS: ") + nome);
             QModelIndexList selezione;
             const QModelIndexList* righe = nullptr;
             if (!tuttiRecord && griglia->selectionModel()) {
@@ -138,7 +137,7 @@ void EsprtaInXLS(QAbstractItemView* griglia, const QString& nomeFile, bool tutti
         if (ViewQueryMessaggioSemplice(QStringLiteral("Vuoi aprire il file: ") + nome, QString(),
                                        MSG_KIND_INFORMAZIONE, {BTN_SI, BTN_NO}, BTN_SI)
             == MR_YES)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(nome));
+            RunShellOpen(nome);
     } catch (...) {
         LogEccezione(QStringLiteral("EsprtaInXLS"), QStringLiteral("Nome file: ") + nome);
     }

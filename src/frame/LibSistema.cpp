@@ -4,10 +4,10 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibProcessi.h"
 #include "platform/IniFile.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -197,14 +197,7 @@ void ApriDesktopTelematico()
                       MSG_KIND_INFORMAZIONE);
         return;
     }
-    const QFileInfo fi(programma);
-    if (fi.isExecutable()) {
-        if (!QProcess::startDetached(fi.absoluteFilePath(), QStringList(), fi.absolutePath()))
-            ViewMessaggio(QStringList{QStringLiteral("Impossibile avviare il programma"), programma}, QString(),
-                          MSG_KIND_ERRORE);
-    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(programma)))
-        ViewMessaggio(QStringList{QStringLiteral("Impossibile aprire il file"), programma}, QString(),
-                      MSG_KIND_ERRORE);
+    RunShellOpen(programma, QString(), QFileInfo(programma).absolutePath());
 }
 
 QStringList VociDesktopTelematico(const QString& fileLog)

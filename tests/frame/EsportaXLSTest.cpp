@@ -103,7 +103,7 @@ TEST_F(EsportaXLS, SelectedRowsAndVisibleColumnsThroughTheDialogs)
     EXPECT_EQ(domanda->buttons, QStringList({"&Si", "&No"}));
     EXPECT_EQ(ui->count("message"), 0);
     EXPECT_TRUE(ui->progressEvents.contains("open wait Esportazione dati in formato Microsoft Excel in corso..."));
-    EXPECT_TRUE(ui->progressEvents.contains("text Nome file XLS: " + file));
+    EXPECT_TRUE(ui->progressEvents.contains("row 3 Nome file XLS: " + file));
     EXPECT_EQ(ui->progressEvents.last(), "close");
 
     const auto celle = LeggiFoglioXlsx(file);
