@@ -1,0 +1,908 @@
+#include "database/DataSet.h"
+
+#include "database/DBError.h"
+#include "database/FiltroDataSet.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+TDBComponent::~TDBComponent() = default;
+TDataSetObserver::~TDataSetObserver() = default;
+
+// ---------------------------------------------------------------- values
+
+namespace {
+
+QString testoNumero(double d)
+{
+    if (!std::isfinite(d))
+        return QString();
+    if (d == 0)
+        return QStringLiteral("0");
+    QString s = QString::number(d, 'f', QLocale::FloatingPointShortest);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+// "12,5", "12.5", "1.234,5" (thousands dot), "-3": the number; false otherwise.
+bool numeroDaTesto(QString s, double& out)
+{
+    s = s.trimmed();
+    if (s.isEmpty())
+        return false;
+    if (s.contains(QLatin1Char(','))) {
+        s.remove(QLatin1Char('.'));
+        s.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    bool ok = false;
+    out = QLocale::c().toDouble(s, &ok);
+    return ok;
+}
+
+QDate dataDaTesto(const QString& testo)
+{
+    const QString s = testo.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
+    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd", "yyyy/MM/dd", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(s, QLatin1String(f));
+        if (d.isValid())
+            return d;
+    }
+    return QDate();
+}
+
+QDateTime dataOraDaTesto(const QString& testo)
+{
+    const QString s = testo.trimmed();
+    for (const char* f : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss",
+                          "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss.zzz"}) {
+        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    const QDate d = dataDaTesto(s);
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+} // namespace
+
+QString TestoValoreCampo(const QVariant& v, TFieldType tipo)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return testoNumero(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        if (tipo == ftFloat || tipo == ftBCD || tipo == ftFMTBcd)
+            return testoNumero(v.toDouble());
+        return QLocale::c().toString(v.toLongLong());
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (tipo == ftDate || dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+QVariant ConvertiValoreCampo(const QVariant& v, const TFieldDef& def)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    auto nonValido = [&]() -> QVariant {
+        throw EDatabaseError(QStringLiteral("Valore non valido per il campo %1: \"%2\"").arg(def.Name, v.toString()),
+                             TTipoErroreDB::Uso);
+    };
+    const bool testo = v.typeId() == QMetaType::QString;
+    switch (def.DataType) {
+    case ftString:
+    case ftMemo:
+        if (testo)
+            return v.toString().isNull() ? QVariant(QStringLiteral("")) : v;
+        return TestoValoreCampo(v, ftUnknown);
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+        if (testo) {
+            if (v.toString().trimmed().isEmpty())
+                return QVariant();
+            double d = 0;
+            if (!numeroDaTesto(v.toString(), d))
+                return nonValido();
+            return qlonglong(std::llround(d));
+        }
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return qlonglong(std::llround(v.toDouble()));
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        return ok ? QVariant(n) : nonValido();
+    }
+    case ftFloat:
+    case ftBCD:
+    case ftFMTBcd: {
+        if (testo) {
+            if (v.toString().trimmed().isEmpty())
+                return QVariant();
+            double d = 0;
+            if (!numeroDaTesto(v.toString(), d))
+                return nonValido();
+            return d;
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(d) : nonValido();
+    }
+    case ftDate: {
+        if (v.typeId() == QMetaType::QDate)
+            return v;
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        if (testo && v.toString().trimmed().isEmpty())
+            return QVariant();
+        const QDate d = dataDaTesto(v.toString());
+        return d.isValid() ? QVariant(d) : nonValido();
+    }
+    case ftDateTime: {
+        if (v.typeId() == QMetaType::QDateTime)
+            return v;
+        if (v.typeId() == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        if (testo && v.toString().trimmed().isEmpty())
+            return QVariant();
+        const QDateTime dt = dataOraDaTesto(v.toString());
+        return dt.isValid() ? QVariant(dt) : nonValido();
+    }
+    case ftTime: {
+        if (v.typeId() == QMetaType::QTime)
+            return v;
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().time();
+        if (testo && v.toString().trimmed().isEmpty())
+            return QVariant();
+        const QTime t = QTime::fromString(v.toString().trimmed(), QStringLiteral("HH:mm:ss"));
+        return t.isValid() ? QVariant(t) : nonValido();
+    }
+    case ftBoolean: {
+        if (testo) {
+            const QString s = v.toString().trimmed().toLower();
+            if (s.isEmpty())
+                return QVariant();
+            if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("si") || s == QLatin1String("t"))
+                return true;
+            if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("no") || s == QLatin1String("f"))
+                return false;
+            return nonValido();
+        }
+        return v.toBool();
+    }
+    case ftBlob: return testo ? QVariant(v.toString().toLatin1()) : QVariant(v.toByteArray());
+    case ftUnknown: break;
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- field
+
+TField::TField(TDataSet* dataSet, int index, const TFieldDef& def) : m_dataSet(dataSet), m_index(index), m_def(def)
+{
+}
+
+QVariant TField::Value() const
+{
+    return m_dataSet->valoreCorrente(m_index);
+}
+
+void TField::SetValue(const QVariant& v)
+{
+    if (m_readOnly)
+        throw EDatabaseError(QStringLiteral("Il campo %1 è di sola lettura").arg(m_def.Name), TTipoErroreDB::Uso);
+    m_dataSet->impostaValore(m_index, ConvertiValoreCampo(v, m_def));
+}
+
+bool TField::IsNull() const
+{
+    const QVariant v = Value();
+    return !v.isValid() || v.isNull();
+}
+
+void TField::Clear()
+{
+    SetValue(QVariant());
+}
+
+QString TField::AsString() const
+{
+    return TestoValoreCampo(Value(), m_def.DataType);
+}
+
+void TField::SetAsString(const QString& v)
+{
+    SetValue(QVariant(v.isNull() ? QStringLiteral("") : v));
+}
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant v = Value();
+    if (!v.isValid())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return std::llround(v.toDouble());
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        return numeroDaTesto(v.toString(), d) ? std::llround(d) : 0;
+    }
+    return v.toLongLong();
+}
+
+int TField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (!v.isValid())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        return numeroDaTesto(v.toString(), d) ? d : 0;
+    }
+    return v.toDouble();
+}
+
+QDate TField::AsDate() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QString)
+        return dataDaTesto(v.toString());
+    return QDate();
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QString)
+        return dataOraDaTesto(v.toString());
+    return QDateTime();
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (!v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("t");
+    }
+    return v.toBool();
+}
+
+// ---------------------------------------------------------------- data set
+
+TDataSet::TDataSet() = default;
+
+TDataSet::~TDataSet() = default;
+
+void TDataSet::Errore(const QString& testo) const
+{
+    throw EDatabaseError(testo, TTipoErroreDB::Uso);
+}
+
+void TDataSet::verificaAttivo() const
+{
+    if (m_state == dsInactive)
+        Errore(QStringLiteral("Operazione non possibile: il data set è chiuso"));
+}
+
+void TDataSet::setState(TDataSetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    Notifica(TCambioDataSet::Stato, m_cursore);
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    DoOpen();
+    m_state = dsBrowse;
+    RicostruisciVista();
+    First();
+    Notifica(TCambioDataSet::Tutto);
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    if (m_state == dsEdit || m_state == dsInsert)
+        Cancel();
+    DoClose();
+    m_state = dsInactive;
+    if (!ConservaRigheAllaChiusura())
+        m_righe.clear();
+    m_vista.clear();
+    m_cursore = -1;
+    m_eof = m_bof = true;
+    Notifica(TCambioDataSet::Tutto);
+}
+
+void TDataSet::Refresh()
+{
+    verificaAttivo();
+    verificaNavigazione();
+}
+
+void TDataSet::ImpostaCampi(const TFieldDefs& defs)
+{
+    bool uguali = defs.size() == m_defs.size() && int(m_campi.size()) == defs.size();
+    for (int i = 0; uguali && i < defs.size(); ++i)
+        uguali = defs[i].Name == m_defs[i].Name && defs[i].DataType == m_defs[i].DataType && defs[i].Size == m_defs[i].Size;
+    m_defs = defs;
+    if (uguali) {
+        for (int i = 0; i < defs.size(); ++i)
+            m_campi[size_t(i)]->m_def = defs[i];
+        return;
+    }
+    m_campi.clear();
+    for (int i = 0; i < defs.size(); ++i)
+        m_campi.push_back(std::make_unique<TField>(this, i, defs[i]));
+    if (m_filtro) {
+        QString errore;
+        m_filtro = TFiltroEspressione::Compila(m_filtroTesto, m_defs, &errore);
+    }
+}
+
+void TDataSet::ImpostaDati(const TFieldDefs& defs, std::vector<TRiga> righe)
+{
+    ImpostaCampi(defs);
+    m_righe = std::move(righe);
+    for (TRiga& r : m_righe) {
+        r.valori.resize(defs.size());
+        r.id = m_prossimoId++;
+    }
+}
+
+TDataSet::TRiga TDataSet::NuovaRiga() const
+{
+    TRiga r;
+    r.valori.resize(m_defs.size());
+    return r;
+}
+
+TField* TDataSet::FindField(const QString& nome) const
+{
+    for (const auto& c : m_campi)
+        if (c->FieldName().compare(nome, Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+TField& TDataSet::FieldByName(const QString& nome) const
+{
+    TField* f = FindField(nome);
+    if (!f)
+        Errore(QStringLiteral("Campo non trovato: ") + nome);
+    return *f;
+}
+
+QStringList TDataSet::FieldNames() const
+{
+    QStringList out;
+    for (const auto& c : m_campi)
+        out << c->FieldName();
+    return out;
+}
+
+// ---------------------------------------------------------------- rows and view
+
+bool TDataSet::passaFiltro(const TRiga& r)
+{
+    if (!m_filtrato)
+        return true;
+    if (m_filtro
+        && !m_filtro->Valuta(r.valori, m_opzioniFiltro & foCaseInsensitive, !(m_opzioniFiltro & foNoPartialCompare)))
+        return false;
+    if (OnFilterRecord) {
+        const TRiga* prima = m_rigaValutata;
+        m_rigaValutata = &r;
+        bool ok = false;
+        try {
+            ok = OnFilterRecord(*this);
+        } catch (...) {
+            m_rigaValutata = prima;
+            throw;
+        }
+        m_rigaValutata = prima;
+        return ok;
+    }
+    return true;
+}
+
+void TDataSet::RicostruisciVista(quint64 posizionaSu)
+{
+    const quint64 corrente = posizionaSu ? posizionaSu : GetBookmark();
+    const int vecchio = m_cursore;
+    m_vista.clear();
+    m_vista.reserve(m_righe.size());
+    for (int i = 0; i < int(m_righe.size()); ++i)
+        if (passaFiltro(m_righe[size_t(i)]))
+            m_vista.push_back(i);
+    m_cursore = -1;
+    if (corrente) {
+        for (int i = 0; i < int(m_vista.size()); ++i) {
+            if (m_righe[size_t(m_vista[size_t(i)])].id == corrente) {
+                m_cursore = i;
+                break;
+            }
+        }
+    }
+    if (m_cursore < 0 && !m_vista.empty())
+        m_cursore = std::clamp(vecchio, 0, int(m_vista.size()) - 1);
+    m_eof = m_bof = m_vista.empty();
+}
+
+const TDataSet::TRiga* TDataSet::RigaCorrenteDati() const
+{
+    if (m_cursore < 0 || m_cursore >= int(m_vista.size()))
+        return nullptr;
+    return &m_righe[size_t(m_vista[size_t(m_cursore)])];
+}
+
+QVariant TDataSet::valoreCorrente(int campo) const
+{
+    if (m_rigaValutata)
+        return m_rigaValutata->valori.value(campo);
+    if (m_state == dsEdit || m_state == dsInsert)
+        return m_buffer.valori.value(campo);
+    const TRiga* r = RigaCorrenteDati();
+    return r ? r->valori.value(campo) : QVariant();
+}
+
+QVariant TDataSet::ValoreInRiga(int riga, int campo) const
+{
+    if (riga == m_cursore && (m_state == dsEdit))
+        return m_buffer.valori.value(campo);
+    if (riga < 0 || riga >= int(m_vista.size()))
+        return QVariant();
+    return m_righe[size_t(m_vista[size_t(riga)])].valori.value(campo);
+}
+
+void TDataSet::impostaValore(int campo, const QVariant& v)
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        Errore(QStringLiteral("Il data set non è in modifica: impossibile assegnare il campo ") + m_defs.value(campo).Name);
+    m_buffer.valori[campo] = v;
+    m_modificati[campo] = true;
+}
+
+// ---------------------------------------------------------------- cursor
+
+void TDataSet::verificaNavigazione()
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        Post();
+}
+
+void TDataSet::dopoSpostamento()
+{
+    Notifica(TCambioDataSet::Posizione, m_cursore);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDataSet::First()
+{
+    verificaAttivo();
+    verificaNavigazione();
+    m_cursore = m_vista.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_vista.empty();
+    dopoSpostamento();
+}
+
+void TDataSet::Last()
+{
+    verificaAttivo();
+    verificaNavigazione();
+    m_cursore = int(m_vista.size()) - 1;
+    m_eof = true;
+    m_bof = m_vista.empty();
+    dopoSpostamento();
+}
+
+void TDataSet::Next()
+{
+    verificaAttivo();
+    verificaNavigazione();
+    if (m_cursore + 1 < int(m_vista.size())) {
+        ++m_cursore;
+        m_bof = false;
+        m_eof = false;
+        dopoSpostamento();
+    } else {
+        m_eof = true;
+    }
+}
+
+void TDataSet::Prior()
+{
+    verificaAttivo();
+    verificaNavigazione();
+    if (m_cursore > 0) {
+        --m_cursore;
+        m_bof = false;
+        m_eof = false;
+        dopoSpostamento();
+    } else {
+        m_bof = true;
+    }
+}
+
+int TDataSet::MoveBy(int n)
+{
+    int fatti = 0;
+    while (n > 0 && !m_eof) {
+        const int prima = m_cursore;
+        Next();
+        if (m_cursore != prima)
+            ++fatti;
+        --n;
+    }
+    while (n < 0 && !m_bof) {
+        const int prima = m_cursore;
+        Prior();
+        if (m_cursore != prima)
+            --fatti;
+        ++n;
+    }
+    return fatti;
+}
+
+void TDataSet::SetRecNo(int n)
+{
+    verificaAttivo();
+    verificaNavigazione();
+    if (m_vista.empty())
+        return;
+    m_cursore = std::clamp(n - 1, 0, int(m_vista.size()) - 1);
+    m_bof = m_eof = false;
+    dopoSpostamento();
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    const TRiga* r = RigaCorrenteDati();
+    return r ? r->id : 0;
+}
+
+bool TDataSet::BookmarkValid(TBookmark b) const
+{
+    if (!b)
+        return false;
+    for (int i : m_vista)
+        if (m_righe[size_t(i)].id == b)
+            return true;
+    return false;
+}
+
+bool TDataSet::GotoBookmark(TBookmark b)
+{
+    verificaAttivo();
+    verificaNavigazione();
+    for (int i = 0; i < int(m_vista.size()); ++i) {
+        if (m_righe[size_t(m_vista[size_t(i)])].id == b) {
+            m_cursore = i;
+            m_bof = m_eof = false;
+            dopoSpostamento();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDataSet::valoreUguale(const QVariant& campo, const QVariant& cercato, const TFieldDef& def, TLocateOptions opzioni)
+{
+    const bool cercatoNullo = !cercato.isValid() || cercato.isNull();
+    const bool campoNullo = !campo.isValid() || campo.isNull();
+    if (IsTipoTesto(def.DataType) || def.DataType == ftUnknown) {
+        if (cercatoNullo)
+            return campoNullo;
+        const QString a = campoNullo ? QString() : TestoValoreCampo(campo, def.DataType);
+        const QString b = TestoValoreCampo(cercato, ftUnknown);
+        const Qt::CaseSensitivity cs = (opzioni & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (opzioni & loPartialKey)
+            return a.startsWith(b, cs);
+        return a.compare(b, cs) == 0;
+    }
+    if (cercatoNullo || campoNullo)
+        return cercatoNullo && campoNullo;
+    QVariant c;
+    try {
+        c = ConvertiValoreCampo(cercato, def);
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+    if (!c.isValid())
+        return false;
+    if (IsTipoNumerico(def.DataType)) {
+        const double x = campo.toDouble();
+        const double y = c.toDouble();
+        return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    }
+    return campo == c;
+}
+
+bool TDataSet::Locate(const QString& campi, const QVariant& valori, TLocateOptions opzioni)
+{
+    verificaAttivo();
+    verificaNavigazione();
+    QVector<int> indici;
+    for (const QString& n : campi.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        indici << FieldByName(n.trimmed()).Index();
+    if (indici.isEmpty())
+        return false;
+    QVariantList cercati;
+    if (indici.size() == 1)
+        cercati << (valori.typeId() == QMetaType::QVariantList && valori.toList().size() == 1 ? valori.toList().front() : valori);
+    else
+        cercati = valori.toList();
+    if (cercati.size() != indici.size())
+        Errore(QStringLiteral("Locate: i valori cercati non corrispondono ai campi (%1)").arg(campi));
+    for (int i = 0; i < int(m_vista.size()); ++i) {
+        const TRiga& r = m_righe[size_t(m_vista[size_t(i)])];
+        bool ok = true;
+        for (int k = 0; ok && k < indici.size(); ++k)
+            ok = valoreUguale(r.valori[indici[k]], cercati[k], m_defs[indici[k]], opzioni);
+        if (ok) {
+            m_cursore = i;
+            m_bof = m_eof = false;
+            dopoSpostamento();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- filter
+
+void TDataSet::SetFilter(const QString& testo)
+{
+    if (testo.trimmed().isEmpty()) {
+        m_filtro.reset();
+        m_filtroTesto.clear();
+    } else {
+        QString errore;
+        auto f = TFiltroEspressione::Compila(testo, m_defs, &errore);
+        if (!f)
+            Errore(QStringLiteral("Filtro non valido: ") + testo + QStringLiteral("\r\n") + errore);
+        m_filtro = std::move(f);
+        m_filtroTesto = testo;
+    }
+    if (Active() && m_filtrato)
+        ApplicaFiltro();
+}
+
+void TDataSet::SetFiltered(bool v)
+{
+    if (m_filtrato == v)
+        return;
+    m_filtrato = v;
+    if (Active())
+        ApplicaFiltro();
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions v)
+{
+    m_opzioniFiltro = v;
+    if (Active() && m_filtrato)
+        ApplicaFiltro();
+}
+
+void TDataSet::ApplicaFiltro()
+{
+    if (!Active())
+        return;
+    verificaNavigazione();
+    RicostruisciVista();
+    m_cursore = m_vista.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_vista.empty();
+    Notifica(TCambioDataSet::Tutto);
+    dopoSpostamento();
+}
+
+// ---------------------------------------------------------------- editing
+
+void TDataSet::Edit()
+{
+    verificaAttivo();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (!CanModify())
+        Errore(QStringLiteral("Il data set è di sola lettura: impossibile modificare i dati"));
+    if (m_vista.empty()) {
+        Append();
+        return;
+    }
+    m_rigaInModifica = m_vista[size_t(m_cursore)];
+    m_buffer = m_righe[size_t(m_rigaInModifica)];
+    m_modificati = QVector<bool>(m_defs.size(), false);
+    setState(dsEdit);
+}
+
+void TDataSet::nuovoRecord(bool inFondo)
+{
+    verificaAttivo();
+    verificaNavigazione();
+    if (!CanModify())
+        Errore(QStringLiteral("Il data set è di sola lettura: impossibile aggiungere righe"));
+    m_buffer = NuovaRiga();
+    m_modificati = QVector<bool>(m_defs.size(), false);
+    m_rigaInModifica = -1;
+    m_posizioneInserimento = inFondo || m_cursore < 0 ? -1 : m_vista[size_t(m_cursore)];
+    setState(dsInsert);
+    if (OnNewRecord) {
+        try {
+            OnNewRecord(*this);
+        } catch (...) {
+            Cancel();
+            throw;
+        }
+    }
+}
+
+void TDataSet::Append()
+{
+    nuovoRecord(true);
+}
+
+void TDataSet::Insert()
+{
+    nuovoRecord(false);
+}
+
+void TDataSet::Post()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    quint64 id = 0;
+    if (m_state == dsEdit) {
+        TRiga& originale = m_righe[size_t(m_rigaInModifica)];
+        if (m_modificati.contains(true)) {
+            TRiga nuova = m_buffer;
+            DoUpdateRow(nuova, originale, m_modificati);
+            originale = std::move(nuova);
+        }
+        id = originale.id;
+    } else {
+        TRiga nuova = m_buffer;
+        DoInsertRow(nuova, m_modificati);
+        nuova.id = m_prossimoId++;
+        id = nuova.id;
+        if (m_posizioneInserimento < 0 || m_posizioneInserimento >= int(m_righe.size()))
+            m_righe.push_back(std::move(nuova));
+        else
+            m_righe.insert(m_righe.begin() + m_posizioneInserimento, std::move(nuova));
+    }
+    const bool eraModifica = m_state == dsEdit;
+    m_state = dsBrowse;
+    m_buffer = TRiga();
+    m_rigaInModifica = -1;
+    const int prima = m_cursore;
+    const int righePrima = int(m_vista.size());
+    RicostruisciVista(id);
+    m_bof = m_eof = m_vista.empty();
+    if (eraModifica && int(m_vista.size()) == righePrima && m_cursore == prima)
+        Notifica(TCambioDataSet::Riga, m_cursore);
+    else
+        Notifica(TCambioDataSet::Tutto);
+    Notifica(TCambioDataSet::Stato, m_cursore);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    m_buffer = TRiga();
+    m_rigaInModifica = -1;
+    setState(dsBrowse);
+    Notifica(TCambioDataSet::Riga, m_cursore);
+}
+
+void TDataSet::Delete()
+{
+    verificaAttivo();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (m_state == dsEdit)
+        Cancel();
+    if (m_vista.empty())
+        Errore(QStringLiteral("Operazione non possibile: il data set è vuoto"));
+    if (!CanModify())
+        Errore(QStringLiteral("Il data set è di sola lettura: impossibile cancellare righe"));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    const int posizione = m_vista[size_t(m_cursore)];
+    DoDeleteRow(m_righe[size_t(posizione)]);
+    m_righe.erase(m_righe.begin() + posizione);
+    const int cursore = m_cursore;
+    RicostruisciVista(0);
+    m_cursore = m_vista.empty() ? -1 : std::min(cursore, int(m_vista.size()) - 1);
+    m_bof = m_cursore <= 0;
+    m_eof = m_vista.empty();
+    Notifica(TCambioDataSet::Tutto);
+    dopoSpostamento();
+}
+
+void TDataSet::DoInsertRow(TRiga&, const QVector<bool>&)
+{
+}
+
+void TDataSet::DoUpdateRow(TRiga&, const TRiga&, const QVector<bool>&)
+{
+}
+
+void TDataSet::DoDeleteRow(const TRiga&)
+{
+}
+
+// ---------------------------------------------------------------- views
+
+void TDataSet::DisableControls()
+{
+    ++m_controlliDisabilitati;
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_controlliDisabilitati > 0 && --m_controlliDisabilitati == 0)
+        Notifica(TCambioDataSet::Tutto);
+}
+
+void TDataSet::AggiungiOsservatore(TDataSetObserver* o)
+{
+    if (o && std::find(m_osservatori.begin(), m_osservatori.end(), o) == m_osservatori.end())
+        m_osservatori.push_back(o);
+}
+
+void TDataSet::RimuoviOsservatore(TDataSetObserver* o)
+{
+    m_osservatori.erase(std::remove(m_osservatori.begin(), m_osservatori.end(), o), m_osservatori.end());
+}
+
+void TDataSet::Notifica(TCambioDataSet cambio, int riga)
+{
+    if (m_controlliDisabilitati > 0)
+        return;
+    const auto copia = m_osservatori;
+    for (TDataSetObserver* o : copia)
+        o->DataSetCambiato(*this, cambio, riga);
+}

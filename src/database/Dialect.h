@@ -1,0 +1,76 @@
+#pragma once
+// The only place that knows how the two engines differ: statement text (temporary
+// tables, TOP, column types, a few functions), row ids, errors, catalogue queries.
+// Everything above it writes one kind of SQL.
+
+#include "database/DBError.h"
+#include "database/FieldDef.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class QSqlError;
+class QSqlQuery;
+class TUniConnection;
+
+enum class TMotoreDB { SQLite, PostgreSQL };
+
+class TDialect {
+public:
+    virtual ~TDialect();
+
+    virtual TMotoreDB Motore() const = 0;
+    virtual QString NomeMotore() const = 0; // "SQLite", "PostgreSQL"
+    virtual QString NomeDriver() const = 0; // the Qt Sql driver
+
+    // The engine's row id in a select list and as a bound value in a condition.
+    virtual QString EspressioneRowId() const = 0;
+    virtual QString SegnapostoRowId() const = 0;
+
+    // A name between double quotes.
+    static QString QuotaNome(const QString& nome);
+    // What a "#name" / "##name" of the statement text becomes.
+    QString NomeTemporanea(const QString& nome) const;
+
+    // The statement as the engine must receive it. Domains lists the text lengths whose
+    // column types must exist before the statement runs (PostgreSQL).
+    struct TRiscrittura {
+        QString sql;
+        QSet<int> lunghezzeTesto;
+    };
+    TRiscrittura Riscrivi(const QString& sql) const;
+
+    // Column types of the statement text of create / alter table.
+    virtual QString TipoTesto(int lunghezza, const QString& colonna) const = 0;
+    virtual QString TipoMemo() const = 0;
+    virtual QString TipoDataOra() const = 0;
+    virtual QString TipoBooleano() const = 0;
+    virtual QString TipoBinario() const = 0;
+    virtual QString FunzioneDataOra() const = 0;
+
+    virtual QString SQLInizioTransazione() const = 0;
+
+    virtual TTipoErroreDB ClassificaErrore(const QSqlError& e) const = 0;
+    static int CodiceNumerico(const QString& codice);
+
+    // Field descriptions of an executed query (before its rows are read).
+    virtual TFieldDefs DescriviCampi(QSqlQuery& q) const = 0;
+    // Columns of a table from the catalogue; empty when the table does not exist.
+    virtual TFieldDefs ColonneTabella(TUniConnection& c, const QString& tabella) const = 0;
+    virtual bool EsisteTabella(TUniConnection& c, const QString& tabella) const = 0;
+    virtual QStringList ListaTabelle(TUniConnection& c) const = 0;
+
+    // Settings of a session right after it opened (time-outs, extensions).
+    virtual void PreparaSessione(TUniConnection& c) const = 0;
+    virtual void ImpostaLockTimeout(TUniConnection& c, int ms) const = 0;
+    // Makes sure the text-column types of the given lengths exist.
+    virtual void CreaTipiTesto(TUniConnection& c, const QSet<int>& lunghezze) const;
+
+    virtual QString VersioneServer(TUniConnection& c) const = 0;
+    virtual qint64 IdSessione(TUniConnection& c) const = 0;
+
+    static std::unique_ptr<TDialect> Crea(TMotoreDB motore);
+};

@@ -1,0 +1,195 @@
+// PostgreSQL: the shared office server; text columns are citext (a text of a given
+// length is a citext domain "dz_testo_N"), ctid as row id, lock_timeout for waits.
+
+#include "database/Dialect.h"
+#include "database/SqlTesto.h"
+#include "database/UniConnection.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+class TDialectPostgres : public TDialect {
+public:
+    TMotoreDB Motore() const override { return TMotoreDB::PostgreSQL; }
+    QString NomeMotore() const override { return QStringLiteral("PostgreSQL"); }
+    QString NomeDriver() const override { return QStringLiteral("QPSQL"); }
+    QString EspressioneRowId() const override { return QStringLiteral("ctid"); }
+    QString SegnapostoRowId() const override { return QStringLiteral("?::tid"); }
+
+    QString TipoTesto(int lunghezza, const QString&) const override { return QStringLiteral("dz_testo_%1").arg(lunghezza); }
+    QString TipoMemo() const override { return QStringLiteral("citext"); }
+    QString TipoDataOra() const override { return QStringLiteral("timestamp"); }
+    QString TipoBooleano() const override { return QStringLiteral("boolean"); }
+    QString TipoBinario() const override { return QStringLiteral("bytea"); }
+    QString FunzioneDataOra() const override { return QStringLiteral("localtimestamp"); }
+    QString SQLInizioTransazione() const override { return QStringLiteral("begin"); }
+
+    TTipoErroreDB ClassificaErrore(const QSqlError& e) const override
+    {
+        const QString c = e.nativeErrorCode();
+        if (c == QLatin1String("55P03"))
+            return TTipoErroreDB::LockTimeout;
+        if (c == QLatin1String("23505"))
+            return TTipoErroreDB::ChiaveDuplicata;
+        if (c.startsWith(QLatin1String("08")) || c.startsWith(QLatin1String("57P0"))
+            || e.type() == QSqlError::ConnectionError)
+            return TTipoErroreDB::Connessione;
+        return TTipoErroreDB::Generico;
+    }
+
+    TFieldDefs DescriviCampi(QSqlQuery& q) const override
+    {
+        TFieldDefs out;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            const QSqlField f = rec.field(i);
+            TFieldDef d;
+            d.Name = f.name();
+            d.TableName = f.tableName();
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            const int oid = f.typeID();
+            QT_WARNING_POP
+            switch (oid) {
+            case 16: d.DataType = ftBoolean; break;
+            case 17: d.DataType = ftBlob; break;
+            case 20: d.DataType = ftLargeint; break;
+            case 21: d.DataType = ftSmallint; break;
+            case 23: d.DataType = ftInteger; break;
+            case 25: d.DataType = ftMemo; break;
+            case 700:
+            case 701: d.DataType = ftFloat; break;
+            case 1042:
+            case 1043:
+                d.DataType = f.length() > 0 ? ftString : ftMemo;
+                d.Size = qMax(0, f.length());
+                break;
+            case 1082: d.DataType = ftDate; break;
+            case 1083: d.DataType = ftTime; break;
+            case 1114:
+            case 1184: d.DataType = ftDateTime; break;
+            case 1700:
+                if (f.length() > 0) {
+                    d.Precision = f.length();
+                    d.Size = qMax(0, f.precision());
+                    d.DataType = d.Precision >= 15 ? ftFMTBcd : ftBCD;
+                } else {
+                    d.DataType = ftFloat;
+                }
+                break;
+            default:
+                // citext and its domains: the catalogue tells the length
+                d.DataType = f.metaType().id() == QMetaType::QString && !d.TableName.isEmpty() ? ftUnknown
+                    : f.metaType().id() == QMetaType::QString                                 ? ftMemo
+                                                                                              : ftUnknown;
+                break;
+            }
+            out.push_back(d);
+        }
+        return out;
+    }
+
+    TFieldDefs ColonneTabella(TUniConnection& c, const QString& tabella) const override
+    {
+        TFieldDefs out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select a.attname::text, t.typname::text, format_type(a.atttypid, a.atttypmod), a.attnotnull "
+            "from pg_attribute a join pg_type t on t.oid = a.atttypid "
+            "where a.attrelid = to_regclass(?) and a.attnum > 0 and not a.attisdropped order by a.attnum"),
+            {QuotaNome(nomeCatalogo(tabella))});
+        for (const auto& riga : r.Righe) {
+            const QString nome = riga.value(0).toString();
+            const QString typname = riga.value(1).toString();
+            TFieldDef d;
+            if (typname.startsWith(QLatin1String("dz_testo_"))) {
+                d.Name = nome;
+                d.DataType = ftString;
+                d.Size = typname.mid(9).toInt();
+            } else {
+                d = TipoDaDichiarazione(nome, typname == QLatin1String("citext") ? typname : riga.value(2).toString());
+            }
+            d.Required = riga.value(3).toBool();
+            d.TableName = tabella;
+            out.push_back(d);
+        }
+        return out;
+    }
+
+    bool EsisteTabella(TUniConnection& c, const QString& tabella) const override
+    {
+        const QVariant v = c.Valore(QStringLiteral(
+            "select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+            "where c.relname = ? and c.relkind in ('r', 'v', 'm', 'p', 'f') "
+            "and (n.nspname = current_schema() or n.oid = pg_my_temp_schema())"),
+            {nomeCatalogo(tabella)});
+        return v.toInt() > 0;
+    }
+
+    QStringList ListaTabelle(TUniConnection& c) const override
+    {
+        QStringList out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select c.relname::text from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+            "where n.nspname = current_schema() and c.relkind in ('r', 'v', 'p')"));
+        for (const auto& riga : r.Righe)
+            out << riga.value(0).toString();
+        return out;
+    }
+
+    void PreparaSessione(TUniConnection& c) const override
+    {
+        c.Esegui(QStringLiteral("set client_min_messages = warning"));
+        c.Esegui(QStringLiteral("set datestyle = 'ISO, DMY'"));
+        ImpostaLockTimeout(c, c.LockTimeoutMs());
+        if (!c.Database().isEmpty()
+            && !c.Valore(QStringLiteral("select count(*) from pg_extension where extname = 'citext'")).toInt())
+            c.Esegui(QStringLiteral("create extension if not exists citext"));
+    }
+
+    void ImpostaLockTimeout(TUniConnection& c, int ms) const override
+    {
+        c.Esegui(QStringLiteral("set lock_timeout = %1").arg(qMax(1, ms)));
+    }
+
+    void CreaTipiTesto(TUniConnection& c, const QSet<int>& lunghezze) const override
+    {
+        for (int n : lunghezze) {
+            // another workstation may create it at the same moment
+            c.Esegui(QStringLiteral("do $$ begin create domain dz_testo_%1 as citext check (char_length(value) <= %1); "
+                                    "exception when duplicate_object then null; end $$")
+                         .arg(n));
+        }
+    }
+
+    QString VersioneServer(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("show server_version")).toString();
+    }
+
+    qint64 IdSessione(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select pg_backend_pid()")).toLongLong();
+    }
+
+private:
+    static QString nomeCatalogo(const QString& tabella)
+    {
+        QString n = tabella.trimmed();
+        if (n.contains(QLatin1Char('#')))
+            n = n.mid(n.indexOf(QLatin1Char('#')));
+        if (n.startsWith(QLatin1Char('[')) || n.startsWith(QLatin1Char('"')))
+            n = n.mid(1, n.size() - 2);
+        return n.toLower();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TDialect> CreaDialettoPostgres()
+{
+    return std::make_unique<TDialectPostgres>();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The kinds of field a data set holds and the description of one field.
+
+#include <QString>
+#include <QVector>
+
+enum TFieldType : int {
+    ftUnknown = 0,
+    ftString,   // text with a maximum length (Size)
+    ftMemo,     // text without length
+    ftSmallint,
+    ftInteger,
+    ftLargeint,
+    ftBoolean,
+    ftFloat,    // binary floating point
+    ftBCD,      // exact decimal (Precision digits, Size decimals)
+    ftFMTBcd,   // wide exact decimal (15 digits or more)
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBlob
+};
+
+// The name of a field kind as reports show it ("String", "BCD", ...).
+QString NomeTipoCampoDati(TFieldType tipo);
+
+bool IsTipoNumerico(TFieldType tipo);
+bool IsTipoTesto(TFieldType tipo);
+
+struct TFieldDef {
+    QString Name;
+    TFieldType DataType = ftUnknown;
+    int Size = 0;      // length of a text, decimals of an exact decimal
+    int Precision = 0; // digits of an exact decimal
+    bool Required = false;
+    QString TableName; // the table the column comes from, when known
+};
+
+using TFieldDefs = QVector<TFieldDef>;
+
+// Reads a declared column type ("varchar(16)", "decimal(15,5)", "date", ...).
+TFieldDef TipoDaDichiarazione(const QString& nome, const QString& tipoDichiarato);

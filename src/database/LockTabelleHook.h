@@ -1,0 +1,25 @@
+#pragma once
+// Table locks between workstations, as the database object asks for them. The lock
+// manager installs its implementation at start-up; until then every lock is granted
+// and released without doing anything. Locks are re-entrant for the same program
+// instance, so a caller holding its own lock on a table is served.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TLockTabelleHook {
+public:
+    virtual ~TLockTabelleHook();
+    // True when the lock on the table is held on return; abort: stop at the first refusal.
+    virtual bool StartLockTabella(const QString& nomeTabella, const QString& info, bool abortLockOp) = 0;
+    virtual bool EndLockTabella(const QString& nomeTabella) = 0;
+    // Every table of the list in order; false at the first refusal (locks taken stay held).
+    virtual bool StartLockTabelle(const QStringList& nomiTabelle, const QString& info, bool abortLockOp);
+    virtual bool EndLockTabelle(const QStringList& nomiTabelle);
+};
+
+// Installs the lock manager's hook (nullptr: back to no locks); returns the previous one.
+std::unique_ptr<TLockTabelleHook> SetLockTabelleHook(std::unique_ptr<TLockTabelleHook> hook);
+// The installed hook (never null).
+TLockTabelleHook& LockTabelleHook();

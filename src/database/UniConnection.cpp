@@ -1,0 +1,603 @@
+#include "database/UniConnection.h"
+
+#include "database/SqlTesto.h"
+#include "frame/LibGlobals.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QUrl>
+#include <atomic>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace {
+
+QString testoVuoto()
+{
+    return QStringLiteral("");
+}
+
+QString cartellaConBarra(QString c)
+{
+    c = QDir::fromNativeSeparators(c.trimmed());
+    if (!c.isEmpty() && !c.endsWith(QLatin1Char('/')))
+        c += QLatin1Char('/');
+    return c;
+}
+
+QString descriviValore(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::QString)
+        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    return v.toString();
+}
+
+QDate dataDaTesto(const QString& s)
+{
+    QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    if (!d.isValid())
+        d = QDate::fromString(s.left(10), QStringLiteral("dd/MM/yyyy"));
+    return d;
+}
+
+QDateTime dataOraDaTesto(QString s)
+{
+    s = s.trimmed();
+    s.replace(QLatin1Char(' '), QLatin1Char('T'));
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = dataDaTesto(s);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    return dt;
+}
+
+} // namespace
+
+QString TParametriServer::Descrizione() const
+{
+    if (Motore == TMotoreDB::SQLite)
+        return Cartella;
+    return Host + QLatin1Char(':') + QString::number(Porta);
+}
+
+QString CartellaDatabaseSQLitePredefinita()
+{
+    if (!PrgConf.Dirs.App.isEmpty())
+        return cartellaConBarra(PrgConf.Dirs.App) + QStringLiteral("Dati/");
+    return cartellaConBarra(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)) + QStringLiteral("Dati/");
+}
+
+bool InterpretaServer(const QString& server, const QString& utente, const QString& password,
+                      const QString& autenticazione, TParametriServer& out, QString* errore)
+{
+    out = TParametriServer();
+    QString s = server.trimmed();
+    auto fallisci = [&](const QString& motivo) {
+        if (errore)
+            *errore = motivo;
+        return false;
+    };
+    if (s.isEmpty() || s.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) || s.startsWith(QLatin1Char('/'))) {
+        out.Motore = TMotoreDB::SQLite;
+        QString cartella = s.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? s.mid(7) : s;
+        if (cartella.isEmpty())
+            cartella = CartellaDatabaseSQLitePredefinita();
+        out.Cartella = cartellaConBarra(cartella);
+        return true;
+    }
+    out.Motore = TMotoreDB::PostgreSQL;
+    if (s.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        const QUrl url(s);
+        out.Host = url.host();
+        out.Porta = url.port(5432);
+        if (!url.userName().isEmpty() && utente.isEmpty())
+            out.Utente = url.userName();
+    } else {
+        if (s.startsWith(QLatin1String("pg:"), Qt::CaseInsensitive))
+            s = s.mid(3);
+        const int due = int(s.lastIndexOf(QLatin1Char(':')));
+        if (due > 0) {
+            bool ok = false;
+            out.Porta = s.mid(due + 1).toInt(&ok);
+            if (!ok || out.Porta <= 0 || out.Porta > 65535)
+                return fallisci(QStringLiteral("Porta del server non valida: ") + s.mid(due + 1));
+            out.Host = s.left(due);
+        } else {
+            out.Host = s;
+        }
+    }
+    if (out.Host.isEmpty())
+        return fallisci(QStringLiteral("Nome del server non valido: ") + server);
+    if (autenticazione.compare(QLatin1String("auServer"), Qt::CaseInsensitive) == 0) {
+        if (!utente.isEmpty())
+            out.Utente = utente;
+        out.Password = password;
+    } else if (out.Utente.isEmpty()) {
+        // the operating-system account, as Windows authentication did
+        out.Utente = utente.isEmpty() ? qEnvironmentVariable("USER") : utente;
+    }
+    return true;
+}
+
+QString NormalizzaNomeDatabase(const QString& nome)
+{
+    return nome.trimmed().toLower();
+}
+
+// ---------------------------------------------------------------- connection
+
+TUniConnection::TUniConnection(const TParametriServer& server, const QString& database)
+    : m_dialetto(TDialect::Crea(server.Motore)), m_server(server), m_database(NormalizzaNomeDatabase(database))
+{
+    static std::atomic<int> contatore{0};
+    m_nomeConnessione = QStringLiteral("dz_connessione_%1").arg(++contatore);
+}
+
+TUniConnection::~TUniConnection()
+{
+    Chiudi();
+}
+
+QString TUniConnection::FileDatabase() const
+{
+    if (m_database.isEmpty())
+        return QString();
+    return m_server.Cartella + m_database + QStringLiteral(".db");
+}
+
+QSqlDatabase TUniConnection::Db() const
+{
+    return QSqlDatabase::database(m_nomeConnessione, false);
+}
+
+bool TUniConnection::Aperta() const
+{
+    return QSqlDatabase::contains(m_nomeConnessione) && Db().isOpen();
+}
+
+void TUniConnection::Apri(bool creaSeManca)
+{
+    Chiudi();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_dialetto->NomeDriver(), m_nomeConnessione);
+        if (!db.isValid())
+            throw EDatabaseError(QStringLiteral("Driver del database non disponibile: ") + m_dialetto->NomeDriver(),
+                                 TTipoErroreDB::Connessione);
+        if (Motore() == TMotoreDB::SQLite) {
+            if (m_database.isEmpty()) {
+                db.setDatabaseName(QStringLiteral(":memory:"));
+            } else {
+                if (!creaSeManca && !QFileInfo::exists(FileDatabase()))
+                    throw EDatabaseError(QStringLiteral("Database non trovato: ") + m_database + QStringLiteral("\r\nFile: ")
+                                             + FileDatabase(),
+                                         TTipoErroreDB::Connessione);
+                db.setDatabaseName(FileDatabase());
+            }
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, m_lockTimeoutMs)));
+        } else {
+            db.setHostName(m_server.Host);
+            db.setPort(m_server.Porta);
+            db.setUserName(m_server.Utente);
+            db.setPassword(m_server.Password);
+            db.setDatabaseName(m_database.isEmpty() ? QStringLiteral("postgres") : m_database);
+            db.setConnectOptions(QStringLiteral("connect_timeout=60;application_name=Dazaderuvuved770"));
+        }
+        if (!db.open()) {
+            const QSqlError e = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_nomeConnessione);
+            throw EDatabaseError(QStringLiteral("Impossibile connettersi al database: ") + e.text().trimmed(),
+                                 TTipoErroreDB::Connessione, TDialect::CodiceNumerico(e.nativeErrorCode()),
+                                 e.nativeErrorCode());
+        }
+    }
+    m_inTransazione = false;
+    m_tipiTestoCreati.clear();
+    m_cacheColonne.clear();
+    try {
+        m_dialetto->PreparaSessione(*this);
+    } catch (...) {
+        Chiudi();
+        throw;
+    }
+}
+
+void TUniConnection::Chiudi()
+{
+    if (!QSqlDatabase::contains(m_nomeConnessione))
+        return;
+    {
+        QSqlDatabase db = Db();
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_nomeConnessione);
+    m_inTransazione = false;
+}
+
+void TUniConnection::riconnetti()
+{
+    Apri();
+}
+
+void TUniConnection::SetLockTimeoutMs(int ms)
+{
+    m_lockTimeoutMs = ms;
+    if (Aperta())
+        m_dialetto->ImpostaLockTimeout(*this, ms);
+}
+
+void TUniConnection::traccia(const QString& sql, const QVariantList& parametri)
+{
+    if (!Traccia)
+        return;
+    QString riga = sql;
+    if (!parametri.isEmpty()) {
+        QStringList v;
+        for (const QVariant& p : parametri)
+            v << descriviValore(p);
+        riga += QStringLiteral("\r\n  -- [") + v.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    Traccia(riga);
+}
+
+void TUniConnection::lanciaErrore(const QSqlError& e, const QString& sql)
+{
+    const TTipoErroreDB tipo = m_dialetto->ClassificaErrore(e);
+    QString testo = e.databaseText().trimmed();
+    if (testo.isEmpty())
+        testo = e.text().trimmed();
+    Q_UNUSED(sql);
+    throw EDatabaseError(testo, tipo, TDialect::CodiceNumerico(e.nativeErrorCode()), e.nativeErrorCode());
+}
+
+QVariant TUniConnection::ValorePerMotore(const QVariant& v, TMotoreDB motore)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        return s.isNull() ? QVariant(testoVuoto()) : v;
+    }
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool: return motore == TMotoreDB::SQLite ? QVariant(v.toBool() ? 1 : 0) : v;
+    default: return v;
+    }
+}
+
+QVariant TUniConnection::ValoreDaMotore(const QVariant& v, const TFieldDef& campo)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (campo.DataType) {
+    case ftString:
+    case ftMemo: {
+        const QString s = v.toString();
+        return s.isNull() ? testoVuoto() : s;
+    }
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+        bool ok = false;
+        qlonglong n = v.toLongLong(&ok);
+        if (!ok) {
+            const double d = v.toDouble(&ok);
+            if (!ok)
+                return QVariant();
+            n = qlonglong(std::llround(d));
+        }
+        return n;
+    }
+    case ftFloat:
+    case ftBCD:
+    case ftFMTBcd: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case ftDate: {
+        if (v.typeId() == QMetaType::QDate)
+            return v;
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        const QDate d = dataDaTesto(v.toString());
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case ftDateTime: {
+        if (v.typeId() == QMetaType::QDateTime)
+            return v;
+        if (v.typeId() == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        const QDateTime dt = dataOraDaTesto(v.toString());
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case ftTime: {
+        if (v.typeId() == QMetaType::QTime)
+            return v;
+        const QTime t = QTime::fromString(v.toString(), Qt::ISODate);
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case ftBoolean: {
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().toLower();
+            return s == QLatin1String("t") || s == QLatin1String("true") || s == QLatin1String("1");
+        }
+        return v.toBool();
+    }
+    case ftBlob: return v.toByteArray();
+    case ftUnknown: break;
+    }
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return testoVuoto();
+    return v;
+}
+
+int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out)
+{
+    QSqlDatabase db = Db();
+    if (!db.isOpen())
+        throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+    QSqlQuery q(db);
+    // forward-only on PostgreSQL fetches row by row and keeps the session busy: the
+    // driver could not look up the table a column comes from
+    q.setForwardOnly(Motore() == TMotoreDB::SQLite);
+    bool ok;
+    if (parametri.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& p : parametri)
+                q.addBindValue(ValorePerMotore(p, Motore()));
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        lanciaErrore(q.lastError(), sql);
+    const int n = q.numRowsAffected();
+    if (modo == Modo::Interroga && out) {
+        out->Campi = m_dialetto->DescriviCampi(q);
+        const int colonne = int(out->Campi.size());
+        while (q.next()) {
+            QVector<QVariant> riga(colonne);
+            for (int i = 0; i < colonne; ++i)
+                riga[i] = ValoreDaMotore(q.value(i), out->Campi[i]);
+            out->Righe.push_back(std::move(riga));
+        }
+        if (q.lastError().isValid())
+            lanciaErrore(q.lastError(), sql);
+    }
+    return n;
+}
+
+int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out)
+{
+    const TDialect::TRiscrittura r = m_dialetto->Riscrivi(sql);
+    if (!r.lunghezzeTesto.isEmpty()) {
+        QSet<int> mancanti = r.lunghezzeTesto;
+        mancanti.subtract(m_tipiTestoCreati);
+        if (!mancanti.isEmpty()) {
+            m_dialetto->CreaTipiTesto(*this, mancanti);
+            if (!m_inTransazione)
+                m_tipiTestoCreati.unite(mancanti);
+        }
+    }
+    traccia(r.sql, parametri);
+    int ripetizioni = 0;
+    for (;;) {
+        const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
+        try {
+            if (savepoint)
+                eseguiDiretto(QStringLiteral("savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
+            if (out)
+                *out = TRisultatoQuery();
+            const int n = eseguiDiretto(r.sql, parametri, modo, out);
+            if (savepoint)
+                eseguiDiretto(QStringLiteral("release savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
+            if (IsDDL(r.sql))
+                m_cacheColonne.clear();
+            return n;
+        } catch (const EDatabaseError& e) {
+            if (e.kind() == TTipoErroreDB::Connessione) {
+                // a transaction cut off with the connection is gone on the server
+                const bool eraInTransazione = m_inTransazione;
+                m_inTransazione = false;
+                if (!eraInTransazione && ++ripetizioni <= 3 && SuConnessionePersa
+                    && SuConnessionePersa(QStringLiteral("TUniConnection"),
+                                          modo == Modo::Esegui ? QStringLiteral("Execute") : QStringLiteral("Open"))) {
+                    riconnetti();
+                    continue;
+                }
+                throw;
+            }
+            if (savepoint) {
+                try {
+                    eseguiDiretto(QStringLiteral("rollback to savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
+                } catch (const EDatabaseError&) {
+                }
+            }
+            throw;
+        }
+    }
+}
+
+int TUniConnection::Esegui(const QString& sql, const QVariantList& parametri)
+{
+    return eseguiUno(sql, parametri, Modo::Esegui, nullptr);
+}
+
+TRisultatoQuery TUniConnection::Interroga(const QString& sql, const QVariantList& parametri)
+{
+    TRisultatoQuery r;
+    eseguiUno(sql, parametri, Modo::Interroga, &r);
+    // columns the driver could not describe: the catalogue, else the values themselves
+    for (int i = 0; i < r.Campi.size(); ++i) {
+        TFieldDef& d = r.Campi[i];
+        if (d.DataType != ftUnknown)
+            continue;
+        if (!d.TableName.isEmpty()) {
+            for (const TFieldDef& c : ColonneTabella(d.TableName)) {
+                if (c.Name.compare(d.Name, Qt::CaseInsensitive) == 0) {
+                    d.DataType = c.DataType;
+                    d.Size = c.Size;
+                    d.Precision = c.Precision;
+                    break;
+                }
+            }
+        }
+        if (d.DataType == ftUnknown) {
+            int lunghezza = 0;
+            for (const auto& riga : r.Righe) {
+                const QVariant& v = riga[i];
+                if (!v.isValid())
+                    continue;
+                switch (v.typeId()) {
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::UInt:
+                case QMetaType::ULongLong:
+                    if (d.DataType == ftUnknown)
+                        d.DataType = ftLargeint;
+                    break;
+                case QMetaType::Double:
+                    if (d.DataType != ftString)
+                        d.DataType = ftFloat;
+                    break;
+                case QMetaType::QDate: d.DataType = ftDate; break;
+                case QMetaType::QDateTime: d.DataType = ftDateTime; break;
+                case QMetaType::Bool: d.DataType = ftBoolean; break;
+                case QMetaType::QByteArray: d.DataType = ftBlob; break;
+                default:
+                    d.DataType = ftString;
+                    lunghezza = qMax(lunghezza, int(v.toString().size()));
+                    break;
+                }
+            }
+            if (d.DataType == ftUnknown)
+                d.DataType = ftString;
+            if (d.DataType == ftString)
+                d.Size = qMax(1, lunghezza);
+        }
+        for (auto& riga : r.Righe)
+            riga[i] = ValoreDaMotore(riga[i], d);
+    }
+    return r;
+}
+
+int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe)
+{
+    if (righe.empty())
+        return 0;
+    const TDialect::TRiscrittura r = m_dialetto->Riscrivi(sql);
+    traccia(r.sql, righe.front());
+    const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
+    if (savepoint)
+        eseguiDiretto(QStringLiteral("savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
+    int totale = 0;
+    try {
+        QSqlDatabase db = Db();
+        if (!db.isOpen())
+            throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(r.sql))
+            lanciaErrore(q.lastError(), r.sql);
+        for (const QVariantList& valori : righe) {
+            for (int i = 0; i < valori.size(); ++i)
+                q.bindValue(i, ValorePerMotore(valori[i], Motore()));
+            if (!q.exec())
+                lanciaErrore(q.lastError(), r.sql);
+            totale += qMax(0, q.numRowsAffected());
+        }
+    } catch (const EDatabaseError& e) {
+        if (savepoint && e.kind() != TTipoErroreDB::Connessione) {
+            try {
+                eseguiDiretto(QStringLiteral("rollback to savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
+            } catch (const EDatabaseError&) {
+            }
+        }
+        if (e.kind() == TTipoErroreDB::Connessione)
+            m_inTransazione = false;
+        throw;
+    }
+    if (savepoint)
+        eseguiDiretto(QStringLiteral("release savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
+    return totale;
+}
+
+QVariant TUniConnection::Valore(const QString& sql, const QVariantList& parametri)
+{
+    const TRisultatoQuery r = Interroga(sql, parametri);
+    if (r.Righe.empty() || r.Righe.front().isEmpty())
+        return QVariant();
+    return r.Righe.front().front();
+}
+
+TFieldDefs TUniConnection::ColonneTabella(const QString& tabella)
+{
+    const QString chiave = tabella.toLower();
+    auto it = m_cacheColonne.constFind(chiave);
+    if (it != m_cacheColonne.constEnd())
+        return *it;
+    const TFieldDefs c = m_dialetto->ColonneTabella(*this, tabella);
+    if (!c.isEmpty())
+        m_cacheColonne.insert(chiave, c);
+    return c;
+}
+
+void TUniConnection::IniziaTransazione()
+{
+    if (m_inTransazione)
+        throw EDatabaseError(QStringLiteral("Una transazione è già aperta sulla connessione"), TTipoErroreDB::Uso);
+    Esegui(m_dialetto->SQLInizioTransazione());
+    m_inTransazione = true;
+}
+
+void TUniConnection::Conferma()
+{
+    if (!m_inTransazione)
+        throw EDatabaseError(QStringLiteral("Nessuna transazione aperta sulla connessione"), TTipoErroreDB::Uso);
+    traccia(QStringLiteral("commit"), {});
+    try {
+        eseguiDiretto(QStringLiteral("commit"), {}, Modo::Esegui, nullptr);
+    } catch (...) {
+        // PostgreSQL ends a transaction whose commit failed; SQLite may keep it open
+        if (Motore() == TMotoreDB::PostgreSQL) {
+            m_inTransazione = false;
+        } else {
+            const QVariant h = Db().driver() ? Db().driver()->handle() : QVariant();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+                sqlite3* s = *static_cast<sqlite3* const*>(h.constData());
+                m_inTransazione = s && sqlite3_get_autocommit(s) == 0;
+            }
+        }
+        throw;
+    }
+    m_inTransazione = false;
+}
+
+void TUniConnection::Annulla()
+{
+    if (!m_inTransazione)
+        return;
+    m_inTransazione = false;
+    traccia(QStringLiteral("rollback"), {});
+    eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
+}

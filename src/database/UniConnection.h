@@ -1,0 +1,114 @@
+#pragma once
+// One session with one database of one engine: runs statements with bound values,
+// fetches every row of a query, keeps the transaction and the engine's row ids.
+// The database object (LibDB.h) owns one; data sets keep it alive while they live.
+
+#include "database/Dialect.h"
+#include "database/FieldDef.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Where the databases are: the server text of the login settings read as
+//   ""                  SQLite, one file per database in the default data folder
+//   "sqlite:<folder>"   SQLite in that folder (a folder starting with "/" works too)
+//   "host", "host:port", "pg:host:port", "postgresql://host:port"   PostgreSQL
+struct TParametriServer {
+    TMotoreDB Motore = TMotoreDB::SQLite;
+    QString Cartella;       // SQLite: folder of the database files, ending with "/"
+    QString Host;           // PostgreSQL
+    int Porta = 5432;
+    QString Utente;
+    QString Password;
+    QString Descrizione() const; // how the server is shown: the folder or host:port
+};
+
+// The default folder of the SQLite databases (the application's "Dati" folder).
+QString CartellaDatabaseSQLitePredefinita();
+
+// Reads a server text; false (with the reason in Italian) when it cannot be used.
+bool InterpretaServer(const QString& server, const QString& utente, const QString& password,
+                      const QString& autenticazione, TParametriServer& out, QString* errore = nullptr);
+
+// The name of a database as the engine keeps it (lower case, no blanks at the ends).
+QString NormalizzaNomeDatabase(const QString& nome);
+
+struct TRisultatoQuery {
+    TFieldDefs Campi;
+    std::vector<QVector<QVariant>> Righe;
+};
+
+class TUniConnection {
+public:
+    // database empty: no database of ours (SQLite: a private in-memory one; PostgreSQL:
+    // the maintenance database "postgres").
+    TUniConnection(const TParametriServer& server, const QString& database);
+    ~TUniConnection();
+    TUniConnection(const TUniConnection&) = delete;
+    TUniConnection& operator=(const TUniConnection&) = delete;
+
+    void Apri(bool creaSeManca = false); // raises EDatabaseError; SQLite may create the file
+    void Chiudi();
+    bool Aperta() const;
+
+    const TDialect& Dialetto() const { return *m_dialetto; }
+    TMotoreDB Motore() const { return m_dialetto->Motore(); }
+    const TParametriServer& Server() const { return m_server; }
+    const QString& Database() const { return m_database; }
+    QString FileDatabase() const; // SQLite: the file of the database
+    QSqlDatabase Db() const;
+
+    // One statement; the number of rows it touched. Raises EDatabaseError.
+    int Esegui(const QString& sql, const QVariantList& parametri = {});
+    // A statement that returns rows (also INSERT ... RETURNING); every row is read.
+    TRisultatoQuery Interroga(const QString& sql, const QVariantList& parametri = {});
+    // One statement run once per set of values, prepared once (bulk loads); the rows
+    // touched in all. Inside a transaction on PostgreSQL a failure undoes the whole lot.
+    int EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe);
+    // The first column of the first row; an invalid variant when there is none.
+    QVariant Valore(const QString& sql, const QVariantList& parametri = {});
+
+    void IniziaTransazione();
+    void Conferma();
+    void Annulla();
+    bool InTransazione() const { return m_inTransazione; }
+
+    int LockTimeoutMs() const { return m_lockTimeoutMs; }
+    void SetLockTimeoutMs(int ms);
+
+    // Columns of a table from the catalogue (cached until the next schema change).
+    TFieldDefs ColonneTabella(const QString& tabella);
+    void SvuotaCacheCatalogo() { m_cacheColonne.clear(); }
+
+    // Every statement text as sent, with its values (the trace monitor).
+    std::function<void(const QString&)> Traccia;
+    // Asked when the server cannot be reached during an operation: true reconnects
+    // and repeats it (outside a transaction), false lets the error through.
+    std::function<bool(const QString& componente, const QString& causa)> SuConnessionePersa;
+
+    // Values as the engine must receive them, and back as the data sets keep them.
+    static QVariant ValorePerMotore(const QVariant& v, TMotoreDB motore);
+    static QVariant ValoreDaMotore(const QVariant& v, const TFieldDef& campo);
+
+private:
+    enum class Modo { Esegui, Interroga };
+    int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out);
+    int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out);
+    [[noreturn]] void lanciaErrore(const QSqlError& e, const QString& sql);
+    void riconnetti();
+    void traccia(const QString& sql, const QVariantList& parametri);
+
+    std::unique_ptr<TDialect> m_dialetto;
+    TParametriServer m_server;
+    QString m_database;
+    QString m_nomeConnessione;
+    bool m_inTransazione = false;
+    int m_lockTimeoutMs = 1000;
+    QSet<int> m_tipiTestoCreati;
+    QHash<QString, TFieldDefs> m_cacheColonne;
+};

@@ -1,0 +1,335 @@
+#include "database/UniDataSet.h"
+
+#include "database/AttesaBlocchi.h"
+#include "database/DBError.h"
+#include "database/SqlTesto.h"
+#include "database/UniConnection.h"
+
+namespace {
+
+const QString kColonnaRowId = QStringLiteral("dz_rowid");
+
+QString quota(const QString& nome)
+{
+    return TDialect::QuotaNome(nome);
+}
+
+// The table name as statement text: temporary names stay "#name" for the dialect.
+QString nomeTabellaSQL(const QString& tabella)
+{
+    if (tabella.startsWith(QLatin1Char('#')) || tabella.startsWith(QLatin1Char('"')) || tabella.startsWith(QLatin1Char('[')))
+        return tabella;
+    return quota(tabella.toLower());
+}
+
+} // namespace
+
+TCustomUniDataSet::TCustomUniDataSet(std::shared_ptr<TUniConnection> connessione)
+    : m_connessione(std::move(connessione))
+{
+}
+
+TUniConnection& TCustomUniDataSet::connessione() const
+{
+    if (!m_connessione || !m_connessione->Aperta())
+        Errore(QStringLiteral("Connessione al database non attiva"));
+    return *m_connessione;
+}
+
+bool TCustomUniDataSet::CanModify() const
+{
+    return TDataSet::CanModify() && !m_tabellaAggiornamento.isEmpty();
+}
+
+QString TCustomUniDataSet::aggiungiRowId(const QString& sql, QString& tabella) const
+{
+    const QVector<TTokenSQL> t = TokenizzaSQL(sql);
+    TSelectSemplice s;
+    if (!AnalizzaSelectSemplice(t, s)) {
+        tabella.clear();
+        return sql;
+    }
+    tabella = s.tabella;
+    QString out;
+    for (int i = 0; i < t.size(); ++i) {
+        if (i == s.indiceDopoSelect)
+            out += QLatin1Char(' ') + connessione().Dialetto().EspressioneRowId() + QStringLiteral(" as ") + kColonnaRowId
+                + QLatin1Char(',');
+        out += t[i].testo;
+    }
+    return out;
+}
+
+QString TCustomUniDataSet::conFiltro(const QString& sql) const
+{
+    if (FilterSQL.trimmed().isEmpty())
+        return sql;
+    const QVector<TTokenSQL> t = TokenizzaSQL(sql);
+    TSelectSemplice s;
+    if (!AnalizzaSelectSemplice(t, s))
+        return QStringLiteral("select * from (") + sql + QStringLiteral(") dz_filtro where ") + FilterSQL;
+    // the condition joins the WHERE of the statement, before its ORDER BY / LIMIT
+    int where = -1;
+    int coda = int(t.size());
+    int depth = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].simbolo("("))
+            ++depth;
+        else if (t[i].simbolo(")"))
+            --depth;
+        if (depth != 0)
+            continue;
+        if (t[i].parola("where") && where < 0)
+            where = i;
+        if ((t[i].parola("order") || t[i].parola("limit")) && coda == int(t.size()))
+            coda = i;
+    }
+    QString out;
+    for (int i = 0; i < t.size(); ++i) {
+        if (i == coda) {
+            out += where < 0 ? QStringLiteral(" where (") + FilterSQL + QStringLiteral(") ") : QStringLiteral(") ");
+        }
+        out += t[i].testo;
+        if (i == where)
+            out += QStringLiteral(" (") + FilterSQL + QStringLiteral(") and (");
+    }
+    if (coda == int(t.size()))
+        out += where < 0 ? QStringLiteral(" where (") + FilterSQL + QLatin1Char(')') : QStringLiteral(")");
+    return out;
+}
+
+void TCustomUniDataSet::carica(const QString& sql, bool conRowId)
+{
+    TRisultatoQuery r = connessione().Interroga(sql, Params);
+    TFieldDefs defs = r.Campi;
+    if (conRowId && !defs.isEmpty())
+        defs.removeFirst();
+    std::vector<TRiga> righe;
+    righe.reserve(r.Righe.size());
+    for (auto& valori : r.Righe) {
+        TRiga riga;
+        if (conRowId && !valori.isEmpty()) {
+            riga.rowId = valori.front();
+            valori.removeFirst();
+        }
+        riga.valori = std::move(valori);
+        righe.push_back(std::move(riga));
+    }
+    ImpostaDati(defs, std::move(righe));
+}
+
+void TCustomUniDataSet::DoOpen()
+{
+    m_tabellaAggiornamento.clear();
+    QString tabella;
+    const QString sql = Istruzione(true, tabella);
+    if (!tabella.isEmpty()) {
+        try {
+            carica(sql, true);
+            m_tabellaAggiornamento = tabella;
+            return;
+        } catch (const EDatabaseError& e) {
+            // a view has no row id: it is read as it is, and cannot be written back
+            if (e.kind() != TTipoErroreDB::Generico)
+                throw;
+        }
+    }
+    QString nessuna;
+    carica(Istruzione(false, nessuna), false);
+}
+
+void TCustomUniDataSet::Refresh()
+{
+    TDataSet::Refresh();
+    const TRiga* corrente = RigaCorrenteDati();
+    const QVariant rowId = corrente ? corrente->rowId : QVariant();
+    DoOpen();
+    quint64 segno = 0;
+    if (rowId.isValid()) {
+        for (const TRiga& r : Righe()) {
+            if (r.rowId == rowId) {
+                segno = r.id;
+                break;
+            }
+        }
+    }
+    RicostruisciVista(segno);
+    Notifica(TCambioDataSet::Tutto);
+}
+
+QString TCustomUniDataSet::condizioneRiga(const TRiga& riga, QVariantList& parametri) const
+{
+    const TDialect& d = connessione().Dialetto();
+    QString w = d.EspressioneRowId() + QStringLiteral(" = ") + d.SegnapostoRowId();
+    parametri << riga.rowId;
+    if (d.Motore() == TMotoreDB::SQLite) {
+        // rowid stays the same when another session changes the row: the values read
+        // must still be there
+        for (int i = 0; i < FieldCount(); ++i) {
+            const TFieldDef& f = FieldDefs()[i];
+            w += QStringLiteral(" and ") + quota(f.Name) + QStringLiteral(" is ?");
+            if (IsTipoTesto(f.DataType))
+                w += QStringLiteral(" collate binary");
+            parametri << riga.valori.value(i);
+        }
+    }
+    return w;
+}
+
+void TCustomUniDataSet::DoUpdateRow(TRiga& riga, const TRiga& originale, const QVector<bool>& cambiati)
+{
+    TUniConnection& c = connessione();
+    QStringList set;
+    QVariantList parametri;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (!cambiati.value(i))
+            continue;
+        set << quota(FieldDefs()[i].Name) + QStringLiteral(" = ?");
+        parametri << riga.valori.value(i);
+    }
+    if (set.isEmpty())
+        return;
+    QString sql = QStringLiteral("update ") + nomeTabellaSQL(m_tabellaAggiornamento) + QStringLiteral(" set ")
+        + set.join(QStringLiteral(", ")) + QStringLiteral(" where ") + condizioneRiga(originale, parametri);
+    const bool postgres = c.Motore() == TMotoreDB::PostgreSQL;
+    if (postgres)
+        sql += QStringLiteral(" returning ctid");
+    EseguiConAttesaBlocchi(&c, [&]() {
+        if (postgres) {
+            // each update moves the row: its new ctid is where it is now
+            const TRisultatoQuery r = c.Interroga(sql, parametri);
+            if (r.Righe.empty())
+                GeneraErroreRecordCambiato(m_tabellaAggiornamento);
+            riga.rowId = r.Righe.front().front();
+        } else if (c.Esegui(sql, parametri) == 0) {
+            GeneraErroreRecordCambiato(m_tabellaAggiornamento);
+        }
+    });
+}
+
+void TCustomUniDataSet::DoInsertRow(TRiga& nuova, const QVector<bool>& assegnati)
+{
+    TUniConnection& c = connessione();
+    QStringList colonne;
+    QStringList segnaposto;
+    QVariantList parametri;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (!assegnati.value(i))
+            continue;
+        colonne << quota(FieldDefs()[i].Name);
+        segnaposto << QStringLiteral("?");
+        parametri << nuova.valori.value(i);
+    }
+    QString sql = QStringLiteral("insert into ") + nomeTabellaSQL(m_tabellaAggiornamento);
+    if (colonne.isEmpty())
+        sql += QStringLiteral(" default values");
+    else
+        sql += QStringLiteral(" (") + colonne.join(QStringLiteral(", ")) + QStringLiteral(") values (")
+            + segnaposto.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // the row as the server stored it: defaults included
+    sql += QStringLiteral(" returning ") + c.Dialetto().EspressioneRowId() + QStringLiteral(", *");
+    TRisultatoQuery r;
+    EseguiConAttesaBlocchi(&c, [&]() { r = c.Interroga(sql, parametri); });
+    if (r.Righe.empty())
+        return;
+    const QVector<QVariant>& riga = r.Righe.front();
+    nuova.rowId = riga.value(0);
+    for (int k = 1; k < r.Campi.size(); ++k) {
+        const TField* f = FindField(r.Campi[k].Name);
+        if (!f)
+            continue;
+        try {
+            nuova.valori[f->Index()] = ConvertiValoreCampo(riga.value(k), f->Def());
+        } catch (const EDatabaseError&) {
+            nuova.valori[f->Index()] = riga.value(k);
+        }
+    }
+}
+
+void TCustomUniDataSet::DoDeleteRow(const TRiga& riga)
+{
+    TUniConnection& c = connessione();
+    QVariantList parametri;
+    const QString sql = QStringLiteral("delete from ") + nomeTabellaSQL(m_tabellaAggiornamento) + QStringLiteral(" where ")
+        + condizioneRiga(riga, parametri);
+    EseguiConAttesaBlocchi(&c, [&]() {
+        if (c.Esegui(sql, parametri) == 0)
+            GeneraErroreRecordCambiato(m_tabellaAggiornamento);
+    });
+}
+
+// ---------------------------------------------------------------- query and table
+
+QString TUniQuery::Istruzione(bool conRowId, QString& tabella) const
+{
+    tabella.clear();
+    if (conRowId) {
+        const QString s = aggiungiRowId(SQL, tabella);
+        if (!tabella.isEmpty())
+            return conFiltro(s);
+    }
+    return conFiltro(SQL);
+}
+
+QString TUniTable::Istruzione(bool conRowId, QString& tabella) const
+{
+    if (TableName.trimmed().isEmpty())
+        Errore(QStringLiteral("Nome tabella non specificata"));
+    tabella = TableName.trimmed();
+    TUniConnection& c = connessione();
+    // key order, as the tables' clustered index gave it; the row id breaks ties in
+    // the order the rows were written
+    QStringList ordine;
+    const TFieldDefs colonne = c.ColonneTabella(tabella);
+    bool key1 = false;
+    bool key2 = false;
+    for (const TFieldDef& d : colonne) {
+        key1 = key1 || d.Name.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0;
+        key2 = key2 || d.Name.compare(QLatin1String("key2"), Qt::CaseInsensitive) == 0;
+    }
+    if (key1) {
+        ordine << QStringLiteral("key1");
+        if (key2)
+            ordine << QStringLiteral("key2");
+    } else if (!colonne.isEmpty()) {
+        ordine << quota(colonne.front().Name);
+    }
+    QString sql = QStringLiteral("select ");
+    if (conRowId) {
+        ordine << c.Dialetto().EspressioneRowId();
+        sql += c.Dialetto().EspressioneRowId() + QStringLiteral(" as ") + kColonnaRowId + QStringLiteral(", ");
+    }
+    sql += QStringLiteral("* from ") + nomeTabellaSQL(tabella);
+    if (!FilterSQL.trimmed().isEmpty())
+        sql += QStringLiteral(" where (") + FilterSQL + QLatin1Char(')');
+    if (!ordine.isEmpty())
+        sql += QStringLiteral(" order by ") + ordine.join(QStringLiteral(", "));
+    return sql;
+}
+
+// ---------------------------------------------------------------- commands
+
+void TUniSQL::Execute()
+{
+    if (!m_connessione || !m_connessione->Aperta())
+        throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+    RowsAffected = 0;
+    const QStringList istruzioni = DividiScript(SQL);
+    int usati = 0;
+    for (const QString& s : istruzioni) {
+        const int n = ContaParametri(s);
+        const QVariantList p = Params.mid(usati, n);
+        usati += n;
+        // each statement waits out locks on its own: the ones before it are not repeated
+        EseguiConAttesaBlocchi(m_connessione.get(), [&]() { RowsAffected += qMax(0, m_connessione->Esegui(s, p)); });
+    }
+}
+
+void TUniScript::Execute()
+{
+    if (!m_connessione || !m_connessione->Aperta())
+        throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+    RowsAffected = 0;
+    for (const QString& s : DividiScript(SQL))
+        EseguiConAttesaBlocchi(m_connessione.get(), [&]() { RowsAffected += qMax(0, m_connessione->Esegui(s)); });
+}

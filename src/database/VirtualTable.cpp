@@ -1,0 +1,75 @@
+#include "database/VirtualTable.h"
+
+#include "database/DBError.h"
+
+TVirtualTable::TVirtualTable() = default;
+
+void TVirtualTable::AddField(const QString& nome, TFieldType tipo, int size, int precision)
+{
+    if (Active())
+        Errore(QStringLiteral("Impossibile aggiungere il campo %1: la tabella è aperta").arg(nome));
+    for (const TFieldDef& d : m_definizioni)
+        if (d.Name.compare(nome, Qt::CaseInsensitive) == 0)
+            Errore(QStringLiteral("Campo già presente: ") + nome);
+    TFieldDef d;
+    d.Name = nome;
+    d.DataType = tipo;
+    d.Size = size;
+    d.Precision = precision;
+    m_definizioni.push_back(d);
+}
+
+void TVirtualTable::ClearFields()
+{
+    if (Active())
+        Errore(QStringLiteral("Impossibile cambiare i campi: la tabella è aperta"));
+    m_definizioni.clear();
+    Righe().clear();
+}
+
+void TVirtualTable::SetFieldDefs(const TFieldDefs& defs)
+{
+    ClearFields();
+    for (const TFieldDef& d : defs)
+        AddField(d.Name, d.DataType, d.Size, d.Precision);
+}
+
+void TVirtualTable::DoOpen()
+{
+    std::vector<TRiga> righe = std::move(Righe());
+    ImpostaDati(m_definizioni, std::move(righe));
+}
+
+void TVirtualTable::EmptyTable()
+{
+    if (Active() && (State() == dsEdit || State() == dsInsert))
+        Cancel();
+    Righe().clear();
+    if (Active()) {
+        RicostruisciVista(0);
+        First();
+        Notifica(TCambioDataSet::Tutto);
+    }
+}
+
+void TVirtualTable::Assign(const TDataSet& sorgente, bool conDati)
+{
+    Close();
+    TFieldDefs defs = sorgente.FieldDefs();
+    for (TFieldDef& d : defs)
+        d.Required = false;
+    m_definizioni = defs;
+    Righe().clear();
+    if (conDati) {
+        for (int r = 0; r < sorgente.RecordCount(); ++r) {
+            TRiga riga = NuovaRiga();
+            riga.valori.resize(defs.size());
+            for (int c = 0; c < defs.size(); ++c)
+                riga.valori[c] = sorgente.ValoreInRiga(r, c);
+            Righe().push_back(std::move(riga));
+        }
+    }
+    Open();
+    for (int i = 0; i < FieldCount(); ++i)
+        Fields(i).SetReadOnly(false);
+}

@@ -1,0 +1,118 @@
+// Connecting to the server and to a database, the version check, databases.
+
+#include "database/DbFixture.h"
+#include "frame/LibGlobals.h"
+
+class Connessione : public DbTest {};
+DZ_DB_TEST_SUITE(Connessione);
+
+TEST_P(Connessione, ServerDatabaseESessione)
+{
+    EXPECT_TRUE(db->Connesso());
+    EXPECT_EQ(db->Database(), nomeDb);
+    EXPECT_EQ(db->NomeProvider(), postgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+    EXPECT_GT(db->GetSPID(), 0);
+    EXPECT_TRUE(db->EsisteDatabase(nomeDb));
+    EXPECT_TRUE(db->EsisteDatabase(nomeDb.toUpper())); // names ignore case, as the server did
+    EXPECT_FALSE(db->EsisteDatabase(nomeDb + QStringLiteral("_x")));
+
+    // a second database, created once: creating it again is a no-op
+    const QString altro = nomeDb + QStringLiteral("_b");
+    EXPECT_TRUE(db->CreaDatabase(altro));
+    EXPECT_TRUE(db->CreaDatabase(altro));
+    EXPECT_TRUE(db->EsisteDatabase(altro));
+    EXPECT_TRUE(db->DisconnettiDatabase());
+    EXPECT_TRUE(db->Database().isEmpty());
+    EXPECT_TRUE(db->ConnettiDatabase(altro));
+    EXPECT_EQ(db->Database(), altro);
+    EXPECT_FALSE(db->EliminaDatabase(altro)) << "the database in use stays";
+    EXPECT_TRUE(db->ConnettiDatabase(nomeDb));
+    EXPECT_TRUE(db->EliminaDatabase(altro));
+    EXPECT_FALSE(db->EsisteDatabase(altro));
+}
+
+TEST_P(Connessione, NomeDatabaseVuotoEDatabaseMancante)
+{
+    EXPECT_FALSE(db->CreaDatabase(QStringLiteral("   ")));
+    ASSERT_NE(ui->last("message"), nullptr);
+    EXPECT_EQ(ui->last("message")->text, QStringLiteral("Nome database non assegnato"));
+
+    EXPECT_FALSE(db->ConnettiDatabase(QStringLiteral("manca_") + nomeDb));
+    ASSERT_NE(ui->last("message"), nullptr);
+    EXPECT_TRUE(ui->last("message")->text.contains(QStringLiteral("ConnettiDatabase")));
+    EXPECT_EQ(db->Database(), nomeDb) << "a failed switch keeps the current database";
+}
+
+TEST_P(Connessione, ServerIrraggiungibile)
+{
+    TUniDB altro;
+    const QString server = postgres() ? QStringLiteral("127.0.0.1:1") : QStringLiteral("sqlite:/proc/non/si/puo");
+    EXPECT_FALSE(altro.ConnettiServer(server, utente(), QString(), authentication()));
+    EXPECT_FALSE(altro.Connesso());
+    ASSERT_NE(ui->last("message"), nullptr);
+    EXPECT_TRUE(ui->last("message")->text.contains(QStringLiteral("ConnettiAlServer")));
+    EXPECT_FALSE(altro.EseguiSQL(QStringLiteral("select 1"), QString(), true));
+}
+
+TEST_P(Connessione, CreaConnessioneEVersione)
+{
+    TDBParams p;
+    p.Server = server();
+    p.Username = utente();
+    p.Authentication = postgres() ? 1 : 0;
+    EXPECT_TRUE(VerificaConnessioneSQLServer(p));
+    UniDB = CreaConnessioneSQLServer(p);
+    ASSERT_NE(UniDB, nullptr);
+    EXPECT_TRUE(UniDB->Connesso());
+    EXPECT_TRUE(VerificaVersioneSQLServer());
+    EXPECT_EQ(ui->count("message"), 0);
+    ChiudiConnessioneSQLServer(UniDB);
+    EXPECT_EQ(UniDB, nullptr);
+    EXPECT_FALSE(VerificaVersioneSQLServer());
+
+    TDBParams sbagliato = p;
+    sbagliato.Server = postgres() ? QStringLiteral("127.0.0.1:1") : QStringLiteral("sqlite:/proc/non/si/puo");
+    EXPECT_FALSE(VerificaConnessioneSQLServer(sbagliato));
+    EXPECT_EQ(CreaConnessioneSQLServer(sbagliato), nullptr);
+}
+
+TEST(VersioniDB, Regole)
+{
+    testsupport::ScriptedUi ui;
+    struct Caso {
+        TMotoreDB motore;
+        const char* client;
+        const char* server;
+        bool ok;
+        const char* messaggio; // start of the first line shown
+    };
+    const Caso casi[] = {
+        {TMotoreDB::SQLite, "3.40.1", "3.40.1", true, ""},
+        {TMotoreDB::SQLite, "3.35.0", "3.35.0", true, ""},
+        {TMotoreDB::SQLite, "3.34.1", "3.34.1", false, "Versione libreria SQLite non valida: 3.34.1"},
+        {TMotoreDB::SQLite, "", "3.40.1", false, "Versione libreria SQLite non trovata"},
+        {TMotoreDB::SQLite, "3", "3.40.1", false, "Versione libreria SQLite non corretta: 3"},
+        {TMotoreDB::PostgreSQL, "6.4.2", "15.18 (Debian 15.18-0+deb12u1)", true, ""},
+        {TMotoreDB::PostgreSQL, "6.4.2", "16.1", true, ""},
+        {TMotoreDB::PostgreSQL, "6.4.2", "14.9", false, "Versione/istanza server PostgreSQL non valida: 14.9"},
+        {TMotoreDB::PostgreSQL, "6.4.2", "", false, "Versione server PostgreSQL non trovata"},
+        {TMotoreDB::PostgreSQL, "6.4.2", "x.1", false, "Versione server PostgreSQL non corretta: x.1"},
+        {TMotoreDB::PostgreSQL, "6.3.0", "15.1", false, "Versione driver PostgreSQL non valida: 6.3.0"},
+    };
+    for (const Caso& c : casi) {
+        ui->shown.clear();
+        TVersioniDB v;
+        v.Motore = c.motore;
+        v.Client = QString::fromLatin1(c.client);
+        v.Server = QString::fromLatin1(c.server);
+        EXPECT_EQ(VerificaVersioniDB(v), c.ok) << c.client << " / " << c.server;
+        if (c.ok) {
+            EXPECT_TRUE(ui->shown.empty());
+        } else {
+            ASSERT_FALSE(ui->shown.empty()) << c.client << " / " << c.server;
+            EXPECT_TRUE(ui->shown.back().text.startsWith(QString::fromLatin1(c.messaggio)))
+                << ui->shown.back().text.toStdString();
+            EXPECT_EQ(ui->shown.back().kind, MSG_KIND_INFORMAZIONE);
+        }
+    }
+}
