@@ -811,15 +811,27 @@ void TDataSet::Post()
     const bool eraModifica = m_state == dsEdit;
     m_state = dsBrowse;
     m_buffer = TRiga();
+    const int rigaModificata = m_rigaInModifica;
     m_rigaInModifica = -1;
-    const int prima = m_cursore;
-    const int righePrima = int(m_vista.size());
-    RicostruisciVista(id);
-    m_bof = m_eof = m_vista.empty();
-    if (eraModifica && int(m_vista.size()) == righePrima && m_cursore == prima)
-        Notifica(TCambioDataSet::Riga, m_cursore);
-    else
+    if (eraModifica) {
+        // the row keeps its place; with a filter it may leave the view
+        if (!m_filtrato || passaFiltro(m_righe[size_t(rigaModificata)])) {
+            Notifica(TCambioDataSet::Riga, m_cursore);
+        } else {
+            RicostruisciVista(id);
+            Notifica(TCambioDataSet::Tutto);
+        }
+    } else if (!m_filtrato && (m_posizioneInserimento < 0 || m_posizioneInserimento >= int(m_righe.size()) - 1)) {
+        // appended at the end: the view grows by one
+        m_vista.push_back(int(m_righe.size()) - 1);
+        m_cursore = int(m_vista.size()) - 1;
+        m_bof = m_eof = false;
         Notifica(TCambioDataSet::Tutto);
+    } else {
+        RicostruisciVista(id);
+        m_bof = m_eof = m_vista.empty();
+        Notifica(TCambioDataSet::Tutto);
+    }
     Notifica(TCambioDataSet::Stato, m_cursore);
     if (AfterPost)
         AfterPost(*this);

@@ -46,7 +46,8 @@ TFieldDef TipoDaDichiarazione(const QString& nome, const QString& tipoDichiarato
     TFieldDef d;
     d.Name = nome;
     const QString t = tipoDichiarato.trimmed().toLower();
-    static const QRegularExpression re(QStringLiteral("^([a-z_ ]+?)\\s*(?:\\(\\s*(\\d+|max)\\s*(?:,\\s*(\\d+)\\s*)?\\))?(?:\\s|$)"));
+    static const QRegularExpression re(
+        QStringLiteral("^([a-z_][a-z_0-9]*(?: [a-z_][a-z_0-9]*)*)\\s*(?:\\(\\s*(\\d+|max)\\s*(?:,\\s*(\\d+)\\s*)?\\))?"));
     const QRegularExpressionMatch m = re.match(t);
     const QString base = m.hasMatch() ? m.captured(1).trimmed() : t;
     const QString a1 = m.captured(2);

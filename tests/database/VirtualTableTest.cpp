@@ -1,0 +1,244 @@
+// The in-memory table: cursor, filters, locate, editing; values as the program shows them.
+
+#include "database/DBError.h"
+#include "database/VirtualTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// codice, cognome, importo, data: five rows
+void riempi(TVirtualTable& t)
+{
+    t.AddField(QStringLiteral("codice"), ftString, 16);
+    t.AddField(QStringLiteral("cognome"), ftString, 40);
+    t.AddField(QStringLiteral("importo"), ftFMTBcd, 5, 15);
+    t.AddField(QStringLiteral("data"), ftDate);
+    t.Open();
+    const struct {
+        const char* codice;
+        const char* cognome;
+        double importo;
+        QDate data;
+    } righe[] = {
+        {"A1", "Rossi", 10.5, QDate(2024, 1, 31)},  {"A2", "rossini", 0, QDate(2024, 2, 1)},
+        {"B1", "Bianchi", -3.25, QDate()},          {"B2", "D'Amico", 1234567.89, QDate(2023, 12, 1)},
+        {"C1", "Verdi", 100, QDate(2024, 6, 30)},
+    };
+    for (const auto& r : righe) {
+        t.Append();
+        t.FieldByName(QStringLiteral("codice")).SetAsString(QString::fromLatin1(r.codice));
+        t.FieldByName(QStringLiteral("cognome")).SetAsString(QString::fromLatin1(r.cognome));
+        t.FieldByName(QStringLiteral("importo")).SetAsFloat(r.importo);
+        t.FieldByName(QStringLiteral("data")).SetAsDate(r.data);
+        t.Post();
+    }
+}
+
+QStringList codici(TDataSet& t)
+{
+    QStringList out;
+    for (t.First(); !t.Eof(); t.Next())
+        out << t.FieldByName(QStringLiteral("codice")).AsString();
+    return out;
+}
+
+} // namespace
+
+TEST(VirtualTable, CursoreNeiDueSensi)
+{
+    TVirtualTable t;
+    riempi(t);
+    EXPECT_EQ(t.RecordCount(), 5);
+    t.First();
+    EXPECT_TRUE(t.Bof());
+    EXPECT_FALSE(t.Eof());
+    EXPECT_EQ(t.RecNo(), 1);
+    t.Prior();
+    EXPECT_TRUE(t.Bof());
+    EXPECT_EQ(t.RecNo(), 1);
+    t.Last();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("C1"));
+    t.Next();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.RecNo(), 5);
+    QStringList indietro;
+    for (t.Last(); !t.Bof(); t.Prior())
+        indietro << t.FieldByName(QStringLiteral("codice")).AsString();
+    EXPECT_EQ(indietro, (QStringList{QStringLiteral("C1"), QStringLiteral("B2"), QStringLiteral("B1"), QStringLiteral("A2"),
+                                     QStringLiteral("A1")}));
+    t.SetRecNo(3);
+    const TBookmark segno = t.GetBookmark();
+    EXPECT_EQ(t.MoveBy(10), 2);
+    EXPECT_TRUE(t.GotoBookmark(segno));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("B1"));
+}
+
+TEST(VirtualTable, TestiNumeriEDate)
+{
+    TVirtualTable t;
+    riempi(t);
+    ASSERT_TRUE(t.Locate(QStringLiteral("codice"), QStringLiteral("B2")));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("importo")).AsString(), QStringLiteral("1234567,89"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("data")).AsString(), QStringLiteral("01/12/2023"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("importo")).AsInteger(), 1234568);
+    ASSERT_TRUE(t.Locate(QStringLiteral("codice"), QStringLiteral("B1")));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("importo")).AsString(), QStringLiteral("-3,25"));
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("data")).IsNull());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("data")).AsString(), QString());
+    t.Edit();
+    t.FieldByName(QStringLiteral("importo")).SetAsString(QStringLiteral("1.234,5"));
+    t.FieldByName(QStringLiteral("data")).SetAsString(QStringLiteral("29/02/2024"));
+    EXPECT_THROW(t.FieldByName(QStringLiteral("data")).SetAsString(QStringLiteral("31/02/2024")), EDatabaseError);
+    EXPECT_THROW(t.FieldByName(QStringLiteral("importo")).SetAsString(QStringLiteral("dodici")), EDatabaseError);
+    t.FieldByName(QStringLiteral("cognome")).SetAsString(QString());
+    t.Post();
+    EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("importo")).AsFloat(), 1234.5);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("data")).AsDate(), QDate(2024, 2, 29));
+    EXPECT_FALSE(t.FieldByName(QStringLiteral("cognome")).IsNull()) << "an empty text is not NULL";
+    t.Edit();
+    t.FieldByName(QStringLiteral("importo")).SetAsString(QString());
+    t.Post();
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("importo")).IsNull());
+}
+
+TEST(VirtualTable, LocateSuPiuCampiIgnorandoLeMaiuscole)
+{
+    TVirtualTable t;
+    riempi(t);
+    t.Last();
+    EXPECT_TRUE(t.Locate(QStringLiteral("cognome;importo"), QVariantList{QStringLiteral("ROSSINI"), 0}, loCaseInsensitive));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("A2"));
+    EXPECT_FALSE(t.Locate(QStringLiteral("cognome"), QStringLiteral("ROSSINI")));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("A2")) << "a failed locate stays put";
+    EXPECT_TRUE(t.Locate(QStringLiteral("cognome"), QStringLiteral("ross"), loCaseInsensitive | loPartialKey));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("A1"));
+    EXPECT_TRUE(t.Locate(QStringLiteral("importo"), QStringLiteral("10,5")));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("A1"));
+    EXPECT_TRUE(t.Locate(QStringLiteral("data"), QStringLiteral("30/06/2024")));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("C1"));
+    EXPECT_TRUE(t.Locate(QStringLiteral("data"), QVariant()));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("B1"));
+    EXPECT_THROW(t.Locate(QStringLiteral("manca"), 1), EDatabaseError);
+}
+
+TEST(VirtualTable, Filtri)
+{
+    TVirtualTable t;
+    riempi(t);
+    const struct {
+        const char* filtro;
+        TFilterOptions opzioni;
+        const char* attesi;
+    } casi[] = {
+        {"cognome like 'ROSS%'", foCaseInsensitive, "A1,A2"},
+        {"cognome like 'ROSS%'", 0, ""},
+        {"cognome = 'ross*'", foCaseInsensitive, "A1,A2"},
+        {"cognome = 'ross*'", foCaseInsensitive | foNoPartialCompare, ""},
+        {"importo > 0 and importo < 1000", 0, "A1,C1"},
+        {"importo >= 0 or codice = 'B1'", 0, "A1,A2,B1,B2,C1"},
+        {"not (codice in ('A1', 'B2'))", 0, "A2,B1,C1"},
+        {"data is null", 0, "B1"},
+        {"data is not null and data < '01/02/2024'", 0, "A1,B2"},
+        {"cognome = 'D''Amico'", 0, "B2"},
+        {"[codice] like '_1'", 0, "A1,B1,C1"},
+    };
+    for (const auto& c : casi) {
+        t.SetFilterOptions(c.opzioni);
+        t.SetFilter(QString::fromLatin1(c.filtro));
+        t.SetFiltered(true);
+        const QString attesi = QString::fromLatin1(c.attesi);
+        EXPECT_EQ(codici(t), attesi.isEmpty() ? QStringList() : attesi.split(QLatin1Char(','))) << c.filtro;
+        EXPECT_EQ(t.RecordCount(), attesi.isEmpty() ? 0 : int(attesi.split(QLatin1Char(',')).size())) << c.filtro;
+    }
+    t.SetFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 5);
+    EXPECT_THROW(t.SetFilter(QStringLiteral("manca = 1")), EDatabaseError);
+    EXPECT_THROW(t.SetFilter(QStringLiteral("codice = ")), EDatabaseError);
+
+    // a callback filter
+    t.SetFilter(QString());
+    t.OnFilterRecord = [](TDataSet& ds) { return ds.FieldByName(QStringLiteral("importo")).AsFloat() < 1; };
+    t.SetFiltered(true);
+    EXPECT_EQ(codici(t), (QStringList{QStringLiteral("A2"), QStringLiteral("B1")}));
+    // a posted row that leaves the filter leaves the view
+    t.First();
+    t.Edit();
+    t.FieldByName(QStringLiteral("importo")).SetAsFloat(5);
+    t.Post();
+    EXPECT_EQ(codici(t), QStringList{QStringLiteral("B1")});
+}
+
+TEST(VirtualTable, ModificaAggiuntaCancellazione)
+{
+    TVirtualTable t;
+    riempi(t);
+    int nuovi = 0;
+    t.OnNewRecord = [&](TDataSet& ds) {
+        ++nuovi;
+        ds.FieldByName(QStringLiteral("importo")).SetAsFloat(0);
+        ds.FieldByName(QStringLiteral("cognome")).SetAsString(QString());
+    };
+    t.SetRecNo(2);
+    t.Insert();
+    EXPECT_EQ(t.State(), dsInsert);
+    t.FieldByName(QStringLiteral("codice")).SetAsString(QStringLiteral("A1b"));
+    t.Post();
+    EXPECT_EQ(nuovi, 1);
+    EXPECT_EQ(codici(t), (QStringList{QStringLiteral("A1"), QStringLiteral("A1b"), QStringLiteral("A2"), QStringLiteral("B1"),
+                                      QStringLiteral("B2"), QStringLiteral("C1")}));
+    t.Append();
+    t.FieldByName(QStringLiteral("codice")).SetAsString(QStringLiteral("X"));
+    t.Cancel();
+    EXPECT_EQ(t.RecordCount(), 6);
+    // moving on posts the row being edited
+    t.First();
+    t.Edit();
+    t.FieldByName(QStringLiteral("cognome")).SetAsString(QStringLiteral("Rossi Bis"));
+    t.Next();
+    EXPECT_EQ(t.State(), dsBrowse);
+    t.First();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("cognome")).AsString(), QStringLiteral("Rossi Bis"));
+    t.Delete();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("A1b"));
+    t.Last();
+    t.Delete();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("B2"));
+    EXPECT_EQ(t.RecordCount(), 4);
+    EXPECT_THROW(t.FieldByName(QStringLiteral("codice")).SetAsString(QStringLiteral("no")), EDatabaseError)
+        << "a field is assigned only in edit";
+    t.FieldByName(QStringLiteral("codice")).SetReadOnly(true);
+    t.Edit();
+    EXPECT_THROW(t.FieldByName(QStringLiteral("codice")).SetAsString(QStringLiteral("no")), EDatabaseError);
+    t.Cancel();
+    t.EmptyTable();
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_TRUE(t.Eof() && t.Bof());
+    EXPECT_THROW(t.Delete(), EDatabaseError);
+    // Edit on an empty table appends
+    t.Edit();
+    EXPECT_EQ(t.State(), dsInsert);
+    t.Cancel();
+}
+
+TEST(VirtualTable, RigheConservateAllaChiusuraECampoAggiunto)
+{
+    TVirtualTable t;
+    riempi(t);
+    t.Close();
+    t.AddField(QStringLiteral("nuovo"), ftInteger);
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 5);
+    EXPECT_EQ(t.FieldCount(), 5);
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("nuovo")).IsNull());
+    EXPECT_THROW(t.AddField(QStringLiteral("altro"), ftInteger), EDatabaseError);
+
+    TVirtualTable copia;
+    t.SetFilter(QStringLiteral("codice like 'B%'"));
+    t.SetFiltered(true);
+    copia.Assign(t);
+    EXPECT_EQ(copia.RecordCount(), 2);
+    EXPECT_EQ(copia.FieldByName(QStringLiteral("cognome")).AsString(), QStringLiteral("Bianchi"));
+    EXPECT_EQ(copia.FieldByName(QStringLiteral("importo")).DataType(), ftFMTBcd);
+}
