@@ -28,8 +28,7 @@ QByteArray nativo(const QString& nome)
 
 [[noreturn]] void erroreSistema(int codice, const QStringList& righe)
 {
-    GeneraEccezioneSistema(codice, QString::fromLocal8Bit(strerror(codice)) + QStringLiteral("\r\n")
-                                       + righe.join(QStringLiteral("\r\n")));
+    GeneraEccezioneSistemaRighe(codice, righe);
 }
 
 // Plain files the folder shows (no sub-folders, no hidden files).
@@ -80,8 +79,10 @@ bool SafeRemoveDir(const QString& Cartella)
 {
     try {
         const QString c = conBarra(Cartella);
-        for (const QFileInfo& f : fileVisibili(c))
+        for (const QFileInfo& f : fileVisibili(c)) {
+            CheckFileInUseWF(f.absoluteFilePath());
             SafeDeleteFile(f.absoluteFilePath());
+        }
         if (::rmdir(nativo(c).constData()) != 0)
             erroreSistema(errno, {QStringLiteral("SafeRemoveDir"), QStringLiteral("Directory: ") + Cartella});
         return true;

@@ -1,5 +1,6 @@
 #include "frame/LibProcessi.h"
 
+#include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
 #include "platform/ProcessList.h"
 #include "platform/ShellOpen.h"
@@ -118,7 +119,7 @@ QString testoShell(int codice, const QString& file)
         return t;
     }
     case 32: return QStringLiteral("The specified dynamic-link library was not found");
-    default: return QStringLiteral("Errore: ") + QString::number(codice);
+    default: return QStringLiteral("Errore: ") + IntToStr(codice);
     }
 }
 
@@ -211,7 +212,7 @@ bool RunPrg(const QString& Programma, const QString& Parametri, int)
     case 2: testo = QStringLiteral("Programma non trovato"); break;
     case 3: testo = QStringLiteral("Directory non trovata"); break;
     case 11: testo = QStringLiteral("Formato file .EXE non valido"); break;
-    default: testo = QStringLiteral("Error code: ") + QString::number(codice);
+    default: testo = QStringLiteral("Error code: ") + IntToStr(codice);
     }
     ViewMessaggio({QStringLiteral("RunPrg"), QStringLiteral("File: ") + riga, testo}, QString(),
                   MSG_KIND_INFORMAZIONE);
