@@ -1,0 +1,588 @@
+#include "platform/Ribbon.h"
+
+#include "platform/EventGuard.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------- link lists
+
+TBarLinkList::~TBarLinkList()
+{
+    const QList<TBarItemLink*> links = m_links;
+    m_links.clear();
+    qDeleteAll(links);
+}
+
+TBarItemLink* TBarLinkList::addLink(TBarItem* item, bool beginGroup)
+{
+    auto* link = new TBarItemLink(this, item, beginGroup);
+    m_links << link;
+    linksChanged();
+    return link;
+}
+
+void TBarLinkList::removeLink(TBarItemLink* link)
+{
+    if (!m_links.removeOne(link))
+        return;
+    delete link;
+    linksChanged();
+}
+
+void TBarLinkList::clearLinks()
+{
+    const QList<TBarItemLink*> links = m_links;
+    m_links.clear();
+    qDeleteAll(links);
+    linksChanged();
+}
+
+TBarItemLink::TBarItemLink(TBarLinkList* list, TBarItem* item, bool beginGroup)
+    : QObject(list->linkOwner()), m_list(list), m_item(item), m_beginGroup(beginGroup)
+{
+    if (item)
+        item->m_links << this;
+}
+
+TBarItemLink::~TBarItemLink()
+{
+    if (m_item)
+        m_item->m_links.removeOne(this);
+}
+
+void TBarItemLink::setItem(TBarItem* item)
+{
+    if (m_item)
+        m_item->m_links.removeOne(this);
+    m_item = item;
+    if (item)
+        item->m_links << this;
+    m_list->linksChanged();
+}
+
+void TBarItemLink::setBeginGroup(bool value)
+{
+    m_beginGroup = value;
+    m_list->linksChanged();
+}
+
+// ---------------------------------------------------------------- items
+
+TBarItem::TBarItem(TBarManager* manager) : QAction(manager), m_manager(manager)
+{
+    setData(0);
+    connect(this, &QAction::triggered, this, [this] {
+        Guarded(QStringLiteral("TBarManager"), [this] {
+            if (!m_manager)
+                return;
+            emit m_manager->itemClicked(this);
+            if (m_manager->onClick)
+                m_manager->onClick(this);
+        });
+    });
+}
+
+TBarItem::~TBarItem()
+{
+    // An item that goes takes its links with it.
+    const QList<TBarItemLink*> links = m_links;
+    for (TBarItemLink* l : links)
+        l->list()->removeLink(l);
+    if (m_manager)
+        m_manager->itemDestroyed(this);
+}
+
+void TBarItem::setVisibility(TBarItemVisible v)
+{
+    m_visibility = v;
+    setVisible(v == ivAlways);
+}
+
+void TBarItem::setImageIndex(int index)
+{
+    m_imageIndex = index;
+    refreshIcon();
+}
+
+void TBarItem::setHint(const QString& hint)
+{
+    setToolTip(hint);
+    setStatusTip(hint);
+}
+
+void TBarItem::refreshIcon()
+{
+    if (!m_manager)
+        return;
+    const auto* b = qobject_cast<const TBarButton*>(this);
+    if (b && b->isLarge())
+        setIcon(m_manager->image(b->largeImageIndex(), true));
+    else
+        setIcon(m_manager->image(m_imageIndex, false));
+}
+
+TBarButton::TBarButton(TBarManager* manager) : TBarItem(manager)
+{
+}
+
+void TBarButton::setLarge(bool large)
+{
+    m_large = large;
+    refreshIcon();
+}
+
+void TBarButton::setLargeImageIndex(int index)
+{
+    m_largeImageIndex = index;
+    refreshIcon();
+}
+
+void TBarButton::setGlyphLayout(TGlyphLayout g)
+{
+    m_glyphLayout = g;
+    emit changed();
+}
+
+void TBarButton::setPaintStyle(TBarPaintStyle p)
+{
+    m_paintStyle = p;
+    emit changed();
+}
+
+TBarSubItem::TBarSubItem(TBarManager* manager) : TBarItem(manager), m_menu(new QMenu)
+{
+    setMenu(m_menu);
+}
+
+TBarSubItem::~TBarSubItem()
+{
+    setMenu(static_cast<QMenu*>(nullptr));
+    delete m_menu;
+}
+
+void TBarSubItem::linksChanged()
+{
+    if (manager() && manager()->updating()) {
+        manager()->notifyChanged(this);
+        return;
+    }
+    m_menu->clear();
+    bool first = true;
+    for (TBarItemLink* l : links()) {
+        if (!l->item())
+            continue;
+        if (l->beginGroup() && !first)
+            m_menu->addSeparator();
+        m_menu->addAction(l->item());
+        first = false;
+    }
+}
+
+// ---------------------------------------------------------------- bars
+
+TBar::TBar(TBarManager* manager) : QObject(manager), m_manager(manager)
+{
+}
+
+TBar::~TBar()
+{
+    if (m_manager)
+        m_manager->barDestroyed(this);
+}
+
+void TBar::setCaption(const QString& c)
+{
+    m_caption = c;
+    emit changed();
+}
+
+void TBar::setVisible(bool v)
+{
+    m_visible = v;
+    emit changed();
+}
+
+void TBar::linksChanged()
+{
+    if (m_manager && m_manager->updating()) {
+        m_manager->notifyChanged(this);
+        return;
+    }
+    emit changed();
+}
+
+TBarPopupMenu::TBarPopupMenu(TBarManager* manager) : QObject(manager), m_manager(manager), m_menu(new QMenu)
+{
+}
+
+TBarPopupMenu::~TBarPopupMenu()
+{
+    delete m_menu;
+}
+
+void TBarPopupMenu::linksChanged()
+{
+    m_menu->clear();
+    bool first = true;
+    for (TBarItemLink* l : links()) {
+        if (!l->item())
+            continue;
+        if (l->beginGroup() && !first)
+            m_menu->addSeparator();
+        m_menu->addAction(l->item());
+        first = false;
+    }
+}
+
+// ---------------------------------------------------------------- manager
+
+TBarManager::TBarManager(QWidget* form) : QObject(form), m_form(form)
+{
+}
+
+TBarManager::~TBarManager()
+{
+    // Children go with the QObject; they must not call back into a half-gone manager.
+    for (TBarItem* i : m_items)
+        i->m_manager = nullptr;
+    for (TBar* b : m_bars)
+        b->m_manager = nullptr;
+    m_items.clear();
+    m_bars.clear();
+}
+
+TBarButton* TBarManager::addButton()
+{
+    auto* b = new TBarButton(this);
+    m_items << b;
+    return b;
+}
+
+TBarSubItem* TBarManager::addSubItem()
+{
+    auto* s = new TBarSubItem(this);
+    m_items << s;
+    return s;
+}
+
+TBar* TBarManager::addBar()
+{
+    auto* b = new TBar(this);
+    m_bars << b;
+    return b;
+}
+
+void TBarManager::beginUpdate()
+{
+    ++m_lock;
+}
+
+void TBarManager::endUpdate()
+{
+    if (m_lock == 0 || --m_lock > 0)
+        return;
+    const QList<QPointer<QObject>> pending = m_pending;
+    m_pending.clear();
+    for (const QPointer<QObject>& o : pending) {
+        if (!o)
+            continue;
+        if (auto* b = qobject_cast<TBar*>(o.data()))
+            b->linksChanged();
+        else if (auto* s = qobject_cast<TBarSubItem*>(o.data()))
+            s->linksChanged();
+    }
+    emit updateEnded();
+}
+
+void TBarManager::setImages(const QList<QIcon>& small, const QList<QIcon>& large)
+{
+    m_small = small;
+    m_large = large;
+    for (TBarItem* i : m_items)
+        i->refreshIcon();
+}
+
+QIcon TBarManager::image(int index, bool large) const
+{
+    const QList<QIcon>& list = large && !m_large.isEmpty() ? m_large : m_small;
+    return index >= 0 && index < list.size() ? list[index] : QIcon();
+}
+
+void TBarManager::itemDestroyed(TBarItem* item)
+{
+    m_items.removeOne(item);
+}
+
+void TBarManager::barDestroyed(TBar* bar)
+{
+    m_bars.removeOne(bar);
+}
+
+void TBarManager::notifyChanged(TBarLinkList* list)
+{
+    QObject* o = list->linkOwner();
+    for (const QPointer<QObject>& p : m_pending)
+        if (p == o)
+            return;
+    m_pending << QPointer<QObject>(o);
+}
+
+// ---------------------------------------------------------------- bar view
+
+namespace {
+
+QToolButton* makeButton(TBarItem* item, bool large, QWidget* parent)
+{
+    auto* tb = new QToolButton(parent);
+    tb->setDefaultAction(item);
+    tb->setAutoRaise(true);
+    const bool hasIcon = !item->icon().isNull();
+    const auto* button = qobject_cast<TBarButton*>(item);
+    const bool glyphOnly = button && button->paintStyle() == psStandard && hasIcon && item->text().isEmpty();
+    if (!hasIcon)
+        tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    else if (glyphOnly)
+        tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    else if (large && (!button || button->glyphLayout() == glTop || button->glyphLayout() == glBottom))
+        tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    else
+        tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (large) {
+        tb->setIconSize(QSize(32, 32));
+        tb->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        tb->setIconSize(QSize(16, 16));
+    }
+    if (qobject_cast<TBarSubItem*>(item))
+        tb->setPopupMode(QToolButton::InstantPopup);
+    tb->setVisible(item->isVisible());
+    tb->setObjectName(QStringLiteral("Button%1").arg(item->tag()));
+    // Text, state and image follow the action by themselves; visibility does not.
+    QObject::connect(item, &QAction::changed, tb, [tb, item] { tb->setVisible(item->isVisible()); });
+    return tb;
+}
+
+QFrame* makeSeparator(QWidget* parent)
+{
+    auto* f = new QFrame(parent);
+    f->setFrameShape(QFrame::VLine);
+    f->setFrameShadow(QFrame::Sunken);
+    return f;
+}
+
+} // namespace
+
+TBarView::TBarView(TBar* bar, QWidget* parent) : QWidget(parent), m_bar(bar)
+{
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(2, 2, 2, 2);
+    m_layout->setSpacing(2);
+    if (bar)
+        connect(bar, &TBar::changed, this, &TBarView::rebuild);
+    rebuild();
+}
+
+void TBarView::rebuild()
+{
+    // The old buttons may be the ones whose click got us here: they go later.
+    for (QWidget* w : m_widgets) {
+        m_layout->removeWidget(w);
+        w->hide();
+        QList<QWidget*> parts = w->findChildren<QWidget*>();
+        parts << w;
+        for (QWidget* c : parts) {
+            c->setObjectName(QString());
+            if (auto* tb = qobject_cast<QToolButton*>(c); tb && tb->defaultAction())
+                QObject::disconnect(tb->defaultAction(), nullptr, tb, nullptr);
+        }
+        w->deleteLater();
+    }
+    m_widgets.clear();
+    if (!m_bar)
+        return;
+    setVisible(m_bar->isVisible());
+    QWidget* column = nullptr;
+    QVBoxLayout* columnLayout = nullptr;
+    bool first = true;
+    for (TBarItemLink* l : m_bar->links()) {
+        TBarItem* item = l->item();
+        if (!item)
+            continue;
+        if (l->beginGroup() && !first) {
+            QFrame* sep = makeSeparator(this);
+            m_layout->addWidget(sep);
+            sep->show();
+            m_widgets << sep;
+            column = nullptr;
+        }
+        first = false;
+        const auto* b = qobject_cast<TBarButton*>(item);
+        const bool large = !b || b->isLarge();
+        if (large) {
+            QToolButton* tb = makeButton(item, true, this);
+            m_layout->addWidget(tb);
+            m_widgets << tb;
+            column = nullptr;
+            continue;
+        }
+        if (!column || columnLayout->count() >= 3) {
+            column = new QWidget(this);
+            columnLayout = new QVBoxLayout(column);
+            columnLayout->setContentsMargins(0, 0, 0, 0);
+            columnLayout->setSpacing(0);
+            m_layout->addWidget(column);
+            column->show();
+            m_widgets << column;
+        }
+        QToolButton* tb = makeButton(item, false, column);
+        columnLayout->addWidget(tb);
+    }
+}
+
+// ---------------------------------------------------------------- ribbon
+
+TRibbonGroup::TRibbonGroup(TRibbonTab* tab, const QString& caption) : QWidget(tab), m_tab(tab)
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    v->setSpacing(0);
+    m_caption = new QLabel(caption, this);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setObjectName(QStringLiteral("GroupCaption"));
+    v->addStretch();
+    v->addWidget(m_caption);
+}
+
+QString TRibbonGroup::caption() const
+{
+    return m_caption->text();
+}
+
+void TRibbonGroup::setCaption(const QString& caption)
+{
+    m_caption->setText(caption);
+}
+
+void TRibbonGroup::setToolBar(TBar* bar)
+{
+    delete m_view;
+    m_view = new TBarView(bar, this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_view, 1);
+    if (bar) {
+        bar->setCaption(caption());
+        connect(bar, &TBar::changed, this, [this, bar] { setVisible(bar->isVisible()); });
+        setVisible(bar->isVisible());
+    }
+}
+
+TRibbonTab::TRibbonTab(TRibbon* ribbon, const QString& caption) : QWidget(ribbon), m_ribbon(ribbon), m_caption(caption)
+{
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(2, 2, 2, 2);
+    m_layout->setSpacing(4);
+    m_layout->addStretch();
+}
+
+void TRibbonTab::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    m_ribbon->tabChanged(this);
+}
+
+void TRibbonTab::setTabVisible(bool visible)
+{
+    m_visible = visible;
+    m_ribbon->tabChanged(this);
+}
+
+TRibbonGroup* TRibbonTab::addGroup(const QString& caption)
+{
+    auto* g = new TRibbonGroup(this, caption);
+    // Groups line up from the left; the stretch stays last.
+    if (!m_groups.isEmpty()) {
+        auto* sep = new QFrame(this);
+        sep->setFrameShape(QFrame::VLine);
+        sep->setFrameShadow(QFrame::Sunken);
+        m_layout->insertWidget(m_layout->count() - 1, sep);
+    }
+    m_layout->insertWidget(m_layout->count() - 1, g);
+    m_groups << g;
+    return g;
+}
+
+TRibbon::TRibbon(TBarManager* manager, QWidget* parent) : QWidget(parent), m_manager(manager)
+{
+    setObjectName(QStringLiteral("Ribbon"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    m_tabBar = new QTabBar(this);
+    m_tabBar->setDocumentMode(true);
+    m_tabBar->setExpanding(false);
+    m_tabBar->setDrawBase(true);
+    m_pages = new QStackedWidget(this);
+    v->addWidget(m_tabBar);
+    v->addWidget(m_pages);
+    connect(m_tabBar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    applyAccent();
+}
+
+TRibbonTab* TRibbon::addTab(const QString& caption)
+{
+    auto* tab = new TRibbonTab(this, caption);
+    m_tabs << tab;
+    m_pages->addWidget(tab);
+    m_tabBar->addTab(caption);
+    return tab;
+}
+
+TRibbonTab* TRibbon::activeTab() const
+{
+    const int i = m_tabBar->currentIndex();
+    return i >= 0 && i < m_tabs.size() ? m_tabs[i] : nullptr;
+}
+
+void TRibbon::setActiveTab(TRibbonTab* tab)
+{
+    const int i = m_tabs.indexOf(tab);
+    if (i >= 0)
+        m_tabBar->setCurrentIndex(i);
+}
+
+void TRibbon::tabChanged(TRibbonTab* tab)
+{
+    const int i = m_tabs.indexOf(tab);
+    if (i < 0)
+        return;
+    m_tabBar->setTabText(i, tab->caption());
+    m_tabBar->setTabVisible(i, tab->isTabVisible());
+}
+
+void TRibbon::setColorSchemeAccent(TRibbonColorSchemeAccent a)
+{
+    m_accent = a;
+    applyAccent();
+}
+
+void TRibbon::applyAccent()
+{
+    QColor c;
+    switch (m_accent) {
+    case rcsaYellow: c = QColor(0xE8, 0xB9, 0x2C); break;
+    case rcsaBlue: c = QColor(0x2B, 0x57, 0x9A); break;
+    case rcsaGreen: c = QColor(0x21, 0x73, 0x46); break;
+    case rcsaOrange: c = QColor(0xD2, 0x47, 0x26); break;
+    case rcsaPurple: c = QColor(0x80, 0x39, 0x7B); break;
+    }
+    QPalette p = m_tabBar->palette();
+    p.setColor(QPalette::Highlight, c);
+    m_tabBar->setPalette(p);
+    m_tabBar->setProperty("accent", c.name());
+}
