@@ -11,6 +11,7 @@
 #include "frame/LibIstanza.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibSistema.h"
+#include "frame/LibSplashForm.h"
 #include "platform/EventGuard.h"
 #include "platform/IniFile.h"
 #include "platform/UiHeadless.h"
@@ -33,12 +34,6 @@
 #include <ctime>
 
 namespace {
-
-std::unique_ptr<UiProgress>& splash()
-{
-    static std::unique_ptr<UiProgress> s;
-    return s;
-}
 
 // Platform texts in English and the Italian that replaces them.
 const QHash<QString, QString>& tabellaTraduzioni()
@@ -210,8 +205,7 @@ void CercaServerSQL()
 
 void ImpostaPiedeSplash(const QString& testo)
 {
-    if (splash())
-        splash()->setText(testo);
+    SetFooterSplashForm(testo);
 }
 
 // A run of the program can be told to close its window after a while and to say
@@ -851,23 +845,20 @@ void MostraSplash()
         if (p.toUpper().contains(QLatin1String("/NOSPLASH")))
             return;
     }
-    splash() = Ui().beginProgress(UiProgressKind::Splash, PrgConf.AppInfo.Titolo, 100, false);
+    CreateSplashForm();
 }
 
 void ImpostaSplash(const QString& caption, int posizione)
 {
-    if (!splash())
-        return;
-    splash()->setCaption(caption);
-    splash()->setPosition(posizione);
+    SetProgressSplashForm(caption, posizione, 100);
 }
 
 void ChiudiSplash()
 {
-    splash().reset();
+    FreeSplashForm();
 }
 
 void ResetApplicazione()
 {
-    splash().reset();
+    FreeSplashForm();
 }

@@ -1,6 +1,7 @@
 #include "frame/LibSkin.h"
 
 #include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibRibbon.h"
 #include "platform/EventGuard.h"
@@ -81,12 +82,6 @@ const Colori kColori[] = {
     {"Office2013LightGray", 0xF3F3F3, 0xE8E8E8, 0x2B579A, false},
     {"Office2013White", 0xFFFFFF, 0xF3F3F3, 0x2B579A, false},
 };
-
-std::function<bool()>& salvataggio()
-{
-    static std::function<bool()> f;
-    return f;
-}
 
 // Puts a form's painting back on when the work on it is over, also after a failure.
 class BloccoAggiornamento {
@@ -252,11 +247,6 @@ TRibbonColorSchemeAccent GetRibbonColorSchemeAccent(int IdApplicazione)
     }
 }
 
-void SetSalvataggioSkin(std::function<bool()> salva)
-{
-    salvataggio() = std::move(salva);
-}
-
 bool IsApplicationComponent(QObject* Component)
 {
     auto* w = qobject_cast<QWidget*>(Component);
@@ -344,8 +334,8 @@ void SetSkinGlb(int Index)
                 for (QMdiSubWindow* sub : area->subWindowList())
                     SetSkinForm(sub->widget(), false);
         }
-        if (salvataggio())
-            salvataggio()();
+        if (FrameHooks().SalvaImpostazioni)
+            FrameHooks().SalvaImpostazioni();
         CheckSkinMenuItem();
     } catch (...) {
         LogEccezione(QStringLiteral("SetSkinGlb"));

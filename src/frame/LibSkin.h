@@ -3,17 +3,15 @@
 // each a palette of Qt's Fusion style kept under the skin's name. The index is
 // the user's setting "Skin"; the name follows it.
 
+#include "frame/LibHandleEvent.h"
 #include "platform/Ribbon.h"
 
 #include <QList>
 #include <QPalette>
 #include <QString>
-#include <functional>
 
 class QWidget;
 
-inline constexpr int MENU_TEMA = 50300;
-inline constexpr int MENU_TEMA_BASE = 50301;
 // Image of the shared bar images that marks the current skin's menu item.
 inline constexpr int IMMAGINE_SKIN_CORRENTE = 96;
 
@@ -40,7 +38,8 @@ enum TTMSStyle {
 TTMSStyle GetGlowButtonStyle(int Index);
 TRibbonColorSchemeAccent GetRibbonColorSchemeAccent(int IdApplicazione);
 
-// Switches the whole program to the skin, saves the choice and marks its menu item.
+// Switches the whole program to the skin, saves the choice (the settings store's
+// SalvaImpostazioni, through the frame's hook) and marks its menu item.
 void SetSkinGlb(int Index);
 // Applies the current skin to the form (its ribbon, its glow buttons, its palette).
 void SetSkinForm(QWidget* Form, bool BloccaAggiornamento);
@@ -51,6 +50,3 @@ void SetCheckImageBarItemByTag(int Tag);
 void SetSkinRibbon(QWidget* Form);
 // A form of the program (a window, or the content of a main-window child).
 bool IsApplicationComponent(QObject* Component);
-
-// How SetSkinGlb keeps the choice (the settings store installs its saving here).
-void SetSalvataggioSkin(std::function<bool()> salva);

@@ -1,5 +1,6 @@
 #include "mainwindow/LibMainForm.h"
 
+#include "frame/LibRibbon.h"
 #include "platform/EventGuard.h"
 
 #include <QCloseEvent>
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -20,8 +20,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     resize(1024, 720);
 
-    BarManagerMainForm = new QObject(this);
+    BarManagerMainForm = new TBarManager(this);
     BarManagerMainForm->setObjectName(QStringLiteral("BarManagerMainForm"));
+    BarManagerMainForm->onClick = [this](TBarItem* item) {
+        if (item->tag() != 0)
+            EseguiComando(item->tag());
+    };
     SkinControllerGlbMainForm = new QObject(this);
     SkinControllerGlbMainForm->setObjectName(QStringLiteral("SkinControllerGlbMainForm"));
 
@@ -29,9 +33,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     auto* layout = new QVBoxLayout(centrale);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    RibbonMainForm = new QTabWidget(centrale);
+    RibbonMainForm = new TRibbon(BarManagerMainForm, centrale);
     RibbonMainForm->setObjectName(QStringLiteral("RibbonMainForm"));
-    RibbonMainForm->setDocumentMode(true);
     layout->addWidget(RibbonMainForm);
 
     LabelHeader = new QLabel(centrale);
@@ -58,9 +61,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     layout->addStretch(1);
     setCentralWidget(centrale);
 
-    BarAvanzate = new QToolBar(QStringLiteral("Avanzate"), this);
+    BarAvanzate = BarManagerMainForm->addBar();
     BarAvanzate->setObjectName(QStringLiteral("BarAvanzate"));
-    addToolBar(Qt::LeftToolBarArea, BarAvanzate);
+    BarAvanzate->setCaption(QStringLiteral("Avanzate"));
+    auto* striscia = new QToolBar(QStringLiteral("Avanzate"), this);
+    striscia->setObjectName(QStringLiteral("StripAvanzate"));
+    striscia->addWidget(new TBarView(BarAvanzate, striscia));
+    addToolBar(Qt::LeftToolBarArea, striscia);
 
     StatusBarMain = statusBar();
     StatusBarMain->setObjectName(QStringLiteral("StatusBarMain"));
@@ -68,6 +75,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     JvApplicationHotKey1 = new QShortcut(QKeySequence(Qt::Key_Print), this);
     JvApplicationHotKey1->setContext(Qt::ApplicationShortcut);
     JvApplicationHotKey1->setEnabled(false);
+
+    SetMainFormBars({this, BarManagerMainForm, RibbonMainForm, StatusBarMain, BarAvanzate});
 }
 
 TMainForm::~TMainForm()

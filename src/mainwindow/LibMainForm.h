@@ -5,6 +5,7 @@
 #include "frame/LibForms.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
+#include "platform/Ribbon.h"
 
 #include <QList>
 
@@ -15,7 +16,6 @@ class QLineEdit;
 class QPushButton;
 class QShortcut;
 class QStatusBar;
-class QTabWidget;
 class QToolBar;
 
 class TMainForm : public QMainWindow, public TFinestraPrincipale, public TMainFormFrame {
@@ -34,11 +34,12 @@ public:
     QLabel* LabelGruppo = nullptr;
     QLineEdit* EditGruppo = nullptr;
     QLabel* LabelHeader = nullptr;
-    // The ribbon: a tab per group of commands, filled by the ribbon builders.
-    QTabWidget* RibbonMainForm = nullptr;
+    // The ribbon: tabs of groups of commands, filled by the ribbon helpers.
+    TRibbon* RibbonMainForm = nullptr;
     // Owner of the command items (each a QAction whose data is its command id).
-    QObject* BarManagerMainForm = nullptr;
-    QToolBar* BarAvanzate = nullptr;
+    TBarManager* BarManagerMainForm = nullptr;
+    // The toolbar "Avanzate", shown in its own strip at the window's left.
+    TBar* BarAvanzate = nullptr;
     QStatusBar* StatusBarMain = nullptr;
     // Owner of the program's look; the skins attach to it.
     QObject* SkinControllerGlbMainForm = nullptr;

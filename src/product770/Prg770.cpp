@@ -3,10 +3,12 @@
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
+#include "frame/LibServiziFrame.h"
 #include "mainwindow/LibMainForm.h"
 
 void InstallaServiziPrg()
 {
+    InstallaServiziFrame();
     InstallaMainForm();
 }
 

@@ -203,7 +203,8 @@ TEST_F(AvvioTest, SplashShowsTheStepsUnlessNoSplash)
     Esegui(r);
     const QStringList& p = ui->progressEvents;
     ASSERT_FALSE(p.isEmpty());
-    EXPECT_EQ(p.front(), QStringLiteral("open splash Dazaderuvuved 770 - 2025"));
+    EXPECT_TRUE(p.front().startsWith(QStringLiteral("open splash")));
+    EXPECT_TRUE(p.contains(QStringLiteral("line title  Dazaderuvuved 770 - 2025")));
     EXPECT_TRUE(p.contains(QStringLiteral("caption Check sistema operativo in corso...")));
     EXPECT_TRUE(p.contains(QStringLiteral("caption Lettura file inf: qrt-2025.INF")));
     EXPECT_TRUE(p.indexOf(QStringLiteral("caption Caricamento opzioni in corso..."))

@@ -1,6 +1,7 @@
 // The ribbon helpers and the skins, on a main window offscreen.
 
 #include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
 #include "frame/LibRibbon.h"
 #include "frame/LibSkin.h"
 #include "support/TestSupport.h"
@@ -40,7 +41,7 @@ protected:
     void TearDown() override
     {
         SetMainFormBars({});
-        SetSalvataggioSkin({});
+        ResetFrameHooks();
         delete form;
         ResetFrameGlobals();
     }
@@ -264,11 +265,11 @@ TEST_F(RibbonSkin, ChoosingASkinChecksItsItemAndSavesIt)
 {
     int salvataggi = 0;
     int skinSalvata = -1;
-    SetSalvataggioSkin([&] {
+    FrameHooks().SalvaImpostazioni = [&] {
         ++salvataggi;
         skinSalvata = PrgConf.Impostazioni.Utente.CurrentSkin;
         return true;
-    });
+    };
     PrgConf.AppInfo.IdApplicazione = 19;
     TBarSubItem* tema = menuTema();
     ASSERT_NE(tema, nullptr);

@@ -1,0 +1,56 @@
+#include "frame/LibServiziFrame.h"
+
+#include "frame/LibProcessi.h"
+#include "frame/LibRibbon.h"
+#include "frame/LibSkin.h"
+
+namespace {
+
+void aggiungiVoce(const TBarRef& padre, const TVoceRibbon& voce, bool stessoGruppo)
+{
+    if (voce.tipo == TVoceRibbon::SottoMenu) {
+        const TBarRef sub = AddBarSubItem(padre, voce.caption, voce.id, -1, true, stessoGruppo, voce.hint);
+        bool primo = true;
+        for (const TVoceRibbon& v : voce.voci) {
+            aggiungiVoce(sub, v, !primo);
+            primo = false;
+        }
+        return;
+    }
+    const TBarRef b =
+        AddBarButton(padre, voce.caption, voce.id, -1, true, !voce.grande, stessoGruppo, glLeft, voce.hint);
+    if (auto* item = b.as<TBarItem>())
+        item->setDescription(voce.descrizione);
+}
+
+} // namespace
+
+void AggiungiSchedaRibbon(const TSchedaRibbon& Scheda)
+{
+    if (Scheda.soloSeEsiste && !GetRibbonTab(Scheda.caption))
+        return;
+    // An existing tab keeps its visibility; a new one is shown.
+    TRibbonTab* esistente = GetRibbonTab(Scheda.caption);
+    const TBarRef tab = AddRibbonTab(Scheda.caption, esistente ? esistente->isTabVisible() : true);
+    for (const TGruppoRibbon& g : Scheda.gruppi) {
+        const TBarRef bar = AddRibbonGroup(tab, g.caption, true);
+        bool primo = true;
+        for (const TVoceRibbon& v : g.voci) {
+            aggiungiVoce(bar, v, !primo);
+            primo = false;
+        }
+    }
+}
+
+void InstallaServiziFrame()
+{
+    TFrameHooks& h = FrameHooks();
+    h.ProcessoAttivo = [](const QString& nome) { return ProcessoAttivo(nome); };
+    h.TerminaProcesso = [](const QString& nome) { return TerminaProcesso(nome); };
+    h.RunPrg = [](const QString& comando) { return RunPrg(comando, QString(), SW_HIDE); };
+    h.RunShellOpen = [](const QString& percorso) { return RunShellOpen(percorso); };
+    h.CheckConnessioneInternet = [](const QString& url) { return CheckConnessioneInternet(url); };
+    h.AggiungiSchedaRibbon = AggiungiSchedaRibbon;
+    h.SetSkinGlb = SetSkinGlb;
+    h.CheckSkinMenuItem = CheckSkinMenuItem;
+}
