@@ -1,6 +1,7 @@
 // Splash, wait, progress and log windows: the events the scripted service records,
 // and the real windows of the Qt service offscreen.
 
+#include "frame/LibApplication.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibLogForm.h"
 #include "frame/LibProgressForm.h"
@@ -109,6 +110,19 @@ TEST_F(ProgressForms, SplashWindowShowsWhatStartUpDrives)
     EXPECT_EQ(child<QLabel>(w, "LabelDescr")->text(), QStringLiteral("Caricamento file res: a.res 1 di 3"));
     EXPECT_EQ(child<QLabel>(w, "LabelFooter")->text(), QStringLiteral("Connesso al database: Rivoroz"));
     FreeSplashForm();
+    EXPECT_EQ(topLevel(UI_SPLASH_FORM), nullptr);
+
+    // The start-up's own steps: every caption at its percentage of 100.
+    PrgConf.ShowSplashForm = true;
+    MostraSplash();
+    w = topLevel(UI_SPLASH_FORM);
+    ASSERT_NE(w, nullptr);
+    ImpostaSplash(QStringLiteral("Caricamento opzioni in corso..."), 20);
+    EXPECT_EQ(child<QLabel>(w, "LabelCaption")->text(), QStringLiteral("Caricamento opzioni in corso..."));
+    EXPECT_EQ(child<QProgressBar>(w, "ProgressBar")->value(), 20);
+    EXPECT_EQ(child<QProgressBar>(w, "ProgressBar")->maximum(), 100);
+    ChiudiSplash();
+    EXPECT_FALSE(SplashFormVisibile());
     EXPECT_EQ(topLevel(UI_SPLASH_FORM), nullptr);
 }
 
