@@ -79,9 +79,14 @@ void SetPasswordPredefinitaDB(const QString& esadecimale)
     g_passwordPredefinitaHex = esadecimale.trimmed();
 }
 
+// Set by the installation: explicitly, or in the ".cfg" file beside the program
+// (section "Database", key "PasswordPredefinita").
 QString PasswordPredefinitaDB()
 {
-    return DecriptaPassword(g_passwordPredefinitaHex);
+    QString hex = g_passwordPredefinitaHex;
+    if (hex.isEmpty() && !PrgConf.NomeFileEsterni.isEmpty() && QFileInfo::exists(PrgConf.NomeFileEsterni))
+        hex = IniFile(PrgConf.NomeFileEsterni).readString(SEZ_DATABASE, QStringLiteral("PasswordPredefinita")).trimmed();
+    return DecriptaPassword(hex);
 }
 
 // The scrambled bytes go straight to hexadecimal text and back: passing them through

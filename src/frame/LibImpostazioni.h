@@ -31,8 +31,9 @@ inline const QString ISTANZA_PREDEFINITA = QStringLiteral("TREVUL");
 inline const QString DATABASE_PREDEFINITO = QStringLiteral("Rivoroz");
 inline const QString UTENTE_PREDEFINITO_DB = QStringLiteral("sa");
 
-// The built-in login's password, kept only scrambled as hexadecimal text; set by
-// the installation's configuration (empty: no password).
+// The built-in login's password, kept only scrambled as hexadecimal text: set here,
+// or else in the ".cfg" file beside the program ("Database", "PasswordPredefinita");
+// empty: no password.
 void SetPasswordPredefinitaDB(const QString& esadecimale);
 QString PasswordPredefinitaDB();
 

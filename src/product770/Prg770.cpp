@@ -1,5 +1,6 @@
 #include "product770/Prg770.h"
 
+#include "database/LibImpostazioniDB.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
@@ -10,6 +11,7 @@ void InstallaServiziPrg()
 {
     InstallaServiziFrame();
     InstallaMainForm();
+    InstallaImpostazioni();
 }
 
 void ImpostaIdentitaPrg()
