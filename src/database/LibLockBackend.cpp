@@ -1,7 +1,9 @@
 #include "database/LibLockBackend.h"
 
+#include "database/UniConnection.h"
 #include "platform/Exceptions.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,4 +221,188 @@ std::unique_ptr<TLockBackend> CreaLockBackendFile(const QString& fileDatabase, c
                                                   const QString& nomeTabellaLocks)
 {
     return std::make_unique<TLockBackendFile>(fileDatabase, nomeSemaforo, nomeTabellaLocks);
+}
+
+// ---------------------------------------------------------------- PostgreSQL: a session of its own
+
+namespace {
+
+// The advisory lock's key: the first eight bytes of the name's SHA-1, the same in
+// every process.
+qint64 chiaveLockNominato(const QString& nome)
+{
+    const QByteArray h = QCryptographicHash::hash(nome.toUtf8(), QCryptographicHash::Sha1);
+    qint64 k = 0;
+    for (int i = 0; i < 8; ++i)
+        k = (k << 8) | qint64(quint8(h.at(i)));
+    return k;
+}
+
+class TLockBackendPostgres : public TLockBackend {
+public:
+    TLockBackendPostgres(const TParametriServer& server, const QString& database, const QString& nomeSemaforo,
+                         const QString& nomeTabellaLocks)
+        : m_server(server), m_database(database), m_nomeSemaforo(nomeSemaforo), m_nomeTabella(nomeTabellaLocks),
+          m_tabella(TDialect::QuotaNome(nomeTabellaLocks)), m_chiaveSemaforo(chiaveLockNominato(nomeSemaforo))
+    {
+    }
+
+    QString NomeSemaforo() const override { return m_nomeSemaforo; }
+    QString NomeTabellaLocks() const override { return m_nomeTabella; }
+
+    void CreaTabellaLocks() override
+    {
+        connessione().Esegui(QStringLiteral("create table if not exists ") + m_tabella
+                             + QStringLiteral(" (valore text)"));
+    }
+
+    void ApriTabellaLocks() override
+    {
+        connessione();
+        m_aperta = true;
+    }
+
+    void ChiudiTabellaLocks() override
+    {
+        m_aperta = false;
+        chiudi();
+    }
+
+    bool Aperta() const override { return m_aperta; }
+
+    bool ProvaSemaforo() override
+    {
+        if (m_semaforo)
+            return true;
+        try {
+            m_semaforo = connessione()
+                             .Valore(QStringLiteral("select pg_try_advisory_lock(?)"), {m_chiaveSemaforo})
+                             .toBool();
+        } catch (...) {
+            // a session that broke is opened again at the next attempt
+            chiudi();
+            m_semaforo = false;
+        }
+        return m_semaforo;
+    }
+
+    bool RilasciaSemaforo() override
+    {
+        if (!m_semaforo)
+            return true;
+        try {
+            connessione().Valore(QStringLiteral("select pg_advisory_unlock(?)"), {m_chiaveSemaforo});
+        } catch (...) {
+            // the session's end drops its advisory locks
+            chiudi();
+        }
+        m_semaforo = false;
+        return true;
+    }
+
+    QString LeggiTesto() override
+    {
+        return connessione().Valore(QStringLiteral("select valore from ") + m_tabella).toString();
+    }
+
+    void ScriviTesto(const QString& testo) override
+    {
+        TUniConnection& c = connessione();
+        if (c.Esegui(QStringLiteral("update ") + m_tabella + QStringLiteral(" set valore = ?"), {testo}) == 0)
+            c.Esegui(QStringLiteral("insert into ") + m_tabella + QStringLiteral(" (valore) values (?)"), {testo});
+    }
+
+    void Ricrea() override
+    {
+        connessione().Esegui(QStringLiteral("drop table if exists ") + m_tabella);
+        connessione().SvuotaCacheCatalogo();
+        CreaTabellaLocks();
+    }
+
+    QString Sessione() override
+    {
+        if (m_sessione.isEmpty()) {
+            const QVariant v = connessione().Valore(
+                QStringLiteral("select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000)::bigint "
+                               "from pg_stat_activity where pid = pg_backend_pid()"));
+            m_sessione = v.toString();
+        }
+        return m_sessione;
+    }
+
+    bool SessioneViva(const QString& sessione) override
+    {
+        const QStringList parti = sessione.split(QLatin1Char(':'));
+        if (parti.size() != 3 || parti.at(0) != QLatin1String("pg"))
+            return true;
+        bool okPid = false;
+        bool okAvvio = false;
+        const qint64 pid = parti.at(1).toLongLong(&okPid);
+        const qint64 avvio = parti.at(2).toLongLong(&okAvvio);
+        if (!okPid || !okAvvio)
+            return true;
+        try {
+            return connessione()
+                       .Valore(QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
+                                              "(extract(epoch from backend_start) * 1000000)::bigint = ?"),
+                               {pid, avvio})
+                       .toLongLong()
+                   > 0;
+        } catch (...) {
+            return true;
+        }
+    }
+
+private:
+    TUniConnection& connessione()
+    {
+        if (!m_connessione || !m_connessione->Aperta()) {
+            m_connessione.reset();
+            m_sessione.clear();
+            m_semaforo = false;
+            auto c = std::make_unique<TUniConnection>(m_server, m_database);
+            c->Apri();
+            m_connessione = std::move(c);
+        }
+        return *m_connessione;
+    }
+
+    void chiudi()
+    {
+        if (m_connessione)
+            m_connessione->Chiudi();
+        m_connessione.reset();
+        m_sessione.clear();
+        m_semaforo = false;
+    }
+
+    TParametriServer m_server;
+    QString m_database;
+    QString m_nomeSemaforo;
+    QString m_nomeTabella;
+    QString m_tabella;
+    qint64 m_chiaveSemaforo;
+    std::unique_ptr<TUniConnection> m_connessione;
+    QString m_sessione;
+    bool m_semaforo = false;
+    bool m_aperta = false;
+};
+
+} // namespace
+
+std::unique_ptr<TLockBackend> CreaLockBackendPostgres(const TParametriServer& server, const QString& nomeDatabase,
+                                                      const QString& nomeSemaforo, const QString& nomeTabellaLocks)
+{
+    return std::make_unique<TLockBackendPostgres>(server, NormalizzaNomeDatabase(nomeDatabase), nomeSemaforo,
+                                                  nomeTabellaLocks);
+}
+
+std::unique_ptr<TLockBackend> CreaLockBackend(const TParametriServer& server, const QString& nomeDatabase)
+{
+    const QString d = NormalizzaNomeDatabase(nomeDatabase);
+    const QString semaforo = QStringLiteral("##sem_") + d;
+    const QString lista = QStringLiteral("locks_") + d;
+    if (server.Motore == TMotoreDB::PostgreSQL)
+        return CreaLockBackendPostgres(server, d, semaforo, lista);
+    return CreaLockBackendFile(TUniConnection(server, d).FileDatabase(), semaforo, lista);
 }

@@ -18,6 +18,8 @@
 #include <QString>
 #include <memory>
 
+struct TParametriServer;
+
 class TLockBackend {
 public:
     virtual ~TLockBackend();
@@ -50,9 +52,17 @@ public:
     virtual bool SessioneViva(const QString& sessione) = 0;
 };
 
+// The backend of a database of the server: the semaphore "##sem_" + name and the list
+// "locks_" + name (the name lower case).
+std::unique_ptr<TLockBackend> CreaLockBackend(const TParametriServer& server, const QString& nomeDatabase);
+
 // SQLite: everything beside the database file.
 std::unique_ptr<TLockBackend> CreaLockBackendFile(const QString& fileDatabase, const QString& nomeSemaforo,
                                                   const QString& nomeTabellaLocks);
+
+// PostgreSQL: a session of its own on the database.
+std::unique_ptr<TLockBackend> CreaLockBackendPostgres(const TParametriServer& server, const QString& nomeDatabase,
+                                                      const QString& nomeSemaforo, const QString& nomeTabellaLocks);
 
 // The file an exclusive named lock of a SQLite database is taken on.
 QString NomeFileLockNominato(const QString& fileDatabase, const QString& nome);

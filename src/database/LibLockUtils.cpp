@@ -1,6 +1,8 @@
 #include "database/LibLockUtils.h"
 
+#include "database/LibDB.h"
 #include "database/LibLockBackend.h"
+#include "database/LockTabelleHook.h"
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
@@ -528,9 +530,35 @@ public:
 
 TLockOperazioniDB g_lockOperazioni;
 
+// The database object locks the tables it opens, queries and changes in the list.
+class TLockTabelleDB : public TLockTabelleHook {
+public:
+    bool StartLockTabella(const QString& nomeTabella, const QString& info, bool abortLockOp) override
+    {
+        return StartLockTabellaDB(nomeTabella, info, abortLockOp);
+    }
+    bool EndLockTabella(const QString& nomeTabella) override { return EndLockTabellaDB(nomeTabella); }
+    bool StartLockTabelle(const QStringList& nomiTabelle, const QString& info, bool abortLockOp) override
+    {
+        return StartLockTabelleDB(nomiTabelle, info, abortLockOp);
+    }
+    bool EndLockTabelle(const QStringList& nomiTabelle) override
+    {
+        // every table of the list, also after a failure: the others are still to release
+        bool ok = true;
+        for (const QString& nome : nomiTabelle)
+            ok = EndLockTabellaDB(nome) && ok;
+        return ok;
+    }
+};
+
+bool g_hookTabelle = false;
+
 void installaHook()
 {
     SetLockOperazioni(&g_lockOperazioni);
+    SetLockTabelleHook(std::make_unique<TLockTabelleDB>());
+    g_hookTabelle = true;
 }
 
 void rimuoviHook()
@@ -538,9 +566,29 @@ void rimuoviHook()
     TLockOperazioni* precedente = SetLockOperazioni(nullptr);
     if (precedente != &g_lockOperazioni)
         SetLockOperazioni(precedente);
+    if (g_hookTabelle) {
+        std::unique_ptr<TLockTabelleHook> nostro = SetLockTabelleHook(nullptr);
+        if (!dynamic_cast<TLockTabelleDB*>(nostro.get()))
+            SetLockTabelleHook(std::move(nostro));
+        g_hookTabelle = false;
+    }
 }
 
 } // namespace
+
+bool InitLocks(const QString& nomeDatabase)
+{
+    if (!UniDB)
+        return false;
+    std::unique_ptr<TLockBackend> backend;
+    try {
+        backend = CreaLockBackend(UniDB->ParametriServer(), nomeDatabase);
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("InitLocks"), {QStringLiteral("Database: ") + nomeDatabase});
+        return false;
+    }
+    return InitLocksConBackend(std::move(backend), IdentitaLockCorrente());
+}
 
 bool InitLocksConBackend(std::unique_ptr<TLockBackend> backend, const TIdentitaLock& identita)
 {
@@ -552,6 +600,8 @@ bool InitLocksConBackend(std::unique_ptr<TLockBackend> backend, const TIdentitaL
 
 void DoneLocks()
 {
+    if (!UniDB && !Locks)
+        return;
     if (Locks && InterfacciaAttiva && !ApplicazioneTerminata) {
         Locks->RimuoviUserLocks();
         Locks->ChiudiTabellaLocks();

@@ -132,6 +132,7 @@ extern TLocks* Locks;
 // entries of an earlier run removed, the table and operation locks of the rest of the
 // program routed to it. Needs the database object connected to its server.
 bool InitLocks(const QString& nomeDatabase);
+bool InitLocks(const QString& nomeDatabase);
 // Starts it over a given backend (tests and tools); the hooks are installed the same.
 bool InitLocksConBackend(std::unique_ptr<TLockBackend> backend, const TIdentitaLock& identita);
 void DoneLocks();

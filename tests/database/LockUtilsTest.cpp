@@ -1,6 +1,7 @@
 // Locks between workstations: the grant rules on the list, two workstations with
 // their own identities over one database, the retry windows, holders that die.
 
+#include "database/DbFixture.h"
 #include "database/LibLockBackend.h"
 #include "database/LibLockUtils.h"
 #include "frame/LibForms.h"
@@ -9,7 +10,6 @@
 #include "support/TestSupport.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -130,13 +130,13 @@ TEST(LockRegole, VoceScrittaERigheDellaFinestra)
 
 namespace {
 
-class LockTest : public ::testing::Test {
+class LockTest : public DbTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cartella.isValid());
-        InterfacciaAttiva = true;
-        fileDb = cartella.filePath(QStringLiteral("prova.db"));
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
         anna = crea(kAnna);
         bruno = crea(kBruno);
     }
@@ -144,14 +144,13 @@ protected:
     void TearDown() override
     {
         ResetLocks();
-        InterfacciaAttiva = false;
+        anna.reset();
+        bruno.reset();
         ApplicazioneTerminata = false;
+        DbTest::TearDown();
     }
 
-    std::unique_ptr<TLockBackend> backend() const
-    {
-        return CreaLockBackendFile(fileDb, QStringLiteral("##sem_prova"), QStringLiteral("locks_prova"));
-    }
+    std::unique_ptr<TLockBackend> backend() const { return CreaLockBackend(db->ParametriServer(), nomeDb); }
 
     std::unique_ptr<TLocks> crea(const TIdentitaLock& chi) const
     {
@@ -173,7 +172,7 @@ protected:
     {
         auto p = std::make_unique<QProcess>();
         p->start(QStringLiteral(DZ_LOCK_HELPER),
-                 QStringList{QStringLiteral("file:") + fileDb, QStringLiteral("carla"), QStringLiteral("PC3"),
+                 QStringList{server(), utente(), nomeDb, QStringLiteral("carla"), QStringLiteral("PC3"),
                              QStringLiteral("QRT")}
                      + argomenti);
         EXPECT_TRUE(p->waitForStarted(30000));
@@ -189,16 +188,15 @@ protected:
         EXPECT_TRUE(p.waitForFinished(30000));
     }
 
-    testsupport::ScriptedUi ui;
-    QTemporaryDir cartella;
-    QString fileDb;
     std::unique_ptr<TLocks> anna;
     std::unique_ptr<TLocks> bruno;
 };
 
+DZ_DB_TEST_SUITE(LockTest);
+
 } // namespace
 
-TEST_F(LockTest, IdentificativoVuotoNonScriveNulla)
+TEST_P(LockTest, IdentificativoVuotoNonScriveNulla)
 {
     EXPECT_FALSE(StartLock(anna.get(), QString(), ltKey, QStringLiteral("info"), true));
     const auto* m = ui->last(QStringLiteral("message"));
@@ -211,7 +209,7 @@ TEST_F(LockTest, IdentificativoVuotoNonScriveNulla)
     EXPECT_TRUE(elenco().sectionExists(QStringLiteral("FULL_LOCK")));
 }
 
-TEST_F(LockTest, LaSecondaPostazioneRinunciaNellaFinestra)
+TEST_P(LockTest, LaSecondaPostazioneRinunciaNellaFinestra)
 {
     ASSERT_TRUE(StartLock(anna.get(), QStringLiteral("rssmra80a01h501u"), ltKey, QStringLiteral("Quadro ST"), true));
     ui->retryGiveUpAfter = 3;
@@ -232,7 +230,7 @@ TEST_F(LockTest, LaSecondaPostazioneRinunciaNellaFinestra)
               QStringLiteral("anna"));
 }
 
-TEST_F(LockTest, SenzaPulsanteInterrompiSiAvvisaDellaPerditaDati)
+TEST_P(LockTest, SenzaPulsanteInterrompiSiAvvisaDellaPerditaDati)
 {
     ASSERT_TRUE(StartLock(anna.get(), QStringLiteral("T"), ltTabella, QString(), false));
     ui->retryGiveUpAfter = 2;
@@ -247,7 +245,7 @@ TEST_F(LockTest, SenzaPulsanteInterrompiSiAvvisaDellaPerditaDati)
     EXPECT_FALSE(ApplicazioneTerminata);
 }
 
-TEST_F(LockTest, LaSecondaPostazioneOttieneIlLockQuandoIlPrimoLoRilascia)
+TEST_P(LockTest, LaSecondaPostazioneOttieneIlLockQuandoIlPrimoLoRilascia)
 {
     ASSERT_TRUE(StartLock(anna.get(), QStringLiteral("X"), ltKey, QStringLiteral("Quadro ST"), true));
     int rilasci = 0;
@@ -263,7 +261,7 @@ TEST_F(LockTest, LaSecondaPostazioneOttieneIlLockQuandoIlPrimoLoRilascia)
     EXPECT_EQ(elenco().readString(QStringLiteral("KEY_X"), QStringLiteral("NomeUtente")), QStringLiteral("bruno"));
 }
 
-TEST_F(LockTest, IlFullLockAttendeLaListaVuota)
+TEST_P(LockTest, IlFullLockAttendeLaListaVuota)
 {
     ASSERT_EQ(anna->StartLockKey(QStringLiteral("X"), QStringLiteral("Quadro ST"), 1000), LOCK_CONCESSO);
     // the program's own locks count too
@@ -284,7 +282,7 @@ TEST_F(LockTest, IlFullLockAttendeLaListaVuota)
     EXPECT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
 }
 
-TEST_F(LockTest, IlRilascioDiUnLockRifiutatoNonToccaQuelloAltrui)
+TEST_P(LockTest, IlRilascioDiUnLockRifiutatoNonToccaQuelloAltrui)
 {
     ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
     ASSERT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
@@ -296,7 +294,7 @@ TEST_F(LockTest, IlRilascioDiUnLockRifiutatoNonToccaQuelloAltrui)
     EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_IN_USO);
 }
 
-TEST_F(LockTest, ITableLockAnnidatiSiRilascianoAllUltimoRilascio)
+TEST_P(LockTest, ITableLockAnnidatiSiRilascianoAllUltimoRilascio)
 {
     ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
     ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
@@ -306,7 +304,7 @@ TEST_F(LockTest, ITableLockAnnidatiSiRilascianoAllUltimoRilascio)
     EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
 }
 
-TEST_F(LockTest, ChiaveCondivisaRilevataDaAltroProgramma)
+TEST_P(LockTest, ChiaveCondivisaRilevataDaAltroProgramma)
 {
     auto altro = crea(kAnnaAltroProgramma);
     ASSERT_EQ(altro->StartLockShareKey(QStringLiteral("X"), QStringLiteral("stato quadri"), 1000), LOCK_CONCESSO);
@@ -319,7 +317,7 @@ TEST_F(LockTest, ChiaveCondivisaRilevataDaAltroProgramma)
     EXPECT_TRUE(elenco().isEmpty());
 }
 
-TEST_F(LockTest, RimuoviUserTogliSoloLeVociProprie)
+TEST_P(LockTest, RimuoviUserTogliSoloLeVociProprie)
 {
     ASSERT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
     ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
@@ -329,7 +327,7 @@ TEST_F(LockTest, RimuoviUserTogliSoloLeVociProprie)
     EXPECT_EQ(elenco().sections(), QStringList{QStringLiteral("KEY_Y")});
 }
 
-TEST_F(LockTest, LockInattiviEOperazioniNominate)
+TEST_P(LockTest, LockInattiviEOperazioniNominate)
 {
     // before the lock manager starts the operation locks are granted without a list
     EXPECT_TRUE(StartLockOperazione(QStringLiteral("Lock_Backup"), QStringLiteral("Backup"), true));
@@ -362,17 +360,19 @@ TEST_F(LockTest, LockInattiviEOperazioniNominate)
     EXPECT_TRUE(StartLockOperazione(QStringLiteral("Lock_Backup"), QString(), true));
 }
 
-TEST_F(LockTest, UnDetentoreUccisoVienePurgato)
+TEST_P(LockTest, UnDetentoreUccisoVienePurgato)
 {
     auto detentore = avviaDetentore({QStringLiteral("key"), QStringLiteral("X")});
     EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_IN_USO);
     EXPECT_EQ(elenco().readString(QStringLiteral("KEY_X"), QStringLiteral("NomeUtente")), QStringLiteral("carla"));
     uccidi(*detentore);
-    EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QStringLiteral("dopo"), 1000), LOCK_CONCESSO);
+    // the server may take a moment to notice that the session is gone: bruno waits in the window
+    ui->retryRealTime = true;
+    EXPECT_TRUE(StartLock(bruno.get(), QStringLiteral("X"), ltKey, QStringLiteral("dopo"), true));
     EXPECT_EQ(elenco().readString(QStringLiteral("KEY_X"), QStringLiteral("NomeUtente")), QStringLiteral("bruno"));
 }
 
-TEST_F(LockTest, IlSemaforoDiUnProcessoUccisoSiLibera)
+TEST_P(LockTest, IlSemaforoDiUnProcessoUccisoSiLibera)
 {
     auto detentore = avviaDetentore({QStringLiteral("semaforo")});
     EXPECT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 100), LOCK_ERRORE);
@@ -380,9 +380,11 @@ TEST_F(LockTest, IlSemaforoDiUnProcessoUccisoSiLibera)
     ui->questionAnswers = {MR_YES};
     EXPECT_FALSE(StartLock(anna.get(), QStringLiteral("X"), ltKey, QString(), true));
     EXPECT_EQ(ui->last(QStringLiteral("retry"))->text,
-              QStringLiteral("  Attesa sincronizzazione semaforo\r\nNome tabella: ##sem_prova"));
+              QStringLiteral("  Attesa sincronizzazione semaforo\r\nNome tabella: ##sem_") + nomeDb);
     uccidi(*detentore);
-    EXPECT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 100), LOCK_CONCESSO);
+    ui->retryGiveUpAfter = -1;
+    ui->retryRealTime = true;
+    EXPECT_TRUE(StartLock(anna.get(), QStringLiteral("X"), ltKey, QString(), true));
 }
 
 namespace {
@@ -424,7 +426,7 @@ private:
 
 } // namespace
 
-TEST_F(LockTest, UnaListaIlleggibileRiparteVuota)
+TEST_P(LockTest, UnaListaIlleggibileRiparteVuota)
 {
     ASSERT_EQ(bruno->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
     auto guasto = std::make_unique<TBackendGuasto>(backend());
