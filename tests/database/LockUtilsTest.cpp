@@ -443,3 +443,25 @@ TEST_P(LockTest, UnaListaIlleggibileRiparteVuota)
     EXPECT_EQ(locks.StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
     EXPECT_EQ(elenco().sections(), QStringList{QStringLiteral("KEY_X")});
 }
+
+TEST_P(LockTest, LeIstruzioniDelDatabaseRispettanoILockDiTabella)
+{
+    esegui(QStringLiteral("create table quadro (key1 varchar(16))"));
+    esegui(QStringLiteral("insert into quadro values ('A')"));
+    ASSERT_TRUE(InitLocksConBackend(backend(), kAnna));
+    ASSERT_EQ(bruno->StartLockTabella(QStringLiteral("quadro"), QStringLiteral("Manutenzione"), 1000), LOCK_CONCESSO);
+    // anna's statement waits in the window; she gives up (and keeps the program open)
+    ui->retryGiveUpAfter = 2;
+    ui->questionAnswers = {MR_YES, MR_NO};
+    EXPECT_FALSE(db->EseguiSQL(QStringLiteral("delete from quadro"), {QStringLiteral("quadro")}, QString(), QString(), false));
+    EXPECT_EQ(valore(QStringLiteral("select count(*) from quadro")).toInt(), 1);
+    ASSERT_TRUE(bruno->EndLockTabella(QStringLiteral("quadro"), 1000));
+
+    // a table anna holds herself is served, and stays held after the statement
+    ASSERT_TRUE(StartLockTabellaDB(QStringLiteral("quadro"), QStringLiteral("Ristrutturazione"), false));
+    EXPECT_TRUE(db->EseguiSQL(QStringLiteral("delete from quadro"), {QStringLiteral("quadro")}, QString(), QString(), true));
+    EXPECT_EQ(valore(QStringLiteral("select count(*) from quadro")).toInt(), 0);
+    EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("quadro"), QString(), 1000), LOCK_IN_USO);
+    ASSERT_TRUE(EndLockTabellaDB(QStringLiteral("quadro")));
+    EXPECT_TRUE(elenco().isEmpty());
+}
