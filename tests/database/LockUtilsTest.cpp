@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -464,4 +465,26 @@ TEST_P(LockTest, LeIstruzioniDelDatabaseRispettanoILockDiTabella)
     EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("quadro"), QString(), 1000), LOCK_IN_USO);
     ASSERT_TRUE(EndLockTabellaDB(QStringLiteral("quadro")));
     EXPECT_TRUE(elenco().isEmpty());
+}
+
+TEST(FileInUse, LaFinestraSiChiudeQuandoIlFileSiLibera)
+{
+    testsupport::ScriptedUi ui;
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("dati.xml"));
+    TLockFile altroProgramma(file);
+    ASSERT_TRUE(altroProgramma.Prova());
+    QTimer::singleShot(0, [&] { altroProgramma.Rilascia(); });
+    EXPECT_FALSE(FileInUseWF(file, 1));
+    ASSERT_EQ(ui->count(QStringLiteral("retry")), 1);
+    EXPECT_EQ(ui->last(QStringLiteral("retry"))->text,
+              QStringLiteral("Il file: \"") + file
+                  + QStringLiteral("\" è già in uso da un altro utente o programma.\r\n\r\n"
+                                   "Chiudere il programma che sta utilizzando il file."));
+
+    // the operator gives up while it is still held
+    ASSERT_TRUE(altroProgramma.Prova());
+    ui->retryGiveUpAfter = 2;
+    EXPECT_TRUE(FileInUseWF(file, 1, {QStringLiteral("Archivio in uso")}));
+    EXPECT_EQ(ui->last(QStringLiteral("retry"))->text, QStringLiteral("Archivio in uso"));
 }
