@@ -6,6 +6,7 @@
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
 #include "platform/EventGuard.h"
 #include "platform/UiService.h"
@@ -607,6 +608,12 @@ void DoneLocks()
         Locks->ChiudiTabellaLocks();
     }
     ResetLocks();
+}
+
+void InstallaLocks()
+{
+    FrameHooks().InitLocks = InitLocks;
+    FrameHooks().DoneLocks = DoneLocks;
 }
 
 void ResetLocks()

@@ -136,6 +136,8 @@ bool InitLocks(const QString& nomeDatabase);
 // Starts it over a given backend (tests and tools); the hooks are installed the same.
 bool InitLocksConBackend(std::unique_ptr<TLockBackend> backend, const TIdentitaLock& identita);
 void DoneLocks();
+// Hands InitLocks and DoneLocks to the frame's start-up and shutdown.
+void InstallaLocks();
 // Frees the lock manager without touching the list (tests).
 void ResetLocks();
 

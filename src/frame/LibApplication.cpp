@@ -374,10 +374,6 @@ bool InitApplication()
             return stop();
 
         const QString& database = PrgConf.DBParams.Database;
-        ImpostaSplash(QStringLiteral("Creazione tabella locks"), 50);
-        if (h.InitLocks && !h.InitLocks(database))
-            return stop();
-
         ImpostaSplash(QStringLiteral("Verifica database: ") + database, 60);
         const bool databaseNuovo = h.EsisteDatabase && !h.EsisteDatabase(database);
         if (h.CreaDatabase && !h.CreaDatabase(database))
@@ -385,6 +381,11 @@ bool InitApplication()
 
         ImpostaSplash(QStringLiteral("Connessione al database: ") + database, 70);
         if (h.ConnettiDatabase && !h.ConnettiDatabase(database))
+            return stop();
+
+        // the lock list lives beside the application's database: it needs it connected
+        ImpostaSplash(QStringLiteral("Creazione tabella locks"), 75);
+        if (h.InitLocks && !h.InitLocks(database))
             return stop();
 
         if (!Esegui(h.CreaTabellaImpostazioni) || !Esegui(h.CaricaImpostazioni) || !Esegui(h.SalvaImpostazioni)

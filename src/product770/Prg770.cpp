@@ -1,6 +1,7 @@
 #include "product770/Prg770.h"
 
 #include "database/LibImpostazioniDB.h"
+#include "database/LibLockUtils.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
@@ -12,6 +13,7 @@ void InstallaServiziPrg()
     InstallaServiziFrame();
     InstallaMainForm();
     InstallaImpostazioni();
+    InstallaLocks();
 }
 
 void ImpostaIdentitaPrg()

@@ -317,4 +317,27 @@ TEST_F(AvvioTest, DisabledDeclarantListHidesItsButton)
     EXPECT_TRUE(finestraLiberata.pulsanteNascosto);
 }
 
+TEST_F(AvvioTest, LockListStartsOnceTheDatabaseIsConnected)
+{
+    InstallaFinestra();
+    QStringList passi;
+    FrameHooks().CreaDatabase = [&](const QString&) {
+        passi << QStringLiteral("crea");
+        return true;
+    };
+    FrameHooks().ConnettiDatabase = [&](const QString&) {
+        passi << QStringLiteral("connetti");
+        return true;
+    };
+    FrameHooks().InitLocks = [&](const QString&) {
+        passi << QStringLiteral("locks");
+        return true;
+    };
+    Registratore r;
+    QByteArray a0("x");
+    char* argv[] = {a0.data(), nullptr};
+    EXPECT_EQ(RunFramework(r.handler(), 1, argv), 0);
+    EXPECT_EQ(passi, (QStringList{QStringLiteral("crea"), QStringLiteral("connetti"), QStringLiteral("locks")}));
+}
+
 } // namespace avvio
