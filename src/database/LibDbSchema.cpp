@@ -2,7 +2,7 @@
 
 #include "database/LibDB.h"
 #include "database/LibResUtils.h"
-#include "database/LockTabelleHook.h"
+#include "database/LibLockUtils.h"
 #include "database/SchemaInterno.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibMessaggi.h"
@@ -280,7 +280,7 @@ bool AggiornaTabellaElencoImmobili(const QString& CodiceFiscale, const QString& 
     bool ok = false;
     try {
         if (Connesso() && EsisteTabella(tabella)
-            && LockTabelleHook().StartLockTabella(tabella, QStringLiteral("Aggiornamento elenco immobili"), false)) {
+            && StartLockTabellaDB(tabella, QStringLiteral("Aggiornamento elenco immobili"), false)) {
             bloccata = true;
             TUniQuery* q = UniDB->EseguiQuery(
                 TIstruzioneSQL(QStringLiteral("select ultmod from tbl_elencoimm where key1 = ?"), {CodiceFiscale}), false,
@@ -305,7 +305,7 @@ bool AggiornaTabellaElencoImmobili(const QString& CodiceFiscale, const QString& 
         ok = false;
     }
     if (bloccata)
-        LockTabelleHook().EndLockTabella(tabella);
+        EndLockTabellaDB(tabella);
     return ok;
 }
 
@@ -483,6 +483,7 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
     QString tabella;
     TUniQuery* vecchia = nullptr;
     bool bloccata = false;
+    bool locksSospesi = false;
     bool transazionePropria = false;
     bool confermata = false;
     bool ok = false;
@@ -499,8 +500,11 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
             transazionePropria = true;
         }
         cb(QStringLiteral("Ristrutturazione tabella ") + tabella + QStringLiteral(" in corso..."), 0, 0);
-        bloccata = LockTabelleHook().StartLockTabella(tabella, QStringLiteral("Ristrutturazione tabella"), false);
+        bloccata = StartLockTabellaDB(tabella, QStringLiteral("Ristrutturazione tabella"), false);
         if (bloccata) {
+            // drop, create and fill take no further locks
+            SetLocksActive(false);
+            locksSospesi = true;
             vecchia = UniDB->EseguiQuery(TIstruzioneSQL(QStringLiteral("select * from ") + tabella), false, QString(), true);
             if (vecchia) {
                 cb(QStringLiteral("Backup tabella ") + tabella, 0, 0);
@@ -525,8 +529,10 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
     }
     if (vecchia)
         UniDB->ChiudiDataSet(vecchia);
+    if (locksSospesi)
+        SetLocksActive(true);
     if (bloccata)
-        LockTabelleHook().EndLockTabella(tabella);
+        EndLockTabellaDB(tabella);
     if (transazionePropria && !confermata) {
         try {
             UniDB->AnnullaTransazione();
