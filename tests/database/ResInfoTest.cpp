@@ -259,3 +259,15 @@ TEST_P(ResInfo, TableNamesFromAnotherApplicationsDefinitions)
                          QStringLiteral("nome"));
     EXPECT_EQ(v, QStringLiteral("def"));
 }
+
+TEST_P(ResInfo, TableNameLongerThan28StopsTheTables)
+{
+    ASSERT_TRUE(carica(infCon("[121]\r\nFileRes=tabella-28.res\r\n[122]\r\nFileRes=tabella-29.res\r\n"
+                              "[123]\r\nFileRes=prova-extra.res\r\n")));
+    messaggi();
+    EXPECT_FALSE(CreaTabelleDiPartenza(false));
+    EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Nome tabella troppo lungo (Max = 28)\r\n"
+                                                     "Nome tabella: tabella_nome_lungo_xxxxxxxxxx")});
+    EXPECT_TRUE(db->EsisteTabella(QStringLiteral("tabella_nome_lungo_yyyyyyyyy"), false));
+    EXPECT_FALSE(db->EsisteTabella(QStringLiteral("prova_extra"), false)) << "later ids are not processed";
+}
