@@ -6,6 +6,7 @@
 #include "database/SchemaInterno.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibSplashForm.h"
 
 #include <QDate>
 
@@ -100,10 +101,20 @@ std::vector<TColonna> ColonneDefinizione(const TResInfo& res)
     return r;
 }
 
-// Splash lines; the splash window fills them in when it is shown.
-void SplashCaption(const QString&, int, int) {}
-void SplashDescr(const QString&) {}
-void SplashFooter(const QString&) {}
+void SplashCaption(const QString& testo, int posizione, int massimo)
+{
+    SetProgressSplashForm(testo, posizione, massimo);
+}
+
+void SplashDescr(const QString& testo)
+{
+    SetDescrSplashForm(testo);
+}
+
+void SplashFooter(const QString& testo)
+{
+    SetFooterSplashForm(testo);
+}
 
 } // namespace schemainterno
 

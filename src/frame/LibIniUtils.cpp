@@ -1,7 +1,9 @@
 #include "frame/LibIniUtils.h"
 
+#include "frame/LibFile.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibSemInUseForm.h"
 #include "frame/LibUtils.h"
 #include "platform/Cp1252.h"
 #include "platform/UiService.h"
@@ -62,16 +64,7 @@ bool StartSemaforo(const QString& info)
 {
     if (CreaFileSemaforo())
         return true;
-    try {
-        UiRetry r;
-        r.title = PrgConf.AppInfo.Titolo;
-        r.lines = QStringList{QString(), info, QString()};
-        r.intervalMs = 1000;
-        return Ui().retry(r, [] { return CreaFileSemaforo(); });
-    } catch (...) {
-        LogEccezione(QStringLiteral("SemInUseWF"));
-        return false;
-    }
+    return SemInUseWF(info, 1, [] { return CreaFileSemaforo(); });
 }
 
 // ---------------------------------------------------------------- configuration files
@@ -88,36 +81,6 @@ QString nomeFileConfigurazione(int tipo)
     }
 }
 
-void scriviValoreIni(const QString& nomeFile, const QString& sezione, const QString& chiave, const QString& valore)
-{
-    try {
-        IniFile ini;
-        if (!ini.load(nomeFile))
-            throw EOSError(QStringLiteral("Impossibile leggere il file: ") + nomeFile);
-        ini.writeString(sezione, chiave, valore);
-        if (!ini.saveAs(nomeFile))
-            throw EFCreateError(QStringLiteral("Impossibile scrivere il file: ") + nomeFile);
-    } catch (...) {
-        LogEccezioneParametri(QStringLiteral("WriteStringToIni"),
-                              {QStringLiteral("Nome file: ") + nomeFile, QStringLiteral("Section: ") + sezione,
-                               QStringLiteral("Ident: ") + chiave, QStringLiteral("Value: ") + valore});
-    }
-}
-
-QString leggiValoreIni(const QString& nomeFile, const QString& sezione, const QString& chiave,
-                       const QString& predefinito)
-{
-    try {
-        const IniFile ini(nomeFile);
-        return ini.readString(sezione, chiave, predefinito);
-    } catch (...) {
-        LogEccezioneParametri(QStringLiteral("ReadStringToIni"),
-                              {QStringLiteral("Nome file: ") + nomeFile, QStringLiteral("Section: ") + sezione,
-                               QStringLiteral("Ident: ") + chiave});
-        return predefinito;
-    }
-}
-
 // Waits while another program holds the file; true when the operator gave up.
 bool fileInUsoAbbandonato(const QString& nomeFile)
 {
@@ -130,12 +93,12 @@ void ScriviFileConfigurazione(int tipo, const QString& sezione, const QString& c
 {
     const QString nome = nomeFileConfigurazione(tipo);
     if (tipo == FILE_CONF_UTENTE) {
-        scriviValoreIni(nome, sezione, chiave, valore);
+        WriteStringToIni(nome, sezione, chiave, valore);
         return;
     }
     if (!StartSemaforo(QStringLiteral("Aggiornamento file di configurazione")))
         return;
-    scriviValoreIni(nome, sezione, chiave, valore);
+    WriteStringToIni(nome, sezione, chiave, valore);
     EndSemaforo();
 }
 
@@ -143,10 +106,10 @@ QString LeggiFileConfigurazione(int tipo, const QString& sezione, const QString&
 {
     const QString nome = nomeFileConfigurazione(tipo);
     if (tipo == FILE_CONF_UTENTE)
-        return leggiValoreIni(nome, sezione, chiave, predefinito);
+        return ReadStringToIni(nome, sezione, chiave, predefinito);
     if (!StartSemaforo(QStringLiteral("Lettura file di configurazione")))
         return predefinito;
-    const QString v = leggiValoreIni(nome, sezione, chiave, predefinito);
+    const QString v = ReadStringToIni(nome, sezione, chiave, predefinito);
     EndSemaforo();
     return v;
 }

@@ -1,5 +1,6 @@
 #include "product770/Prg770.h"
 
+#include "database/LibDbAvvio.h"
 #include "database/LibImpostazioniDB.h"
 #include "database/LibLockUtils.h"
 #include "frame/LibConfig.h"
@@ -14,6 +15,7 @@ void InstallaServiziPrg()
     InstallaMainForm();
     InstallaImpostazioni();
     InstallaLocks();
+    InstallaServiziDefinizioni();
 }
 
 void ImpostaIdentitaPrg()

@@ -1,0 +1,7 @@
+#pragma once
+// What the database layer does at the frame's start-up and shutdown steps: the
+// system tables, the definition files of the import folder, the table definitions,
+// the declaration tables and the registry lookup.
+
+// Installs those steps into the frame's hooks (the product calls it at MSG_INIT_APP).
+void InstallaServiziDefinizioni();
