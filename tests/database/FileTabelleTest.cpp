@@ -246,3 +246,21 @@ TEST_P(FileTabelle, FailedRebuildLeavesTheOldTableAndRows)
     EXPECT_EQ(VerificaStruttura(1), 0);
     EXPECT_EQ(valore(QStringLiteral("select count(*) from prova_soggetti")).toInt(), 120);
 }
+
+TEST_P(FileTabelle, ShippedDefinitionsLoadAndMakeEveryTable)
+{
+    const QDir dati(testsupport::FixturesDir() + QStringLiteral("/../../data"));
+    for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk")},
+                                           QDir::Files))
+        ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
+    ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QStringLiteral("\n")).toStdString();
+    int tabelle = 0;
+    for (int id = 0; id < int(ResInfoList->size()); ++id) {
+        if (!EsisteResInfo(id))
+            continue;
+        ++tabelle;
+        EXPECT_EQ(VerificaStruttura(id), 0) << id;
+    }
+    EXPECT_GT(tabelle, 12);
+    EXPECT_EQ(erroriMostrati(), 0);
+}
