@@ -1,5 +1,6 @@
 #include "database/LibDbAvvio.h"
 
+#include "database/LibDB.h"
 #include "database/LibDbSchema.h"
 #include "database/LibDescrizioni.h"
 #include "database/LibFileTabelle.h"
@@ -10,14 +11,19 @@
 void InstallaServiziDefinizioni()
 {
     TFrameHooks& h = FrameHooks();
-    h.CreaTabellaImpostazioni = CreaTabellaImpostazioni;
-    h.CreaTabellaVersioneApplicazione = CreaTabellaVersioneApplicazione;
-    h.AggiornaTabelleDiSistema = AggiornaTabelleDiSistema;
-    h.CreaResInfoList = CreaResInfoList;
-    h.CreaTabelleDiServizio = CreaTabelleDiServizio;
-    h.CreaTabellaInfoPC = CreaTabellaInfoPC;
-    h.CreaTabelleDiPartenza = [] { return CreaTabelleDiPartenza(true); };
-    h.AggiornaTabellaLookupAnagraficaUnica = AggiornaTabellaLookupAnagraficaUnica;
+    // Without a database object (no database layer installed) the steps are skipped,
+    // as every step whose service is missing.
+    h.CreaTabellaImpostazioni = [] { return !UniDB || CreaTabellaImpostazioni(); };
+    h.CreaTabellaVersioneApplicazione = [] { return !UniDB || CreaTabellaVersioneApplicazione(); };
+    h.AggiornaTabelleDiSistema = [] { return !UniDB || AggiornaTabelleDiSistema(); };
+    h.CreaResInfoList = [](const QString& nomeFileInf) { return !UniDB || CreaResInfoList(nomeFileInf); };
+    h.CreaTabelleDiServizio = [] { return !UniDB || CreaTabelleDiServizio(); };
+    h.CreaTabellaInfoPC = [] { return !UniDB || CreaTabellaInfoPC(); };
+    h.CreaTabelleDiPartenza = [] { return !UniDB || CreaTabelleDiPartenza(true); };
+    h.AggiornaTabellaLookupAnagraficaUnica = [] {
+        if (UniDB)
+            AggiornaTabellaLookupAnagraficaUnica();
+    };
     h.FreeResInfoList = FreeResInfoList;
     NomeTabellaPerInfoApplicazioni = [](int idRes) { return GetNomeTabella(idRes, meNessuno); };
 }
