@@ -1,5 +1,6 @@
 #include "database/LibDBKey.h"
 
+#include "database/LibResUtils.h"
 #include "database/UniDataSet.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
@@ -591,6 +592,12 @@ bool EliminaRecords(const QString& NomeTabella, const QString& NomeCampo, const 
                              {Valore});
     return UniDB->EseguiSQL(sql, {NomeTabella}, QStringLiteral("Elimina records dalla tabella: ") + NomeTabella,
                             QString(), true);
+}
+
+bool EliminaRecordsDaIdRes(int IdRes, const QString& NomeCampo, const QVariant& Valore)
+{
+    const QString tabella = GetNomeTabella(IdRes, meMessaggio);
+    return !tabella.isEmpty() && EliminaRecords(tabella, NomeCampo, Valore);
 }
 
 bool DeleteRecords(const QString& NomeTabella, const QStringList& NomiCampi, const QVariantList& Valori,

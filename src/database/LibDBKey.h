@@ -73,6 +73,8 @@ bool UpdateValoreCampo(const QString& NomeTabella, const QString& NomeCampoChiav
 bool InsertValoreCampo(const QString& NomeTabella, const QStringList& NomiCampi, const QVariantList& Valori);
 // An empty value deletes nothing (false).
 bool EliminaRecords(const QString& NomeTabella, const QString& NomeCampo, const QVariant& Valore);
+// The same on the table of a table id; an id without a table is false (and said so).
+bool EliminaRecordsDaIdRes(int IdRes, const QString& NomeCampo, const QVariant& Valore);
 // Operator "and" or "or"; a null value selects the rows where the field is null.
 bool DeleteRecords(const QString& NomeTabella, const QStringList& NomiCampi, const QVariantList& Valori,
                    const QString& Operatore);

@@ -1,6 +1,7 @@
 // Values read and written by key, rows deleted, copied and renumbered, on both engines.
 
 #include "database/DbFixture.h"
+#include "database/DefinizioniSupport.h"
 #include "database/LibDBKey.h"
 #include "frame/LibMessaggi.h"
 
@@ -504,4 +505,27 @@ TEST_P(DBKey, UnaRinumerazioneInterrottaLasciaLeRigheComeErano)
     EXPECT_EQ(righe(QStringLiteral("elementi")), (QStringList{CF2 + ":4:d", CF + ":3:a", CF + ":5:b", CF + ":8:c"}));
     EXPECT_TRUE(RicompattaElementi(QStringLiteral("elementi"), CF));
     EXPECT_EQ(righe(QStringLiteral("elementi")), (QStringList{CF2 + ":4:d", CF + ":1:a", CF + ":2:b", CF + ":3:c"}));
+}
+
+// ---------------------------------------------------------------- deletes by table id
+
+class DBKeyIdRes : public DefinizioniTest {};
+DZ_DB_TEST_SUITE(DBKeyIdRes);
+
+TEST_P(DBKeyIdRes, EliminaRecordsDallaTabellaDellId)
+{
+    consegna(QStringLiteral("definizioni"));
+    ASSERT_TRUE(avvio());
+    const QString tabella = GetNomeTabella(12, meNessuno);
+    ASSERT_FALSE(tabella.isEmpty());
+    esegui(TIstruzioneSQL(QStringLiteral("insert into ") + tabella + QStringLiteral(" (key1, key2) values (?, 1), (?, 2), (?, 1)"),
+                          {CF, CF, CF2}));
+    messaggi();
+    EXPECT_TRUE(EliminaRecordsDaIdRes(12, QStringLiteral("key1"), CF));
+    EXPECT_EQ(valore(QStringLiteral("select count(*) from ") + tabella).toInt(), 1);
+    EXPECT_TRUE(messaggi().isEmpty());
+    // an id without a table: its message, nothing deleted
+    EXPECT_FALSE(EliminaRecordsDaIdRes(50, QStringLiteral("key1"), CF2));
+    EXPECT_EQ(messaggi().size(), 1);
+    EXPECT_EQ(valore(QStringLiteral("select count(*) from ") + tabella).toInt(), 1);
 }
