@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -178,17 +178,38 @@ public:
         if (!f.open(QIODevice::ReadOnly))
             throw EOSError(QStringLiteral("Lettura non riuscita: ") + m_fileLista + QStringLiteral(" (")
                            + f.errorString() + QLatin1Char(')'));
-        return QString::fromUtf8(f.readAll());
+        QByteArray dati = f.readAll();
+        // what follows the end mark is what is left of a longer list
+        const qsizetype fine = dati.indexOf('\0');
+        if (fine >= 0)
+            dati.truncate(fine);
+        return QString::fromUtf8(dati);
     }
 
     void ScriviTesto(const QString& testo) override
     {
-        // written whole or not at all: a crash never leaves half a list
-        QSaveFile f(m_fileLista);
-        const QByteArray dati = testo.toUtf8();
-        if (!f.open(QIODevice::WriteOnly) || f.write(dati) != dati.size() || !f.commit())
+        // The list is written over the old one and ended by a mark, then cut to its
+        // length: a process stopped in between leaves a list that still reads right.
+        // Nothing is forced to the disk: the list matters only to running processes,
+        // and it is written on every lock and release.
+        const QByteArray dati = testo.toUtf8() + '\0';
+        const int fd = ::open(QFile::encodeName(m_fileLista).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        bool ok = fd >= 0;
+        qsizetype scritti = 0;
+        while (ok && scritti < dati.size()) {
+            const ssize_t n = ::pwrite(fd, dati.constData() + scritti, size_t(dati.size() - scritti), off_t(scritti));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            scritti += ok ? qsizetype(n) : 0;
+        }
+        ok = ok && ::ftruncate(fd, off_t(dati.size())) == 0;
+        const int errore = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok)
             throw EOSError(QStringLiteral("Scrittura non riuscita: ") + m_fileLista + QStringLiteral(" (")
-                           + f.errorString() + QLatin1Char(')'));
+                           + QString::fromLocal8Bit(std::strerror(errore)) + QLatin1Char(')'));
     }
 
     void Ricrea() override

@@ -488,3 +488,23 @@ TEST(FileInUse, LaFinestraSiChiudeQuandoIlFileSiLibera)
     EXPECT_TRUE(FileInUseWF(file, 1, {QStringLiteral("Archivio in uso")}));
     EXPECT_EQ(ui->last(QStringLiteral("retry"))->text, QStringLiteral("Archivio in uso"));
 }
+
+TEST(LockListaFile, UnaListaPiuCortaNonLasciaResiduiDellaPrecedente)
+{
+    QTemporaryDir cartella;
+    const QString db = cartella.filePath(QStringLiteral("prova.db"));
+    auto b = CreaLockBackendFile(db, QStringLiteral("##sem_prova"), QStringLiteral("locks_prova"));
+    b->CreaTabellaLocks();
+    b->ApriTabellaLocks();
+    EXPECT_EQ(b->LeggiTesto(), QString());
+    b->ScriviTesto(QStringLiteral("[KEY_X]\r\nNomeUtente=anna\r\n\r\n[KEY_Y]\r\nNomeUtente=bruno\r\n"));
+    b->ScriviTesto(QStringLiteral("[KEY_Y]\r\nNomeUtente=bruno\r\n"));
+    EXPECT_EQ(b->LeggiTesto(), QStringLiteral("[KEY_Y]\r\nNomeUtente=bruno\r\n"));
+    // a writer stopped before cutting the file: the old tail stays after the end mark
+    QFile f(db + QStringLiteral("-locks_prova"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(f.size());
+    f.write("[KEY_Z]\r\nNomeUtente=carla\r\n");
+    f.close();
+    EXPECT_EQ(b->LeggiTesto(), QStringLiteral("[KEY_Y]\r\nNomeUtente=bruno\r\n"));
+}
