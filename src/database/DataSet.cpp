@@ -2,8 +2,10 @@
 
 #include "database/DBError.h"
 #include "database/FiltroDataSet.h"
+#include "frame/LibFormati.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -14,54 +16,47 @@ TDataSetObserver::~TDataSetObserver() = default;
 
 namespace {
 
-QString testoNumero(double d)
+// "12,5" and "1.234,5" (thousands dots): the number; "12.5" is not one, as an
+// Italian operator would not mean 12 and a half by it.
+bool numeroDaTesto(const QString& testo, double& out)
 {
-    if (!std::isfinite(d))
-        return QString();
-    if (d == 0)
-        return QStringLiteral("0");
-    QString s = QString::number(d, 'f', QLocale::FloatingPointShortest);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
-}
-
-// "12,5", "12.5", "1.234,5" (thousands dot), "-3": the number; false otherwise.
-bool numeroDaTesto(QString s, double& out)
-{
-    s = s.trimmed();
-    if (s.isEmpty())
+    if (TryStrToFloat(testo, out))
+        return true;
+    static const QRegularExpression migliaia(QStringLiteral("^\\s*[-+]?\\d{1,3}(\\.\\d{3})+(,\\d+)?\\s*$"));
+    if (!migliaia.match(testo).hasMatch())
         return false;
-    if (s.contains(QLatin1Char(','))) {
-        s.remove(QLatin1Char('.'));
-        s.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    bool ok = false;
-    out = QLocale::c().toDouble(s, &ok);
-    return ok;
+    QString s = testo;
+    s.remove(QLatin1Char('.'));
+    return TryStrToFloat(s, out);
 }
 
 QDate dataDaTesto(const QString& testo)
 {
+    QDate d;
+    if (TryStrToDate(testo, d))
+        return d;
+    // the engines' own form
     const QString s = testo.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
-    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd", "yyyy/MM/dd", "yyyyMMdd"}) {
-        const QDate d = QDate::fromString(s, QLatin1String(f));
-        if (d.isValid())
-            return d;
-    }
-    return QDate();
+    d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+    return d;
 }
 
 QDateTime dataOraDaTesto(const QString& testo)
 {
-    const QString s = testo.trimmed();
-    for (const char* f : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss",
-                          "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss.zzz"}) {
-        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
+    QDateTime dt;
+    if (TryStrToDateTime(testo, dt))
+        return dt;
+    QString s = testo.trimmed();
+    s.replace(QLatin1Char(' '), QLatin1Char('T'));
+    dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = dataDaTesto(testo);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
     }
-    const QDate d = dataDaTesto(s);
-    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    return dt;
 }
 
 } // namespace
@@ -72,22 +67,20 @@ QString TestoValoreCampo(const QVariant& v, TFieldType tipo)
         return QString();
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: return testoNumero(v.toDouble());
+    case QMetaType::Float: return FloatToStr(v.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
         if (tipo == ftFloat || tipo == ftBCD || tipo == ftFMTBcd)
-            return testoNumero(v.toDouble());
-        return QLocale::c().toString(v.toLongLong());
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+            return FloatToStr(v.toDouble());
+        return IntToStr(v.toLongLong());
+    case QMetaType::QDate: return DateToStr(v.toDate());
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        if (tipo == ftDate || dt.time() == QTime(0, 0))
-            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
-        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        return tipo == ftDate ? DateToStr(dt.date()) : DateTimeToStr(dt);
     }
-    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QTime: return TimeToStr(v.toTime());
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray());
     default: return v.toString();
@@ -168,8 +161,8 @@ QVariant ConvertiValoreCampo(const QVariant& v, const TFieldDef& def)
             return v.toDateTime().time();
         if (testo && v.toString().trimmed().isEmpty())
             return QVariant();
-        const QTime t = QTime::fromString(v.toString().trimmed(), QStringLiteral("HH:mm:ss"));
-        return t.isValid() ? QVariant(t) : nonValido();
+        QTime t;
+        return TryStrToTime(v.toString(), t) ? QVariant(t) : nonValido();
     }
     case ftBoolean: {
         if (testo) {

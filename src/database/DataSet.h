@@ -123,6 +123,9 @@ public:
 
     // Fields.
     const TFieldDefs& FieldDefs() const { return m_defs; }
+    // The fields the data set has or will have when it opens (an in-memory table
+    // defined but not opened yet).
+    virtual TFieldDefs DefinizioniCampi() const { return m_defs; }
     int FieldCount() const { return int(m_campi.size()); }
     TField& Fields(int i) const { return *m_campi.at(size_t(i)); }
     TField* FindField(const QString& nome) const;

@@ -199,6 +199,14 @@ TDialect::TRiscrittura TDialect::Riscrivi(const QString& sql) const
                             fine = chiusa;
                         }
                     }
+                    // already in the engine's words (a collation follows): as it is
+                    const int dopo = prossimo(t, fine);
+                    if (dopo < t.size() && t[dopo].parola("collate")) {
+                        for (int k = i; k <= fine; ++k)
+                            out += t[k].testo;
+                        i = fine;
+                        continue;
+                    }
                     if (lunghezza >= 0) {
                         out += TipoTesto(lunghezza, colonna);
                         if (Motore() == TMotoreDB::PostgreSQL)
@@ -207,6 +215,16 @@ TDialect::TRiscrittura TDialect::Riscrivi(const QString& sql) const
                         out += TipoMemo();
                     }
                     i = fine;
+                    continue;
+                }
+                if (w.startsWith(QLatin1String("dz_testo_"))) {
+                    if (Motore() == TMotoreDB::PostgreSQL)
+                        r.lunghezzeTesto.insert(w.mid(9).toInt());
+                    out += x.testo;
+                    continue;
+                }
+                if ((w == QLatin1String("text") || w == QLatin1String("ntext")) && succ < t.size() && t[succ].parola("collate")) {
+                    out += x.testo;
                     continue;
                 }
                 if (w == QLatin1String("text") || w == QLatin1String("ntext")) {

@@ -6,6 +6,9 @@
 #include "database/DBError.h"
 #include "database/FieldDef.h"
 
+#include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -70,6 +73,20 @@ public:
     virtual void CreaTipiTesto(TUniConnection& c, const QSet<int>& lunghezze) const;
 
     virtual QString VersioneServer(TUniConnection& c) const = 0;
+    // The server's own description of itself ("PostgreSQL 15.18 on ...").
+    virtual QString VersioneCompleta(TUniConnection& c) const = 0;
+    virtual QDateTime DataOraServer(TUniConnection& c) const = 0;
+    // Empty for the default instance.
+    virtual QString NomeIstanza(TUniConnection& c) const = 0;
+    // Name and value of the server's properties (product, version, platform, ...).
+    virtual QList<QPair<QString, QString>> ProprietaServer(TUniConnection& c) const = 0;
+    // The databases of the server, without the engine's own.
+    virtual QStringList ListaDatabase(TUniConnection& c) const = 0;
+    // Text of this database compares ignoring case (SQLite: always; PostgreSQL: citext).
+    virtual bool TestoSenzaMaiuscole(TUniConnection& c) const = 0;
+    virtual void PreparaTestoSenzaMaiuscole(TUniConnection& c) const = 0;
+    // Gives back the space of deleted rows.
+    virtual QString SQLCompatta() const { return QStringLiteral("vacuum"); }
     virtual qint64 IdSessione(TUniConnection& c) const = 0;
 
     static std::unique_ptr<TDialect> Crea(TMotoreDB motore);

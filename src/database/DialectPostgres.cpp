@@ -145,9 +145,8 @@ public:
         c.Esegui(QStringLiteral("set client_min_messages = warning"));
         c.Esegui(QStringLiteral("set datestyle = 'ISO, DMY'"));
         ImpostaLockTimeout(c, c.LockTimeoutMs());
-        if (!c.Database().isEmpty()
-            && !c.Valore(QStringLiteral("select count(*) from pg_extension where extname = 'citext'")).toInt())
-            c.Esegui(QStringLiteral("create extension if not exists citext"));
+        if (!c.Database().isEmpty() && !TestoSenzaMaiuscole(c))
+            PreparaTestoSenzaMaiuscole(c);
     }
 
     void ImpostaLockTimeout(TUniConnection& c, int ms) const override
@@ -168,6 +167,55 @@ public:
     QString VersioneServer(TUniConnection& c) const override
     {
         return c.Valore(QStringLiteral("show server_version")).toString();
+    }
+
+    QString VersioneCompleta(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select version()")).toString();
+    }
+
+    QDateTime DataOraServer(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select localtimestamp")).toDateTime();
+    }
+
+    QString NomeIstanza(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select coalesce(current_setting('cluster_name', true), '')")).toString();
+    }
+
+    QList<QPair<QString, QString>> ProprietaServer(TUniConnection& c) const override
+    {
+        QList<QPair<QString, QString>> p;
+        p << qMakePair(QStringLiteral("ProductName"), QStringLiteral("PostgreSQL"))
+          << qMakePair(QStringLiteral("ProductVersion"), VersioneServer(c))
+          << qMakePair(QStringLiteral("Platform"), VersioneCompleta(c));
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select name::text, setting::text from pg_settings where name in ('server_encoding', 'lc_collate', "
+            "'lc_messages', 'max_connections', 'TimeZone', 'data_directory', 'port') order by name"));
+        for (const auto& riga : r.Righe)
+            p << qMakePair(riga.value(0).toString(), riga.value(1).toString());
+        return p;
+    }
+
+    QStringList ListaDatabase(TUniConnection& c) const override
+    {
+        QStringList out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select datname::text from pg_database where not datistemplate and datname <> 'postgres' order by 1"));
+        for (const auto& riga : r.Righe)
+            out << riga.value(0).toString();
+        return out;
+    }
+
+    bool TestoSenzaMaiuscole(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select count(*) from pg_extension where extname = 'citext'")).toInt() > 0;
+    }
+
+    void PreparaTestoSenzaMaiuscole(TUniConnection& c) const override
+    {
+        c.Esegui(QStringLiteral("create extension if not exists citext"));
     }
 
     qint64 IdSessione(TUniConnection& c) const override

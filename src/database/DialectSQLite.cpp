@@ -5,6 +5,9 @@
 #include "database/UniConnection.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -130,6 +133,43 @@ public:
     }
 
     qint64 IdSessione(TUniConnection&) const override { return QCoreApplication::applicationPid(); }
+
+    QString VersioneCompleta(TUniConnection& c) const override
+    {
+        return QStringLiteral("SQLite ") + VersioneServer(c);
+    }
+
+    QDateTime DataOraServer(TUniConnection&) const override
+    {
+        // the server is this computer
+        return QDateTime::currentDateTime();
+    }
+
+    QString NomeIstanza(TUniConnection&) const override { return QString(); }
+
+    QList<QPair<QString, QString>> ProprietaServer(TUniConnection& c) const override
+    {
+        QList<QPair<QString, QString>> p;
+        p << qMakePair(QStringLiteral("ProductName"), QStringLiteral("SQLite"))
+          << qMakePair(QStringLiteral("ProductVersion"), VersioneServer(c))
+          << qMakePair(QStringLiteral("Platform"), QSysInfo::prettyProductName())
+          << qMakePair(QStringLiteral("FileDatabase"), c.FileDatabase())
+          << qMakePair(QStringLiteral("JournalMode"), c.Valore(QStringLiteral("pragma journal_mode")).toString())
+          << qMakePair(QStringLiteral("Encoding"), c.Valore(QStringLiteral("pragma encoding")).toString());
+        return p;
+    }
+
+    QStringList ListaDatabase(TUniConnection& c) const override
+    {
+        QStringList out;
+        const QDir cartella(c.Server().Cartella);
+        for (const QFileInfo& f : cartella.entryInfoList({QStringLiteral("*.db")}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+            out << f.completeBaseName();
+        return out;
+    }
+
+    bool TestoSenzaMaiuscole(TUniConnection&) const override { return true; }
+    void PreparaTestoSenzaMaiuscole(TUniConnection&) const override {}
 
 private:
     static QString nomeCatalogo(const QString& tabella)

@@ -630,8 +630,12 @@ bool TUniDB::EsisteTabella(const QString& NomeTabella, bool ShowError)
         }
         const int r = ViewQueryMessaggio(QStringLiteral("Impossibile completare l'operazione."), QString(), MSG_KIND_ERRORE,
                                          {BTN_SI, BTN_NO}, BTN_SI, {QStringLiteral("Riprova"), QStringLiteral("Annulla")});
+        if (r != MR_YES) {
+            // "Annulla": the operator may end the program here; otherwise the look-up runs again
+            TerminaApplicazione(true, QStringLiteral("Chiudere l'applicazione?"));
+        }
         // without a person to answer, a few attempts and then no
-        if (r != MR_YES || (!Ui().interactive() && tentativo >= 3))
+        if (!Ui().interactive() && tentativo >= 3)
             return false;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "database/DataSet.h"
 #include "database/Dialect.h"
+#include "database/ListaCampi.h"
 #include "database/UniConnection.h"
 #include "database/UniDataSet.h"
 #include "database/VirtualTable.h"
@@ -15,8 +16,10 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class IniFile;
 struct TDBParams;
 
 enum TStatoTransazione : int { stNessunaTransazione = 0, stInizioTransazione = 1, stTransazioneCompletata = 2 };
@@ -141,6 +144,52 @@ public:
     QString VersioneClient() const;
     QString VersioneServer();
 
+    // Column lists and column types.
+    static TTipoCampo ParadoxToTipoCampo(const QString& TipoCampo);
+    static void AggiungiCampoListaCampi(TListaCampiDef& ListaCampi, const QString& Nome, TTipoCampo Tipo, int Size);
+    static TListaCampiDef CreaListaCampi(const QVector<TCampoDef>& CampiDef);
+    // From a ".res" definition held in memory (its first section is "globale").
+    TListaCampiDef GetListaCampiTabella(const IniFile* FileRes);
+    // From the loaded definition of a table id.
+    TListaCampiDef GetListaCampiTabella(int IdRes);
+    TListaCampiDef GetListaCampiTabella(TDataSet* DataSet);
+    TListaCampiDef GetListaCampiTabella(const QString& NomeTabella);
+    // "(" CR LF + one line per column + ")": the column part of a create table, in the
+    // connected engine's words (the server-neutral words without a connection).
+    QString ListaCampiToSQL(const TListaCampiDef& ListaCampi);
+    // New rows of in-memory tables: decimals 0, texts empty, the rest NULL; every
+    // field writable; the table's progress callback told every 50 rows.
+    static void HandleOnNewRecord(TDataSet& DataSet);
+
+    // Databases, tables and the server.
+    bool FilterSQL(TDataSet* DataSet, const QString& Filter);
+    // Drops every table of the current database (only when it is the one named).
+    bool SvuotaDatabase(const QString& NomeDatabase);
+    // The system's collation is case-insensitive text: checked and made so per engine.
+    bool CheckDatabaseCollate(const QString& NomeDatabase, const QString& Collate);
+    bool ChangeDatabaseCollate(const QString& NomeDatabase, const QString& Collate);
+    bool ModificaLinguaDatabase();
+    // nullopt when not connected or on failure (reported).
+    std::optional<QStringList> GetListaDatabase();
+    std::optional<QStringList> GetListaTabelle(const QString& NomeDatabase, bool Sorted);
+    bool RinominaTabella(const QString& NomeTabellaOld, const QString& NomeTabellaNew);
+    int GetNumeroCampi(TDataSet* DataSet);
+    int GetNumeroCampi(const QString& NomeTabella);
+    QDateTime GetDataOraServer();
+    QString GetNomeIstanza();
+    std::optional<QStringList> GetServerProperty();
+    QString GetSQLVersion();
+    bool CompattaDatabase();
+
+    // The procedural transaction brackets (InizioTransazione ...): how deep they are
+    // nested, which levels were consolidated, whether an inner one failed.
+    struct TLivelliTransazione {
+        int Profondita = 0;
+        std::vector<bool> Consolidato;
+        bool DaAnnullare = false;
+    };
+    TLivelliTransazione& LivelliTransazione() { return m_livelli; }
+
     // The registered data sets.
     const std::vector<TElemento>& ListaElementi() const { return m_elementi; }
     void AggiungiElemento(TDataSet* DataSet, bool LockAbilitato, const QString& NomeLock = QString());
@@ -167,6 +216,7 @@ private:
     bool m_sqlDebug = false;
     int m_lockTimeoutMs = 1000;
     std::vector<TElemento> m_elementi;
+    TLivelliTransazione m_livelli;
 };
 
 // The one database object of the process (nullptr before CreaConnessioneSQLServer).

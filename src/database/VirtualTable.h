@@ -18,6 +18,8 @@ public:
     void ClearFields();
     void SetFieldDefs(const TFieldDefs& defs);
 
+    TFieldDefs DefinizioniCampi() const override { return m_definizioni; }
+
     // Removes every row.
     void EmptyTable();
 
