@@ -6,6 +6,7 @@
 #include "database/LibFileTabelle.h"
 #include "database/LibResUtils.h"
 #include "frame/LibHooks.h"
+#include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"
 
 void InstallaServiziDefinizioni()
@@ -26,4 +27,29 @@ void InstallaServiziDefinizioni()
     };
     h.FreeResInfoList = FreeResInfoList;
     NomeTabellaPerInfoApplicazioni = [](int idRes) { return GetNomeTabella(idRes, meNessuno); };
+}
+
+void InstallaConnessioneDatabase()
+{
+    TFrameHooks& h = FrameHooks();
+    if (!h.CreaConnessioneSQLServer)
+        h.CreaConnessioneSQLServer = [] {
+            if (!UniDB)
+                UniDB = CreaConnessioneSQLServer(PrgConf.DBParams);
+            return UniDB != nullptr;
+        };
+    if (!h.VerificaVersioneSQLServer)
+        h.VerificaVersioneSQLServer = [] { return VerificaVersioneSQLServer(); };
+    if (!h.EsisteDatabase)
+        h.EsisteDatabase = [](const QString& database) { return UniDB && UniDB->EsisteDatabase(database); };
+    if (!h.CreaDatabase)
+        h.CreaDatabase = [](const QString& database) {
+            return UniDB && (UniDB->EsisteDatabase(database) || UniDB->CreaDatabase(database));
+        };
+    if (!h.ConnettiDatabase)
+        h.ConnettiDatabase = [](const QString& database) { return UniDB && UniDB->ConnettiDatabase(database); };
+    if (!h.IsDBAssegnato)
+        h.IsDBAssegnato = [] { return UniDB != nullptr; };
+    if (!h.ChiudiConnessioneSQLServer)
+        h.ChiudiConnessioneSQLServer = [] { ChiudiConnessioneSQLServer(UniDB); };
 }

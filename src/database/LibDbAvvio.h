@@ -5,3 +5,7 @@
 
 // Installs those steps into the frame's hooks (the product calls it at MSG_INIT_APP).
 void InstallaServiziDefinizioni();
+
+// The connection steps (server, version check, database created when missing and
+// connected, closed at the end), for those the frame's hooks do not have yet.
+void InstallaConnessioneDatabase();

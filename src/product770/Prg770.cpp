@@ -16,6 +16,7 @@ void InstallaServiziPrg()
     InstallaImpostazioni();
     InstallaLocks();
     InstallaServiziDefinizioni();
+    InstallaConnessioneDatabase();
 }
 
 void ImpostaIdentitaPrg()
