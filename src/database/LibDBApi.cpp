@@ -369,24 +369,35 @@ void MostraPercentualeSplash(const QString& testo, int posizione, int totale)
 
 void InstallaServiziDatabase()
 {
+    // fills in the steps nobody installed yet
     TFrameHooks& h = FrameHooks();
-    h.VerificaConnessioneSQLServer = [](const TDBParams& p) { return VerificaConnessioneSQLServer(p); };
-    h.CreaConnessioneSQLServer = []() {
-        ChiudiConnessioneSQLServer(UniDB);
-        UniDB = CreaConnessioneSQLServer(PrgConf.DBParams);
-        return UniDB != nullptr;
-    };
-    h.VerificaVersioneSQLServer = []() { return VerificaVersioneSQLServer(); };
-    h.EsisteDatabase = [](const QString& d) { return EsisteDatabase(d); };
-    h.CreaDatabase = [](const QString& d) { return CreaDatabase(d); };
-    h.ConnettiDatabase = [](const QString& d) { return ConnettiDatabase(d); };
-    h.AttivaDBMonitor = []() {
-        if (InitDBMonitor())
-            AbilitaDBMonitor(true);
-    };
-    h.IsDBAssegnato = []() { return IsDBAssegnato(); };
-    h.ChiudiConnessioneSQLServer = []() { ChiudiConnessioneSQLServer(UniDB); };
-    h.FreeDBMonitor = []() { FreeDBMonitor(); };
+    if (!h.VerificaConnessioneSQLServer)
+        h.VerificaConnessioneSQLServer = [](const TDBParams& p) { return VerificaConnessioneSQLServer(p); };
+    if (!h.CreaConnessioneSQLServer)
+        h.CreaConnessioneSQLServer = []() {
+            if (!UniDB)
+                UniDB = CreaConnessioneSQLServer(PrgConf.DBParams);
+            return UniDB != nullptr;
+        };
+    if (!h.VerificaVersioneSQLServer)
+        h.VerificaVersioneSQLServer = []() { return VerificaVersioneSQLServer(); };
+    if (!h.EsisteDatabase)
+        h.EsisteDatabase = [](const QString& d) { return EsisteDatabase(d); };
+    if (!h.CreaDatabase)
+        h.CreaDatabase = [](const QString& d) { return CreaDatabase(d); };
+    if (!h.ConnettiDatabase)
+        h.ConnettiDatabase = [](const QString& d) { return ConnettiDatabase(d); };
+    if (!h.AttivaDBMonitor)
+        h.AttivaDBMonitor = []() {
+            if (InitDBMonitor())
+                AbilitaDBMonitor(true);
+        };
+    if (!h.IsDBAssegnato)
+        h.IsDBAssegnato = []() { return IsDBAssegnato(); };
+    if (!h.ChiudiConnessioneSQLServer)
+        h.ChiudiConnessioneSQLServer = []() { ChiudiConnessioneSQLServer(UniDB); };
+    if (!h.FreeDBMonitor)
+        h.FreeDBMonitor = []() { FreeDBMonitor(); };
 }
 
 // ---------------------------------------------------------------- forwarders

@@ -3,6 +3,8 @@
 
 #include "database/LibDB.h"
 
+#include "database/LibResUtils.h"
+
 #include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
 #include "platform/IniFile.h"
@@ -69,7 +71,12 @@ TListaCampiDef TUniDB::GetListaCampiTabella(const IniFile* FileRes)
 TListaCampiDef TUniDB::GetListaCampiTabella(int IdRes)
 {
     try {
-        const IniFile* res = TrovaDefinizioneRes() ? TrovaDefinizioneRes()(IdRes) : nullptr;
+        const IniFile* res = nullptr;
+        if (TrovaDefinizioneRes()) {
+            res = TrovaDefinizioneRes()(IdRes);
+        } else if (const TResInfo* info = GetResInfo(IdRes, meMessaggio)) {
+            res = &info->MemIniFile();
+        }
         if (!res)
             return {};
         return campiDaDefinizione(*res, {QStringLiteral("Nome funzione: GetListaCampiTabella"),

@@ -44,8 +44,9 @@ bool TipoCampoDaCampoDati(const TFieldDef& campo, TTipoCampo& tipo);
 // The field of an in-memory table that holds a column of that type.
 TFieldDef CampoDatiDaTipoCampo(const TCampoDef& campo);
 
-// The loaded ".res" definition of a table id, as the definitions registry keeps it
-// (it installs this at start-up); nullptr when there is none, after saying so.
+// Where GetListaCampiTabella(IdRes) finds the ".res" definition of a table id; when
+// none is installed, the loaded definitions (GetResInfo). nullptr: there is none,
+// and the finder has said so.
 using TTrovaDefinizioneRes = std::function<const IniFile*(int IdRes)>;
 void SetTrovaDefinizioneRes(TTrovaDefinizioneRes trova);
 const TTrovaDefinizioneRes& TrovaDefinizioneRes();
