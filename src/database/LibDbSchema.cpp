@@ -1,6 +1,7 @@
 #include "database/LibDbSchema.h"
 
 #include "database/LibDB.h"
+#include "database/LibDBApi.h"
 #include "database/LibResUtils.h"
 #include "database/LibLockUtils.h"
 #include "database/SchemaInterno.h"
@@ -33,38 +34,15 @@ bool EseguiDDL(const QString& sql, const QString& tabella, const QString& info, 
     return UniDB->EseguiSQL(TIstruzioneSQL(sql), QStringList{tabella}, info, funzione, true);
 }
 
-QString TipoColonna(QChar lettera, int lunghezza)
+bool CreaTabellaDaColonne(const QString& NomeTabella, const TListaCampiDef& colonne)
 {
-    switch (lettera.unicode()) {
-    case 'A': return QStringLiteral("varchar(%1) default ''").arg(lunghezza);
-    case 'N': return QStringLiteral("decimal(15,5) default 0");
-    case 'S': return QStringLiteral("decimal(6,0) default 0");
-    case '$': return QStringLiteral("decimal(6,3) default 0");
-    case 'D': return QStringLiteral("date");
-    case 'M': return QStringLiteral("text default ''");
-    case 'E': return QStringLiteral("decimal(20,6) default 0");
-    default: return QString();
-    }
-}
-
-bool CreaTabellaDaColonne(const QString& NomeTabella, const std::vector<TColonna>& colonne)
-{
-    if (EsisteTabella(NomeTabella))
+    if (!Connesso() || EsisteTabella(NomeTabella) || colonne.isEmpty())
         return false;
-    QStringList righe;
-    for (const TColonna& c : colonne) {
-        const QString tipo = TipoColonna(c.Tipo, c.Lunghezza);
-        if (tipo.isEmpty()) {
-            ViewMessaggio({QStringLiteral("Nome funzione: ListaCampiToSQL"), QStringLiteral("Nome campo : ") + c.Nome,
-                           QStringLiteral("Tipo campo non trovato")},
-                          QString(), MSG_KIND_INFORMAZIONE);
-            return false;
-        }
-        righe << c.Nome + QLatin1Char(' ') + tipo;
-    }
-    const QString sql = QStringLiteral("create table ") + NomeTabella + QStringLiteral(" (\r\n")
-                        + righe.join(QStringLiteral(",\r\n")) + QLatin1Char(')');
-    return EseguiDDL(sql, NomeTabella, QStringLiteral("Crea tabella: ") + NomeTabella, QStringLiteral("CreaTabella"));
+    const QString campi = UniDB->ListaCampiToSQL(colonne);
+    if (campi.isEmpty())
+        return false;
+    return EseguiDDL(QStringLiteral("create table ") + NomeTabella + QLatin1Char(' ') + campi, NomeTabella,
+                     QStringLiteral("Crea tabella: ") + NomeTabella, QStringLiteral("CreaTabella"));
 }
 
 bool CreaIndiceSu(const QString& NomeTabella, const QStringList& colonne, bool unico)
@@ -84,21 +62,6 @@ bool CreaIndiceSu(const QString& NomeTabella, const QStringList& colonne, bool u
     ViewMessaggioTesto(QStringLiteral("Impossibile creare un indice per la tabella: ") + NomeTabella, QString(),
                        MSG_KIND_INFORMAZIONE);
     return false;
-}
-
-std::vector<TColonna> ColonneDefinizione(const TResInfo& res)
-{
-    std::vector<TColonna> r;
-    for (int i = 1; i < res.SectionCount(); ++i) {
-        const QString s = res.GetSection(i);
-        const QString tipo = res.MemIniFile().readString(s, QStringLiteral("TipoCampo"));
-        TColonna c;
-        c.Nome = s;
-        c.Tipo = tipo.isEmpty() ? QLatin1Char(' ') : tipo[0];
-        c.Lunghezza = c.Tipo == QLatin1Char('A') ? res.MemIniFile().readInteger(s, QStringLiteral("LenCampo"), 0) : 0;
-        r.push_back(c);
-    }
-    return r;
 }
 
 void SplashCaption(const QString& testo, int posizione, int massimo)
@@ -201,7 +164,7 @@ bool CreaTabellaDaIdRes(int IdRes, const QString& NomeAlternativo, bool GeneraMe
             SendHandleEventApplicazione(MSG_BEFORE_CREATE_FILE_DBF, IdRes, 0);
         if (EsisteTabella(tabella))
             return false;
-        if (!CreaTabellaDaColonne(tabella, ColonneDefinizione(*res))) {
+        if (!CreaTabellaDaColonne(tabella, UniDB->GetListaCampiTabella(IdRes))) {
             if (EsisteTabella(tabella))
                 EseguiDDL(QStringLiteral("drop table ") + tabella, tabella, QStringLiteral("Elimina tabella: ") + tabella,
                           QStringLiteral("EliminaTabella"));
@@ -228,7 +191,7 @@ bool CreaTabellaDaIdRes(int IdRes, const QString& NomeAlternativo, bool GeneraMe
 
 namespace {
 
-bool creaTabellaDiSistema(const QString& routine, const QString& tabella, const std::vector<TColonna>& colonne)
+bool creaTabellaDiSistema(const QString& routine, const QString& tabella, const TListaCampiDef& colonne)
 {
     try {
         if (EsisteTabella(tabella))
@@ -244,14 +207,14 @@ bool creaTabellaDiSistema(const QString& routine, const QString& tabella, const 
     }
 }
 
-TColonna testo(const char* nome, int lunghezza)
+TCampoDef testo(const char* nome, int lunghezza)
 {
-    return TColonna{QString::fromLatin1(nome), QLatin1Char('A'), lunghezza};
+    return TCampoDef{QString::fromLatin1(nome), tcText, lunghezza};
 }
 
-TColonna tipo(const char* nome, char lettera)
+TCampoDef tipo(const char* nome, TTipoCampo t)
 {
-    return TColonna{QString::fromLatin1(nome), QLatin1Char(lettera), 0};
+    return TCampoDef{QString::fromLatin1(nome), t, 0};
 }
 
 } // namespace
@@ -259,15 +222,15 @@ TColonna tipo(const char* nome, char lettera)
 bool CreaTabellaImpostazioni()
 {
     return creaTabellaDiSistema(QStringLiteral("CreaTabellaImpostazioni"), QString::fromLatin1(TBL_IMPOSTAZIONI),
-                                {testo("key1", 20), tipo("key2", 'S'), testo("applicazione", 20), testo("utente", 30),
-                                 testo("identificativo", 80), tipo("valore", 'M'), testo("info", 50),
+                                {testo("key1", 20), tipo("key2", tcInteger), testo("applicazione", 20), testo("utente", 30),
+                                 testo("identificativo", 80), tipo("valore", tcMemo), testo("info", 50),
                                  testo("reserved", 50)});
 }
 
 bool CreaTabellaVersioneApplicazione()
 {
     return creaTabellaDiSistema(QStringLiteral("CreaTabellaVersioneApplicazione"), QString::fromLatin1(TBL_APP_VERSION),
-                                {testo("key1", 20), testo("anno", 10), testo("build", 30), tipo("firstrun", 'D'),
+                                {testo("key1", 20), testo("anno", 10), testo("build", 30), tipo("firstrun", tcDate),
                                  testo("username", 30), testo("computer", 30), testo("reserved", 50)});
 }
 
@@ -281,7 +244,7 @@ bool CreaTabellaInfoPC()
 bool CreaTabellaElencoImmobili()
 {
     return creaTabellaDiSistema(QStringLiteral("CreaTabellaElencoImmobili"), QString::fromLatin1(TBL_ELENCO_IMMOBILI),
-                                {testo("key1", 20), tipo("filexml", 'M'), testo("ultmod", 18)});
+                                {testo("key1", 20), tipo("filexml", tcMemo), testo("ultmod", 18)});
 }
 
 bool AggiornaTabellaElencoImmobili(const QString& CodiceFiscale, const QString& FileXML, const QString& Stamp)
@@ -495,8 +458,7 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
     TUniQuery* vecchia = nullptr;
     bool bloccata = false;
     bool locksSospesi = false;
-    bool transazionePropria = false;
-    bool confermata = false;
+    bool inTransazione = false;
     bool ok = false;
     try {
         if (!Connesso())
@@ -506,10 +468,9 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
             return false;
         if (Eventi)
             SendHandleEventApplicazione(MSG_BEFORE_RESTRUCTURE_FILE_DBF, IdRes, 0);
-        if (!UniDB->InTransazione()) {
-            UniDB->IniziaTransazione();
-            transazionePropria = true;
-        }
+        inTransazione = InizioTransazione();
+        if (!inTransazione)
+            return false;
         cb(QStringLiteral("Ristrutturazione tabella ") + tabella + QStringLiteral(" in corso..."), 0, 0);
         bloccata = StartLockTabellaDB(tabella, QStringLiteral("Ristrutturazione tabella"), false);
         if (bloccata) {
@@ -526,10 +487,7 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
                     cb(QStringLiteral("Ristrutturazione tabella ") + tabella + QStringLiteral(" completata"), 100, 100);
                     if (Eventi)
                         SendHandleEventApplicazione(MSG_AFTER_RESTRUCTURE_FILE_DBF, IdRes, 0);
-                    if (transazionePropria)
-                        UniDB->ConfermaTransazione();
-                    confermata = true;
-                    ok = true;
+                    ok = ConsolidaTransazione();
                 }
             }
         }
@@ -544,13 +502,9 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
         SetLocksActive(true);
     if (bloccata)
         EndLockTabellaDB(tabella);
-    if (transazionePropria && !confermata) {
-        try {
-            UniDB->AnnullaTransazione();
-        } catch (...) {
-            LogEccezione(QStringLiteral("FineTransazione"));
-        }
-    }
+    // rolls back what was not consolidated: the dropped table and its rows come back
+    if (inTransazione)
+        FineTransazione();
     // The catalogue may have seen the new layout that the rollback took back.
     if (UniDB && UniDB->Connessione())
         UniDB->Connessione()->SvuotaCacheCatalogo();
