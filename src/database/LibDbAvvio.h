@@ -7,5 +7,7 @@
 void InstallaServiziDefinizioni();
 
 // The connection steps (server, version check, database created when missing and
-// connected, closed at the end), for those the frame's hooks do not have yet.
+// connected, closed at the end), for those the frame's hooks do not have yet. The
+// server check is left out: with no server in the settings it would ask for a login,
+// while an empty server means the embedded database.
 void InstallaConnessioneDatabase();

@@ -1,7 +1,6 @@
 #include "database/LibResUtils.h"
 
 #include "database/LibFileTabelle.h"
-#include "database/ListaCampi.h"
 #include "database/SchemaInterno.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -339,11 +338,6 @@ std::unique_ptr<TResInfo> CreaResInfo(const QString& NomeFileRes, int IdRes, con
 
 bool CreaResInfoList(const QString& NomeFileInf)
 {
-    // Column lists by table id read the definitions loaded here.
-    SetTrovaDefinizioneRes([](int IdRes) -> const IniFile* {
-        TResInfo* r = GetResInfo(IdRes, meMessaggio);
-        return r ? &r->MemIniFile() : nullptr;
-    });
     if (!EsisteFileTabella(NomeFileInf)) {
         ViewMessaggio({QStringLiteral("Funzione: CreaResInfoList"),
                        QStringLiteral("Nome file Inf ") + NomeFileInf + QStringLiteral(" non trovato"),
