@@ -1,5 +1,6 @@
 #include "database/LibDBKey.h"
 
+#include "database/LibDBApi.h"
 #include "database/LibResUtils.h"
 #include "database/UniDataSet.h"
 #include "frame/LibFormati.h"
@@ -148,50 +149,36 @@ public:
     void apri(const TIstruzioneSQL& sql, bool lock = false, const QString& infoLock = QString())
     {
         chiudi();
-        q = UniDB ? UniDB->EseguiQuery(sql, lock, infoLock, true) : nullptr;
+        q = UniDB ? EseguiQuery(sql, lock, infoLock, true) : nullptr;
     }
     void chiudi()
     {
         if (q && UniDB)
-            UniDB->ChiudiDataSet(q);
+            ChiudiDataSet(q);
         q = nullptr;
     }
     TUniQuery* q = nullptr;
 };
 
-// A transaction of its own, or the caller's when one is open: work done inside the
-// caller's transaction is committed or undone with it.
+// A transaction bracket: the caller's transaction when one is open (an inner failure
+// makes the whole of it roll back), its own otherwise.
 class TTransazione {
 public:
-    TTransazione()
-    {
-        if (!UniDB->InTransazione()) {
-            UniDB->IniziaTransazione();
-            m_propria = true;
-        }
-    }
+    TTransazione() : m_aperta(InizioTransazione()) {}
     ~TTransazione()
     {
-        if (m_propria && !m_conclusa && UniDB && UniDB->InTransazione()) {
-            try {
-                UniDB->AnnullaTransazione();
-            } catch (...) {
-                LogEccezione(QStringLiteral("FineTransazione"));
-            }
-        }
+        if (m_aperta)
+            FineTransazione();
     }
     TTransazione(const TTransazione&) = delete;
     TTransazione& operator=(const TTransazione&) = delete;
-    void conferma()
-    {
-        if (m_propria)
-            UniDB->ConfermaTransazione();
-        m_conclusa = true;
-    }
+    // False when it did not start (already reported).
+    bool aperta() const { return m_aperta; }
+    // False when the work is not committed (a failure is reported where it happened).
+    bool conferma() { return ConsolidaTransazione(); }
 
 private:
-    bool m_propria = false;
-    bool m_conclusa = false;
+    bool m_aperta;
 };
 
 } // namespace
@@ -550,7 +537,7 @@ bool UpdateValoreCampo(const QString& NomeTabella, const QString& NomeCampoChiav
     sql.Testo = QStringLiteral("update ") + NomeTabella + QStringLiteral(" set ") + assegnazioni.join(QStringLiteral(", "))
                 + QStringLiteral(" where ") + NomeCampoChiave + QStringLiteral("=?");
     sql.Parametri << ValoreCampoChiave;
-    return UniDB->EseguiSQL(sql, {NomeTabella}, QString(), QString(), true);
+    return EseguiSQL(sql, {NomeTabella}, QString(), true);
 }
 
 bool InsertValoreCampo(const QString& NomeTabella, const QStringList& NomiCampi, const QVariantList& Valori)
@@ -579,7 +566,7 @@ bool InsertValoreCampo(const QString& NomeTabella, const QStringList& NomiCampi,
     }
     sql.Testo = QStringLiteral("insert into ") + NomeTabella + QStringLiteral(" (") + NomiCampi.join(QStringLiteral(", "))
                 + QStringLiteral(") values(") + segnaposto.join(QStringLiteral(", ")) + QStringLiteral(")");
-    return UniDB->EseguiSQL(sql, {NomeTabella}, QString(), QString(), true);
+    return EseguiSQL(sql, {NomeTabella}, QString(), true);
 }
 
 bool EliminaRecords(const QString& NomeTabella, const QString& NomeCampo, const QVariant& Valore)
@@ -590,8 +577,7 @@ bool EliminaRecords(const QString& NomeTabella, const QString& NomeCampo, const 
     const TIstruzioneSQL sql(QStringLiteral("delete from ") + NomeTabella + QStringLiteral(" where ") + NomeCampo
                                  + QStringLiteral(" = ?"),
                              {Valore});
-    return UniDB->EseguiSQL(sql, {NomeTabella}, QStringLiteral("Elimina records dalla tabella: ") + NomeTabella,
-                            QString(), true);
+    return EseguiSQL(sql, {NomeTabella}, QStringLiteral("Elimina records dalla tabella: ") + NomeTabella, true);
 }
 
 bool EliminaRecordsDaIdRes(int IdRes, const QString& NomeCampo, const QVariant& Valore)
@@ -638,8 +624,7 @@ bool DeleteRecords(const QString& NomeTabella, const QStringList& NomiCampi, con
     }
     sql.Testo = QStringLiteral("delete from ") + NomeTabella + QStringLiteral(" where ")
                 + condizioni.join(QLatin1Char(' ') + op + QLatin1Char(' '));
-    return UniDB->EseguiSQL(sql, {NomeTabella}, QStringLiteral("Elimina records dalla tabella: ") + NomeTabella,
-                            QString(), true);
+    return EseguiSQL(sql, {NomeTabella}, QStringLiteral("Elimina records dalla tabella: ") + NomeTabella, true);
 }
 
 // ---------------------------------------------------------------- data set writes
@@ -848,6 +833,8 @@ bool CopiaRecords(const QString& ValoreCampoChiaveSource, TDataSet* DataSetSourc
     try {
         // a copy is whole or not at all: a declarant half copied is worse than none
         TTransazione transazione;
+        if (!transazione.aperta())
+            return false;
         const TField* chiaveSource = DataSetSource->FindField(QStringLiteral("key1"));
         const int totale = DataSetSource->RecordCount();
         DataSetSource->First();
@@ -888,8 +875,7 @@ bool CopiaRecords(const QString& ValoreCampoChiaveSource, TDataSet* DataSetSourc
             }
             DataSetSource->Next();
         }
-        transazione.conferma();
-        risultato = true;
+        risultato = transazione.conferma();
     } catch (...) {
         rilanciaSeAbort();
         annullaModifica(DataSetDest);
@@ -1014,6 +1000,8 @@ bool RicompattaElementi(const QString& NomeTabella, const QString& CodiceFiscale
                              {CodiceFiscale});
         // every write below is one transaction: a failure leaves the declarant's rows as they were
         TTransazione transazione;
+        if (!transazione.aperta())
+            return false;
         query.apri(sql, true,
                    QStringLiteral("Ricompatta-elementi fisico (Codice fiscale = ") + CodiceFiscale
                        + QStringLiteral(" )"));
@@ -1032,10 +1020,9 @@ bool RicompattaElementi(const QString& NomeTabella, const QString& CodiceFiscale
         query.chiudi();
         sql = TIstruzioneSQL(QStringLiteral("update ") + NomeTabella + QStringLiteral(" set key1 = ? where key1 = ?"),
                              {CodiceFiscale, chiaveTemporanea});
-        if (!UniDB->EseguiSQL(sql, {NomeTabella}, QString(), QString(), true))
+        if (!EseguiSQL(sql, {NomeTabella}, QString(), true))
             return false;
-        transazione.conferma();
-        return true;
+        return transazione.conferma();
     } catch (...) {
         rilanciaSeAbort();
         LogEccezioneParametri(QStringLiteral("RicompattaElementi"),

@@ -2,6 +2,7 @@
 
 #include "database/DbFixture.h"
 #include "database/DefinizioniSupport.h"
+#include "database/LibDBApi.h"
 #include "database/LibDBKey.h"
 #include "frame/LibMessaggi.h"
 
@@ -496,12 +497,13 @@ TEST_P(DBKey, UnaRinumerazioneInterrottaLasciaLeRigheComeErano)
     EXPECT_EQ(righe(QStringLiteral("elementi")), prima);
     EXPECT_FALSE(db->InTransazione());
 
-    // inside the caller's transaction it joins it and leaves the end to the caller
+    // inside the caller's bracket it joins it and leaves the end to the caller
     esegui(QStringLiteral("update elementi set testo = 'b' where testo = 'blocca'"));
-    db->IniziaTransazione();
+    ASSERT_TRUE(InizioTransazione());
     EXPECT_TRUE(RicompattaElementi(QStringLiteral("elementi"), CF));
     EXPECT_TRUE(db->InTransazione());
-    db->AnnullaTransazione();
+    EXPECT_TRUE(FineTransazione());
+    EXPECT_FALSE(db->InTransazione());
     EXPECT_EQ(righe(QStringLiteral("elementi")), (QStringList{CF2 + ":4:d", CF + ":3:a", CF + ":5:b", CF + ":8:c"}));
     EXPECT_TRUE(RicompattaElementi(QStringLiteral("elementi"), CF));
     EXPECT_EQ(righe(QStringLiteral("elementi")), (QStringList{CF2 + ":4:d", CF + ":1:a", CF + ":2:b", CF + ":3:c"}));
