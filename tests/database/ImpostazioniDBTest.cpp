@@ -1,4 +1,5 @@
 #include "database/DbFixture.h"
+#include "database/LibDbSchema.h"
 #include "database/LibImpostazioniDB.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
@@ -22,9 +23,8 @@ protected:
         PrgConf.AppInfo.NomeComputer = "PC1";
         PrgConf.AppInfo.Titolo = "Dazaderuvuved 770 - 2025";
         PrgConf.AppInfo.Build = "37.1.0.454";
-        creaTabella(QString::fromLatin1(TABELLA_IMPOSTAZIONI));
-        esegui("create table tbl_app_version (key1 varchar(20), anno varchar(10), build varchar(30), "
-               "firstrun date, username varchar(30), computer varchar(30), reserved varchar(50))");
+        ASSERT_TRUE(CreaTabellaImpostazioni());
+        ASSERT_TRUE(CreaTabellaVersioneApplicazione());
     }
     void TearDown() override
     {
@@ -33,6 +33,7 @@ protected:
         DbTest::TearDown();
     }
 
+    // Last year's table, as last year's program made it.
     void creaTabella(const QString& nome)
     {
         esegui(TIstruzioneSQL("create table " + nome
