@@ -1,6 +1,7 @@
 #include "database/LibImpostazioniDB.h"
 
 #include "database/LibDB.h"
+#include "database/LibDBApi.h"
 #include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
@@ -41,33 +42,23 @@ bool usaUtente(TAmbitoImpostazione a)
     return a == aiUtente || a == aiApplicazioneUtente;
 }
 
-// A transaction of our own unless the caller already runs one.
+// The procedural transaction bracket for the scope of one routine: a caller's own
+// transaction is joined, and only a consolidated outermost bracket commits.
 class Transazione {
 public:
-    Transazione() : m_propria(!db().InTransazione())
+    Transazione()
     {
-        if (m_propria)
-            db().IniziaTransazione();
+        if (!InizioTransazione())
+            GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
     }
-    ~Transazione()
-    {
-        if (m_propria && !m_confermata && UniDB && UniDB->InTransazione()) {
-            try {
-                UniDB->AnnullaTransazione();
-            } catch (...) {
-            }
-        }
-    }
+    ~Transazione() { FineTransazione(); }
+    Transazione(const Transazione&) = delete;
+    Transazione& operator=(const Transazione&) = delete;
     void conferma()
     {
-        if (m_propria)
-            db().ConfermaTransazione();
-        m_confermata = true;
+        if (!ConsolidaTransazione())
+            GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
     }
-
-private:
-    bool m_propria;
-    bool m_confermata = false;
 };
 
 // Data sets are closed through the database object, also when a step raises.
