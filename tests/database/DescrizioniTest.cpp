@@ -40,3 +40,19 @@ TEST_P(Descrizioni, DescriptionsAndRegistryLookup)
     EXPECT_EQ(erroriMostrati(), 0);
     PrgConf.LookupAU.NomeTabella.clear();
 }
+
+TEST_P(Descrizioni, PropertyListsKeepTheNewestText)
+{
+    ASSERT_TRUE(CreaTabellaElencoImmobili());
+    const QString cf = QStringLiteral("RSSMRA80A01H501U");
+    EXPECT_FALSE(EsisteElencoImmobili(cf));
+    EXPECT_TRUE(AggiornaTabellaElencoImmobili(cf, QStringLiteral("<immobili n=\"1\"/>"), QStringLiteral("20250101120000")));
+    EXPECT_TRUE(EsisteElencoImmobili(cf));
+    EXPECT_TRUE(AggiornaTabellaElencoImmobili(cf, QStringLiteral("<vecchio/>"), QStringLiteral("20241231235959")));
+    EXPECT_EQ(GetFileXMLElencoImmobili(cf), QStringLiteral("<immobili n=\"1\"/>"));
+    EXPECT_TRUE(AggiornaTabellaElencoImmobili(cf, QStringLiteral("<immobili n=\"2\"/>"), QStringLiteral("20250102000000")));
+    EXPECT_EQ(GetFileXMLElencoImmobili(cf), QStringLiteral("<immobili n=\"2\"/>"));
+    EXPECT_EQ(valore(QStringLiteral("select count(*) from tbl_elencoimm")).toInt(), 1);
+    EXPECT_EQ(GetFileXMLElencoImmobili(QStringLiteral("ALTRO")), QString());
+    EXPECT_EQ(erroriMostrati(), 0);
+}

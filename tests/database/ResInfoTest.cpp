@@ -3,7 +3,11 @@
 
 #include "database/DefinizioniSupport.h"
 
+#include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -270,4 +274,35 @@ TEST_P(ResInfo, TableNameLongerThan28StopsTheTables)
                                                      "Nome tabella: tabella_nome_lungo_xxxxxxxxxx")});
     EXPECT_TRUE(db->EsisteTabella(QStringLiteral("tabella_nome_lungo_yyyyyyyyy"), false));
     EXPECT_FALSE(db->EsisteTabella(QStringLiteral("prova_extra"), false)) << "later ids are not processed";
+}
+
+TEST_P(ResInfo, DefinitionsOfAnOldProgramOnDisk)
+{
+    const QString vecchio = cartella.path() + QStringLiteral("/vecchio/");
+    QDir().mkpath(vecchio + QStringLiteral("dati"));
+    PrgConf.OldDirs.Info = vecchio;
+    PrgConf.OldDirs.Dati = vecchio + QStringLiteral("dati/");
+    auto scrivi = [](const QString& nome, const QByteArray& testo) {
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(testo);
+    };
+    scrivi(vecchio + QStringLiteral("vecchio.inf"), "[4]\r\nFileRes=quadro4.rsx\r\n[5]\r\nFileRes=\r\n[6]\r\nFileRes=manca.res\r\n");
+    scrivi(vecchio + QStringLiteral("quadro4.res"), "[globale]\r\nFileDBF=Quadro4.DBF\r\n[key1]\r\nLenCampo=16\r\n");
+    scrivi(vecchio + QStringLiteral("dati/quadro4.dbf"), "");
+
+    QString v;
+    ReadStringResEsterna(vecchio + QStringLiteral("vecchio.inf"), meNessuno, 4, v, QString(), QStringLiteral("LenCampo"),
+                         QStringLiteral("key1"));
+    EXPECT_EQ(v, QStringLiteral("16")) << "the \".res\" beside the \".inf\", whatever extension it was named with";
+    // A name with "DBF" is a file of the old data folder, which must be there.
+    EXPECT_EQ(GetNomeTabella(4, meMessaggio, vecchio + QStringLiteral("vecchio.inf")),
+              PrgConf.OldDirs.Dati + QStringLiteral("quadro4.dbf"));
+    messaggi();
+    EXPECT_EQ(GetNomeTabella(5, meMessaggio, vecchio + QStringLiteral("vecchio.inf")), QString());
+    EXPECT_TRUE(messaggi().join(QString()).contains(QStringLiteral("Identificativo non assegnato: FileRes\r\nSezione: 5")));
+    EXPECT_EQ(GetNomeTabella(6, meMessaggio, vecchio + QStringLiteral("vecchio.inf")), QString());
+    EXPECT_TRUE(messaggi().join(QString()).contains(QStringLiteral("File non trovato: ") + vecchio + QStringLiteral("manca.res")));
+    PrgConf.OldDirs.Info.clear();
+    PrgConf.OldDirs.Dati.clear();
 }
