@@ -230,3 +230,41 @@ TEST_F(Ambiente, MissingLogIsSaid)
 }
 
 } // namespace
+
+namespace {
+
+// The desktop's registration of a program for a file type, in a private XDG tree.
+TEST(ProgrammaAssociato, ProgramWithoutItsArguments)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("config") && QDir(dir.path()).mkpath("data/applications"));
+    {
+        QFile m(dir.filePath("config/mimeapps.list"));
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write("[Default Applications]\ntext/plain=prova-dz.desktop\n");
+        QFile d(dir.filePath("data/applications/prova-dz.desktop"));
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write("[Desktop Entry]\nType=Application\nName=Prova\nExec=\"/bin/cat\" --numera %f\nMimeType=text/plain;\n");
+    }
+    const QList<QByteArray> nomi{"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"};
+    QList<QByteArray> salvati;
+    for (const QByteArray& n : nomi)
+        salvati << qgetenv(n.constData());
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    qputenv("XDG_DATA_DIRS", dir.filePath("data").toUtf8());
+    // The system's file types, without the system's programs.
+    ASSERT_TRUE(QFile::link("/usr/share/mime", dir.filePath("data/mime")));
+
+    EXPECT_EQ(GetProgrammaAssociato("/tmp/note.txt"), "/bin/cat");
+    EXPECT_EQ(GetProgrammaAssociato("/tmp/archivio.sconosciuto"), "");
+
+    for (int i = 0; i < nomi.size(); ++i) {
+        if (salvati[i].isNull())
+            qunsetenv(nomi[i].constData());
+        else
+            qputenv(nomi[i].constData(), salvati[i]);
+    }
+}
+
+} // namespace
