@@ -120,7 +120,7 @@ TEST(XmlTabelle, FileScrittoAMano)
         nomi << c.Nome;
     EXPECT_EQ(nomi.join(QLatin1Char(',')), QStringLiteral("key1,key2,importo,perc,datanasc,note,ext"));
     EXPECT_EQ(t.Colonne[0].TipoDati, QStringLiteral("string"));
-    EXPECT_EQ(t.Colonne[0].Lunghezza, 16);
+    EXPECT_EQ(t.Colonne[0].Lunghezza, 40);
     EXPECT_EQ(t.Colonne[1].TipoDB, QStringLiteral("currency"));
     EXPECT_EQ(t.Colonne[2].Scala, 5);
     EXPECT_EQ(t.Colonne[2].Precisione, 15);
