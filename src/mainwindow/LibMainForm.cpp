@@ -1,5 +1,7 @@
 #include "mainwindow/LibMainForm.h"
 
+#include "database/LibStatoQuadri.h"
+#include "frame/LibGlobals.h"
 #include "frame/LibRibbon.h"
 #include "platform/EventGuard.h"
 
@@ -77,16 +79,28 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     JvApplicationHotKey1->setEnabled(false);
 
     SetMainFormBars({this, BarManagerMainForm, RibbonMainForm, StatusBarMain, BarAvanzate});
+
+    // the database layer tells the window when the section states change
+    InviaMessaggioMainForm = [this](unsigned Msg, int wParam, int lParam) { MessaggioRicevuto(Msg, wParam, lParam); };
 }
 
 TMainForm::~TMainForm()
 {
+    InviaMessaggioMainForm = nullptr;
     if (FinestraPrincipale == this)
         FinestraPrincipale = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
     if (MainFormFrame() == this)
         SetMainFormFrame(nullptr);
+}
+
+void TMainForm::MessaggioRicevuto(unsigned Msg, int wParam, int lParam)
+{
+    // with a declarant on screen the product hears of the new states; the section tree
+    // refreshes here too once the window has one
+    if (Msg == WM_STATO_QUADRI && wParam == MENU_STATO_QUADRI && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+        InviaEvento(MSG_STATO_QUADRI, wParam, lParam);
 }
 
 int TMainForm::InviaEvento(unsigned Msg, int wParam, int lParam)

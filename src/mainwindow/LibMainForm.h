@@ -48,6 +48,9 @@ public:
 
     // Passes a menu command on, as the ribbon's items do when clicked.
     void EseguiComando(int id);
+    // A message sent to the window by the layers below it (WM_STATO_QUADRI); handled
+    // before the call returns.
+    void MessaggioRicevuto(unsigned Msg, int wParam, int lParam);
     void SetMaxLengthDichiarante(int lunghezza);
 
     // The frame's view of the window.
