@@ -8,8 +8,10 @@
 #include "frame/LibFormati.h"
 #include "frame/LibHooks.h"
 #include "frame/LibIniUtils.h"
+#include "frame/LibImpostazioni.h"
 #include "frame/LibIstanza.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibProcessi.h"
 #include "frame/LibSistema.h"
 #include "frame/LibSplashForm.h"
 #include "platform/EventGuard.h"
@@ -23,7 +25,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
-#include <QProcess>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -203,11 +204,6 @@ void CercaServerSQL()
         PrgConf.DBParams.Server = trovati.front();
 }
 
-void ImpostaPiedeSplash(const QString& testo)
-{
-    SetFooterSplashForm(testo);
-}
-
 // A run of the program can be told to close its window after a while and to say
 // that it got there: how tools and tests see a real start without a person.
 void ProgrammaChiusuraAutomatica()
@@ -295,12 +291,8 @@ int RunFramework(THandleEventCallBack handler, int argc, char** argv)
         completo = RunApplication();
     DoneApplication();
 
-    if (!PrgConf.LastCommandBeforeExit.isEmpty()) {
-        if (FrameHooks().RunPrg)
-            FrameHooks().RunPrg(PrgConf.LastCommandBeforeExit);
-        else
-            QProcess::startDetached(PrgConf.LastCommandBeforeExit, {});
-    }
+    if (!PrgConf.LastCommandBeforeExit.isEmpty())
+        RunPrg(PrgConf.LastCommandBeforeExit, QString(), SW_HIDE);
 
     SetGuardReporter(std::move(reporterPrecedente));
     if (uiNostra)
@@ -351,6 +343,7 @@ bool InitApplication()
         ImpostaDirectory();
         CreaDirectoryApplicazione();
         ImpostaNomiFile();
+        SetImpostaCartelleImpostazioni(ImpostaDirectoryTelematici, ImpostaDirectoryDocumenti);
 
         MostraSplash();
         ImpostaSplash(QStringLiteral("Check sistema operativo in corso..."), 0);
@@ -361,7 +354,7 @@ bool InitApplication()
         CheckRisoluzioneSchermo();
 
         ImpostaSplash(QStringLiteral("Caricamento opzioni in corso..."), 20);
-        if (!Esegui(h.CaricaImpostazioniDaDisco) || !Esegui(h.CaricaParametriDatabase))
+        if (!CaricaImpostazioniDaDisco() || !CaricaParametriDatabase(PrgConf.DBParams))
             return stop();
 
         ImpostaSplash(QStringLiteral("Check connessione al server in corso..."), 30);
@@ -389,7 +382,7 @@ bool InitApplication()
             return stop();
 
         if (!Esegui(h.CreaTabellaImpostazioni) || !Esegui(h.CaricaImpostazioni) || !Esegui(h.SalvaImpostazioni)
-            || !Esegui(h.SalvaImpostazioniSuDisco))
+            || !SalvaImpostazioniSuDisco())
             return stop();
 
         if (!databaseNuovo)
@@ -439,8 +432,7 @@ bool InitApplication()
         if (databaseNuovo)
             BackupDiAvvio();
 
-        if (h.AggiornaInfoPC)
-            h.AggiornaInfoPC();
+        AggiornaInfoPC();
 
         ChiudiSplash();
         Ui().processEvents(false);
@@ -518,8 +510,7 @@ bool RunApplication()
 
         if (h.SalvaImpostazioni)
             h.SalvaImpostazioni();
-        if (h.SalvaImpostazioniSuDisco)
-            h.SalvaImpostazioniSuDisco();
+        SalvaImpostazioniSuDisco();
         ChiusuraInCorso = true;
         InviaHandleEvent(MSG_DONE_PRG);
         return true;
@@ -558,7 +549,7 @@ bool DoneApplication()
             FreeContenitore();
         const QString& temp = PrgConf.Dirs.Temp;
         if (temp.size() >= 3 && QFileInfo::exists(temp))
-            QDir(temp).removeRecursively();
+            QDir(temp).removeRecursively(); // whatever the run left there, sub-folders too
         completo = true;
     } catch (...) {
         LogEccezione(QStringLiteral("DoneApplication"));
@@ -721,12 +712,11 @@ bool CheckSistemaOperativo()
 
 void ChiudiDesktopControl()
 {
-    TFrameHooks& h = FrameHooks();
     const QString nome = QStringLiteral("QWM.EXE");
-    if (!h.ProcessoAttivo || !h.TerminaProcesso || !h.ProcessoAttivo(nome))
+    if (!ProcessoAttivo(nome))
         return;
     for (int tentativo = 0; tentativo < 5; ++tentativo) {
-        if (h.TerminaProcesso(nome))
+        if (TerminaProcesso(nome))
             return;
         Attendi(1000);
     }
@@ -769,20 +759,19 @@ bool CheckConnessioneAlServer()
                           0);
             if (h.VerificaConnessioneSQLServer(db)) {
                 ImpostaSplash(QStringLiteral("Connessione al server: ") + db.Server + QStringLiteral(" verificata"), 100);
-                ImpostaPiedeSplash(QStringLiteral("Connesso al database: ") + db.Database);
-                if (serverVuoto && h.SalvaParametriDatabase)
-                    h.SalvaParametriDatabase();
+                SetFooterSplashForm(QStringLiteral("Connesso al database: ") + db.Database);
+                if (serverVuoto)
+                    SalvaParametriDatabase(db);
                 return true;
             }
             ImpostaSplash(QStringLiteral("Connessione al server ") + db.Server + QStringLiteral(" fallita"), 0);
-            ImpostaPiedeSplash(QString());
+            SetFooterSplashForm(QString());
         }
         if (!h.LoginSQLServer || !h.LoginSQLServer(db))
             return false;
-        if (h.SalvaParametriDatabase)
-            h.SalvaParametriDatabase();
+        SalvaParametriDatabase(db);
         ImpostaSplash(QStringLiteral("Connessione al server: ") + db.Server + QStringLiteral(" verificata"), 100);
-        ImpostaPiedeSplash(QStringLiteral("Connesso al database: ") + db.Database);
+        SetFooterSplashForm(QStringLiteral("Connesso al database: ") + db.Database);
         return true;
     } catch (...) {
         LogEccezione(QStringLiteral("CheckConnessioneAlServer"));

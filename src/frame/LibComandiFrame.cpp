@@ -4,11 +4,10 @@
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibInternet.h"
+#include "frame/LibProcessi.h"
 #include "frame/LibMessaggi.h"
 #include "platform/IniFile.h"
 
-#include <QDesktopServices>
-#include <QUrl>
 
 namespace {
 QMap<int, QString>& linkVideo()
@@ -76,11 +75,7 @@ bool ApriConShell(const QString& percorso)
 {
     if (FrameHooks().RunShellOpen)
         return FrameHooks().RunShellOpen(percorso);
-    const QUrl url = percorso.contains(QStringLiteral("://")) ? QUrl(percorso) : QUrl::fromLocalFile(percorso);
-    if (QDesktopServices::openUrl(url))
-        return true;
-    ViewMessaggio({QStringLiteral("Impossibile aprire:"), percorso}, QString(), MSG_KIND_ERRORE);
-    return false;
+    return RunShellOpen(percorso);
 }
 
 void EseguiComandoFrame(int id, int lParam)
@@ -96,7 +91,10 @@ void EseguiComandoFrame(int id, int lParam)
             h.CheckUpgrade(true);
         return;
     case MENU_CARTELLA_AGGIORNAMENTI:
-        ApriConShell(PrgConf.Dirs.Aggiornamenti);
+        if (h.RunShellOpen)
+            h.RunShellOpen(PrgConf.Dirs.Aggiornamenti);
+        else
+            RunShellExecute(PrgConf.Dirs.Aggiornamenti, true, QStringLiteral("open"));
         return;
     case MENU_RESPONSABILITA:
         if (h.CreaResponsabilitaForm)
@@ -190,27 +188,29 @@ TSchedaRibbon MenuVideo(const QString& listaVideo)
     return scheda;
 }
 
+void ImpostaMenuVideo(const QString& listaVideo)
+{
+    const TSchedaRibbon scheda = MenuVideo(listaVideo);
+    if (scheda.gruppi.isEmpty())
+        return;
+    for (const TVoceRibbon& v : scheda.gruppi.front().voci.front().voci)
+        linkVideo().insert(v.id, v.descrizione);
+    if (FrameHooks().AggiungiSchedaRibbon)
+        FrameHooks().AggiungiSchedaRibbon(scheda);
+}
+
 void AddMenuVideo()
 {
     TFrameHooks& h = FrameHooks();
     try {
-        // Without the internet helpers there is no list to read.
-        if (!h.CheckConnessioneInternet)
-            return;
         const QString url = UrlListaVideo();
-        if (!h.CheckConnessioneInternet(url))
+        if (!(h.CheckConnessioneInternet ? h.CheckConnessioneInternet(url) : CheckConnessioneInternet(url)))
             return;
         QString testo;
         HTTPReadString(url, 0, testo);
         if (testo.isEmpty())
             return;
-        const TSchedaRibbon scheda = MenuVideo(testo);
-        if (scheda.gruppi.isEmpty())
-            return;
-        for (const TVoceRibbon& v : scheda.gruppi.front().voci.front().voci)
-            linkVideo().insert(v.id, v.descrizione);
-        if (h.AggiungiSchedaRibbon)
-            h.AggiungiSchedaRibbon(scheda);
+        ImpostaMenuVideo(testo);
     } catch (...) {
         LogEccezione(QStringLiteral("AddMenuVideo"));
     }

@@ -18,7 +18,9 @@ void CreaMenuStrumenti();
 QString UrlListaVideo();
 // The group "Formazione" of the tab "Home" built from the video list (INI text).
 TSchedaRibbon MenuVideo(const QString& listaVideo);
-// Downloads the video list and hands its menu to the ribbon.
+// Hands the menu of the video list to the ribbon and keeps its links.
+void ImpostaMenuVideo(const QString& listaVideo);
+// Downloads the video list (when its address can be reached) and sets its menu.
 void AddMenuVideo();
 // Opens the link of a video item; nothing for an unknown id.
 void ApriVideo(int id);

@@ -1,5 +1,6 @@
 #include "frame/LibConfig.h"
 
+#include "frame/LibFile.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"
@@ -78,12 +79,6 @@ QString nomeUtenteSistema()
 QString cartellaProgramma()
 {
     return NormalizzaCartella(QFileInfo(NomeFileProgramma()).absolutePath());
-}
-
-void creaCartella(const QString& cartella)
-{
-    if (!QDir().mkpath(cartella))
-        throw EOSError(QStringLiteral("Impossibile creare la directory: ") + cartella);
 }
 
 // The switches in the order they are looked for.
@@ -391,13 +386,14 @@ void CreaDirectoryApplicazione()
                              d.Configs.AppConfig, d.Configs.UserConfig, d.Aggiornamenti, d.Documentale.Documentale,
                              d.Documentale.EDoc.EDoc, d.Documentale.EDoc.Telematici, d.Documentale.EDoc.Ricevute,
                              d.Mervaso, d.ImportaDati, d.Porting, d.ControlliTelematici})
-        creaCartella(c);
+        CreaDirectory(c);
     if (d.Temp.size() <= 3)
         GeneraEccezione(QStringLiteral("Directory temporanea di windows, non valida."));
+    // Everything goes, sub-folders and hidden files too: the folder is ours alone.
     if (QFileInfo::exists(d.Temp))
         QDir(d.Temp).removeRecursively();
-    creaCartella(d.Temp);
-    creaCartella(d.ISA);
+    CreaDirectory(d.Temp);
+    CreaDirectory(d.ISA);
 }
 
 void ImpostaNomiFile()

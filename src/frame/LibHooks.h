@@ -69,14 +69,9 @@ struct TSchedaRibbon {
 struct TFrameHooks {
     // ---- start-up
     std::function<void()> AttivaDBMonitor;
-    std::function<bool(const QString& nome)> ProcessoAttivo;  // a process of this user runs that program
-    std::function<bool(const QString& nome)> TerminaProcesso; // asks it to end; true when it is gone
-    std::function<bool()> CaricaImpostazioniDaDisco;
-    std::function<bool()> CaricaParametriDatabase;
     std::function<QStringList()> CercaServerSQL;              // servers announced on the network
     std::function<bool(const TDBParams&)> VerificaConnessioneSQLServer;
     std::function<bool(TDBParams&)> LoginSQLServer;           // true when confirmed
-    std::function<bool()> SalvaParametriDatabase;
     std::function<bool()> CreaConnessioneSQLServer;           // false when no database object exists
     std::function<bool()> VerificaVersioneSQLServer;
     std::function<bool(const QString& database)> InitLocks;
@@ -86,7 +81,6 @@ struct TFrameHooks {
     std::function<bool()> CreaTabellaImpostazioni;
     std::function<bool()> CaricaImpostazioni;
     std::function<bool()> SalvaImpostazioni;
-    std::function<bool()> SalvaImpostazioniSuDisco;
     std::function<QString()> GetDirectoryBackup;
     std::function<bool(int modo)> EseguiBackupGiornaliero;
     std::function<bool()> CreaTabellaVersioneApplicazione;
@@ -99,7 +93,6 @@ struct TFrameHooks {
     std::function<void()> AggiornaAnagraficaUnicaDaDBF;
     std::function<void()> AggiornaTabelleDaImportaDati;
     std::function<void()> AggiornaTabellaLookupAnagraficaUnica;
-    std::function<void()> AggiornaInfoPC;
 
     // ---- run
     std::function<void()> CreateMainForm; // sets FinestraPrincipale
@@ -114,7 +107,8 @@ struct TFrameHooks {
     std::function<void(bool manuale)> CheckUpgrade;
     std::function<void(int modo)> CreaResponsabilitaForm;
     std::function<void()> ApriSuggerimenti;
-    std::function<bool(const QString& percorso)> RunShellOpen; // default: the desktop's opener
+    // In place of the desktop's opener and of the internet test (tests).
+    std::function<bool(const QString& percorso)> RunShellOpen;
     std::function<bool(const QString& url)> CheckConnessioneInternet;
 
     // ---- shutdown
@@ -124,7 +118,6 @@ struct TFrameHooks {
     std::function<void()> DoneLocks;
     std::function<void()> ChiudiConnessioneSQLServer;
     std::function<void()> FreeDBMonitor;
-    std::function<bool(const QString& comando)> RunPrg; // default: started detached
 };
 
 TFrameHooks& FrameHooks();

@@ -1,6 +1,5 @@
 #include "frame/LibServiziFrame.h"
 
-#include "frame/LibProcessi.h"
 #include "frame/LibRibbon.h"
 #include "frame/LibSkin.h"
 
@@ -45,11 +44,6 @@ void AggiungiSchedaRibbon(const TSchedaRibbon& Scheda)
 void InstallaServiziFrame()
 {
     TFrameHooks& h = FrameHooks();
-    h.ProcessoAttivo = [](const QString& nome) { return ProcessoAttivo(nome); };
-    h.TerminaProcesso = [](const QString& nome) { return TerminaProcesso(nome); };
-    h.RunPrg = [](const QString& comando) { return RunPrg(comando, QString(), SW_HIDE); };
-    h.RunShellOpen = [](const QString& percorso) { return RunShellOpen(percorso); };
-    h.CheckConnessioneInternet = [](const QString& url) { return CheckConnessioneInternet(url); };
     h.AggiungiSchedaRibbon = AggiungiSchedaRibbon;
     h.SetSkinGlb = SetSkinGlb;
     h.CheckSkinMenuItem = CheckSkinMenuItem;

@@ -1,7 +1,6 @@
 #pragma once
-// The frame's own services behind the hooks its spine calls: processes, the
-// program launcher, the shell, the internet test, the ribbon tabs described as
-// data, and the skins. The product installs them at start-up.
+// The frame's own services behind the hooks its spine calls: the ribbon tabs
+// described as data, and the skins. The product installs them at start-up.
 
 #include "frame/LibHooks.h"
 

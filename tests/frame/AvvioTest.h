@@ -120,6 +120,8 @@ protected:
         QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
         QDir().mkpath(dir.path() + QStringLiteral("/run"));
         SetParametriCommandLine({});
+        // No test goes on the network.
+        FrameHooks().CheckConnessioneInternet = [](const QString&) { return false; };
     }
 
     void TearDown() override { ResetFrameGlobals(); }

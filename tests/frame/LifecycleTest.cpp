@@ -135,13 +135,14 @@ TEST_F(AvvioTest, NormalRunBuildsFoldersAndRemovesTemporaryFolderAtExit)
     // What start-up finds in the temporary folder is gone once the run is under way.
     const QString temp = dir.path() + QStringLiteral("/tmp/QRT2025/");
     QDir().mkpath(temp);
-    QFile vecchio(temp + QStringLiteral("vecchio.tmp"));
+    QDir().mkpath(temp + QStringLiteral("cartella"));
+    QFile vecchio(temp + QStringLiteral("cartella/.vecchio.tmp"));
     ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
     vecchio.close();
     bool vecchioSparito = false;
     bool tempCreato = false;
-    FrameHooks().CaricaImpostazioniDaDisco = [&] {
-        vecchioSparito = !QFileInfo::exists(temp + QStringLiteral("vecchio.tmp"));
+    FrameHooks().CreaTabellaImpostazioni = [&] {
+        vecchioSparito = !QFileInfo::exists(temp + QStringLiteral("cartella"));
         tempCreato = QFileInfo(temp).isDir();
         return true;
     };
