@@ -17,6 +17,10 @@
 
 TMainForm* MainForm = nullptr;
 
+namespace {
+const int NUMERO_PANNELLI_STATUS_BAR = 3;
+} // namespace
+
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -73,6 +77,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     StatusBarMain = statusBar();
     StatusBarMain->setObjectName(QStringLiteral("StatusBarMain"));
+    // Panel 0 and 1: the current declarant; panel 2: work in progress.
+    PannelloStatusBar(NUMERO_PANNELLI_STATUS_BAR - 1);
 
     JvApplicationHotKey1 = new QShortcut(QKeySequence(Qt::Key_Print), this);
     JvApplicationHotKey1->setContext(Qt::ApplicationShortcut);

@@ -1,0 +1,127 @@
+// The installed program as a process: it reaches its main window without a display,
+// refuses a second copy for the same user without touching that copy's folders, is
+// not blocked by a copy that crashed, and runs the batch export without a loop.
+
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const RIGA_FINESTRA = "Finestra principale: Dazaderuvuved 770 - 2025";
+
+class ProgrammaTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString programma;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // Installed as tools/run installs it: <base>/Telvacor/Rivoroz/.
+        const QString app = dir.path() + QStringLiteral("/base/Telvacor/Rivoroz/");
+        ASSERT_TRUE(QDir().mkpath(app));
+        programma = app + QStringLiteral("dazaderuvuved770");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DZ_PROGRAMMA), programma));
+        for (const char* c : {"/tmp", "/run"}) {
+            ASSERT_TRUE(QDir().mkpath(dir.path() + QLatin1String(c)));
+            QFile::setPermissions(dir.path() + QLatin1String(c),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+
+    QString Temp() const
+    {
+        return dir.path() + QStringLiteral("/tmp/Telvacor-%1/QRT2025/").arg(::geteuid());
+    }
+
+    std::unique_ptr<QProcess> Avvia(const QStringList& parametri, int chiudiDopoMs)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), dir.path() + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+        env.remove(QStringLiteral("DZ_CHIUDI_DOPO_MS"));
+        if (chiudiDopoMs >= 0)
+            env.insert(QStringLiteral("DZ_CHIUDI_DOPO_MS"), QString::number(chiudiDopoMs));
+        p->setProcessEnvironment(env);
+        p->start(programma, parametri);
+        EXPECT_TRUE(p->waitForStarted(30000));
+        return p;
+    }
+
+    // Reads the output until the line appears or the process ends.
+    static bool AttendiRiga(QProcess& p, const char* riga, QByteArray& letto)
+    {
+        QDeadlineTimer limite(60000);
+        while (!letto.contains(riga) && !limite.hasExpired()) {
+            if (p.state() == QProcess::NotRunning) {
+                letto += p.readAllStandardOutput();
+                break;
+            }
+            p.waitForReadyRead(200);
+            letto += p.readAllStandardOutput();
+        }
+        return letto.contains(riga);
+    }
+
+    static int Termina(QProcess& p)
+    {
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+};
+
+} // namespace
+
+TEST_F(ProgrammaTest, ReachesItsMainWindowWithoutADisplay)
+{
+    auto p = Avvia({}, 100);
+    QByteArray uscita;
+    EXPECT_TRUE(AttendiRiga(*p, RIGA_FINESTRA, uscita)) << uscita.toStdString();
+    EXPECT_EQ(Termina(*p), 0) << p->readAllStandardError().toStdString();
+    const QString app = dir.path() + QStringLiteral("/base/Telvacor/Rivoroz/");
+    EXPECT_TRUE(QFileInfo(app + QStringLiteral("Configs/QRT")).isDir());
+    EXPECT_TRUE(QFileInfo(app + QStringLiteral("Configs/Impostazioni_2025.txt")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(Temp())); // removed at exit
+}
+
+TEST_F(ProgrammaTest, SecondCopyStopsAndACrashedCopyBlocksNothing)
+{
+    auto prima = Avvia({}, 600000);
+    QByteArray uscita;
+    ASSERT_TRUE(AttendiRiga(*prima, RIGA_FINESTRA, uscita)) << uscita.toStdString();
+    QFile lavoro(Temp() + QStringLiteral("in-uso.txt"));
+    ASSERT_TRUE(lavoro.open(QIODevice::WriteOnly));
+    lavoro.close();
+
+    auto seconda = Avvia({QStringLiteral("/NOSPLASH")}, 100);
+    EXPECT_EQ(Termina(*seconda), 1);
+    EXPECT_FALSE(seconda->readAllStandardOutput().contains(RIGA_FINESTRA));
+    EXPECT_TRUE(QFileInfo::exists(Temp() + QStringLiteral("in-uso.txt")));
+    EXPECT_EQ(prima->state(), QProcess::Running);
+
+    // The first copy dies without any chance of cleaning up.
+    prima->kill();
+    prima->waitForFinished(30000);
+    auto terza = Avvia({}, 100);
+    QByteArray uscitaTerza;
+    EXPECT_TRUE(AttendiRiga(*terza, RIGA_FINESTRA, uscitaTerza)) << uscitaTerza.toStdString();
+    EXPECT_EQ(Termina(*terza), 0);
+}
+
+TEST_F(ProgrammaTest, BatchExportRunsWithoutALoop)
+{
+    // No closing timer is asked for: without a message loop the run ends by itself.
+    auto p = Avvia({QStringLiteral("/EXPOZR=true")}, -1);
+    EXPECT_EQ(Termina(*p), 0) << p->readAllStandardError().toStdString();
+    EXPECT_FALSE(p->readAllStandardOutput().contains(RIGA_FINESTRA));
+}
