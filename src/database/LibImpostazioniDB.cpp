@@ -309,15 +309,10 @@ bool VerificaVersioneApplicazione()
 void InstallaImpostazioni()
 {
     TFrameHooks& h = FrameHooks();
-    h.CaricaImpostazioniDaDisco = [] { return CaricaImpostazioniDaDisco(); };
-    h.CaricaParametriDatabase = [] { return CaricaParametriDatabase(PrgConf.DBParams); };
-    h.SalvaParametriDatabase = [] { return SalvaParametriDatabase(PrgConf.DBParams); };
     // Without a database object (no database layer installed) there is no table to
     // read: the steps are skipped, as every step whose service is missing.
     h.CaricaImpostazioni = [] { return !UniDB || CaricaImpostazioni(); };
     h.SalvaImpostazioni = [] { return !UniDB || SalvaImpostazioni(); };
-    h.SalvaImpostazioniSuDisco = [] { return SalvaImpostazioniSuDisco(); };
     h.VerificaVersioneApplicazione = [] { return !UniDB || VerificaVersioneApplicazione(); };
-    h.AggiornaInfoPC = [] { AggiornaInfoPC(); };
     SetImpostaCartelleImpostazioni(ImpostaDirectoryTelematici, ImpostaDirectoryDocumenti);
 }

@@ -180,9 +180,7 @@ TEST_P(ImpostazioniDB, HooksAreInstalled)
 {
     InstallaImpostazioni();
     const TFrameHooks& h = FrameHooks();
-    EXPECT_TRUE(h.CaricaImpostazioniDaDisco && h.CaricaParametriDatabase && h.SalvaParametriDatabase
-                && h.CaricaImpostazioni && h.SalvaImpostazioni && h.SalvaImpostazioniSuDisco
-                && h.VerificaVersioneApplicazione && h.AggiornaInfoPC);
+    EXPECT_TRUE(h.CaricaImpostazioni && h.SalvaImpostazioni && h.VerificaVersioneApplicazione);
     ASSERT_TRUE(h.CaricaImpostazioni());
     ASSERT_TRUE(h.SalvaImpostazioni());
     EXPECT_EQ(righe(), 41);
