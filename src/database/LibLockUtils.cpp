@@ -612,7 +612,8 @@ void DoneLocks()
 
 void InstallaLocks()
 {
-    FrameHooks().InitLocks = InitLocks;
+    // Without a database object (no connection installed) there is no lock list to start.
+    FrameHooks().InitLocks = [](const QString& nomeDatabase) { return !UniDB || InitLocks(nomeDatabase); };
     FrameHooks().DoneLocks = DoneLocks;
 }
 

@@ -125,8 +125,8 @@ TEST_F(PassiAvvioTest, EveryStepInItsPlace)
     QStringList attesi = {
         QStringLiteral("AttivaDBMonitor"), QStringLiteral("evento 1"), QStringLiteral("CercaServerSQL"),
         QStringLiteral("VerificaConnessioneSQLServer"), QStringLiteral("CreaConnessioneSQLServer"),
-        QStringLiteral("VerificaVersioneSQLServer"), QStringLiteral("InitLocks"), QStringLiteral("EsisteDatabase"),
-        QStringLiteral("CreaDatabase"), QStringLiteral("ConnettiDatabase"), QStringLiteral("CreaTabellaImpostazioni"),
+        QStringLiteral("VerificaVersioneSQLServer"), QStringLiteral("EsisteDatabase"), QStringLiteral("CreaDatabase"),
+        QStringLiteral("ConnettiDatabase"), QStringLiteral("InitLocks"), QStringLiteral("CreaTabellaImpostazioni"),
         QStringLiteral("CaricaImpostazioni"), QStringLiteral("SalvaImpostazioni"),
         QStringLiteral("EseguiBackupGiornaliero 0"), QStringLiteral("CreaTabellaVersioneApplicazione"),
         QStringLiteral("VerificaVersioneApplicazione"), QStringLiteral("AggiornaTabelleDiSistema"),
@@ -162,6 +162,7 @@ TEST_F(PassiAvvioTest, AFailingStepStopsStartUp)
           "CreaTabelleDiPartenza"}) {
         TearDown();
         SetUp();
+        traccia.clear();
         falso = QLatin1String(nome);
         const QStringList t = Esegui();
         const int p = int(t.indexOf(falso));
