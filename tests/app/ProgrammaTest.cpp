@@ -30,6 +30,14 @@ protected:
         ASSERT_TRUE(QDir().mkpath(app));
         programma = app + QStringLiteral("dazaderuvuved770");
         ASSERT_TRUE(QFile::copy(QStringLiteral(DZ_PROGRAMMA), programma));
+        // The shipped files, which start-up loads from the import folder.
+        ASSERT_TRUE(QDir().mkpath(app + QStringLiteral("ImportaDati")));
+        const QDir dati(QStringLiteral(DZ_DATA_DIR));
+        for (const QString& n : dati.entryList(QDir::Files)) {
+            if (!n.startsWith(QLatin1String("README"))) {
+                ASSERT_TRUE(QFile::copy(dati.filePath(n), app + QStringLiteral("ImportaDati/") + n));
+            }
+        }
         for (const char* c : {"/tmp", "/run"}) {
             ASSERT_TRUE(QDir().mkpath(dir.path() + QLatin1String(c)));
             QFile::setPermissions(dir.path() + QLatin1String(c),

@@ -7,7 +7,6 @@
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,29 +71,4 @@ TEST_F(Prg770Test, AnswersZeroToEveryEvent)
     for (unsigned m : {MSG_RUN_APP, MSG_INIT_PRG_DATABASE, MSG_BEFORE_RUN_PRG, MSG_INIT_SQ_FORM, MSG_RUN_PRG,
                        MSG_ON_MENU, MSG_OPEN_MASKFORM, MSG_DONE_PRG, MSG_FREE_SQ_FORM, MSG_DONE_APP, 999u})
         EXPECT_EQ(PrgHandleEvent(m, 614, 0, p), 0) << m;
-}
-
-TEST_F(Prg770Test, TheProgramOpensItsMainWindowWithItsTitle)
-{
-    SetNomeFileProgramma(dir.path() + QStringLiteral("/Telvacor/Rivoroz/dazaderuvuved770"));
-    SetCartellaTempUtente(dir.path() + QStringLiteral("/tmp"));
-    SetCartellaRuntimeUtente(dir.path() + QStringLiteral("/run"));
-    QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
-    QDir().mkpath(dir.path() + QStringLiteral("/run"));
-    FrameHooks().CheckConnessioneInternet = [](const QString&) { return false; };
-
-    QString titolo;
-    QTimer osserva;
-    QObject::connect(&osserva, &QTimer::timeout, [&] {
-        if (MainForm && MainForm->isVisible()) {
-            titolo = MainForm->windowTitle();
-            MainForm->close();
-        }
-    });
-    osserva.start(10);
-    QByteArray a0("dazaderuvuved770");
-    char* argv[] = {a0.data(), nullptr};
-    EXPECT_EQ(RunFramework(PrgHandleEvent, 1, argv), 0);
-    EXPECT_EQ(titolo, QStringLiteral("Dazaderuvuved 770 - 2025"));
-    EXPECT_TRUE(ui->shown.empty());
 }
