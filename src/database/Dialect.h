@@ -85,6 +85,10 @@ public:
     // Text of this database compares ignoring case (SQLite: always; PostgreSQL: citext).
     virtual bool TestoSenzaMaiuscole(TUniConnection& c) const = 0;
     virtual void PreparaTestoSenzaMaiuscole(TUniConnection& c) const = 0;
+    // This session as it is written beside what it owns ("##" tables), and whether a
+    // session so written still lives (true when it cannot be told).
+    virtual QString SessioneCorrente(TUniConnection& c) const = 0;
+    virtual bool SessioneViva(TUniConnection& c, const QString& sessione) const = 0;
     // Gives back the space of deleted rows.
     virtual QString SQLCompatta() const { return QStringLiteral("vacuum"); }
     virtual qint64 IdSessione(TUniConnection& c) const = 0;

@@ -208,6 +208,29 @@ public:
         return out;
     }
 
+    QString SessioneCorrente(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000)::bigint "
+                                       "from pg_stat_activity where pid = pg_backend_pid()"))
+            .toString();
+    }
+
+    bool SessioneViva(TUniConnection& c, const QString& sessione) const override
+    {
+        const QStringList parti = sessione.split(QLatin1Char(':'));
+        bool okPid = false;
+        bool okAvvio = false;
+        const qlonglong pid = parti.value(1).toLongLong(&okPid);
+        const qlonglong avvio = parti.value(2).toLongLong(&okAvvio);
+        if (parti.size() != 3 || parti.at(0) != QLatin1String("pg") || !okPid || !okAvvio)
+            return true;
+        return c.Valore(QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
+                                       "(extract(epoch from backend_start) * 1000000)::bigint = ?"),
+                        {pid, avvio})
+                   .toLongLong()
+            > 0;
+    }
+
     bool TestoSenzaMaiuscole(TUniConnection& c) const override
     {
         return c.Valore(QStringLiteral("select count(*) from pg_extension where extname = 'citext'")).toInt() > 0;

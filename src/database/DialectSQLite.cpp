@@ -1,6 +1,7 @@
 // SQLite: one file per database, text compared with COLLATE NOCASE, rowid as row id.
 
 #include "database/Dialect.h"
+#include "database/LibLockBackend.h"
 #include "database/SqlTesto.h"
 #include "database/UniConnection.h"
 
@@ -167,6 +168,9 @@ public:
             out << f.completeBaseName();
         return out;
     }
+
+    QString SessioneCorrente(TUniConnection&) const override { return SessioneProcessoCorrente(); }
+    bool SessioneViva(TUniConnection&, const QString& sessione) const override { return SessioneProcessoViva(sessione); }
 
     bool TestoSenzaMaiuscole(TUniConnection&) const override { return true; }
     void PreparaTestoSenzaMaiuscole(TUniConnection&) const override {}

@@ -233,6 +233,7 @@ bool TUniDB::ConnettiDatabase(const QString& NomeDatabase)
         m_connessione->Chiudi();
         m_connessione = c;
         m_spid = GetSPID();
+        m_connessione->SpazzaTabelleGlobali();
         return true;
     } catch (...) {
         LogEccezione(QStringLiteral("ConnettiDatabase"), QStringLiteral("Nome database: ") + NomeDatabase);

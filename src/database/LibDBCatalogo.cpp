@@ -141,6 +141,7 @@ std::optional<QStringList> TUniDB::GetListaTabelle(const QString& NomeDatabase, 
             tabelle = c.Dialetto().ListaTabelle(c);
         }
         tabelle.removeAll(QStringLiteral("sysdiagrams"));
+        tabelle.removeAll(QStringLiteral("dz_tabelle_globali")); // who owns the "##" tables
         if (Sorted)
             tabelle.sort(Qt::CaseInsensitive);
         return tabelle;

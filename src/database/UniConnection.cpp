@@ -205,6 +205,7 @@ void TUniConnection::Apri(bool creaSeManca)
     m_inTransazione = false;
     m_tipiTestoCreati.clear();
     m_cacheColonne.clear();
+    m_registroGlobaliPronto = false;
     try {
         m_dialetto->PreparaSessione(*this);
     } catch (...) {
@@ -411,8 +412,10 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
             const int n = eseguiDiretto(r.sql, parametri, modo, out);
             if (savepoint)
                 eseguiDiretto(QStringLiteral("release savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
-            if (IsDDL(r.sql))
+            if (IsDDL(r.sql)) {
                 m_cacheColonne.clear();
+                registraTabellaGlobale(sql);
+            }
             return n;
         } catch (const EDatabaseError& e) {
             if (e.kind() == TTipoErroreDB::Connessione) {
@@ -435,6 +438,77 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
             }
             throw;
         }
+    }
+}
+
+namespace {
+
+const QString kRegistroGlobali = QStringLiteral("dz_tabelle_globali");
+
+// "create table ##x" / "drop table [if exists] ##x": the action and the name.
+bool istruzioneGlobale(const QString& sql, QString& azione, QString& nome)
+{
+    QVector<TTokenSQL> t;
+    for (const TTokenSQL& x : TokenizzaSQL(sql))
+        if (x.significativo())
+            t.push_back(x);
+    if (t.size() < 3 || !(t[0].parola("create") || t[0].parola("drop")) || !t[1].parola("table"))
+        return false;
+    int i = 2;
+    if (t[0].parola("drop") && i + 1 < t.size() && t[i].parola("if") && t[i + 1].parola("exists"))
+        i += 2;
+    if (i >= t.size() || t[i].tipo != TTokenSQL::Temporanea || !t[i].testo.startsWith(QLatin1String("##")))
+        return false;
+    azione = t[0].testo.toLower();
+    nome = t[i].testo.toLower();
+    return true;
+}
+
+} // namespace
+
+void TUniConnection::registraTabellaGlobale(const QString& sql)
+{
+    QString azione;
+    QString nome;
+    if (!istruzioneGlobale(sql, azione, nome))
+        return;
+    // who owns a "##" table: a program that crashed leaves it, the next start sweeps it
+    try {
+        if (azione == QLatin1String("create")) {
+            if (!m_registroGlobaliPronto) {
+                Esegui(QStringLiteral("create table if not exists ") + kRegistroGlobali
+                       + QStringLiteral(" (nome varchar(128), sessione varchar(128))"));
+                m_registroGlobaliPronto = true;
+            }
+            Esegui(QStringLiteral("delete from ") + kRegistroGlobali + QStringLiteral(" where nome = ?"), {nome});
+            Esegui(QStringLiteral("insert into ") + kRegistroGlobali + QStringLiteral(" (nome, sessione) values (?, ?)"),
+                   {nome, m_dialetto->SessioneCorrente(*this)});
+        } else if (m_dialetto->EsisteTabella(*this, kRegistroGlobali)) {
+            Esegui(QStringLiteral("delete from ") + kRegistroGlobali + QStringLiteral(" where nome = ?"), {nome});
+        }
+    } catch (const EDatabaseError&) {
+        // the table itself is there: only its sweeping is lost
+    }
+}
+
+void TUniConnection::SpazzaTabelleGlobali()
+{
+    try {
+        if (!m_dialetto->EsisteTabella(*this, kRegistroGlobali))
+            return;
+        const TRisultatoQuery r = Interroga(QStringLiteral("select nome, sessione from ") + kRegistroGlobali);
+        for (const auto& riga : r.Righe) {
+            const QString nome = riga.value(0).toString();
+            if (!nome.startsWith(QLatin1String("##")) || m_dialetto->SessioneViva(*this, riga.value(1).toString()))
+                continue;
+            try {
+                Esegui(QStringLiteral("drop table if exists ") + nome);
+                Esegui(QStringLiteral("delete from ") + kRegistroGlobali + QStringLiteral(" where nome = ?"), {nome});
+            } catch (const EDatabaseError&) {
+                // another workstation swept it first
+            }
+        }
+    } catch (const EDatabaseError&) {
     }
 }
 

@@ -81,6 +81,9 @@ public:
     int LockTimeoutMs() const { return m_lockTimeoutMs; }
     void SetLockTimeoutMs(int ms);
 
+    // "##" tables whose owner session is gone (a program that crashed) are dropped.
+    void SpazzaTabelleGlobali();
+
     // Columns of a table from the catalogue (cached until the next schema change).
     TFieldDefs ColonneTabella(const QString& tabella);
     void SvuotaCacheCatalogo() { m_cacheColonne.clear(); }
@@ -102,6 +105,7 @@ private:
     [[noreturn]] void lanciaErrore(const QSqlError& e, const QString& sql);
     void riconnetti();
     void traccia(const QString& sql, const QVariantList& parametri);
+    void registraTabellaGlobale(const QString& sql);
 
     std::unique_ptr<TDialect> m_dialetto;
     TParametriServer m_server;
@@ -110,5 +114,6 @@ private:
     bool m_inTransazione = false;
     int m_lockTimeoutMs = 1000;
     QSet<int> m_tipiTestoCreati;
+    bool m_registroGlobaliPronto = false;
     QHash<QString, TFieldDefs> m_cacheColonne;
 };

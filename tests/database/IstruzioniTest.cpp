@@ -3,6 +3,8 @@
 
 #include "database/DbFixture.h"
 
+#include <QSysInfo>
+
 namespace {
 
 const char* kTabellaAnagrafica =
@@ -220,6 +222,24 @@ TEST_P(Istruzioni, TabellaTemporanea)
     EXPECT_TRUE(altra->EsisteTabella(QStringLiteral("##comune"), false));
     esegui(*altra, QStringLiteral("drop table ##comune"));
     EXPECT_FALSE(db->EsisteTabella(QStringLiteral("##comune"), false));
+}
+
+TEST_P(Istruzioni, TabelleGlobaliOrfaneSpazzateAllAvvio)
+{
+    TUniDB* proprietario = nuovaSessione();
+    esegui(*proprietario, QStringLiteral("create table ##orfana (a int)"));
+    esegui(*proprietario, QStringLiteral("create table ##viva (a int)"));
+    // the owner of the first one is gone (a program that crashed)
+    const QString morta = postgres() ? QStringLiteral("pg:1:1") : QStringLiteral("999999:1@") + QSysInfo::machineHostName();
+    esegui(TIstruzioneSQL(QStringLiteral("update dz_tabelle_globali set sessione = ? where nome = ?"),
+                          {morta, QStringLiteral("##orfana")}));
+    TUniDB* nuovo = nuovaSessione();
+    EXPECT_FALSE(nuovo->EsisteTabella(QStringLiteral("##orfana"), false));
+    EXPECT_TRUE(nuovo->EsisteTabella(QStringLiteral("##viva"), false));
+    // dropped by its owner, it leaves nothing behind
+    esegui(*proprietario, QStringLiteral("drop table ##viva"));
+    EXPECT_EQ(valore(QStringLiteral("select count(*) from dz_tabelle_globali")).toInt(), 0);
+    EXPECT_FALSE(db->GetListaTabelle(QString(), false)->contains(QStringLiteral("dz_tabelle_globali")));
 }
 
 TEST_P(Istruzioni, ElencoDegliElementiAllaChiusura)
