@@ -42,6 +42,10 @@ function(dz_add_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A folder whose tests are not written yet builds nothing.
+  if(NOT srcs MATCHES "\\.cpp")
+    return()
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE testsupport ${ARG_DEPS})
   target_compile_options(${name} PRIVATE ${DZ_WARNINGS})
