@@ -82,6 +82,8 @@ public:
     virtual QList<QPair<QString, QString>> ProprietaServer(TUniConnection& c) const = 0;
     // The databases of the server, without the engine's own.
     virtual QStringList ListaDatabase(TUniConnection& c) const = 0;
+    // When a database was created; invalid where the engine does not record it (PostgreSQL).
+    virtual QDateTime DataCreazioneDatabase(TUniConnection&, const QString&) const { return {}; }
     // Text of this database compares ignoring case (SQLite: always; PostgreSQL: citext).
     virtual bool TestoSenzaMaiuscole(TUniConnection& c) const = 0;
     virtual void PreparaTestoSenzaMaiuscole(TUniConnection& c) const = 0;

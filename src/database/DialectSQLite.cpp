@@ -169,6 +169,15 @@ public:
         return out;
     }
 
+    QDateTime DataCreazioneDatabase(TUniConnection& c, const QString& nome) const override
+    {
+        const QFileInfo f(QDir(c.Server().Cartella).filePath(nome + QStringLiteral(".db")));
+        if (!f.exists())
+            return {};
+        const QDateTime nascita = f.birthTime();
+        return nascita.isValid() ? nascita : f.lastModified();
+    }
+
     QString SessioneCorrente(TUniConnection&) const override { return SessioneProcessoCorrente(); }
     bool SessioneViva(TUniConnection&, const QString& sessione) const override { return SessioneProcessoViva(sessione); }
 

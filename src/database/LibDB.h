@@ -171,6 +171,8 @@ public:
     bool ModificaLinguaDatabase();
     // nullopt when not connected or on failure (reported).
     std::optional<QStringList> GetListaDatabase();
+    // Invalid when not connected or not recorded by the engine.
+    QDateTime DataCreazioneDatabase(const QString& NomeDatabase);
     std::optional<QStringList> GetListaTabelle(const QString& NomeDatabase, bool Sorted);
     bool RinominaTabella(const QString& NomeTabellaOld, const QString& NomeTabellaNew);
     int GetNumeroCampi(TDataSet* DataSet);

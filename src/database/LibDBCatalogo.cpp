@@ -126,6 +126,17 @@ std::optional<QStringList> TUniDB::GetListaDatabase()
     }
 }
 
+QDateTime TUniDB::DataCreazioneDatabase(const QString& NomeDatabase)
+{
+    if (!m_connesso)
+        return {};
+    try {
+        return m_connessione->Dialetto().DataCreazioneDatabase(*m_connessione, NomeDatabase);
+    } catch (...) {
+        return {};
+    }
+}
+
 std::optional<QStringList> TUniDB::GetListaTabelle(const QString& NomeDatabase, bool Sorted)
 {
     if (!m_connesso)
