@@ -26,6 +26,12 @@ void InstallaServiziDefinizioni()
             AggiornaTabellaLookupAnagraficaUnica();
     };
     h.FreeResInfoList = FreeResInfoList;
+    h.VersioneFileTabella = [](const QString& nomeFile) {
+        if (!UniDB || !EsisteFileTabella(nomeFile))
+            return QString();
+        const std::unique_ptr<IniFile> ini = FileTabellaToMemIni(nomeFile);
+        return ini ? ini->readString(QStringLiteral("Globale"), QStringLiteral("Versione")) : QString();
+    };
     NomeTabellaPerInfoApplicazioni = [](int idRes) { return GetNomeTabella(idRes, meNessuno); };
 }
 

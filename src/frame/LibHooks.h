@@ -105,6 +105,8 @@ struct TFrameHooks {
     // ---- the frame's menu commands
     std::function<void(int pagina)> OpenConfigForm;
     std::function<void(bool manuale)> CheckUpgrade;
+    // The "Versione" of a definition file kept in the database's file tables.
+    std::function<QString(const QString& nomeFile)> VersioneFileTabella;
     std::function<void(int modo)> CreaResponsabilitaForm;
     std::function<void()> ApriSuggerimenti;
     // In place of the desktop's opener and of the internet test (tests).

@@ -2,6 +2,7 @@
 
 #include "frame/LibRibbon.h"
 #include "frame/LibSkin.h"
+#include "frame/LibUpgrade.h"
 
 namespace {
 
@@ -47,4 +48,5 @@ void InstallaServiziFrame()
     h.AggiungiSchedaRibbon = AggiungiSchedaRibbon;
     h.SetSkinGlb = SetSkinGlb;
     h.CheckSkinMenuItem = CheckSkinMenuItem;
+    h.CheckUpgrade = [](bool) { CheckUpgrade(); };
 }
