@@ -1,0 +1,237 @@
+#include "masks/LibMaskCtrls.h"
+
+#include "masks/LibMaskObjs.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QStyle>
+
+QColor ColoreBGR(unsigned bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QFont FontMaschera(bool grassetto)
+{
+    QFont f(QString::fromLatin1(FONT_MASCHERA));
+    f.setPointSize(FONT_SIZE_MASCHERA);
+    f.setBold(grassetto);
+    return f;
+}
+
+namespace {
+
+QString nomeColore(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+// Typed letters become capitals; the rest of the key passes unchanged.
+QKeyEvent* chiaveMaiuscola(QKeyEvent* e, std::unique_ptr<QKeyEvent>& copia)
+{
+    const QString t = e->text();
+    if (t.isEmpty() || t == t.toUpper())
+        return e;
+    copia = std::make_unique<QKeyEvent>(e->type(), e->key(), e->modifiers(), t.toUpper(), e->isAutoRepeat(),
+                                        ushort(e->count()));
+    return copia.get();
+}
+
+} // namespace
+
+void TMaskControllo::ApplicaStile()
+{
+    QWidget* w = Widget();
+    const char* classe = w->metaObject()->className();
+    QString regola = QStringLiteral("%1 { background-color: %2;").arg(QLatin1String(classe), nomeColore(Stile.Sfondo));
+    if (Stile.Testo.isValid())
+        regola += QStringLiteral(" color: %1;").arg(nomeColore(Stile.Testo));
+    if (Stile.Bordo.isValid())
+        regola += QStringLiteral(" border: 1px solid %1;").arg(nomeColore(Stile.Bordo));
+    regola += QStringLiteral(" } %1:focus { background-color: %2; }")
+                  .arg(QLatin1String(classe), nomeColore(Stile.SfondoFocus));
+    w->setStyleSheet(regola);
+    QFont f = FontMaschera(Stile.Grassetto);
+    w->setFont(f);
+    w->update();
+}
+
+bool TMaskControllo::PassaMessaggio(QEvent* e)
+{
+    if (e->type() < QEvent::User || e->type() > QEvent::MaxUser)
+        return false;
+    auto* m = dynamic_cast<TEventoMessaggio*>(e);
+    if (!m)
+        return false;
+    if (MaskObj)
+        MaskObj->DefaultHandler(m->Msg);
+    return true;
+}
+
+// ---------------------------------------------------------------- editors
+
+TMaskLineEdit::TMaskLineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(true);
+    setFixedHeight(19);
+}
+
+bool TMaskLineEdit::event(QEvent* e)
+{
+    if (PassaMessaggio(e))
+        return true;
+    return QLineEdit::event(e);
+}
+
+void TMaskLineEdit::keyPressEvent(QKeyEvent* e)
+{
+    std::unique_ptr<QKeyEvent> copia;
+    QLineEdit::keyPressEvent(chiaveMaiuscola(e, copia));
+}
+
+TMaskCurrencyEdit::TMaskCurrencyEdit(QWidget* parent) : TMaskLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+TMaskPopupEdit::TMaskPopupEdit(QWidget* parent) : TMaskLineEdit(parent)
+{
+    AzionePopup = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    connect(AzionePopup, &QAction::triggered, this, &TMaskPopupEdit::PopupRichiesto);
+}
+
+void TMaskPopupEdit::SetReadOnly(bool ro)
+{
+    setReadOnly(ro);
+    AzionePopup->setEnabled(!ro);
+}
+
+TMaskCheckBox::TMaskCheckBox(QWidget* parent) : QCheckBox(parent)
+{
+    setFixedSize(18, 18);
+    setText(QString());
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TMaskCheckBox::SetTesto(const QString& testo)
+{
+    // The check follows the value without a click event.
+    const QSignalBlocker blocco(this);
+    setChecked(testo == QLatin1String("X"));
+}
+
+void TMaskCheckBox::ApplicaStile()
+{
+    QString regola = QStringLiteral("TMaskCheckBox::indicator { background-color: %1;").arg(nomeColore(Stile.Sfondo));
+    if (Stile.Bordo.isValid())
+        regola += QStringLiteral(" border: 1px solid %1;").arg(nomeColore(Stile.Bordo));
+    regola += QStringLiteral(" }");
+    setStyleSheet(regola);
+    update();
+}
+
+bool TMaskCheckBox::event(QEvent* e)
+{
+    if (PassaMessaggio(e))
+        return true;
+    return QCheckBox::event(e);
+}
+
+bool TMaskCheckBox::hitButton(const QPoint& pos) const
+{
+    return !m_readOnly && QCheckBox::hitButton(pos);
+}
+
+void TMaskCheckBox::keyPressEvent(QKeyEvent* e)
+{
+    if (m_readOnly && e->key() == Qt::Key_Space) {
+        e->accept();
+        return;
+    }
+    QCheckBox::keyPressEvent(e);
+}
+
+TMaskMemo::TMaskMemo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setCenterOnScroll(false);
+}
+
+bool TMaskMemo::event(QEvent* e)
+{
+    if (PassaMessaggio(e))
+        return true;
+    return QPlainTextEdit::event(e);
+}
+
+void TMaskMemo::keyPressEvent(QKeyEvent* e)
+{
+    if (m_maxLength > 0 && !e->text().isEmpty() && e->text().at(0).isPrint()
+        && toPlainText().size() - textCursor().selectedText().size() >= m_maxLength) {
+        e->accept();
+        return;
+    }
+    std::unique_ptr<QKeyEvent> copia;
+    QPlainTextEdit::keyPressEvent(chiaveMaiuscola(e, copia));
+}
+
+TMaskButton::TMaskButton(QWidget* parent) : QPushButton(parent)
+{
+    setFixedHeight(18);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TMaskButton::ApplicaStile()
+{
+    setFont(FontMaschera(Stile.Grassetto));
+}
+
+bool TMaskButton::event(QEvent* e)
+{
+    if (PassaMessaggio(e))
+        return true;
+    return QPushButton::event(e);
+}
+
+// ---------------------------------------------------------------- labels
+
+TMaskLabelInput::TMaskLabelInput(QWidget* parent) : QLabel(parent)
+{
+    setFont(FontMaschera());
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, ColoreBGR(0xFF0000));
+    setPalette(p);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+bool TMaskLabelInput::TestoTroncato() const
+{
+    return QFontMetrics(font()).horizontalAdvance(text()) > width();
+}
+
+TMaskLabel::TMaskLabel(QWidget* parent) : QLabel(parent)
+{
+    setFont(FontMaschera());
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    TildeColor = QWidget::palette().color(QPalette::Button);
+    TildeFontColor = ColoreBGR(0x984E00);
+    ColoreTesto = Qt::black;
+}
+
+void TMaskLabel::ImpostaColori(const QColor& sfondo, const QColor& testo)
+{
+    Sfondo = sfondo;
+    ColoreTesto = testo;
+    QPalette p = palette();
+    if (sfondo.isValid()) {
+        p.setColor(QPalette::Window, sfondo);
+        setAutoFillBackground(true);
+    }
+    if (testo.isValid())
+        p.setColor(QPalette::WindowText, testo);
+    setPalette(p);
+}

@@ -1,0 +1,383 @@
+#include "masks/LibMaskObjs.h"
+
+#include "StampaQString.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MaskObj : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InterfacciaAttiva = true;
+        panel.resize(800, 400);
+        panel.show();
+    }
+    void TearDown() override
+    {
+        campi.clear();
+        ResetFrameGlobals();
+    }
+
+    TMaskObj* campo(int tipoInput, int lenCampo = 20, int idMask = 101, const QString& nome = QStringLiteral("sf001001"))
+    {
+        TResInfoData d;
+        d.IdRes = 7;
+        d.Section = nome;
+        d.NomeCampo = nome;
+        d.TipoInput = tipoInput;
+        d.LenCampo = lenCampo;
+        d.IdMask = idMask;
+        return crea(d);
+    }
+    TMaskObj* crea(const TResInfoData& d)
+    {
+        campi.emplace_back(TMaskObj::CreaMaskObj(d));
+        TMaskObj* o = campi.back().get();
+        o->CreateControl(&panel, &panel);
+        return o;
+    }
+    static QString testo(TMaskObj* o) { return o->Controllo()->Testo(); }
+
+    testsupport::ScriptedUi ui;
+    QWidget panel;
+    std::vector<std::unique_ptr<TMaskObj>> campi;
+};
+
+} // namespace
+
+TEST_F(MaskObj, AmountFieldShowsItsTextAndTurnsRedWhenNegative)
+{
+    TMaskObj* o = campo(TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR, 15);
+    ASSERT_NE(qobject_cast<TMaskCurrencyEdit*>(o->InputControl()), nullptr);
+    EXPECT_TRUE(o->Calcolatrice());
+
+    o->SetAsString(QStringLiteral("1234,567"));
+    EXPECT_EQ(testo(o), QStringLiteral("1.234,57"));
+    EXPECT_EQ(o->AsString(), QStringLiteral("1234,57"));
+    EXPECT_EQ(o->AsInteger(), 1234);
+
+    o->SetAsFloat(-5);
+    EXPECT_EQ(testo(o), QStringLiteral("-5,00"));
+    EXPECT_EQ(o->FontColor(), QColor(255, 0, 0));
+    o->SetAsInteger(7);
+    EXPECT_EQ(testo(o), QStringLiteral("7,00"));
+    EXPECT_EQ(o->FontColor(), QApplication::palette().color(QPalette::Text));
+
+    o->SetAsString(QStringLiteral("0,00"));
+    EXPECT_EQ(testo(o), QString());
+    EXPECT_EQ(o->AsFloat(), 0.0);
+}
+
+TEST_F(MaskObj, TextIsTrimmedAndCutToTheFieldLength)
+{
+    TMaskObj* o = campo(TIPO_INPUT_STRINGA, 5);
+    o->SetAsString(QStringLiteral("   abcdefg "));
+    EXPECT_EQ(o->AsString(), QStringLiteral("abcde"));
+    // Typed letters become capitals.
+    o->SetAsString(QString());
+    o->InputControl()->setFocus();
+    QTest::keyClicks(o->InputControl(), QStringLiteral("ab1"));
+    EXPECT_EQ(o->AsString(), QStringLiteral("AB1"));
+
+    TMaskObj* mese = campo(TIPO_INPUT_MESI, 10);
+    mese->SetAsString(QStringLiteral("123"));
+    EXPECT_EQ(mese->AsString(), QStringLiteral("12"));
+}
+
+TEST_F(MaskObj, NoControlForTypeZeroAndTypesTheMasksDoNotKnow)
+{
+    TMaskObj* nessuno = campo(TIPO_INPUT_NONE);
+    EXPECT_EQ(nessuno->InputControl(), nullptr);
+    nessuno->SetAsString(QStringLiteral("x"));
+    EXPECT_EQ(nessuno->AsString(), QString());
+    EXPECT_EQ(nessuno->AddEditButton(QString(), -1, VK_F8, QString(), QString(), false), nullptr);
+    EXPECT_FALSE(nessuno->ReadOnly());
+    EXPECT_FALSE(nessuno->Enabled());
+
+    for (int tipo : {17, 18, 21, 22, 99}) {
+        try {
+            campo(tipo);
+            ADD_FAILURE() << "tipo " << tipo << " accettato";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Tipo input non trovato:") + QString::number(tipo));
+        }
+    }
+}
+
+TEST_F(MaskObj, CheckBoxFollowsTheValueWithoutAClick)
+{
+    TMaskObj* o = campo(TIPO_INPUT_CHECKBOX, 1);
+    int click = 0;
+    o->OnClick = [&](TMaskObj*) { ++click; };
+    auto* cb = qobject_cast<QCheckBox*>(o->InputControl());
+    ASSERT_NE(cb, nullptr);
+    o->SetAsString(QStringLiteral("X"));
+    EXPECT_TRUE(cb->isChecked());
+    EXPECT_EQ(o->AsInteger(), 1);
+    o->SetAsString(QStringLiteral("x"));
+    EXPECT_FALSE(cb->isChecked());
+    EXPECT_EQ(o->AsString(), QString());
+    o->SetAsFloat(2);
+    EXPECT_TRUE(cb->isChecked());
+    EXPECT_EQ(click, 0);
+
+    // Read-only: a click does not change it.
+    o->SetReadOnly(true);
+    QTest::mouseClick(cb, Qt::LeftButton, {}, cb->rect().center());
+    EXPECT_TRUE(cb->isChecked());
+}
+
+TEST_F(MaskObj, ValueListsOfListTypesOnly)
+{
+    TMaskObj* sesso = campo(TIPO_INPUT_M_F, 1);
+    EXPECT_EQ(sesso->GetCountComboBox(), 2);
+    EXPECT_EQ(sesso->IndexValoreComboBox(QStringLiteral("m")), 1);
+    EXPECT_EQ(sesso->IndexValoreComboBox(QStringLiteral("X")), 0);
+    EXPECT_EQ(sesso->GetDescrizioneComboBox(2, QStringLiteral("?")), QStringLiteral("Femminile"));
+    EXPECT_EQ(sesso->GetValoreComboBox(3, QStringLiteral("?")), QStringLiteral("?"));
+    EXPECT_EQ(sesso->GetValoreComboBox(0, QStringLiteral("?")), QStringLiteral("?"));
+
+    TMaskObj* lista = campo(TIPO_INPUT_COMBOBOX, 2);
+    EXPECT_EQ(lista->GetCountComboBox(), 0);
+    lista->AddItemComboBox(QStringLiteral("A"), QStringLiteral("Prima"));
+    lista->AddItemComboBox(QStringLiteral("B"), QString());
+    lista->SetDescrizioneComboBox(2, QStringLiteral("Seconda"));
+    lista->SetValoreComboBox(5, QStringLiteral("Z"));
+    EXPECT_TRUE(lista->EsisteValoreInComboBox(QStringLiteral("b")));
+    EXPECT_EQ(lista->GetDescrizioneComboBox(2, QString()), QStringLiteral("Seconda"));
+    lista->AssignDefaultValues();
+    EXPECT_EQ(lista->GetCountComboBox(), 0);
+
+    TMaskObj* testoLibero = campo(TIPO_INPUT_STRINGA);
+    testoLibero->AddItemComboBox(QStringLiteral("A"), QString());
+    EXPECT_EQ(testoLibero->GetCountComboBox(), 0);
+    EXPECT_FALSE(testoLibero->EsisteValoreInComboBox(QStringLiteral("A")));
+}
+
+TEST_F(MaskObj, ReadOnlyEnabledVisibleReachTheEditButtons)
+{
+    TMaskObj* o = campo(TIPO_INPUT_STRINGA, 16);
+    o->InputControl()->move(10, 20);
+    QPushButton* a = o->AddEditButton(QStringLiteral("Primo"), -1, VK_F8, QString(), QString(), true);
+    QPushButton* b = o->AddEditButton(QStringLiteral("Secondo"), 3, VK_F5, QString(), QStringLiteral("Vai"), false);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->x(), o->InputControl()->geometry().right() + 1);
+    EXPECT_EQ(b->x(), a->geometry().right() + 2);
+    EXPECT_EQ(a->y(), 20);
+    EXPECT_EQ(a->size(), QSize(19, 19));
+    EXPECT_GT(b->width(), 19);
+    EXPECT_EQ(a->toolTip(), QStringLiteral("Primo"));
+
+    o->SetReadOnly(true);
+    EXPECT_TRUE(o->ReadOnly());
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_EQ(o->Controllo()->Stile.Sfondo, QColor(0xD6, 0xDE, 0xDF));
+    o->SetReadOnly(false);
+    EXPECT_TRUE(b->isEnabled());
+    EXPECT_EQ(o->Controllo()->Stile.SfondoFocus, QColor(0xE1, 0xFF, 0xC4));
+
+    o->SetEnabled(false);
+    EXPECT_FALSE(o->Enabled());
+    EXPECT_FALSE(b->isEnabled());
+    o->SetVisible(false);
+    EXPECT_FALSE(o->Visible());
+    EXPECT_TRUE(a->isHidden());
+
+    EXPECT_EQ(o->SetImageEditButton(7, 2), -1);
+    o->DeleteEditButtons();
+    EXPECT_TRUE(o->EditButtons.isEmpty());
+}
+
+TEST_F(MaskObj, RequiredFieldsShowTheirBorderOnceTheyHaveAControl)
+{
+    TResInfoData d;
+    d.NomeCampo = d.Section = QStringLiteral("sf002001");
+    d.TipoInput = TIPO_INPUT_STRINGA;
+    d.IdMask = 102;
+    d.LenCampo = 10;
+    d.Obbligatorio = true;
+    TMaskObj* o = crea(d);
+    EXPECT_TRUE(o->Obbligatorio());
+    EXPECT_EQ(o->ColoreBordo(), QColor(0xFF, 0x80, 0x80));
+    o->SetObbligatorio(false);
+    EXPECT_FALSE(o->ColoreBordo().isValid());
+
+    // Without a control the flag reads false.
+    std::unique_ptr<TMaskObj> senza(TMaskObj::CreaMaskObj(d));
+    EXPECT_FALSE(senza->Obbligatorio());
+}
+
+TEST_F(MaskObj, ButtonFieldsSizeToImageAndCaption)
+{
+    TResInfoData d;
+    d.Section = QStringLiteral("#1");
+    d.TipoInput = TIPO_INPUT_BOTTONE;
+    d.IdMask = 300;
+    d.ImageSize = 24;
+    TMaskObj* o = crea(d);
+    auto* b = qobject_cast<QPushButton*>(o->InputControl());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->height(), 27);
+    EXPECT_EQ(b->width(), 27);
+    o->SetCaption(QStringLiteral("Calcola"));
+    const QFontMetrics fm(b->font());
+    EXPECT_EQ(b->width(), fm.horizontalAdvance(QStringLiteral("Calcola")) + 2 * fm.horizontalAdvance(QStringLiteral("R")));
+    EXPECT_EQ(o->Caption(), QStringLiteral("Calcola"));
+    EXPECT_EQ(o->AsString(), QString());
+    o->SetReadOnly(true);
+    EXPECT_FALSE(b->isEnabled());
+
+    TMaskObj* t = campo(TIPO_INPUT_STRINGA);
+    t->SetCaption(QStringLiteral("x"));
+    EXPECT_EQ(t->Caption(), QString());
+    EXPECT_EQ(t->ImageIndex(), -1);
+    EXPECT_EQ(t->ImageSize(), 0);
+}
+
+TEST_F(MaskObj, DayFieldStartsWithTodayAndRangesReset)
+{
+    TMaskObj* o = campo(TIPO_INPUT_DATA_DAY, 10);
+    EXPECT_EQ(o->AsString(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    o->SetStringRange(QStringLiteral("01/01/2024"), QStringLiteral("31/12/2024"));
+    double mi = 0, ma = 0;
+    o->GetFloatRange(mi, ma);
+    EXPECT_EQ(ValoreToData(mi), QDate(2024, 1, 1));
+    o->AssignDefaultValues();
+    o->GetFloatRange(mi, ma);
+    EXPECT_EQ(ValoreToData(mi), QDate(1900, 1, 1));
+
+    TMaskObj* intero = campo(TIPO_INPUT_INT_0_MAX, 5);
+    int a = 0, b = 0;
+    intero->SetIntRange(3, 9);
+    intero->GetIntRange(a, b);
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, 9);
+    QString sa, sb;
+    intero->GetStringRange(sa, sb);
+    EXPECT_EQ(sa, QStringLiteral("3"));
+}
+
+// ---------------------------------------------------------------- leaving a field
+
+TEST_F(MaskObj, OutOfRangeAmountIsRefusedOrConfirmed)
+{
+    TMaskObj* o = campo(TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, 15);
+    o->SetFloatRange(0, 100);
+    int uscite = 0;
+    o->OnExit = [&](TMaskObj*) { ++uscite; };
+
+    o->SetAsString(QStringLiteral("150"));
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = false;
+    EXPECT_FALSE(o->HandleOnExit());
+    ASSERT_EQ(ui->count(QStringLiteral("message")), 1);
+    const auto* m = ui->last(QStringLiteral("message"));
+    EXPECT_EQ(m->kind, MSG_KIND_ATTENZIONE);
+    EXPECT_TRUE(m->text.startsWith(QStringLiteral("Valore fuori dai limiti.\r\nMin: 0,00\r\nMax: 100,00"))) << m->text.toStdString();
+    EXPECT_EQ(uscite, 0);
+
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = true;
+    ui->questionAnswers.push_back(MR_OK);
+    EXPECT_TRUE(o->HandleOnExit());
+    const auto* q = ui->last(QStringLiteral("question"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->buttons, (QStringList{QStringLiteral("Continua"), QStringLiteral("Correggi")}));
+    EXPECT_EQ(uscite, 1);
+    EXPECT_EQ(o->AsString(), QStringLiteral("150,00"));
+
+    // Zero is never out of range.
+    o->SetFloatRange(10, 100);
+    o->SetAsString(QString());
+    EXPECT_TRUE(o->HandleOnExit());
+    EXPECT_EQ(ui->count(QStringLiteral("question")), 1);
+    EXPECT_EQ(uscite, 2);
+}
+
+TEST_F(MaskObj, DayMonthAndMonthYearChecks)
+{
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = false;
+    TMaskObj* ggmm = campo(TIPO_INPUT_GG_MM, 4);
+    ggmm->SetAsString(QStringLiteral("2902"));
+    EXPECT_FALSE(ggmm->HandleOnExit());
+    EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.contains(QStringLiteral("Esempio: 1805")));
+    ggmm->SetAsString(QStringLiteral("2802"));
+    EXPECT_TRUE(ggmm->HandleOnExit());
+
+    TMaskObj* mmaaaa = campo(TIPO_INPUT_MM_AAAA, 6);
+    mmaaaa->SetAsString(QStringLiteral("102010"));
+    EXPECT_TRUE(mmaaaa->HandleOnExit());
+    mmaaaa->SetAsString(QStringLiteral("132010"));
+    EXPECT_FALSE(mmaaaa->HandleOnExit());
+
+    TMaskObj* lista = campo(TIPO_INPUT_S_N, 1);
+    lista->SetAsString(QStringLiteral("s"));
+    EXPECT_FALSE(lista->HandleOnExit());
+    EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.contains(QStringLiteral("Valore non presente nella lista.")));
+    lista->SetAsString(QStringLiteral("S"));
+    EXPECT_TRUE(lista->HandleOnExit());
+
+    TMaskObj* data = campo(TIPO_INPUT_DATA, 10);
+    data->Controllo()->SetTesto(QStringLiteral("3102"));
+    EXPECT_FALSE(data->HandleOnExit());
+    EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.startsWith(QStringLiteral("Formato data non valido\r\nEs.: ")));
+    data->Controllo()->SetTesto(QStringLiteral("31122024"));
+    EXPECT_TRUE(data->HandleOnExit());
+    EXPECT_EQ(data->AsString(), QStringLiteral("31/12/2024"));
+}
+
+TEST_F(MaskObj, KeyAndTextFilters)
+{
+    TMaskObj* nodec = campo(TIPO_INPUT_DOUBLE_0_MAX_NO_ARR_NO_DEC, 10);
+    EXPECT_EQ(nodec->HandleOnKeyPress(QLatin1Char(',')), QChar(15));
+    EXPECT_EQ(nodec->HandleOnKeyPress(QLatin1Char('5')), QLatin1Char('5'));
+
+    TMaskObj* numerico = campo(TIPO_INPUT_STRINGA_NUMERICA, 10);
+    EXPECT_EQ(numerico->HandleOnKeyPress(QLatin1Char('A')), QChar(15));
+    int cambi = 0;
+    numerico->OnChange = [&](TMaskObj*) { ++cambi; };
+    // A paste with characters that do not belong empties the field.
+    qobject_cast<QLineEdit*>(numerico->InputControl())->setText(QStringLiteral("12A4"));
+    EXPECT_EQ(numerico->AsString(), QString());
+    EXPECT_EQ(cambi, 0);
+    qobject_cast<QLineEdit*>(numerico->InputControl())->setText(QStringLiteral("124"));
+    EXPECT_EQ(cambi, 1);
+
+    TMaskObj* data = campo(TIPO_INPUT_DATA, 10);
+    EXPECT_EQ(data->HandleOnKeyPress(QLatin1Char('/')), QLatin1Char('/'));
+    EXPECT_EQ(data->HandleOnKeyPress(QLatin1Char('-')), QChar(15));
+}
+
+TEST_F(MaskObj, EditButtonKeyClicksTheButtonAndReachesTheWindow)
+{
+    TMaskObj* o = campo(TIPO_INPUT_STRINGA, 10);
+    o->AddEditButton(QString(), -1, VK_F8, QString(), QString(), true);
+    o->AddEditButton(QString(), -1, VK_F5, QString(), QString(), true);
+    QList<int> indici;
+    o->OnEditButtonClick = [&](TMaskObj*, int i) { indici << i; };
+    int tasti = 0;
+    o->OnKeyDown = [&](TMaskObj*, int&, Qt::KeyboardModifiers) { ++tasti; };
+    EXPECT_TRUE(o->HandleOnKeyDown(VK_F5, {}));
+    EXPECT_FALSE(o->HandleOnKeyDown(65, {}));
+    EXPECT_EQ(indici, QList<int>{1});
+    EXPECT_EQ(tasti, 1);
+
+    o->InputControl()->setFocus();
+    QTest::keyClick(o->InputControl(), Qt::Key_F8);
+    EXPECT_EQ(indici, (QList<int>{1, 0}));
+
+    o->SetReadOnly(true);
+    o->EditButtons[0]->setEnabled(true);
+    o->EditButtons[0]->click();
+    EXPECT_EQ(indici.size(), 2);
+    EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.contains(QStringLiteral("Campo di sola lettura")));
+}
