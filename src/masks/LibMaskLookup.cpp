@@ -235,17 +235,28 @@ void TMaskObj::DestroyLookup()
     FLookupDataSet = nullptr;
 }
 
+void TMaskObj::LiberaTabellaDiControllo()
+{
+    try {
+        if (FTabellaDiControllo)
+            UnlockTabella(FTabellaDiControllo);
+    } catch (...) {
+        LogEccezione(QStringLiteral("AssignTabellaDiControllo"));
+    }
+    FTabellaDiControllo = nullptr;
+}
+
 bool TMaskObj::AssignTabellaDiControllo(TDataSet* DataSet, const QString& CampoDiControllo)
 {
-    FTabellaDiControllo.reset();
+    LiberaTabellaDiControllo();
     FNomeCampoTabellaDiControllo.clear();
     if (!DataSet)
         return true;
     try {
-        FTabellaDiControllo.reset(CreaTabellaVirtuale(DataSet, false));
+        FTabellaDiControllo = CreaTabellaVirtuale(DataSet, false);
     } catch (...) {
         LogEccezione(QStringLiteral("AssignTabellaDiControllo"));
-        FTabellaDiControllo.reset();
+        FTabellaDiControllo = nullptr;
     }
     if (!FTabellaDiControllo)
         return false;
@@ -255,12 +266,12 @@ bool TMaskObj::AssignTabellaDiControllo(TDataSet* DataSet, const QString& CampoD
 
 TDataSet* TMaskObj::TabellaDiControllo() const
 {
-    return FTabellaDiControllo.get();
+    return FTabellaDiControllo;
 }
 
 void TMaskObj::ViewTabellaDiControllo()
 {
-    TDataSet* t = FTabellaDiControllo.get();
+    TDataSet* t = FTabellaDiControllo;
     if (!t || !t->FindField(FNomeCampoTabellaDiControllo) || !viewTabellaDataSet)
         return;
     QString scelto;

@@ -141,6 +141,8 @@ TMaskObj::TMaskObj() = default;
 
 TMaskObj::~TMaskObj()
 {
+    DestroyLookup();
+    LiberaTabellaDiControllo();
     if (TMaskControllo* c = Controllo())
         c->MaskObj = nullptr;
     delete FLabelInput.data();

@@ -210,7 +210,8 @@ private:
     TDataSet* FLookupDataSet = nullptr;
     TUniQuery* FLookupQuery = nullptr;
     TUniTable* FLookupTable = nullptr;
-    std::unique_ptr<TVirtualTable> FTabellaDiControllo;
+    TVirtualTable* FTabellaDiControllo = nullptr; // registered with the database object
+    void LiberaTabellaDiControllo();
     QString FNomeCampoTabellaDiControllo;
 
     QPointer<QWidget> FMaskForm;
