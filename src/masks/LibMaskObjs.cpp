@@ -336,9 +336,16 @@ void TMaskObj::CompleteSetup()
     if (!IsTipoCodificato(TipoInput) || !FInputControl)
         return;
     AddEditButton(hintLookup(TipoInput), IMMAGINE_LOOKUP, VK_F8, QString(), QString(), true);
-    if (TipoInput == TIPO_INPUT_CODICI_ANAGRAFICA_UNICA || TipoInput == TIPO_INPUT_CODICEFISCALE_ANAGRAFICA_UNICA)
+    const bool codiceFiscale =
+        TipoInput == TIPO_INPUT_CODICI_ANAGRAFICA_UNICA || TipoInput == TIPO_INPUT_CODICEFISCALE_ANAGRAFICA_UNICA;
+    if (codiceFiscale)
         AddEditButton(QStringLiteral("Visualizza/Gestione informazioni anagrafica"), IMMAGINE_GESTIONE_ANAGRAFICA,
                       VK_F5, QString(), QString(), true);
+    // The registry's codes complete while typing from the session's lookup copy.
+    const QString lookup = PrgConf.LookupAU.NomeTabella;
+    if (!lookup.isEmpty() && (codiceFiscale || TipoInput == TIPO_INPUT_PARTITAIVA_ANAGRAFICA_UNICA))
+        SetDBLookup(TIstruzioneSQL(), lookup, nullptr,
+                    codiceFiscale ? QStringLiteral("key1") : QStringLiteral("part_iva"));
     CreateLabelInput();
 }
 
@@ -909,10 +916,7 @@ bool TMaskObj::HandleOnExit()
         } else if (TipoInput == TIPO_INPUT_CODICI_ANAGRAFICA_UNICA || TipoInput == TIPO_INPUT_PARTITAIVA_ANAGRAFICA_UNICA
                    || TipoInput == TIPO_INPUT_CODICEFISCALE_ANAGRAFICA_UNICA) {
             const QString codice = AsString();
-            if (TipoInput == TIPO_INPUT_PARTITAIVA_ANAGRAFICA_UNICA)
-                ControllaPartitaIva(codice, false);
-            else
-                ControllaCodiceFiscale(codice);
+            ControllaCodiceFiscale(codice);
             SetAsString(codice);
         } else if (IsTipoData(TipoInput)) {
             const QString grezzo = TestoGrezzo();

@@ -166,10 +166,12 @@ TEST_F(MaskLookup, CompletionWhileTypingAFiscalCode)
     ASSERT_TRUE(EseguiSQL(TIstruzioneSQL(QStringLiteral("insert into lookup_au values (?, ?, ?, ?)"),
                                          {QStringLiteral("01234567890"), QStringLiteral("01234567890"),
                                           QStringLiteral("ALFA SRL"), QString()})));
+    PrgConf.LookupAU.NomeTabella = QStringLiteral("lookup_au");
     TMaskObj* o = campo(TIPO_INPUT_CODICI_ANAGRAFICA_UNICA, 16);
     ASSERT_EQ(o->EditButtons.size(), 2);
-    o->SetDBLookup(TIstruzioneSQL(), QStringLiteral("lookup_au"), nullptr, QStringLiteral("key1"));
-    o->CreateLookup();
+    EXPECT_EQ(o->LookupFieldName(), QStringLiteral("key1"));
+    // Opened while the field has the focus.
+    o->HandleOnEnter();
     ASSERT_NE(o->LookupDataSet(), nullptr);
 
     auto* le = qobject_cast<QLineEdit*>(o->InputControl());
@@ -194,7 +196,7 @@ TEST_F(MaskLookup, CompletionWhileTypingAFiscalCode)
     EXPECT_EQ(o->LabelInput()->text(), QString());
     EXPECT_EQ(m->rowCount(), 0);
 
-    o->DestroyLookup();
+    o->HandleOnExit();
     EXPECT_EQ(o->LookupDataSet(), nullptr);
 }
 
