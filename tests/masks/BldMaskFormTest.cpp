@@ -5,7 +5,10 @@
 #include "masks/LibBldMaskForm.h"
 #include "masks/LibMaskForm.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
+#include <QTest>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -267,4 +270,71 @@ TEST_F(BldMaskForm, NoHelpDuringARecalculation)
     TMaskObj* cf = campo(QStringLiteral("pr001001"));
     ASSERT_NE(cf, nullptr);
     EXPECT_TRUE(cf->HelpText.isEmpty());
+}
+
+TEST_F(BldMaskForm, LeavingAFieldWithTheKeyboardRunsItsChecks)
+{
+    TMaskForm* f = costruisci(ID_PROVA);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    TMaskObj* importo = campo(QStringLiteral("pr003001"));
+    ASSERT_TRUE(importo && importo->InputControl());
+    importo->SetFloatRange(0, 100);
+    int uscite = 0;
+    importo->OnExit = [&](TMaskObj*) { ++uscite; };
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = false;
+
+    QWidget* c = importo->InputControl();
+    c->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(c->hasFocus());
+    QTest::keyClicks(c, QStringLiteral("150"));
+    QTest::keyClick(c, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(ui->count(QStringLiteral("message")), 1);
+    EXPECT_TRUE(c->hasFocus());
+    EXPECT_EQ(uscite, 0);
+
+    QTest::keyClick(c, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(c, QStringLiteral("50,5"));
+    QTest::keyClick(c, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_FALSE(c->hasFocus());
+    EXPECT_EQ(uscite, 1);
+    EXPECT_EQ(importo->Controllo()->Testo(), QStringLiteral("50,50"));
+    EXPECT_EQ(ui->count(QStringLiteral("message")), 1);
+}
+
+TEST_F(BldMaskForm, ADeliveredSectionDefinitionBuildsEveryField)
+{
+    QFile f(QStringLiteral(DZ_DATA_DIR) + QStringLiteral("/qrt-2025-sf.res"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString res = QString::fromUtf8(f.readAll());
+    res.replace(QStringLiteral("[globale]"), QStringLiteral("[globale]\r\nFileMSK=sf.msk"));
+    memorizza(QStringLiteral("qrt-2025-sf.res"), res);
+    QString msk = QStringLiteral("[Pagina 1]\r\n###\r\n");
+    for (int i = 0; i < 70; ++i)
+        msk += QStringLiteral("Campo:\r\n");
+    memorizza(QStringLiteral("sf.msk"), msk);
+    caricaRes(QStringLiteral("qrt-2025-sf.res"), 50);
+
+    TMaskForm* form50 = costruisci(50);
+    int piazzati = 0;
+    for (TMaskObj* o : form50->MaskObjList) {
+        const TResInfoData& d = o->ResInfoData();
+        const bool chiave = d.NomeCampo == QLatin1String("key1") || d.NomeCampo == QLatin1String("key2");
+        if (d.TipoInput == 0 || d.IdMask == 0 || chiave) {
+            EXPECT_EQ(o->InputControl(), nullptr) << d.NomeCampo.toStdString();
+            continue;
+        }
+        ++piazzati;
+        ASSERT_NE(o->InputControl(), nullptr) << d.NomeCampo.toStdString();
+        EXPECT_EQ(o->TipoInput, d.TipoInput);
+        if (d.TipoInput == TIPO_INPUT_CODICI_ANAGRAFICA_UNICA) {
+            EXPECT_EQ(o->EditButtons.size(), 2);
+            EXPECT_NE(o->LabelInput(), nullptr);
+        }
+    }
+    EXPECT_EQ(piazzati, 55);
+    EXPECT_EQ(form50->windowTitle().left(8), QStringLiteral("Quadro S"));
 }
