@@ -2,6 +2,7 @@
 
 #include "StampaQString.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibProgressForm.h"
 #include "masks/LibBldMaskForm.h"
 #include "masks/LibMaskForm.h"
 
@@ -337,4 +338,24 @@ TEST_F(BldMaskForm, ADeliveredSectionDefinitionBuildsEveryField)
     }
     EXPECT_EQ(piazzati, 55);
     EXPECT_EQ(form50->windowTitle().left(8), QStringLiteral("Quadro S"));
+}
+
+TEST_F(BldMaskForm, ProgressAtFourSteps)
+{
+    form = std::make_unique<TMaskForm>();
+    form->ProgressForm = CreateProgressForm(QStringLiteral("Caricamento"));
+    ASSERT_NE(form->ProgressForm, nullptr);
+    ui->progressEvents.clear();
+    BuildMaskForm(form.get(), ID_PROVA);
+    FreeProgressForm(form->ProgressForm);
+    QStringList passi;
+    for (const QString& e : ui->progressEvents)
+        if (e.startsWith(QStringLiteral("line footer ")) || e.startsWith(QStringLiteral("pos "))
+            || e.startsWith(QStringLiteral("line title ")))
+            passi << e;
+    EXPECT_EQ(passi, (QStringList{QStringLiteral("line title Quadro di prova"),
+                                  QStringLiteral("line footer Elabora sezioni"), QStringLiteral("pos 20"),
+                                  QStringLiteral("line footer Elabora descrizioni"), QStringLiteral("pos 40"),
+                                  QStringLiteral("line footer Elabora campi"), QStringLiteral("pos 80"),
+                                  QStringLiteral("line footer Elaborazione completata"), QStringLiteral("pos 100")}));
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -276,4 +277,36 @@ TEST_F(MaskLookup, HintOfAFieldAskedThroughItsControl)
     h = chiedi(data);
     EXPECT_EQ(h.Caption, QStringLiteral("Data"));
     EXPECT_EQ(h.HideTimeout, TUserHintCampo().HideTimeout + 3000);
+}
+
+TEST_F(MaskLookup, F8InADateFieldOpensTheCalendar)
+{
+    TMaskObj* o = campo(TIPO_INPUT_DATA, 10);
+    o->SetAsString(QStringLiteral("15/03/2024"));
+    int chiusure = 0;
+    o->OnCloseUp = [&](TMaskObj*) { ++chiusure; };
+    EXPECT_TRUE(o->HandleOnKeyDown(VK_F8, {}));
+    QCalendarWidget* calendario = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<QCalendarWidget*>(w); c && c->isVisible())
+            calendario = c;
+    ASSERT_NE(calendario, nullptr);
+    EXPECT_EQ(calendario->selectedDate(), QDate(2024, 3, 15));
+    emit calendario->activated(QDate(2024, 4, 2));
+    EXPECT_EQ(o->AsString(), QStringLiteral("02/04/2024"));
+    EXPECT_EQ(chiusure, 1);
+}
+
+TEST_F(MaskLookup, EnteringAnAmountShowsThePlainNumber)
+{
+    TMaskObj* o = campo(TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, 15);
+    o->SetAsString(QStringLiteral("1234,5"));
+    EXPECT_EQ(o->Controllo()->Testo(), QStringLiteral("1.234,50"));
+    int entrate = 0;
+    o->OnEnter = [&](TMaskObj*) { ++entrate; };
+    o->HandleOnEnter();
+    EXPECT_EQ(o->Controllo()->Testo(), QStringLiteral("1234,5"));
+    EXPECT_EQ(entrate, 1);
+    EXPECT_TRUE(o->HandleOnExit());
+    EXPECT_EQ(o->Controllo()->Testo(), QStringLiteral("1.234,50"));
 }
