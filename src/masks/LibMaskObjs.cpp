@@ -632,8 +632,7 @@ void TMaskObj::SetEnabled(bool Value)
     if (!FInputControl)
         return;
     FInputControl->setEnabled(Value);
-    if (TipoInput != TIPO_INPUT_BOTTONE || Value)
-        FInputControl->setFocusPolicy(Value ? Qt::StrongFocus : Qt::NoFocus);
+    FInputControl->setFocusPolicy(Value ? Qt::StrongFocus : Qt::NoFocus);
     for (QPushButton* b : EditButtons)
         b->setEnabled(Value);
 }
@@ -1009,7 +1008,8 @@ bool TMaskObj::HandleOnKeyDown(int Key, Qt::KeyboardModifiers Shift)
     int k = Key;
     if (OnKeyDown)
         OnKeyDown(this, k, Shift);
-    return false;
+    // The window consumes a key by clearing it.
+    return k == 0;
 }
 
 QChar TMaskObj::HandleOnKeyPress(QChar Key)

@@ -370,6 +370,9 @@ TEST_F(MaskObj, EditButtonKeyClicksTheButtonAndReachesTheWindow)
     EXPECT_FALSE(o->HandleOnKeyDown(65, {}));
     EXPECT_EQ(indici, QList<int>{1});
     EXPECT_EQ(tasti, 1);
+    // A key the window clears is consumed.
+    o->OnKeyDown = [&](TMaskObj*, int& k, Qt::KeyboardModifiers) { k = 0; };
+    EXPECT_TRUE(o->HandleOnKeyDown(65, {}));
 
     o->InputControl()->setFocus();
     QTest::keyClick(o->InputControl(), Qt::Key_F8);
