@@ -1,0 +1,750 @@
+#include "telematic/CreaTelematico.h"
+
+#include "database/LibDBApi.h"
+#include "database/LibFileTabelle.h"
+#include "database/LibResUtils.h"
+#include "database/LibSchemaTabelle.h"
+#include "frame/LibFormati.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "platform/Cp1252.h"
+#include "platform/Exceptions.h"
+#include "telematic/LibIntermediarioAttivo.h"
+
+#include <QFileInfo>
+#include <cstring>
+
+namespace {
+
+const QString TABELLA_SORT = QStringLiteral("#telsort");
+
+QString Spazi(qsizetype n)
+{
+    return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
+}
+
+// The file's contents as lines, without their line ends.
+QStringList LeggiRighe(QFile& f)
+{
+    QStringList righe;
+    while (!f.atEnd()) {
+        QByteArray riga = f.readLine();
+        while (riga.endsWith('\n') || riga.endsWith('\r'))
+            riga.chop(1);
+        righe.append(Cp1252::decode(riga));
+    }
+    return righe;
+}
+
+void ApriOSolleva(QFile& f, QIODevice::OpenMode modo)
+{
+    if (!f.open(modo))
+        throw EOSError(QStringLiteral("Impossibile aprire il file: ") + f.fileName() + QStringLiteral(" (")
+                       + f.errorString() + QLatin1Char(')'));
+}
+
+void ScriviOSolleva(QFile& f, const QByteArray& dati)
+{
+    if (f.write(dati) != dati.size())
+        throw EOSError(QStringLiteral("Errore di scrittura nel file: ") + f.fileName() + QStringLiteral(" (")
+                       + f.errorString() + QLatin1Char(')'));
+}
+
+} // namespace
+
+QString NomeFileTraccia(const QString& CodFisc, const QString& TipoRecord)
+{
+    return PrgConf.Dirs.Temp + CodFisc + QLatin1Char('.') + TipoRecord;
+}
+
+QString NomeFileElementi()
+{
+    return PrgConf.Dirs.Temp + QStringLiteral("CICUS.") + QStringLiteral("FIL");
+}
+
+// ---------------------------------------------------------------- life
+
+TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& NomeFile, bool CancelloRisultato,
+                                 TargetTelematico ATarget)
+    : Target(ATarget)
+{
+    PulisciBuffer();
+    NomeFileLavoro = NomeFile.isEmpty() ? PrgConf.Dirs.Temp + QStringLiteral("FIL") + QStringLiteral(".TEL") : NomeFile;
+    if (Target == TELEMATICO) {
+        if ((!EsisteTabella(TABELLA_SORT, false) && !CreaFilediSort(TABELLA_SORT))
+            || !EseguiSQL(QStringLiteral("delete from ") + TABELLA_SORT))
+            throw EDatabaseError(QStringLiteral("Impossibile preparare la tabella di ordinamento dei record ")
+                                     + TABELLA_SORT,
+                                 TTipoErroreDB::Uso);
+    }
+    ToF.setFileName(NomeFileLavoro);
+    if (CancelloRisultato)
+        ApriOSolleva(ToF, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+    else
+        ApriOSolleva(ToF, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (Target == TELEMATICO) {
+        ToRis.setFileName(NomeRisultato);
+        ApriOSolleva(ToRis, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        TempNomeFile = NomeRisultato;
+    }
+    StringaElaborazione.clear();
+}
+
+TCreaTelematico::~TCreaTelematico() = default;
+
+bool TCreaTelematico::CreaFilediSort(const QString& NomeTabella)
+{
+    return CreaTabellaTemp(NomeTabella, CreaListaCampi({{QStringLiteral("codicefisc"), tcText, 16},
+                                                        {QStringLiteral("tiporecord"), tcText, 3},
+                                                        {QStringLiteral("nmodello"), tcInteger, 0},
+                                                        {QStringLiteral("progressi"), tcInteger, 0},
+                                                        {QStringLiteral("posizione"), tcExtended, 0}}));
+}
+
+// ---------------------------------------------------------------- buffer
+
+void TCreaTelematico::PulisciBuffer()
+{
+    BufRec = QByteArray(LUNGHEZZA_RECORD_TELEMATICO, ' ');
+    BufRec[1897] = 'A';
+    BufRec[1898] = '\r';
+    BufRec[1899] = '\n';
+}
+
+void TCreaTelematico::ScrivoBufferA(int Start, int Lung, const QString& Dettaglio)
+{
+    if (Dettaglio.isEmpty() || Lung <= 0)
+        return;
+    const QByteArray byte = Cp1252::encode(Dettaglio.left(Lung));
+    for (qsizetype i = 0; i < byte.size(); ++i) {
+        const qsizetype pos = Start - 1 + i;
+        if (pos >= LUNGHEZZA_RECORD_TELEMATICO)
+            break;
+        if (pos >= 0)
+            BufRec[pos] = byte[i];
+    }
+}
+
+void TCreaTelematico::ScrivoBufferN(int Start, int Lung, const QString& Dettaglio)
+{
+    if (Lung > 255) {
+        ViewMessaggio({QStringLiteral("Errore nella scrivo Buffer Numero lunghezza > 255 caratteri")},
+                      QStringLiteral("Errore"), MSG_KIND_ERRORE);
+        TerminaApplicazione();
+        return;
+    }
+    QString testo = Dettaglio.isEmpty() ? QStringLiteral("0") : Dettaglio;
+    if (testo.size() > Lung)
+        testo.truncate(Lung);
+    else
+        testo = QString(Lung - testo.size(), QLatin1Char('0')) + testo;
+    ScrivoBufferA(Start, Lung, testo);
+}
+
+void TCreaTelematico::ScrivoBufferC(int Start, const QString& Dettaglio)
+{
+    ScrivoBufferA(Start, 1, Dettaglio.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+QString TCreaTelematico::LeggoAlfa(int Da, int A) const
+{
+    if (Da < 1 || A <= 0)
+        return QString();
+    return Cp1252::decode(BufRec.mid(Da - 1, A));
+}
+
+int TCreaTelematico::LeggoNum(int Da, int A) const
+{
+    QString testo = LeggoAlfa(Da, A).trimmed();
+    if (testo.isEmpty())
+        testo = QStringLiteral("0");
+    bool ok = false;
+    const int n = testo.toInt(&ok);
+    if (ok)
+        return n;
+    ViewMessaggio({QStringLiteral("Errore di decodifica telematico!!: (") + testo + QLatin1Char(')')},
+                  QStringLiteral("Errore"), MSG_KIND_ERRORE);
+    // what could be read: the sign and the digits in front of the first other character
+    qsizetype i = 0;
+    bool negativo = false;
+    if (i < testo.size() && (testo[i] == QLatin1Char('-') || testo[i] == QLatin1Char('+')))
+        negativo = testo[i++] == QLatin1Char('-');
+    qint64 valore = 0;
+    while (i < testo.size() && testo[i] >= QLatin1Char('0') && testo[i] <= QLatin1Char('9') && valore < 100000000)
+        valore = valore * 10 + (testo[i++].unicode() - '0');
+    return int(negativo ? -valore : valore);
+}
+
+bool TCreaTelematico::ElaboroQuadro(const QString& ID) const
+{
+    return StringaElaborazione.isEmpty() || StringaElaborazione.contains(ID);
+}
+
+int TCreaTelematico::TotRecord(QChar Tipo) const
+{
+    const char* p = std::strchr(TIPI_RECORD_CONTATI, Tipo.toLatin1());
+    if (Tipo.unicode() == 0 || Tipo.unicode() > 127 || !p)
+        return 0;
+    return TotRecordRis[size_t(p - TIPI_RECORD_CONTATI)];
+}
+
+QString TCreaTelematico::VersioneTelematico()
+{
+    return PrgConf.AppInfo.UserName.toUpper();
+}
+
+QString TCreaTelematico::AddZeri(qint64 Valore, int QuantiCaratteri)
+{
+    QString testo = IntToStr(Valore);
+    testo.remove(QLatin1Char(' '));
+    if (testo.size() < QuantiCaratteri)
+        testo = QString(QuantiCaratteri - testo.size(), QLatin1Char('0')) + testo;
+    return testo;
+}
+
+QString TCreaTelematico::TrasformoData(const QString& Valore)
+{
+    QString testo = Valore;
+    return testo.remove(QLatin1Char('/'));
+}
+
+// ---------------------------------------------------------------- records
+
+void TCreaTelematico::ScrivoRecordHd()
+{
+    const char tipo = BufRec[0];
+    const bool testaOCoda = tipo == 'A' || tipo == 'Z';
+    if (!testaOCoda && Target == TELEMATICO) {
+        const QString codFisc = LeggoAlfa(2, 16);
+        const int modulo = LeggoNum(18, 8);
+        // a record without its sort row would be missing from the file
+        if (!EseguiSQL(TIstruzioneSQL(QStringLiteral("insert into ") + TABELLA_SORT
+                                          + QStringLiteral(" (codicefisc, tiporecord, nmodello, progressi, posizione) "
+                                                           "values (?, ?, ?, ?, ?)"),
+                                      {codFisc, QString(QLatin1Char(tipo)), modulo, 1, qint64(ToF.size())})))
+            throw EDatabaseError(QStringLiteral("Record non registrato nella tabella di ordinamento: ") + codFisc,
+                                 TTipoErroreDB::Uso);
+    }
+    if (tipo == 'B' && Target == STAMPA) {
+        QFile traccia(NomeFileTraccia(PrgConf.CurrDich.CodFiscReale, QStringLiteral("B")));
+        ApriOSolleva(traccia, QIODevice::WriteOnly | QIODevice::Truncate);
+        ScriviOSolleva(traccia, BufRec);
+    }
+    if (Target == TELEMATICO) {
+        ToF.seek(ToF.size());
+        if (ToF.write(BufRec) != LUNGHEZZA_RECORD_TELEMATICO) {
+            ViewMessaggio({QStringLiteral("Errore di scrittura nel file finale!!"),
+                           QStringLiteral("Nome file: ") + TempNomeFile},
+                          QStringLiteral("Errore"), MSG_KIND_ERRORE);
+            TerminaApplicazione();
+        }
+    }
+    PulisciBuffer();
+}
+
+void TCreaTelematico::ScrivoRecordB()
+{
+    PulisciBuffer();
+    ScrivoBufferA(1, 1, QStringLiteral("B"));
+}
+
+void TCreaTelematico::ScrivoRecordZ()
+{
+    ScrivoBufferA(1, 1, QStringLiteral("Z"));
+}
+
+void TCreaTelematico::ScrivoGenerico_Posizionale(const QString& N_Quadro)
+{
+    Q_UNUSED(N_Quadro);
+}
+
+bool TCreaTelematico::ScrivoRecordA(const QString& IdDich, TipoRecordA Tipo)
+{
+    if (Target != TELEMATICO)
+        return false;
+    if (IntermediarioAttivoCodFisc.isEmpty())
+        ImpostaIntermediarioAttivo();
+    PulisciBuffer();
+    ScrivoBufferA(1, 1, QStringLiteral("A"));
+    ScrivoBufferA(16, 5, IdDich);
+
+    const QString tabella = GetNomeTabella(ID_RES_INTERMEDIARI, meMessaggio);
+    if (tabella.isEmpty() || IntermediarioAttivoCodFisc.isEmpty()) {
+        ViewMessaggio({QStringLiteral("Nessun intermediario disponibile per il record di testa (A)."),
+                       QStringLiteral("Il file telematico non può essere creato.")},
+                      QStringLiteral("Errore"), MSG_KIND_ERRORE);
+        PulisciBuffer();
+        return false;
+    }
+    TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella)
+                               + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
+                                                             IntermediarioAttivoCodFisc)));
+    if (!q) {
+        PulisciBuffer();
+        return false;
+    }
+    if (q->RecordCount() == 0) {
+        ChiudiDataSet(q);
+        ViewMessaggio({QStringLiteral("Intermediario non trovato: ") + IntermediarioAttivoCodFisc,
+                       QStringLiteral("Il file telematico non può essere creato.")},
+                      QStringLiteral("Errore"), MSG_KIND_ERRORE);
+        PulisciBuffer();
+        return false;
+    }
+    q->First();
+    auto campo = [q](const char* nome) {
+        const TField* f = q->FindField(QString::fromLatin1(nome));
+        return f ? f->AsString() : QString();
+    };
+
+    QString tipoUtente = campo("tipo_utent").trimmed();
+    if (tipoUtente == QLatin1String("99"))
+        tipoUtente = QStringLiteral("10");
+    ScrivoBufferN(21, 2, tipoUtente);
+    ScrivoBufferA(23, 16, campo("key1"));
+
+    if (Tipo == FULL) {
+        if (!campo("nome").trimmed().isEmpty()) {
+            ScrivoBufferA(39, 24, campo("cognome"));
+            ScrivoBufferA(63, 20, campo("nome"));
+            ScrivoBufferA(83, 1, campo("sesso"));
+            ScrivoBufferN(84, 8, TrasformoData(campo("datadinasc")));
+            ScrivoBufferA(92, 40, campo("comunenasc"));
+            ScrivoBufferA(132, 2, campo("provincian"));
+            ScrivoBufferA(134, 40, campo("comune"));
+            ScrivoBufferA(174, 2, campo("prov"));
+            ScrivoBufferA(176, 35, campo("indirizzo"));
+            ScrivoBufferN(211, 5, campo("cap"));
+            ScrivoBufferN(353, 5, QString());
+            ScrivoBufferN(435, 5, QString());
+        } else {
+            ScrivoBufferN(84, 8, QString());
+            ScrivoBufferN(211, 5, QString());
+            ScrivoBufferA(216, 60, campo("cognome"));
+            ScrivoBufferA(276, 40, campo("comunel"));
+            ScrivoBufferA(316, 2, campo("provl"));
+            ScrivoBufferA(318, 35, campo("indirizzol"));
+            ScrivoBufferN(353, 5, campo("capl"));
+            ScrivoBufferA(358, 40, campo("comune"));
+            ScrivoBufferA(398, 2, campo("prov"));
+            ScrivoBufferA(400, 35, campo("indirizzo"));
+            ScrivoBufferN(435, 5, campo("cap"));
+        }
+        ScrivoBufferA(440, 40, campo("comunecaf"));
+        ScrivoBufferA(480, 2, campo("provcaf"));
+        ScrivoBufferA(482, 35, campo("indirizzoC"));
+        ScrivoBufferN(517, 5, campo("capcaf"));
+    } else if (Tipo == L730) {
+        ScrivoBufferA(39, 40, campo("comunecaf"));
+        ScrivoBufferA(79, 2, campo("provcaf"));
+        ScrivoBufferA(81, 35, campo("indirizzoC"));
+        ScrivoBufferN(116, 5, campo("capcaf"));
+    }
+    ScrivoBufferN(522, 8, QString());
+    ScrivoBufferA(530, 100, campo("spazio_ute"));
+    ChiudiDataSet(q);
+    ScrivoRecordHd();
+    return true;
+}
+
+void TCreaTelematico::ScrivoRecordA_Fittizio(const QString& IdDich)
+{
+    PulisciBuffer();
+    ScrivoBufferA(1, 1, QStringLiteral("A"));
+    ScrivoBufferA(16, 5, IdDich);
+    const QString codFisc = PrgConf.CurrDich.CodFiscReale;
+    const QString tabella = GetNomeTabella(0, meNessuno);
+    if (!codFisc.isEmpty() && !tabella.isEmpty()) {
+        TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(tabella)
+                                   + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, codFisc)));
+        if (q) {
+            if (q->RecordCount() > 0) {
+                ScrivoBufferA(21, 2, QStringLiteral("01"));
+                ScrivoBufferA(23, 16, codFisc);
+            }
+            ChiudiDataSet(q);
+        }
+    }
+    ScrivoBufferN(522, 8, QString());
+    ScrivoRecordHd();
+}
+
+void TCreaTelematico::ScriviRisultato(const QByteArray& dati, const QStringList& righeErrore)
+{
+    if (ToRis.write(dati) != dati.size()) {
+        ViewMessaggio(righeErrore, QStringLiteral("Errore"), MSG_KIND_ERRORE);
+        TerminaApplicazione();
+        throw EOSError(righeErrore.join(QLatin1Char(' ')));
+    }
+}
+
+void TCreaTelematico::RegistroRecordZ()
+{
+    ScriviRisultato(BufRec, {QStringLiteral("Errore di scrittura record di coda!!")});
+    PulisciBuffer();
+}
+
+bool TCreaTelematico::Dealloca(bool SettoElementi)
+{
+    if (Target == STAMPA) {
+        ToF.close();
+        return true;
+    }
+    const QStringList erroreFinale = {QStringLiteral("Errore di scrittura nel file finale!!"),
+                                      QStringLiteral("Nome file: ") + TempNomeFile};
+    TUniQuery* q = nullptr;
+    try {
+        TotRecordRis.fill(0);
+        ToF.seek(0);
+        const QByteArray recordA = ToF.read(LUNGHEZZA_RECORD_TELEMATICO);
+        // without its header the file would start with a declaration's record, which
+        // would then appear twice
+        if (recordA.size() != LUNGHEZZA_RECORD_TELEMATICO || recordA[0] != 'A')
+            GeneraEccezione(QStringLiteral("Record di testa (A) mancante: il file telematico non è stato creato."),
+                            QStringLiteral("donetelematico"));
+        ScriviRisultato(recordA, erroreFinale);
+
+        q = EseguiQuery(QStringLiteral("select * from ") + TABELLA_SORT
+                        + QStringLiteral(" ORDER BY codicefisc,tiporecord,nmodello,progressi,posizione"));
+        if (!q)
+            GeneraEccezione(QStringLiteral("Lettura dei record da ordinare non riuscita: il file telematico non è "
+                                           "stato creato."),
+                            QStringLiteral("donetelematico"));
+        TField& tipoRecord = q->FieldByName(QStringLiteral("tiporecord"));
+        TField& nModello = q->FieldByName(QStringLiteral("nmodello"));
+        TField& posizione = q->FieldByName(QStringLiteral("posizione"));
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString tipo = tipoRecord.AsString().trimmed();
+            const char* p = tipo.size() == 1 && tipo[0].unicode() < 128
+                                ? std::strchr(TIPI_RECORD_CONTATI, tipo[0].toLatin1())
+                                : nullptr;
+            if (p && *p)
+                ++TotRecordRis[size_t(p - TIPI_RECORD_CONTATI)];
+            if (!ToF.seek(posizione.AsLargeInt()))
+                throw EOSError(QStringLiteral("Posizione non valida nel file di lavoro: ") + NomeFileLavoro);
+            BufRec = ToF.read(LUNGHEZZA_RECORD_TELEMATICO);
+            if (BufRec.size() != LUNGHEZZA_RECORD_TELEMATICO)
+                throw EOSError(QStringLiteral("Record incompleto nel file di lavoro: ") + NomeFileLavoro);
+            if (SettoElementi)
+                ScrivoBufferN(26, 3, IntToStr(nModello.AsLargeInt()));
+            ScriviRisultato(BufRec, erroreFinale);
+        }
+        ChiudiDataSet(q);
+        ToF.close();
+        PulisciBuffer();
+        ScrivoRecordZ();
+        RegistroRecordZ();
+        ToRis.close();
+        return true;
+    } catch (...) {
+        if (q)
+            ChiudiDataSet(q);
+        ToF.close();
+        // an incomplete file must not look like one ready to be checked and sent
+        const QString nome = ToRis.fileName();
+        ToRis.close();
+        if (QFileInfo(nome).isFile())
+            QFile::remove(nome);
+        PulisciBuffer();
+        LogEccezioneParametri(QStringLiteral("donetelematico"), {QStringLiteral("Nome file: ") + TempNomeFile});
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- elements
+
+void TCreaTelematico::PuliscoFileTemporaneo()
+{
+    F.close();
+    F.setFileName(NomeFileElementi());
+    ApriOSolleva(F, QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+QString TCreaTelematico::TrattaLinea()
+{
+    const qsizetype p = Riga.indexOf(QLatin1Char('|'));
+    if (p < 0)
+        return QString();
+    const QString testo = Riga.left(p);
+    Riga.remove(0, p + 1);
+    return testo;
+}
+
+QString TCreaTelematico::CheckQuota(const QString& AStr)
+{
+    if (AStr.contains(QLatin1Char(',')))
+        return AStr;
+    const qsizetype punto = AStr.indexOf(QLatin1Char('.'));
+    if (punto >= 0) {
+        QString testo = AStr;
+        testo[punto] = QLatin1Char(',');
+        testo.chop(1);
+        return testo;
+    }
+    return AStr + QStringLiteral(",00");
+}
+
+QString TCreaTelematico::CheckDec(const QString& AStr)
+{
+    if (!AStr.contains(QLatin1Char('.')))
+        return AStr;
+    QString testo = AStr;
+    while (testo.endsWith(QLatin1Char('0')))
+        testo.chop(1);
+    testo[testo.indexOf(QLatin1Char('.'))] = QLatin1Char(',');
+    if (testo.endsWith(QLatin1Char(',')))
+        testo.chop(1);
+    return testo;
+}
+
+void TCreaTelematico::Telefono(const QString& NumeroUnico, QString& Prefisso, QString& Numero)
+{
+    Prefisso.clear();
+    Numero.clear();
+    auto cifra = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    while (i < NumeroUnico.size() && cifra(NumeroUnico[i]))
+        ++i;
+    if (i == NumeroUnico.size()) {
+        Numero = NumeroUnico;
+        return;
+    }
+    Prefisso = NumeroUnico.left(i);
+    for (qsizetype j = i + 1; j < NumeroUnico.size(); ++j)
+        if (cifra(NumeroUnico[j]))
+            Numero += NumeroUnico[j];
+}
+
+QString TCreaTelematico::TrattaNumeroTelefono(const QString& Dettaglio, const QString& Cosa)
+{
+    QString prefisso, numero;
+    Telefono(Dettaglio, prefisso, numero);
+    if (Cosa == QLatin1String("P"))
+        return prefisso;
+    if (Cosa == QLatin1String("L"))
+        return numero;
+    return QString();
+}
+
+bool TCreaTelematico::FormattaElemento(const QString& Id, const QString& Dettaglio, const QString& Tipo,
+                                       QString& Valore) const
+{
+    auto parametro = [this](int n) { return n - 4 < ParametriMappa.size() ? ParametriMappa[n - 4] : QString(); };
+    auto primaDellaVirgola = [](const QString& v) {
+        const qsizetype p = v.indexOf(QLatin1Char(','));
+        return p < 0 ? v : v.left(p);
+    };
+    bool destra = true;
+    if (Tipo == QLatin1String("O") || Tipo == QLatin1String("FZ")) {
+        Valore = Tipo == QLatin1String("O") && Dettaglio == QLatin1String("0") ? QStringLiteral("0000")
+                                                                                : primaDellaVirgola(Dettaglio);
+    } else {
+        if (Dettaglio.isEmpty() || Dettaglio == QLatin1String("0") || Dettaglio == QLatin1String("0,000"))
+            return false;
+        static const QStringList zeriDavanti = {QStringLiteral("N2"), QStringLiteral("N3"), QStringLiteral("N5"),
+                                                QStringLiteral("N6"), QStringLiteral("N10"), QStringLiteral("N11")};
+        if (Tipo == QLatin1String("NU") || Tipo == QLatin1String("NP")) {
+            Valore = primaDellaVirgola(Dettaglio);
+        } else if (Tipo == QLatin1String("VP") || Tipo == QLatin1String("VN") || Tipo == QLatin1String("NV")
+                   || Tipo == QLatin1String("QU")) {
+            Valore = CheckQuota(Dettaglio);
+        } else if (Tipo == QLatin1String("Q")) {
+            Valore = CheckQuota(Dettaglio);
+            destra = false;
+        } else if (Tipo == QLatin1String("$") || Tipo == QLatin1String("PC")) {
+            Valore = CheckDec(Dettaglio);
+        } else if (Tipo == QLatin1String("D") || Tipo == QLatin1String("DT")) {
+            Valore = TrasformoData(Dettaglio);
+        } else if (Tipo == QLatin1String("D4")) {
+            Valore = TrasformoData(Dettaglio).left(4);
+        } else if (Tipo == QLatin1String("D6")) {
+            Valore = TrasformoData(Dettaglio).mid(2, 6);
+        } else if (Tipo == QLatin1String("CB")) {
+            Valore = QStringLiteral("1");
+        } else if (Tipo == QLatin1String("P") || Tipo == QLatin1String("L")) {
+            Valore = TrattaNumeroTelefono(Dettaglio, Tipo);
+            destra = false;
+        } else if (Tipo == QLatin1String("C")) {
+            Valore = parametro(4);
+            destra = parametro(5).trimmed() != QLatin1String("SX");
+        } else if (Tipo == QLatin1String("UG")) {
+            if (Dettaglio != parametro(4))
+                return false;
+            Valore = parametro(5);
+            destra = parametro(6).trimmed() != QLatin1String("SX");
+        } else if (Tipo == QLatin1String("N1")) {
+            Valore = Dettaglio.size() > 1 ? Dettaglio.right(1) : Dettaglio;
+        } else if (zeriDavanti.contains(Tipo)) {
+            const int n = Tipo.mid(1).toInt();
+            Valore = Dettaglio.size() < n ? QString(n - Dettaglio.size(), QLatin1Char('0')) + Dettaglio : Dettaglio;
+        } else if (Tipo == QLatin1String("N4") || Tipo == QLatin1String("N") || Tipo == QLatin1String("DA")) {
+            Valore = Dettaglio;
+        } else {
+            Valore = Dettaglio;
+            destra = false;
+        }
+    }
+    if (destra)
+        Valore = Spazi(LUNGHEZZA_ELEMENTO - Id.size() - Valore.size()) + Valore;
+    return true;
+}
+
+void TCreaTelematico::ScriviRigaElementi(const QString& riga)
+{
+    if (!F.isOpen())
+        PuliscoFileTemporaneo();
+    ScriviOSolleva(F, Cp1252::encode(riga) + "\r\n");
+}
+
+void TCreaTelematico::Scrividettaglio(const QString& Num_Mod, const QString& Id, const QString& Dettaglio,
+                                      const QString& Tipo, bool ACapo)
+{
+    if (ACapo) {
+        ScriviRigaElementi(Num_Mod + QLatin1Char('|') + Id + QLatin1Char('+') + Dettaglio + QLatin1Char('|'));
+        return;
+    }
+    QString valore;
+    if (!FormattaElemento(Id, Dettaglio, Tipo.trimmed(), valore))
+        return;
+    ScriviRigaElementi(Num_Mod + QLatin1Char('|') + Id + valore + QLatin1Char('|'));
+}
+
+void TCreaTelematico::ScriviPezziValore(const QString& Num_Mod, const QString& Id, const QString& Valore,
+                                        const QString& Tipo)
+{
+    if (Valore.size() <= LUNGHEZZA_VALORE_ELEMENTO) {
+        Scrividettaglio(Num_Mod, Id, Valore, Tipo, false);
+        return;
+    }
+    Scrividettaglio(Num_Mod, Id, Valore.left(LUNGHEZZA_VALORE_ELEMENTO), Tipo, false);
+    for (qsizetype p = LUNGHEZZA_VALORE_ELEMENTO; p < Valore.size(); p += LUNGHEZZA_VALORE_ELEMENTO - 1)
+        Scrividettaglio(Num_Mod, Id, Valore.mid(p, LUNGHEZZA_VALORE_ELEMENTO - 1), Tipo, true);
+}
+
+void TCreaTelematico::ScrividettaglioSTR(const QString& Num_mod, const QString& Id, const QString& Dettaglio)
+{
+    ParametriMappa.clear();
+    ScriviPezziValore(Num_mod, Id, Dettaglio, QString());
+}
+
+void TCreaTelematico::Crea_Dettaglio(const QString& NomeDelDrive, const QString& NomeFilediLavoro,
+                                     const QString& Num_MODELLO, int Elemento)
+{
+    TUniQuery* q = nullptr;
+    int numeroRiga = 0;
+    try {
+        const QString nomeMappa = PrgConf.Dirs.Temp + NomeDelDrive + QStringLiteral(".DEF");
+        if (!QFileInfo::exists(nomeMappa) && !FileTabellaToFile(NomeDelDrive + QStringLiteral(".DEF"), nomeMappa))
+            throw EOSError(QStringLiteral("Mappa dei campi non trovata: ") + NomeDelDrive + QStringLiteral(".DEF"));
+
+        TIstruzioneSQL sql = SQLSelect({}) + SQLFrom(NomeFilediLavoro)
+                             + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
+                                                           PrgConf.CurrDich.CodFiscEsteso));
+        if (Elemento != 0)
+            sql = sql + SQLAnd(SQLCondizioneNumero(QStringLiteral("key2"), opUguale, Elemento));
+        q = EseguiQuery(sql);
+        if (!q)
+            return;
+        if (q->RecordCount() == 0) {
+            ChiudiDataSet(q);
+            return;
+        }
+        q->First();
+
+        QFile mappa(nomeMappa);
+        ApriOSolleva(mappa, QIODevice::ReadOnly);
+        const QStringList righe = LeggiRighe(mappa);
+        mappa.close();
+        for (const QString& riga : righe) {
+            ++numeroRiga;
+            if (riga.size() < 8)
+                continue;
+            const QStringList voci = riga.split(QLatin1Char('|'));
+            const QString codice = voci.value(0);
+            bool ok = false;
+            const int colonna = voci.value(1).trimmed().toInt(&ok);
+            const QString tipo = voci.value(2).trimmed();
+            if (!ok || colonna < 1 || colonna > q->FieldCount()) {
+                ViewMessaggio({QStringLiteral("Errore nella riga con id: ") + codice + QStringLiteral(" nfile: ")
+                               + NomeDelDrive + QStringLiteral(" riga: ") + IntToStr(numeroRiga)},
+                              QStringLiteral("Errore"), MSG_KIND_ERRORE);
+                continue;
+            }
+            ParametriMappa = voci.mid(3, 3);
+            ScriviPezziValore(Num_MODELLO, codice, q->Fields(colonna - 1).AsString(), tipo);
+        }
+        ParametriMappa.clear();
+        ChiudiDataSet(q);
+    } catch (...) {
+        ParametriMappa.clear();
+        if (q)
+            ChiudiDataSet(q);
+        LogEccezioneParametri(QStringLiteral("createlematicodafile"),
+                              {QStringLiteral("Mappa: ") + NomeDelDrive, QStringLiteral("Tabella: ") + NomeFilediLavoro,
+                               QStringLiteral("Modulo: ") + Num_MODELLO, QStringLiteral("Riga: ") + IntToStr(numeroRiga)});
+    }
+}
+
+void TCreaTelematico::ScrivoGenerico()
+{
+    F.close();
+    F.setFileName(NomeFileElementi());
+    ApriOSolleva(F, QIODevice::ReadOnly);
+    QFile traccia(NomeFileTraccia(PrgConf.CurrDich.CodFiscReale, Tipo_Record));
+    PulisciBuffer();
+    try {
+        ApriOSolleva(traccia, QIODevice::WriteOnly | QIODevice::Append);
+        int slot = 0;
+        QString moduloCorrente;
+        bool primo = true;
+        while (!F.atEnd()) {
+            QByteArray linea = F.readLine();
+            while (linea.endsWith('\n') || linea.endsWith('\r'))
+                linea.chop(1);
+            ScriviOSolleva(traccia, linea + "\r\n");
+            if (Target == STAMPA)
+                continue;
+            Riga = Cp1252::decode(linea);
+            const qsizetype primaBarra = Riga.indexOf(QLatin1Char('|'));
+            if (primaBarra < 0)
+                continue;
+            Num_Quadro = Riga.left(primaBarra);
+            // the element runs to the line's closing "|", so that a value holding "|" stays whole
+            const qsizetype ultimaBarra = Riga.lastIndexOf(QLatin1Char('|'));
+            const QString elemento = ultimaBarra > primaBarra ? Riga.mid(primaBarra + 1, ultimaBarra - primaBarra - 1)
+                                                              : Riga.mid(primaBarra + 1);
+            if (primo) {
+                moduloCorrente = Num_Quadro;
+                primo = false;
+            } else if (Num_Quadro != moduloCorrente) {
+                if (slot > 0) {
+                    ScrivoGenerico_Posizionale(moduloCorrente);
+                    ScrivoRecordHd();
+                }
+                PulisciBuffer();
+                slot = 0;
+                moduloCorrente = Num_Quadro;
+            }
+            ++slot;
+            ScrivoBufferA(POSIZIONE_PRIMO_ELEMENTO + LUNGHEZZA_ELEMENTO * (slot - 1), LUNGHEZZA_ELEMENTO, elemento);
+            if (slot == ELEMENTI_PER_RECORD) {
+                ScrivoGenerico_Posizionale(moduloCorrente);
+                ScrivoRecordHd();
+                PulisciBuffer();
+                slot = 0;
+            }
+        }
+        if (Target == TELEMATICO && slot > 0) {
+            ScrivoGenerico_Posizionale(moduloCorrente);
+            ScrivoRecordHd();
+        }
+    } catch (...) {
+        F.close();
+        traccia.close();
+        PulisciBuffer();
+        throw;
+    }
+    F.close();
+    traccia.close();
+    PulisciBuffer();
+}

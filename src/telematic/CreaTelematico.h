@@ -1,0 +1,152 @@
+#pragma once
+// The writer of telematic files in the agency's fixed-record format: 1900-byte records,
+// one header record "A", for every declaration its record "B" and the detail records of
+// its sections, one trailer "Z". Records go to a work file as they are written and only
+// their sort keys and offsets to the temporary table "#telsort"; closing the supply copies
+// them, sorted by tax code, record type, module and writing order, into the result file
+// and counts them by type. A return's writer derives from this class and lays out its
+// own record B, detail headers and trailer.
+//
+// Detail records carry 75 elements of 24 characters (8-character code, 16-character
+// value) from position 90. A section's elements are first collected, one line each, in
+// the element work file CICUS.FIL and then packed into records of the group's type.
+//
+// In print mode nothing reaches a result file: every declarant's record B and element
+// lines are left in trace files (tax code + "." + record type) for the print.
+//
+// Text reaches the records and the work files in Windows-1252, one byte per character;
+// a character outside it stops the writing with an error instead of being garbled.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+enum TargetTelematico : int { STAMPA = 0, TELEMATICO = 1 };
+enum TipoRecordA : int { FULL = 0, LIGHT = 1, L730 = 2 };
+
+using TTelemBuffer = QByteArray;
+
+inline constexpr int LUNGHEZZA_RECORD_TELEMATICO = 1900;
+inline constexpr int LUNGHEZZA_VALORE_ELEMENTO = 16;
+inline constexpr int LUNGHEZZA_CODICE_ELEMENTO = 8;
+inline constexpr int LUNGHEZZA_ELEMENTO = 24;
+inline constexpr int ELEMENTI_PER_RECORD = 75;
+inline constexpr int POSIZIONE_PRIMO_ELEMENTO = 90;
+
+// The record types counted by the trailer, in the order of TotRecordRis.
+inline constexpr const char TIPI_RECORD_CONTATI[] = "BCDFGHIKPEQRTUMVXLJ";
+
+// The trace file of a declarant and record type in the temporary folder: the writer
+// and the print both name it through here.
+QString NomeFileTraccia(const QString& CodFisc, const QString& TipoRecord);
+// The element work file in the temporary folder.
+QString NomeFileElementi();
+
+class TCreaTelematico {
+public:
+    // NomeFile empty: "FIL.TEL" in the temporary folder. CancelloRisultato empties the
+    // work file; in file mode the result file is always rewritten from empty.
+    TCreaTelematico(const QString& NomeRisultato, const QString& NomeFile, bool CancelloRisultato,
+                    TargetTelematico ATarget);
+    virtual ~TCreaTelematico();
+    TCreaTelematico(const TCreaTelematico&) = delete;
+    TCreaTelematico& operator=(const TCreaTelematico&) = delete;
+
+    // ---- operations a return's writer may replace
+
+    // Writes the current record: its sort row and its bytes in the work file (file mode),
+    // the declarant's trace of record B (print mode); then empties the buffer.
+    virtual void ScrivoRecordHd();
+    // A provisional header naming the current declarant as supplier (type "01").
+    virtual void ScrivoRecordA_Fittizio(const QString& IdDich);
+    // Starts record B: empty buffer, "B" at position 1.
+    virtual void ScrivoRecordB();
+    // Fills the trailer (called with an empty buffer once all counters are known); it
+    // must not write the record itself.
+    virtual void ScrivoRecordZ();
+    // Fills the header positions of a detail record right before it is written.
+    virtual void ScrivoGenerico_Posizionale(const QString& N_Quadro);
+
+    // ---- the supply
+
+    // The header record from the active intermediary (file mode only; the first
+    // intermediary is made active when none is). False when it could not be written.
+    bool ScrivoRecordA(const QString& IdDich, TipoRecordA Tipo);
+    // Closes the supply. File mode: header, sorted records and trailer into the result
+    // file; SettoElementi writes the module number at 26-28. Print mode: only closes
+    // the work file. False, with the incomplete result file removed, on any failure.
+    bool Dealloca(bool SettoElementi);
+    // Appends the buffer to the result file as the trailer and empties the buffer.
+    void RegistroRecordZ();
+
+    // ---- the record buffer (positions from 1)
+
+    void PulisciBuffer();
+    void ScrivoBufferA(int Start, int Lung, const QString& Dettaglio);
+    void ScrivoBufferN(int Start, int Lung, const QString& Dettaglio);
+    void ScrivoBufferC(int Start, const QString& Dettaglio);
+    QString LeggoAlfa(int Da, int A) const;
+    int LeggoNum(int Da, int A) const;
+
+    bool ElaboroQuadro(const QString& ID) const;
+    bool CreaFilediSort(const QString& NomeTabella);
+    // The count of records of that type in the finished file (0 for a type not counted).
+    int TotRecord(QChar Tipo) const;
+
+    static QString VersioneTelematico();
+    static QString AddZeri(qint64 Valore, int QuantiCaratteri);
+    static QString TrasformoData(const QString& Valore);
+
+    // ---- detail elements
+
+    // Creates CICUS.FIL empty and keeps it open for appending.
+    void PuliscoFileTemporaneo();
+    // The elements of a section row (the current declarant's; of element number
+    // Elemento when not 0) through the field map NomeDelDrive + ".DEF".
+    void Crea_Dettaglio(const QString& NomeDelDrive, const QString& NomeFilediLavoro, const QString& Num_MODELLO,
+                        int Elemento);
+    // One element line; ACapo marks a continuation piece of a long value.
+    void Scrividettaglio(const QString& Num_Mod, const QString& Id, const QString& Dettaglio, const QString& Tipo,
+                         bool ACapo);
+    // A free text under a code, split into pieces as a map's values are.
+    void ScrividettaglioSTR(const QString& Num_mod, const QString& Id, const QString& Dettaglio);
+    // Packs CICUS.FIL into records of type Tipo_Record (print mode: only its trace).
+    void ScrivoGenerico();
+    // The text of Riga before its first "|", removed with the "|"; empty, and Riga left
+    // as it is, when there is no "|".
+    QString TrattaLinea();
+
+    static QString CheckQuota(const QString& AStr);
+    static QString CheckDec(const QString& AStr);
+    static void Telefono(const QString& NumeroUnico, QString& Prefisso, QString& Numero);
+    static QString TrattaNumeroTelefono(const QString& Dettaglio, const QString& Cosa);
+
+    // ---- state, as a return's writer reads and sets it
+
+    std::array<int, 19> TotRecordRis{};
+    TTelemBuffer BufRec;
+    QString Riga;
+    QString TempNomeFile;
+    QString Num_Quadro;
+    QString Tipo_Record;
+    TargetTelematico Target = TELEMATICO;
+    QString StringaElaborazione;
+
+protected:
+    // Appends raw bytes to the result file; a short write shows the error and ends.
+    void ScriviRisultato(const QByteArray& dati, const QStringList& righeErrore);
+    // The element value formatted by its type; false when the element is skipped.
+    bool FormattaElemento(const QString& Id, const QString& Dettaglio, const QString& Tipo, QString& Valore) const;
+    void ScriviRigaElementi(const QString& riga);
+    void ScriviPezziValore(const QString& Num_Mod, const QString& Id, const QString& Valore, const QString& Tipo);
+
+    QFile F;     // CICUS.FIL
+    QFile ToF;   // the record work file
+    QFile ToRis; // the result file
+    QString NomeFileLavoro;
+    bool RecordAScritto = false;
+    // Items 4 to 6 of the map line being processed ("C" and "UG").
+    QStringList ParametriMappa;
+};
