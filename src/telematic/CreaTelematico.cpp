@@ -90,7 +90,16 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
     StringaElaborazione.clear();
 }
 
-TCreaTelematico::~TCreaTelematico() = default;
+TCreaTelematico::~TCreaTelematico()
+{
+    // a supply abandoned before Dealloca leaves no empty result file behind
+    if (Target == TELEMATICO && ToRis.isOpen()) {
+        const QString nome = ToRis.fileName();
+        ToRis.close();
+        if (QFileInfo(nome).isFile())
+            QFile::remove(nome);
+    }
+}
 
 bool TCreaTelematico::CreaFilediSort(const QString& NomeTabella)
 {

@@ -318,6 +318,12 @@ TEST_P(FornituraTest, SenzaRecordANessunFile)
     EXPECT_FALSE(w.Dealloca(true));
     EXPECT_FALSE(QFile::exists(risultato)) << "no file that starts with a declaration's record";
     EXPECT_GE(erroriMostrati(), 1);
+
+    {
+        ScrittoreProva abbandonato(risultato, QString(), true, TELEMATICO);
+        EXPECT_TRUE(QFile::exists(risultato));
+    }
+    EXPECT_FALSE(QFile::exists(risultato)) << "a supply never closed leaves no empty file";
 }
 
 TEST_P(FornituraTest, RecordAProvvisorio)
