@@ -261,6 +261,46 @@ TEST_P(FornituraTest, RecordPieniESoloModuliConElementi)
     EXPECT_EQ(w.TotRecord(QLatin1Char('E')), 0) << "a group without elements writes no record";
 }
 
+// The bytes of a small supply, kept in a fixture: any change to the layout shows here.
+// DZ_RISCRIVI_FIXTURE=1 rewrites the fixture after a deliberate change.
+TEST_P(FornituraTest, FileUgualeAlCampione)
+{
+    intermediarioPersona();
+    ScrittoreProva w(risultato, QString(), true, TELEMATICO);
+    ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), FULL));
+    PrgConf.CurrDich.CodFiscReale = CF_X;
+    w.ScrivoRecordB();
+    w.PuliscoFileTemporaneo();
+    w.Scrividettaglio(QStringLiteral("1"), QStringLiteral("DA001001"), QStringLiteral("1234,56"), QStringLiteral("VP"), false);
+    w.Scrividettaglio(QStringLiteral("1"), QStringLiteral("DA001002"), QStringLiteral("31/12/2024"), QStringLiteral("D"), false);
+    w.Scrividettaglio(QStringLiteral("1"), QStringLiteral("DA001003"), QStringLiteral("X"), QStringLiteral("CB"), false);
+    w.ScrividettaglioSTR(QStringLiteral("2"), QStringLiteral("DA002001"), QStringLiteral("SOCIETÀ COOPERATIVA AGRICOLA"));
+    w.Tipo_Record = QStringLiteral("D");
+    w.ScrivoGenerico();
+    w.PuliscoFileTemporaneo();
+    ASSERT_TRUE(w.Dealloca(true));
+
+    QFile f(risultato);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray scritto = f.readAll();
+    const QString campione = testsupport::FixturesDir() + QStringLiteral("/telematico/fornitura-prova.tel");
+    if (qEnvironmentVariableIntValue("DZ_RISCRIVI_FIXTURE") == 1) {
+        QFile c(campione);
+        ASSERT_TRUE(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        c.write(scritto);
+    }
+    QFile c(campione);
+    ASSERT_TRUE(c.open(QIODevice::ReadOnly)) << campione.toStdString();
+    const QByteArray atteso = c.readAll();
+    ASSERT_EQ(scritto.size(), atteso.size());
+    for (qsizetype i = 0; i < scritto.size(); ++i)
+        if (scritto[i] != atteso[i]) {
+            ADD_FAILURE() << "record " << i / LUNGHEZZA_RECORD_TELEMATICO + 1 << ", position "
+                          << i % LUNGHEZZA_RECORD_TELEMATICO + 1;
+            break;
+        }
+}
+
 TEST_P(FornituraTest, RecordADaIntermediario)
 {
     intermediario({QStringLiteral("key1"), QStringLiteral("cognome"), QStringLiteral("nome"), QStringLiteral("comune"),
