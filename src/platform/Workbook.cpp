@@ -1,0 +1,438 @@
+#include "platform/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <freexl.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// One member of a zip archive; nullopt when it is missing or unreadable.
+std::optional<QByteArray> leggiMembro(zip_t* archivio, const QString& nome)
+{
+    const QByteArray n = nome.toUtf8();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(archivio, n.constData(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return std::nullopt;
+    zip_file_t* f = zip_fopen(archivio, n.constData(), ZIP_FL_NOCASE);
+    if (!f)
+        return std::nullopt;
+    QByteArray dati;
+    dati.resize(qsizetype(st.size));
+    const zip_int64_t letti = st.size ? zip_fread(f, dati.data(), st.size) : 0;
+    zip_fclose(f);
+    if (letti < 0 || zip_uint64_t(letti) != st.size)
+        return std::nullopt;
+    return dati;
+}
+
+// "BC12" -> row 11, column 54; false for anything else.
+bool cellaDaRiferimento(QStringView rif, int& riga, int& colonna)
+{
+    qsizetype i = 0;
+    int c = 0;
+    while (i < rif.size() && rif[i].isLetter()) {
+        c = c * 26 + (rif[i].toUpper().unicode() - 'A' + 1);
+        ++i;
+    }
+    if (i == 0 || i == rif.size())
+        return false;
+    bool ok = false;
+    const int r = rif.mid(i).toInt(&ok);
+    if (!ok || r < 1)
+        return false;
+    riga = r - 1;
+    colonna = c - 1;
+    return true;
+}
+
+QString attributo(const QXmlStreamAttributes& attributi, QLatin1String nome)
+{
+    for (const QXmlStreamAttribute& a : attributi)
+        if (a.name() == nome)
+            return a.value().toString();
+    return QString();
+}
+
+// The text of a shared string or inline string item: its own <t> and those of its
+// runs, without the phonetic guides.
+QString testoElemento(QXmlStreamReader& xml)
+{
+    const QString fine = xml.name().toString();
+    QString testo;
+    int fonetica = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++fonetica;
+            else if (xml.name() == QLatin1String("t") && fonetica == 0)
+                testo += xml.readElementText();
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                --fonetica;
+            else if (xml.name() == fine)
+                break;
+        }
+    }
+    return testo;
+}
+
+} // namespace
+
+Workbook::Workbook()
+{
+    m_sheets.push_back(Sheet{QStringLiteral("Foglio1"), {}});
+}
+
+bool Workbook::fail(const QString& text)
+{
+    m_error = text;
+    return false;
+}
+
+QString Workbook::sheetName(int sheet) const
+{
+    return sheet >= 0 && sheet < m_sheets.size() ? m_sheets[sheet].name : QString();
+}
+
+int Workbook::sheetIndex(const QString& name) const
+{
+    for (int i = 0; i < m_sheets.size(); ++i)
+        if (m_sheets[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int Workbook::addSheet()
+{
+    int n = int(m_sheets.size()) + 1;
+    while (sheetIndex(QStringLiteral("Foglio%1").arg(n)) >= 0)
+        ++n;
+    m_sheets.push_back(Sheet{QStringLiteral("Foglio%1").arg(n), {}});
+    return int(m_sheets.size()) - 1;
+}
+
+int Workbook::rowCount(int sheet) const
+{
+    if (sheet < 0 || sheet >= m_sheets.size() || m_sheets[sheet].cells.isEmpty())
+        return 0;
+    // keys are ordered by row first
+    return int(m_sheets[sheet].cells.lastKey() >> 16) + 1;
+}
+
+int Workbook::colCount(int sheet) const
+{
+    if (sheet < 0 || sheet >= m_sheets.size())
+        return 0;
+    int massimo = 0;
+    for (auto it = m_sheets[sheet].cells.keyBegin(); it != m_sheets[sheet].cells.keyEnd(); ++it)
+        massimo = qMax(massimo, int(*it & 0xFFFF) + 1);
+    return massimo;
+}
+
+WorkbookCell Workbook::cell(int sheet, int row, int col) const
+{
+    if (sheet < 0 || sheet >= m_sheets.size() || row < 0 || col < 0 || col >= MAX_COLS)
+        return WorkbookCell();
+    return m_sheets[sheet].cells.value(key(row, col));
+}
+
+bool Workbook::setCell(int sheet, int row, int col, const WorkbookCell& value)
+{
+    if (sheet < 0 || sheet >= m_sheets.size())
+        return fail(QStringLiteral("Foglio inesistente: %1").arg(sheet + 1));
+    if (row < 0 || row >= MAX_ROWS || col < 0 || col >= MAX_COLS)
+        return fail(QStringLiteral("Cella fuori dai limiti del foglio: riga %1, colonna %2").arg(row + 1).arg(col + 1));
+    if (value.type == WorkbookCell::Empty && value.formula.isEmpty())
+        m_sheets[sheet].cells.remove(key(row, col));
+    else
+        m_sheets[sheet].cells.insert(key(row, col), value);
+    return true;
+}
+
+bool Workbook::load(const QString& fileName)
+{
+    m_error.clear();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Impossibile aprire il file: ") + fileName);
+    const QByteArray firma = f.read(8);
+    f.close();
+    if (firma.startsWith("PK"))
+        return loadXlsx(fileName);
+    if (firma.startsWith("\xD0\xCF\x11\xE0"))
+        return loadXls(fileName);
+    return fail(QStringLiteral("Il file non è una cartella di lavoro: ") + fileName);
+}
+
+bool Workbook::loadXlsx(const QString& fileName)
+{
+    int errore = 0;
+    const QByteArray nome = QFile::encodeName(fileName);
+    std::unique_ptr<zip_t, void (*)(zip_t*)> archivio(zip_open(nome.constData(), ZIP_RDONLY, &errore),
+                                                     [](zip_t* z) { zip_discard(z); });
+    if (!archivio)
+        return fail(QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + fileName);
+
+    const auto workbook = leggiMembro(archivio.get(), QStringLiteral("xl/workbook.xml"));
+    const auto relazioni = leggiMembro(archivio.get(), QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (!workbook || !relazioni)
+        return fail(QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + fileName);
+
+    QHash<QString, QString> destinazioni; // relationship id -> member
+    {
+        QXmlStreamReader xml(*relazioni);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
+                QString target = attributo(xml.attributes(), QLatin1String("Target"));
+                target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+                destinazioni.insert(attributo(xml.attributes(), QLatin1String("Id")), target);
+            }
+        }
+    }
+
+    QVector<QPair<QString, QString>> fogli; // name, member
+    {
+        QXmlStreamReader xml(*workbook);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("sheet"))
+                fogli.push_back({attributo(xml.attributes(), QLatin1String("name")),
+                                 destinazioni.value(attributo(xml.attributes(), QLatin1String("id")))});
+        }
+        if (xml.hasError())
+            return fail(QStringLiteral("Cartella di lavoro danneggiata: ") + fileName);
+    }
+    if (fogli.isEmpty())
+        return fail(QStringLiteral("La cartella di lavoro non ha fogli: ") + fileName);
+
+    QStringList condivise;
+    if (const auto sst = leggiMembro(archivio.get(), QStringLiteral("xl/sharedStrings.xml"))) {
+        QXmlStreamReader xml(*sst);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+                condivise << testoElemento(xml);
+        }
+    }
+
+    QVector<Sheet> letti;
+    for (const auto& [nomeFoglio, membro] : fogli) {
+        Sheet foglio{nomeFoglio, {}};
+        const auto dati = leggiMembro(archivio.get(), membro);
+        if (!dati)
+            return fail(QStringLiteral("Foglio \"%1\" mancante nel file: %2").arg(nomeFoglio, fileName));
+        QXmlStreamReader xml(*dati);
+        int riga = -1;
+        int colonna = -1;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("row")) {
+                bool ok = false;
+                const int r = attributo(xml.attributes(), QLatin1String("r")).toInt(&ok);
+                riga = ok ? r - 1 : riga + 1;
+                colonna = -1;
+                continue;
+            }
+            if (xml.name() != QLatin1String("c"))
+                continue;
+            int r = riga;
+            int c = colonna + 1;
+            const QString rif = attributo(xml.attributes(), QLatin1String("r"));
+            if (!rif.isEmpty() && !cellaDaRiferimento(rif, r, c))
+                return fail(QStringLiteral("Riferimento di cella non valido \"%1\" nel file: %2").arg(rif, fileName));
+            riga = r;
+            colonna = c;
+            const QString tipo = attributo(xml.attributes(), QLatin1String("t"));
+            WorkbookCell cella;
+            QString valore;
+            bool haValore = false;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                    break;
+                if (!xml.isStartElement())
+                    continue;
+                if (xml.name() == QLatin1String("v")) {
+                    valore = xml.readElementText();
+                    haValore = true;
+                } else if (xml.name() == QLatin1String("f")) {
+                    cella.formula = xml.readElementText();
+                } else if (xml.name() == QLatin1String("is")) {
+                    valore = testoElemento(xml);
+                    haValore = true;
+                }
+            }
+            if (tipo == QLatin1String("s")) {
+                const int i = valore.toInt();
+                cella.type = WorkbookCell::Text;
+                cella.text = i >= 0 && i < condivise.size() ? condivise[i] : QString();
+            } else if (tipo == QLatin1String("str") || tipo == QLatin1String("inlineStr") || tipo == QLatin1String("d")) {
+                cella.type = haValore ? WorkbookCell::Text : WorkbookCell::Empty;
+                cella.text = valore;
+            } else if (tipo == QLatin1String("b")) {
+                cella.type = WorkbookCell::Boolean;
+                cella.number = valore.trimmed() == QLatin1String("1") ? 1 : 0;
+            } else if (tipo == QLatin1String("e")) {
+                cella.type = WorkbookCell::Error;
+                cella.text = valore;
+            } else if (haValore && !valore.isEmpty()) {
+                bool ok = false;
+                cella.number = valore.toDouble(&ok);
+                cella.type = ok ? WorkbookCell::Number : WorkbookCell::Text;
+                if (!ok)
+                    cella.text = valore;
+            }
+            if (cella.type != WorkbookCell::Empty || !cella.formula.isEmpty())
+                foglio.cells.insert(key(r, c), cella);
+        }
+        if (xml.hasError())
+            return fail(QStringLiteral("Foglio \"%1\" danneggiato nel file: %2").arg(nomeFoglio, fileName));
+        letti.push_back(foglio);
+    }
+    m_sheets = letti;
+    return true;
+}
+
+bool Workbook::loadXls(const QString& fileName)
+{
+    const void* h = nullptr;
+    const QByteArray nome = QFile::encodeName(fileName);
+    if (freexl_open(nome.constData(), &h) != FREEXL_OK) {
+        if (h)
+            freexl_close(h);
+        return fail(QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + fileName);
+    }
+    std::unique_ptr<const void, void (*)(const void*)> guardia(h, [](const void* p) { freexl_close(p); });
+    unsigned int protetto = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &protetto) == FREEXL_OK && protetto)
+        return fail(QStringLiteral("La cartella di lavoro è protetta da password: ") + fileName);
+    unsigned int numeroFogli = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &numeroFogli) != FREEXL_OK || numeroFogli == 0)
+        return fail(QStringLiteral("La cartella di lavoro non ha fogli: ") + fileName);
+
+    QVector<Sheet> letti;
+    for (unsigned short i = 0; i < numeroFogli; ++i) {
+        const char* nomeFoglio = nullptr;
+        unsigned int righe = 0;
+        unsigned short colonne = 0;
+        if (freexl_get_worksheet_name(h, i, &nomeFoglio) != FREEXL_OK || freexl_select_active_worksheet(h, i) != FREEXL_OK
+            || freexl_worksheet_dimensions(h, &righe, &colonne) != FREEXL_OK)
+            return fail(QStringLiteral("Foglio %1 illeggibile nel file: %2").arg(i + 1).arg(fileName));
+        Sheet foglio{QString::fromUtf8(nomeFoglio), {}};
+        for (unsigned int r = 0; r < righe; ++r) {
+            for (unsigned short c = 0; c < colonne; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
+                    return fail(QStringLiteral("Cella illeggibile (riga %1, colonna %2) nel file: %3").arg(r + 1).arg(c + 1).arg(fileName));
+                WorkbookCell cella;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cella.type = WorkbookCell::Number;
+                    cella.number = v.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cella.type = WorkbookCell::Number;
+                    cella.number = v.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    cella.type = WorkbookCell::Text;
+                    cella.text = QString::fromUtf8(v.value.text_value);
+                    break;
+                default:
+                    continue;
+                }
+                foglio.cells.insert(key(int(r), c), cella);
+            }
+        }
+        letti.push_back(foglio);
+    }
+    m_sheets = letti;
+    return true;
+}
+
+bool Workbook::save(const QString& fileName)
+{
+    m_error.clear();
+    if (!QFileInfo(fileName).dir().exists())
+        return fail(QStringLiteral("Impossibile creare il file: %1 (cartella inesistente)").arg(fileName));
+    const QByteArray nome = QFile::encodeName(fileName);
+    lxw_workbook_options opzioni{};
+    opzioni.use_zip64 = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(nome.constData(), &opzioni);
+    if (!wb)
+        return fail(QStringLiteral("Impossibile creare il file: ") + fileName);
+    for (const Sheet& foglio : m_sheets) {
+        const QByteArray n = foglio.name.toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(wb, n.isEmpty() ? nullptr : n.constData());
+        if (!ws) {
+            lxw_workbook_free(wb);
+            return fail(QStringLiteral("Nome del foglio non valido: ") + foglio.name);
+        }
+        for (auto it = foglio.cells.cbegin(); it != foglio.cells.cend(); ++it) {
+            const auto r = lxw_row_t(it.key() >> 16);
+            const auto c = lxw_col_t(it.key() & 0xFFFF);
+            const WorkbookCell& cella = it.value();
+            const QByteArray testo = cella.text.toUtf8();
+            lxw_error e = LXW_NO_ERROR;
+            if (!cella.formula.isEmpty()) {
+                const QByteArray formula = cella.formula.toUtf8();
+                if (cella.type == WorkbookCell::Text)
+                    e = worksheet_write_formula_str(ws, r, c, formula.constData(), nullptr, testo.constData());
+                else
+                    e = worksheet_write_formula_num(ws, r, c, formula.constData(), nullptr, cella.number);
+            } else {
+                switch (cella.type) {
+                case WorkbookCell::Text:
+                case WorkbookCell::Error:
+                    e = testo.isEmpty() ? LXW_NO_ERROR : worksheet_write_string(ws, r, c, testo.constData(), nullptr);
+                    break;
+                case WorkbookCell::Number:
+                    e = worksheet_write_number(ws, r, c, cella.number, nullptr);
+                    break;
+                case WorkbookCell::Boolean:
+                    e = worksheet_write_boolean(ws, r, c, cella.number != 0 ? 1 : 0, nullptr);
+                    break;
+                case WorkbookCell::Empty:
+                    break;
+                }
+            }
+            if (e != LXW_NO_ERROR) {
+                lxw_workbook_free(wb);
+                return fail(QStringLiteral("Cella (riga %1, colonna %2) non scritta: %3")
+                                .arg(r + 1).arg(c + 1).arg(QString::fromUtf8(lxw_strerror(e))));
+            }
+        }
+    }
+    const lxw_error e = workbook_close(wb);
+    if (e != LXW_NO_ERROR)
+        return fail(QStringLiteral("Impossibile scrivere il file: %1 (%2)").arg(fileName, QString::fromUtf8(lxw_strerror(e))));
+    return true;
+}
+
+QDate WorkbookSerialToDate(double serial)
+{
+    const double giorni = std::floor(serial);
+    if (!(giorni >= 1) || giorni > 2958465)
+        return QDate();
+    // serial 60 is the 29 February 1900 that never was; later serials count it
+    const QDate base(1899, 12, giorni < 60 ? 31 : 30);
+    return base.addDays(qint64(giorni));
+}
