@@ -120,6 +120,16 @@ struct TFrameHooks {
     std::function<void()> DoneLocks;
     std::function<void()> ChiudiConnessioneSQLServer;
     std::function<void()> FreeDBMonitor;
+
+    // ---- commands served by the transfer tools (installed by InstallaServiziTrasferimento)
+    std::function<void()> ApriFormAscii; // common command 9600 "Importazione da file esterno"
+    // last year's tables (the product at its start, the registry masks)
+    std::function<bool(const QString& tabellaOld, const QString& tabellaNew, const QString& fileTrasferimento,
+                       bool conStato, bool forza)> TrascoFiles;
+    std::function<bool(const QString& tabellaOld, const QString& tabellaNew)> Trascofileaggiungendouncampo;
+    // unattended take-over of accounting exports: the file ("Tipo" 2 marks it) and its registry files
+    std::function<bool(const QString& file, int tipo)> RipresaDaAscii;
+    std::function<bool(const QString& file, int idRes)> RipresaDaAsciiPerAU;
 };
 
 TFrameHooks& FrameHooks();

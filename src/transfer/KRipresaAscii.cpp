@@ -1,0 +1,482 @@
+#include "transfer/KRipresaAscii.h"
+
+#include "database/LibDBApi.h"
+#include "database/LibResUtils.h"
+#include "database/LibStatoQuadri.h"
+#include "frame/LibFormati.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "platform/Cp1252.h"
+#include "platform/Exceptions.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr int ID_RES_DICHIARANTI = 3;
+constexpr int ID_RES_MAX_RIPRESA = 100;
+
+// The take-over stopped where the design stops it without an error (a refused lock, a
+// table id without a table): nothing is kept, and the operator is told so.
+class EInterruzioneRipresa : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("EInterruzioneRipresa"); }
+};
+
+QString sezione(int id)
+{
+    return QLatin1Char('[') + IntToStr(id) + QLatin1Char(']');
+}
+
+// The name of a "NAME=VALUE" line as written; a line without "=" names nothing.
+bool nomeValore(const QString& riga, QString& nome, QString& valore)
+{
+    const qsizetype p = riga.indexOf(QLatin1Char('='));
+    if (p < 0)
+        return false;
+    nome = riga.left(p);
+    valore = riga.mid(p + 1);
+    return true;
+}
+
+bool isImporto(const TField& f)
+{
+    return f.DataType() == ftFloat || ((f.DataType() == ftBCD || f.DataType() == ftFMTBcd) && f.Size() > 0);
+}
+
+// Closes the table and releases its lock on every path.
+struct TTabellaAperta {
+    TUniTable* t = nullptr;
+    ~TTabellaAperta() { UnlockTabella(t); }
+};
+
+TUniTable* apriTabellaRipresa(const QString& nome)
+{
+    TUniTable* t = ApriTabella(nome, QString::fromLatin1(LOCK_RIPRESA_ASCII), true, true, true, false);
+    if (!t)
+        throw EInterruzioneRipresa(QStringLiteral("Tabella non disponibile: ") + nome);
+    return t;
+}
+
+// Moves to the first row whose fields hold exactly these values. Looked up without its
+// element number, the declarant's first stored row is the one of the lowest element:
+// the order in which a server hands rows out changes as rows are written.
+bool trovaRiga(TDataSet& ds, const QStringList& campi, const QStringList& valori)
+{
+    const TField* key2 = campi.contains(QStringLiteral("key2")) ? nullptr : ds.FindField(QStringLiteral("key2"));
+    TBookmark migliore = 0;
+    double elementoMigliore = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        bool uguale = true;
+        for (int i = 0; i < campi.size() && uguale; ++i) {
+            const TField* f = ds.FindField(campi[i]);
+            uguale = f && f->AsString() == valori[i];
+        }
+        if (!uguale)
+            continue;
+        if (!key2)
+            return true;
+        const double elemento = key2->AsFloat();
+        if (migliore == 0 || elemento < elementoMigliore) {
+            migliore = ds.GetBookmark();
+            elementoMigliore = elemento;
+        }
+    }
+    return migliore != 0 && ds.GotoBookmark(migliore);
+}
+
+int massimoProgressivo(TDataSet& ds)
+{
+    const TField* f = ds.FindField(QStringLiteral("key3"));
+    int massimo = 0;
+    if (!f)
+        return 0;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        massimo = qMax(massimo, StrToIntDef(f->AsString().trimmed(), 0));
+    return massimo;
+}
+
+void messaggioInterruzione(const QString& file, const QString& causa)
+{
+    ViewMessaggio({QStringLiteral("Ripresa dati interrotta: nessun dato del file è stato importato."), causa,
+                   QStringLiteral("File: ") + file},
+                  QString(), MSG_KIND_ATTENZIONE);
+}
+
+// One transaction around a whole take-over: rolled back unless consolidated.
+struct TTransazioneRipresa {
+    bool aperta = false;
+    void inizia()
+    {
+        if (!InizioTransazione())
+            GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
+        aperta = true;
+    }
+    void consolida()
+    {
+        if (!ConsolidaTransazione())
+            GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
+    }
+    ~TTransazioneRipresa()
+    {
+        if (aperta)
+            FineTransazione();
+    }
+};
+
+} // namespace
+
+QString TRipresaAscii::UserNameRipresa()
+{
+    return QStringLiteral("trv-imp-ascii-") + PrgConf.AppInfo.Sigla;
+}
+
+QStringList TRipresaAscii::LeggiRighe(const QString& NomeFile)
+{
+    QFile f(NomeFile);
+    if (!f.open(QIODevice::ReadOnly))
+        GeneraEccezione(QStringLiteral("Impossibile aprire il file: ") + NomeFile, QStringLiteral("LeggiRighe"));
+    const QByteArray dati = f.readAll();
+    QString testo;
+    if (dati.startsWith("\xEF\xBB\xBF"))
+        testo = QString::fromUtf8(dati.mid(3));
+    else if (dati.startsWith("\xFF\xFE") || dati.startsWith("\xFE\xFF")) {
+        QStringDecoder d(dati.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        testo = d(dati.mid(2));
+    } else
+        testo = Cp1252::decode(dati);
+    QStringList righe = testo.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // a final line break ends the last line and opens none
+    if (!righe.isEmpty() && righe.last().isEmpty())
+        righe.removeLast();
+    return righe;
+}
+
+QString TRipresaAscii::ValoreDopoUguale(const QString& Riga)
+{
+    const qsizetype p = Riga.indexOf(QLatin1Char('='));
+    return (p < 0 ? Riga : Riga.mid(p + 1)).toUpper();
+}
+
+QString TRipresaAscii::GetCampoTxt(const QStringList* List, const QString& NomeCampo, const QString& DefaultValue)
+{
+    if (!List)
+        return DefaultValue;
+    QString nome;
+    QString valore;
+    for (const QString& r : *List)
+        if (nomeValore(r, nome, valore) && nome.compare(NomeCampo, Qt::CaseInsensitive) == 0)
+            return valore.isEmpty() ? DefaultValue : valore;
+    return DefaultValue;
+}
+
+QStringList TRipresaAscii::cfDaRighe(const QStringList& Righe)
+{
+    QStringList cf;
+    const QString tre = sezione(ID_RES_DICHIARANTI);
+    for (qsizetype i = 0; i < Righe.size(); ++i) {
+        if (Righe[i] != tre)
+            continue;
+        if (i + 1 >= Righe.size())
+            GeneraEccezione(QStringLiteral("Il file termina con la riga \"[3]\" senza il codice fiscale del dichiarante"),
+                            QStringLiteral("ListCFfromFile"));
+        cf << ValoreDopoUguale(Righe[i + 1]);
+    }
+    return cf;
+}
+
+QStringList TRipresaAscii::ListCFfromFile(const QString& FileName)
+{
+    return cfDaRighe(LeggiRighe(FileName));
+}
+
+QStringList TRipresaAscii::bloccoDaRighe(const QStringList& Righe, const QString& CF)
+{
+    const QString tre = sezione(ID_RES_DICHIARANTI);
+    const QString cercato = CF.toUpper();
+    auto cfDopo = [&](qsizetype i) { return i + 1 < Righe.size() ? ValoreDopoUguale(Righe[i + 1]) : QString(); };
+    qsizetype inizio = -1;
+    for (qsizetype i = 0; i < Righe.size() && inizio < 0; ++i)
+        if (Righe[i] == tre && cfDopo(i) == cercato)
+            inizio = i;
+    QStringList blocco;
+    if (inizio < 0)
+        return blocco;
+    for (qsizetype i = inizio; i < Righe.size(); ++i) {
+        if (i > inizio && Righe[i] == tre && cfDopo(i) != cercato)
+            break;
+        if (!Righe[i].trimmed().isEmpty())
+            blocco << Righe[i];
+    }
+    return blocco;
+}
+
+QStringList TRipresaAscii::ListRESfromFile(const QString& FileName, const QString& CF)
+{
+    return bloccoDaRighe(LeggiRighe(FileName), CF);
+}
+
+std::optional<QStringList> TRipresaAscii::ListExctractRes(const QStringList& List, int Numres, int& NumOfEle)
+{
+    NumOfEle = 0;
+    const QString s = sezione(Numres);
+    const qsizetype inizio = List.indexOf(s);
+    if (inizio < 0)
+        return std::nullopt;
+    QStringList righe;
+    qsizetype i = inizio;
+    for (; i < List.size(); ++i) {
+        if (List[i].startsWith(QLatin1Char('[')) && List[i] != s)
+            break;
+        if (List[i] == s)
+            ++NumOfEle;
+        righe << List[i];
+    }
+    PosizioneRiga = int(i);
+    return righe;
+}
+
+std::optional<QStringList> TRipresaAscii::ListExctractFinal(const QStringList& List, int Numres)
+{
+    const QString s = sezione(Numres);
+    const qsizetype inizio = List.indexOf(s, qMax(0, PosizioneRiga));
+    if (inizio < 0)
+        return std::nullopt;
+    QStringList riga{List[inizio]};
+    for (qsizetype i = inizio + 1; i < List.size(); ++i) {
+        if (List[i].startsWith(QLatin1Char('['))) {
+            PosizioneRiga = int(i);
+            return riga;
+        }
+        riga << List[i];
+    }
+    return riga;
+}
+
+void TRipresaAscii::ripresaBlocco(const QStringList& Blocco)
+{
+    for (int n = ID_RES_DICHIARANTI; n <= ID_RES_MAX_RIPRESA; ++n) {
+        int numOfEle = 0;
+        PosizioneRiga = 0;
+        if (!ListExctractRes(Blocco, n, numOfEle))
+            continue;
+        PosizioneRiga = 0;
+        const QString tabella = GetNomeTabella(n, meEccezione);
+        if (tabella.isEmpty())
+            throw EInterruzioneRipresa(QStringLiteral("La tabella %1 non ha un nome nella definizione").arg(n));
+        // one open table for the run of rows: located and written under its lock, and
+        // closed before the section state is recomputed from the table
+        TTabellaAperta aperta;
+        QString k1;
+        for (int e = 0; e < numOfEle; ++e) {
+            const std::optional<QStringList> riga = ListExctractFinal(Blocco, n);
+            if (!riga)
+                break;
+            k1 = GetCampoTxt(&*riga, QStringLiteral("key1"), QString()).toUpper().trimmed();
+            const QString k2 = GetCampoTxt(&*riga, QStringLiteral("key2"), QString()).toUpper();
+            if (!aperta.t)
+                aperta.t = apriTabellaRipresa(tabella);
+            TUniTable& t = *aperta.t;
+            const bool trovata = k2.isEmpty()
+                                     ? trovaRiga(t, {QStringLiteral("key1")}, {k1})
+                                     : trovaRiga(t, {QStringLiteral("key1"), QStringLiteral("key2")}, {k1, k2});
+            if (trovata) {
+                t.Edit();
+                for (int c = 0; c < t.FieldCount(); ++c) {
+                    TField& f = t.Fields(c);
+                    if (f.FieldName().compare(QLatin1String("key3"), Qt::CaseInsensitive) == 0)
+                        continue;
+                    const QString v = GetCampoTxt(&*riga, f.FieldName(), QString()).toUpper().trimmed();
+                    if (!v.isEmpty())
+                        f.SetAsString(v);
+                }
+            } else {
+                if (n == ID_RES_DICHIARANTI)
+                    m_ultimoProgressivo = massimoProgressivo(t);
+                t.Append();
+                for (int c = 0; c < t.FieldCount(); ++c) {
+                    TField& f = t.Fields(c);
+                    if (f.FieldName().compare(QLatin1String("key3"), Qt::CaseInsensitive) == 0) {
+                        f.SetAsString(IntToStr(m_ultimoProgressivo + 1));
+                        continue;
+                    }
+                    if (!f.IsNull() && !f.AsString().isEmpty())
+                        continue;
+                    const QString v = GetCampoTxt(&*riga, f.FieldName(), QString()).toUpper().trimmed();
+                    if (!v.isEmpty())
+                        f.SetAsString(v);
+                    else if (isImporto(f))
+                        f.SetAsString(QStringLiteral("0"));
+                }
+            }
+            if (TField* u = t.FindField(QStringLiteral("username")))
+                u->SetAsString(UserNameRipresa());
+            try {
+                t.Post();
+            } catch (...) {
+                t.Cancel();
+                throw;
+            }
+        }
+        UnlockTabella(aperta.t);
+        UpdateStatusSQ(n, k1);
+    }
+}
+
+bool TRipresaAscii::RipresaDaAscii(const QString& NomefileAscii, int Tipo)
+{
+    PosizioneRiga = 0;
+    m_ultimoProgressivo = 0;
+    bool consolidata = false;
+    try {
+        const QStringList righe = LeggiRighe(NomefileAscii);
+        const QStringList cf = cfDaRighe(righe);
+        {
+            TTransazioneRipresa transazione;
+            transazione.inizia();
+            for (int d = 0; d < cf.size(); ++d) {
+                const QStringList blocco = bloccoDaRighe(righe, cf[d]);
+                if (Tipo == 1 && Progresso)
+                    Progresso(CalcolaPercentuale(int(cf.size()), d));
+                ripresaBlocco(blocco);
+            }
+            transazione.consolida();
+            consolidata = true;
+        }
+        if (Tipo == 2)
+            ModificaAscii(NomefileAscii);
+        return true;
+    } catch (const EInterruzioneRipresa& e) {
+        messaggioInterruzione(NomefileAscii, e.message());
+        return false;
+    } catch (...) {
+        QStringList righe{QStringLiteral("NomeFileAscii: ") + NomefileAscii, QStringLiteral("Tipo: ") + IntToStr(Tipo)};
+        righe << (consolidata ? QStringLiteral("I dati sono stati importati, ma il file non è stato segnato come ripreso")
+                              : QStringLiteral("Nessun dato del file è stato importato"));
+        LogEccezioneParametri(QStringLiteral("RipresaDaAscii"), righe);
+        return consolidata;
+    }
+}
+
+void TRipresaAscii::ModificaAscii(const QString& NomeAscii)
+{
+    QFile f(NomeAscii);
+    if (!f.exists() || !f.open(QIODevice::ReadWrite))
+        GeneraEccezione(QStringLiteral("Impossibile aprire il file: ") + NomeAscii, QStringLiteral("ModificaAscii"));
+    if (f.write("[#]", 3) != 3 || !f.flush())
+        throw EFCreateError(QStringLiteral("Impossibile scrivere il file: ") + NomeAscii);
+}
+
+QStringList TRipresaAscii::recordAU(const QStringList& Righe, int IdRes, int XXX)
+{
+    const QString s = sezione(IdRes);
+    QStringList record;
+    int numero = -1;
+    for (const QString& r : Righe) {
+        if (r.trimmed().isEmpty())
+            continue;
+        if (r == s) {
+            ++numero;
+            if (numero > XXX)
+                break;
+        }
+        if (numero == XXX)
+            record << r;
+    }
+    return record;
+}
+
+QStringList TRipresaAscii::ListCFfromAU(const QString& FileName, int IdRes, int XXX)
+{
+    return recordAU(LeggiRighe(FileName), IdRes, XXX);
+}
+
+bool TRipresaAscii::ripresaRecordAU(const QStringList& Record, int IdRes)
+{
+    const QString tabella = GetNomeTabella(IdRes, meNessuno);
+    TTabellaAperta aperta;
+    aperta.t = ApriTabella(tabella, QString::fromLatin1(LOCK_RIPRESA_ASCII), true, true, true, false);
+    if (!aperta.t)
+        return false;
+    TUniTable& t = *aperta.t;
+    const QString k = GetCampoTxt(&Record, QStringLiteral("key1"), QString()).toUpper().trimmed();
+    if (k.isEmpty())
+        return true;
+    if (trovaRiga(t, {QStringLiteral("key1")}, {k}))
+        t.Edit();
+    else if (k != QLatin1String(CF_NULLO_AU))
+        t.Append();
+    else
+        return true;
+    QString nome;
+    QString valore;
+    for (qsizetype i = 1; i < Record.size(); ++i) {
+        if (!nomeValore(Record[i], nome, valore))
+            continue;
+        const QString n = nome.trimmed();
+        TField* f = n.isEmpty() ? nullptr : t.FindField(n);
+        if (!f)
+            continue;
+        // the value of the first line whose name, as written, is the trimmed name
+        QString v;
+        QString altroNome;
+        QString altroValore;
+        for (qsizetype j = 1; j < Record.size(); ++j)
+            if (nomeValore(Record[j], altroNome, altroValore) && altroNome.compare(n, Qt::CaseInsensitive) == 0) {
+                v = altroValore.toUpper().trimmed();
+                break;
+            }
+        if (!v.isEmpty())
+            f->SetAsString(v);
+        else if (IsTipoNumerico(f->DataType()))
+            f->SetAsString(QStringLiteral("0"));
+        else if (IsTipoTesto(f->DataType()))
+            f->SetAsString(QString());
+        else
+            f->Clear();
+    }
+    if (TField* u = t.FindField(QStringLiteral("username")))
+        u->SetAsString(UserNameRipresa());
+    try {
+        t.Post();
+    } catch (...) {
+        t.Cancel();
+        throw;
+    }
+    return true;
+}
+
+bool TRipresaAscii::RipresaDaAsciiPerAU(const QString& FileName, int IdRes)
+{
+    try {
+        const QStringList righe = LeggiRighe(FileName);
+        int p = 0;
+        for (const QString& r : righe) {
+            const QString t = r.trimmed();
+            if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+                ++p;
+        }
+        TTransazioneRipresa transazione;
+        transazione.inizia();
+        for (int c = 0; c < p; ++c) {
+            const QStringList record = recordAU(righe, IdRes, c);
+            if (Progresso)
+                Progresso(CalcolaPercentuale(p, c));
+            if (!ripresaRecordAU(record, IdRes)) {
+                if (c > 0)
+                    messaggioInterruzione(FileName, QStringLiteral("Tabella non disponibile: ") + GetNomeTabella(IdRes, meNessuno));
+                return false;
+            }
+        }
+        transazione.consolida();
+        return true;
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("RipresaDaAsciiPerAU"),
+                              {QStringLiteral("NomeFile: ") + FileName, QStringLiteral("IdRes: ") + IntToStr(IdRes),
+                               QStringLiteral("Nessun dato del file è stato importato")});
+        return false;
+    }
+}

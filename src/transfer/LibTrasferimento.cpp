@@ -1,0 +1,20 @@
+#include "transfer/LibTrasferimento.h"
+
+#include "frame/LibHooks.h"
+#include "transfer/AdTrascoUtils.h"
+#include "transfer/KRipresaAscii.h"
+#include "transfer/KRipresaAsciiForm.h"
+
+void InstallaServiziTrasferimento()
+{
+    TFrameHooks& h = FrameHooks();
+    h.ApriFormAscii = [] { ApriFormAscii(); };
+    h.TrascoFiles = [](const QString& old, const QString& nuova, const QString& file, bool conStato, bool forza) {
+        return TrascoFiles(old, nuova, file, conStato, forza);
+    };
+    h.Trascofileaggiungendouncampo = [](const QString& old, const QString& nuova) {
+        return Trascofileaggiungendouncampo(old, nuova);
+    };
+    h.RipresaDaAscii = [](const QString& file, int tipo) { return TRipresaAscii().RipresaDaAscii(file, tipo); };
+    h.RipresaDaAsciiPerAU = [](const QString& file, int idRes) { return TRipresaAscii().RipresaDaAsciiPerAU(file, idRes); };
+}

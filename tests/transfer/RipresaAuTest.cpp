@@ -1,0 +1,149 @@
+// Registry take-over files beside an ASCII take-over: records by codice fiscale into
+// the central registry (table id 0) and the further registry data (500); and the
+// window that takes the three files over.
+
+#include "TrasferimentoSupport.h"
+
+#include "transfer/KRipresaAscii.h"
+#include "transfer/KRipresaAsciiForm.h"
+#include "transfer/LibTrasferimento.h"
+#include "frame/LibHooks.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+const QString RSS = QStringLiteral("RSSMRA80A01H501U");
+const QString BNC = QStringLiteral("BNCNNA85B41F205X");
+const QString NULLO = QStringLiteral("00000000000");
+const QString MARK = QStringLiteral("trv-imp-ascii-QRT");
+
+} // namespace
+
+class RipresaAu : public TrasferimentoTest {
+protected:
+    void registro(const QString& key1, const QString& cognome, const QString& nome)
+    {
+        esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"), {key1, cognome, nome}));
+    }
+    QStringList au() { return righe(QStringLiteral("select key1, part_iva, cogn_rag_s, nome, username from au_2025 order by key1")); }
+    QStringList altro() { return righe(QStringLiteral("select key1, note, username from au_2025_altro order by key1")); }
+
+    TRipresaAscii ripresa;
+};
+DZ_DB_TEST_SUITE(RipresaAu);
+
+TEST_P(RipresaAu, AggiornaEAccodaPerCodiceFiscale)
+{
+    registro(RSS, QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
+    const QString file = scriviFile(QStringLiteral("studio.aun"), {
+        QStringLiteral("[0]"), QStringLiteral("key1=") + RSS.toLower(), QStringLiteral("cogn_rag_s=  rossi mario srl "),
+        QStringLiteral("nome="), QStringLiteral("username=pippo"),
+        QStringLiteral(""),
+        QStringLiteral("[0]"), QStringLiteral("key1=") + BNC, QStringLiteral("cogn_rag_s=Bianchi"), QStringLiteral(" nome =Anna"),
+        QStringLiteral("part_iva=01234567890"),
+        QStringLiteral("[0]"), QStringLiteral("cogn_rag_s=SENZA CHIAVE"),
+        QStringLiteral("[0]"), QStringLiteral("key1="), QStringLiteral("cogn_rag_s=CHIAVE VUOTA"),
+        QStringLiteral("[0]"), QStringLiteral("key1=") + NULLO, QStringLiteral("cogn_rag_s=zeri"),
+        QStringLiteral("[9]"), QStringLiteral("altra=riga"),
+    });
+    std::vector<int> passi;
+    ripresa.Progresso = [&](int p) { passi.push_back(p); };
+    EXPECT_TRUE(ripresa.RipresaDaAsciiPerAU(file, 0));
+    EXPECT_TRUE(errori().isEmpty());
+    EXPECT_EQ(au(), (QStringList{BNC + "|01234567890|BIANCHI||" + MARK, RSS + "||ROSSI MARIO SRL||" + MARK}))
+        << "a name with blanks around it empties its column; no key, no row; eleven zeros create nothing";
+    EXPECT_EQ(passi, (std::vector<int>{0, 17, 33, 50, 67, 83})) << "one pass per header line, whatever its name";
+
+    registro(NULLO, QStringLiteral("NULLO"), QString());
+    EXPECT_TRUE(ripresa.RipresaDaAsciiPerAU(file, 0));
+    EXPECT_EQ(au().first(), NULLO + "||ZERI||" + MARK) << "eleven zeros update a stored row";
+
+    EXPECT_TRUE(ripresa.RipresaDaAsciiPerAU(file, 500));
+    EXPECT_TRUE(altro().isEmpty()) << "records of table 0 are not records of table 500";
+    const QString vuoto = scriviFile(QStringLiteral("vuoto.au2"), {QStringLiteral("key1=") + RSS, QStringLiteral("note=x")});
+    EXPECT_TRUE(ripresa.RipresaDaAsciiPerAU(vuoto, 500));
+    EXPECT_TRUE(altro().isEmpty());
+}
+
+TEST_P(RipresaAu, UnErroreNonLasciaNulla)
+{
+    registro(RSS, QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
+    const QString file = scriviFile(QStringLiteral("errore.aun"), {
+        QStringLiteral("[0]"), QStringLiteral("key1=") + RSS, QStringLiteral("cogn_rag_s=CAMBIATO"),
+        QStringLiteral("[0]"), QStringLiteral("key1=") + BNC, QStringLiteral("newstatus=ABC"),
+    });
+    EXPECT_FALSE(ripresa.RipresaDaAsciiPerAU(file, 0));
+    EXPECT_EQ(au(), QStringList{RSS + "||ROSSI|MARIO|"});
+    const QStringList e = errori();
+    ASSERT_EQ(e.size(), 1);
+    for (const QString& riga : {QStringLiteral("RipresaDaAsciiPerAU"), QStringLiteral("NomeFile: ") + file,
+                                QStringLiteral("IdRes: 0"), QStringLiteral("Nessun dato del file è stato importato")})
+        EXPECT_TRUE(e[0].contains(riga)) << e[0].toStdString();
+}
+
+TEST_P(RipresaAu, FinestraDiRipresa)
+{
+    PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
+    const QString file = scriviFile(QStringLiteral("studio.qrt"), {QStringLiteral("[3]"), QStringLiteral("key1=") + RSS,
+                                                                    QStringLiteral("cognome=Rossi")});
+    scriviFile(QStringLiteral("studio.aun"), {QStringLiteral("[0]"), QStringLiteral("key1=") + RSS, QStringLiteral("nome=Mario")});
+    scriviFile(QStringLiteral("studio.au2"), {QStringLiteral("[500]"), QStringLiteral("key1=") + RSS, QStringLiteral("note=Nota")});
+    scriviFile(QStringLiteral("studio.txt"), {QStringLiteral("[3]"), QStringLiteral("key1=") + RSS});
+
+    TFormAscii form;
+    EXPECT_EQ(form.windowTitle(), PrgConf.AppInfo.Titolo);
+    struct Caso {
+        QString nome;
+        QString messaggio;
+    };
+    for (const Caso& c : {Caso{cartella.filePath(QStringLiteral("manca.qrt")), QStringLiteral("File non trovato")},
+                          Caso{QString(), QStringLiteral("File non trovato")},
+                          Caso{cartella.filePath(QStringLiteral("studio.txt")), QStringLiteral("File non compatibile con l'applicazione")}}) {
+        form.NomeFile->setText(c.nome);
+        form.Button1Click();
+        EXPECT_EQ(errori(), QStringList{c.messaggio}) << c.nome.toStdString();
+    }
+    EXPECT_TRUE(au().isEmpty());
+
+    ui->fileAnswers.push_back(file);
+    form.Sfoglia->click();
+    EXPECT_EQ(form.NomeFile->text(), file);
+    EXPECT_EQ(ui->last(QStringLiteral("file"))->title, QStringLiteral("File ASCII"));
+    form.Importa->click();
+    EXPECT_TRUE(errori().isEmpty());
+    const auto* fine = ui->last(QStringLiteral("message"));
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->text, QStringLiteral("Elaborazione terminata"));
+    EXPECT_EQ(fine->kind, MSG_KIND_INFORMAZIONE);
+    EXPECT_EQ(righe(QStringLiteral("select key1, cognome from rip_fronte")), QStringList{RSS + "|ROSSI"});
+    EXPECT_EQ(au(), QStringList{RSS + "|||MARIO|" + MARK});
+    EXPECT_EQ(altro(), QStringList{RSS + "|NOTA|" + MARK});
+    EXPECT_FALSE(form.Stato->isVisible());
+    EXPECT_EQ(form.Progresso->value(), 0);
+    EXPECT_TRUE(QFile::exists(NomeCopiaDatata(file, QDate::currentDate())));
+    EXPECT_EQ(QFileInfo(NomeCopiaDatata(file, QDate(2025, 3, 7))).fileName(), QStringLiteral("log20250307studio"));
+
+    // the common command reaches the window through the frame's hook
+    InstallaServiziTrasferimento();
+    ASSERT_TRUE(FrameHooks().ApriFormAscii);
+    bool aperta = false;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        aperta = dynamic_cast<TFormAscii*>(&d) != nullptr;
+        return int(QDialog::Rejected);
+    });
+    FrameHooks().ApriFormAscii();
+    EXPECT_TRUE(aperta);
+    TFrameHooks& h = FrameHooks();
+    EXPECT_TRUE(h.TrascoFiles && h.Trascofileaggiungendouncampo && h.RipresaDaAscii && h.RipresaDaAsciiPerAU);
+    h.ApriFormAscii = nullptr;
+    h.TrascoFiles = nullptr;
+    h.Trascofileaggiungendouncampo = nullptr;
+    h.RipresaDaAscii = nullptr;
+    h.RipresaDaAsciiPerAU = nullptr;
+    PrgConf.AppInfo.Titolo.clear();
+}
