@@ -318,7 +318,7 @@ bool Workbook::loadXls(const QString& fileName)
     }
     std::unique_ptr<const void, void (*)(const void*)> guardia(h, [](const void* p) { freexl_close(p); });
     unsigned int protetto = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &protetto) == FREEXL_OK && protetto)
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &protetto) == FREEXL_OK && protetto == FREEXL_BIFF_OBFUSCATED)
         return fail(QStringLiteral("La cartella di lavoro è protetta da password: ") + fileName);
     unsigned int numeroFogli = 0;
     if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &numeroFogli) != FREEXL_OK || numeroFogli == 0)

@@ -2,6 +2,7 @@
 #include "platform/XlsxWriter.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -46,6 +47,129 @@ bool ScriviXlsxEsterno(const QString& nome)
         return false;
     }
     return zip_close(z) == 0;
+}
+
+void u16(QByteArray& b, quint16 v)
+{
+    char c[2];
+    qToLittleEndian(v, c);
+    b.append(c, 2);
+}
+void u32(QByteArray& b, quint32 v)
+{
+    char c[4];
+    qToLittleEndian(v, c);
+    b.append(c, 4);
+}
+void record(QByteArray& b, quint16 tipo, const QByteArray& dati)
+{
+    u16(b, tipo);
+    u16(b, quint16(dati.size()));
+    b.append(dati);
+}
+
+// The smallest ".xls" an old spreadsheet program would write: a compound file holding
+// the "Workbook" stream, with a sheet "Dati" whose A1 is the shared string "Rossi" and
+// B2 the number 45657.
+QByteArray XlsMinimo()
+{
+    const auto bof = [](quint16 tipo) {
+        QByteArray d;
+        u16(d, 0x0600);
+        u16(d, tipo);
+        u16(d, 0x0DBB);
+        u16(d, 0x07CC);
+        u32(d, 0);
+        u32(d, 6);
+        return d;
+    };
+    QByteArray globali;
+    record(globali, 0x0809, bof(0x0005));
+    QByteArray codepage;
+    u16(codepage, 1252);
+    record(globali, 0x0042, codepage);
+    for (int i = 0; i < 16; ++i)
+        record(globali, 0x00E0, QByteArray(20, '\0')); // cell formats, all "General"
+    const qsizetype posFoglio = globali.size() + 4;
+    QByteArray foglio;
+    u32(foglio, 0);
+    u16(foglio, 0);
+    foglio.append(char(4)).append('\0').append("Dati");
+    record(globali, 0x0085, foglio);
+    QByteArray sst;
+    u32(sst, 1);
+    u32(sst, 1);
+    u16(sst, 5);
+    sst.append('\0').append("Rossi");
+    record(globali, 0x00FC, sst);
+    record(globali, 0x000A, {});
+    qToLittleEndian(quint32(globali.size()), globali.data() + posFoglio);
+
+    QByteArray celle;
+    record(celle, 0x0809, bof(0x0010));
+    QByteArray dimensioni;
+    u32(dimensioni, 0);
+    u32(dimensioni, 2);
+    u16(dimensioni, 0);
+    u16(dimensioni, 2);
+    u16(dimensioni, 0);
+    record(celle, 0x0200, dimensioni);
+    QByteArray testo;
+    u16(testo, 0);
+    u16(testo, 0);
+    u16(testo, 15);
+    u32(testo, 0);
+    record(celle, 0x00FD, testo);
+    QByteArray numero;
+    u16(numero, 1);
+    u16(numero, 1);
+    u16(numero, 15);
+    const double valore = 45657;
+    char byte[8];
+    std::memcpy(byte, &valore, 8);
+    numero.append(byte, 8);
+    record(celle, 0x0203, numero);
+    record(celle, 0x000A, {});
+
+    // the stream fills 8 sectors of 512 bytes (at the mini-stream cutoff: no mini FAT)
+    QByteArray stream = globali + celle;
+    stream.append(QByteArray(4096 - stream.size(), '\0'));
+    QByteArray h("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    h.append(QByteArray(16, '\0'));
+    for (quint16 v : {quint16(0x003E), quint16(0x0003), quint16(0xFFFE), quint16(9), quint16(6)})
+        u16(h, v);
+    h.append(QByteArray(6, '\0'));
+    for (quint32 v : {0u, 1u, 1u, 0u, 4096u, 0xFFFFFFFEu, 0u, 0xFFFFFFFEu, 0u, 0u})
+        u32(h, v);
+    for (int i = 1; i < 109; ++i)
+        u32(h, 0xFFFFFFFF);
+    QByteArray fat;
+    u32(fat, 0xFFFFFFFD); // the FAT itself
+    u32(fat, 0xFFFFFFFE); // the directory
+    for (quint32 settore = 2; settore < 9; ++settore)
+        u32(fat, settore + 1);
+    u32(fat, 0xFFFFFFFE);
+    while (fat.size() < 512)
+        u32(fat, 0xFFFFFFFF);
+    const auto voce = [](const QString& nome, char tipo, quint32 figlio, quint32 inizio, quint32 dimensione) {
+        QByteArray e(64, '\0');
+        for (int i = 0; i < nome.size(); ++i)
+            qToLittleEndian(quint16(nome[i].unicode()), e.data() + 2 * i);
+        u16(e, quint16(nome.isEmpty() ? 0 : 2 * (nome.size() + 1)));
+        e.append(tipo).append(char(1));
+        u32(e, 0xFFFFFFFF);
+        u32(e, 0xFFFFFFFF);
+        u32(e, figlio);
+        e.append(QByteArray(36, '\0'));
+        u32(e, inizio);
+        u32(e, dimensione);
+        u32(e, 0);
+        return e;
+    };
+    const QByteArray cartella = voce(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
+                                + voce(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, 4096)
+                                + voce(QString(), 0, 0xFFFFFFFF, 0, 0) + voce(QString(), 0, 0xFFFFFFFF, 0, 0);
+    return h + fat + cartella + stream;
 }
 
 } // namespace
@@ -142,4 +266,32 @@ TEST(Workbook, SerialNumbersAreSpreadsheetDates)
     Workbook wb;
     ASSERT_TRUE(wb.load(nome));
     EXPECT_EQ(WorkbookSerialToDate(wb.cell(0, 0, 0).number), QDate(2024, 12, 31));
+}
+
+TEST(Workbook, ReadsOldXlsWorkbooks)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("vecchio.xls"));
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(XlsMinimo());
+    f.close();
+    Workbook wb;
+    ASSERT_TRUE(wb.load(nome)) << wb.errorText().toStdString();
+    ASSERT_EQ(wb.sheetCount(), 1);
+    EXPECT_EQ(wb.sheetName(0), "Dati");
+    EXPECT_EQ(wb.cell(0, 0, 0).text, "Rossi");
+    EXPECT_EQ(wb.cell(0, 1, 1).type, WorkbookCell::Number);
+    EXPECT_DOUBLE_EQ(wb.cell(0, 1, 1).number, 45657);
+    EXPECT_EQ(wb.cell(0, 1, 0).type, WorkbookCell::Empty);
+    EXPECT_EQ(wb.rowCount(0), 2);
+    EXPECT_EQ(wb.colCount(0), 2);
+
+    // saved again it becomes an ".xlsx" with the same cells
+    const QString nuovo = dir.filePath(QStringLiteral("nuovo.xlsx"));
+    ASSERT_TRUE(wb.save(nuovo));
+    Workbook letto;
+    ASSERT_TRUE(letto.load(nuovo));
+    EXPECT_EQ(letto.sheetName(0), "Dati");
+    EXPECT_EQ(letto.cell(0, 0, 0).text, "Rossi");
 }
