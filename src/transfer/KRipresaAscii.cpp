@@ -1,6 +1,7 @@
 #include "transfer/KRipresaAscii.h"
 
 #include "database/LibDBApi.h"
+#include "database/LibDBKey.h"
 #include "database/LibResUtils.h"
 #include "database/LibStatoQuadri.h"
 #include "frame/LibFormati.h"
@@ -258,6 +259,8 @@ std::optional<QStringList> TRipresaAscii::ListExctractFinal(const QStringList& L
 
 void TRipresaAscii::ripresaBlocco(const QStringList& Blocco)
 {
+    QString dichiarante; // the declarant whose row of the declarants' table was written
+    QString tabellaDichiaranti;
     for (int n = ID_RES_DICHIARANTI; n <= ID_RES_MAX_RIPRESA; ++n) {
         int numOfEle = 0;
         PosizioneRiga = 0;
@@ -322,8 +325,18 @@ void TRipresaAscii::ripresaBlocco(const QStringList& Blocco)
             }
         }
         UnlockTabella(aperta.t);
+        if (n == ID_RES_DICHIARANTI) {
+            dichiarante = k1;
+            tabellaDichiaranti = tabella;
+        }
         UpdateStatusSQ(n, k1);
     }
+    // writing the section states stamps the declarant's row with the program's user:
+    // the row taken over keeps the take-over's mark
+    if (!dichiarante.isEmpty()
+        && !SetValoreCampo(tabellaDichiaranti, {QStringLiteral("key1")}, {dichiarante}, {QStringLiteral("username")},
+                           {UserNameRipresa()}, MODO_AGGIORNA, true))
+        GeneraEccezione(QStringLiteral("Impossibile segnare la ripresa del dichiarante ") + dichiarante);
 }
 
 bool TRipresaAscii::RipresaDaAscii(const QString& NomefileAscii, int Tipo)

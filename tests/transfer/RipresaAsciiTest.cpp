@@ -99,8 +99,7 @@ protected:
         esegui(TIstruzioneSQL(QStringLiteral("insert into rip_fronte (key1, key3, cognome, nome) values (?, ?, ?, ?)"),
                               {cf, key3, cognome, nome}));
     }
-    // the declarant's username is the program user's: the section states are written last
-    QStringList fronte() { return righe(QStringLiteral("select key1, key3, cognome, nome from rip_fronte order by key3")); }
+    QStringList fronte() { return righe(QStringLiteral("select key1, key3, cognome, nome, username from rip_fronte order by key3")); }
     QStringList qa()
     {
         return righe(QStringLiteral("select key1, key2, qa001001, qa001002, qa001003, username from rip_qa order by key1, key2"));
@@ -134,7 +133,7 @@ TEST_P(RipresaAscii, AggiornaEAccodaLeRighe)
     EXPECT_TRUE(ripresa.RipresaDaAscii(file, 1));
     EXPECT_TRUE(errori().isEmpty()) << ui->shown.back().text.toStdString();
     const QString mark = QStringLiteral("trv-imp-ascii-QRT");
-    EXPECT_EQ(fronte(), (QStringList{RSS + "|5|ROSSI SRL|MARIO", BNC + "|6|BIANCHI|"}))
+    EXPECT_EQ(fronte(), (QStringList{RSS + "|5|ROSSI SRL|MARIO|" + mark, BNC + "|6|BIANCHI||" + mark}))
         << "key3 never from the file; a new declarant one above the last";
     EXPECT_EQ(qa(), (QStringList{BNC + "|1|0||X|" + mark, RSS + "|1|20,5||VECCHIO|" + mark,
                                  RSS + "|2|0|31/12/2024|NUOVO|" + mark}))
@@ -159,7 +158,7 @@ TEST_P(RipresaAscii, ProgressivoInTabellaVuotaEMarcaDelFile)
     const QByteArray prima = f.readAll();
     f.close();
     EXPECT_TRUE(ripresa.RipresaDaAscii(file, 2));
-    EXPECT_EQ(fronte(), QStringList{RSS + "|1|ROSSI|"});
+    EXPECT_EQ(fronte(), QStringList{RSS + "|1|ROSSI||trv-imp-ascii-QRT"});
     EXPECT_EQ(righe(QStringLiteral("select key3 from rip_qa")), QStringList{QStringLiteral("1")})
         << "a section row appended takes its declarant's progressive";
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -212,7 +211,7 @@ TEST_P(RipresaAscii, UnErroreNonLasciaNulla)
     for (const Caso& c : casi) {
         const QString file = scriviFile(QStringLiteral("errore.QRT"), c.righe);
         EXPECT_FALSE(ripresa.RipresaDaAscii(file, 2)) << c.descrizione.toStdString();
-        EXPECT_EQ(fronte(), QStringList{RSS + "|1|ROSSI|"}) << c.descrizione.toStdString();
+        EXPECT_EQ(fronte(), QStringList{RSS + "|1|ROSSI||"}) << c.descrizione.toStdString();
         EXPECT_TRUE(qa().isEmpty()) << c.descrizione.toStdString();
         const QStringList e = errori();
         ASSERT_EQ(e.size(), 1) << c.descrizione.toStdString();
