@@ -5,6 +5,7 @@
 
 #include "database/DBError.h"
 #include "database/FieldDef.h"
+#include "database/ListaCampi.h"
 
 #include <QDateTime>
 #include <QList>
@@ -20,6 +21,25 @@ class QSqlQuery;
 class TUniConnection;
 
 enum class TMotoreDB { SQLite, PostgreSQL };
+struct TParametriServer;
+
+// The application name of the program's helper sessions (the lock list's), which the
+// connected-users list leaves out.
+inline constexpr const char* NOME_SESSIONE_AUSILIARIA = "dz_locks";
+
+// One program session on a database, as the connected-users list shows it.
+struct TConnessioneDB {
+    QString HostName;
+    QString ProgramName;
+    QString HostProcess;
+    QString LoginName;
+};
+
+// A column and the default it is to carry (an SQL literal; empty: none).
+struct TColonnaDefault {
+    TCampoDef Campo;
+    QString Default;
+};
 
 class TDialect {
 public:
@@ -94,6 +114,34 @@ public:
     // Gives back the space of deleted rows.
     virtual QString SQLCompatta() const { return QStringLiteral("vacuum"); }
     virtual qint64 IdSessione(TUniConnection& c) const = 0;
+
+    // The program's sessions on the connection's database (the program's helper
+    // sessions, such as the lock list's, left out), in the order they began.
+    virtual QList<TConnessioneDB> ConnessioniDatabase(TUniConnection& c) const = 0;
+
+    // Columns of the table that carry a default value.
+    virtual int NumeroDefault(TUniConnection& c, const QString& tabella) const = 0;
+    // Gives the listed columns their defaults (Rimuovi: takes every default of them
+    // away instead); all or nothing. The list holds every column of the table, in order.
+    virtual void ImpostaDefault(TUniConnection& c, const QString& tabella, const QVector<TColonnaDefault>& colonne,
+                                bool rimuovi) const = 0;
+
+    // Bytes of the database's data, and of its own log (0: the engine keeps none per
+    // database); -1 when the database is not there.
+    virtual qint64 DimensioneDati(TUniConnection& c, const QString& database) const = 0;
+    virtual qint64 DimensioneLog(TUniConnection& c, const QString& database) const = 0;
+    // Gives the log's space back (nothing where the engine keeps none per database).
+    virtual void RiduciLog(TUniConnection& c, const QString& database) const = 0;
+    // Free bytes where the databases lie; -1 when the engine cannot tell.
+    virtual qint64 SpazioLibero(TUniConnection& c) const = 0;
+
+    // The engine's own backup of a whole database into a file (replaced when there),
+    // its check, and the database replaced by a backup: the new database is made
+    // aside and takes the old one's place only once whole, so a failure leaves the
+    // old one as it was. The database must not be the connection's. All raise.
+    virtual void BackupNativo(TUniConnection& c, const QString& database, const QString& file) const = 0;
+    virtual void VerificaBackupNativo(TUniConnection& c, const QString& file) const = 0;
+    virtual void RestoreNativo(TUniConnection& c, const QString& database, const QString& file) const = 0;
 
     static std::unique_ptr<TDialect> Crea(TMotoreDB motore);
 };

@@ -5,6 +5,11 @@
 #include "database/SqlTesto.h"
 #include "database/UniConnection.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -246,7 +251,164 @@ public:
         return c.Valore(QStringLiteral("select pg_backend_pid()")).toLongLong();
     }
 
+    QList<TConnessioneDB> ConnessioniDatabase(TUniConnection& c) const override
+    {
+        QList<TConnessioneDB> out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select coalesce(client_hostname, host(client_addr), ''), coalesce(application_name, ''), pid::text, "
+            "coalesce(usename::text, '') from pg_stat_activity where datname = current_database() "
+            "and backend_type = 'client backend' and coalesce(application_name, '') <> ? order by backend_start, pid"),
+            {QString::fromLatin1(NOME_SESSIONE_AUSILIARIA)});
+        for (const auto& riga : r.Righe)
+            out << TConnessioneDB{riga.value(0).toString(), riga.value(1).toString(), riga.value(2).toString(),
+                                  riga.value(3).toString()};
+        return out;
+    }
+
+    int NumeroDefault(TUniConnection& c, const QString& tabella) const override
+    {
+        return c.Valore(QStringLiteral("select count(*) from pg_attrdef d join pg_attribute a on a.attrelid = d.adrelid "
+                                       "and a.attnum = d.adnum where d.adrelid = to_regclass(?) and not a.attisdropped"),
+                        {QuotaNome(nomeCatalogo(tabella))})
+            .toInt();
+    }
+
+    void ImpostaDefault(TUniConnection& c, const QString& tabella, const QVector<TColonnaDefault>& colonne,
+                        bool rimuovi) const override
+    {
+        QStringList clausole;
+        for (const TColonnaDefault& col : colonne) {
+            if (rimuovi)
+                clausole << QStringLiteral("alter column %1 drop default").arg(QuotaNome(col.Campo.Nome.toLower()));
+            else if (!col.Default.isEmpty())
+                clausole << QStringLiteral("alter column %1 set default %2").arg(QuotaNome(col.Campo.Nome.toLower()), col.Default);
+        }
+        if (!clausole.isEmpty())
+            c.Esegui(QStringLiteral("alter table ") + QuotaNome(nomeCatalogo(tabella)) + QLatin1Char(' ')
+                     + clausole.join(QStringLiteral(", ")));
+    }
+
+    qint64 DimensioneDati(TUniConnection& c, const QString& database) const override
+    {
+        const QVariant v = c.Valore(QStringLiteral("select pg_database_size(datname) from pg_database where datname = ?"),
+                                    {NormalizzaNomeDatabase(database)});
+        return v.isValid() ? v.toLongLong() : -1;
+    }
+
+    qint64 DimensioneLog(TUniConnection& c, const QString& database) const override
+    {
+        // the write-ahead log belongs to the whole server, not to one database
+        return DimensioneDati(c, database) < 0 ? -1 : 0;
+    }
+
+    void RiduciLog(TUniConnection&, const QString&) const override {}
+
+    // The server's disks cannot be seen from a client.
+    qint64 SpazioLibero(TUniConnection&) const override { return -1; }
+
+    void BackupNativo(TUniConnection& c, const QString& database, const QString& file) const override
+    {
+        const QString provvisorio = file + QStringLiteral(".dztmp");
+        QFile::remove(provvisorio);
+        esegui(c.Server(), QStringLiteral("pg_dump"),
+               {QStringLiteral("--format=custom"), QStringLiteral("--file=") + provvisorio, QStringLiteral("--dbname=")
+                + NormalizzaNomeDatabase(database)});
+        QFile::remove(file);
+        if (!QFile::rename(provvisorio, file)) {
+            QFile::remove(provvisorio);
+            throw EDatabaseError(QStringLiteral("Impossibile scrivere il file di backup: ") + file);
+        }
+    }
+
+    void VerificaBackupNativo(TUniConnection& c, const QString& file) const override
+    {
+        esegui(c.Server(), QStringLiteral("pg_restore"), {QStringLiteral("--list"), file});
+    }
+
+    void RestoreNativo(TUniConnection& c, const QString& database, const QString& file) const override
+    {
+        const QString nome = NormalizzaNomeDatabase(database);
+        if (nome.isEmpty() || nome == c.Database())
+            throw EDatabaseError(QStringLiteral("Impossibile ripristinare il database in uso: ") + nome, TTipoErroreDB::Uso);
+        if (!QFileInfo::exists(file))
+            throw EDatabaseError(QStringLiteral("File di backup non trovato: ") + file);
+        const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString nuovo = nome.left(40) + QStringLiteral("_dzrst_") + stamp;
+        const QString vecchio = nome.left(40) + QStringLiteral("_dzold_") + stamp;
+        TUniConnection m(c.Server(), QString());
+        m.Apri();
+        m.Esegui(QStringLiteral("create database ") + QuotaNome(nuovo) + QStringLiteral(" encoding 'UTF8' template template0"));
+        auto eliminaNuovo = [&] {
+            try {
+                m.Esegui(QStringLiteral("drop database if exists ") + QuotaNome(nuovo));
+            } catch (...) {
+            }
+        };
+        try {
+            esegui(c.Server(), QStringLiteral("pg_restore"),
+                   {QStringLiteral("--no-owner"), QStringLiteral("--no-comments"), QStringLiteral("--exit-on-error"),
+                    QStringLiteral("--single-transaction"),
+                    QStringLiteral("--dbname=") + nuovo, file});
+        } catch (...) {
+            eliminaNuovo();
+            throw;
+        }
+        const bool esiste = m.Valore(QStringLiteral("select count(*) from pg_database where datname = ?"), {nome}).toInt() > 0;
+        if (esiste) {
+            try {
+                m.Esegui(QStringLiteral("alter database %1 rename to %2").arg(QuotaNome(nome), QuotaNome(vecchio)));
+            } catch (const EDatabaseError& e) {
+                eliminaNuovo();
+                throw EDatabaseError(QStringLiteral("Il database ") + nome + QStringLiteral(" è in uso da altri utenti\r\n")
+                                         + e.message(),
+                                     TTipoErroreDB::Uso);
+            }
+        }
+        try {
+            m.Esegui(QStringLiteral("alter database %1 rename to %2").arg(QuotaNome(nuovo), QuotaNome(nome)));
+        } catch (...) {
+            if (esiste)
+                m.Esegui(QStringLiteral("alter database %1 rename to %2").arg(QuotaNome(vecchio), QuotaNome(nome)));
+            eliminaNuovo();
+            throw;
+        }
+        if (esiste)
+            m.Esegui(QStringLiteral("drop database ") + QuotaNome(vecchio));
+    }
+
 private:
+    // One of the server's client programs on a database of the server; raises with
+    // its own words when it fails.
+    static void esegui(const TParametriServer& server, const QString& programma, QStringList argomenti)
+    {
+        QStringList connessione;
+        if (!server.Host.isEmpty())
+            connessione << QStringLiteral("--host=") + server.Host;
+        connessione << QStringLiteral("--port=") + QString::number(server.Porta);
+        if (!server.Utente.isEmpty())
+            connessione << QStringLiteral("--username=") + server.Utente;
+        connessione << QStringLiteral("--no-password");
+        if (programma != QLatin1String("pg_restore") || !argomenti.contains(QStringLiteral("--list")))
+            argomenti = connessione + argomenti;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!server.Password.isEmpty())
+            env.insert(QStringLiteral("PGPASSWORD"), server.Password);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programma, argomenti);
+        if (!p.waitForStarted())
+            throw EDatabaseError(QStringLiteral("Impossibile avviare ") + programma + QStringLiteral(": ") + p.errorString());
+        QByteArray uscita;
+        while (p.state() != QProcess::NotRunning) {
+            p.waitForFinished(200);
+            uscita += p.readAll();
+        }
+        uscita += p.readAll();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw EDatabaseError(programma + QStringLiteral(" non riuscito:\r\n") + QString::fromLocal8Bit(uscita).trimmed());
+    }
+
     static QString nomeCatalogo(const QString& tabella)
     {
         QString n = tabella.trimmed();

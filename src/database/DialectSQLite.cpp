@@ -2,6 +2,7 @@
 
 #include "database/Dialect.h"
 #include "database/LibLockBackend.h"
+#include "database/PresenzeSQLite.h"
 #include "database/SqlTesto.h"
 #include "database/UniConnection.h"
 
@@ -14,6 +15,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QStorageInfo>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace {
@@ -184,7 +187,183 @@ public:
     bool TestoSenzaMaiuscole(TUniConnection&) const override { return true; }
     void PreparaTestoSenzaMaiuscole(TUniConnection&) const override {}
 
+    QList<TConnessioneDB> ConnessioniDatabase(TUniConnection& c) const override
+    {
+        return c.Database().isEmpty() ? QList<TConnessioneDB>() : PresenzeSQLite(c.FileDatabase());
+    }
+
+    int NumeroDefault(TUniConnection& c, const QString& tabella) const override
+    {
+        return c.Valore(QStringLiteral("select count(*) from pragma_table_info(?) where dflt_value is not null"),
+                        {nomeCatalogo(tabella)})
+            .toInt();
+    }
+
+    void ImpostaDefault(TUniConnection& c, const QString& tabella, const QVector<TColonnaDefault>& colonne,
+                        bool rimuovi) const override
+    {
+        // SQLite cannot change a column's default: the table is made again with its
+        // rows and indexes, inside a savepoint so that a failure leaves it as it was
+        const QString nome = nomeCatalogo(tabella);
+        const QString nuova = nome + QStringLiteral("__dz_default");
+        QStringList definizioni;
+        QStringList nomi;
+        for (const TColonnaDefault& col : colonne) {
+            QString tipo;
+            switch (col.Campo.Tipo) {
+            case tcText: tipo = TipoTesto(col.Campo.Size, QuotaNome(col.Campo.Nome)); break;
+            case tcMemo: tipo = TipoMemo(); break;
+            default: tipo = TipoSQLCampo(col.Campo.Tipo, col.Campo.Size).section(QStringLiteral(" default"), 0, 0); break;
+            }
+            if (tipo.isEmpty())
+                throw EDatabaseError(QStringLiteral("Tipo campo non trovato: ") + col.Campo.Nome);
+            if (!rimuovi && !col.Default.isEmpty())
+                tipo += QStringLiteral(" default ") + col.Default;
+            definizioni << QuotaNome(col.Campo.Nome) + QLatin1Char(' ') + tipo;
+            nomi << QuotaNome(col.Campo.Nome);
+        }
+        const TRisultatoQuery indici = c.Interroga(
+            QStringLiteral("select sql from sqlite_master where type = 'index' and tbl_name = ? collate nocase and sql is not null"),
+            {nome});
+        c.Esegui(QStringLiteral("savepoint dz_default"));
+        try {
+            c.Esegui(QStringLiteral("drop table if exists ") + QuotaNome(nuova));
+            c.Esegui(QStringLiteral("create table ") + QuotaNome(nuova) + QStringLiteral(" (") + definizioni.join(QStringLiteral(", "))
+                     + QLatin1Char(')'));
+            c.Esegui(QStringLiteral("insert into %1 (%2) select %2 from %3")
+                         .arg(QuotaNome(nuova), nomi.join(QStringLiteral(", ")), QuotaNome(nome)));
+            c.Esegui(QStringLiteral("drop table ") + QuotaNome(nome));
+            c.Esegui(QStringLiteral("alter table %1 rename to %2").arg(QuotaNome(nuova), QuotaNome(nome)));
+            for (const auto& riga : indici.Righe)
+                c.Esegui(riga.value(0).toString());
+            c.Esegui(QStringLiteral("release dz_default"));
+        } catch (...) {
+            try {
+                c.Esegui(QStringLiteral("rollback to dz_default"));
+                c.Esegui(QStringLiteral("release dz_default"));
+            } catch (...) {
+            }
+            throw;
+        }
+        c.SvuotaCacheCatalogo();
+    }
+
+    qint64 DimensioneDati(TUniConnection& c, const QString& database) const override
+    {
+        const QFileInfo f(fileDi(c, database));
+        return f.exists() ? f.size() : -1;
+    }
+
+    qint64 DimensioneLog(TUniConnection& c, const QString& database) const override
+    {
+        const QString file = fileDi(c, database);
+        if (!QFileInfo::exists(file))
+            return -1;
+        const QFileInfo wal(file + QStringLiteral("-wal"));
+        return wal.exists() ? wal.size() : 0;
+    }
+
+    void RiduciLog(TUniConnection& c, const QString& database) const override
+    {
+        // the write-ahead log goes back into the database file and is cut to nothing
+        if (NormalizzaNomeDatabase(database) == c.Database()) {
+            c.Valore(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            return;
+        }
+        TUniConnection altra(c.Server(), NormalizzaNomeDatabase(database));
+        altra.Apri();
+        altra.Valore(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    }
+
+    qint64 SpazioLibero(TUniConnection& c) const override
+    {
+        const QStorageInfo s(c.Server().Cartella);
+        return s.isValid() ? s.bytesAvailable() : -1;
+    }
+
+    void BackupNativo(TUniConnection& c, const QString& database, const QString& file) const override
+    {
+        const QString nome = NormalizzaNomeDatabase(database);
+        if (!QFileInfo::exists(fileDi(c, nome)))
+            throw EDatabaseError(QStringLiteral("Database non trovato: ") + nome);
+        // written aside and put in place whole: an older backup of that name is only
+        // replaced by a complete one
+        const QString provvisorio = file + QStringLiteral(".dztmp");
+        QFile::remove(provvisorio);
+        {
+            TUniConnection sorgente(c.Server(), nome);
+            sorgente.Apri();
+            sorgente.Esegui(QStringLiteral("vacuum into ?"), {provvisorio});
+        }
+        if (std::rename(QFile::encodeName(provvisorio).constData(), QFile::encodeName(file).constData()) != 0) {
+            QFile::remove(provvisorio);
+            throw EDatabaseError(QStringLiteral("Impossibile scrivere il file di backup: ") + file);
+        }
+    }
+
+    void VerificaBackupNativo(TUniConnection&, const QString& file) const override { verificaFile(file); }
+
+    void RestoreNativo(TUniConnection& c, const QString& database, const QString& file) const override
+    {
+        const QString nome = NormalizzaNomeDatabase(database);
+        if (nome.isEmpty() || nome == c.Database())
+            throw EDatabaseError(QStringLiteral("Impossibile ripristinare il database in uso: ") + nome, TTipoErroreDB::Uso);
+        const QString destinazione = c.Server().Cartella + nome + QStringLiteral(".db");
+        if (QFileInfo::exists(destinazione) && !PresenzeSQLite(destinazione).isEmpty())
+            throw EDatabaseError(QStringLiteral("Il database ") + nome + QStringLiteral(" è in uso da altri utenti"),
+                                 TTipoErroreDB::Uso);
+        if (!QFileInfo::exists(file))
+            throw EDatabaseError(QStringLiteral("File di backup non trovato: ") + file);
+        const QString provvisorio = destinazione + QStringLiteral(".dzrestore");
+        QFile::remove(provvisorio);
+        if (!QFile::copy(file, provvisorio))
+            throw EDatabaseError(QStringLiteral("Impossibile copiare il file di backup: ") + file);
+        try {
+            verificaFile(provvisorio);
+        } catch (...) {
+            QFile::remove(provvisorio);
+            throw;
+        }
+        // a log left by the old file must not be replayed onto the new one
+        for (const QString& f : {destinazione + QStringLiteral("-wal"), destinazione + QStringLiteral("-shm")})
+            QFile::remove(f);
+        if (std::rename(QFile::encodeName(provvisorio).constData(), QFile::encodeName(destinazione).constData()) != 0) {
+            QFile::remove(provvisorio);
+            throw EDatabaseError(QStringLiteral("Impossibile sostituire il file del database: ") + destinazione);
+        }
+    }
+
 private:
+    static QString fileDi(TUniConnection& c, const QString& database)
+    {
+        return c.Server().Cartella + NormalizzaNomeDatabase(database) + QStringLiteral(".db");
+    }
+
+    // A database file that opens and passes the engine's integrity check.
+    static void verificaFile(const QString& file)
+    {
+        const QString nomeConnessione = QStringLiteral("dz_verifica_") + QString::number(quintptr(&file));
+        QString esito;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeConnessione);
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("pragma integrity_check")) && q.next())
+                    esito = q.value(0).toString();
+                else
+                    esito = q.lastError().text();
+                db.close();
+            } else {
+                esito = db.lastError().text();
+            }
+        }
+        QSqlDatabase::removeDatabase(nomeConnessione);
+        if (esito != QLatin1String("ok"))
+            throw EDatabaseError(QStringLiteral("Il file di backup non è valido: ") + file + QStringLiteral("\r\n") + esito);
+    }
+
     static QString nomeCatalogo(const QString& tabella)
     {
         QString n = tabella.trimmed();

@@ -3,6 +3,7 @@
 #include "database/AttesaBlocchi.h"
 #include "database/DBError.h"
 #include "database/LockTabelleHook.h"
+#include "database/PresenzeSQLite.h"
 #include "database/SqlTesto.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -216,6 +217,7 @@ bool TUniDB::ConnettiServer(const QString& AServer, const QString& AUtente, cons
 
 void TUniDB::DisconnettiServer()
 {
+    m_presenza.reset();
     if (m_connessione) {
         m_connessione->Chiudi();
         m_connessione.reset();
@@ -230,10 +232,14 @@ bool TUniDB::ConnettiDatabase(const QString& NomeDatabase)
         if (!m_connesso)
             throw EDatabaseError(QStringLiteral("Connessione al server non attiva"), TTipoErroreDB::Connessione);
         auto c = nuovaConnessione(NomeDatabase);
+        m_presenza.reset();
         m_connessione->Chiudi();
         m_connessione = c;
+        if (m_parametri.Motore == TMotoreDB::SQLite)
+            m_presenza = std::make_unique<TPresenzaSQLite>(m_connessione->FileDatabase());
         m_spid = GetSPID();
         m_connessione->SpazzaTabelleGlobali();
+        ImpostaPropietaFileDatabase(NomeDatabase);
         return true;
     } catch (...) {
         LogEccezione(QStringLiteral("ConnettiDatabase"), QStringLiteral("Nome database: ") + NomeDatabase);
@@ -247,6 +253,7 @@ bool TUniDB::DisconnettiDatabase()
         if (!m_connesso)
             throw EDatabaseError(QStringLiteral("Connessione al server non attiva"), TTipoErroreDB::Connessione);
         auto c = nuovaConnessione(QString());
+        m_presenza.reset();
         m_connessione->Chiudi();
         m_connessione = c;
         m_spid = GetSPID();

@@ -20,10 +20,22 @@
 #include <vector>
 
 class IniFile;
+class TPresenzaSQLite;
 struct TDBParams;
 
 enum TStatoTransazione : int { stNessunaTransazione = 0, stInizioTransazione = 1, stTransazioneCompletata = 2 };
 enum TTipoItem : int { tiQuery = 0, tiTabella = 1, tiTabellaVirtuale = 2 };
+
+// One connection to the current database.
+struct TUtenteConnesso {
+    QString HostName;
+    QString ProgramName;
+    QString HostProcess;
+    QString LoginName;
+};
+using TListaUtentiConnessi = QVector<TUtenteConnesso>;
+
+enum TGrowthType : int { gtInMB = 0, gtInPerc = 1 };
 
 // A statement with its bound values ("?" in the text, values in order).
 struct TIstruzioneSQL {
@@ -183,6 +195,48 @@ public:
     QString GetSQLVersion();
     bool CompattaDatabase();
 
+    // Connections, column defaults and database files. Every one answers false, 0 or
+    // an empty result when not connected, and reports its own failures.
+    //
+    // Connections to the current database of the program's instances, this one
+    // included; ExeName (its file-name part, ignoring case) keeps only that program's.
+    int GetNumeroUtentiConnessi(const QString& ExeName);
+    TListaUtentiConnessi GetListaUtentiConnessi();
+    // Columns of the table that carry a default.
+    bool GetNumeroVincoliTabella(const QString& NomeTabella, int& NumeroVincoli);
+    bool EliminaVincoliTabella(const QString& NomeTabella);
+    // Texts and memos get '', numbers 0, dates nothing; another column type: a message, false.
+    bool CreaVincoliTabella(const QString& NomeTabella);
+    // Free megabytes where the databases lie (the drive letter means nothing here);
+    // -1 when the engine cannot see its disks.
+    bool GetDiskFree(const QString& Drive, int& Valore);
+    // The data file is named as the database, the log as the database + "_log";
+    // megabytes; 0 for another name. The engines set no maximum: unlimited reads negative.
+    double GetSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
+    double GetMaxSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
+    // The engines grow their files by themselves: no fixed growth (in MB, 0), and a
+    // change of it changes nothing.
+    bool GetGrowthDatabaseFile(const QString& NomeDatabase, const QString& NomeFile, TGrowthType& GrowthType,
+                               int& Valore);
+    bool ChangeGrowthDatabaseFile(const QString& NomeDatabase, const QString& NomeFile, int Valore,
+                                  TGrowthType GrowthType);
+    // A log larger than 120 MB is given back to the system.
+    void ImpostaPropietaFileDatabase(const QString& NomeDatabase);
+    void ImpostaPropietaFileDatabaseTempDB();
+
+    // Native backups: a file written by the engine (SQLite: a compacted copy of the
+    // database file; PostgreSQL: a pg_dump archive), read back by RestoreDatabase.
+    // The folder of the backups ("/" at the end); made when missing.
+    QString GetDirectoryBackup();
+    bool EsisteFileBackup(const QString& NomeFile);
+    // Deletes the ".bak" files of the folder last written before DataStart ("yyyy/mm/dd").
+    bool DeleteFileBackup(const QString& PathBackup, const QString& DataStart);
+    bool BackupDatabase(const QString& NomeDatabase, const QString& BackupFile, const QString& Nome,
+                        const QString& Descrizione, bool Verifica);
+    // The database replaced by the backup, whole or not at all; the connection goes
+    // back into the database it was in.
+    bool RestoreDatabase(const QString& NomeDatabase, const QString& BackupFile);
+
     // The procedural transaction brackets (InizioTransazione ...): how deep they are
     // nested, which levels were consolidated, whether an inner one failed.
     struct TLivelliTransazione {
@@ -219,6 +273,7 @@ private:
     int m_lockTimeoutMs = 1000;
     std::vector<TElemento> m_elementi;
     TLivelliTransazione m_livelli;
+    std::unique_ptr<TPresenzaSQLite> m_presenza; // SQLite: this program listed as connected
 };
 
 // The one database object of the process (nullptr before CreaConnessioneSQLServer).

@@ -1,5 +1,7 @@
 #include "database/LibDbAvvio.h"
 
+#include "database/LibAggiornaTabelle.h"
+#include "database/LibBackupDB.h"
 #include "database/LibDB.h"
 #include "database/LibDbSchema.h"
 #include "database/LibDescrizioni.h"
@@ -32,6 +34,16 @@ void InstallaServiziDefinizioni()
         const std::unique_ptr<IniFile> ini = FileTabellaToMemIni(nomeFile);
         return ini ? ini->readString(QStringLiteral("Globale"), QStringLiteral("Versione")) : QString();
     };
+    h.AggiornaAnagraficaUnicaDaDBF = [] {
+        if (UniDB)
+            AggiornaAnagraficaUnicaDaDBF();
+    };
+    h.AggiornaTabelleDaImportaDati = [] {
+        if (UniDB)
+            AggiornaTabelleDaImportaDati();
+    };
+    h.GetDirectoryBackup = [] { return GetDirectoryBackup(); };
+    h.GetNumeroUtentiConnessi = [] { return GetNumeroUtentiConnessi(QString()); };
     NomeTabellaPerInfoApplicazioni = [](int idRes) { return GetNomeTabella(idRes, meNessuno); };
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // What the database layer does at the frame's start-up and shutdown steps: the
 // system tables, the definition files of the import folder, the table definitions,
-// the declaration tables and the registry lookup.
+// the declaration tables, the old registry archive and the data tables delivered in
+// the import folder, the registry lookup; the backup folder and the count of
+// connections for the start-up and exit backups.
 
 // Installs those steps into the frame's hooks (the product calls it at MSG_INIT_APP).
 void InstallaServiziDefinizioni();

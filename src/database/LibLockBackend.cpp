@@ -383,6 +383,9 @@ private:
             m_semaforo = false;
             auto c = std::make_unique<TUniConnection>(m_server, m_database);
             c->Apri();
+            // a helper session: not one of the program's users of the database
+            c->Valore(QStringLiteral("select set_config('application_name', ?, false)"),
+                      {QString::fromLatin1(NOME_SESSIONE_AUSILIARIA)});
             m_connessione = std::move(c);
         }
         return *m_connessione;

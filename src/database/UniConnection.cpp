@@ -1,5 +1,6 @@
 #include "database/UniConnection.h"
 
+#include "database/PresenzeSQLite.h"
 #include "database/SqlTesto.h"
 #include "frame/LibGlobals.h"
 
@@ -191,7 +192,12 @@ void TUniConnection::Apri(bool creaSeManca)
             db.setUserName(m_server.Utente);
             db.setPassword(m_server.Password);
             db.setDatabaseName(m_database.isEmpty() ? QStringLiteral("postgres") : m_database);
-            db.setConnectOptions(QStringLiteral("connect_timeout=60;application_name=Dazaderuvuved770"));
+            // the program's file name tells its sessions apart in the connected-users list
+            QString programma = NomeProgrammaConnessione();
+            for (QChar& ch : programma)
+                if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('.') || ch == QLatin1Char('-')))
+                    ch = QLatin1Char('_');
+            db.setConnectOptions(QStringLiteral("connect_timeout=60;application_name=") + programma.left(63));
         }
         if (!db.open()) {
             const QSqlError e = db.lastError();

@@ -1,0 +1,257 @@
+// Connections, column defaults, database files and native backups on both engines.
+
+#include "database/DbFixture.h"
+#include "database/LibBackupDB.h"
+#include "database/LibLockBackend.h"
+#include "database/LibLockUtils.h"
+#include "database/LibSchemaTabelle.h"
+#include "frame/LibGlobals.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+TListaCampiDef ListaProva()
+{
+    return {{QStringLiteral("key1"), tcText, 16},
+            {QStringLiteral("key2"), tcInteger, 0},
+            {QStringLiteral("importo"), tcFloat, 0},
+            {QStringLiteral("note"), tcMemo, 0},
+            {QStringLiteral("nascita"), tcDate, 0}};
+}
+
+QString NomeEseguibile()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+} // namespace
+
+class ServerDb : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        UniDB = db.get();
+        PrgConf.NomeFileLogEccezioni = cartella.path() + QStringLiteral("/ErrorLog_QRT_2025.txt");
+    }
+    void TearDown() override
+    {
+        ResetLocks();
+        UniDB = nullptr;
+        PrgConf.NomeFileLogEccezioni.clear();
+        DbTest::TearDown();
+    }
+    int vincoli(const QString& tabella)
+    {
+        int n = -1;
+        EXPECT_TRUE(db->GetNumeroVincoliTabella(tabella, n));
+        return n;
+    }
+    QStringList testi()
+    {
+        QStringList out;
+        for (const auto& s : ui->shown)
+            out << s.text;
+        return out;
+    }
+};
+
+TEST_P(ServerDb, UtentiConnessiContanoOgniProgrammaSulDatabase)
+{
+    // the lock list's own session (PostgreSQL) is no user of the database
+    ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                    {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
+    ASSERT_TRUE(StartLock(QStringLiteral("PROVA"), ltKey, QString(), false));
+    EXPECT_EQ(db->GetNumeroUtentiConnessi(QString()), 1);
+
+    TUniDB* altra = nuovaSessione();
+    EXPECT_EQ(db->GetNumeroUtentiConnessi(QString()), 2);
+    EXPECT_EQ(db->GetNumeroUtentiConnessi(QStringLiteral("/opt/qualunque/") + NomeEseguibile().toUpper()), 2);
+    EXPECT_EQ(db->GetNumeroUtentiConnessi(QStringLiteral("C:\\Programmi\\altro.exe")), 0);
+
+    const TListaUtentiConnessi lista = db->GetListaUtentiConnessi();
+    ASSERT_EQ(lista.size(), 2);
+    for (const TUtenteConnesso& u : lista) {
+        EXPECT_EQ(u.ProgramName, NomeEseguibile());
+        EXPECT_FALSE(u.HostProcess.isEmpty());
+    }
+
+    // a session that leaves the database is no longer counted
+    chiudiSessione(altra);
+    EXPECT_EQ(db->GetNumeroUtentiConnessi(QString()), 1);
+    ASSERT_TRUE(db->DisconnettiDatabase());
+    EXPECT_EQ(db->GetNumeroUtentiConnessi(QString()), 0);
+    EXPECT_TRUE(db->GetListaUtentiConnessi().isEmpty());
+    ASSERT_TRUE(db->ConnettiDatabase(nomeDb));
+}
+
+TEST_P(ServerDb, VincoliTolteERimesseSenzaPerdereRigheNeIndice)
+{
+    ASSERT_TRUE(CreaTabella(QStringLiteral("vincoli"), ListaProva()));
+    ASSERT_TRUE(CreaIndice(QStringLiteral("vincoli")));
+    esegui(TIstruzioneSQL("insert into vincoli (key1, key2, importo, note, nascita) values (?, ?, ?, ?, ?)",
+                          {"RSSMRA80A01H501U", 1, 12.5, "nota", QDate(1980, 1, 1)}));
+    // every column but the date one carries its default
+    EXPECT_EQ(vincoli(QStringLiteral("vincoli")), 4);
+
+    ASSERT_TRUE(db->EliminaVincoliTabella(QStringLiteral("vincoli")));
+    EXPECT_EQ(vincoli(QStringLiteral("vincoli")), 0);
+    EXPECT_FALSE(db->EliminaVincoliTabella(QStringLiteral("vincoli"))) << "no default left to drop";
+    esegui(TIstruzioneSQL("insert into vincoli (key1) values (?)", {"SENZA"}));
+    EXPECT_FALSE(valore(TIstruzioneSQL("select importo from vincoli where key1 = ?", {"SENZA"})).isValid());
+
+    ASSERT_TRUE(db->CreaVincoliTabella(QStringLiteral("vincoli")));
+    EXPECT_EQ(vincoli(QStringLiteral("vincoli")), 4);
+    esegui(TIstruzioneSQL("insert into vincoli (key1) values (?)", {"CON"}));
+    EXPECT_EQ(valore(TIstruzioneSQL("select importo from vincoli where key1 = ?", {"CON"})).toDouble(), 0.0);
+    EXPECT_EQ(valore(TIstruzioneSQL("select note from vincoli where key1 = ?", {"CON"})).toString(), QString());
+    EXPECT_FALSE(valore(TIstruzioneSQL("select nascita from vincoli where key1 = ?", {"CON"})).isValid());
+
+    EXPECT_EQ(valore("select count(*) from vincoli").toInt(), 3);
+    EXPECT_EQ(valore(TIstruzioneSQL("select note from vincoli where key1 = ?", {"rssmra80a01h501u"})).toString(),
+              QStringLiteral("nota"))
+        << "text still compares ignoring case";
+    EXPECT_TRUE(EsisteIndice(QStringLiteral("vincoli")));
+    // a text longer than its column is still refused
+    EXPECT_FALSE(db->EseguiSQL(TIstruzioneSQL("insert into vincoli (key1) values (?)", {QString(17, QLatin1Char('X'))}),
+                               QStringLiteral("test"), false));
+}
+
+TEST_P(ServerDb, VincoliDiTabellaConTipoSconosciutoRifiutati)
+{
+    esegui("create table strana (key1 varchar(16), dati " + QString(postgres() ? "bytea" : "blob") + ")");
+    int n = -1;
+    ASSERT_TRUE(db->GetNumeroVincoliTabella(QStringLiteral("strana"), n));
+    EXPECT_EQ(n, 0);
+    EXPECT_FALSE(db->CreaVincoliTabella(QStringLiteral("strana")));
+    ASSERT_NE(ui->last("message"), nullptr);
+    EXPECT_TRUE(ui->last("message")->text.contains(QStringLiteral("Tipo campo non trovato")));
+    EXPECT_FALSE(db->GetNumeroVincoliTabella(QStringLiteral("non_esiste"), n));
+}
+
+TEST_P(ServerDb, FileDelDatabase)
+{
+    EXPECT_GT(db->GetSizeDatabaseFile(nomeDb, nomeDb.toUpper()), 0.0);
+    EXPECT_GE(db->GetSizeDatabaseFile(nomeDb, nomeDb + QStringLiteral("_log")), 0.0);
+    EXPECT_EQ(db->GetSizeDatabaseFile(nomeDb, QStringLiteral("altro")), 0.0);
+    EXPECT_LT(db->GetMaxSizeDatabaseFile(nomeDb, nomeDb), 0.0) << "no maximum reads as negative";
+
+    TGrowthType tipo = gtInPerc;
+    int crescita = -1;
+    EXPECT_TRUE(db->GetGrowthDatabaseFile(nomeDb, nomeDb + QStringLiteral("_log"), tipo, crescita));
+    EXPECT_FALSE(db->GetGrowthDatabaseFile(nomeDb, QStringLiteral("altro"), tipo, crescita));
+    db->ImpostaPropietaFileDatabase(nomeDb);
+
+    int libero = 0;
+    ASSERT_TRUE(db->GetDiskFree(QStringLiteral("C:"), libero));
+    if (postgres())
+        EXPECT_EQ(libero, -1) << "the server's disks are not visible";
+    else
+        EXPECT_GT(libero, 0);
+
+    TUniDB scollegato;
+    EXPECT_EQ(scollegato.GetSizeDatabaseFile(nomeDb, nomeDb), 0.0);
+    EXPECT_FALSE(scollegato.GetDiskFree(QStringLiteral("C"), libero));
+    EXPECT_EQ(scollegato.GetNumeroUtentiConnessi(QString()), 0);
+    EXPECT_TRUE(scollegato.GetDirectoryBackup().isEmpty());
+}
+
+TEST_P(ServerDb, BackupERestoreDelDatabaseInUso)
+{
+    ASSERT_TRUE(CreaTabella(QStringLiteral("dati"), ListaProva()));
+    esegui(TIstruzioneSQL("insert into dati (key1, key2) values (?, ?)", {"PRIMA", 1}));
+    const QString cartellaBackup = db->GetDirectoryBackup();
+    ASSERT_FALSE(cartellaBackup.isEmpty());
+    EXPECT_TRUE(cartellaBackup.endsWith(QLatin1Char('/')));
+    const QString file = cartellaBackup + nomeDb + QStringLiteral(".bak");
+    ASSERT_TRUE(BackupDatabase(nomeDb, file, QStringLiteral("Backup"), QStringLiteral("Prova"), true));
+    EXPECT_TRUE(EsisteFileBackup(file));
+    // a second backup under the same name replaces the first
+    ASSERT_TRUE(BackupDatabase(nomeDb, file, QStringLiteral("Backup"), QStringLiteral("Prova"), false));
+
+    esegui("delete from dati");
+    esegui(TIstruzioneSQL("insert into dati (key1, key2) values (?, ?)", {"DOPO", 2}));
+    ASSERT_TRUE(RestoreDatabase(nomeDb.toUpper(), file));
+    EXPECT_EQ(db->Database(), nomeDb) << "the connection is back in the database";
+    EXPECT_EQ(valore("select key1 from dati").toString(), QStringLiteral("PRIMA"));
+    EXPECT_EQ(valore("select count(*) from dati").toInt(), 1);
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+TEST_P(ServerDb, RestoreNonRiuscitoLasciaIlDatabaseComEra)
+{
+    ASSERT_TRUE(CreaTabella(QStringLiteral("dati"), ListaProva()));
+    esegui(TIstruzioneSQL("insert into dati (key1, key2) values (?, ?)", {"ATTUALE", 1}));
+    const QString buono = db->GetDirectoryBackup() + QStringLiteral("buono.bak");
+    ASSERT_TRUE(BackupDatabase(nomeDb, buono, QStringLiteral("b"), QStringLiteral("d"), true));
+    esegui("update dati set key1 = 'CAMBIATO'");
+
+    const QString rotto = cartella.filePath(QStringLiteral("rotto.bak"));
+    QFile f(rotto);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    struct {
+        const char* caso;
+        QString file;
+        bool altraSessione;
+    } casi[] = {{"a file that is no backup", rotto, false},
+                {"a missing file", cartella.filePath(QStringLiteral("manca.bak")), false},
+                {"a database another program is using", buono, true}};
+    for (const auto& c : casi) {
+        TUniDB* altra = c.altraSessione ? nuovaSessione() : nullptr;
+        EXPECT_FALSE(RestoreDatabase(nomeDb, c.file)) << c.caso;
+        EXPECT_EQ(db->Database(), nomeDb) << c.caso;
+        EXPECT_EQ(valore("select key1 from dati").toString(), QStringLiteral("CAMBIATO")) << c.caso;
+        if (altra)
+            chiudiSessione(altra);
+    }
+    EXPECT_FALSE(ApplicazioneTerminata);
+    const std::optional<QStringList> databases = db->GetListaDatabase();
+    ASSERT_TRUE(databases);
+    for (const QString& d : *databases)
+        EXPECT_FALSE(d.startsWith(nomeDb) && d != nomeDb) << "a database left aside: " << d.toStdString();
+}
+
+TEST_P(ServerDb, BackupSenzaArgomentiNonScriveNulla)
+{
+    EXPECT_FALSE(BackupDatabase(QString(), cartella.filePath("x.bak"), QStringLiteral("n"), QStringLiteral("d"), false));
+    EXPECT_TRUE(testi().last().contains(QStringLiteral("Funzione BackupDatabase: Nome database non assegnato")));
+    EXPECT_FALSE(BackupDatabase(nomeDb, QString(), QStringLiteral("n"), QStringLiteral("d"), false));
+    EXPECT_TRUE(testi().last().contains(QStringLiteral("Funzione BackupDatabase: Backup file non assegnato")));
+    EXPECT_FALSE(QFileInfo::exists(cartella.filePath("x.bak")));
+}
+
+TEST_P(ServerDb, PuliziaDeiBackupVecchi)
+{
+    const QString dir = cartella.filePath(QStringLiteral("pulizia")) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QDateTime vecchio(QDate(2024, 3, 1), QTime(23, 59));
+    const QDateTime recente(QDate(2024, 3, 2), QTime(0, 0));
+    struct {
+        const char* nome;
+        QDateTime quando;
+        bool resta;
+    } files[] = {{"vecchio.bak", vecchio, false}, {"VECCHIO2.BAK", vecchio, false}, {"recente.bak", recente, true},
+                 {"vecchio.txt", vecchio, true}};
+    for (const auto& f : files) {
+        QFile file(dir + QString::fromLatin1(f.nome));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(f.quando, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(DeleteFileBackup(dir, QStringLiteral("2024/03/02")));
+    for (const auto& f : files)
+        EXPECT_EQ(QFileInfo::exists(dir + QString::fromLatin1(f.nome)), f.resta) << f.nome;
+    EXPECT_FALSE(DeleteFileBackup(dir, QStringLiteral("02/03/2024"))) << "a date not written yyyy/mm/dd";
+}
+
+DZ_DB_TEST_SUITE(ServerDb);
