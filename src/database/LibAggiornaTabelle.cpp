@@ -17,13 +17,13 @@
 #include "platform/UiService.h"
 
 #include <QDateTime>
+#include "database/LibDBF.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
-
-std::function<TVirtualTable*(const QString& NomeFile)> ApriTabellaDBF;
 
 namespace {
 
@@ -235,8 +235,7 @@ bool AggiornaAnagraficaUnicaDaDBF()
             return false;
         SetProgressSplashForm(QStringLiteral("Verifica aggiornamento tabella anagrafica unica in corso... "), 0, 0);
         const QString F = PrgConf.OldDirs.Dati + QString::fromLatin1(FILE_ANAGRAFICA_DBF);
-        if (!ApriTabellaDBF || !QFileInfo::exists(F))
-            return false;
+        // the old archive may be spelled in any case: the reader finds it
         dati = ApriTabellaDBF(F);
         if (!dati)
             return false;

@@ -33,9 +33,6 @@ void AggiornaTabelleDaImportaDati();
 bool AggiornaTabella(const QString& NomeTabella, TDataSet* DataSet, const QString& Stamp,
                      const TProgressCallBack& ProgressCallBack);
 bool AggiornaAnagraficaUnicaDaDBF();
-// The reader of the old archive's dBase files; installed by the legacy dBase layer.
-// Without it the old archive counts as missing.
-extern std::function<TVirtualTable*(const QString& NomeFile)> ApriTabellaDBF;
 
 bool VerificaIndici();
 bool RebuildIndici();

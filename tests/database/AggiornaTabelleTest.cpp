@@ -1,6 +1,7 @@
 // Data tables delivered in the import folder, the old registry archive, and the
 // upkeep of indexes and column defaults over every table.
 
+#include "database/DbfScrittura.h"
 #include "database/DefinizioniSupport.h"
 #include "database/LibAggiornaTabelle.h"
 #include "database/LibDBApi.h"
@@ -52,7 +53,6 @@ protected:
     {
         ResetLocks();
         ResetFrameHooks();
-        ApriTabellaDBF = nullptr;
         PrgConf.OldDirs.Dati.clear();
         DefinizioniTest::TearDown();
     }
@@ -156,29 +156,17 @@ TEST_P(AggiornaTabelle, AnagraficaUnicaDalVecchioArchivio)
 {
     PrgConf.OldDirs.Dati = cartella.path() + QStringLiteral("/Vecchi/");
     ASSERT_TRUE(QDir().mkpath(PrgConf.OldDirs.Dati));
-    // no reader and no archive: nothing to do
+    // no archive: nothing to do
     EXPECT_FALSE(AggiornaAnagraficaUnicaDaDBF());
-    QFile archivio(PrgConf.OldDirs.Dati + QStringLiteral("au-2008.dbf"));
+    QFile archivio(PrgConf.OldDirs.Dati + QStringLiteral("AU-2008.DBF")); // as the old programs spelled it
     ASSERT_TRUE(archivio.open(QIODevice::WriteOnly));
-    archivio.write("dbf");
+    archivio.write(TabellaDbf({{"KEY1", 'C', 16, 0}, {"COGN_RAG_S", 'C', 60, 0}},
+                              {{false, {"RSSMRA80A01H501U", "ROSSI"}}}));
     archivio.close();
-    int letture = 0;
-    ApriTabellaDBF = [&](const QString& file) -> TVirtualTable* {
-        ++letture;
-        EXPECT_TRUE(file.endsWith(QLatin1String("/Vecchi/au-2008.dbf")));
-        TVirtualTable* t = CreaTabellaVirtuale(TListaCampiDef{{QStringLiteral("key1"), tcText, 16},
-                                                              {QStringLiteral("cogn_rag_s"), tcText, 60}});
-        t->Append();
-        t->FieldByName(QStringLiteral("key1")).SetAsString(QStringLiteral("RSSMRA80A01H501U"));
-        t->FieldByName(QStringLiteral("cogn_rag_s")).SetAsString(QStringLiteral("ROSSI"));
-        t->Post();
-        return t;
-    };
     EXPECT_TRUE(AggiornaAnagraficaUnicaDaDBF());
     EXPECT_EQ(righe("select key1, cogn_rag_s from au_2025"), QStringList({"RSSMRA80A01H501U|ROSSI"}));
     // a registry with rows is never refilled
     EXPECT_FALSE(AggiornaAnagraficaUnicaDaDBF());
-    EXPECT_EQ(letture, 1);
 }
 
 TEST_P(AggiornaTabelle, IndiciMancantiCreatiERicostruiti)
