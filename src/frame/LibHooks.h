@@ -7,6 +7,7 @@
 
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
+#include "frame/LibInfoCodiceFiscale.h"
 
 #include <QList>
 #include <QString>
@@ -112,6 +113,15 @@ struct TFrameHooks {
     // In place of the desktop's opener and of the internet test (tests).
     std::function<bool(const QString& percorso)> RunShellOpen;
     std::function<bool(const QString& url)> CheckConnessioneInternet;
+
+    // ---- codici fiscali (the masks) and the registry (the main window)
+    // The general check of a codice fiscale or partita IVA, with its messages unless
+    // silenzioso; missing: every code passes.
+    std::function<bool(const QString& codice, bool silenzioso)> ControllaCodiceFiscale;
+    // "Crea codice fiscale" on the data given; true with the code built. Missing: false.
+    std::function<bool(TInfoCodiceFiscale& info)> CreaCodFiscForm;
+    // Opens the registry for PrgConf.Temp.CFModificaAU (the main window's registry command).
+    std::function<void()> ModificaAnagrafica;
 
     // ---- shutdown
     std::function<bool()> IsDBAssegnato;

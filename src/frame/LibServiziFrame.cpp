@@ -1,8 +1,10 @@
 #include "frame/LibServiziFrame.h"
 
+#include "frame/LibResponsabilitaForm.h"
 #include "frame/LibRibbon.h"
 #include "frame/LibSkin.h"
 #include "frame/LibUpgrade.h"
+#include "frame/LibSuggForm.h"
 
 namespace {
 
@@ -49,4 +51,6 @@ void InstallaServiziFrame()
     h.SetSkinGlb = SetSkinGlb;
     h.CheckSkinMenuItem = CheckSkinMenuItem;
     h.CheckUpgrade = [](bool) { CheckUpgrade(); };
+    h.CreaResponsabilitaForm = [](int) { CreaResponsabilitaForm(false); };
+    h.ApriSuggerimenti = OpenSuggForm;
 }

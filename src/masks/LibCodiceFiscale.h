@@ -3,20 +3,9 @@
 // 11-digit partita IVA. The one check every tax-code field runs, the fuller check
 // that reads the birth data back, and the construction of a codice fiscale.
 
-#include <QString>
+#include "frame/LibInfoCodiceFiscale.h"
 
-// The data of a codice fiscale as the "Crea codice fiscale" dialog returns them.
-struct TInfoCodiceFiscale {
-    QString CodiceFiscale;
-    QString Cognome;
-    QString Nome;
-    QString Sesso;          // "M" or "F"
-    QString DataDiNascita;  // "dd/mm/yyyy"
-    QString ComuneDiNascita;
-    QString CodiceCatastale;
-    QString Provincia;
-    QString Cap;
-};
+#include <QString>
 
 // A 16-character codice fiscale or an 11-digit partita IVA; empty codes and codes
 // beginning with "#" pass. Surname and name, when given, are compared with the
