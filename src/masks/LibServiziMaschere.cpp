@@ -1,0 +1,159 @@
+#include "masks/LibServiziMaschere.h"
+
+#include "database/LibDB.h"
+#include "database/LibDBApi.h"
+#include "database/LibSchemaTabelle.h"
+#include "database/UniDataSet.h"
+#include "frame/LibFormati.h"
+#include "frame/LibHooks.h"
+#include "frame/LibMessaggi.h"
+#include "frame/LibSplashForm.h"
+#include "masks/LibCodiceFiscale.h"
+#include "masks/LibCreaCodFisc.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString tabella()
+{
+    return QString::fromLatin1(TABELLA_COMUNI);
+}
+
+TListaCampiDef colonneComuni()
+{
+    return CreaListaCampi({{QStringLiteral("key1"), tcText, 4},
+                           {QStringLiteral("comune"), tcText, 60},
+                           {QStringLiteral("prov"), tcText, 2},
+                           {QStringLiteral("cap"), tcText, 5},
+                           {QStringLiteral("zonepostal"), tcText, 1},
+                           {QStringLiteral("cocre"), tcText, 3}});
+}
+
+bool connesso()
+{
+    return UniDB && UniDB->Connesso();
+}
+
+int righeTabella()
+{
+    TUniQuery* q = EseguiQuery("select count(*) from tbgen_cfdati15");
+    if (!q)
+        return -1;
+    const int n = q->RecordCount() > 0 ? q->Fields(0).AsInteger() : -1;
+    ChiudiDataSet(q);
+    return n;
+}
+
+// Rows go in batches of one statement each: the table has thousands.
+bool inserisci(const TElencoComuni& elenco)
+{
+    constexpr int BLOCCO = 200;
+    for (size_t inizio = 0; inizio < elenco.size(); inizio += BLOCCO) {
+        const size_t fine = std::min(elenco.size(), inizio + BLOCCO);
+        QString testo = QStringLiteral("insert into tbgen_cfdati15 (key1, comune, prov, cap, zonepostal, cocre) values ");
+        QVariantList valori;
+        for (size_t i = inizio; i < fine; ++i) {
+            const TComuneCF& c = elenco[i];
+            testo += (i == inizio ? QString() : QStringLiteral(", ")) + QStringLiteral("(?, ?, ?, ?, ?, ?)");
+            valori << c.Key1 << c.Comune << c.Prov << c.Cap << c.ZonePostal << c.CoCre;
+        }
+        if (!EseguiSQL(TIstruzioneSQL(testo, valori)))
+            return false;
+        SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: %1 (%2 di %3)")
+                               .arg(tabella(), IntToStr(qint64(fine)), IntToStr(qint64(elenco.size()))));
+    }
+    return true;
+}
+
+} // namespace
+
+bool AggiornaTabellaComuni(const QString& nomeFile)
+{
+    if (!connesso())
+        return false;
+    try {
+        // Nothing delivered: the table stays as it is (the look-ups say what is missing).
+        if (!QFileInfo::exists(nomeFile))
+            return EsisteTabella(tabella(), false);
+        TElencoComuni elenco;
+        QString errore;
+        if (!CaricaFileComuni(nomeFile, elenco, errore)) {
+            ViewMessaggio({errore}, QString(), MSG_KIND_ATTENZIONE);
+            return false;
+        }
+        const bool esiste = EsisteTabella(tabella(), false);
+        if (esiste && righeTabella() == int(elenco.size()))
+            return true;
+        SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: ") + tabella());
+        if (!InizioTransazione())
+            return false;
+        bool ok = esiste ? EseguiSQL("delete from tbgen_cfdati15")
+                         : CreaTabella(tabella(), colonneComuni()) && CreaIndice(tabella());
+        ok = ok && inserisci(elenco);
+        if (ok)
+            ok = ConsolidaTransazione();
+        FineTransazione();
+        SetDescrSplashForm(QString());
+        if (!ok)
+            ViewMessaggio({QStringLiteral("Impossibile aggiornare la tabella: ") + tabella()}, QString(),
+                          MSG_KIND_ERRORE);
+        return ok;
+    } catch (...) {
+        SetDescrSplashForm(QString());
+        LogEccezione(QStringLiteral("AggiornaTabellaComuni"), QStringLiteral("Nome file: ") + nomeFile);
+        return false;
+    }
+}
+
+bool LeggiComuniDaDatabase(TElencoComuni& elenco, QString& errore)
+{
+    elenco.clear();
+    if (!connesso() || !EsisteTabella(tabella(), false))
+        return CaricaFileComuni(NomeFileComuni(), elenco, errore);
+    TUniQuery* q = EseguiQuery("select key1, comune, prov, cap, zonepostal, cocre from tbgen_cfdati15 order by key1",
+                               false, QString(), false);
+    if (!q) {
+        errore = QStringLiteral("Impossibile leggere la tabella dei comuni: ") + tabella();
+        return false;
+    }
+    try {
+        elenco.reserve(size_t(q->RecordCount()));
+        for (q->First(); !q->Eof(); q->Next()) {
+            TComuneCF c;
+            c.Key1 = q->Fields(0).AsString().trimmed();
+            c.Comune = q->Fields(1).AsString().trimmed();
+            c.Prov = q->Fields(2).AsString().trimmed();
+            c.Cap = q->Fields(3).AsString().trimmed();
+            c.ZonePostal = q->Fields(4).AsString().trimmed();
+            c.CoCre = q->Fields(5).AsString().trimmed();
+            elenco.push_back(std::move(c));
+        }
+    } catch (...) {
+        ChiudiDataSet(q);
+        elenco.clear();
+        errore = QStringLiteral("Impossibile leggere la tabella dei comuni: ") + tabella();
+        return false;
+    }
+    ChiudiDataSet(q);
+    return true;
+}
+
+void InstallaServiziMaschere()
+{
+    TFrameHooks& h = FrameHooks();
+    h.ControllaCodiceFiscale = [](const QString& codice, bool silenzioso) {
+        return ControllaCodiceFiscale(codice, QString(), QString(), silenzioso);
+    };
+    h.CreaCodFiscForm = [](TInfoCodiceFiscale& info) { return CreaCodFiscForm(info); };
+    // The delivered data tables are loaded at that step of the start: the birthplace
+    // table joins whatever is already installed there.
+    auto precedente = h.AggiornaTabelleDaImportaDati;
+    h.AggiornaTabelleDaImportaDati = [precedente] {
+        if (precedente)
+            precedente();
+        if (UniDB)
+            AggiornaTabellaComuni();
+    };
+    SetSorgenteComuni(LeggiComuniDaDatabase);
+}
