@@ -3,11 +3,13 @@
 #include "database/LibDbAvvio.h"
 #include "database/LibImpostazioniDB.h"
 #include "database/LibLockUtils.h"
+#include "database/LibLoginSqlForm.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibServiziFrame.h"
 #include "mainwindow/LibMainForm.h"
+#include "masks/LibServiziMaschere.h"
 
 void InstallaServiziPrg()
 {
@@ -17,6 +19,8 @@ void InstallaServiziPrg()
     InstallaLocks();
     InstallaServiziDefinizioni();
     InstallaConnessioneDatabase();
+    InstallaServiziMaschere();
+    InstallaLoginSQLServer();
 }
 
 void ImpostaIdentitaPrg()
