@@ -486,14 +486,17 @@ TEST_P(Accounts, ManagerRenamesAndRemoves)
     m.AggiornaTreeListAccount(QStringLiteral("MARIO"));
     ASSERT_EQ(m.NomeSelezionato(), QStringLiteral("mario"));
 
-    // Same name in another case, an existing name, a cancelled input: nothing changes.
-    ui->inputAnswers = {QStringLiteral("Mario"), QStringLiteral("luigi"), std::nullopt, QStringLiteral("  ")};
-    for (int i = 0; i < 4; ++i)
+    // Same name in another case, an existing name, a cancelled input, a blank one, one
+    // longer than the name column: nothing changes.
+    ui->inputAnswers = {QStringLiteral("Mario"), QStringLiteral("luigi"), std::nullopt, QStringLiteral("  "),
+                        QStringLiteral("nome_di_ventuno_lettx")};
+    for (int i = 0; i < 5; ++i)
         m.ButtonRinomina->click();
     EXPECT_EQ(messaggi(), QStringList({QStringLiteral("Nuovo nome account non valido"),
                                        QStringLiteral("Impossibile completare l'operazione.\r\n"
                                                       "Esiste già un account con questo nome"),
-                                       QStringLiteral("Nuovo nome account non valido")}));
+                                       QStringLiteral("Nuovo nome account non valido"),
+                                       QStringLiteral("Nuovo nome account non valido\r\nMassimo 20 caratteri")}));
     const auto* input = ui->last(QStringLiteral("input"));
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->text, QStringLiteral("Rinomina account da \"mario\" a"));
