@@ -25,6 +25,27 @@ namespace {
 const QString kSoloTrevul = QStringLiteral("Visualizza solo istanze: TREVUL");
 const QString kTutte = QStringLiteral("Visualizza tutte le istanze");
 
+// The server box fills its list each time it drops down (also while the list is empty).
+class TComboServer : public QComboBox {
+public:
+    TComboServer(QWidget* parent, std::function<void()> primaDiAprire)
+        : QComboBox(parent), m_primaDiAprire(std::move(primaDiAprire))
+    {
+    }
+    void showPopup() override
+    {
+        try {
+            m_primaDiAprire();
+        } catch (...) {
+            LogEccezione(QStringLiteral("EditServer"));
+        }
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_primaDiAprire;
+};
+
 } // namespace
 
 QStringList FiltraIstanze(const QStringList& nomi, bool soloTrevul)
@@ -54,7 +75,7 @@ TLoginSQLForm::TLoginSQLForm(QWidget* parent) : QDialog(parent)
     }
     auto* form = new QFormLayout;
     layout->addLayout(form);
-    EditServer = new QComboBox(this);
+    EditServer = new TComboServer(this, [this] { AggiornaElencoServer(); });
     EditServer->setObjectName(QStringLiteral("EditServer"));
     EditServer->setEditable(true);
     EditServer->setInsertPolicy(QComboBox::NoInsert);
@@ -122,7 +143,6 @@ TLoginSQLForm::TLoginSQLForm(QWidget* parent) : QDialog(parent)
     connect(ButtonConnetti, &QPushButton::clicked, this, guardato(QStringLiteral("Connetti"), [this] { Connetti(false); }));
     connect(ButtonTest, &QPushButton::clicked, this, guardato(QStringLiteral("Connetti"), [this] { Connetti(true); }));
     connect(ButtonAnnulla, &QPushButton::clicked, this, &QDialog::reject);
-    EditServer->view()->installEventFilter(this);
     // Enter anywhere in the window is "Connetti".
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
@@ -130,13 +150,6 @@ TLoginSQLForm::TLoginSQLForm(QWidget* parent) : QDialog(parent)
 
 bool TLoginSQLForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == EditServer->view() && event->type() == QEvent::Show) {
-        try {
-            AggiornaElencoServer();
-        } catch (...) {
-            LogEccezione(QStringLiteral("EditServer"));
-        }
-    }
     if (event->type() == QEvent::KeyPress && watched != EditServer->view()) {
         const int tasto = static_cast<QKeyEvent*>(event)->key();
         if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {

@@ -74,6 +74,9 @@ TEST_P(LoginSql, LoginFieldsFollowTheCheckBoxes)
 {
     params.Server = QStringLiteral("vecchio");
     const TDBParams prima = params;
+    FrameHooks().CercaServerSQL = [] {
+        return QStringList{QStringLiteral("UFFICIO\\SQLEXPRESS"), QStringLiteral("UFFICIO\\TREVUL")};
+    };
     ui->dialogScripts.push_back([](QDialog& d) {
         auto& f = Form(d);
         f.show();
@@ -81,8 +84,17 @@ TEST_P(LoginSql, LoginFieldsFollowTheCheckBoxes)
         EXPECT_EQ(f.EditServer->currentText(), QStringLiteral("vecchio"));
         EXPECT_TRUE(f.CheckBoxIstanzeTrevul->isChecked());
         EXPECT_EQ(f.CheckBoxIstanzeTrevul->text(), QStringLiteral("Visualizza solo istanze: TREVUL"));
+        // The list is asked for each time it drops down, filtered as the box says.
+        f.EditServer->showPopup();
+        EXPECT_EQ(f.EditServer->count(), 1);
+        EXPECT_EQ(f.EditServer->itemText(0), QStringLiteral("UFFICIO\\TREVUL"));
+        f.EditServer->hidePopup();
         f.CheckBoxIstanzeTrevul->setChecked(false);
         EXPECT_EQ(f.CheckBoxIstanzeTrevul->text(), QStringLiteral("Visualizza tutte le istanze"));
+        f.EditServer->showPopup();
+        EXPECT_EQ(f.EditServer->count(), 2);
+        f.EditServer->hidePopup();
+        EXPECT_EQ(f.EditServer->currentText(), QStringLiteral("vecchio"));
         // Never changed: the built-in login, greyed.
         EXPECT_FALSE(f.CheckBoxModificaLogin->isChecked());
         EXPECT_EQ(f.EditAutent->currentText(), QStringLiteral("Autenticazione di SQL Server"));
