@@ -5,6 +5,7 @@
 #include "platform/ProcessList.h"
 #include "platform/RegistryStore.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -67,6 +68,12 @@ QString ReadRegString(HKEY Root, const QString& Path, const QString& ValueName, 
                               {QStringLiteral("Path: ") + Path, QStringLiteral("ValueName: ") + ValueName});
         return Default;
     }
+}
+
+bool EsisteChiaveRegScrivibile(HKEY Root, const QString& Path)
+{
+    const RegistryStore store(NomeFileRegistro(Root));
+    return store.keyExists(chiave(Root, Path)) && QFileInfo(store.fileName()).isWritable();
 }
 
 bool WriteRegString(HKEY Root, const QString& Path, const QString& ValueName, const QString& Value, bool)

@@ -22,5 +22,9 @@ bool WriteRegString(HKEY Root, const QString& Path, const QString& ValueName, co
                     bool Vista64 = false);
 bool WriteRegInteger(HKEY Root, const QString& Path, const QString& ValueName, qint32 Value, bool Vista64 = false);
 
+// True when the key is in the store and the store can be written (the registry's
+// "opened with full access").
+bool EsisteChiaveRegScrivibile(HKEY Root, const QString& Path);
+
 // The file that holds a root's keys.
 QString NomeFileRegistro(HKEY Root);
