@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,7 +102,8 @@ TEST_F(PdfUtilita, FileDiTestoInPdfConPiePagina)
     for (int i = 1; i <= 150; ++i)
         EXPECT_TRUE(tutto.contains(QStringLiteral("Riga numero %1").arg(i, 3, 10, QLatin1Char('0')))) << i;
     for (int n = 0; n < pagine.size(); ++n)
-        EXPECT_TRUE(pagine[n].contains(QStringLiteral("Pagina: %1  del: ").arg(n + 1))) << n;
+        EXPECT_TRUE(pagine[n].contains(QRegularExpression(QStringLiteral("Pagina: %1\\s+del: \\d\\d/").arg(n + 1))))
+            << n;
 
     // wrapped lines keep every word; no footer asked, none drawn
     {
