@@ -13,6 +13,7 @@
 #include "frame/LibProcessi.h"
 #include "platform/Cp1252.h"
 #include "telematic/AdSplashCrea_PDF.h"
+#include "telematic/LibPrnPdf.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,8 +23,6 @@
 #include <QTextStream>
 #include <cmath>
 #include <memory>
-
-std::function<void(const QString& NomeFileLista)> OpenPrnPDFHook;
 
 namespace {
 
@@ -534,8 +533,8 @@ void DonePdfTotale(bool Mostra)
         if (!f.commit())
             GeneraEccezione(f.errorString(), QStringLiteral("DonePdfTotale"));
         s.UltimaLista = nomeFile;
-        if (!lista->isEmpty() && Mostra && OpenPrnPDFHook)
-            OpenPrnPDFHook(nomeFile);
+        if (!lista->isEmpty() && Mostra)
+            OpenPrnPDF(nomeFile);
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("DonePdfTotale"), {QStringLiteral("Nome file: ") + nomeFile});
     }

@@ -16,7 +16,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <vector>
 
 // The program's PDF document object.
@@ -66,9 +65,6 @@ void InitPdfTotale();
 void DonePdfTotale(bool Mostra);
 // The list file DonePdfTotale saved last (empty before).
 QString UltimoFileListaPdf();
-
-// Shows the list of produced PDFs; installed by the list window's unit.
-extern std::function<void(const QString& NomeFileLista)> OpenPrnPDFHook;
 
 // ---- drawing and stamps
 

@@ -312,9 +312,11 @@ void TPrnPDFForm::showEvent(QShowEvent* event)
     LabelHeaderDescr->setText(DescrizioneStampante());
     ButtonStampa->setToolTip(QStringLiteral("Stampa su ") + stampantePredefinita());
     if (!m_caricata) {
-        m_caricata = true;
         // the list is read once the window is on screen
-        QTimer::singleShot(0, this, [this] { Guarded(QStringLiteral("CaricaListaFile"), [this] { CaricaListaFile(); }); });
+        QTimer::singleShot(0, this, [this] {
+            if (!m_caricata)
+                Guarded(QStringLiteral("CaricaListaFile"), [this] { CaricaListaFile(); });
+        });
     }
 }
 
@@ -333,6 +335,7 @@ void TPrnPDFForm::CaricaListaFile()
     const bool ok = LeggiListaPdf(FileInfo, righe);
     {
         const QSignalBlocker blocco(cxTreeList1);
+        cxTreeList1->clear();
         for (const TRigaListaPdf& r : righe) {
             auto* riga = new QTreeWidgetItem(cxTreeList1);
             riga->setFlags(riga->flags() | Qt::ItemIsUserCheckable);

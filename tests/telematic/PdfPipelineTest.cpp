@@ -9,6 +9,7 @@
 #include "support/PdfLettura.h"
 #include "support/TestSupport.h"
 #include "telematic/LibPdf.h"
+#include "telematic/LibPrnPdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,13 +60,11 @@ protected:
             aperti << url.toLocalFile();
             return true;
         });
-        OpenPrnPDFHook = [this](const QString& lista) { listeMostrate << lista; };
     }
 
     void TearDown() override
     {
         ResetPipelinePdf();
-        OpenPrnPDFHook = nullptr;
         SetShellOpener(precedente);
         PrgConf = salvato;
         InterfacciaAttiva = false;
@@ -108,7 +107,16 @@ protected:
     TPrgConf salvato;
     ShellOpener precedente;
     QStringList aperti;
+    // The list window, when opened, records its list file and closes.
     QStringList listeMostrate;
+    void registraFinestraLista()
+    {
+        ui->dialogScripts.push_back([this](QDialog& d) {
+            if (auto* f = dynamic_cast<TPrnPDFForm*>(&d))
+                listeMostrate << f->FileInfo;
+            return int(QDialog::Rejected);
+        });
+    }
 };
 
 } // namespace
@@ -278,6 +286,7 @@ TEST_F(PdfPipeline, UnaPaginaCopiataNessunaPaginaNessunFile)
 
 TEST_F(PdfPipeline, PiuUsciteInUnaListaSenzaAprirle)
 {
+    registraFinestraLista();
     InitPdfTotale();
     const QString prima = stampaDuePagine(QStringLiteral("A"));
     const QString seconda = stampaDuePagine(QStringLiteral("B"));
@@ -294,6 +303,7 @@ TEST_F(PdfPipeline, PiuUsciteInUnaListaSenzaAprirle)
                                                   QStringLiteral("\r\n"));
 
     // an empty list is saved but not shown; without a list nothing happens
+    registraFinestraLista();
     InitPdfTotale();
     DonePdfTotale(true);
     EXPECT_EQ(listeMostrate.size(), 1);

@@ -1,0 +1,301 @@
+// The list window of the produced PDFs, driven offscreen: the list file, the counters
+// and buttons, the merged file, printing through the spooler and the e-mail, with
+// stand-in "lp" and "xdg-email" programs that record how they were called.
+
+#include "frame/LibGlobals.h"
+#include "platform/ShellOpen.h"
+#include "support/PdfLettura.h"
+#include "support/TestSupport.h"
+#include "telematic/LibPdf.h"
+#include "telematic/LibPrnPdf.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PrnPdf : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        salvato = PrgConf;
+        InterfacciaAttiva = true;
+        PrgConf.Dirs.Temp = dir.filePath(QStringLiteral("temp")) + QLatin1Char('/');
+        PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
+        PrgConf.Impostazioni.Utente.TestoEMail.clear();
+        ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.Temp));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
+        path = qgetenv("PATH");
+        // the stand-ins come first; the system's tools stay reachable after them
+        qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ":" + path);
+        precedente = SetShellOpener([this](const QUrl& url) {
+            aperti << url.toLocalFile();
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", path);
+        SetShellOpener(precedente);
+        PrgConf = salvato;
+        InterfacciaAttiva = false;
+    }
+
+    // A program of the stand-in folder that appends each argument as a line to its log.
+    QString finto(const QString& nome)
+    {
+        const QString registro = dir.filePath(nome + QStringLiteral(".log"));
+        QFile f(dir.filePath(QStringLiteral("bin/")) + nome);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\necho --- >> '%1'\n")
+                    .arg(registro)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return registro;
+    }
+
+    static QString leggi(const QString& nome)
+    {
+        QFile f(nome);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // A PDF of that many pages, each page naming the file and its number.
+    QString pdf(const QString& nome, int pagine)
+    {
+        ZiROVIradeDIZ d;
+        d.NuovoDocumento();
+        d.ImpostaOrigine(TPdfFile::ORIGINE_ALTO_SINISTRA);
+        for (int p = 1; p <= pagine; ++p) {
+            if (p > 1)
+                d.NuovaPagina();
+            d.DisegnaTesto(50, 50, nome + QStringLiteral("P%1").arg(p));
+        }
+        const QString file = dir.filePath(nome + QStringLiteral(".pdf"));
+        EXPECT_TRUE(d.SalvaSuFile(file));
+        return file;
+    }
+
+    QString lista(const QStringList& righe)
+    {
+        const QString file = dir.filePath(QStringLiteral("lista.txt"));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QString& r : righe)
+            f.write((r + QStringLiteral("\r\n")).toUtf8());
+        return file;
+    }
+
+    std::unique_ptr<TPrnPDFForm> finestra(const QString& fileLista)
+    {
+        auto f = std::make_unique<TPrnPDFForm>();
+        f->FileInfo = fileLista;
+        f->show();
+        f->CaricaListaFile();
+        return f;
+    }
+
+    testsupport::ScriptedUi ui;
+    QTemporaryDir dir;
+    TPrgConf salvato;
+    QByteArray path;
+    ShellOpener precedente;
+    QStringList aperti;
+};
+
+} // namespace
+
+TEST(ListaPdf, RigheDelFileDiLista)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("l.txt"));
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("AAA|Rossi|Mario|/tmp/a|b.pdf\r\nBBB|Srl Beta||/tmp/b.pdf\r\nCCC|Senza|Percorso|\r\nDDD|x|y|/tmp/d.pdf\r\n");
+    f.close();
+    std::vector<TRigaListaPdf> righe;
+    EXPECT_FALSE(LeggiListaPdf(nome, righe)) << "a line without a path stops the reading";
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[0].File, QStringLiteral("/tmp/a|b.pdf")) << "the path is everything after the third bar";
+    EXPECT_EQ(righe[1].Cognome, QStringLiteral("Srl Beta"));
+    EXPECT_EQ(righe[1].Nome, QString());
+
+    righe.clear();
+    EXPECT_FALSE(LeggiListaPdf(dir.filePath(QStringLiteral("assente.txt")), righe));
+
+    EXPECT_EQ(QFileInfo(NomeFilePDFUnico(QDateTime(QDate(2025, 3, 14), QTime(10, 30, 45)))).fileName(),
+              QStringLiteral("FilePDFUnico_14032025_103045.pdf"));
+}
+
+TEST_F(PrnPdf, ContatoriEPulsanti)
+{
+    const QString a = pdf(QStringLiteral("ALFA"), 1);
+    const QString b = pdf(QStringLiteral("BETA"), 1);
+    auto f = finestra(lista({QStringLiteral("AAA|Rossi|Mario|") + a, QStringLiteral("BBB|Beta Srl||") + b}));
+    ASSERT_EQ(f->cxTreeList1->topLevelItemCount(), 2);
+    EXPECT_EQ(f->cxTreeList1->topLevelItem(0)->text(2), QStringLiteral("Rossi"));
+    EXPECT_EQ(f->Pannello[0]->text(), QStringLiteral("Totale: 2"));
+    EXPECT_EQ(f->Pannello[1]->text(), QStringLiteral("Selezionati: 2"));
+    EXPECT_TRUE(f->ButtonStampa->isEnabled());
+    EXPECT_TRUE(f->ButtonViewPDF->isEnabled());
+    EXPECT_TRUE(f->CheckBoxMerge->isChecked());
+    EXPECT_FALSE(f->CheckBoxSelStampante->isChecked());
+
+    f->ButtonDeselTutti->click();
+    EXPECT_EQ(f->Pannello[1]->text(), QStringLiteral("Selezionati: 0"));
+    EXPECT_FALSE(f->ButtonStampa->isEnabled());
+    EXPECT_FALSE(f->ButtonViewPDF->isEnabled()) << "the focused row is no longer checked";
+
+    f->cxTreeList1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(f->Pannello[1]->text(), QStringLiteral("Selezionati: 1"));
+    EXPECT_TRUE(f->ButtonStampa->isEnabled());
+
+    f->ButtonSelTutti->click();
+    f->cxTreeList1->setCurrentItem(f->cxTreeList1->topLevelItem(1));
+    f->ButtonViewPDF->click();
+    f->ButtonApriCartella->click();
+    EXPECT_EQ(aperti, (QStringList{b, dir.path()}));
+
+    f->CheckBoxMerge->setChecked(false);
+    EXPECT_FALSE(f->ButtonViewPDFUnico->isEnabled());
+}
+
+TEST_F(PrnPdf, ListaVuotaERigaSenzaPercorso)
+{
+    auto vuota = finestra(lista({}));
+    EXPECT_EQ(vuota->cxTreeList1->topLevelItemCount(), 0);
+    EXPECT_EQ(vuota->Pannello[0]->text(), QStringLiteral("Totale: 0"));
+    EXPECT_EQ(vuota->Pannello[1]->text(), QStringLiteral("Selezionati: 0"));
+    EXPECT_FALSE(vuota->ButtonStampa->isEnabled());
+
+    const QString a = pdf(QStringLiteral("ALFA"), 1);
+    auto rotta = finestra(lista({QStringLiteral("AAA|Rossi|Mario|") + a, QStringLiteral("BBB|x|y|")}));
+    EXPECT_EQ(rotta->cxTreeList1->topLevelItemCount(), 1) << "the rows read so far stay";
+    ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
+    EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.startsWith(QStringLiteral("Formato del file non valido")));
+
+    EXPECT_FALSE(OpenPrnPDF(dir.filePath(QStringLiteral("manca.txt"))));
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text,
+              QStringLiteral("File non trovato: ") + dir.filePath(QStringLiteral("manca.txt")));
+}
+
+TEST_F(PrnPdf, FileUnicoConLeCopieInOrdine)
+{
+    const QString a = pdf(QStringLiteral("ALFA"), 3);
+    const QString b = pdf(QStringLiteral("BETA"), 2);
+    const QString c = pdf(QStringLiteral("GAMMA"), 1);
+    auto f = finestra(lista({QStringLiteral("A|a||") + a, QStringLiteral("C|c||") + c, QStringLiteral("B|b||") + b}));
+    f->cxTreeList1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    f->cxSpinEdit1->setValue(3);
+    const QString unito = f->CreaPDFUnico();
+    ASSERT_FALSE(unito.isEmpty());
+    EXPECT_TRUE(QFileInfo(unito).fileName().startsWith(QStringLiteral("FilePDFUnico_")));
+    const QStringList pagine = testsupport::TestoPagine(unito);
+    ASSERT_EQ(pagine.size(), 15);
+    QStringList sequenza;
+    for (const QString& p : pagine)
+        sequenza << p.trimmed();
+    QStringList attesa;
+    for (int copia = 0; copia < 3; ++copia)
+        attesa << "ALFAP1" << "ALFAP2" << "ALFAP3";
+    for (int copia = 0; copia < 3; ++copia)
+        attesa << "BETAP1" << "BETAP2";
+    EXPECT_EQ(sequenza, attesa);
+    EXPECT_TRUE(QFile::exists(a)) << "the listed files stay";
+
+    EXPECT_EQ(f->cxTreeList1->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(testsupport::NumeroPaginePdf(unito), 15);
+    f->VisualizzaPDFUnico();
+    ASSERT_EQ(aperti.size(), 1);
+    EXPECT_EQ(testsupport::NumeroPaginePdf(aperti.first()), 15);
+}
+
+TEST_F(PrnPdf, PaginaBiancaPerIlFronteRetro)
+{
+    const QString dispari = pdf(QStringLiteral("DISPARI"), 3);
+    const QString pari = pdf(QStringLiteral("PARI"), 2);
+    ASSERT_TRUE(AggiungiPaginaVuotaFronteRetro(dispari));
+    EXPECT_EQ(testsupport::NumeroPaginePdf(dispari), 4);
+    EXPECT_TRUE(testsupport::TestoPagine(dispari)[2].contains(QStringLiteral("DISPARIP3")));
+    ASSERT_TRUE(AggiungiPaginaVuotaFronteRetro(pari));
+    EXPECT_EQ(testsupport::NumeroPaginePdf(pari), 2);
+    EXPECT_FALSE(AggiungiPaginaVuotaFronteRetro(dir.filePath(QStringLiteral("manca.pdf"))));
+}
+
+TEST_F(PrnPdf, StampaDeiFileSingoliPerCopia)
+{
+    const QString registro = finto(QStringLiteral("lp"));
+    const QString a = pdf(QStringLiteral("ALFA"), 1);
+    const QString b = pdf(QStringLiteral("BETA"), 1);
+    const QString c = pdf(QStringLiteral("GAMMA"), 1);
+    auto f = finestra(lista({QStringLiteral("A|a||") + a, QStringLiteral("B|b||") + b, QStringLiteral("C|c||") + c}));
+    f->cxTreeList1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    f->CheckBoxMerge->setChecked(false);
+    f->cxSpinEdit1->setValue(2);
+    f->ButtonStampa->click();
+    const QStringList chiamate = leggi(registro).split(QStringLiteral("---\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(chiamate.size(), 4);
+    EXPECT_TRUE(chiamate[0].contains(a));
+    EXPECT_TRUE(chiamate[1].contains(a));
+    EXPECT_TRUE(chiamate[2].contains(c));
+    EXPECT_TRUE(chiamate[3].contains(c));
+    EXPECT_FALSE(f->Pannello[2]->isVisibleTo(f.get()));
+    EXPECT_TRUE(f->LabelHeader->text().startsWith(QStringLiteral("Lista File PDF (Stampante predefinita: ")));
+
+    // merged: one print of one file
+    QFile::remove(registro);
+    f->CheckBoxMerge->setChecked(true);
+    f->ButtonStampa->click();
+    const QStringList unica = leggi(registro).split(QStringLiteral("---\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(unica.size(), 1);
+    EXPECT_TRUE(unica[0].contains(QStringLiteral("FilePDFUnico_")));
+}
+
+TEST_F(PrnPdf, EmailConAllegato)
+{
+    const QString registro = finto(QStringLiteral("xdg-email"));
+    const QString a = pdf(QStringLiteral("ALFA"), 1);
+    ASSERT_TRUE(MakeEmail(QString(), QString(), a, {}));
+    const QStringList argomenti = leggi(registro).split(QLatin1Char('\n'));
+    const int oggetto = int(argomenti.indexOf(QStringLiteral("--subject")));
+    ASSERT_GE(oggetto, 0);
+    EXPECT_EQ(argomenti.value(oggetto + 1), QStringLiteral("Invio: ALFA.pdf"));
+    const int allegato = int(argomenti.indexOf(QStringLiteral("--attach")));
+    ASSERT_GE(allegato, 0);
+    EXPECT_EQ(argomenti.value(allegato + 1), a);
+    EXPECT_EQ(argomenti.value(argomenti.size() - 2), QStringLiteral("---")) << "no recipient";
+
+    QFile::remove(registro);
+    ASSERT_TRUE(MakeEmail(QStringLiteral(" Studio@Esempio.IT "), QStringLiteral("Oggetto"), QString(), {}));
+    const QStringList secondo = leggi(registro).split(QLatin1Char('\n'));
+    EXPECT_TRUE(secondo.contains(QStringLiteral("studio@esempio.it")));
+    EXPECT_TRUE(secondo.contains(QStringLiteral("Oggetto")));
+    EXPECT_FALSE(secondo.contains(QStringLiteral("--attach")));
+
+    PrgConf.Impostazioni.Utente.TestoEMail = QStringLiteral("Cordialmente lo studio");
+    const QStringList corpo = CorpoEmail(a, {QStringLiteral("Riga mia")});
+    EXPECT_EQ(corpo.mid(0, 9),
+              (QStringList{QString(), QStringLiteral("Riga mia"), QString(), QStringLiteral("Cordialmente lo studio"),
+                           QString(),
+                           QStringLiteral("Invio del documento: ALFA.pdf relativo a: Dazaderuvuved 770 - 2025"),
+                           QString(), QStringLiteral("Distinti Saluti"), QString()}));
+    EXPECT_TRUE(corpo.last().startsWith(QStringLiteral("Le informazioni contenute")));
+}
+
+TEST_F(PrnPdf, EmailSenzaClientDiPosta)
+{
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))));
+    EXPECT_FALSE(MakeEmail(QStringLiteral("a@b.it"), QString(), QString(), {}));
+    ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text,
+              QStringLiteral("Impossibile creare email\r\nNessun client di posta predefinito trovato"));
+}
