@@ -567,7 +567,7 @@ void GetDatiDichiarantePdf(const QString& CodiceFiscale, QString& Descrittore)
     QString nome;
     const QString tabella = GetNomeTabella(0, meNessuno);
     if (!tabella.isEmpty() && !CodiceFiscale.isEmpty()) {
-        QVariantList valori;
+        QVariantList valori{QVariant(), QVariant()};
         if (GetValoreCampi(tabella, QStringLiteral("key1"), CodiceFiscale,
                            {QStringLiteral("cogn_rag_s"), QStringLiteral("nome")}, valori, false) &&
             valori.size() == 2) {
