@@ -394,3 +394,23 @@ TEST_F(PdfPipeline, UscitaVuotaRimastaDaUnaCorsaPrecedenteSostituita)
     EXPECT_EQ(testsupport::NumeroPaginePdf(file), 2);
     EXPECT_TRUE(ui->progressEvents.endsWith(QStringLiteral("close")));
 }
+
+TEST_F(PdfPipeline, PaginaNonSalvataNonPrendeIlPostoDiUnaVecchia)
+{
+    // a page file of an earlier output that cannot be replaced
+    ASSERT_TRUE(QDir(PrgConf.Dirs.Temp).mkdir(QStringLiteral("1.PDF")));
+    InitPdfTotale();
+    QString file;
+    FastInizializzaPdf(QStringLiteral("QRT"), CF, QStringLiteral("2025"), false, false, file);
+    fastInitpagepdf(QStringLiteral("modello-prova.pdf"), QString(), 1, true);
+    FastScrivodatopdf(QStringLiteral("Nome"), QStringLiteral("ROSSI"), false, 0, 10, false, 0);
+    FastDonePagePdf(file, 1, false);
+    FastGeneraMostraPdf(file, CF + QStringLiteral("|ROSSI|MARIO|"));
+    ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text,
+              QStringLiteral("Errore nel salvataggio del PDF-base\r\n") + PrgConf.Dirs.Temp + QStringLiteral("1.PDF"));
+    EXPECT_FALSE(QFile::exists(file));
+    registraFinestraLista();
+    DonePdfTotale(true);
+    EXPECT_TRUE(listeMostrate.isEmpty()) << "no line for an output that was not written";
+}
