@@ -443,8 +443,11 @@ void disegna(QPainter& p, const TPdfFile::Operazione& op, const std::vector<QIma
     const QRectF box(op.box.x() * UNITA, op.box.y() * UNITA, op.box.width() * UNITA, op.box.height() * UNITA);
     auto testoInLinea = [&](QPointF punto, const QString& testo) {
         if (op.modo == TPdfFile::TESTO_CONTORNO) {
+            // a path has no device: its font is sized in device units directly
+            QFont fontPercorso = f;
+            fontPercorso.setPixelSize(std::max(1, qRound(op.dimensione * UNITA)));
             QPainterPath percorso;
-            percorso.addText(punto, f, testo);
+            percorso.addText(punto, fontPercorso, testo);
             p.strokePath(percorso, QPen(op.colore, 0.5 * UNITA));
         } else {
             p.drawText(punto, testo);

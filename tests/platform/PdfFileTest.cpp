@@ -179,3 +179,37 @@ TEST(PdfFile, DocumentoNuovoConPagineTestoACapoEImmagine)
     EXPECT_GT(ultimaRiga, 60);
     EXPECT_EQ(testsupport::CercaParola(parole, QStringLiteral("VERTICALE")).pagina, 2);
 }
+
+TEST(PdfFile, TestoAContornoDisegnatoAllaSuaGrandezza)
+{
+    // outlined text has no text layer: its size is checked on the rendered page
+    QTemporaryDir dir;
+    TPdfFile pdf;
+    pdf.NuovoDocumento();
+    pdf.ImpostaOrigine(TPdfFile::ORIGINE_ALTO_SINISTRA);
+    pdf.SelezionaFont(pdf.AggiungiFontStandard(TPdfFile::FONT_COURIER_BOLD));
+    pdf.ImpostaDimensioneTesto(45);
+    pdf.ImpostaModoTesto(TPdfFile::TESTO_CONTORNO);
+    pdf.ImpostaColoreTesto(1, 0, 0);
+    pdf.DisegnaTesto(40, 400, QStringLiteral("CONTORNO"));
+    const QString uscita = dir.filePath(QStringLiteral("contorno.pdf"));
+    ASSERT_TRUE(pdf.SalvaSuFile(uscita));
+    // 72 dpi: one pixel per point
+    testsupport::EseguiStrumento(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"),
+                                                             QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                             uscita, dir.filePath(QStringLiteral("pagina"))});
+    const QImage img(dir.filePath(QStringLiteral("pagina.png")));
+    ASSERT_FALSE(img.isNull());
+    QRect rosso;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 120 && c.blue() < 120)
+                rosso = rosso.united(QRect(x, y, 1, 1));
+        }
+    // eight Courier characters at 45 points are 216 points wide
+    EXPECT_NEAR(rosso.width(), 216, 20);
+    EXPECT_NEAR(rosso.left(), 40, 6);
+    EXPECT_GT(rosso.height(), 25);
+    EXPECT_LE(rosso.bottom(), 412) << "the baseline at 400";
+}
