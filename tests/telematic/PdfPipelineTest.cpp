@@ -28,6 +28,8 @@ const char* MAPPA =
     "Comune=100;250;200;12;\r\n"
     "Importo=300;300;100;12;\r\n"
     "Rovescio=300;420;-200;-12;\r\n"
+    "Stretto=300;600;80;12;\r\n"
+    "Largo=300;700;80;12;\r\n"
     "[Pagina uno anche questa]\r\n"
     "Comune=100,5;150;200;12;\r\n"
     "Codice=50;500;300;0;\r\n";
@@ -413,4 +415,28 @@ TEST_F(PdfPipeline, PaginaNonSalvataNonPrendeIlPostoDiUnaVecchia)
     registraFinestraLista();
     DonePdfTotale(true);
     EXPECT_TRUE(listeMostrate.isEmpty()) << "no line for an output that was not written";
+}
+
+TEST_F(PdfPipeline, TestoAdattatoAlBoxOppureACapo)
+{
+    QString file;
+    FastInizializzaPdf(QStringLiteral("QRT"), CF, QStringLiteral("2025"), false, false, file);
+    fastInitpagepdf(QStringLiteral("modello-prova.pdf"), QString(), 1, true);
+    FastScrivodatopdf(QStringLiteral("Stretto"), QStringLiteral("AAAA BBBB CCCC DDDD"), false, 0, 10, true, 0);
+    FastScrivodatopdf(QStringLiteral("Largo"), QStringLiteral("EEEE FFFF GGGG HHHH"), false, 0, 10, false, 0);
+    FastDonePagePdf(file, 1, false);
+    FastGeneraMostraPdf(file, QString());
+    const auto parole = testsupport::ParolePdf(file);
+    // fitted: one line inside the box
+    for (const char* p : {"AAAA", "BBBB", "CCCC", "DDDD"}) {
+        const auto w = testsupport::CercaParola(parole, QString::fromLatin1(p));
+        EXPECT_GE(w.box.left(), 301) << p;
+        EXPECT_LE(w.box.right(), 382.5) << p; // the box moved 2 points right by the left alignment
+        EXPECT_NEAR(w.box.top(), 600, 3) << p;
+    }
+    // not fitted: wrapped inside the box's width, on more lines
+    const auto primo = testsupport::CercaParola(parole, QStringLiteral("EEEE"));
+    const auto ultimo = testsupport::CercaParola(parole, QStringLiteral("HHHH"));
+    EXPECT_LE(ultimo.box.right(), 382.5);
+    EXPECT_GT(ultimo.box.top(), primo.box.top() + 5);
 }
