@@ -299,3 +299,26 @@ TEST_F(PrnPdf, EmailSenzaClientDiPosta)
     EXPECT_EQ(ui->last(QStringLiteral("message"))->text,
               QStringLiteral("Impossibile creare email\r\nNessun client di posta predefinito trovato"));
 }
+
+TEST_F(PrnPdf, FinestraApertaSulFileDiLista)
+{
+    const QString a = pdf(QStringLiteral("ALFA"), 1);
+    const QString fileLista = lista({QStringLiteral("AAA|Rossi|Mario|") + a});
+    int righe = -1;
+    QString titolo;
+    bool stampaPrima = true;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<TPrnPDFForm&>(d);
+        stampaPrima = f.ButtonStampa->isEnabled();
+        titolo = f.windowTitle();
+        f.show();
+        // the list is read after the window is on screen
+        QCoreApplication::processEvents();
+        righe = f.cxTreeList1->topLevelItemCount();
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(OpenPrnPDF(fileLista));
+    EXPECT_FALSE(stampaPrima) << "nothing to print before the list is read";
+    EXPECT_EQ(titolo, QStringLiteral("Dazaderuvuved 770 - 2025"));
+    EXPECT_EQ(righe, 1);
+}
