@@ -1,0 +1,780 @@
+#include "mainwindow/LibBatchForm.h"
+
+#include "database/DataSetModel.h"
+#include "database/LibDBApi.h"
+#include "database/LibLockUtils.h"
+#include "database/LibResUtils.h"
+#include "database/LibSchemaTabelle.h"
+#include "frame/LibEsportaXLS.h"
+#include "frame/LibForms.h"
+#include "frame/LibFormati.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "masks/LibDBGridForm.h"
+#include "platform/EventGuard.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCampoSelezione = QStringLiteral("camposelezione");
+constexpr int MAX_COLONNE = 8;
+
+QPushButton* bottone(QWidget* padre, const QString& testo, const QString& nome)
+{
+    auto* b = new QPushButton(testo, padre);
+    b->setObjectName(nome);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QGroupBox* gruppo(QWidget* padre, const QString& testo, const QString& nome)
+{
+    auto* g = new QGroupBox(testo, padre);
+    g->setObjectName(nome);
+    new QHBoxLayout(g);
+    return g;
+}
+
+QString primaMaiuscola(const QString& t)
+{
+    return t.isEmpty() ? t : t.left(1).toUpper() + t.mid(1).toLower();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- proxy
+
+QVariant TBatchProxy::data(const QModelIndex& index, int role) const
+{
+    if (index.column() == ColonnaSelezione) {
+        const bool v = QSortFilterProxyModel::data(index, Qt::EditRole).toBool();
+        if (role == Qt::CheckStateRole)
+            return v ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole)
+            return QString();
+        if (role == Qt::EditRole)
+            return v;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return QVariant();
+    }
+    return QSortFilterProxyModel::data(index, role);
+}
+
+bool TBatchProxy::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (index.column() != ColonnaSelezione || (role != Qt::CheckStateRole && role != Qt::EditRole))
+        return false;
+    const bool v = role == Qt::CheckStateRole ? value.toInt() == Qt::Checked : value.toBool();
+    return QSortFilterProxyModel::setData(index, v, Qt::EditRole);
+}
+
+Qt::ItemFlags TBatchProxy::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == ColonnaSelezione)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TBatchProxy::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && Didascalie.contains(section))
+        return Didascalie.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return QSortFilterProxyModel::headerData(section, orientation, role);
+}
+
+// ---------------------------------------------------------------- window
+
+TBatchForm::TBatchForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("BatchForm"));
+    setMinimumSize(640, 400);
+    setSizeGripEnabled(true);
+
+    BarSelezione = gruppo(this, QStringLiteral("Selezione"), QStringLiteral("BarSelezione"));
+    ButtonSelTutti = bottone(BarSelezione, QStringLiteral("Seleziona tutti"), QStringLiteral("ButtonSelTutti"));
+    ButtonDeselTutti = bottone(BarSelezione, QStringLiteral("Deseleziona tutti"), QStringLiteral("ButtonDeselTutti"));
+    BarSelezione->layout()->addWidget(ButtonSelTutti);
+    BarSelezione->layout()->addWidget(ButtonDeselTutti);
+
+    BarImpLimiti = gruppo(this, QStringLiteral("Imposta limiti"), QStringLiteral("BarImpLimiti"));
+    EditStart = new QLineEdit(BarImpLimiti);
+    EditStart->setObjectName(QStringLiteral("EditStart"));
+    EditEnd = new QLineEdit(BarImpLimiti);
+    EditEnd->setObjectName(QStringLiteral("EditEnd"));
+    ButtonEditStart = bottone(BarImpLimiti, QStringLiteral("..."), QStringLiteral("ButtonEditStart"));
+    ButtonEditEnd = bottone(BarImpLimiti, QStringLiteral("..."), QStringLiteral("ButtonEditEnd"));
+    ButtonEditStart->setToolTip(QStringLiteral("Anagrafica"));
+    ButtonEditEnd->setToolTip(QStringLiteral("Anagrafica"));
+    ButtonReimpLimiti = bottone(BarImpLimiti, QStringLiteral("Reimposta limiti"), QStringLiteral("ButtonReimpLimiti"));
+    auto* ll = static_cast<QHBoxLayout*>(BarImpLimiti->layout());
+    ll->addWidget(new QLabel(QStringLiteral("Da:"), BarImpLimiti));
+    ll->addWidget(EditStart);
+    ll->addWidget(ButtonEditStart);
+    ll->addWidget(new QLabel(QStringLiteral("F8 - Lista"), BarImpLimiti));
+    ll->addWidget(new QLabel(QStringLiteral("A:"), BarImpLimiti));
+    ll->addWidget(EditEnd);
+    ll->addWidget(ButtonEditEnd);
+    ll->addWidget(ButtonReimpLimiti);
+
+    BarEsporta = gruppo(this, QStringLiteral("Esporta"), QStringLiteral("BarEsporta"));
+    EsportaExcel = bottone(BarEsporta, QStringLiteral("Excel"), QStringLiteral("EsportaExcel"));
+    BarEsporta->layout()->addWidget(EsportaExcel);
+
+    BarComando = gruppo(this, QStringLiteral("Azioni"), QStringLiteral("BarComando"));
+    ButtonElabora = bottone(BarComando, QStringLiteral("Elabora"), QStringLiteral("ButtonElabora"));
+    BarComando->layout()->addWidget(ButtonElabora);
+
+    BarOpzioni = gruppo(this, QStringLiteral("Opzioni"), QStringLiteral("BarOpzioni"));
+    CheckBoxMain = new QCheckBox(QStringLiteral("Testo da assegnare"), BarOpzioni);
+    CheckBoxMain->setObjectName(QStringLiteral("CheckBoxMain"));
+    CheckBoxDocumentale = new QCheckBox(QStringLiteral("Archiviazione documentale"), BarOpzioni);
+    CheckBoxDocumentale->setObjectName(QStringLiteral("CheckBoxDocumentale"));
+    CheckBoxEntratel = new QCheckBox(QStringLiteral("Stampa protocollo Entratel"), BarOpzioni);
+    CheckBoxEntratel->setObjectName(QStringLiteral("CheckBoxEntratel"));
+    CheckBoxDefinitiva = new QCheckBox(QStringLiteral("Definitiva"), BarOpzioni);
+    CheckBoxDefinitiva->setObjectName(QStringLiteral("CheckBoxDefinitiva"));
+    CheckBoxDefinitiva->setChecked(true);
+    for (QCheckBox* c : {CheckBoxMain, CheckBoxDocumentale, CheckBoxEntratel, CheckBoxDefinitiva})
+        BarOpzioni->layout()->addWidget(c);
+
+    Grid = new QTableView(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setSortingEnabled(true);
+    Grid->setWordWrap(true);
+    Grid->setTextElideMode(Qt::ElideRight);
+    Grid->horizontalHeader()->setSectionsMovable(false);
+    Grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    StatusTesto = new QLabel(this);
+    StatusTesto->setObjectName(QStringLiteral("StatusTesto"));
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("cxProgressBar1"));
+    ProgressBar->hide();
+
+    auto* barre = new QHBoxLayout;
+    for (QGroupBox* g : {BarSelezione, BarImpLimiti, BarEsporta, BarComando, BarOpzioni})
+        barre->addWidget(g);
+    barre->addStretch();
+    auto* stato = new QHBoxLayout;
+    stato->addWidget(StatusTesto, 1);
+    stato->addWidget(ProgressBar, 1);
+    auto* principale = new QVBoxLayout(this);
+    principale->addLayout(barre);
+    principale->addWidget(Grid, 1);
+    principale->addLayout(stato);
+
+    for (QLineEdit* e : {EditStart, EditEnd})
+        e->installEventFilter(this);
+    connect(EditStart, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_editStartModified = true;
+        if (t != t.toUpper())
+            EditStart->setText(t.toUpper());
+    });
+    connect(EditEnd, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_editEndModified = true;
+        if (t != t.toUpper())
+            EditEnd->setText(t.toUpper());
+    });
+    connect(EditStart, &QLineEdit::editingFinished, this, [this] {
+        if (m_editStartModified && !m_inEsecuzione)
+            Guarded(QStringLiteral("EditStartExit"), [this] { CreateBatchQuery(true); });
+    });
+    connect(EditEnd, &QLineEdit::editingFinished, this, [this] {
+        if (m_editEndModified && !m_inEsecuzione)
+            Guarded(QStringLiteral("EditEndExit"), [this] { CreateBatchQuery(true); });
+    });
+    connect(ButtonEditStart, &QPushButton::clicked, this,
+            [this] { Guarded(QStringLiteral("EditStartButtonClick"), [this] { EditStartButtonClick(); }); });
+    connect(ButtonEditEnd, &QPushButton::clicked, this,
+            [this] { Guarded(QStringLiteral("EditEndButtonClick"), [this] { EditEndButtonClick(); }); });
+    connect(ButtonReimpLimiti, &QPushButton::clicked, this,
+            [this] { Guarded(QStringLiteral("AssegnaMinMax"), [this] { AssegnaMinMax(); }); });
+    connect(ButtonSelTutti, &QPushButton::clicked, this, [this] { SelDeselTutti(true); });
+    connect(ButtonDeselTutti, &QPushButton::clicked, this, [this] { SelDeselTutti(false); });
+    connect(ButtonElabora, &QPushButton::clicked, this,
+            [this] { Guarded(QStringLiteral("BtnElaboraClick"), [this] { BtnElaboraClick(); }); });
+    connect(EsportaExcel, &QPushButton::clicked, this,
+            [this] { Guarded(QStringLiteral("EsportaGriglia"), [this] { EsportaGriglia(); }); });
+    connect(CheckBoxEntratel, &QCheckBox::toggled, this,
+            [](bool v) { PrgConf.ProtocolloEntratel.StampaProtocollo = v; });
+    connect(CheckBoxDefinitiva, &QCheckBox::toggled, this, [](bool v) { PrgConf.Definitiva.Valore = v; });
+    connect(Grid, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        // one click on the box ticks it at once
+        if (m_proxy && i.column() == m_proxy->ColonnaSelezione && !m_inEsecuzione)
+            m_proxy->setData(i, !m_proxy->data(i, Qt::EditRole).toBool(), Qt::EditRole);
+    });
+
+    PosizionaForm(this, false, false);
+}
+
+TBatchForm::~TBatchForm()
+{
+    if (m_modello)
+        m_modello->SetDataSet(nullptr);
+    if (m_tv)
+        UnlockTabella(m_tv);
+}
+
+QString TBatchForm::TabellaLetta() const
+{
+    return m_nomeTabella.isEmpty() ? GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno) : m_nomeTabella;
+}
+
+void TBatchForm::Mostra()
+{
+    const QString maschera = m_tipoCampoInteger ? QStringLiteral("[0-9]*") : QStringLiteral("[a-zA-Z0-9]*");
+    for (QLineEdit* e : {EditStart, EditEnd}) {
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(maschera), e));
+        e->clear();
+    }
+    PrgConf.ProtocolloEntratel.StampaProtocollo = CheckBoxEntratel->isChecked();
+    PrgConf.Definitiva.Valore = CheckBoxDefinitiva->isChecked();
+}
+
+void TBatchForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_avviato)
+        QTimer::singleShot(0, this, [this] { Guarded(QStringLiteral("AvvioForm"), [this] { AvvioForm(); }); });
+}
+
+void TBatchForm::AvvioForm()
+{
+    if (m_avviato)
+        return;
+    m_avviato = true;
+    AssegnaMinMax();
+    if (PrgConf.CommandLine.ExpoZR) {
+        SelDeselTutti(true);
+        for (QGroupBox* g : {BarSelezione, BarImpLimiti, BarEsporta, BarComando, BarOpzioni})
+            g->setEnabled(false);
+        BtnElaboraClick();
+        if (result() != QDialog::Accepted)
+            done(QDialog::Rejected);
+    }
+}
+
+QVariant TBatchForm::ValoreLimite(const QString& testo) const
+{
+    if (!m_tipoCampoInteger)
+        return testo;
+    bool ok = false;
+    const qlonglong n = testo.trimmed().toLongLong(&ok);
+    return ok ? QVariant(n) : QVariant();
+}
+
+QString TBatchForm::IstruzioneRange(bool conInizio, bool conFine, QVariantList& parametri) const
+{
+    const QString tabella = TabellaLetta();
+    if (tabella.isEmpty())
+        GeneraEccezione(QStringLiteral("Tabella dei dichiaranti non definita"), QStringLiteral("CreateBatchQuery"));
+    // names become text; only plain names are accepted
+    (void)SQLFrom(tabella);
+    (void)SQLSelect({m_nomeCampo});
+    QString sql;
+    if (!m_nomeTabella.isEmpty()) {
+        sql = QStringLiteral("select * from ") + tabella;
+    } else {
+        QStringList colonne{QStringLiteral("key1")};
+        for (const QString& c : {m_nomeCampo, PrgConf.CurrDich.NomeCampoCognome, PrgConf.CurrDich.NomeCampoNome})
+            if (!c.isEmpty() && !colonne.contains(c, Qt::CaseInsensitive))
+                colonne << c;
+        sql = SQLSelect(colonne).Testo + QStringLiteral("from ") + tabella;
+    }
+    QStringList condizioni;
+    if (conInizio) {
+        condizioni << QStringLiteral("(") + m_nomeCampo + QStringLiteral(" >= ?)");
+        parametri << ValoreLimite(EditStart->text());
+    }
+    if (conFine) {
+        condizioni << QStringLiteral("(") + m_nomeCampo + QStringLiteral(" <= ?)");
+        parametri << ValoreLimite(EditEnd->text());
+    }
+    if (!condizioni.isEmpty())
+        sql += QStringLiteral(" where ") + condizioni.join(QStringLiteral(" and "));
+    return sql;
+}
+
+void TBatchForm::AssegnaMinMax()
+{
+    const QString tabella = TabellaLetta();
+    (void)SQLSelect({m_nomeCampo});
+    TUniQuery* q = tabella.isEmpty() ? nullptr
+                                     : EseguiQuery(TIstruzioneSQL(QStringLiteral("select min(") + m_nomeCampo
+                                                                  + QStringLiteral("), max(") + m_nomeCampo
+                                                                  + QStringLiteral(") from ") + tabella));
+    if (!q)
+        GeneraEccezione(QStringLiteral("AssegnaMinMax"));
+    auto testo = [this](const TField& f) {
+        if (f.IsNull())
+            return QString();
+        return m_tipoCampoInteger ? IntToStr(f.AsLargeInt()) : f.AsString();
+    };
+    const QString minimo = q->RecordCount() > 0 ? testo(q->Fields(0)) : QString();
+    const QString massimo = q->RecordCount() > 0 ? testo(q->Fields(1)) : QString();
+    ChiudiDataSet(q);
+    EditStart->setText(minimo);
+    EditEnd->setText(massimo);
+    CreateBatchQuery(false);
+    m_editStartModified = false;
+    m_editEndModified = false;
+}
+
+void TBatchForm::CreateBatchQuery(bool selezionaTutti)
+{
+    TUniQuery* q = nullptr;
+    try {
+        QVariantList parametri;
+        const QString sql = IstruzioneRange(true, true, parametri);
+        q = EseguiQuery(TIstruzioneSQL(sql, parametri));
+        if (!q)
+            return;
+        TVirtualTable* nuova = CreaTabellaVirtuale(q, false);
+        ChiudiDataSet(q);
+        if (!nuova)
+            return;
+        nuova->Close();
+        nuova->AddField(kCampoSelezione, ftBoolean);
+        nuova->Open();
+        for (int i = 0; i < nuova->FieldCount(); ++i)
+            nuova->Fields(i).SetReadOnly(false);
+        nuova->DisableControls();
+        for (nuova->First(); !nuova->Eof(); nuova->Next()) {
+            nuova->Edit();
+            nuova->FieldByName(kCampoSelezione).SetAsBoolean(false);
+            nuova->Post();
+        }
+        nuova->First();
+        nuova->EnableControls();
+
+        if (m_modello)
+            m_modello->SetDataSet(nullptr);
+        if (m_tv)
+            UnlockTabella(m_tv);
+        m_tv = nuova;
+        if (!m_modello) {
+            m_modello = new TDataSetModel(nullptr, this);
+            m_modello->SetEditabile(true);
+            m_proxy = new TBatchProxy(this);
+            m_proxy->setSourceModel(m_modello);
+            m_proxy->setSortRole(Qt::EditRole);
+            m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+            Grid->setModel(m_proxy);
+        }
+        m_modello->SetDataSet(m_tv);
+        CreaColonne();
+        if (m_proxy->rowCount() > 0)
+            Grid->setCurrentIndex(m_proxy->index(0, 0));
+        if (selezionaTutti)
+            SelDeselTutti(true);
+    } catch (...) {
+        if (q)
+            ChiudiDataSet(q);
+        LogEccezione(QStringLiteral("CreateBatchQuery"));
+    }
+}
+
+void TBatchForm::CreaColonne()
+{
+    QHeaderView* header = Grid->horizontalHeader();
+    const int selezione = m_tv->FieldByName(kCampoSelezione).Index();
+    m_proxy->ColonnaSelezione = selezione;
+    m_proxy->Didascalie.clear();
+    const int larghezzaM = QFontMetrics(Grid->font()).horizontalAdvance(QLatin1Char('M'));
+    const bool conNome = !PrgConf.CurrDich.NomeCampoNome.isEmpty();
+    for (int c = 0; c < m_modello->columnCount(); ++c) {
+        const bool visibile = c == selezione || c < MAX_COLONNE;
+        Grid->setColumnHidden(c, !visibile);
+        if (!visibile || c == selezione)
+            continue;
+        TField* f = m_modello->CampoColonna(c);
+        const QString nome = f->FieldName();
+        QString didascalia;
+        int larghezza;
+        if (!m_nomeTabella.isEmpty()) {
+            didascalia = c < m_nomeColonna.size() && !m_nomeColonna.at(c).isEmpty() ? m_nomeColonna.at(c) : nome;
+            larghezza = int(qMax<qsizetype>(didascalia.size(), f->Size())) * larghezzaM + 50;
+            if (nome.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0)
+                larghezza = 180;
+            else if (nome.compare(QLatin1String("key3"), Qt::CaseInsensitive) == 0)
+                larghezza = 50;
+            else if (!PrgConf.CurrDich.NomeCampoCognome.isEmpty()
+                     && nome.compare(PrgConf.CurrDich.NomeCampoCognome, Qt::CaseInsensitive) == 0)
+                larghezza = conNome ? 200 : 350;
+            else if (conNome && nome.compare(PrgConf.CurrDich.NomeCampoNome, Qt::CaseInsensitive) == 0)
+                larghezza = 200;
+        } else {
+            // key1, the key column, surname and first name of the declarants table
+            const int idRes = PrgConf.SelDich.IdRes;
+            const QString descrizione = ReadStringRes(idRes, nome, QStringLiteral("Descrizione"), nome);
+            int indiceDidascalia = -1;
+            larghezza = 150;
+            if (nome.compare(m_nomeCampo, Qt::CaseInsensitive) == 0 && c > 0) {
+                indiceDidascalia = 0;
+                larghezza = 100;
+            } else if (nome.compare(PrgConf.CurrDich.NomeCampoCognome, Qt::CaseInsensitive) == 0) {
+                indiceDidascalia = 1;
+                larghezza = 80;
+            } else if (conNome && nome.compare(PrgConf.CurrDich.NomeCampoNome, Qt::CaseInsensitive) == 0) {
+                indiceDidascalia = 2;
+            }
+            didascalia = indiceDidascalia >= 0 && indiceDidascalia < m_nomeColonna.size()
+                                 && !m_nomeColonna.at(indiceDidascalia).isEmpty()
+                             ? m_nomeColonna.at(indiceDidascalia)
+                             : descrizione;
+        }
+        if (didascalia.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0)
+            didascalia = QStringLiteral("Codice");
+        else if (didascalia.compare(QLatin1String("key2"), Qt::CaseInsensitive) == 0)
+            didascalia = QStringLiteral("Elemento");
+        m_proxy->Didascalie.insert(c, primaMaiuscola(didascalia));
+        header->resizeSection(c, larghezza);
+    }
+    m_proxy->Didascalie.insert(selezione, QStringLiteral("Selezione"));
+    // the selection column first
+    header->moveSection(header->visualIndex(selezione), 0);
+    header->resizeSection(selezione, 100);
+    header->setStretchLastSection(true);
+    emit m_proxy->headerDataChanged(Qt::Horizontal, 0, qMax(0, m_proxy->columnCount() - 1));
+}
+
+QString TBatchForm::ChiaveRiga(int rigaGriglia) const
+{
+    if (!m_proxy)
+        return QString();
+    const int riga = m_proxy->mapToSource(m_proxy->index(rigaGriglia, 0)).row();
+    return TestoValoreCampo(m_tv->ValoreInRiga(riga, 0), m_tv->Fields(0).DataType());
+}
+
+bool TBatchForm::RigaSelezionata(int rigaGriglia) const
+{
+    return m_proxy && m_proxy->data(m_proxy->index(rigaGriglia, m_proxy->ColonnaSelezione), Qt::EditRole).toBool();
+}
+
+void TBatchForm::SelezionaRiga(int rigaGriglia, bool seleziona)
+{
+    if (m_proxy)
+        m_proxy->setData(m_proxy->index(rigaGriglia, m_proxy->ColonnaSelezione), seleziona, Qt::EditRole);
+}
+
+void TBatchForm::SelDeselTutti(bool seleziona)
+{
+    if (!m_tv || !m_tv->Active())
+        return;
+    try {
+        const TBookmark b = m_tv->IsEmpty() ? 0 : m_tv->GetBookmark();
+        m_tv->DisableControls();
+        try {
+            for (m_tv->First(); !m_tv->Eof(); m_tv->Next()) {
+                m_tv->Edit();
+                m_tv->FieldByName(kCampoSelezione).SetAsBoolean(seleziona);
+                m_tv->Post();
+            }
+        } catch (...) {
+            m_tv->EnableControls();
+            throw;
+        }
+        if (b && m_tv->BookmarkValid(b))
+            m_tv->GotoBookmark(b);
+        m_tv->EnableControls();
+    } catch (...) {
+        LogEccezione(QStringLiteral("SelDeselTutti"));
+    }
+}
+
+int TBatchForm::ChiamaCallback(const QString& key)
+{
+    try {
+        m_params.Key = key;
+        m_params.Checked = CheckBoxMain->isChecked();
+        m_params.DocuWare = CheckBoxDocumentale->isChecked();
+        if (m_batchEventParams)
+            return m_batchEventParams(m_params);
+        return m_batchEvent(key, m_params.Checked, m_params.DocuWare);
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("CallBatchEvent"), {QStringLiteral("Key: ") + key});
+        return -1;
+    }
+}
+
+void TBatchForm::BtnElaboraClick()
+{
+    if (m_inEsecuzione) {
+        // the operator's pause: the run waits on the question
+        if (ViewQueryMessaggio(QStringLiteral("Ripredere l'esecuzione?"), QString(), MSG_KIND_ATTENZIONE,
+                               {BTN_OK, BTN_ANNULLA}, BTN_OK, {QStringLiteral("Riprendi"), QStringLiteral("Fine")})
+            == MR_CANCEL) {
+            m_interrompi = true;
+            setResult(QDialog::Rejected);
+        }
+        return;
+    }
+    if (!m_tv || m_tv->FieldCount() == 0)
+        return;
+
+    m_inEsecuzione = true;
+    ButtonElabora->setText(QStringLiteral("Interrompi"));
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+    ImpostaCursore();
+    const TPrgConfCurrDich salvato = PrgConf.CurrDich;
+    Grid->setFocus();
+    const int righe = m_proxy->rowCount();
+    ProgressBar->setMaximum(qMax(1, righe));
+    m_params.DataSet = m_tv;
+    int raggiunti = 0;
+    bool interrotto = false;
+    QStringList nonElaborati; // keys whose lock was not granted
+    try {
+        for (int r = 0; r < m_proxy->rowCount(); ++r) {
+            if (m_interrompi) {
+                interrotto = true;
+                break;
+            }
+            if (!RigaSelezionata(r))
+                continue;
+            Grid->setCurrentIndex(m_proxy->index(r, Grid->currentIndex().column() < 0 ? 0 : Grid->currentIndex().column()));
+            const int rigaDati = m_proxy->mapToSource(m_proxy->index(r, 0)).row();
+            m_tv->SetRecNo(rigaDati + 1);
+            const QString key = ChiaveRiga(r);
+            PrgConf.CurrDich.CodFiscEsteso = key;
+            PrgConf.CurrDich.CodFiscReale = m_key1IsCodFisc ? GetCodFiscReale(key) : key;
+            if (m_nomeTabella.isEmpty()) {
+                const TField* cognome = PrgConf.CurrDich.NomeCampoCognome.isEmpty()
+                                            ? nullptr
+                                            : m_tv->FindField(PrgConf.CurrDich.NomeCampoCognome);
+                const TField* nome =
+                    PrgConf.CurrDich.NomeCampoNome.isEmpty() ? nullptr : m_tv->FindField(PrgConf.CurrDich.NomeCampoNome);
+                PrgConf.CurrDich.Cognome = cognome ? cognome->AsString() : QString();
+                PrgConf.CurrDich.Nome = nome ? nome->AsString() : QString();
+            }
+            StatusTesto->setText(QStringLiteral("Codice: ") + key);
+            ProgressBar->setValue(r + 1);
+            Ui().processEvents();
+
+            int esito = 0;
+            if (m_enableLock) {
+                if (!StartLock(key, ltKey, m_titolo, true)) {
+                    nonElaborati << key;
+                    continue;
+                }
+                esito = ChiamaCallback(key);
+                EndLock(key, ltKey);
+            } else {
+                esito = ChiamaCallback(key);
+            }
+            if (esito == -1) {
+                interrotto = true;
+                break;
+            }
+            ++raggiunti;
+        }
+    } catch (...) {
+        interrotto = true;
+        LogEccezione(QStringLiteral("BtnElaboraClick"));
+    }
+    PrgConf.CurrDich = salvato;
+    ProgressBar->hide();
+    StatusTesto->clear();
+    ButtonElabora->setText(QStringLiteral("Elabora"));
+    RipristinaCursore();
+    m_inEsecuzione = false;
+
+    if (!nonElaborati.isEmpty()) {
+        // a run that passed over keys did not go through: the caller must not take it as whole
+        ViewMessaggio(QStringList{QStringLiteral("Identificativi non elaborati perché in uso da un altro utente:")}
+                          + nonElaborati,
+                      QString(), MSG_KIND_ATTENZIONE);
+        interrotto = true;
+    }
+    if (m_interrompi) {
+        done(QDialog::Rejected);
+        return;
+    }
+    if (raggiunti == 0) {
+        ViewMessaggioTesto(QStringLiteral("Nessun identificativo elaborato"), QString(), MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    done(interrotto ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void TBatchForm::EsportaGriglia()
+{
+    if (!m_proxy)
+        return;
+    bool espandiTutto = true;
+    bool esportaTutto = true;
+    if (!ExecuteGridExportForm(espandiTutto, esportaTutto))
+        return;
+    int selezionati = 0;
+    if (!esportaTutto) {
+        Grid->setSelectionMode(QAbstractItemView::MultiSelection);
+        Grid->clearSelection();
+        for (int r = 0; r < m_proxy->rowCount(); ++r)
+            if (RigaSelezionata(r)) {
+                Grid->selectionModel()->select(m_proxy->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                ++selezionati;
+            }
+    }
+    if (esportaTutto || selezionati > 0)
+        EsprtaInXLS(Grid, QStringLiteral("Esporta.xls"), esportaTutto);
+    else
+        ViewMessaggioTesto(QStringLiteral("Nessun elemento selezionato"), QString(), MSG_KIND_INFORMAZIONE);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void TBatchForm::EditStartButtonClick()
+{
+    PrendiLimite(true);
+}
+
+void TBatchForm::EditEndButtonClick()
+{
+    PrendiLimite(false);
+}
+
+void TBatchForm::PrendiLimite(bool inizio)
+{
+    const QString routine = inizio ? QStringLiteral("EditStartButtonClick") : QStringLiteral("EditEndButtonClick");
+    TUniQuery* q = nullptr;
+    try {
+        auto minore = [this](const QString& a, const QString& b) {
+            if (m_tipoCampoInteger)
+                return ValoreLimite(a).toLongLong() < ValoreLimite(b).toLongLong();
+            return a < b;
+        };
+        if (inizio && minore(EditEnd->text(), EditStart->text()))
+            EditEnd->setText(EditStart->text());
+        if (!inizio && minore(EditEnd->text(), EditStart->text()))
+            EditStart->setText(EditEnd->text());
+        QVariantList parametri;
+        const QString sql = inizio ? IstruzioneRange(true, !EditEnd->text().isEmpty(), parametri)
+                                   : IstruzioneRange(true, false, parametri);
+        q = EseguiQuery(TIstruzioneSQL(sql, parametri));
+        if (!q)
+            return;
+        const int idRes = m_nomeTabella.isEmpty() ? PrgConf.SelDich.IdRes : GetIdResDaNomeTabella(m_nomeTabella);
+        const QString corrente = inizio ? EditStart->text() : EditEnd->text();
+        const QString nomeChiave = q->FieldCount() > 0 ? q->Fields(0).FieldName() : QString();
+        if (ViewDBGridForm(q, {}, {}, {}, false, {}, {}, idRes, corrente, nomeChiave,
+                           inizio ? QStringLiteral("Selezione:") : QStringLiteral("Selezione"))) {
+            const QString scelto =
+                m_tipoCampoInteger ? IntToStr(q->Fields(0).AsLargeInt()) : q->Fields(0).AsString();
+            if (inizio) {
+                EditStart->setText(scelto);
+                if (minore(EditEnd->text(), scelto))
+                    EditEnd->setText(scelto);
+            } else {
+                EditEnd->setText(scelto);
+                if (minore(scelto, EditStart->text()))
+                    EditStart->setText(scelto);
+            }
+            CreateBatchQuery(true);
+            (inizio ? m_editStartModified : m_editEndModified) = false;
+        }
+        ChiudiDataSet(q);
+    } catch (...) {
+        if (q)
+            ChiudiDataSet(q);
+        LogEccezione(routine);
+    }
+}
+
+bool TBatchForm::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && (o == EditStart || o == EditEnd)) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        const bool inizio = o == EditStart;
+        if (k == Qt::Key_F8) {
+            (inizio ? ButtonEditStart : ButtonEditEnd)->click();
+            return true;
+        }
+        if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Down) {
+            (inizio ? static_cast<QWidget*>(EditEnd) : static_cast<QWidget*>(Grid))->setFocus();
+            return true;
+        }
+        if (k == Qt::Key_Up) {
+            (inizio ? static_cast<QWidget*>(Grid) : static_cast<QWidget*>(EditStart))->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+bool ExecuteBatchFormParams(const TBatchEventCallBack& BatchEvent, const TBatchEventParamsCallBack& BatchEventParams,
+                            const TArrayOfPointer& Data, bool EnableLock, bool MostraDefinitiva,
+                            bool MostraEntratel, const QString& CaptionMain, const QString& Titolo,
+                            bool TipoCampoInteger, const QString& NomeCampo, const QString& NomeTabella,
+                            const QStringList& NomiColonne, bool Key1IsCodFisc)
+{
+    if (!BatchEvent && !BatchEventParams) {
+        ViewMessaggio({QStringLiteral("BatchEventCallBack = nil"), QStringLiteral("BatchEventParamsCallBack = nil")},
+                      QString(), MSG_KIND_ERRORE);
+        return false;
+    }
+    try {
+        TBatchForm form;
+        form.m_params.Data = Data;
+        form.m_titolo = Titolo;
+        form.setWindowTitle(Titolo);
+        form.CheckBoxMain->setText(CaptionMain);
+        form.CheckBoxMain->setVisible(!CaptionMain.isEmpty());
+        const bool archivia = CaptionMain.contains(QLatin1String("rch"));
+        form.CheckBoxMain->setChecked(archivia);
+        form.CheckBoxDocumentale->setVisible(!CaptionMain.isEmpty() && archivia);
+        form.CheckBoxDefinitiva->setVisible(MostraDefinitiva);
+        form.CheckBoxEntratel->setVisible(MostraEntratel);
+        form.m_batchEvent = BatchEvent;
+        form.m_batchEventParams = BatchEventParams;
+        form.m_nomeTabella = NomeTabella;
+        form.m_nomeCampo = NomeCampo;
+        form.m_enableLock = EnableLock;
+        form.m_key1IsCodFisc = Key1IsCodFisc;
+        form.m_tipoCampoInteger = TipoCampoInteger;
+        form.m_nomeColonna = NomiColonne.mid(0, MAX_COLONNE);
+        const bool opzioni = !form.CheckBoxMain->isHidden() || !form.CheckBoxDocumentale->isHidden()
+                             || !form.CheckBoxDefinitiva->isHidden() || !form.CheckBoxEntratel->isHidden();
+        form.BarOpzioni->setVisible(opzioni);
+        form.Mostra();
+        if (PrgConf.CommandLine.ExpoZR) {
+            // the unattended export runs without a window
+            form.AvvioForm();
+            return form.result() == QDialog::Accepted;
+        }
+        return Ui().exec(form) == QDialog::Accepted;
+    } catch (...) {
+        LogEccezione(QStringLiteral("ExecuteBatchFormParams"));
+        return false;
+    }
+}
+
+bool ExecuteBatchForm(const TBatchEventCallBack& BatchEvent, bool Key1IsCodFisc, const QStringList& NomiColonne,
+                      bool EnableLock, bool MostraDefinitiva, bool MostraEntratel, const QString& CaptionMain,
+                      const QString& Titolo, bool TipoCampoInteger, const QString& NomeCampo,
+                      const QString& NomeTabella)
+{
+    return ExecuteBatchFormParams(BatchEvent, nullptr, {}, EnableLock, MostraDefinitiva, MostraEntratel, CaptionMain,
+                                  Titolo, TipoCampoInteger, NomeCampo, NomeTabella, NomiColonne, Key1IsCodFisc);
+}
