@@ -619,6 +619,15 @@ void TBatchForm::BtnElaboraClick()
     done(interrotto ? QDialog::Rejected : QDialog::Accepted);
 }
 
+void TBatchForm::reject()
+{
+    if (m_inEsecuzione) {
+        Guarded(QStringLiteral("BtnElaboraClick"), [this] { BtnElaboraClick(); });
+        return;
+    }
+    QDialog::reject();
+}
+
 void TBatchForm::EsportaGriglia()
 {
     if (!m_proxy)

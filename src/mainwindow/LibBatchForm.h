@@ -98,6 +98,9 @@ public:
     QLabel* StatusTesto;
     QProgressBar* ProgressBar;
 
+    // Closing the window while a run lasts asks, as "Interrompi" does.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;

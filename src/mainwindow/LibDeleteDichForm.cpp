@@ -116,6 +116,15 @@ void TDeleteElencoForm::showEvent(QShowEvent* e)
     }
 }
 
+void TDeleteElencoForm::reject()
+{
+    if (m_inEsecuzione) {
+        Guarded(QStringLiteral("Elimina"), [this] { Elimina(); });
+        return;
+    }
+    QDialog::reject();
+}
+
 void TDeleteElencoForm::BuildForm()
 {
     m_avviato = true;

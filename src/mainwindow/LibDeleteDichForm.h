@@ -22,6 +22,8 @@ public:
     void SelezionaTutti(bool seleziona);
     int Selezionati() const;
     bool InterrompiOperazione() const { return m_interrompi; }
+    // Closing the window while a deletion runs asks, as "Interrompi" does.
+    void reject() override;
 
     QTreeWidget* cxTreeList1;
     QLabel* LabelCaption;

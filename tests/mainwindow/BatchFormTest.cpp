@@ -194,10 +194,12 @@ TEST_P(BatchFormTest, InterrompiAsksAndFineStopsBeforeTheNextKey)
         int risposta;
         QStringList attese;
         bool risultato;
+        bool chiudeFinestra; // the window's close button instead of "Interrompi"
     };
     const QStringList tutte{"AAAAAA00A00A000A", "BBBBBB00B00B000B_2", "CCCCCC00C00C000C", "MMMMMM00M00M000M",
                             "ZZZZZZ00Z00Z000Z"};
-    for (const Caso& c : {Caso{MR_CANCEL, tutte.mid(0, 2), false}, Caso{MR_OK, tutte, true}}) {
+    for (const Caso& c : {Caso{MR_CANCEL, tutte.mid(0, 2), false, false}, Caso{MR_OK, tutte, true, false},
+                          Caso{MR_CANCEL, tutte.mid(0, 2), false, true}, Caso{MR_OK, tutte, true, true}}) {
         QStringList chiamate;
         TBatchForm* form = nullptr;
         ui->dialogScripts.push_back([&](QDialog& d) {
@@ -213,7 +215,10 @@ TEST_P(BatchFormTest, InterrompiAsksAndFineStopsBeforeTheNextKey)
             if (chiamate.size() == 2) {
                 // the operator presses the button while the second key is processed
                 EXPECT_EQ(form->ButtonElabora->text(), QStringLiteral("Interrompi"));
-                form->ButtonElabora->click();
+                if (c.chiudeFinestra)
+                    form->reject();
+                else
+                    form->ButtonElabora->click();
             }
             return 0;
         });
