@@ -188,6 +188,34 @@ TDBGridForm::TDBGridForm(QWidget* parent) : QDialog(parent)
     TableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     TableView->installEventFilter(this);
 
+    LabelVuoto = new QLabel(QStringLiteral("Nessun dato da visualizzare"), this);
+    LabelVuoto->setObjectName(QStringLiteral("LabelVuoto"));
+    LabelVuoto->setAlignment(Qt::AlignCenter);
+    LabelVuoto->hide();
+    struct Passo {
+        const char* testo;
+        const char* hint;
+        int mossa; // rows to move; large values go to either end
+    };
+    auto* navigatore = new QHBoxLayout;
+    for (const Passo& p : {Passo{"|<", "Primo", -1000000}, Passo{"<<", "Pagina precedente", -10},
+                           Passo{"<", "Precedente", -1}, Passo{">", "Successivo", 1},
+                           Passo{">>", "Pagina successiva", 10}, Passo{">|", "Ultimo", 1000000}}) {
+        auto* b = bottone(this, QString::fromLatin1(p.testo), QString::fromLatin1(p.hint));
+        b->setToolTip(QString::fromUtf8(p.hint));
+        b->setFocusPolicy(Qt::NoFocus);
+        navigatore->addWidget(b);
+        Navigatore << b;
+        const int mossa = p.mossa;
+        connect(b, &QPushButton::clicked, this, [this, mossa] {
+            if (!m_proxy || m_proxy->rowCount() == 0)
+                return;
+            const int riga = qBound(0, qMax(0, TableView->currentIndex().row()) + mossa, m_proxy->rowCount() - 1);
+            TableView->setCurrentIndex(m_proxy->index(riga, qMax(0, TableView->currentIndex().column())));
+        });
+    }
+    navigatore->addStretch();
+
     LabelHint = new QLabel(
         QStringLiteral(" Fare click sul titolo della colonna per ordinare i dati in modo crescente/descrescente"), this);
     LabelHint->setObjectName(QStringLiteral("LabelHint"));
@@ -211,6 +239,8 @@ TDBGridForm::TDBGridForm(QWidget* parent) : QDialog(parent)
     principale->addWidget(LabelHeader);
     principale->addWidget(LabelSubHeader);
     principale->addWidget(TableView, 1);
+    principale->addWidget(LabelVuoto);
+    principale->addLayout(navigatore);
     principale->addLayout(fondo);
 
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
@@ -309,7 +339,9 @@ QString TDBGridForm::DidascaliaColonnaGriglia(int colonna) const
 
 void TDBGridForm::AggiornaTotale()
 {
-    LabelElementi->setText(QStringLiteral(" Totale elementi: ") + IntToStr(m_proxy ? m_proxy->rowCount() : 0));
+    const int righe = m_proxy ? m_proxy->rowCount() : 0;
+    LabelElementi->setText(QStringLiteral(" Totale elementi: ") + IntToStr(righe));
+    LabelVuoto->setVisible(righe == 0);
 }
 
 QCheckBox* TDBGridForm::CheckBoxFlag(QChar lettera) const

@@ -77,7 +77,10 @@ public:
     QLabel* LabelSubHeader;
     QLabel* LabelHint;
     QLabel* LabelElementi;
+    QLabel* LabelVuoto; // "Nessun dato da visualizzare" when no row passes
     QTableView* TableView;
+    // Navigator: "Primo", "Pagina precedente", "Precedente", "Successivo", "Pagina successiva", "Ultimo".
+    QList<QPushButton*> Navigatore;
     QPushButton* ButtonOk;
     QPushButton* ButtonAnnulla;
     QGroupBox* BarAnagUnica;

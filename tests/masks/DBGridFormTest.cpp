@@ -238,6 +238,10 @@ TEST_P(DBGridFormTest, PrefixSearchAndOkLeaveTheCallerUnfilteredOnTheChosenRow)
         cognomi.sort();
         EXPECT_EQ(cognomi, (QStringList{"ROSSI", "Rostagno"})) << "a prefix, in any case";
         EXPECT_EQ(f.LabelElementi->text(), QStringLiteral(" Totale elementi: 2"));
+        // nothing passes: the grid says so
+        QTest::keyClicks(f.EditTesto, QStringLiteral("x"));
+        EXPECT_FALSE(f.LabelVuoto->isHidden());
+        EXPECT_EQ(f.LabelVuoto->text(), QStringLiteral("Nessun dato da visualizzare"));
         // an apostrophe in the text is taken as a character
         f.EditTesto->clear();
         QTest::keyClicks(f.EditTesto, QStringLiteral("d'a"));
@@ -270,8 +274,12 @@ TEST_P(DBGridFormTest, SortingByTitleAndDoubleClickChooses)
         EXPECT_EQ(righeGriglia(f, "cognome").first(), QStringLiteral("ROSSI")) << "numbers sort as numbers";
         f.TableView->sortByColumn(f.ColonnaCampo("cognome"), Qt::AscendingOrder);
         EXPECT_EQ(righeGriglia(f, "cognome"), (QStringList{"BIANCHI", "D'AMICO", "ROSSI", "Rostagno", "VERDI"}));
-        const QModelIndex i = f.Proxy()->index(3, 0);
-        f.TableView->setCurrentIndex(i);
+        // the navigator: last, then one back
+        f.Navigatore.at(5)->click();
+        f.Navigatore.at(2)->click();
+        EXPECT_EQ(f.Navigatore.at(2)->toolTip(), QStringLiteral("Precedente"));
+        const QModelIndex i = f.TableView->currentIndex();
+        EXPECT_EQ(i.row(), 3);
         emit f.TableView->doubleClicked(i);
         return d.result();
     });
