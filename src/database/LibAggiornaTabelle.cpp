@@ -234,8 +234,10 @@ bool AggiornaAnagraficaUnicaDaDBF()
         if (GetNumeroRecord(T) > 0)
             return false;
         SetProgressSplashForm(QStringLiteral("Verifica aggiornamento tabella anagrafica unica in corso... "), 0, 0);
-        const QString F = PrgConf.OldDirs.Dati + QString::fromLatin1(FILE_ANAGRAFICA_DBF);
-        // the old archive may be spelled in any case: the reader finds it
+        // the old archive may be spelled in any case
+        const QString F = TrovaFileDBF(PrgConf.OldDirs.Dati + QString::fromLatin1(FILE_ANAGRAFICA_DBF));
+        if (F.isEmpty())
+            return false;
         dati = ApriTabellaDBF(F);
         if (!dati)
             return false;

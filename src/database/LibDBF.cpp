@@ -122,9 +122,14 @@ bool GetFieldDescListDBF(const TDbfFile& Tabella, TListaCampiDef& ListaCampi)
     return true;
 }
 
+QString TrovaFileDBF(const QString& NomeFile)
+{
+    return trovaFile(conEstensioneDbf(NomeFile));
+}
+
 TVirtualTable* ApriTabellaDBF(const QString& NomeFile)
 {
-    const QString nome = trovaFile(conEstensioneDbf(NomeFile));
+    const QString nome = TrovaFileDBF(NomeFile);
     if (nome.isEmpty())
         return nullptr;
     return QueryDBF(QStringLiteral("select * from \"") + nome + QLatin1Char('"'));

@@ -16,6 +16,9 @@ class TVirtualTable;
 // The ".dbf" file of that name (its extension replaced); nullptr when the file does
 // not exist. The caller closes the table with UnlockTabella.
 TVirtualTable* ApriTabellaDBF(const QString& NomeFile);
+// The ".dbf" file of that name as it is spelled on disk (old archives come from
+// Windows, where case does not count); empty when there is none.
+QString TrovaFileDBF(const QString& NomeFile);
 
 // Runs "select * from "<file>"" (the file name with or without double quotes) and
 // gives its rows as an in-memory table; nullptr on failure, reported. Rows whose
