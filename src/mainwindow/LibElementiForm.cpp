@@ -585,13 +585,13 @@ void TDeleteElemForm::ImpostaInEsecuzione(bool inEsecuzione)
 
 void TDeleteElemForm::Elimina()
 {
-    if (m_currNomeTabella.isEmpty() || m_codiceElenco.isEmpty())
-        return;
     if (m_inEsecuzione) {
         if (chiediInterruzione())
             m_interrompi = true;
         return;
     }
+    if (m_currNomeTabella.isEmpty() || m_codiceElenco.isEmpty())
+        return;
     const int totale = Selezionati();
     if (totale == 0) {
         ViewMessaggioTesto(QStringLiteral("Nessun elemento selezionato!"), QString(), MSG_KIND_INFORMAZIONE);
