@@ -2,6 +2,8 @@
 
 #include "database/LibAggiornaTabelle.h"
 #include "database/LibBackupDB.h"
+#include "database/LibBackupGiornaliero.h"
+#include "database/LibConfigForm.h"
 #include "database/LibDB.h"
 #include "database/LibDbSchema.h"
 #include "database/LibDescrizioni.h"
@@ -43,6 +45,8 @@ void InstallaServiziDefinizioni()
             AggiornaTabelleDaImportaDati();
     };
     h.GetDirectoryBackup = [] { return GetDirectoryBackup(); };
+    h.EseguiBackupGiornaliero = [](int modo) { return UniDB && EseguiBackupGiornaliero(modo); };
+    h.OpenConfigForm = OpenConfigForm;
     h.GetNumeroUtentiConnessi = [] { return GetNumeroUtentiConnessi(QString()); };
     NomeTabellaPerInfoApplicazioni = [](int idRes) { return GetNomeTabella(idRes, meNessuno); };
 }
