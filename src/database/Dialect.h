@@ -143,5 +143,13 @@ public:
     virtual void VerificaBackupNativo(TUniConnection& c, const QString& file) const = 0;
     virtual void RestoreNativo(TUniConnection& c, const QString& database, const QString& file) const = 0;
 
+    // The engine's counterpart of one of the server facts the information window
+    // lists; empty when the engine has none (the window then shows an empty list).
+    enum class TInfoServer {
+        Versione, Sessioni, Connessioni, SistemaOperativo, Servizi,
+        FileDatabases, Databases, Utenti, DataOra, TipiDati
+    };
+    virtual QString SQLInfoServer(TInfoServer info) const = 0;
+
     static std::unique_ptr<TDialect> Crea(TMotoreDB motore);
 };

@@ -246,6 +246,32 @@ public:
         c.Esegui(QStringLiteral("create extension if not exists citext"));
     }
 
+    QString SQLInfoServer(TInfoServer info) const override
+    {
+        switch (info) {
+        case TInfoServer::Versione:
+            return QStringLiteral("select name, setting from pg_settings where name in ('server_version', "
+                                  "'server_version_num', 'server_encoding', 'lc_collate', 'max_connections', "
+                                  "'data_directory', 'port') order by name");
+        case TInfoServer::Sessioni: return QStringLiteral("select * from pg_stat_activity");
+        case TInfoServer::Connessioni:
+            return QStringLiteral("select pid, usename, application_name, client_addr, client_hostname, client_port, "
+                                  "backend_start, state from pg_stat_activity where backend_type = 'client backend'");
+        case TInfoServer::SistemaOperativo: return QStringLiteral("select version() as versione");
+        case TInfoServer::FileDatabases:
+            return QStringLiteral("select current_database() as database, pg_database_size(current_database()) "
+                                  "as dimensione");
+        case TInfoServer::Databases: return QStringLiteral("select * from pg_database");
+        case TInfoServer::Utenti:
+            return QStringLiteral("select usename, datname, application_name, client_addr, backend_start, state "
+                                  "from pg_stat_activity where datname is not null");
+        case TInfoServer::DataOra: return QStringLiteral("select ") + FunzioneDataOra() + QStringLiteral(" as dataoraserver");
+        case TInfoServer::TipiDati: return QStringLiteral("select * from pg_type order by typname");
+        case TInfoServer::Servizi: break;
+        }
+        return {};
+    }
+
     qint64 IdSessione(TUniConnection& c) const override
     {
         return c.Valore(QStringLiteral("select pg_backend_pid()")).toLongLong();

@@ -138,6 +138,26 @@ public:
 
     qint64 IdSessione(TUniConnection&) const override { return QCoreApplication::applicationPid(); }
 
+    // One file, one process: sessions, services and the system have no counterpart.
+    QString SQLInfoServer(TInfoServer info) const override
+    {
+        switch (info) {
+        case TInfoServer::Versione: return QStringLiteral("select sqlite_version() as versione");
+        case TInfoServer::FileDatabases: return QStringLiteral("select * from pragma_database_list");
+        case TInfoServer::Databases: return QStringLiteral("select name from pragma_database_list");
+        case TInfoServer::DataOra: return QStringLiteral("select ") + FunzioneDataOra() + QStringLiteral(" as dataoraserver");
+        case TInfoServer::TipiDati:
+            return QStringLiteral("select 'INTEGER' as tipo union all select 'REAL' union all select 'TEXT' "
+                                  "union all select 'BLOB' union all select 'NUMERIC'");
+        case TInfoServer::Sessioni:
+        case TInfoServer::Connessioni:
+        case TInfoServer::SistemaOperativo:
+        case TInfoServer::Servizi:
+        case TInfoServer::Utenti: break;
+        }
+        return {};
+    }
+
     QString VersioneCompleta(TUniConnection& c) const override
     {
         return QStringLiteral("SQLite ") + VersioneServer(c);

@@ -2,6 +2,7 @@
 
 #include "database/LibDB.h"
 #include "database/LibDBApi.h"
+#include "database/LibEditDBGridForm.h"
 #include "database/LibSchemaTabelle.h"
 #include "database/UniDataSet.h"
 #include "frame/LibFormati.h"
@@ -10,6 +11,7 @@
 #include "frame/LibSplashForm.h"
 #include "masks/LibCodiceFiscale.h"
 #include "masks/LibCreaCodFisc.h"
+#include "masks/LibDBGridForm.h"
 
 #include <QFileInfo>
 
@@ -156,4 +158,7 @@ void InstallaServiziMaschere()
             AggiornaTabellaComuni();
     };
     SetSorgenteComuni(LeggiComuniDaDatabase);
+    SetExecuteFindDBFormHook([](TDataSet* DataSet, const QString& NomeCampo, const QString& Didascalia) {
+        ExecuteFindDBForm(DataSet, NomeCampo, Didascalia);
+    });
 }
