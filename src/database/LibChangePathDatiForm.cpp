@@ -2,6 +2,7 @@
 
 #include "database/LibDB.h"
 #include "database/LibDBApi.h"
+#include "database/LibBackupGiornaliero.h"
 #include "database/LibDBKey.h"
 #include "database/LibDbSchema.h"
 #include "database/LibDescrizioni.h"
@@ -40,9 +41,9 @@ TCambiaDatabaseForm* g_form = nullptr;
 const QStringList kTabelleFile = {QStringLiteral("tbl_file_inf"), QStringLiteral("tbl_file_res"),
                                   QStringLiteral("tbl_file_msk"), QStringLiteral("tbl_file_gen")};
 
-// Databases of the suite's other programs that share the server and are never offered.
-const QString kDatabaseBilancio = QStringLiteral("Trevul_Bilancio");
-const QString kDatabaseArchivioAnagrafico = QStringLiteral("TrevulAnagrafe");
+// Databases of the suite's other programs that share the server are never offered.
+const QString& kDatabaseBilancio = DATABASE_BILANCIO;
+const QString& kDatabaseArchivioAnagrafico = DATABASE_ARCHIVIO_ANAGRAFICO;
 
 QStringList tabelleSpeciali()
 {
