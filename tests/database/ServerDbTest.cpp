@@ -9,9 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -83,9 +85,14 @@ TEST_P(ServerDb, UtentiConnessiContanoOgniProgrammaSulDatabase)
         EXPECT_FALSE(u.HostProcess.isEmpty());
     }
 
-    // a session that leaves the database is no longer counted
+    // a session that leaves the database is no longer counted; the server ends its
+    // backend a moment after the client has gone
     chiudiSessione(altra);
-    EXPECT_EQ(db->GetNumeroUtentiConnessi(QString()), 1);
+    int utenti = 0;
+    for (QDeadlineTimer limite(10000);
+         (utenti = db->GetNumeroUtentiConnessi(QString())) != 1 && !limite.hasExpired();)
+        QThread::msleep(50);
+    EXPECT_EQ(utenti, 1);
     ASSERT_TRUE(db->DisconnettiDatabase());
     EXPECT_EQ(db->GetNumeroUtentiConnessi(QString()), 0);
     EXPECT_TRUE(db->GetListaUtentiConnessi().isEmpty());
