@@ -49,15 +49,7 @@ TAccountsManagerForm::TAccountsManagerForm(QWidget* parent) : QDialog(parent)
     barra->setObjectName(QStringLiteral("BarAccounts"));
     auto* barraLayout = new QHBoxLayout(barra);
     auto bottone = [&](const QString& nome, const QString& testo, QStyle::StandardPixmap icona) {
-        auto* b = new QToolButton(barra);
-        b->setObjectName(nome);
-        b->setText(testo);
-        b->setIcon(style()->standardIcon(icona));
-        b->setIconSize(QSize(32, 32));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        barraLayout->addWidget(b);
-        return b;
+        return CreaPulsanteBarra(barra, nome, testo, icona);
     };
     ButtonAggiungi = bottone(QStringLiteral("ButtonAggiungi"), QStringLiteral("Aggiungi"), QStyle::SP_FileDialogNewFolder);
     ButtonModifica = bottone(QStringLiteral("ButtonModifica"), QStringLiteral("Modifica"), QStyle::SP_FileDialogDetailedView);

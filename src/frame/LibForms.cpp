@@ -14,6 +14,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTranslator>
+#include <QLayout>
+#include <QToolButton>
 #include <QWidget>
 #include <array>
 
@@ -489,4 +491,19 @@ QString GetCodFiscReale(const QString& codice)
 {
     const qsizetype p = codice.indexOf(QLatin1Char('_'));
     return p < 0 ? codice : codice.left(p);
+}
+
+QToolButton* CreaPulsanteBarra(QWidget* barra, const QString& nome, const QString& testo,
+                               QStyle::StandardPixmap icona)
+{
+    auto* b = new QToolButton(barra);
+    b->setObjectName(nome);
+    b->setText(testo);
+    b->setIcon(barra->style()->standardIcon(icona));
+    b->setIconSize(QSize(32, 32));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    if (barra->layout())
+        barra->layout()->addWidget(b);
+    return b;
 }

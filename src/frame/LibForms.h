@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QStyle>
 #include <Qt>
 
 class QImage;
@@ -49,6 +50,10 @@ TMainFormFrame* MainFormFrame();
 // The form whose name equals the given one ignoring case; with an empty name the
 // first unnamed form, else the active one; nullptr when none.
 QWidget* GetFormByName(const QString& nome);
+// A large captioned button of a window's action bar, appended to the bar's layout.
+class QToolButton;
+QToolButton* CreaPulsanteBarra(QWidget* barra, const QString& nome, const QString& testo,
+                               QStyle::StandardPixmap icona);
 // The form is still one of the application's windows (the pointer is not followed).
 bool EsisteForm(const QWidget* form);
 // Fits the form to the main window's width and/or to the room below its ribbon.

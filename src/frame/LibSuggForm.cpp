@@ -51,15 +51,7 @@ TSuggForm::TSuggForm(QWidget* parent) : QDialog(parent)
     barra->setObjectName(QStringLiteral("BarAzioni"));
     auto* barraLayout = new QHBoxLayout(barra);
     auto bottone = [&](const QString& nome, const QString& testo, QStyle::StandardPixmap icona) {
-        auto* b = new QToolButton(barra);
-        b->setObjectName(nome);
-        b->setText(testo);
-        b->setIcon(style()->standardIcon(icona));
-        b->setIconSize(QSize(32, 32));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        barraLayout->addWidget(b);
-        return b;
+        return CreaPulsanteBarra(barra, nome, testo, icona);
     };
     ButtonStampa = bottone(QStringLiteral("ButtonStampa"), QStringLiteral("Stampa"), QStyle::SP_FileDialogDetailedView);
     ButtonSalva = bottone(QStringLiteral("ButtonSalva"), QStringLiteral("Salva"), QStyle::SP_DialogSaveButton);
