@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -175,8 +176,12 @@ void RipristinaOImporta(TModoXML modo)
                    true))
         return;
     bool transazione = false;
+    // the table a restore could not load: everything since the start is rolled back
+    QString nonCaricata;
+    bool daAnnullare = false;
+    QString db;
     try {
-        const QString db = GetNomeDatabase();
+        db = GetNomeDatabase();
         AttesaXML = CreateWaitForm(QString());
         SetTextWaitForm(AttesaXML, 1,
                         (restore ? QStringLiteral("Restore database: ") : QStringLiteral("Importazione database: ")) + db
@@ -195,25 +200,28 @@ void RipristinaOImporta(TModoXML modo)
                     return;
                 const int n = int(set.File.size());
                 QStringList nonImportati;
+                QStringList senzaFile;
                 if (restore) {
-                    SetTextWaitForm(AttesaXML, 2, QStringLiteral("Eliminazione tabelle in corso..."));
+                    // a table is replaced only by its own file: one the set lacks stays as it is
                     const QStringList tabelle = TabelleSetXML();
-                    const int m = int(tabelle.size());
-                    for (int k = 0; k < m; ++k) {
-                        SetTextWaitForm(AttesaXML, 3, QStringLiteral("Tabella: ") + tabelle.at(k));
-                        SetTextWaitForm(AttesaXML, 4, Num(k + 1) + QStringLiteral(" di ") + Num(m));
-                        if (!EliminaTabella(tabelle.at(k)))
-                            return;
-                    }
+                    for (const QString& t : tabelle)
+                        if (!set.Tabelle.contains(t, Qt::CaseInsensitive))
+                            senzaFile << t;
                     SetTextWaitForm(AttesaXML, 2, QStringLiteral("Importazione file xml in corso..."));
+                    daAnnullare = true;
                     for (int i = 1; i <= n; ++i) {
                         Respira(i);
+                        const QString& T = set.Tabelle.at(i - 1);
                         SetTextWaitForm(AttesaXML, 3, QStringLiteral("Caricamento file xml: ") + set.File.at(i - 1));
                         SetTextWaitForm(AttesaXML, 4, Num(i) + QStringLiteral(" di ") + Num(n));
                         SetTextWaitForm(AttesaXML, 5, QString());
-                        if (!XMLToTabella(set.File.at(i - 1), set.Tabelle.at(i - 1), XMLProgressCallBack))
+                        nonCaricata = T;
+                        if (tabelle.contains(T, Qt::CaseInsensitive) && !EliminaTabella(T))
+                            return;
+                        if (!XMLToTabella(set.File.at(i - 1), T, XMLProgressCallBack))
                             return;
                     }
+                    nonCaricata.clear();
                 } else {
                     SetTextWaitForm(AttesaXML, 2, QStringLiteral("Importazione file xml in corso..."));
                     SetTextWaitForm(AttesaXML, 3, QString());
@@ -256,10 +264,17 @@ void RipristinaOImporta(TModoXML modo)
                     return;
                 FineTransazione();
                 transazione = false;
+                daAnnullare = false;
                 if (!CompattaERicostruisci(db))
                     return;
                 const QString riavvio = QStringLiteral("Per rendere effettive le impostazione, è necessario uscire e rientrare nel programma");
-                if (restore) {
+                if (restore && !senzaFile.isEmpty()) {
+                    senzaFile.sort(Qt::CaseInsensitive);
+                    ViewMessaggio({QStringLiteral("Restore del database ") + db + QStringLiteral(" in formato XML non completato"),
+                                   QString(), QStringLiteral("Tabelle non ripristinate, lasciate come erano (file non presente nel backup):"),
+                                   senzaFile.join(QStringLiteral(", ")), QString(), riavvio},
+                                  QString(), MSG_KIND_ATTENZIONE);
+                } else if (restore) {
                     ViewMessaggio({QStringLiteral("Restore del database ") + db + QStringLiteral(" in formato XML completato"), QString(),
                                    riavvio});
                 } else {
@@ -282,6 +297,13 @@ void RipristinaOImporta(TModoXML modo)
         FineTransazione();
     EndLock(QString(), ltFull);
     FreeWaitForm(AttesaXML);
+    if (daAnnullare) {
+        QStringList righe{QStringLiteral("Restore del database ") + db + QStringLiteral(" in formato XML non completato")};
+        if (!nonCaricata.isEmpty())
+            righe << QStringLiteral("Tabella non caricata: ") + nonCaricata;
+        righe << QStringLiteral("Nessuna tabella è stata modificata");
+        ViewMessaggio(righe, QString(), MSG_KIND_ERRORE);
+    }
 }
 
 } // namespace
@@ -390,6 +412,9 @@ QStringList TabelleSetXML()
 void BackupDatabaseInXML()
 {
     TWaitForm* attesa = nullptr;
+    // the set is written into a hidden folder and moved beside the others only once whole:
+    // a backup that failed or stopped half-way leaves no set a restore would take for one
+    QString parziale;
     try {
         const QString cartella = ScegliCartella(QStringLiteral("Cartella del backup XML"));
         if (cartella.isEmpty() || !Connesso())
@@ -407,22 +432,40 @@ void BackupDatabaseInXML()
             if (!tabelle.contains(t))
                 escluse << t;
         const QString S = GetStringaDataOra(false, QDateTime::currentDateTime());
+        parziale = cartella + QLatin1Char('.') + D + QLatin1Char('@') + S + QStringLiteral(".parziale/");
+        QDir(parziale).removeRecursively();
         QStringList falliti;
+        if (!QDir().mkpath(parziale))
+            falliti = tabelle;
         const int n = int(tabelle.size());
-        for (int i = 1; i <= n; ++i) {
+        for (int i = 1; i <= n && falliti.isEmpty(); ++i) {
             const QString& T = tabelle.at(i - 1);
             SetTextWaitForm(attesa, 2, QStringLiteral("Tabella: ") + T);
             SetTextWaitForm(attesa, 3, Num(i) + QStringLiteral(" di ") + Num(n));
-            if (!TabellaToXML(T, cartella + NomeFileSetXML(D, S, T), true))
+            if (!TabellaToXML(T, parziale + NomeFileSetXML(D, S, T), true))
                 falliti << T;
             Respira(i);
         }
+        QStringList spostati;
+        for (int i = 0; i < n && falliti.isEmpty(); ++i) {
+            const QString nome = NomeFileSetXML(D, S, tabelle.at(i));
+            QFile::remove(cartella + nome);
+            if (QFile::rename(parziale + nome, cartella + nome))
+                spostati << cartella + nome;
+            else
+                falliti << tabelle.at(i);
+        }
+        if (!falliti.isEmpty())
+            for (const QString& f : spostati)
+                QFile::remove(f);
+        QDir(parziale).removeRecursively();
+        parziale.clear();
         FreeWaitForm(attesa);
         // a set with a table missing is no backup: the operator must know
         if (!falliti.isEmpty()) {
             ViewMessaggio(QStringList{QStringLiteral("Backup del database ") + D + QStringLiteral(" in formato XML non completato"),
                                       QStringLiteral("Tabelle non salvate:")}
-                              + falliti,
+                              + falliti + QStringList{QString(), QStringLiteral("I file del backup incompleto sono stati eliminati")},
                           QString(), MSG_KIND_ERRORE);
             return;
         }
@@ -435,6 +478,8 @@ void BackupDatabaseInXML()
         ViewMessaggio(righe);
     } catch (...) {
         FreeWaitForm(attesa);
+        if (!parziale.isEmpty())
+            QDir(parziale).removeRecursively();
         LogEccezione(QStringLiteral("BackupDatabaseInXML"));
     }
 }

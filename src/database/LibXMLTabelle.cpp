@@ -49,17 +49,6 @@ TGenere Genere(const TColonnaXML& c)
     return TGenere::Testo;
 }
 
-// Decimals a number is written with: the scale, 4 for currency, none otherwise.
-int DecimaliScrittura(const TColonnaXML& c)
-{
-    if (c.Scala >= 0)
-        return c.Scala;
-    if (c.TipoDB.compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0
-        || c.TipoDati.compare(QLatin1String("fixed.14.4"), Qt::CaseInsensitive) == 0)
-        return 4;
-    return -1;
-}
-
 // ---- writing
 
 bool IsNomeXML(const QString& nome)
@@ -100,6 +89,86 @@ bool IsCarattereXML(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// The length of the character at i (1, or 2 for a surrogate pair), 0 when XML 1.0 cannot
+// carry it even as a reference (the C0 controls, U+FFFE, U+FFFF, a lone surrogate).
+int CarattereXMLIn(const QString& testo, qsizetype i)
+{
+    const QChar c = testo.at(i);
+    if (c.isHighSurrogate())
+        return i + 1 < testo.size() && testo.at(i + 1).isLowSurrogate() ? 2 : 0;
+    if (c.isLowSurrogate())
+        return 0;
+    return IsCarattereXML(char32_t(c.unicode())) ? 1 : 0;
+}
+
+bool IsTestoXML(const QString& testo)
+{
+    for (qsizetype i = 0; i < testo.size();) {
+        const int n = CarattereXMLIn(testo, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// A text holding such characters is written escaped ("\" doubled, the others as "\xHH" or
+// "\uHHHH"), and its row names the escaped attributes in an attribute of a namespace of
+// our own, which other readers of the format pass over.
+const char* const NS_ESCAPE = "urn:dz:rowset-escape";
+const char* const ATTR_ESCAPE = "escaped";
+
+QString EscapeTesto(const QString& testo)
+{
+    QString out;
+    out.reserve(testo.size() + 8);
+    for (qsizetype i = 0; i < testo.size();) {
+        const QChar c = testo.at(i);
+        const int n = CarattereXMLIn(testo, i);
+        if (c == QLatin1Char('\\')) {
+            out += QLatin1String("\\\\");
+        } else if (n > 0) {
+            out += testo.mid(i, n);
+            i += n;
+            continue;
+        } else if (c.unicode() < 0x100) {
+            out += QLatin1String("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        } else {
+            out += QLatin1String("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        }
+        ++i;
+    }
+    return out;
+}
+
+bool UnescapeTesto(const QString& testo, QString& out)
+{
+    out.clear();
+    out.reserve(testo.size());
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar c = testo.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        const QChar k = i + 1 < testo.size() ? testo.at(i + 1) : QChar();
+        if (k == QLatin1Char('\\')) {
+            out += k;
+            ++i;
+            continue;
+        }
+        const int cifre = k == QLatin1Char('x') ? 2 : k == QLatin1Char('u') ? 4 : 0;
+        const QString hex = testo.mid(i + 2, cifre);
+        if (cifre == 0 || hex.size() != cifre
+            || !std::all_of(hex.begin(), hex.end(), [](QChar h) { return QStringLiteral("0123456789ABCDEFabcdef").contains(h); }))
+            return false;
+        const uint u = hex.toUInt(nullptr, 16);
+        out += QChar(char16_t(u));
+        i += 1 + cifre;
+    }
+    return true;
+}
+
 // The value between apostrophes; line breaks and tabs as references, so that a reader
 // normalising attribute values gives them back.
 QString Quota(const QString& testo, const QString& colonna)
@@ -128,21 +197,14 @@ QString Quota(const QString& testo, const QString& colonna)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
-QString NumeroInvariante(double d, int decimali)
+// The shortest text that reads back as the same value, in fixed notation: a number keeps
+// every digit it was stored with, whatever scale its column declares.
+QString NumeroInvariante(double d)
 {
     if (!std::isfinite(d))
         throw EFormatoXML(QStringLiteral("Numero non valido"));
-    const QLocale c = QLocale::c();
-    QString s = decimali >= 0 ? c.toString(d, 'f', decimali) : c.toString(d, 'g', QLocale::FloatingPointShortest);
-    if (decimali >= 0 && s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    const QString s = QLocale::c().toString(d, 'f', QLocale::FloatingPointShortest);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
 bool NumeroDaTesto(QString testo, double& d)
@@ -177,7 +239,7 @@ QString TestoValore(const TColonnaXML& c, const QVariant& v)
             if (!ok)
                 return tipoErrato();
         }
-        return NumeroInvariante(d, DecimaliScrittura(c));
+        return NumeroInvariante(d);
     }
     case TGenere::Intero: {
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
@@ -502,6 +564,10 @@ struct TLettore {
         FissaColonne();
         TRigaXML riga(tabella.Colonne.size());
         const int numeroRiga = int(tabella.Righe.size()) + 1;
+        QStringList escape;
+        for (const QXmlStreamAttribute& a : xml.attributes())
+            if (a.namespaceUri() == QLatin1String(NS_ESCAPE) && a.name() == QLatin1String(ATTR_ESCAPE))
+                escape = a.value().toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QXmlStreamAttribute& a : xml.attributes()) {
             if (!a.namespaceUri().isEmpty() && a.namespaceUri() != QLatin1String(NS_RIGHE))
                 continue; // the rowset's own marks (rs:forcenull and the like)
@@ -511,7 +577,14 @@ struct TLettore {
                 i = indiceNoCase.value(nome.toLower(), -1);
             if (i < 0)
                 Errore(QStringLiteral("Campo non dichiarato nello schema: ") + nome);
-            riga[i] = ValoreDaTesto(tabella.Colonne[i], a.value().toString(), numeroRiga);
+            QString testo = a.value().toString();
+            if (escape.contains(nome)) {
+                QString originale;
+                if (!UnescapeTesto(testo, originale))
+                    Errore(QStringLiteral("Sequenza di escape non valida nella riga %1, campo %2").arg(numeroRiga).arg(nome));
+                testo = originale;
+            }
+            riga[i] = ValoreDaTesto(tabella.Colonne[i], testo, numeroRiga);
         }
         tabella.Righe.push_back(std::move(riga));
         if (avanzamento && tabella.Righe.size() % 50 == 0)
@@ -705,14 +778,23 @@ QByteArray TabellaXMLToBytes(const TTabellaXML& tabella)
     for (const TRigaXML& riga : tabella.Righe) {
         if (riga.size() != tabella.Colonne.size())
             throw EFormatoXML(QStringLiteral("Riga con %1 valori per %2 colonne").arg(riga.size()).arg(tabella.Colonne.size()));
-        s += QStringLiteral("\t<z:row");
+        QString valori;
+        QStringList escape;
         for (int i = 0; i < riga.size(); ++i) {
             const QVariant& v = riga[i];
             if (!v.isValid() || v.isNull())
                 continue; // NULL: no attribute
-            s += QLatin1Char(' ') + nomi[i] + QLatin1Char('=') + Quota(TestoValore(tabella.Colonne[i], v), tabella.Colonne[i].Nome);
+            QString testo = TestoValore(tabella.Colonne[i], v);
+            if (!IsTestoXML(testo)) {
+                testo = EscapeTesto(testo);
+                escape << nomi[i];
+            }
+            valori += QLatin1Char(' ') + nomi[i] + QLatin1Char('=') + Quota(testo, tabella.Colonne[i].Nome);
         }
-        s += QStringLiteral("/>") + QLatin1String(FINE_RIGA);
+        s += QStringLiteral("\t<z:row");
+        if (!escape.isEmpty())
+            s += QStringLiteral(" xmlns:dz='%1' dz:%2='%3'").arg(QLatin1String(NS_ESCAPE), QLatin1String(ATTR_ESCAPE), escape.join(QLatin1Char(' ')));
+        s += valori + QStringLiteral("/>") + QLatin1String(FINE_RIGA);
     }
     s += QStringLiteral("</rs:data>") + QLatin1String(FINE_RIGA);
     s += QStringLiteral("</xml>") + QLatin1String(FINE_RIGA);

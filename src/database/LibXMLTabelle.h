@@ -66,7 +66,8 @@ private:
 };
 
 // The file's text (UTF-8). Raises EFormatoXML for a value the format cannot carry
-// (a control character in a text, a value of the wrong kind).
+// (a value of the wrong kind, a number that is not finite). Texts holding characters
+// XML cannot carry are written escaped and read back as they were.
 QByteArray TabellaXMLToBytes(const TTabellaXML& tabella);
 
 // Called every 50 rows read with the number of rows read so far.

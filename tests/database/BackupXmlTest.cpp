@@ -67,6 +67,12 @@ protected:
         db->ChiudiDataSet(q);
         return out;
     }
+    // A second table with one row, for the restores that must or must not bring it back.
+    void listino()
+    {
+        ASSERT_TRUE(CreaTabella(QStringLiteral("listino"), TListaCampiDef{{QStringLiteral("codice"), tcText, 10}}));
+        esegui("insert into listino (codice) values ('A1')");
+    }
     // The operator picks the set's folder.
     void scegli(const QString& cartellaSet) { ui->fileAnswers.push_back(cartellaSet); }
     bool nessunLock()
@@ -103,7 +109,6 @@ TEST_P(BackupXml, BackupERestoreDellInteroDatabase)
 
     esegui("delete from prova_fronte where key1 = 'BNCLRA70C41F205Z'");
     esegui("update prova_fronte set denominaz = 'Cambiato'");
-    ASSERT_TRUE(CreaTabella(QStringLiteral("estranea"), TListaCampiDef{{QStringLiteral("codice"), tcText, 10}}));
 
     scegli(set);
     RestoreDatabaseInXML();
@@ -112,7 +117,6 @@ TEST_P(BackupXml, BackupERestoreDellInteroDatabase)
     EXPECT_TRUE(m.last().startsWith(QStringLiteral("Restore del database ") + nomeDb + QStringLiteral(" in formato XML completato")))
         << m.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(fronte(), QStringList({"BNCLRA70C41F205Z|Bianchi", "RSSMRA80A01H501U|Rossi"}));
-    EXPECT_FALSE(EsisteTabella(QStringLiteral("estranea"), false));
     EXPECT_TRUE(EsisteIndice(QStringLiteral("prova_fronte")));
     EXPECT_EQ(valore("select count(*) from tbl_file_res").toInt(), righeFile) << "tables no set carries stay";
     EXPECT_TRUE(nessunLock()) << "the full lock is released";
@@ -138,9 +142,106 @@ TEST_P(BackupXml, RestoreConUnFileGuastoNonCambiaNulla)
     EXPECT_EQ(fronte(), QStringList({"BNCLRA70C41F205Z|Cambiato", "RSSMRA80A01H501U|Cambiato"}));
     EXPECT_TRUE(EsisteTabella(QStringLiteral("estranea"), false)) << "the tables dropped on the way are back";
     EXPECT_TRUE(EsisteTabella(QStringLiteral("tbl_file_res"), false));
-    for (const QString& m : messaggi())
-        EXPECT_FALSE(m.contains(QStringLiteral("completato"))) << m.toStdString();
+    const QStringList m = messaggi();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m.last().contains(QStringLiteral("Tabella non caricata: zz_guasta"))) << m.last().toStdString();
+    for (const QString& t : m)
+        EXPECT_FALSE(t.contains(QStringLiteral("XML completato"))) << t.toStdString();
     EXPECT_TRUE(nessunLock());
+}
+
+TEST_P(BackupXml, RestoreDiUnSetSenzaIlFileDiUnaTabella)
+{
+    listino();
+    scegli(set);
+    BackupDatabaseInXML();
+    messaggi();
+    const QStringList files = QDir(set).entryList({QStringLiteral("*@prova_fronte.xml")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    ASSERT_TRUE(QFile::remove(set + files.first()));
+    esegui("update prova_fronte set denominaz = 'Cambiato'");
+    esegui("delete from listino");
+    ASSERT_TRUE(CreaTabella(QStringLiteral("estranea"), TListaCampiDef{{QStringLiteral("codice"), tcText, 10}}));
+
+    scegli(set);
+    RestoreDatabaseInXML();
+    const QStringList m = messaggi();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m.last().startsWith(QStringLiteral("Restore del database ") + nomeDb + QStringLiteral(" in formato XML non completato")))
+        << m.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(m.last().contains(QStringLiteral("estranea, prova_fronte"))) << m.last().toStdString();
+    EXPECT_EQ(fronte(), QStringList({"BNCLRA70C41F205Z|Cambiato", "RSSMRA80A01H501U|Cambiato"})) << "the table without a file stays";
+    EXPECT_TRUE(EsisteTabella(QStringLiteral("estranea"), false));
+    EXPECT_EQ(valore("select count(*) from listino").toInt(), 1) << "the tables with a file are restored";
+    EXPECT_TRUE(nessunLock());
+}
+
+TEST_P(BackupXml, RestoreConUnFileTroncatoNonCambiaNulla)
+{
+    listino();
+    scegli(set);
+    BackupDatabaseInXML();
+    messaggi();
+    const QStringList files = QDir(set).entryList({QStringLiteral("*@prova_fronte.xml")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(set + files.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    // cut after the first row: the rows read so far would make a table of their own
+    const QByteArray dati = f.readAll();
+    ASSERT_TRUE(f.resize(dati.indexOf("/>\r\n", dati.indexOf("<z:row")) + 4));
+    f.close();
+    esegui("update prova_fronte set denominaz = 'Cambiato'");
+    esegui("delete from listino");
+
+    scegli(set);
+    RestoreDatabaseInXML();
+    const QStringList m = messaggi();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_EQ(m.last(), QStringLiteral("Restore del database %1 in formato XML non completato\r\nTabella non caricata: prova_fronte\r\n"
+                                       "Nessuna tabella è stata modificata")
+                            .arg(nomeDb));
+    for (const QString& t : m)
+        EXPECT_FALSE(t.contains(QStringLiteral("XML completato"))) << t.toStdString();
+    EXPECT_EQ(fronte(), QStringList({"BNCLRA70C41F205Z|Cambiato", "RSSMRA80A01H501U|Cambiato"}));
+    EXPECT_EQ(valore("select count(*) from listino").toInt(), 0) << "no table is restored";
+    EXPECT_TRUE(nessunLock());
+}
+
+TEST_P(BackupXml, CaratteriDiControlloNelBackup)
+{
+    const QString strano = QStringLiteral("A\x01" "B\x1F" "C \\x01 \\ fine");
+    esegui(TIstruzioneSQL("update prova_fronte set denominaz = ? where key1 = 'RSSMRA80A01H501U'", {strano}));
+    scegli(set);
+    BackupDatabaseInXML();
+    const QStringList mb = messaggi();
+    ASSERT_FALSE(mb.isEmpty());
+    EXPECT_TRUE(mb.last().startsWith(QStringLiteral("Backup del database ") + nomeDb + QStringLiteral(" in formato XML completato")))
+        << mb.join(QStringLiteral("\n")).toStdString();
+    esegui("update prova_fronte set denominaz = 'Cambiato'");
+
+    scegli(set);
+    RestoreDatabaseInXML();
+    const QStringList m = messaggi();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m.last().contains(QStringLiteral("in formato XML completato"))) << m.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(fronte(), QStringList({"BNCLRA70C41F205Z|Bianchi", "RSSMRA80A01H501U|" + strano}));
+}
+
+TEST_P(BackupXml, BackupFallitoNonLasciaIlSet)
+{
+    // a number the file cannot carry: infinity on SQLite, NaN on PostgreSQL
+    ASSERT_TRUE(CreaTabella(QStringLiteral("numeri"), TListaCampiDef{{QStringLiteral("importo"), tcFloat, 0}}));
+    esegui(postgres() ? "insert into numeri (importo) values ('NaN')" : "insert into numeri (importo) values (9e999)");
+    messaggi();
+    scegli(set);
+    BackupDatabaseInXML();
+    const QStringList m = messaggi();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m.last().startsWith(QStringLiteral("Backup del database ") + nomeDb + QStringLiteral(" in formato XML non completato")))
+        << m.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(m.last().contains(QStringLiteral("numeri")));
+    EXPECT_EQ(QDir(set).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << "no partial set for a later restore";
 }
 
 TEST_P(BackupXml, CartelleCheNonSonoUnSet)

@@ -198,3 +198,35 @@ TEST_P(XmlDb, CaricamentoFallitoNonLasciaLaTabella)
     EXPECT_FALSE(db->EsisteTabella(QStringLiteral("parziale"), false)) << "a retry must be able to create it";
     EXPECT_GE(erroriMostrati(), 1);
 }
+
+TEST_P(XmlDb, NumeriTornanoComeMemorizzati)
+{
+    ASSERT_TRUE(CreaTabella(QStringLiteral("numeri"), TListaCampiDef{{QStringLiteral("key2"), tcInteger, 0},
+                                                                      {QStringLiteral("perc"), tcPercent, 0},
+                                                                      {QStringLiteral("importo"), tcFloat, 0},
+                                                                      {QStringLiteral("grande"), tcExtended, 0}}));
+    struct {
+        double perc, importo, grande;
+    } casi[] = {
+        {12.125, 9999999999.99999, 12345678901234.5},
+        {-99.999, -9999999999.99999, -99999999999999.5},
+        {12.1255, 1234567890.12345, 0.000001}, // more decimals than declared: SQLite keeps them
+        {0.001, 0.00001, 1e13},
+    };
+    int k = 0;
+    for (const auto& c : casi)
+        esegui(TIstruzioneSQL("insert into numeri (key2, perc, importo, grande) values (?, ?, ?, ?)", {++k, c.perc, c.importo, c.grande}));
+    ASSERT_TRUE(TabellaToXML(QStringLiteral("numeri"), file, false));
+    ASSERT_TRUE(XMLToTabella(file, QStringLiteral("copia")));
+    for (int i = 1; i <= k; ++i) {
+        for (const char* campo : {"perc", "importo", "grande"}) {
+            auto letto = [&](const char* tabella) {
+                return valore(QStringLiteral("select %1 from %2 where key2 = %3").arg(QLatin1String(campo), QLatin1String(tabella)).arg(i))
+                    .toDouble();
+            };
+            EXPECT_EQ(letto("copia"), letto("numeri")) << campo << " riga " << i;
+        }
+    }
+    EXPECT_EQ(valore("select perc from copia where key2 = 1").toDouble(), 12.125);
+    EXPECT_EQ(erroriMostrati(), 0);
+}

@@ -205,15 +205,56 @@ TEST(XmlTabelle, FileRifiutati)
     }
 }
 
-TEST(XmlTabelle, TestoNonRappresentabileRifiutato)
+TEST(XmlTabelle, CaratteriDiControlloConservati)
 {
+    // XML cannot carry these even as references: they travel escaped and come back as they were
+    const QString testi[] = {
+        QStringLiteral("a\x01" "b"),
+        QStringLiteral("\x1F"),
+        QString(QChar(0)) + QStringLiteral("inizio"),
+        QStringLiteral("barra \\ e \x02 e \\x01 scritto"),
+        QStringLiteral("\\\\x1F\x7F\r\n\t") + QChar(0xFFFE) + QChar(0xD800) + QStringLiteral("fine"),
+        QString::fromUtf8("Società \xF0\x9F\x98\x80 \x08"),
+    };
     TTabellaXML t;
-    t.Colonne = {TColonnaXML::Testo(QStringLiteral("note"), 10)};
-    t.Righe.push_back({QStringLiteral("a\x01b")});
-    try {
-        TabellaXMLToBytes(t);
-        FAIL() << "scritto un carattere di controllo";
-    } catch (const EFormatoXML& e) {
-        EXPECT_TRUE(e.Testo().contains(QStringLiteral("note")));
-    }
+    t.Colonne = {TColonnaXML::Testo(QStringLiteral("1 nota"), 60), TColonnaXML::Memo(QStringLiteral("memo")),
+                 TColonnaXML::Valuta(QStringLiteral("n"))};
+    for (const QString& testo : testi)
+        t.Righe.push_back({testo, QStringLiteral("\\ senza controllo"), 1.0});
+    t.Righe.push_back({QStringLiteral("\\x01"), QStringLiteral("a\x03"), 2.0});
+
+    const QByteArray dati = TabellaXMLToBytes(t);
+    // only the values holding such characters are escaped, and their row says which
+    EXPECT_TRUE(dati.contains("\t<z:row xmlns:dz='urn:dz:rowset-escape' dz:escaped='c1' c1='a\\x01b' memo='\\ senza controllo' n='1'/>\r\n"))
+        << dati.toStdString();
+    EXPECT_TRUE(dati.contains("\t<z:row xmlns:dz='urn:dz:rowset-escape' dz:escaped='memo' c1='\\x01' memo='a\\x03' n='2'/>\r\n"));
+    const TTabellaXML r = BytesToTabellaXML(dati);
+    ASSERT_EQ(r.Righe.size(), t.Righe.size());
+    for (size_t i = 0; i < t.Righe.size(); ++i)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(r.Righe[i][c].toString(), t.Righe[i][c].toString()) << i << " " << c;
+
+    // an escape the writer never produces is refused
+    QByteArray guasto = dati;
+    guasto.replace("\\x01", "\\x0G");
+    EXPECT_THROW(BytesToTabellaXML(guasto), EFormatoXML);
+}
+
+TEST(XmlTabelle, NumeriComeMemorizzati)
+{
+    // the declared scale is the column's, not a rounding of what it holds
+    TTabellaXML t;
+    t.Colonne = {TColonnaXML::Decimale(QStringLiteral("perc"), 6, 3), TColonnaXML::Decimale(QStringLiteral("importo"), 15, 5),
+                 TColonnaXML::Valuta(QStringLiteral("intero")), TColonnaXML::Decimale(QStringLiteral("zero"), 6, 0),
+                 TColonnaXML::Virgola(QStringLiteral("virgola"))};
+    t.Righe.push_back({12.1255, 9999999999.999991, 0.00005, 12.125, 1e20});
+    t.Righe.push_back({0.1 + 0.2, -1234567890123.4567, 922337203685477.5, -0.5, 1e-7});
+    const QByteArray dati = TabellaXMLToBytes(t);
+    EXPECT_TRUE(dati.contains("perc='12.1255' importo='9999999999.99999' intero='0.00005' zero='12.125' virgola='100000000000000000000'"))
+        << dati.toStdString();
+    const TTabellaXML r = BytesToTabellaXML(dati);
+    ASSERT_EQ(r.Righe.size(), t.Righe.size());
+    for (size_t i = 0; i < t.Righe.size(); ++i)
+        for (int c = 0; c < t.Colonne.size(); ++c)
+            EXPECT_EQ(r.Righe[i][c].toDouble(), t.Righe[i][c].toDouble()) << i << " " << c;
 }
