@@ -15,40 +15,61 @@
 
 namespace {
 
-// One member of a zip archive; nullopt when it is missing or unreadable.
-std::optional<QByteArray> leggiMembro(zip_t* archivio, const QString& nome)
+// No member of a workbook needs more; deflated data never inflates to more than 1032
+// times its size.
+constexpr zip_uint64_t kMembroMassimo = 256ull * 1024 * 1024;
+constexpr zip_uint64_t kRapportoMassimo = 1032;
+
+struct Membro {
+    enum Esito { Letto, Mancante, Illeggibile };
+    Esito esito = Mancante;
+    QByteArray dati;
+};
+
+// One member of a zip archive. The size it declares is believed only as far as its
+// compressed data could hold it: a few bytes must not ask for gigabytes.
+Membro leggiMembro(zip_t* archivio, const QString& nome)
 {
     const QByteArray n = nome.toUtf8();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(archivio, n.constData(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return std::nullopt;
+    if (zip_stat(archivio, n.constData(), ZIP_FL_NOCASE, &st) != 0)
+        return {};
+    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE) || st.size > kMembroMassimo
+        || st.size > st.comp_size * kRapportoMassimo + 1024)
+        return {Membro::Illeggibile, {}};
     zip_file_t* f = zip_fopen(archivio, n.constData(), ZIP_FL_NOCASE);
     if (!f)
-        return std::nullopt;
+        return {Membro::Illeggibile, {}};
     QByteArray dati;
     dati.resize(qsizetype(st.size));
     const zip_int64_t letti = st.size ? zip_fread(f, dati.data(), st.size) : 0;
     zip_fclose(f);
     if (letti < 0 || zip_uint64_t(letti) != st.size)
-        return std::nullopt;
-    return dati;
+        return {Membro::Illeggibile, {}};
+    return {Membro::Letto, dati};
 }
 
-// "BC12" -> row 11, column 54; false for anything else.
+// "BC12" -> row 11, column 54; false for anything else, a cell beyond the format's
+// limits included.
 bool cellaDaRiferimento(QStringView rif, int& riga, int& colonna)
 {
     qsizetype i = 0;
     int c = 0;
     while (i < rif.size() && rif[i].isLetter()) {
-        c = c * 26 + (rif[i].toUpper().unicode() - 'A' + 1);
+        const int lettera = rif[i].toUpper().unicode() - 'A' + 1;
+        if (lettera < 1 || lettera > 26)
+            return false;
+        c = c * 26 + lettera;
+        if (c > Workbook::MAX_COLS)
+            return false;
         ++i;
     }
     if (i == 0 || i == rif.size())
         return false;
     bool ok = false;
     const int r = rif.mid(i).toInt(&ok);
-    if (!ok || r < 1)
+    if (!ok || r < 1 || r > Workbook::MAX_ROWS)
         return false;
     riga = r - 1;
     colonna = c - 1;
@@ -168,10 +189,16 @@ bool Workbook::load(const QString& fileName)
         return fail(QStringLiteral("Impossibile aprire il file: ") + fileName);
     const QByteArray firma = f.read(8);
     f.close();
-    if (firma.startsWith("PK"))
-        return loadXlsx(fileName);
-    if (firma.startsWith("\xD0\xCF\x11\xE0"))
-        return loadXls(fileName);
+    // A file that needs more memory than there is is one the program cannot read, not
+    // a failure of the program: the workbook stays as it was.
+    try {
+        if (firma.startsWith("PK"))
+            return loadXlsx(fileName);
+        if (firma.startsWith("\xD0\xCF\x11\xE0"))
+            return loadXls(fileName);
+    } catch (...) {
+        return fail(QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + fileName);
+    }
     return fail(QStringLiteral("Il file non è una cartella di lavoro: ") + fileName);
 }
 
@@ -184,14 +211,14 @@ bool Workbook::loadXlsx(const QString& fileName)
     if (!archivio)
         return fail(QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + fileName);
 
-    const auto workbook = leggiMembro(archivio.get(), QStringLiteral("xl/workbook.xml"));
-    const auto relazioni = leggiMembro(archivio.get(), QStringLiteral("xl/_rels/workbook.xml.rels"));
-    if (!workbook || !relazioni)
+    const Membro workbook = leggiMembro(archivio.get(), QStringLiteral("xl/workbook.xml"));
+    const Membro relazioni = leggiMembro(archivio.get(), QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (workbook.esito != Membro::Letto || relazioni.esito != Membro::Letto)
         return fail(QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + fileName);
 
     QHash<QString, QString> destinazioni; // relationship id -> member
     {
-        QXmlStreamReader xml(*relazioni);
+        QXmlStreamReader xml(relazioni.dati);
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
@@ -204,7 +231,7 @@ bool Workbook::loadXlsx(const QString& fileName)
 
     QVector<QPair<QString, QString>> fogli; // name, member
     {
-        QXmlStreamReader xml(*workbook);
+        QXmlStreamReader xml(workbook.dati);
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("sheet"))
@@ -218,8 +245,11 @@ bool Workbook::loadXlsx(const QString& fileName)
         return fail(QStringLiteral("La cartella di lavoro non ha fogli: ") + fileName);
 
     QStringList condivise;
-    if (const auto sst = leggiMembro(archivio.get(), QStringLiteral("xl/sharedStrings.xml"))) {
-        QXmlStreamReader xml(*sst);
+    const Membro sst = leggiMembro(archivio.get(), QStringLiteral("xl/sharedStrings.xml"));
+    if (sst.esito == Membro::Illeggibile)
+        return fail(QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + fileName);
+    if (sst.esito == Membro::Letto) {
+        QXmlStreamReader xml(sst.dati);
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("si"))
@@ -230,10 +260,12 @@ bool Workbook::loadXlsx(const QString& fileName)
     QVector<Sheet> letti;
     for (const auto& [nomeFoglio, membro] : fogli) {
         Sheet foglio{nomeFoglio, {}};
-        const auto dati = leggiMembro(archivio.get(), membro);
-        if (!dati)
+        const Membro dati = leggiMembro(archivio.get(), membro);
+        if (dati.esito == Membro::Illeggibile)
+            return fail(QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + fileName);
+        if (dati.esito == Membro::Mancante)
             return fail(QStringLiteral("Foglio \"%1\" mancante nel file: %2").arg(nomeFoglio, fileName));
-        QXmlStreamReader xml(*dati);
+        QXmlStreamReader xml(dati.dati);
         int riga = -1;
         int colonna = -1;
         while (!xml.atEnd()) {
@@ -241,9 +273,13 @@ bool Workbook::loadXlsx(const QString& fileName)
             if (!xml.isStartElement())
                 continue;
             if (xml.name() == QLatin1String("row")) {
-                bool ok = false;
-                const int r = attributo(xml.attributes(), QLatin1String("r")).toInt(&ok);
-                riga = ok ? r - 1 : riga + 1;
+                const QString numero = attributo(xml.attributes(), QLatin1String("r"));
+                bool ok = true;
+                const int r = numero.isEmpty() ? riga + 2 : numero.toInt(&ok);
+                if (!ok || r < 1 || r > MAX_ROWS)
+                    return fail(QStringLiteral("Riga non valida \"%1\" nel file: %2")
+                                    .arg(numero.isEmpty() ? QString::number(r) : numero, fileName));
+                riga = r - 1;
                 colonna = -1;
                 continue;
             }
@@ -254,6 +290,12 @@ bool Workbook::loadXlsx(const QString& fileName)
             const QString rif = attributo(xml.attributes(), QLatin1String("r"));
             if (!rif.isEmpty() && !cellaDaRiferimento(rif, r, c))
                 return fail(QStringLiteral("Riferimento di cella non valido \"%1\" nel file: %2").arg(rif, fileName));
+            // a cell without reference follows the one before: it may not leave the sheet
+            if (r < 0 || c >= MAX_COLS)
+                return fail(QStringLiteral("Cella oltre i limiti del foglio (riga %1, colonna %2) nel file: %3")
+                                .arg(r + 1)
+                                .arg(c + 1)
+                                .arg(fileName));
             riga = r;
             colonna = c;
             const QString tipo = attributo(xml.attributes(), QLatin1String("t"));
