@@ -358,14 +358,27 @@ TEST(Workbook, SerialNumbersAreSpreadsheetDates)
     EXPECT_EQ(WorkbookSerialToDate(wb.cell(0, 0, 0).number), QDate(2024, 12, 31));
 }
 
-TEST(Workbook, ReadsOldXlsWorkbooks)
-{
+// ".xls" files go through a reader process: the real one, or one that misbehaves.
+class WorkbookXls : public ::testing::Test {
+protected:
+    void SetUp() override { Workbook::setXlsReader(QStringLiteral(DZ_LETTORE_XLS)); }
+    void TearDown() override { Workbook::setXlsReader(QString()); }
+
+    QString scrivi(const QString& nome, const QByteArray& contenuto)
+    {
+        const QString percorso = dir.filePath(nome);
+        QFile f(percorso);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenuto);
+        return percorso;
+    }
+
     QTemporaryDir dir;
-    const QString nome = dir.filePath(QStringLiteral("vecchio.xls"));
-    QFile f(nome);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(XlsMinimo());
-    f.close();
+};
+
+TEST_F(WorkbookXls, ReadsOldXlsWorkbooks)
+{
+    const QString nome = scrivi(QStringLiteral("vecchio.xls"), XlsMinimo());
     Workbook wb;
     ASSERT_TRUE(wb.load(nome)) << wb.errorText().toStdString();
     ASSERT_EQ(wb.sheetCount(), 1);
@@ -384,6 +397,38 @@ TEST(Workbook, ReadsOldXlsWorkbooks)
     ASSERT_TRUE(letto.load(nuovo));
     EXPECT_EQ(letto.sheetName(0), "Dati");
     EXPECT_EQ(letto.cell(0, 0, 0).text, "Rossi");
+
+    // what separates the reader's answer travels inside a text unharmed
+    const QString strano = scrivi(QStringLiteral("strano.xls"), XlsMinimo("a\\n\tb\nc\r\\"));
+    ASSERT_TRUE(wb.load(strano)) << wb.errorText().toStdString();
+    EXPECT_EQ(wb.cell(0, 0, 0).text, QStringLiteral("a\\n\tb\nc\r\\"));
+}
+
+TEST_F(WorkbookXls, AFailingReaderIsAnUnreadableFileAndTheWorkbookStays)
+{
+    const QString nonXls = scrivi(QStringLiteral("rotto.xls"), QByteArray("\xD0\xCF\x11\xE0 non proprio un foglio"));
+    Workbook wb;
+    ASSERT_TRUE(wb.setCell(0, 0, 0, WorkbookCell{WorkbookCell::Text, QStringLiteral("x"), 0, {}}));
+    EXPECT_FALSE(wb.load(nonXls));
+    EXPECT_EQ(wb.errorText(), QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + nonXls)
+        << "the real reader refuses the file and says why";
+
+    Workbook::setXlsReader(QStringLiteral(DZ_LETTORE_XLS_FINTO), 3000);
+    for (const char* modo : {"crash", "attesa", "fiume", "uscita3", "troncato", "rotto", "escape", "oltre", "orfana",
+                             "dopo", "vuota"}) {
+        SCOPED_TRACE(modo);
+        const QString nome = scrivi(QStringLiteral("%1.xls").arg(QLatin1String(modo)),
+                                    QByteArray("\xD0\xCF\x11\xE0") + modo);
+        EXPECT_FALSE(wb.load(nome));
+        EXPECT_EQ(wb.errorText(), nome + QStringLiteral(": file non leggibile"));
+        EXPECT_EQ(wb.sheetCount(), 1);
+        EXPECT_EQ(wb.cell(0, 0, 0).text, "x");
+    }
+
+    Workbook::setXlsReader(dir.filePath(QStringLiteral("nessuno")));
+    EXPECT_FALSE(wb.load(nonXls));
+    EXPECT_EQ(wb.errorText(), nonXls + QStringLiteral(": file non leggibile")) << "no reader, no reading";
+    EXPECT_EQ(wb.cell(0, 0, 0).text, "x");
 }
 
 TEST(Workbook, AMemberDeclaringMoreThanItsDataCouldHoldIsRefused)
