@@ -8,6 +8,9 @@ namespace {
 
 constexpr double kMassimo = 1e37;
 constexpr int kEsponenteMassimo = 37;
+// Brackets and function arguments nest no deeper than this: each level costs stack,
+// and the field holds enough "(" to exhaust it.
+constexpr int kAnnidamentoMassimo = 100;
 
 // One evaluation: reads the text by recursive descent and stops at the first failure,
 // every level returning at once with the value it had.
@@ -70,6 +73,13 @@ private:
 
     double Espressione()
     {
+        struct Livello {
+            int& n;
+            explicit Livello(int& contatore) : n(contatore) { ++n; }
+            ~Livello() { --n; }
+        } livello(m_annidamento);
+        if (m_annidamento > kAnnidamentoMassimo + 1) // the outermost expression is in no bracket
+            return Errore(QStringLiteral("expression nested too deeply"));
         if (FineInattesa("simple expression expected"))
             return 0;
         bool negativo = false;
@@ -332,6 +342,7 @@ private:
 
     const QString& m_testo;
     int m_pos = 1;
+    int m_annidamento = 0;
     bool m_errore = false;
     int m_posizioneErrore = 0;
     QString m_testoErrore;

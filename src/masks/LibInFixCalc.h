@@ -8,7 +8,8 @@
 //
 // Numbers use the decimal point ("1.5e2"); the functions are ABS, ARCTAN, COS, EXP,
 // LN, PI, SIN, SQR and SQRT (names in any case). Every operation is guarded so that
-// no value leaves the range of 1e37.
+// no value leaves the range of 1e37. Brackets (a function's included) nest at most
+// 100 deep.
 
 #include <QString>
 

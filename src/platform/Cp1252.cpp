@@ -15,6 +15,9 @@ int toByte(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return c;
+    // The undefined bytes were read as their C1 control: they go back as they came.
+    if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80] == 0)
+        return c;
     for (int i = 0; i < 32; ++i)
         if (kHigh[i] != 0 && kHigh[i] == c)
             return 0x80 + i;

@@ -4,9 +4,14 @@
 // the file is kept, so a workbook read and saved again loses none of its cells'
 // values; styles and layout are not kept.
 //
+// FreeXL is not trusted with the program's memory: an ".xls" is read by a separate,
+// short-lived reader process (XLS_READER_NAME beside the program) that hands the
+// cells back as text; its crash, hang or garbled answer is an unreadable file.
+//
 // Rows, columns and sheets count from 0. Failures answer false with errorText().
 
 #include <QDate>
+#include <cstdio>
 #include <QMap>
 #include <QString>
 #include <QVector>
@@ -49,6 +54,12 @@ public:
     static constexpr int MAX_ROWS = 1048576;
     static constexpr int MAX_COLS = 16384;
 
+    // The ".xls" reader: by default XLS_READER_NAME in the running program's folder.
+    // An empty program restores the default.
+    static constexpr const char* XLS_READER_NAME = "dazaderuvuved770-xls";
+    static constexpr int XLS_READER_TIMEOUT_MS = 60000;
+    static void setXlsReader(const QString& program, int timeoutMs = XLS_READER_TIMEOUT_MS);
+
 private:
     struct Sheet {
         QString name;
@@ -62,6 +73,10 @@ private:
     QVector<Sheet> m_sheets;
     QString m_error;
 };
+
+// The reader process's side: reads the ".xls" with FreeXL and writes its sheets and
+// cells to out; the process's exit code (0 once the whole answer is written).
+int WorkbookWriteXlsCells(const QString& fileName, std::FILE* out);
 
 // The date of a spreadsheet serial number (1 = 1 January 1900, counting 1900 as a leap
 // year as spreadsheets do); invalid below 1.

@@ -67,7 +67,9 @@ TEST(CalcForm, EnterShowsTheValueAndRiportaEvaluatesWhenNeeded)
 TEST(CalcForm, AFailedCalculationCarriesNothingBack)
 {
     testsupport::ScriptedUi ui;
-    for (const char* espressione : {"2,5", "1/0", "2+", "sqrt(-1)"}) {
+    // The field full of "(": deeper than the stack would hold.
+    const QByteArray annidata(32767, '(');
+    for (const char* espressione : {"2,5", "1/0", "2+", "sqrt(-1)", annidata.constData()}) {
         SCOPED_TRACE(espressione);
         ui->dialogScripts.push_back([espressione](QDialog& d) {
             TCalcForm& f = Form(d);

@@ -119,3 +119,33 @@ TEST(InFixCalc, PositionBeyond255IsStillAFailure)
     CalcolaEspressione(QString::fromLatin1(lunga), e.valore, e.posizione, &e.errore);
     EXPECT_EQ(e.posizione, 303);
 }
+
+TEST(InFixCalc, BracketsNestedTooDeeplyAreAFailureNotACrash)
+{
+    const auto annidata = [](const QString& apertura, int livelli, const QString& dentro) {
+        return apertura.repeated(livelli) + dentro + QStringLiteral(")").repeated(livelli);
+    };
+    const QString errore = QStringLiteral("Error:  expression nested too deeply.");
+    Esito e;
+    CalcolaEspressione(annidata(QStringLiteral("("), 100, QStringLiteral("2")), e.valore, e.posizione, &e.errore);
+    EXPECT_EQ(e.posizione, 0) << "100 levels are allowed";
+    EXPECT_DOUBLE_EQ(e.valore, 2);
+    CalcolaEspressione(annidata(QStringLiteral("abs(-"), 100, QStringLiteral("2")), e.valore, e.posizione, &e.errore);
+    EXPECT_EQ(e.posizione, 0) << "100 levels are allowed";
+    EXPECT_DOUBLE_EQ(e.valore, 2);
+
+    const struct {
+        QString testo;
+        int posizione;
+    } casi[] = {
+        {annidata(QStringLiteral("("), 101, QStringLiteral("2")), 102},
+        {QStringLiteral("(").repeated(32767), 102},
+        {QStringLiteral("1+(").repeated(20000), 304},
+        {QStringLiteral("sqrt(").repeated(10000), 506},
+    };
+    for (const auto& c : casi) {
+        CalcolaEspressione(c.testo, e.valore, e.posizione, &e.errore);
+        EXPECT_EQ(e.errore, errore);
+        EXPECT_EQ(e.posizione, c.posizione);
+    }
+}

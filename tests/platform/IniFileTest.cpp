@@ -66,7 +66,7 @@ TEST(IniFile, FileRoundTripInCp1252AndUtf8)
     EXPECT_EQ(IniFile(path).readString("Città", "Nome"), QStringLiteral("Perché € ok"));
 }
 
-TEST(Cp1252, TableEdgesRoundTrip)
+TEST(Cp1252, EveryByteRoundTrips)
 {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
@@ -75,12 +75,32 @@ TEST(Cp1252, TableEdgesRoundTrip)
     EXPECT_EQ(text.at(0x80), QChar(0x20AC));
     EXPECT_EQ(text.at(0x9F), QChar(0x0178));
     EXPECT_EQ(text.at(0xE8), QChar(0x00E8));
-    // The five undefined bytes come back as themselves but cannot be written.
-    QString definedOnly;
-    for (int b = 0; b < 256; ++b)
-        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D)
-            definedOnly.append(text.at(b));
-    EXPECT_EQ(Cp1252::decode(Cp1252::encode(definedOnly)), definedOnly);
-    EXPECT_FALSE(Cp1252::canEncode(QString(QChar(0x0081))));
+    // The five undefined bytes come back as their C1 control and go out as the same byte.
+    for (int b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        EXPECT_EQ(text.at(b), QChar(b));
+        EXPECT_TRUE(Cp1252::canEncode(QString(QChar(b))));
+    }
+    EXPECT_EQ(Cp1252::encode(text), all);
+    EXPECT_EQ(Cp1252::encodeLossy(text), all);
+    // A C1 control that has a character of its own in the code page is not a byte.
+    EXPECT_FALSE(Cp1252::canEncode(QString(QChar(0x0080))));
     EXPECT_EQ(Cp1252::encodeLossy(QStringLiteral("a✓b")), QByteArray("a?b"));
+}
+
+TEST(IniFile, AFileWithAnUndefinedCp1252ByteSavesAsItWasRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("indefiniti.ini");
+    const QByteArray bytes("[Sezione]\r\nNome=A\x81" "B\x8D\x8F\x90\x9D" "C\r\n");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("Sezione", "Nome").size(), 8);
+    ASSERT_TRUE(ini.save());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
 }

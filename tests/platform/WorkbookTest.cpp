@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -68,10 +69,99 @@ void record(QByteArray& b, quint16 tipo, const QByteArray& dati)
     b.append(dati);
 }
 
+// A workbook of one sheet "Dati" whose sheet data is given.
+bool ScriviXlsxFoglio(const QString& nome, const QByteArray& righe)
+{
+    int err = 0;
+    const QByteArray n = QFile::encodeName(nome);
+    zip_t* z = zip_open(n.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        return false;
+    std::vector<QByteArray> testi; // libzip reads the buffers when the archive closes
+    auto aggiungi = [z, &testi](const char* membro, const QByteArray& testo) {
+        testi.push_back(testo);
+        zip_source_t* s = zip_source_buffer(z, testi.back().constData(), zip_uint64_t(testi.back().size()), 0);
+        return s && zip_file_add(z, membro, s, ZIP_FL_OVERWRITE) >= 0;
+    };
+    const bool ok =
+        aggiungi("xl/workbook.xml",
+                 R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                 R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+                 R"(<sheet name="Dati" sheetId="1" r:id="rId1"/></sheets></workbook>)")
+        && aggiungi("xl/_rels/workbook.xml.rels",
+                    R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                    R"(<Relationship Id="rId1" Target="worksheets/a.xml"/></Relationships>)")
+        && aggiungi("xl/worksheets/a.xml",
+                    R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                    "<sheetData>" + righe
+                        + "</sheetData></worksheet>");
+    if (!ok) {
+        zip_discard(z);
+        return false;
+    }
+    return zip_close(z) == 0;
+}
+
+quint16 le16(const QByteArray& b, qsizetype pos)
+{
+    return qFromLittleEndian<quint16>(b.constData() + pos);
+}
+quint32 le32(const QByteArray& b, qsizetype pos)
+{
+    return qFromLittleEndian<quint32>(b.constData() + pos);
+}
+
+// Makes the archive's directory declare another uncompressed size for one member, as
+// a crafted file does; beyond 32 bits the size goes into a zip64 extra field.
+bool DichiaraDimensione(const QString& nome, const QByteArray& membro, quint64 dimensione)
+{
+    QFile f(nome);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray zip = f.readAll();
+    f.close();
+    const qsizetype fine = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (fine < 0 || le16(zip, fine + 20) != 0)
+        return false;
+    const quint32 inizioCartella = le32(zip, fine + 16);
+    QByteArray cartella;
+    bool trovato = false;
+    for (qsizetype p = inizioCartella; p < fine;) {
+        if (le32(zip, p) != 0x02014b50)
+            return false;
+        const qsizetype lunghezza = 46 + le16(zip, p + 28) + le16(zip, p + 30) + le16(zip, p + 32);
+        QByteArray voce = zip.mid(p, lunghezza);
+        if (zip.mid(p + 46, le16(zip, p + 28)) == membro) {
+            trovato = true;
+            if (dimensione < 0xFFFFFFFFu) {
+                qToLittleEndian(quint32(dimensione), voce.data() + 24);
+            } else {
+                qToLittleEndian(quint32(0xFFFFFFFFu), voce.data() + 24);
+                QByteArray extra;
+                u16(extra, 0x0001);
+                u16(extra, 8);
+                char v[8];
+                qToLittleEndian(dimensione, v);
+                extra.append(v, 8);
+                voce.insert(46 + le16(zip, p + 28) + le16(zip, p + 30), extra);
+                qToLittleEndian(quint16(le16(zip, p + 30) + extra.size()), voce.data() + 30);
+            }
+        }
+        cartella += voce;
+        p += lunghezza;
+    }
+    QByteArray fondo = zip.mid(fine);
+    qToLittleEndian(quint32(cartella.size()), fondo.data() + 12);
+    if (!trovato || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write(zip.left(inizioCartella) + cartella + fondo);
+    return true;
+}
+
 // The smallest ".xls" an old spreadsheet program would write: a compound file holding
-// the "Workbook" stream, with a sheet "Dati" whose A1 is the shared string "Rossi" and
-// B2 the number 45657.
-QByteArray XlsMinimo()
+// the "Workbook" stream, with a sheet "Dati" whose A1 is the shared string testo
+// (single-byte characters) and B2 the number 45657.
+QByteArray XlsMinimo(const QByteArray& testo = "Rossi")
 {
     const auto bof = [](quint16 tipo) {
         QByteArray d;
@@ -99,8 +189,8 @@ QByteArray XlsMinimo()
     QByteArray sst;
     u32(sst, 1);
     u32(sst, 1);
-    u16(sst, 5);
-    sst.append('\0').append("Rossi");
+    u16(sst, quint16(testo.size()));
+    sst.append('\0').append(testo);
     record(globali, 0x00FC, sst);
     record(globali, 0x000A, {});
     qToLittleEndian(quint32(globali.size()), globali.data() + posFoglio);
@@ -114,12 +204,12 @@ QByteArray XlsMinimo()
     u16(dimensioni, 2);
     u16(dimensioni, 0);
     record(celle, 0x0200, dimensioni);
-    QByteArray testo;
-    u16(testo, 0);
-    u16(testo, 0);
-    u16(testo, 15);
-    u32(testo, 0);
-    record(celle, 0x00FD, testo);
+    QByteArray etichetta;
+    u16(etichetta, 0);
+    u16(etichetta, 0);
+    u16(etichetta, 15);
+    u32(etichetta, 0);
+    record(celle, 0x00FD, etichetta);
     QByteArray numero;
     u16(numero, 1);
     u16(numero, 1);
@@ -268,14 +358,27 @@ TEST(Workbook, SerialNumbersAreSpreadsheetDates)
     EXPECT_EQ(WorkbookSerialToDate(wb.cell(0, 0, 0).number), QDate(2024, 12, 31));
 }
 
-TEST(Workbook, ReadsOldXlsWorkbooks)
-{
+// ".xls" files go through a reader process: the real one, or one that misbehaves.
+class WorkbookXls : public ::testing::Test {
+protected:
+    void SetUp() override { Workbook::setXlsReader(QStringLiteral(DZ_LETTORE_XLS)); }
+    void TearDown() override { Workbook::setXlsReader(QString()); }
+
+    QString scrivi(const QString& nome, const QByteArray& contenuto)
+    {
+        const QString percorso = dir.filePath(nome);
+        QFile f(percorso);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenuto);
+        return percorso;
+    }
+
     QTemporaryDir dir;
-    const QString nome = dir.filePath(QStringLiteral("vecchio.xls"));
-    QFile f(nome);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(XlsMinimo());
-    f.close();
+};
+
+TEST_F(WorkbookXls, ReadsOldXlsWorkbooks)
+{
+    const QString nome = scrivi(QStringLiteral("vecchio.xls"), XlsMinimo());
     Workbook wb;
     ASSERT_TRUE(wb.load(nome)) << wb.errorText().toStdString();
     ASSERT_EQ(wb.sheetCount(), 1);
@@ -294,4 +397,96 @@ TEST(Workbook, ReadsOldXlsWorkbooks)
     ASSERT_TRUE(letto.load(nuovo));
     EXPECT_EQ(letto.sheetName(0), "Dati");
     EXPECT_EQ(letto.cell(0, 0, 0).text, "Rossi");
+
+    // what separates the reader's answer travels inside a text unharmed
+    const QString strano = scrivi(QStringLiteral("strano.xls"), XlsMinimo("a\\n\tb\nc\r\\"));
+    ASSERT_TRUE(wb.load(strano)) << wb.errorText().toStdString();
+    EXPECT_EQ(wb.cell(0, 0, 0).text, QStringLiteral("a\\n\tb\nc\r\\"));
+}
+
+TEST_F(WorkbookXls, AFailingReaderIsAnUnreadableFileAndTheWorkbookStays)
+{
+    const QString nonXls = scrivi(QStringLiteral("rotto.xls"), QByteArray("\xD0\xCF\x11\xE0 non proprio un foglio"));
+    Workbook wb;
+    ASSERT_TRUE(wb.setCell(0, 0, 0, WorkbookCell{WorkbookCell::Text, QStringLiteral("x"), 0, {}}));
+    EXPECT_FALSE(wb.load(nonXls));
+    EXPECT_EQ(wb.errorText(), QStringLiteral("Il file non è una cartella di lavoro leggibile: ") + nonXls)
+        << "the real reader refuses the file and says why";
+
+    Workbook::setXlsReader(QStringLiteral(DZ_LETTORE_XLS_FINTO), 3000);
+    for (const char* modo : {"crash", "attesa", "fiume", "uscita3", "troncato", "rotto", "escape", "oltre", "orfana",
+                             "dopo", "vuota"}) {
+        SCOPED_TRACE(modo);
+        const QString nome = scrivi(QStringLiteral("%1.xls").arg(QLatin1String(modo)),
+                                    QByteArray("\xD0\xCF\x11\xE0") + modo);
+        EXPECT_FALSE(wb.load(nome));
+        EXPECT_EQ(wb.errorText(), nome + QStringLiteral(": file non leggibile"));
+        EXPECT_EQ(wb.sheetCount(), 1);
+        EXPECT_EQ(wb.cell(0, 0, 0).text, "x");
+    }
+
+    Workbook::setXlsReader(dir.filePath(QStringLiteral("nessuno")));
+    EXPECT_FALSE(wb.load(nonXls));
+    EXPECT_EQ(wb.errorText(), nonXls + QStringLiteral(": file non leggibile")) << "no reader, no reading";
+    EXPECT_EQ(wb.cell(0, 0, 0).text, "x");
+}
+
+TEST(Workbook, AMemberDeclaringMoreThanItsDataCouldHoldIsRefused)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("gonfiato.xlsx"));
+    ASSERT_TRUE(ScriviXlsxFoglio(nome, R"(<row r="1"><c r="A1"><v>5</v></c></row>)"));
+    {
+        Workbook wb;
+        ASSERT_TRUE(wb.load(nome)) << wb.errorText().toStdString();
+        EXPECT_DOUBLE_EQ(wb.cell(0, 0, 0).number, 5);
+    }
+    for (const quint64 dimensione : {quint64(200) << 20, quint64(0xC8000000u), quint64(1) << 60}) {
+        SCOPED_TRACE(dimensione);
+        ASSERT_TRUE(ScriviXlsxFoglio(nome, R"(<row r="1"><c r="A1"><v>5</v></c></row>)"));
+        ASSERT_TRUE(DichiaraDimensione(nome, "xl/worksheets/a.xml", dimensione));
+        Workbook wb;
+        ASSERT_TRUE(wb.setCell(0, 0, 0, WorkbookCell{WorkbookCell::Text, QStringLiteral("x"), 0, {}}));
+        bool letto = true;
+        EXPECT_NO_THROW(letto = wb.load(nome));
+        EXPECT_FALSE(letto);
+        EXPECT_TRUE(wb.errorText().startsWith(QStringLiteral("Il file non è una cartella di lavoro leggibile")))
+            << wb.errorText().toStdString();
+        EXPECT_EQ(wb.cell(0, 0, 0).text, "x");
+    }
+}
+
+TEST(Workbook, CellsBeyondTheFormatsLimitsAreRefused)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("limiti.xlsx"));
+    ASSERT_TRUE(ScriviXlsxFoglio(nome, R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)"));
+    Workbook ultimo;
+    ASSERT_TRUE(ultimo.load(nome)) << ultimo.errorText().toStdString();
+    EXPECT_DOUBLE_EQ(ultimo.cell(0, Workbook::MAX_ROWS - 1, Workbook::MAX_COLS - 1).number, 7);
+    EXPECT_EQ(ultimo.rowCount(0), Workbook::MAX_ROWS);
+    EXPECT_EQ(ultimo.colCount(0), Workbook::MAX_COLS);
+
+    const char* const righe[] = {
+        R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)",
+        R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)",
+        R"(<row r="1"><c r="A99999999999"><v>1</v></c></row>)",
+        R"(<row r="1"><c r="ZZZZZZZZZZZZZZZZ1"><v>1</v></c></row>)",
+        R"(<row r="1"><c r="A-1"><v>1</v></c></row>)",
+        R"(<row r="1048577"><c><v>1</v></c></row>)",
+        R"(<row r="1048576"><c r="A1048576"/></row><row><c><v>1</v></c></row>)",
+        R"(<row r="0"><c><v>1</v></c></row>)",
+        R"(<row r="99999999999"><c><v>1</v></c></row>)",
+        R"(<c><v>1</v></c>)",
+        R"(<row r="1"><c r="XFD1"/><c><v>1</v></c></row>)",
+    };
+    for (const char* r : righe) {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(ScriviXlsxFoglio(nome, r));
+        Workbook wb;
+        ASSERT_TRUE(wb.setCell(0, 0, 0, WorkbookCell{WorkbookCell::Text, QStringLiteral("x"), 0, {}}));
+        EXPECT_FALSE(wb.load(nome));
+        EXPECT_FALSE(wb.errorText().isEmpty());
+        EXPECT_EQ(wb.cell(0, 0, 0).text, "x");
+    }
 }
