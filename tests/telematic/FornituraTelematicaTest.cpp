@@ -48,9 +48,9 @@ struct Record {
     QByteArray elemento(int n) const { return byte.mid(POSIZIONE_PRIMO_ELEMENTO - 1 + LUNGHEZZA_ELEMENTO * (n - 1), LUNGHEZZA_ELEMENTO); }
 };
 
-const QString CF_X = QStringLiteral("AAAAAA80A01H501A");
-const QString CF_Y = QStringLiteral("ZZZZZZ80A01H501Z");
-const QString CF_INTERMEDIARIO = QStringLiteral("BNCLGU70B02F205X");
+const QString CF_X = QStringLiteral("AAAAAA80A01H501R");
+const QString CF_Y = QStringLiteral("ZZZZZZ80A01H501C");
+const QString CF_INTERMEDIARIO = QStringLiteral("BNCLGU70B02F205F");
 
 class FornituraTest : public DefinizioniTest {
 protected:
