@@ -36,13 +36,14 @@ TEST(CodiciFiscaliFixture, OgniCodiceDelleFornitureDiProvaEValido)
                 EXPECT_TRUE(ControllaCodiceFiscale(codice, QString(), QString(), true))
                     << nome.toStdString() << " record " << numero << " " << dove << ": " << codice.toStdString();
             };
-            // the declarant (the supplier in the header), then every element holding a code
-            const QString dichiarante = QString::fromLatin1(record.mid(1, 16)).trimmed();
-            if (!dichiarante.isEmpty())
-                controlla(dichiarante, "posizioni 2-17");
+            // the supplier in the header; the trailer holds only counts
             if (record.at(0) == 'A')
                 controlla(QString::fromLatin1(record.mid(22, 16)).trimmed(), "fornitore 23-38");
-            if (record.at(0) == 'A' || record.at(0) == 'B' || record.at(0) == 'Z')
+            if (record.at(0) == 'A' || record.at(0) == 'Z')
+                continue;
+            // the declarant of every other record, then every element holding a code
+            controlla(QString::fromLatin1(record.mid(1, 16)).trimmed(), "posizioni 2-17");
+            if (record.at(0) == 'B')
                 continue;
             for (int e = 0; e < ELEMENTI_PER_RECORD; ++e) {
                 const int inizio = POSIZIONE_PRIMO_ELEMENTO - 1 + e * LUNGHEZZA_ELEMENTO + LUNGHEZZA_CODICE_ELEMENTO;

@@ -323,7 +323,7 @@ TEST_F(ElementiTest, TestoLungoInPezzi)
     EXPECT_EQ(righeElementi(), QStringList({QStringLiteral("2|XX001001ABCDEFGHIJKLMNOP|"),
                                             QStringLiteral("2|XX001001+QRSTUVWXYZ01234|"),
                                             QStringLiteral("2|XX001001+56789ABCD|"),
-                                            QStringLiteral("2|XX001003breve|")}));
+                                            QStringLiteral("2|XX001003BREVE|")}));
     w.Dealloca(false);
 }
 
