@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -26,6 +27,26 @@ Decimale decimale(double valore, int significative)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*e", significative - 1, a);
     const QString s = QString::fromLatin1(buf);
+    const qsizetype e = s.indexOf(QLatin1Char('e'));
+    QString mantissa = s.left(e);
+    mantissa.remove(QLatin1Char('.'));
+    d.cifre = mantissa;
+    d.esponente = s.mid(e + 1).toInt() + 1;
+    return d;
+}
+
+// The shortest digits that read back as the same double: the decimal value the
+// number was written as (2.675, not the 2.67499... it is stored as), so that rounding
+// them decides halves as the operator sees them, in one step.
+Decimale decimaleBreve(double valore)
+{
+    Decimale d;
+    const double a = std::fabs(valore);
+    if (a == 0.0)
+        return d;
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    const QString s = QString::fromLatin1(buf, int(r.ptr - buf));
     const qsizetype e = s.indexOf(QLatin1Char('e'));
     QString mantissa = s.left(e);
     mantissa.remove(QLatin1Char('.'));
@@ -179,8 +200,7 @@ QString applica(const QString& sez, double valore, bool conSegno)
     QString intero, dec;
     QString esponente;
     if (s.scientifico) {
-        const int sig = qBound(1, qMax(1, s.interi) + s.decimali, 17);
-        Decimale d = decimale(valore, sig);
+        Decimale d = decimaleBreve(valore);
         int e = d.cifre.isEmpty() ? 0 : d.esponente - qMax(1, s.interi);
         Decimale m = d;
         m.esponente = d.cifre.isEmpty() ? 0 : qMax(1, s.interi);
@@ -195,7 +215,7 @@ QString applica(const QString& sez, double valore, bool conSegno)
         else if (s.esponenteSempreSegno)
             esponente.prepend(QLatin1Char('+'));
     } else {
-        arrotonda(decimale(valore, 17), s.decimali, intero, dec);
+        arrotonda(decimaleBreve(valore), s.decimali, intero, dec);
     }
     while (dec.size() > s.decimaliZero && dec.endsWith(QLatin1Char('0')))
         dec.chop(1);

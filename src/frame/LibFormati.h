@@ -29,8 +29,9 @@ QString FloatToStr(double valore);
 // always shown, "#" a digit shown when significant, "." the place of the decimal
 // comma, "," anywhere before it asks for thousands dots, "E+00"/"E-00" scientific,
 // text between quotes and any other character copied, up to three sections
-// "positive;negative;zero". Halves round away from zero (2,675 is stored as
-// 2,67499... and gives 2,67; 0,125 gives 0,13).
+// "positive;negative;zero". Halves round away from zero, once, on the shortest
+// decimal form of the number (2,675 gives 2,68 although it is stored as 2,67499...;
+// 0,125 gives 0,13).
 //   FormatFloat("#,##0.00", 1234.5) = "1.234,50"   FormatFloat("#.##", 0) = ""
 //   FormatFloat("0.00", -0.001) = "0,00"            FormatFloat("#.## KB", 1.5) = "1,5 KB"
 QString FormatFloat(const QString& formato, double valore);

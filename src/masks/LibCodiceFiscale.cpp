@@ -102,6 +102,20 @@ int GiornoDaCodice(const QString& decodificato)
 
 bool GiornoValido(int g) { return (g >= 1 && g <= 31) || (g >= 41 && g <= 71); }
 
+// The birth date the decoded code holds exists: the day (less 40 for women) in its
+// month, in 19yy or in 20yy, since two digits do not say which (29 February 00).
+bool DataEsistente(const QString& decodificato)
+{
+    const int giorno = GiornoDaCodice(decodificato);
+    const int mese = kMesi.indexOf(decodificato.at(8)) + 1;
+    const QString aa = decodificato.mid(6, 2);
+    if (!GiornoValido(giorno) || mese <= 0 || aa.size() != 2 || !IsCifra(aa.at(0)) || !IsCifra(aa.at(1)))
+        return false;
+    const int g = giorno > 40 ? giorno - 40 : giorno;
+    const int anno = aa.toInt();
+    return QDate::isValid(1900 + anno, mese, g) || QDate::isValid(2000 + anno, mese, g);
+}
+
 void Messaggio(bool mostra, const QStringList& righe, const QString& titolo = kTitolo)
 {
     if (mostra)
@@ -200,7 +214,12 @@ bool ControllaPartitaIva(const QString& codice, bool silenzioso)
             totale += (2 * d) / 10 + (2 * d) % 10;
     }
     const int controllo = (10 - totale % 10) % 10;
-    if (codice.at(10).unicode() - '0' != controllo) {
+    // The agency never assigns serial number 0000000 nor office codes outside these.
+    const int ufficio = codice.mid(7, 3).toInt();
+    const bool ufficioAssegnato = (ufficio >= 1 && ufficio <= 100) || ufficio == 120 || ufficio == 121
+                                  || ufficio == 888 || ufficio == 999;
+    if (codice.at(10).unicode() - '0' != controllo || codice.left(7) == QLatin1String("0000000")
+        || !ufficioAssegnato) {
         Messaggio(!silenzioso, {QStringLiteral("Partita IVA: errata")});
         return false;
     }
@@ -230,7 +249,7 @@ bool ControllaCodiceFiscale(const QString& codice, const QString& cognome, const
             Messaggio(mostra, {QStringLiteral("Codice fiscale errato: Mese non valido.")});
             return false;
         }
-        if (!GiornoValido(GiornoDaCodice(Decodifica(codice)))) {
+        if (!DataEsistente(Decodifica(codice))) {
             Messaggio(mostra, {QStringLiteral("Codice fiscale errato: Giorno non valido.")});
             return false;
         }
@@ -306,6 +325,10 @@ bool ControllaCodiceFiscaleDatiNascita(const QString& codice, const QString& cog
             Messaggio(true, {QStringLiteral("Codice fiscale errato: Mese non valido.")});
             return false;
         }
+        if (!DataEsistente(d)) {
+            Messaggio(true, {QStringLiteral("Codice fiscale errato: Giorno non valido.")});
+            return false;
+        }
         if (dataData && DueCifre(mese) != cifre.mid(2, 2)) {
             Messaggio(true, {QStringLiteral("Controllo codice fiscale: mese nascita errato")});
             return false;
@@ -314,8 +337,16 @@ bool ControllaCodiceFiscaleDatiNascita(const QString& codice, const QString& cog
         if (!ControllaCognomeNome(c, cognome, nome, true))
             return false;
 
+        if (dataData && !QDate::isValid(cifre.mid(4, 4).toInt(), mese, giorno)) {
+            // the given date has the code's digits but does not exist in its century
+            Messaggio(true, {QStringLiteral("Controllo codice fiscale: giorno nascita errato")});
+            return false;
+        }
         if (!dataData) {
-            const int annoCompleto = AnnoNascitaDaDueCifre(anno.toInt());
+            int annoCompleto = AnnoNascitaDaDueCifre(anno.toInt());
+            // 29 February of a year that was not leap in the chosen century: the other one
+            if (!QDate::isValid(annoCompleto, mese, giorno))
+                annoCompleto += annoCompleto >= 2000 ? -100 : 100;
             dataNascita = DueCifre(giorno) + QLatin1Char('/') + DueCifre(mese) + QLatin1Char('/')
                           + DueCifre(annoCompleto / 100) + DueCifre(annoCompleto % 100);
         }

@@ -14,7 +14,8 @@ bool ControllaCodiceFiscale(const QString& codice, const QString& cognome = QStr
                             const QString& nome = QString(), bool silenzioso = false);
 
 // An empty code passes; the first 11 characters must be digits with the right
-// check digit.
+// check digit, a serial number (digits 1-7) other than 0000000 and an office code
+// (digits 8-10) the agency assigns: 001-100, 120, 121, 888 or 999.
 bool ControllaPartitaIva(const QString& codice, bool silenzioso = false);
 
 // The full check, always with messages. dataNascita is compared when given

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-// Rounds half away from zero: modo 0 to whole units, any other value to cents.
-// The amount is first taken to cents and then the cents decide the unit, so that a
-// value shown as 2,50 rounds to 3.
+// Rounds half away from zero, once, the number as written (its shortest decimal
+// form): modo 0 to whole units (2,495 gives 2), any other value to cents (2,675
+// gives 2,68).
 double ArrotondaValore(int modo, double valore);
 
 // "12" -> "12,00", "12,5" -> "12,50"; any other text unchanged.

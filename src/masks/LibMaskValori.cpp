@@ -1,5 +1,6 @@
 #include "masks/LibMaskValori.h"
 
+#include "frame/LibCentesimi.h"
 #include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibUtils.h"
@@ -44,8 +45,30 @@ QString conVistaBreve(const QString& testo, int shortView)
     return t;
 }
 
+bool isImportoArrotondato(int tipo) { return inIntervallo(tipo, 2, 5); }
+
+// Cents for the types rounded to cents, whole units for those rounded to the unit.
+int decimaliImporto(int tipo)
+{
+    return tipo == TIPO_INPUT_DOUBLE_0_MAX_ARR || tipo == TIPO_INPUT_DOUBLE_MIN_MAX_ARR ? 0 : 2;
+}
+
+// The text of a rounded amount type from its value already scaled by
+// decimaliImporto, kept in integers so that no cent is lost however large it is.
+QString importoDaScalato(int tipo, qint64 scalato, int shortView)
+{
+    if (scalato == 0)
+        return QString();
+    if (decimaliImporto(tipo) == 2)
+        return FormattaNumero(centesimi::Testo(scalato, 2));
+    return conVistaBreve(FormattaNumero(centesimi::Testo(scalato, 0) + QStringLiteral(",00")), shortView);
+}
+
 QString importoDaNumero(int tipo, double v, int shortView)
 {
+    qint64 scalato = 0;
+    if (isImportoArrotondato(tipo) && centesimi::DaDouble(v, decimaliImporto(tipo), scalato))
+        return importoDaScalato(tipo, scalato, shortView);
     switch (tipo) {
     case TIPO_INPUT_DOUBLE_0_MAX_NO_ARR:
     case TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR:
@@ -306,8 +329,15 @@ QDate ValoreToData(double valore)
 QString TestoDaStringa(int t, const QString& testo, int shortView)
 {
     if (isImportoFormattato(t)) {
-        const double v = StrToFloatDef(MantieniCaratteri(testo, SET_IMPORTO), 0);
-        return importoDaNumero(t, v, shortView);
+        const QString cifre = MantieniCaratteri(testo, SET_IMPORTO);
+        // the text's own digits, never through a double
+        qint64 scalato = 0;
+        if (isImportoArrotondato(t) && centesimi::DaTesto(cifre, decimaliImporto(t), scalato))
+            return importoDaScalato(t, scalato, shortView);
+        if ((t == TIPO_INPUT_DOUBLE_0_MAX_NO_ARR_NO_DEC || t == TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR_NO_DEC)
+            && centesimi::DaTesto(cifre, 0, scalato, true))
+            return scalato == 0 ? QString() : conVistaBreve(FormattaNumero(centesimi::Testo(scalato, 0)), shortView);
+        return importoDaNumero(t, StrToFloatDef(cifre, 0), shortView);
     }
     if (IsTipoIntero(t))
         return interoInTesto(StrToIntDef(MantieniCaratteri(testo, SET_INTERO), 0));

@@ -4,6 +4,7 @@
 #include "database/LibFileTabelle.h"
 #include "database/LibResUtils.h"
 #include "database/LibSchemaTabelle.h"
+#include "frame/LibCentesimi.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -535,64 +536,163 @@ QString TCreaTelematico::TrattaNumeroTelefono(const QString& Dettaglio, const QS
     return QString();
 }
 
+namespace {
+
+// The types whose values are numbers or codes; every other type, and none, is text.
+bool IsTipoNonTesto(const QString& tipo)
+{
+    static const QStringList tipi = {
+        QStringLiteral("O"),  QStringLiteral("FZ"), QStringLiteral("NU"), QStringLiteral("NP"), QStringLiteral("VP"),
+        QStringLiteral("VN"), QStringLiteral("NV"), QStringLiteral("QU"), QStringLiteral("Q"),  QStringLiteral("$"),
+        QStringLiteral("PC"), QStringLiteral("D"),  QStringLiteral("DT"), QStringLiteral("DA"), QStringLiteral("D4"),
+        QStringLiteral("D6"), QStringLiteral("CB"), QStringLiteral("P"),  QStringLiteral("L"),  QStringLiteral("C"),
+        QStringLiteral("UG"), QStringLiteral("N")};
+    return tipi.contains(tipo) || CifreTipoN(tipo) > 0;
+}
+
+// A number that is zero however it is written ("0", "00", "0,00", "-0.0").
+bool IsZero(const QString& v)
+{
+    bool cifra = false;
+    for (const QChar c : v) {
+        if (c == QLatin1Char('0'))
+            cifra = true;
+        else if (c != QLatin1Char(',') && c != QLatin1Char('.') && c != QLatin1Char('+') && c != QLatin1Char('-'))
+            return false;
+    }
+    return cifra;
+}
+
+bool SoloCifre(const QString& v)
+{
+    for (const QChar c : v)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return !v.isEmpty();
+}
+
+// A date as ddmmyyyy from "d/m/yyyy" or "dd/mm/yyyy" (day and month padded), or
+// from its digits alone; month/year the same way. The year must have four digits.
+bool CifreData(const QString& v, QString& cifre)
+{
+    cifre.clear();
+    const QStringList parti = v.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parti.size(); ++i) {
+        const QString& p = parti[i];
+        const bool anno = i == parti.size() - 1 && parti.size() > 1;
+        if (!SoloCifre(p) || (parti.size() > 1 && (anno ? p.size() != 4 : p.size() > 2)))
+            return false;
+        cifre += parti.size() > 1 ? p.rightJustified(anno ? 4 : 2, QLatin1Char('0')) : p;
+    }
+    return parti.size() <= 3;
+}
+
+} // namespace
+
+int CifreTipoN(const QString& tipo)
+{
+    if (tipo.size() < 2 || tipo.at(0) != QLatin1Char('N') || !SoloCifre(tipo.mid(1)))
+        return 0;
+    return tipo.mid(1).toInt();
+}
+
+bool IsTipoElementoTesto(const QString& tipo)
+{
+    return !IsTipoNonTesto(tipo.trimmed());
+}
+
 bool TCreaTelematico::FormattaElemento(const QString& Id, const QString& Dettaglio, const QString& Tipo,
-                                       QString& Valore) const
+                                       QString& Valore, bool Continua) const
 {
     auto parametro = [this](int n) { return n - 4 < ParametriMappa.size() ? ParametriMappa[n - 4] : QString(); };
-    auto primaDellaVirgola = [](const QString& v) {
-        const qsizetype p = v.indexOf(QLatin1Char(','));
-        return p < 0 ? v : v.left(p);
+    auto errore = [&]() {
+        throw EConvertError(QStringLiteral("Valore non valido per l'elemento %1 (tipo %2): '%3'")
+                                .arg(Id.trimmed(), Tipo, Dettaglio));
     };
+    const QString v = Dettaglio.trimmed();
+    // An all-blank value is no value, for every type.
+    if (v.isEmpty())
+        return false;
+    const bool zeroScritto = Tipo == QLatin1String("O") || Tipo == QLatin1String("FZ");
+    if (!zeroScritto && IsZero(v))
+        return false;
+
     bool destra = true;
-    if (Tipo == QLatin1String("O") || Tipo == QLatin1String("FZ")) {
-        Valore = Tipo == QLatin1String("O") && Dettaglio == QLatin1String("0") ? QStringLiteral("0000")
-                                                                                : primaDellaVirgola(Dettaglio);
-    } else {
-        if (Dettaglio.isEmpty() || Dettaglio == QLatin1String("0") || Dettaglio == QLatin1String("0,000"))
+    const int cifreN = CifreTipoN(Tipo);
+    if (zeroScritto || Tipo == QLatin1String("NU") || Tipo == QLatin1String("NP")) {
+        // whole units, rounded half away from zero
+        qint64 n = 0;
+        if (!centesimi::DaTesto(v, 0, n))
+            errore();
+        if (n == 0 && !zeroScritto)
             return false;
-        static const QStringList zeriDavanti = {QStringLiteral("N2"), QStringLiteral("N3"), QStringLiteral("N5"),
-                                                QStringLiteral("N6"), QStringLiteral("N10"), QStringLiteral("N11")};
-        if (Tipo == QLatin1String("NU") || Tipo == QLatin1String("NP")) {
-            Valore = primaDellaVirgola(Dettaglio);
-        } else if (Tipo == QLatin1String("VP") || Tipo == QLatin1String("VN") || Tipo == QLatin1String("NV")
-                   || Tipo == QLatin1String("QU")) {
-            Valore = CheckQuota(Dettaglio);
-        } else if (Tipo == QLatin1String("Q")) {
-            Valore = CheckQuota(Dettaglio);
-            destra = false;
-        } else if (Tipo == QLatin1String("$") || Tipo == QLatin1String("PC")) {
-            Valore = CheckDec(Dettaglio);
-        } else if (Tipo == QLatin1String("D") || Tipo == QLatin1String("DT")) {
-            Valore = TrasformoData(Dettaglio);
-        } else if (Tipo == QLatin1String("D4")) {
-            Valore = TrasformoData(Dettaglio).left(4);
-        } else if (Tipo == QLatin1String("D6")) {
-            Valore = TrasformoData(Dettaglio).mid(2, 6);
-        } else if (Tipo == QLatin1String("CB")) {
-            Valore = QStringLiteral("1");
-        } else if (Tipo == QLatin1String("P") || Tipo == QLatin1String("L")) {
-            Valore = TrattaNumeroTelefono(Dettaglio, Tipo);
-            destra = false;
-        } else if (Tipo == QLatin1String("C")) {
-            Valore = parametro(4);
-            destra = parametro(5).trimmed() != QLatin1String("SX");
-        } else if (Tipo == QLatin1String("UG")) {
-            if (Dettaglio != parametro(4))
-                return false;
-            Valore = parametro(5);
-            destra = parametro(6).trimmed() != QLatin1String("SX");
-        } else if (Tipo == QLatin1String("N1")) {
-            Valore = Dettaglio.size() > 1 ? Dettaglio.right(1) : Dettaglio;
-        } else if (zeriDavanti.contains(Tipo)) {
-            const int n = Tipo.mid(1).toInt();
-            Valore = Dettaglio.size() < n ? QString(n - Dettaglio.size(), QLatin1Char('0')) + Dettaglio : Dettaglio;
-        } else if (Tipo == QLatin1String("N4") || Tipo == QLatin1String("N") || Tipo == QLatin1String("DA")) {
-            Valore = Dettaglio;
-        } else {
-            Valore = Dettaglio;
-            destra = false;
-        }
+        Valore = n != 0 ? centesimi::Testo(n, 0)
+                        : (Tipo == QLatin1String("O") ? QStringLiteral("0000") : QStringLiteral("0"));
+    } else if (Tipo == QLatin1String("VP") || Tipo == QLatin1String("VN") || Tipo == QLatin1String("NV")
+               || Tipo == QLatin1String("QU") || Tipo == QLatin1String("Q")) {
+        qint64 c = 0;
+        if (!centesimi::DaTesto(v, 2, c))
+            errore();
+        if (c == 0)
+            return false;
+        Valore = centesimi::Testo(c, 2);
+        destra = Tipo != QLatin1String("Q");
+    } else if (Tipo == QLatin1String("$") || Tipo == QLatin1String("PC")) {
+        qint64 n = 0;
+        if (!centesimi::DaTesto(v, 6, n))
+            errore();
+        if (n == 0)
+            return false;
+        Valore = centesimi::Testo(n, 6);
+        while (Valore.endsWith(QLatin1Char('0')))
+            Valore.chop(1);
+        if (Valore.endsWith(QLatin1Char(',')))
+            Valore.chop(1);
+    } else if (Tipo == QLatin1String("D") || Tipo == QLatin1String("DT") || Tipo == QLatin1String("DA")
+               || Tipo == QLatin1String("D4") || Tipo == QLatin1String("D6")) {
+        QString cifre;
+        if (!CifreData(v, cifre))
+            errore();
+        if (IsZero(cifre))
+            return false;
+        Valore = Tipo == QLatin1String("D4") ? cifre.left(4) : Tipo == QLatin1String("D6") ? cifre.mid(2, 6) : cifre;
+    } else if (Tipo == QLatin1String("CB")) {
+        // only a value that means "ticked"
+        static const QStringList noSpunta = {QStringLiteral("N"), QStringLiteral("NO"), QStringLiteral("F"),
+                                             QStringLiteral("FALSE"), QStringLiteral("FALSO")};
+        if (noSpunta.contains(v.toUpper()))
+            return false;
+        Valore = QStringLiteral("1");
+    } else if (Tipo == QLatin1String("P") || Tipo == QLatin1String("L")) {
+        Valore = TrattaNumeroTelefono(v, Tipo);
+        destra = false;
+    } else if (Tipo == QLatin1String("C")) {
+        Valore = parametro(4);
+        destra = parametro(5).trimmed() != QLatin1String("SX");
+    } else if (Tipo == QLatin1String("UG")) {
+        if (Dettaglio != parametro(4))
+            return false;
+        Valore = parametro(5);
+        destra = parametro(6).trimmed() != QLatin1String("SX");
+    } else if (cifreN > 0) {
+        // at most as many digits as the type holds; never cut
+        QString cifre = v;
+        if (!SoloCifre(cifre))
+            errore();
+        while (cifre.size() > cifreN && cifre.startsWith(QLatin1Char('0')))
+            cifre.remove(0, 1);
+        if (cifre.size() > cifreN)
+            errore();
+        Valore = cifreN == 4 ? cifre : cifre.rightJustified(cifreN, QLatin1Char('0'));
+    } else if (Tipo == QLatin1String("N")) {
+        Valore = v;
+    } else {
+        // text: capitals, left-aligned; the blanks of a piece that goes on are kept
+        Valore = (Continua ? Dettaglio : v).toUpper();
+        destra = false;
     }
+    if (Valore.trimmed().isEmpty())
+        return false;
     if (destra)
         Valore = Spazi(LUNGHEZZA_ELEMENTO - Id.size() - Valore.size()) + Valore;
     return true;
@@ -613,7 +713,7 @@ void TCreaTelematico::Scrividettaglio(const QString& Num_Mod, const QString& Id,
         return;
     }
     QString valore;
-    if (!FormattaElemento(Id, Dettaglio, Tipo.trimmed(), valore))
+    if (!FormattaElemento(Id, Dettaglio, Tipo.trimmed(), valore, false))
         return;
     ScriviRigaElementi(Num_Mod + QLatin1Char('|') + Id + valore + QLatin1Char('|'));
 }
@@ -621,13 +721,19 @@ void TCreaTelematico::Scrividettaglio(const QString& Num_Mod, const QString& Id,
 void TCreaTelematico::ScriviPezziValore(const QString& Num_Mod, const QString& Id, const QString& Valore,
                                         const QString& Tipo)
 {
-    if (Valore.size() <= LUNGHEZZA_VALORE_ELEMENTO) {
-        Scrividettaglio(Num_Mod, Id, Valore, Tipo, false);
+    // A text is split in capitals and without its outer blanks, so that neither a
+    // continuation in small letters nor one of blanks alone is written.
+    const QString valore = IsTipoElementoTesto(Tipo) ? Valore.trimmed().toUpper() : Valore;
+    if (valore.size() <= LUNGHEZZA_VALORE_ELEMENTO) {
+        Scrividettaglio(Num_Mod, Id, valore, Tipo, false);
         return;
     }
-    Scrividettaglio(Num_Mod, Id, Valore.left(LUNGHEZZA_VALORE_ELEMENTO), Tipo, false);
-    for (qsizetype p = LUNGHEZZA_VALORE_ELEMENTO; p < Valore.size(); p += LUNGHEZZA_VALORE_ELEMENTO - 1)
-        Scrividettaglio(Num_Mod, Id, Valore.mid(p, LUNGHEZZA_VALORE_ELEMENTO - 1), Tipo, true);
+    QString primo;
+    if (!FormattaElemento(Id, valore.left(LUNGHEZZA_VALORE_ELEMENTO), Tipo.trimmed(), primo, true))
+        return; // nothing follows a first piece that is left out
+    ScriviRigaElementi(Num_Mod + QLatin1Char('|') + Id + primo + QLatin1Char('|'));
+    for (qsizetype p = LUNGHEZZA_VALORE_ELEMENTO; p < valore.size(); p += LUNGHEZZA_VALORE_ELEMENTO - 1)
+        Scrividettaglio(Num_Mod, Id, valore.mid(p, LUNGHEZZA_VALORE_ELEMENTO - 1), Tipo, true);
 }
 
 void TCreaTelematico::ScrividettaglioSTR(const QString& Num_mod, const QString& Id, const QString& Dettaglio)

@@ -44,6 +44,12 @@ QString NomeFileTraccia(const QString& CodFisc, const QString& TipoRecord);
 // The element work file in the temporary folder.
 QString NomeFileElementi();
 
+// The digits an "N" + number type holds ("N5" 5), 0 for any other type.
+int CifreTipoN(const QString& Tipo);
+// Types written as text, in capitals and left-aligned: "AN", "CF", "PR", none and
+// every type not given a rule of its own.
+bool IsTipoElementoTesto(const QString& Tipo);
+
 class TCreaTelematico {
 public:
     // NomeFile empty: "FIL.TEL" in the temporary folder. CancelloRisultato empties the
@@ -137,8 +143,11 @@ public:
 protected:
     // Appends raw bytes to the result file; a short write shows the error and ends.
     void ScriviRisultato(const QByteArray& dati, const QStringList& righeErrore);
-    // The element value formatted by its type; false when the element is skipped.
-    bool FormattaElemento(const QString& Id, const QString& Dettaglio, const QString& Tipo, QString& Valore) const;
+    // The element value formatted by its type; false when the element is left out (a
+    // blank value, a zero, an unticked box). Continua: the first piece of a longer
+    // value. A value its type cannot hold raises EConvertError rather than being cut.
+    bool FormattaElemento(const QString& Id, const QString& Dettaglio, const QString& Tipo, QString& Valore,
+                          bool Continua) const;
     void ScriviRigaElementi(const QString& riga);
     void ScriviPezziValore(const QString& Num_Mod, const QString& Id, const QString& Valore, const QString& Tipo);
 

@@ -1,8 +1,8 @@
 #include "telematic/LibStampePers.h"
 
+#include "frame/LibCentesimi.h"
 #include "frame/LibFormati.h"
 #include "frame/LibUtils.h"
-#include "masks/LibImporti.h"
 
 namespace {
 
@@ -62,11 +62,17 @@ QString FormattaStringa(int TipoInput, const QString& Value, TAlignment& TextAli
     case 3:
     case 4:
     case 5:
+    {
         TextAlign = taRightJustify;
-        if (!Numero(Value, v))
+        // rounded once on the stored digits and kept in integers: no cent is lost
+        const int decimali = TipoInput <= 3 ? 2 : 0;
+        qint64 scalato = 0;
+        if (!centesimi::DaTesto(Tieni(Value, QStringLiteral("+,-")), decimali, scalato))
             return QString();
-        testo = FormattaNumero(CompletaDecimali(FloatToStr(ArrotondaValore(TipoInput <= 3 ? 1 : 0, v))));
+        testo = FormattaNumero(decimali == 2 ? centesimi::Testo(scalato, 2)
+                                             : centesimi::Testo(scalato, 0) + QStringLiteral(",00"));
         break;
+    }
     case 6:
         TextAlign = taRightJustify;
         if (!Numero(Value, v))
@@ -98,12 +104,16 @@ QString FormattaStringa(int TipoInput, const QString& Value, TAlignment& TextAli
     case 25:
     case 26:
         TextAlign = taRightJustify;
+        if (TipoInput != 26) {
+            qint64 intero = 0;
+            if (!centesimi::DaTesto(Tieni(Value, QStringLiteral("+,-")), 0, intero, true))
+                return QString();
+            testo = FormattaNumero(centesimi::Testo(intero, 0));
+            break;
+        }
         if (!Numero(Value, v))
             return QString();
-        testo = FloatToStr(v);
-        if (TipoInput != 26 && testo.contains(QLatin1Char(',')))
-            testo.truncate(testo.indexOf(QLatin1Char(',')));
-        testo = FormattaNumero(testo);
+        testo = FormattaNumero(FloatToStr(v));
         break;
     default:
         break;

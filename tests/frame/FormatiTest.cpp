@@ -35,7 +35,6 @@ TEST(Formati, FormatFloatPatterns)
         {"#,##0.00", 1234.5, "1.234,50"},
         {"#,##0.00", -1234567.891, "-1.234.567,89"},
         {"#,##0.00", 0, "0,00"},
-        {"0.00", 2.675, "2,67"},  // 2,675 is stored as 2,67499...
         {"0.00", 0.125, "0,13"},  // an exact half goes away from zero
         {"0.00", -0.001, "0,00"}, // no "-0,00"
         {"0.00", 9.999, "10,00"},
@@ -58,6 +57,37 @@ TEST(Formati, FormatFloatPatterns)
     EXPECT_EQ(FloatToStrFixed(12.5, 2), QStringLiteral("12,50"));
     EXPECT_EQ(FloatToStrFixed(-9999999999.0, 2), QStringLiteral("-9999999999,00"));
     EXPECT_EQ(FloatToStrFixed(3.7, 0), QStringLiteral("4"));
+}
+
+// Halves are decided on the number as written, in one step, whatever its binary
+// approximation: 2,675 is stored as 2,67499..., 1,005 as 1,00499...
+TEST(Formati, FormatFloatRoundsHalvesOfTheDecimalValueAwayFromZero)
+{
+    const struct {
+        const char* formato;
+        double v;
+        const char* atteso;
+    } casi[] = {
+        {"0.00", 2.675, "2,68"},
+        {"0.00", 1.005, "1,01"},
+        {"0.00", 1.115, "1,12"},
+        {"0.00", 8.345, "8,35"},
+        {"0.00", -2.675, "-2,68"},
+        {"0.00", 0.995, "1,00"},
+        {"0.00", 0.9949999999999999, "0,99"}, // the double just below 0,995: no second rounding
+        {"0.00", 2.4949999999999997, "2,49"},
+        {"#,##0.00", 1234567.005, "1.234.567,01"},
+        {"0", 2.5, "3"},
+        {"0", -2.5, "-3"},
+        {"0", 2.4999999999999996, "2"},
+        {"0.0", 0.05, "0,1"},
+        {"0.00E+00", 2.675, "2,68E+00"},
+        {"0.00E+00", 1.005e-10, "1,01E-10"},
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.formato), c.v), QString::fromUtf8(c.atteso))
+            << c.formato << " " << c.v;
+    EXPECT_EQ(FloatToStrFixed(1.005, 2), QStringLiteral("1,01"));
 }
 
 TEST(Formati, TextToNumbers)

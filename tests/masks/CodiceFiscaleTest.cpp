@@ -196,6 +196,76 @@ TEST_F(CodiceFiscale, PartitaIva)
     EXPECT_TRUE(ControllaPartitaIva(QStringLiteral("00743110157"), true));
 }
 
+// The serial number and the office code are checked besides the check digit: these
+// codes all have a right check digit.
+TEST_F(CodiceFiscale, PartitaIvaWithoutSerialNumberOrWithAnOfficeNotAssigned)
+{
+    const struct {
+        const char* codice;
+        bool atteso;
+    } casi[] = {
+        {"00000000000", false}, {"00000010017", true},  {"12345670017", true},  {"12345671007", true},
+        {"12345670009", false}, {"12345671015", false}, {"12345671197", false}, {"12345671205", true},
+        {"12345671213", true},  {"12345671221", false}, {"12345678887", true},  {"12345679992", true},
+        {"12345679984", false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codice);
+        ui->shown.clear();
+        EXPECT_EQ(ControllaPartitaIva(QString::fromLatin1(c.codice), false), c.atteso);
+        EXPECT_EQ(UnicoMessaggio(), c.atteso ? QString() : QStringLiteral("Partita IVA: errata"));
+        EXPECT_EQ(ControllaCodiceFiscale(QString::fromLatin1(c.codice), QString(), QString(), true), c.atteso)
+            << "the general check of an 11-digit code is the same";
+    }
+}
+
+// Birth dates that do not exist, for men and for women (day + 40), with the check
+// character right; two digits of the year pass when the date exists in 19yy or 20yy.
+TEST_F(CodiceFiscale, BirthDatesThatDoNotExistAreRefused)
+{
+    const struct {
+        const char* data; // yy, month letter, day as in the code
+        bool esiste;
+    } casi[] = {
+        {"80B28", true},  {"80B29", true},  {"81B29", false}, {"80B30", false}, {"80B31", false},
+        {"80D30", true},  {"80D31", false}, {"80H31", false}, {"80P31", false}, {"80S31", false},
+        {"80T31", true},  {"80A31", true},  {"80B69", true},  {"81B69", false}, {"80B70", false},
+        {"80D71", false}, {"80D70", true},  {"00B29", true},  {"00B69", true},  {"04B29", true},
+        {"23B29", false}, {"80A00", false}, {"80A32", false}, {"80A40", false}, {"80A72", false},
+    };
+    for (const auto& c : casi) {
+        const QString primi15 = QStringLiteral("RSSMRA") + QLatin1String(c.data) + QStringLiteral("H501");
+        const QString codice = primi15 + CarattereControlloCF(primi15);
+        SCOPED_TRACE(codice.toStdString());
+        ui->shown.clear();
+        EXPECT_EQ(ControllaCodiceFiscale(codice, QString(), QString(), false), c.esiste);
+        EXPECT_EQ(UnicoMessaggio(), c.esiste ? QString() : QStringLiteral("Codice fiscale errato: Giorno non valido."));
+
+        ui->shown.clear();
+        QString catastale, sesso, data;
+        EXPECT_EQ(ControllaCodiceFiscaleDatiNascita(codice, QString(), QString(), catastale, sesso, data), c.esiste);
+        if (c.esiste) {
+            EXPECT_TRUE(QDate::fromString(data, QStringLiteral("dd/MM/yyyy")).isValid()) << data.toStdString();
+        } else {
+            EXPECT_TRUE(data.isEmpty()) << "no date handed back";
+            EXPECT_EQ(UnicoMessaggio(), QStringLiteral("Codice fiscale errato: Giorno non valido."));
+        }
+        // an omocodic variant of the same code decodes to the same date
+        const QString omocodico = Omocodico(codice, {10, 11});
+        EXPECT_EQ(ControllaCodiceFiscale(omocodico, QString(), QString(), true), c.esiste);
+    }
+    // A given date with the code's digits that does not exist in its own century.
+    const QString primi15 = QStringLiteral("RSSMRA00B29H501");
+    const QString codice = primi15 + CarattereControlloCF(primi15);
+    QString catastale, sesso;
+    QString data = QStringLiteral("29/02/1900");
+    ui->shown.clear();
+    EXPECT_FALSE(ControllaCodiceFiscaleDatiNascita(codice, QString(), QString(), catastale, sesso, data));
+    EXPECT_EQ(UnicoMessaggio(), QStringLiteral("Controllo codice fiscale: giorno nascita errato"));
+    data = QStringLiteral("29/02/2000");
+    EXPECT_TRUE(ControllaCodiceFiscaleDatiNascita(codice, QString(), QString(), catastale, sesso, data));
+}
+
 TEST_F(CodiceFiscale, BirthDataCheckAndItsMessages)
 {
     struct Caso {

@@ -40,6 +40,32 @@ TEST(MaskValori, AmountTextWrittenAsAStringPerInputType)
             << "tipo " << c.tipo << " testo " << c.testo;
 }
 
+// Amounts are rounded once, on the digits as written, and keep every cent however
+// large: a double would hold 1e13 and above only to a tenth of a cent or worse.
+TEST(MaskValori, AmountsRoundOnceAndKeepEveryCent)
+{
+    const CasoScrittura casi[] = {
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "2,675", 0, "2,68"},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "1,005", 0, "1,01"},
+        {TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR, "-1,005", 0, "-1,01"},
+        {TIPO_INPUT_DOUBLE_0_MAX_ARR, "2,495", 0, "2,00"},
+        {TIPO_INPUT_DOUBLE_MIN_MAX_ARR, "-2,495", 0, "-2,00"},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "12345678901234,56", 0, "12345678901234,56"},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "99999999999999,99", 0, "99999999999999,99"},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "10000000000000,01", 0, "10000000000000,01"},
+        {TIPO_INPUT_DOUBLE_0_MAX_ARR, "99999999999999,49", 0, "99999999999999,00"},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR_NO_DEC, "1234567890123456,9", 0, "1234567890123456"},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "0,004", 0, ""},
+    };
+    for (const CasoScrittura& c : casi)
+        EXPECT_EQ(TestoDaStringa(c.tipo, QString::fromUtf8(c.testo), c.shortView), QString::fromUtf8(c.atteso))
+            << "tipo " << c.tipo << " testo " << c.testo;
+    EXPECT_EQ(TestoDaFloat(TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, 2.675, 0), QStringLiteral("2,68"));
+    EXPECT_EQ(TestoDaFloat(TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, 1.005, 0), QStringLiteral("1,01"));
+    EXPECT_EQ(TestoDaFloat(TIPO_INPUT_DOUBLE_0_MAX_ARR, 2.495, 0), QStringLiteral("2,00"));
+    EXPECT_EQ(TestoDaFloat(TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, 12345678901234.56, 0), QStringLiteral("12345678901234,56"));
+}
+
 TEST(MaskValori, ZeroOrEmptyLeavesEveryAmountFieldEmpty)
 {
     for (int tipo : {2, 3, 4, 5, 6, 9, 10, 24, 25, 26}) {

@@ -59,8 +59,8 @@ TEST_F(ElementiTest, ValoriFormattatiPerTipo)
     const QString cod = QStringLiteral("AB001001");
     auto destra = [&](const QString& v) { return cod + QString(16 - v.size(), QLatin1Char(' ')) + v; };
     const Caso casi[] = {
-        {"NU", QStringLiteral("1234,56"), destra(QStringLiteral("1234"))},
-        {"NP", QStringLiteral("-7,9"), destra(QStringLiteral("-7"))},
+        {"NU", QStringLiteral("1234,56"), destra(QStringLiteral("1235"))},
+        {"NP", QStringLiteral("-7,9"), destra(QStringLiteral("-8"))},
         {"NU", QStringLiteral("0"), QString()},
         {"NU", QStringLiteral("0,000"), QString()},
         {"NU", QString(), QString()},
@@ -73,8 +73,8 @@ TEST_F(ElementiTest, ValoriFormattatiPerTipo)
         {"DT", QStringLiteral("01/02/2025"), destra(QStringLiteral("01022025"))},
         {"D4", QStringLiteral("31/12/2024"), destra(QStringLiteral("3112"))},
         {"D6", QStringLiteral("31/12/2024"), destra(QStringLiteral("122024"))},
-        {"VP", QStringLiteral("12,5"), destra(QStringLiteral("12,5"))},
-        {"VN", QStringLiteral("12.50"), destra(QStringLiteral("12,5"))},
+        {"VP", QStringLiteral("12,5"), destra(QStringLiteral("12,50"))},
+        {"VN", QStringLiteral("12.50"), destra(QStringLiteral("12,50"))},
         {"NV", QStringLiteral("12"), destra(QStringLiteral("12,00"))},
         {"QU", QStringLiteral("3"), destra(QStringLiteral("3,00"))},
         {"Q", QStringLiteral("3"), cod + QStringLiteral("3,00")},
@@ -83,13 +83,10 @@ TEST_F(ElementiTest, ValoriFormattatiPerTipo)
         {"$", QStringLiteral("7,25"), destra(QStringLiteral("7,25"))},
         {"P", QStringLiteral("02/1234567"), cod + QStringLiteral("02")},
         {"L", QStringLiteral("02/123-45 67"), cod + QStringLiteral("1234567")},
-        {"N1", QStringLiteral("123"), destra(QStringLiteral("3"))},
         {"N5", QStringLiteral("42"), destra(QStringLiteral("00042"))},
-        {"N11", QStringLiteral("123456789012"), destra(QStringLiteral("123456789012"))},
         {"N", QStringLiteral("0042"), destra(QStringLiteral("0042"))},
-        {"DA", QStringLiteral("A1"), destra(QStringLiteral("A1"))},
-        {"ZZ", QStringLiteral("abc"), cod + QStringLiteral("abc")},
-        {"", QStringLiteral("abc"), cod + QStringLiteral("abc")},
+        {"ZZ", QStringLiteral("abc"), cod + QStringLiteral("ABC")},
+        {"", QStringLiteral("abc"), cod + QStringLiteral("ABC")},
         {" NU ", QStringLiteral("5"), destra(QStringLiteral("5"))},
     };
     QStringList attese;
@@ -118,6 +115,201 @@ TEST_F(ElementiTest, ValoriFormattatiPerTipo)
     EXPECT_TRUE(righeElementi().isEmpty()) << "PuliscoFileTemporaneo empties the file";
 }
 
+namespace {
+
+// What one value of a type writes: the value part of each element line (a
+// continuation with its "+"), nothing when it is left out, {"!"} when it is refused.
+struct CasoElemento {
+    const char* tipo;
+    QString valore;
+    QStringList atteso;
+};
+
+const QString COD = QStringLiteral("AB001001");
+
+QString Destra(const QString& v)
+{
+    return QString(LUNGHEZZA_VALORE_ELEMENTO - v.size(), QLatin1Char(' ')) + v;
+}
+
+class ScrittoreElementi : public TCreaTelematico {
+public:
+    ScrittoreElementi() : TCreaTelematico(QString(), QString(), true, STAMPA) {}
+    using TCreaTelematico::ScriviPezziValore;
+};
+
+} // namespace
+
+class ElementiPerTipo : public ElementiTest {
+protected:
+    QStringList scrivi(const char* tipo, const QString& valore)
+    {
+        {
+            ScrittoreElementi w;
+            w.PuliscoFileTemporaneo();
+            try {
+                w.ScriviPezziValore(QStringLiteral("1"), COD, valore, QString::fromLatin1(tipo));
+            } catch (const EConvertError&) {
+                return {QStringLiteral("!")};
+            }
+        }
+        QStringList valori;
+        for (const QString& r : righeElementi()) {
+            EXPECT_TRUE(r.startsWith(QStringLiteral("1|") + COD) && r.endsWith(QLatin1Char('|'))) << r.toStdString();
+            valori << r.mid(2 + COD.size()).chopped(1);
+        }
+        return valori;
+    }
+    void verifica(const std::vector<CasoElemento>& casi)
+    {
+        for (const CasoElemento& c : casi)
+            EXPECT_EQ(scrivi(c.tipo, c.valore), c.atteso) << c.tipo << " '" << c.valore.toStdString() << "'";
+    }
+};
+
+TEST_F(ElementiPerTipo, TestoInMaiuscoloASinistraEVuotoTralasciato)
+{
+    verifica({
+        {"AN", QStringLiteral("rossi mario"), {QStringLiteral("ROSSI MARIO")}},
+        {"CF", QStringLiteral("rssmra80a01h501u"), {QStringLiteral("RSSMRA80A01H501U")}},
+        {"PR", QStringLiteral(" mi "), {QStringLiteral("MI")}},
+        {"A", QStringLiteral("bnclgu70b02f205f"), {QStringLiteral("BNCLGU70B02F205F")}},
+        {"", QStringLiteral("società"), {QStringLiteral("SOCIETÀ")}},
+        {"AN", QStringLiteral("società cooperativa agricola"),
+         {QStringLiteral("SOCIETÀ COOPERAT"), QStringLiteral("+IVA AGRICOLA")}},
+        {"AN", QStringLiteral("rossi") + QString(30, QLatin1Char(' ')), {QStringLiteral("ROSSI")}},
+        {"AN", QString(40, QLatin1Char(' ')), {}},
+        {"AN", QStringLiteral("   "), {}},
+        {"PR", QString(), {}},
+        {"AN", QStringLiteral("0"), {}},
+        {"AN", QStringLiteral("00"), {}},
+        {"AN", QStringLiteral("0,00"), {}},
+    });
+}
+
+TEST_F(ElementiPerTipo, InteriArrotondatiAllUnita)
+{
+    verifica({
+        {"NU", QStringLiteral("1234,56"), {Destra(QStringLiteral("1235"))}},
+        {"NU", QStringLiteral("1234,49"), {Destra(QStringLiteral("1234"))}},
+        {"NU", QStringLiteral("2,5"), {Destra(QStringLiteral("3"))}},
+        {"NU", QStringLiteral("-2,5"), {Destra(QStringLiteral("-3"))}},
+        {"NU", QStringLiteral("12.5"), {Destra(QStringLiteral("13"))}},
+        {"NU", QStringLiteral("1.234,5"), {Destra(QStringLiteral("1235"))}},
+        {"NU", QStringLiteral(" 42 "), {Destra(QStringLiteral("42"))}},
+        {"NU", QStringLiteral("99999999999999,5"), {Destra(QStringLiteral("100000000000000"))}},
+        {"NP", QStringLiteral("7,5"), {Destra(QStringLiteral("8"))}},
+        {"NU", QStringLiteral("0,00"), {}},
+        {"NU", QStringLiteral("00"), {}},
+        {"NU", QStringLiteral("0,4"), {}},
+        {"NU", QStringLiteral("  "), {}},
+        {"NU", QStringLiteral("abc"), {QStringLiteral("!")}},
+        {"O", QStringLiteral("0"), {Destra(QStringLiteral("0000"))}},
+        {"O", QStringLiteral("0,00"), {Destra(QStringLiteral("0000"))}},
+        {"O", QStringLiteral("15,5"), {Destra(QStringLiteral("16"))}},
+        {"FZ", QStringLiteral("0"), {Destra(QStringLiteral("0"))}},
+        {"FZ", QStringLiteral("00"), {Destra(QStringLiteral("0"))}},
+        {"FZ", QString(), {}},
+    });
+}
+
+TEST_F(ElementiPerTipo, ImportiConDueDecimali)
+{
+    verifica({
+        {"VP", QStringLiteral("12,5"), {Destra(QStringLiteral("12,50"))}},
+        {"VP", QStringLiteral("12.5"), {Destra(QStringLiteral("12,50"))}},
+        {"VP", QStringLiteral("12.50"), {Destra(QStringLiteral("12,50"))}},
+        {"VP", QStringLiteral("1.234,565"), {Destra(QStringLiteral("1234,57"))}},
+        {"VP", QStringLiteral("9999999999999,99"), {Destra(QStringLiteral("9999999999999,99"))}},
+        {"NV", QStringLiteral("12"), {Destra(QStringLiteral("12,00"))}},
+        {"VN", QStringLiteral("-3,005"), {Destra(QStringLiteral("-3,01"))}},
+        {"QU", QStringLiteral("3"), {Destra(QStringLiteral("3,00"))}},
+        {"Q", QStringLiteral("3"), {QStringLiteral("3,00")}},
+        {"VP", QStringLiteral("0,00"), {}},
+        {"VP", QStringLiteral("0,004"), {}},
+        {"VP", QStringLiteral("12,5a"), {QStringLiteral("!")}},
+    });
+}
+
+TEST_F(ElementiPerTipo, PercentualiSenzaZeriInCoda)
+{
+    verifica({
+        {"$", QStringLiteral("12.500"), {Destra(QStringLiteral("12,5"))}},
+        {"PC", QStringLiteral("12.000"), {Destra(QStringLiteral("12"))}},
+        {"$", QStringLiteral("7,25"), {Destra(QStringLiteral("7,25"))}},
+        {"PC", QStringLiteral("12,500"), {Destra(QStringLiteral("12,5"))}},
+        {"PC", QStringLiteral("0,00"), {}},
+        {"PC", QStringLiteral("abc"), {QStringLiteral("!")}},
+    });
+}
+
+TEST_F(ElementiPerTipo, DateInCifreConGiornoEMeseSuDue)
+{
+    verifica({
+        {"D", QStringLiteral("31/12/2024"), {Destra(QStringLiteral("31122024"))}},
+        {"DT", QStringLiteral("1/2/2025"), {Destra(QStringLiteral("01022025"))}},
+        {"DT", QStringLiteral("01022025"), {Destra(QStringLiteral("01022025"))}},
+        {"DA", QStringLiteral("1/2/2025"), {Destra(QStringLiteral("01022025"))}},
+        {"DA", QStringLiteral("2025"), {Destra(QStringLiteral("2025"))}},
+        {"D4", QStringLiteral("1/2/2025"), {Destra(QStringLiteral("0102"))}},
+        {"D6", QStringLiteral("1/2/2025"), {Destra(QStringLiteral("022025"))}},
+        {"DT", QStringLiteral("00/00/0000"), {}},
+        {"DT", QStringLiteral("0"), {}},
+        {"DT", QStringLiteral(" "), {}},
+        {"DT", QStringLiteral("1/2/25"), {QStringLiteral("!")}},
+        {"DA", QStringLiteral("1-2-2025"), {QStringLiteral("!")}},
+    });
+}
+
+TEST_F(ElementiPerTipo, CaselleSpuntateSoloPerUnSi)
+{
+    verifica({
+        {"CB", QStringLiteral("X"), {Destra(QStringLiteral("1"))}},
+        {"CB", QStringLiteral("1"), {Destra(QStringLiteral("1"))}},
+        {"CB", QStringLiteral("S"), {Destra(QStringLiteral("1"))}},
+        {"CB", QStringLiteral("True"), {Destra(QStringLiteral("1"))}},
+        {"CB", QStringLiteral("0"), {}},
+        {"CB", QStringLiteral("00"), {}},
+        {"CB", QStringLiteral("False"), {}},
+        {"CB", QStringLiteral("N"), {}},
+        {"CB", QStringLiteral("no"), {}},
+        {"CB", QStringLiteral(" "), {}},
+        {"CB", QString(), {}},
+    });
+}
+
+TEST_F(ElementiPerTipo, CifreNonOltreQuelleDelTipo)
+{
+    verifica({
+        {"N1", QStringLiteral("1"), {Destra(QStringLiteral("1"))}},
+        {"N1", QStringLiteral("01"), {Destra(QStringLiteral("1"))}},
+        {"N1", QStringLiteral("12"), {QStringLiteral("!")}},
+        {"N1", QStringLiteral("0"), {}},
+        {"N2", QStringLiteral("a1"), {QStringLiteral("!")}},
+        {"N3", QStringLiteral("32"), {Destra(QStringLiteral("032"))}},
+        {"N5", QStringLiteral("42"), {Destra(QStringLiteral("00042"))}},
+        {"N5", QStringLiteral("0000042"), {Destra(QStringLiteral("00042"))}},
+        {"N5", QStringLiteral("123456"), {QStringLiteral("!")}},
+        {"N6", QStringLiteral("122024"), {Destra(QStringLiteral("122024"))}},
+        {"N11", QStringLiteral("12345678901"), {Destra(QStringLiteral("12345678901"))}},
+        {"N11", QStringLiteral("123456789012"), {QStringLiteral("!")}},
+        {"N4", QStringLiteral("2025"), {Destra(QStringLiteral("2025"))}},
+        {"N4", QStringLiteral("12345"), {QStringLiteral("!")}},
+        {"N", QStringLiteral("0042"), {Destra(QStringLiteral("0042"))}},
+        {"N", QStringLiteral("00"), {}},
+    });
+}
+
+TEST_F(ElementiPerTipo, TelefonoSenzaParteVuota)
+{
+    verifica({
+        {"P", QStringLiteral("02/1234567"), {QStringLiteral("02")}},
+        {"L", QStringLiteral("02/123-45 67"), {QStringLiteral("1234567")}},
+        {"P", QStringLiteral("3331234567"), {}},
+        {"L", QStringLiteral("02/"), {}},
+    });
+}
+
 TEST_F(ElementiTest, TestoLungoInPezzi)
 {
     TCreaTelematico w(QString(), QString(), true, STAMPA);
@@ -130,8 +322,8 @@ TEST_F(ElementiTest, TestoLungoInPezzi)
     w.ScrivoGenerico();
     EXPECT_EQ(righeElementi(), QStringList({QStringLiteral("2|XX001001ABCDEFGHIJKLMNOP|"),
                                             QStringLiteral("2|XX001001+QRSTUVWXYZ01234|"),
-                                            QStringLiteral("2|XX001001+56789abcd|"),
-                                            QStringLiteral("2|XX001003breve|")}));
+                                            QStringLiteral("2|XX001001+56789ABCD|"),
+                                            QStringLiteral("2|XX001003BREVE|")}));
     w.Dealloca(false);
 }
 

@@ -18,9 +18,9 @@
 
 namespace {
 
-const QByteArray CF_X = "AAAAAA80A01H501A";
-const QByteArray CF_Y = "ZZZZZZ80A01H501Z";
-const QByteArray CF_W = "WWWWWW80A01H501W";
+const QByteArray CF_X = "AAAAAA80A01H501R";
+const QByteArray CF_Y = "ZZZZZZ80A01H501C";
+const QByteArray CF_W = "WWWWWW80A01H501Q";
 
 // A record: type, tax code at 2-17, module at 18-25, a marker at 90.
 QByteArray Rec(char tipo, const QByteArray& cf = QByteArray(), int modulo = 1, const QByteArray& segno = QByteArray())

@@ -48,9 +48,9 @@ struct Record {
     QByteArray elemento(int n) const { return byte.mid(POSIZIONE_PRIMO_ELEMENTO - 1 + LUNGHEZZA_ELEMENTO * (n - 1), LUNGHEZZA_ELEMENTO); }
 };
 
-const QString CF_X = QStringLiteral("AAAAAA80A01H501A");
-const QString CF_Y = QStringLiteral("ZZZZZZ80A01H501Z");
-const QString CF_INTERMEDIARIO = QStringLiteral("BNCLGU70B02F205X");
+const QString CF_X = QStringLiteral("AAAAAA80A01H501R");
+const QString CF_Y = QStringLiteral("ZZZZZZ80A01H501C");
+const QString CF_INTERMEDIARIO = QStringLiteral("BNCLGU70B02F205F");
 
 class FornituraTest : public DefinizioniTest {
 protected:
@@ -426,7 +426,7 @@ TEST_P(FornituraTest, ElementiDaRigaDelQuadroConMappa)
     ASSERT_TRUE(traccia.open(QIODevice::ReadOnly));
     const QStringList righe = QString::fromLatin1(traccia.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QStringList attese = {
-        QStringLiteral("1|QP001001            1234|"),
+        QStringLiteral("1|QP001001            1235|"), // rounded to the unit
         QStringLiteral("1|QP001002        31122024|"),
         QStringLiteral("1|QP001003VIA ROMA 1, INTE|"),
         QStringLiteral("1|QP001003+RNO 22 SCALA B|"),
@@ -434,12 +434,12 @@ TEST_P(FornituraTest, ElementiDaRigaDelQuadroConMappa)
         QStringLiteral("1|QP001005               Y|"),
         QStringLiteral("1|QP001009         1234,56|"),
         QStringLiteral("1|QP001010             001|"),
-        QStringLiteral("2|QP001001              99|"),
+        QStringLiteral("2|QP001001             100|"),
         QStringLiteral("2|QP001002        02012025|"),
         QStringLiteral("2|QP001003BREVE|"),
         QStringLiteral("2|QP001004K9|"),
         QStringLiteral("2|QP001006N|"),
-        QStringLiteral("2|QP001009            99,5|"),
+        QStringLiteral("2|QP001009           99,50|"),
         QStringLiteral("2|QP001010             002|"),
     };
     EXPECT_EQ(righe, attese);

@@ -15,7 +15,7 @@
 namespace {
 
 const QString CF = QStringLiteral("RSSMRA80A01H501U");
-const QString CF_SENZA = QStringLiteral("VRDLGU75B02F205X");
+const QString CF_SENZA = QStringLiteral("VRDLGU75B02F205A");
 
 class PdfDichiarante : public DefinizioniTest {
 protected:

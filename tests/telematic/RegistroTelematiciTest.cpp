@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(avvio(QStringLiteral("PROVA-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
         PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
         PrgConf.SelDich.IdRes = 3;
-        IntermediarioAttivoCodFisc = QStringLiteral("BNCLGU70B02F205X");
+        IntermediarioAttivoCodFisc = QStringLiteral("BNCLGU70B02F205F");
         tabella = NomeTabellaRegistroTelematici();
         ASSERT_FALSE(tabella.isEmpty());
     }
@@ -104,7 +104,7 @@ TEST_P(RegistroTest, NumerazionePerApplicazioneERicercaPerNome)
     ASSERT_TRUE(MemorizzaRegistroTelematici(QStringLiteral("QRT0002.tel")));
     EXPECT_EQ(GetUltimoProgressivoRegistroTelematici(), 2);
     EXPECT_EQ(riga(QStringLiteral("QRT0001.tel")),
-              QStringList({QStringLiteral("QRT"), QStringLiteral("1"), QStringLiteral("BNCLGU70B02F205X"), oggi,
+              QStringList({QStringLiteral("QRT"), QStringLiteral("1"), QStringLiteral("BNCLGU70B02F205F"), oggi,
                            QStringLiteral("DA CONTROLLARE"), QString(), QString(), QString(), QString()}));
     EXPECT_EQ(riga(QStringLiteral("QRT0002.tel")).value(1), QStringLiteral("2"));
 
@@ -148,7 +148,7 @@ TEST_P(RegistroTest, TargaEFirme)
 {
     colonneDichiaranti();
     const QString cf = QStringLiteral("RSSMRA80A01H501U");
-    const QString altro = QStringLiteral("VRDGPP70A01F205K");
+    const QString altro = QStringLiteral("VRDGPP70A01F205V");
     ASSERT_TRUE(EseguiSQL(TIstruzioneSQL(QStringLiteral("insert into prova_fronte (key1, key5, key20) values (?, ?, ?)"),
                                          {cf, QStringLiteral("01/02/2025"), QStringLiteral("X")})));
     ASSERT_TRUE(EseguiSQL(TIstruzioneSQL(QStringLiteral("insert into prova_fronte (key1) values (?)"), {altro})));

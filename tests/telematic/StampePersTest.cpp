@@ -30,6 +30,14 @@ TEST(StampePers, FormattaPerTipoInput)
         {60, "Nota libera", "Nota libera", taLeftJustify},
         {1, "00123", "00123", taRightJustify}, // an integer text goes right
         {1, "-1", "-1", taLeftJustify},
+        // amounts rounded once on their digits, every cent kept
+        {2, "2,675", "2,68", taRightJustify},
+        {2, "1,005", "1,01", taRightJustify},
+        {4, "2,495", "2,00", taRightJustify},
+        {5, "-2,5", "-3,00", taRightJustify},
+        {2, "12345678901234,56", "12345678901234,56", taRightJustify},
+        {3, "-99999999999999,99", "-99999999999999,99", taRightJustify},
+        {24, "1234567890123456,9", "1234567890123456", taRightJustify},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(std::to_string(c.tipo) + " " + c.valore);
