@@ -29,6 +29,14 @@ public:
     QString EspressioneRowId() const override { return QStringLiteral("rowid"); }
     QString SegnapostoRowId() const override { return QStringLiteral("?"); }
 
+    QString CondizioneValoreLetto(const QString& colonna, TFieldType tipo, const QVariant& valore,
+                                  QVariantList& parametri) const override
+    {
+        parametri << valore;
+        // a change of case is a change: text is compared byte by byte
+        return colonna + (IsTipoTesto(tipo) ? QStringLiteral(" is ? collate binary") : QStringLiteral(" is ?"));
+    }
+
     QString TipoTesto(int lunghezza, const QString& colonna) const override
     {
         QString t = QStringLiteral("varchar(%1) collate nocase").arg(lunghezza);
@@ -92,6 +100,33 @@ public:
             d.Required = riga.value(3).toInt() != 0;
             d.TableName = tabella;
             out.push_back(d);
+        }
+        return out;
+    }
+
+    QStringList ChiaveTabella(TUniConnection& c, const QString& tabella) const override
+    {
+        const QString n = nomeCatalogo(tabella);
+        QStringList out;
+        const TRisultatoQuery pk = c.Interroga(
+            QStringLiteral("select name from pragma_table_info(?) where pk > 0 order by pk"), {n});
+        for (const auto& riga : pk.Righe)
+            out << riga.value(0).toString();
+        if (!out.isEmpty())
+            return out;
+        const TRisultatoQuery indici = c.Interroga(
+            QStringLiteral("select name from pragma_index_list(?) where \"unique\" and not partial"), {n});
+        for (const auto& indice : indici.Righe) {
+            const TRisultatoQuery col = c.Interroga(
+                QStringLiteral("select cid, name from pragma_index_info(?) order by seqno"), {indice.value(0).toString()});
+            QStringList colonne;
+            bool intere = !col.Righe.empty();
+            for (const auto& riga : col.Righe) {
+                intere = intere && riga.value(0).toInt() >= 0;
+                colonne << riga.value(1).toString();
+            }
+            if (intere && (out.isEmpty() || colonne.size() < out.size()))
+                out = colonne;
         }
         return out;
     }
