@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -155,10 +156,32 @@ public:
     {
         if (!c.Database().isEmpty()) {
             // several connections (and programs) share a file: readers never wait for writers
-            c.Esegui(QStringLiteral("pragma journal_mode = wal"));
+            walSeLibero(c);
             c.Esegui(QStringLiteral("pragma synchronous = normal"));
         }
         ImpostaLockTimeout(c, c.LockTimeoutMs());
+    }
+
+    // Another program opening the same new file at the same moment may refuse the
+    // change at once (no wait where two would wait for each other): tried again, and
+    // nothing to do once the file is in WAL.
+    static void walSeLibero(TUniConnection& c)
+    {
+        for (int tentativo = 0;; ++tentativo) {
+            try {
+                c.Esegui(QStringLiteral("pragma journal_mode = wal"));
+                return;
+            } catch (const EDatabaseError& e) {
+                if (e.kind() != TTipoErroreDB::LockTimeout || tentativo >= 100)
+                    throw;
+            }
+            try {
+                if (c.Valore(QStringLiteral("pragma journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+                    return;
+            } catch (const EDatabaseError&) {
+            }
+            QThread::msleep(20);
+        }
     }
 
     void ImpostaLockTimeout(TUniConnection& c, int ms) const override

@@ -64,6 +64,8 @@ protected:
         const TParametriServer p = parametri();
         return [p, database] {
             auto c = std::make_unique<TUniConnection>(p, database);
+            // waiting for one another is not what is tried here: a busy machine may be slow
+            c->SetLockTimeoutMs(30000);
             c->Apri();
             return c;
         };
@@ -137,5 +139,28 @@ TEST_P(CreazioneConcorrente, TestoSenzaMaiuscolePreparatoInsieme)
             EXPECT_TRUE(c.Dialetto().TestoSenzaMaiuscole(c));
         }
         manutenzione.Esegui(QStringLiteral("drop database ") + TDialect::QuotaNome(nuovo));
+    }
+}
+
+TEST_P(CreazioneConcorrente, DatabaseCreatoInsieme)
+{
+    for (int giro = 0; giro < 3; ++giro) {
+        const QString nuovo = nomeDb + QStringLiteral("_d%1").arg(giro);
+        const QStringList errori = insieme<TUniDB>(
+            [&] {
+                auto d = std::make_unique<TUniDB>();
+                if (!d->ConnettiServer(server(), utente(), QString(), authentication()))
+                    throw EDatabaseError(QStringLiteral("connessione al server non riuscita"));
+                return d;
+            },
+            [&](TUniDB& d) {
+                if (!d.CreaDatabase(nuovo))
+                    throw EDatabaseError(QStringLiteral("CreaDatabase non riuscito"));
+            });
+        EXPECT_TRUE(errori.isEmpty()) << nuovo.toStdString() << ": " << errori.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(db->EsisteDatabase(nuovo)) << nuovo.toStdString();
+        if (postgres()) {
+            EXPECT_TRUE(db->EliminaDatabase(nuovo));
+        }
     }
 }
