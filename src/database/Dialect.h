@@ -52,6 +52,10 @@ public:
     // The engine's row id in a select list and as a bound value in a condition.
     virtual QString EspressioneRowId() const = 0;
     virtual QString SegnapostoRowId() const = 0;
+    // A condition that holds while the column still has the value read: its bound
+    // values are appended to parametri.
+    virtual QString CondizioneValoreLetto(const QString& colonna, TFieldType tipo, const QVariant& valore,
+                                          QVariantList& parametri) const = 0;
 
     // A name between double quotes.
     static QString QuotaNome(const QString& nome);
@@ -83,6 +87,9 @@ public:
     virtual TFieldDefs DescriviCampi(QSqlQuery& q) const = 0;
     // Columns of a table from the catalogue; empty when the table does not exist.
     virtual TFieldDefs ColonneTabella(TUniConnection& c, const QString& tabella) const = 0;
+    // The columns of the table's primary key, else of its narrowest unique index on
+    // whole columns without a condition; empty when no key tells its rows apart.
+    virtual QStringList ChiaveTabella(TUniConnection& c, const QString& tabella) const = 0;
     virtual bool EsisteTabella(TUniConnection& c, const QString& tabella) const = 0;
     virtual QStringList ListaTabelle(TUniConnection& c) const = 0;
 

@@ -25,6 +25,38 @@ public:
     QString EspressioneRowId() const override { return QStringLiteral("ctid"); }
     QString SegnapostoRowId() const override { return QStringLiteral("?::tid"); }
 
+    QString CondizioneValoreLetto(const QString& colonna, TFieldType tipo, const QVariant& valore,
+                                  QVariantList& parametri) const override
+    {
+        if (!valore.isValid() || valore.isNull())
+            return colonna + QStringLiteral(" is null");
+        switch (tipo) {
+        case ftString:
+        case ftMemo:
+        case ftUnknown:
+            // citext would take a change of case for no change
+            parametri << valore;
+            return colonna + QStringLiteral("::text = ?::text");
+        case ftFloat:
+        case ftBCD:
+        case ftFMTBcd:
+            // a numeric with more digits than a double holds was read rounded to one
+            parametri << valore << valore;
+            return QStringLiteral("(%1 = ? or %1::float8 = ?::float8)").arg(colonna);
+        case ftDateTime:
+            // read to the millisecond, kept to the microsecond
+            parametri << valore;
+            return QStringLiteral("abs(extract(epoch from %1 - ?::timestamp)) < 0.001").arg(colonna);
+        case ftTime:
+            // sent to the second
+            parametri << valore;
+            return QStringLiteral("abs(extract(epoch from %1 - ?::time)) < 1").arg(colonna);
+        default:
+            parametri << valore;
+            return colonna + QStringLiteral(" = ?");
+        }
+    }
+
     QString TipoTesto(int lunghezza, const QString&) const override { return QStringLiteral("dz_testo_%1").arg(lunghezza); }
     QString TipoMemo() const override { return QStringLiteral("citext"); }
     QString TipoDataOra() const override { return QStringLiteral("timestamp"); }
@@ -124,6 +156,23 @@ public:
         return out;
     }
 
+    QStringList ChiaveTabella(TUniConnection& c, const QString& tabella) const override
+    {
+        QStringList out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select a.attname::text from (select i.indrelid, i.indkey, i.indnkeyatts from pg_index i "
+            "where i.indrelid = to_regclass(?) and i.indisunique and i.indimmediate and i.indisvalid "
+            "and i.indpred is null and i.indexprs is null "
+            "order by i.indisprimary desc, i.indnkeyatts, i.indexrelid limit 1) i "
+            "cross join lateral unnest(i.indkey) with ordinality k(attnum, ordine) "
+            "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum "
+            "where k.ordine <= i.indnkeyatts order by k.ordine"),
+            {QuotaNome(nomeCatalogo(tabella))});
+        for (const auto& riga : r.Righe)
+            out << riga.value(0).toString();
+        return out;
+    }
+
     bool EsisteTabella(TUniConnection& c, const QString& tabella) const override
     {
         const QVariant v = c.Valore(QStringLiteral(
@@ -162,9 +211,10 @@ public:
     void CreaTipiTesto(TUniConnection& c, const QSet<int>& lunghezze) const override
     {
         for (int n : lunghezze) {
-            // another workstation may create it at the same moment
+            // another workstation may create it at the same moment: it fails then on the
+            // catalogue's unique index, or finds the type there
             c.Esegui(QStringLiteral("do $$ begin create domain dz_testo_%1 as citext check (char_length(value) <= %1); "
-                                    "exception when duplicate_object then null; end $$")
+                                    "exception when duplicate_object or unique_violation then null; end $$")
                          .arg(n));
         }
     }

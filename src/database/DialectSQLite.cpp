@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -28,6 +29,14 @@ public:
     QString NomeDriver() const override { return QStringLiteral("QSQLITE"); }
     QString EspressioneRowId() const override { return QStringLiteral("rowid"); }
     QString SegnapostoRowId() const override { return QStringLiteral("?"); }
+
+    QString CondizioneValoreLetto(const QString& colonna, TFieldType tipo, const QVariant& valore,
+                                  QVariantList& parametri) const override
+    {
+        parametri << valore;
+        // a change of case is a change: text is compared byte by byte
+        return colonna + (IsTipoTesto(tipo) ? QStringLiteral(" is ? collate binary") : QStringLiteral(" is ?"));
+    }
 
     QString TipoTesto(int lunghezza, const QString& colonna) const override
     {
@@ -96,6 +105,33 @@ public:
         return out;
     }
 
+    QStringList ChiaveTabella(TUniConnection& c, const QString& tabella) const override
+    {
+        const QString n = nomeCatalogo(tabella);
+        QStringList out;
+        const TRisultatoQuery pk = c.Interroga(
+            QStringLiteral("select name from pragma_table_info(?) where pk > 0 order by pk"), {n});
+        for (const auto& riga : pk.Righe)
+            out << riga.value(0).toString();
+        if (!out.isEmpty())
+            return out;
+        const TRisultatoQuery indici = c.Interroga(
+            QStringLiteral("select name from pragma_index_list(?) where \"unique\" and not partial"), {n});
+        for (const auto& indice : indici.Righe) {
+            const TRisultatoQuery col = c.Interroga(
+                QStringLiteral("select cid, name from pragma_index_info(?) order by seqno"), {indice.value(0).toString()});
+            QStringList colonne;
+            bool intere = !col.Righe.empty();
+            for (const auto& riga : col.Righe) {
+                intere = intere && riga.value(0).toInt() >= 0;
+                colonne << riga.value(1).toString();
+            }
+            if (intere && (out.isEmpty() || colonne.size() < out.size()))
+                out = colonne;
+        }
+        return out;
+    }
+
     bool EsisteTabella(TUniConnection& c, const QString& tabella) const override
     {
         const QString n = nomeCatalogo(tabella);
@@ -120,10 +156,32 @@ public:
     {
         if (!c.Database().isEmpty()) {
             // several connections (and programs) share a file: readers never wait for writers
-            c.Esegui(QStringLiteral("pragma journal_mode = wal"));
+            walSeLibero(c);
             c.Esegui(QStringLiteral("pragma synchronous = normal"));
         }
         ImpostaLockTimeout(c, c.LockTimeoutMs());
+    }
+
+    // Another program opening the same new file at the same moment may refuse the
+    // change at once (no wait where two would wait for each other): tried again, and
+    // nothing to do once the file is in WAL.
+    static void walSeLibero(TUniConnection& c)
+    {
+        for (int tentativo = 0;; ++tentativo) {
+            try {
+                c.Esegui(QStringLiteral("pragma journal_mode = wal"));
+                return;
+            } catch (const EDatabaseError& e) {
+                if (e.kind() != TTipoErroreDB::LockTimeout || tentativo >= 100)
+                    throw;
+            }
+            try {
+                if (c.Valore(QStringLiteral("pragma journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+                    return;
+            } catch (const EDatabaseError&) {
+            }
+            QThread::msleep(20);
+        }
     }
 
     void ImpostaLockTimeout(TUniConnection& c, int ms) const override

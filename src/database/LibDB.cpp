@@ -294,7 +294,13 @@ bool TUniDB::CreaDatabase(const QString& NomeDatabase)
             return true;
         if (m_parametri.Motore == TMotoreDB::PostgreSQL) {
             sql = QStringLiteral("create database ") + TDialect::QuotaNome(nome) + QStringLiteral(" encoding 'UTF8' template template0");
-            m_connessione->Esegui(sql);
+            try {
+                m_connessione->Esegui(sql);
+            } catch (const EDatabaseError&) {
+                // another workstation starting at the same moment made it first
+                if (!EsisteDatabase(nome))
+                    throw;
+            }
         }
         // a first session makes the file (SQLite) and the case-insensitive text type (PostgreSQL)
         TUniConnection nuova(m_parametri, nome);

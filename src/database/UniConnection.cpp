@@ -4,6 +4,7 @@
 #include "database/SqlTesto.h"
 #include "frame/LibGlobals.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -61,6 +62,48 @@ QDateTime dataOraDaTesto(QString s)
             dt = QDateTime(d, QTime(0, 0));
     }
     return dt;
+}
+
+// The object a "create ... if not exists" makes of those every workstation shares
+// (tables, extensions, indexes, sequences, schemas), in lower case; empty for any
+// other statement.
+QString oggettoCreatoSeManca(const QString& sql)
+{
+    QVector<TTokenSQL> t;
+    for (const TTokenSQL& x : TokenizzaSQL(sql))
+        if (x.significativo())
+            t.push_back(x);
+    int i = 1;
+    if (t.isEmpty() || !t[0].parola("create"))
+        return {};
+    if (i < t.size() && (t[i].parola("unique") || t[i].parola("unlogged")))
+        ++i;
+    if (i >= t.size()
+        || !(t[i].parola("table") || t[i].parola("extension") || t[i].parola("index") || t[i].parola("sequence")
+             || t[i].parola("schema")))
+        return {};
+    ++i;
+    if (i + 3 >= t.size() || !t[i].parola("if") || !t[i + 1].parola("not") || !t[i + 2].parola("exists"))
+        return {};
+    return NomeDaToken(t[i + 3]).toLower();
+}
+
+// The advisory lock of an object's creation: a key space of its own (two 32-bit
+// keys never meet the named locks' 64-bit ones), the same in every process.
+QVariantList chiaveCreazione(const QString& oggetto)
+{
+    const QByteArray h = QCryptographicHash::hash(oggetto.toUtf8(), QCryptographicHash::Sha1);
+    qint32 k = 0;
+    for (int i = 0; i < 4; ++i)
+        k = qint32((quint32(k) << 8) | quint8(h.at(i)));
+    return {qint32(0x647a6372), k};
+}
+
+// Another session created the object between the check and the creation.
+bool creazioneDuplicata(const EDatabaseError& e)
+{
+    return e.codiceMotore() == QLatin1String("23505") || e.codiceMotore() == QLatin1String("42P07")
+        || e.codiceMotore() == QLatin1String("42710");
 }
 
 } // namespace
@@ -210,7 +253,7 @@ void TUniConnection::Apri(bool creaSeManca)
     }
     m_inTransazione = false;
     m_tipiTestoCreati.clear();
-    m_cacheColonne.clear();
+    SvuotaCacheCatalogo();
     m_registroGlobaliPronto = false;
     try {
         m_dialetto->PreparaSessione(*this);
@@ -407,6 +450,8 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
         }
     }
     traccia(r.sql, parametri);
+    const QString creato = Motore() == TMotoreDB::PostgreSQL ? oggettoCreatoSeManca(r.sql) : QString();
+    bool creazioneRipetuta = false;
     int ripetizioni = 0;
     for (;;) {
         const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
@@ -415,11 +460,12 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
                 eseguiDiretto(QStringLiteral("savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
             if (out)
                 *out = TRisultatoQuery();
-            const int n = eseguiDiretto(r.sql, parametri, modo, out);
+            const int n = creato.isEmpty() ? eseguiDiretto(r.sql, parametri, modo, out)
+                                            : creaSeManca(r.sql, parametri, modo, out, creato);
             if (savepoint)
                 eseguiDiretto(QStringLiteral("release savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
             if (IsDDL(r.sql)) {
-                m_cacheColonne.clear();
+                SvuotaCacheCatalogo();
                 registraTabellaGlobale(sql);
             }
             return n;
@@ -442,8 +488,39 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
                 } catch (const EDatabaseError&) {
                 }
             }
+            // made meanwhile by a session that did not wait for the lock: there now
+            if (!creato.isEmpty() && creazioneDuplicata(e) && !creazioneRipetuta) {
+                creazioneRipetuta = true;
+                continue;
+            }
             throw;
         }
+    }
+}
+
+int TUniConnection::creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out,
+                                const QString& oggetto)
+{
+    // Two workstations starting together both find the object missing, and the
+    // second fails on the catalogue's unique index. The lock on the object's name,
+    // held until the creation is committed, makes the others wait and find it there.
+    const QString blocca = QStringLiteral("select pg_advisory_xact_lock(?, ?)");
+    if (m_inTransazione) {
+        eseguiDiretto(blocca, chiaveCreazione(oggetto), Modo::Esegui, nullptr);
+        return eseguiDiretto(sql, parametri, modo, out);
+    }
+    eseguiDiretto(QStringLiteral("begin"), {}, Modo::Esegui, nullptr);
+    try {
+        eseguiDiretto(blocca, chiaveCreazione(oggetto), Modo::Esegui, nullptr);
+        const int n = eseguiDiretto(sql, parametri, modo, out);
+        eseguiDiretto(QStringLiteral("commit"), {}, Modo::Esegui, nullptr);
+        return n;
+    } catch (...) {
+        try {
+            eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
+        } catch (const EDatabaseError&) {
+        }
+        throw;
     }
 }
 
@@ -640,6 +717,17 @@ TFieldDefs TUniConnection::ColonneTabella(const QString& tabella)
     if (!c.isEmpty())
         m_cacheColonne.insert(chiave, c);
     return c;
+}
+
+QStringList TUniConnection::ChiaveTabella(const QString& tabella)
+{
+    const QString chiave = tabella.toLower();
+    auto it = m_cacheChiavi.constFind(chiave);
+    if (it != m_cacheChiavi.constEnd())
+        return *it;
+    const QStringList k = m_dialetto->ChiaveTabella(*this, tabella);
+    m_cacheChiavi.insert(chiave, k);
+    return k;
 }
 
 void TUniConnection::IniziaTransazione()

@@ -86,7 +86,14 @@ public:
 
     // Columns of a table from the catalogue (cached until the next schema change).
     TFieldDefs ColonneTabella(const QString& tabella);
-    void SvuotaCacheCatalogo() { m_cacheColonne.clear(); }
+    // The columns that tell the table's rows apart (its primary key or a unique
+    // index; cached the same way); empty when there are none.
+    QStringList ChiaveTabella(const QString& tabella);
+    void SvuotaCacheCatalogo()
+    {
+        m_cacheColonne.clear();
+        m_cacheChiavi.clear();
+    }
 
     // Every statement text as sent, with its values (the trace monitor).
     std::function<void(const QString&)> Traccia;
@@ -102,6 +109,9 @@ private:
     enum class Modo { Esegui, Interroga };
     int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out);
     int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out);
+    // A "create ... if not exists" of an object the workstations share (PostgreSQL).
+    int creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out,
+                    const QString& oggetto);
     [[noreturn]] void lanciaErrore(const QSqlError& e, const QString& sql);
     void riconnetti();
     void traccia(const QString& sql, const QVariantList& parametri);
@@ -116,4 +126,5 @@ private:
     QSet<int> m_tipiTestoCreati;
     bool m_registroGlobaliPronto = false;
     QHash<QString, TFieldDefs> m_cacheColonne;
+    QHash<QString, QStringList> m_cacheChiavi;
 };

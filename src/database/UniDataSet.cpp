@@ -22,6 +22,21 @@ QString nomeTabellaSQL(const QString& tabella)
     return quota(tabella.toLower());
 }
 
+// A value read back exactly as the server keeps it: only such a key finds its row by "=".
+bool valoreEsatto(TFieldType tipo)
+{
+    switch (tipo) {
+    case ftString:
+    case ftMemo:
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftDate:
+    case ftBoolean: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 TCustomUniDataSet::TCustomUniDataSet(std::shared_ptr<TUniConnection> connessione)
@@ -159,21 +174,66 @@ void TCustomUniDataSet::Refresh()
 
 QString TCustomUniDataSet::condizioneRiga(const TRiga& riga, QVariantList& parametri) const
 {
-    const TDialect& d = connessione().Dialetto();
-    QString w = d.EspressioneRowId() + QStringLiteral(" = ") + d.SegnapostoRowId();
-    parametri << riga.rowId;
-    if (d.Motore() == TMotoreDB::SQLite) {
-        // rowid stays the same when another session changes the row: the values read
-        // must still be there
-        for (int i = 0; i < FieldCount(); ++i) {
-            const TFieldDef& f = FieldDefs()[i];
-            w += QStringLiteral(" and ") + quota(f.Name) + QStringLiteral(" is ?");
-            if (IsTipoTesto(f.DataType))
-                w += QStringLiteral(" collate binary");
-            parametri << riga.valori.value(i);
+    TUniConnection& c = connessione();
+    const TDialect& d = c.Dialetto();
+    // the fields that are columns of the table (not expressions of the statement)
+    QSet<QString> colonneTabella;
+    for (const TFieldDef& col : c.ColonneTabella(m_tabellaAggiornamento))
+        colonneTabella.insert(col.Name.toLower());
+    QStringList w;
+    // the table's key finds the row; without one, the row id does, but a row id is
+    // given again to another row once the old one is gone (PostgreSQL's ctid)
+    bool perChiave = false;
+    const QStringList chiave = c.ChiaveTabella(m_tabellaAggiornamento);
+    if (!chiave.isEmpty()) {
+        QStringList perNome;
+        QVariantList valori;
+        perChiave = true;
+        for (const QString& k : chiave) {
+            const TField* f = FindField(k);
+            const QVariant v = f ? riga.valori.value(f->Index()) : QVariant();
+            if (!f || !v.isValid() || v.isNull() || !valoreEsatto(f->DataType())) {
+                perChiave = false;
+                break;
+            }
+            perNome << quota(f->FieldName()) + QStringLiteral(" = ?");
+            valori << v;
+        }
+        if (perChiave) {
+            w << perNome;
+            parametri << valori;
         }
     }
-    return w;
+    if (!perChiave) {
+        w << d.EspressioneRowId() + QStringLiteral(" = ") + d.SegnapostoRowId();
+        parametri << riga.rowId;
+    }
+    // and it must still hold the values read: otherwise another user changed it
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TFieldDef& f = FieldDefs()[i];
+        if (!colonneTabella.isEmpty() && !colonneTabella.contains(f.Name.toLower()))
+            continue;
+        w << d.CondizioneValoreLetto(quota(f.Name), f.DataType, riga.valori.value(i), parametri);
+    }
+    return w.join(QStringLiteral(" and "));
+}
+
+void TCustomUniDataSet::rigaDalServer(TRiga& riga, const TRisultatoQuery& r) const
+{
+    if (r.Righe.empty())
+        return;
+    const QVector<QVariant>& valori = r.Righe.front();
+    riga.rowId = valori.value(0);
+    for (int k = 1; k < r.Campi.size(); ++k) {
+        const TField* f = FindField(r.Campi[k].Name);
+        if (!f)
+            continue;
+        try {
+            riga.valori[f->Index()] = ConvertiValoreCampo(valori.value(k), f->Def());
+        } catch (const EDatabaseError&) {
+            riga.valori[f->Index()] = valori.value(k);
+        }
+    }
 }
 
 void TCustomUniDataSet::DoUpdateRow(TRiga& riga, const TRiga& originale, const QVector<bool>& cambiati)
@@ -189,21 +249,16 @@ void TCustomUniDataSet::DoUpdateRow(TRiga& riga, const TRiga& originale, const Q
     }
     if (set.isEmpty())
         return;
-    QString sql = QStringLiteral("update ") + nomeTabellaSQL(m_tabellaAggiornamento) + QStringLiteral(" set ")
-        + set.join(QStringLiteral(", ")) + QStringLiteral(" where ") + condizioneRiga(originale, parametri);
-    const bool postgres = c.Motore() == TMotoreDB::PostgreSQL;
-    if (postgres)
-        sql += QStringLiteral(" returning ctid");
+    // the row as the server keeps it now: its row id (PostgreSQL moves the row at each
+    // update) and its values, which the next change of it is checked against
+    const QString sql = QStringLiteral("update ") + nomeTabellaSQL(m_tabellaAggiornamento) + QStringLiteral(" set ")
+        + set.join(QStringLiteral(", ")) + QStringLiteral(" where ") + condizioneRiga(originale, parametri)
+        + QStringLiteral(" returning ") + c.Dialetto().EspressioneRowId() + QStringLiteral(", *");
     EseguiConAttesaBlocchi(&c, [&]() {
-        if (postgres) {
-            // each update moves the row: its new ctid is where it is now
-            const TRisultatoQuery r = c.Interroga(sql, parametri);
-            if (r.Righe.empty())
-                GeneraErroreRecordCambiato(m_tabellaAggiornamento);
-            riga.rowId = r.Righe.front().front();
-        } else if (c.Esegui(sql, parametri) == 0) {
+        const TRisultatoQuery r = c.Interroga(sql, parametri);
+        if (r.Righe.empty())
             GeneraErroreRecordCambiato(m_tabellaAggiornamento);
-        }
+        rigaDalServer(riga, r);
     });
 }
 
@@ -230,20 +285,7 @@ void TCustomUniDataSet::DoInsertRow(TRiga& nuova, const QVector<bool>& assegnati
     sql += QStringLiteral(" returning ") + c.Dialetto().EspressioneRowId() + QStringLiteral(", *");
     TRisultatoQuery r;
     EseguiConAttesaBlocchi(&c, [&]() { r = c.Interroga(sql, parametri); });
-    if (r.Righe.empty())
-        return;
-    const QVector<QVariant>& riga = r.Righe.front();
-    nuova.rowId = riga.value(0);
-    for (int k = 1; k < r.Campi.size(); ++k) {
-        const TField* f = FindField(r.Campi[k].Name);
-        if (!f)
-            continue;
-        try {
-            nuova.valori[f->Index()] = ConvertiValoreCampo(riga.value(k), f->Def());
-        } catch (const EDatabaseError&) {
-            nuova.valori[f->Index()] = riga.value(k);
-        }
-    }
+    rigaDalServer(nuova, r);
 }
 
 void TCustomUniDataSet::DoDeleteRow(const TRiga& riga)

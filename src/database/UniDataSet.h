@@ -1,7 +1,8 @@
 #pragma once
 // Data sets over a database session: TUniQuery (a statement) and TUniTable (a whole
-// table in key order). A query on one table and a table write posted rows back
-// through the engine's row id; an update or delete that finds its row changed or
+// table in key order). A query on one table and a table write posted rows back to
+// the row read, found by the table's key (or the engine's row id where the table has
+// none) holding the values read; an update or delete that finds its row changed or
 // gone raises the "changed by another user" error and writes nothing.
 // TUniSQL and TUniScript run statements that return no rows.
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 class TUniConnection;
+struct TRisultatoQuery;
 
 class TCustomUniDataSet : public TDataSet {
 public:
@@ -47,7 +49,10 @@ protected:
 
 private:
     void carica(const QString& sql, bool conRowId);
+    // The row as it was read: by the table's key (else its row id) and the values read.
     QString condizioneRiga(const TRiga& riga, QVariantList& parametri) const;
+    // Takes the row id and the values of the row a statement returned.
+    void rigaDalServer(TRiga& riga, const TRisultatoQuery& r) const;
 
     std::shared_ptr<TUniConnection> m_connessione;
     QString m_tabellaAggiornamento;

@@ -155,3 +155,124 @@ TEST_P(Scrittura, RigaCancellataDaUnAltroUtente)
     db->ChiudiDataSet(t);
     EXPECT_EQ(cognomi(), (QStringList{QStringLiteral("cambiato"), QStringLiteral("secondo")}));
 }
+
+// The row read is gone from its row id and another row took the id: PostgreSQL gives
+// the slot of an updated row to a new one once vacuum has cleaned it, SQLite the
+// highest rowid once its row is deleted. The edit must reach no row but its own.
+TEST_P(Scrittura, RigaIdRiusatoDaUnAltraRiga)
+{
+    esegui(QStringLiteral("create index soggetti_idx on soggetti (key1)"));
+    auto altro = nuovaSessione();
+    TUniTable* t = apri();
+    ASSERT_NE(t, nullptr);
+    const QString letta = postgres() ? QStringLiteral("secondo") : QStringLiteral("terzo");
+    ASSERT_TRUE(t->Locate(QStringLiteral("cognome"), letta));
+    const QVariant id = valore(TIstruzioneSQL(postgres() ? QStringLiteral("select ctid::text from soggetti where cognome = ?")
+                                                          : QStringLiteral("select rowid from soggetti where cognome = ?"),
+                                              {letta}));
+    if (postgres()) {
+        // a key changes: each update leaves the old version behind (no in-page chain)
+        esegui(*altro, TIstruzioneSQL(QStringLiteral("update soggetti set key1 = 'A2' where cognome = ?"), {letta}));
+        esegui(*altro, TIstruzioneSQL(QStringLiteral("update soggetti set key1 = 'A3', importo = 22 where cognome = ?"), {letta}));
+        esegui(*altro, QStringLiteral("vacuum soggetti"));
+    } else {
+        esegui(*altro, TIstruzioneSQL(QStringLiteral("delete from soggetti where cognome = ?"), {letta}));
+    }
+    esegui(*altro, QStringLiteral("insert into soggetti (key1, cognome, importo) values ('C', 'intruso', 9)"));
+    ASSERT_EQ(valore(QStringLiteral("select ") + (postgres() ? QStringLiteral("ctid::text") : QStringLiteral("rowid"))
+                     + QStringLiteral(" from soggetti where cognome = 'intruso'")),
+              id)
+        << "the new row did not take the row id of the row read";
+    auto contenuto = [&] {
+        QStringList out;
+        TUniQuery* q = db->EseguiQuery(QStringLiteral("select key1, cognome, importo from soggetti order by cognome"), false,
+                                       QString(), true);
+        for (q->First(); !q->Eof(); q->Next())
+            out << q->Fields(0).AsString() + QLatin1Char('|') + q->Fields(1).AsString() + QLatin1Char('|')
+                    + q->Fields(2).AsString();
+        db->ChiudiDataSet(q);
+        return out;
+    };
+    const QStringList atteso = contenuto();
+    t->Edit();
+    t->FieldByName(QStringLiteral("cognome")).SetAsString(QStringLiteral("mio"));
+    try {
+        t->Post();
+        ADD_FAILURE() << "the edit was written to another row";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.kind(), TTipoErroreDB::RecordCambiato);
+    }
+    t->Cancel();
+    EXPECT_EQ(contenuto(), atteso);
+    // nor does deleting the row read remove the row that took its id
+    ASSERT_TRUE(t->Locate(QStringLiteral("cognome"), letta));
+    try {
+        t->Delete();
+        ADD_FAILURE() << "another row was deleted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.kind(), TTipoErroreDB::RecordCambiato);
+    }
+    db->ChiudiDataSet(t);
+    EXPECT_EQ(contenuto(), atteso);
+}
+
+// A table with a key: the row is found by its key, wherever the engine moved it, and
+// must still hold the values read.
+TEST_P(Scrittura, TabellaConChiaveScriveLaRigaDellaChiave)
+{
+    esegui(QStringLiteral("create table anagrafe (key1 varchar(16) not null, cognome varchar(40) default '', "
+                          "importo decimal(15,5) default 0)"));
+    esegui(QStringLiteral("create unique index anagrafe_idx on anagrafe (key1)"));
+    esegui(QStringLiteral("insert into anagrafe (key1, cognome, importo) values ('A', 'rossi', 1)"));
+    esegui(QStringLiteral("insert into anagrafe (key1, cognome, importo) values ('B', 'bianchi', 2)"));
+    auto altro = nuovaSessione();
+    TUniTable* t = db->ApriTabella(QStringLiteral("anagrafe"), QString(), true, false, true, true);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->Locate(QStringLiteral("key1"), QStringLiteral("B")));
+    // rewritten as it was: PostgreSQL moves the row, nothing in it changed
+    esegui(*altro, QStringLiteral("update anagrafe set importo = importo where key1 = 'B'"));
+    t->Edit();
+    t->FieldByName(QStringLiteral("cognome")).SetAsString(QStringLiteral("verdi"));
+    t->Post();
+    EXPECT_EQ(valore(QStringLiteral("select cognome from anagrafe where key1 = 'B'")).toString(), QStringLiteral("verdi"));
+    EXPECT_EQ(valore(QStringLiteral("select cognome from anagrafe where key1 = 'A'")).toString(), QStringLiteral("rossi"));
+    // a change of case alone is a change (text columns ignore case in comparisons)
+    esegui(*altro, QStringLiteral("update anagrafe set cognome = 'VERDI' where key1 = 'B'"));
+    t->Edit();
+    t->FieldByName(QStringLiteral("importo")).SetAsFloat(5);
+    try {
+        t->Post();
+        ADD_FAILURE() << "the other user's change was overwritten";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.kind(), TTipoErroreDB::RecordCambiato);
+    }
+    t->Cancel();
+    db->ChiudiDataSet(t);
+    EXPECT_EQ(valore(QStringLiteral("select cognome from anagrafe where key1 = 'B'")).toString(), QStringLiteral("VERDI"));
+    EXPECT_DOUBLE_EQ(valore(QStringLiteral("select importo from anagrafe where key1 = 'B'")).toDouble(), 2);
+}
+
+// Values the engine keeps more finely than they are read (microseconds, numerics of
+// more digits than a double holds) do not make an untouched row look changed.
+TEST_P(Scrittura, ValoriLettiNonSembranoCambiati)
+{
+    esegui(QStringLiteral("create table misure (nota varchar(20), quando datetime, grande decimal(19,4), reale float, "
+                          "attivo bit, dati varbinary(max))"));
+    esegui(postgres() ? QStringLiteral("insert into misure values ('x', '2025-03-01 10:11:12.345678', "
+                                       "123456789012345.6789, 0.1, true, decode('00ff10', 'hex'))")
+                      : QStringLiteral("insert into misure values ('x', '2025-03-01 10:11:12.345', "
+                                       "123456789012345.6789, 0.1, 1, x'00ff10')"));
+    TUniTable* t = db->ApriTabella(QStringLiteral("misure"), QString(), true, false, true, true);
+    ASSERT_NE(t, nullptr);
+    for (const char* nota : {"uno", "due"}) {
+        t->Edit();
+        t->FieldByName(QStringLiteral("nota")).SetAsString(QString::fromLatin1(nota));
+        EXPECT_NO_THROW(t->Post()) << nota;
+        if (t->State() != dsBrowse)
+            t->Cancel();
+    }
+    t->Delete();
+    EXPECT_EQ(t->RecordCount(), 0);
+    db->ChiudiDataSet(t);
+    EXPECT_EQ(valore(QStringLiteral("select count(*) from misure")).toInt(), 0);
+}
