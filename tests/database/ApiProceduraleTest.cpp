@@ -23,7 +23,7 @@ protected:
     }
     int conta(const TIstruzioneSQL& condizione)
     {
-        TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("count(*)")}) + SQLFrom(QStringLiteral("quadro")) + SQLWhere(condizione));
+        TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral("select count(*) ")) + SQLFrom(QStringLiteral("quadro")) + SQLWhere(condizione));
         if (!q) {
             ADD_FAILURE() << condizione.Descrizione().toStdString();
             return -1;
