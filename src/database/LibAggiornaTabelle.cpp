@@ -7,6 +7,7 @@
 #include "database/LibLockUtils.h"
 #include "database/LibResUtils.h"
 #include "database/LibSchemaTabelle.h"
+#include "database/NomeSQL.h"
 #include "frame/LibFormati.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
@@ -21,7 +22,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 
@@ -92,6 +92,11 @@ std::optional<QStringList> TabelleDelDatabase()
     for (const QString& t : *tabelle) {
         if (t.contains(QLatin1Char('#')) || t.compare(listaLock, Qt::CaseInsensitive) == 0)
             continue;
+        // the program makes no table so named: one made otherwise is neither read nor dropped by name
+        if (!IsNomeSQL(t)) {
+            ScriviLog({QStringLiteral("Tabella ignorata: ") + MessaggioNomeSQLNonValido(t, QStringLiteral("catalogo del database"))});
+            continue;
+        }
         out << t;
     }
     return out;
@@ -117,10 +122,11 @@ void AggiornaTabelleDaImportaDati()
             if (!QFileInfo::exists(file))
                 continue;
             const QString tabella = QFileInfo(file).completeBaseName().toLower();
-            static const QRegularExpression semplice(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-            if (!semplice.match(tabella).hasMatch()) {
+            if (!IsNomeSQL(tabella)) {
                 // the name becomes a table's: a file named otherwise is left where it is
-                ViewMessaggio({QStringLiteral("Nome file non valido per una tabella: ") + file}, QString(), MSG_KIND_INFORMAZIONE);
+                ViewMessaggio({QStringLiteral("Nome file non valido per una tabella: ") + file,
+                               MessaggioNomeSQLNonValido(tabella, QStringLiteral("file ") + file)},
+                              QString(), MSG_KIND_INFORMAZIONE);
                 continue;
             }
             SetProgressSplashForm(QStringLiteral("Aggiornamento tabella: ") + tabella, i, n);
@@ -395,7 +401,7 @@ bool RistrutturaVincoliTabella(const QString& NomeTabella)
     TUniQuery* q = nullptr;
     bool esito = false;
     try {
-        q = EseguiQuery(QStringLiteral("select * from ") + T);
+        q = EseguiQuery(QStringLiteral("select * from ") + NomeTabellaSQL(T));
         if (q) {
             const QString B = QStringLiteral("_bck_") + StampOra();
             if (CopiaTabella(T, B)) {

@@ -4,6 +4,7 @@
 #include "database/LibDBApi.h"
 #include "database/LibLockUtils.h"
 #include "database/LibSchemaTabelle.h"
+#include "database/NomeSQL.h"
 #include "frame/LibFormati.h"
 #include "frame/LibForms.h"
 #include "frame/LibIniUtils.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -30,8 +30,7 @@ bool Connesso()
 // plain names.
 bool NomeSemplice(const QString& nome)
 {
-    static const QRegularExpression semplice(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return semplice.match(nome).hasMatch();
+    return IsNomeSQL(nome);
 }
 
 // The wait window of the XML operation running now (XMLProgressCallBack writes there).

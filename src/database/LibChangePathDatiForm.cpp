@@ -10,6 +10,7 @@
 #include "database/LibLockUtils.h"
 #include "database/LibResUtils.h"
 #include "database/LibSchemaTabelle.h"
+#include "database/NomeSQL.h"
 #include "database/UniConnection.h"
 #include "database/UniDataSet.h"
 #include "frame/LibFormati.h"
@@ -154,6 +155,13 @@ bool CopiaTabellaTraDatabase(const QString& DatabaseSource, const QString& Tabel
 {
     if (!UniDB || !UniDB->Connesso())
         return false;
+    // the name was read from the other database's catalogue
+    if (!IsNomeSQL(Tabella)) {
+        ViewMessaggio({QStringLiteral("Tabella non copiata"),
+                       MessaggioNomeSQLNonValido(Tabella, QStringLiteral("database ") + DatabaseSource)},
+                      QString(), MSG_KIND_ERRORE);
+        return false;
+    }
     TUniQuery* query = nullptr;
     std::unique_ptr<TUniDB> sorgente;
     try {

@@ -3,6 +3,7 @@
 #include "database/AttesaBlocchi.h"
 #include "database/DBError.h"
 #include "database/LockTabelleHook.h"
+#include "database/NomeSQL.h"
 #include "database/PresenzeSQLite.h"
 #include "database/SqlTesto.h"
 #include "frame/LibGlobals.h"
@@ -554,7 +555,7 @@ bool TUniDB::LoadFromDataSet(const QString& NomeTabellaDest, TDataSet* DataSet)
         QStringList segnaposto;
         for (int i = 0; i < colonne.size(); ++i)
             segnaposto << QStringLiteral("?");
-        const QString destinazione = NomeTabellaDest.contains(QLatin1Char('#')) ? NomeTabellaDest
+        const QString destinazione = NomeTabellaDest.contains(QLatin1Char('#')) ? NomeTabellaSQL(NomeTabellaDest)
                                                                                  : TDialect::QuotaNome(NomeTabellaDest.toLower());
         const QString sql = QStringLiteral("insert into ") + destinazione + QStringLiteral(" (") + colonne.join(QStringLiteral(", "))
             + QStringLiteral(") values (") + segnaposto.join(QStringLiteral(", ")) + QLatin1Char(')');

@@ -1,6 +1,7 @@
 #include "database/LibDBApi.h"
 
 #include "database/DBError.h"
+#include "database/NomeSQL.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
@@ -14,12 +15,10 @@ bool connesso()
     return UniDB && UniDB->Connesso();
 }
 
-// Names written into statement text: program constants, never values.
+// Names written into statement text, never values.
 QString nomeSicuro(const QString& nome)
 {
-    if (nome.contains(QLatin1Char('\'')) || nome.contains(QLatin1Char('"')) || nome.contains(QLatin1Char(';'))
-        || nome.contains(QLatin1String("--")) || nome.contains(QLatin1String("/*")))
-        throw EDatabaseError(QStringLiteral("Nome non valido in un'istruzione SQL: ") + nome, TTipoErroreDB::Uso);
+    VerificaNomeSQL(nome, QStringLiteral("istruzione SQL"), true);
     return nome;
 }
 
@@ -37,12 +36,12 @@ QString nomiSicuri(const QStringList& nomi)
 
 bool EseguiSQL(const QString& SQL, const QStringList& NomeTabelleLock, const QString& InfoLock, bool ViewError)
 {
-    return EseguiSQL(TIstruzioneSQL(PreparaSQL(SQL)), NomeTabelleLock, InfoLock, ViewError);
+    return EseguiSQL(TIstruzioneSQL(SQL), NomeTabelleLock, InfoLock, ViewError);
 }
 
 bool EseguiSQL(const char* SQL, const QStringList& NomeTabelleLock, const QString& InfoLock, bool ViewError)
 {
-    return EseguiSQL(QString::fromUtf8(SQL), NomeTabelleLock, InfoLock, ViewError);
+    return EseguiSQL(TIstruzioneSQL(PreparaSQL(QString::fromUtf8(SQL))), NomeTabelleLock, InfoLock, ViewError);
 }
 
 bool EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelleLock, const QString& InfoLock, bool ViewError)
@@ -55,12 +54,12 @@ bool EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelleLock, co
 
 TUniQuery* EseguiQuery(const QString& SQL, bool AbilitaLock, const QString& InfoLock, bool ViewError)
 {
-    return EseguiQuery(TIstruzioneSQL(PreparaSQL(SQL)), AbilitaLock, InfoLock, ViewError);
+    return EseguiQuery(TIstruzioneSQL(SQL), AbilitaLock, InfoLock, ViewError);
 }
 
 TUniQuery* EseguiQuery(const char* SQL, bool AbilitaLock, const QString& InfoLock, bool ViewError)
 {
-    return EseguiQuery(QString::fromUtf8(SQL), AbilitaLock, InfoLock, ViewError);
+    return EseguiQuery(TIstruzioneSQL(PreparaSQL(QString::fromUtf8(SQL))), AbilitaLock, InfoLock, ViewError);
 }
 
 TUniQuery* EseguiQuery(const TIstruzioneSQL& SQL, bool AbilitaLock, const QString& InfoLock, bool ViewError)

@@ -3,10 +3,13 @@
 // tables on the one database object UniDB, the SQL builders, the transaction
 // brackets and the forwarders to the object.
 //
-// Statement text: a constant statement (a QString) may still write its constant
-// texts between double quotes: PreparaSQL doubles apostrophes and turns double quotes
-// into apostrophes before it runs. Values never enter the text: the builders return
-// text with "?" and the values to bind (TIstruzioneSQL), and those run unprepared.
+// Statement text: a constant statement written in the code as a literal (const char*)
+// may still write its constant texts between double quotes: PreparaSQL doubles
+// apostrophes and turns double quotes into apostrophes before it runs. Text built at
+// run time (a QString) runs as it stands, so that nothing joined into it can turn into
+// a string's end, and a name the dialect quoted stays a name. Values never enter the
+// text: the builders return text with "?" and the values to bind (TIstruzioneSQL),
+// and neither the text nor the values of those are rewritten.
 
 #include "database/LibDB.h"
 
@@ -56,8 +59,8 @@ QString TestoOperatoreSQL(TOperatoreSQL op);
 // Joins two pieces: texts one after the other, values in the same order.
 TIstruzioneSQL operator+(const TIstruzioneSQL& a, const TIstruzioneSQL& b);
 
-// Names (columns, tables) are written into the text as they are: they must be plain
-// names; anything else raises.
+// Names (columns, tables) are written into the text as they are: they must pass
+// IsNomeSQL (NomeSQL.h; a table may be temporary); anything else raises.
 TIstruzioneSQL SQLSelect(const QStringList& NomiCampi);
 TIstruzioneSQL SQLFrom(const QString& NomeTabella);
 TIstruzioneSQL SQLWhere(const TIstruzioneSQL& Condizione);

@@ -4,6 +4,7 @@
 #include "database/LibDB.h"
 
 #include "database/LibResUtils.h"
+#include "database/NomeSQL.h"
 
 #include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
@@ -123,7 +124,14 @@ TListaCampiDef TUniDB::GetListaCampiTabella(const QString& NomeTabella)
 {
     if (NomeTabella.trimmed().isEmpty())
         return {};
-    TUniQuery* q = EseguiQuery(QStringLiteral("select top 1 * from ") + NomeTabella, false, QString(), false);
+    QString nome;
+    try {
+        nome = NomeTabellaSQL(NomeTabella);
+    } catch (const EDatabaseError&) {
+        LogEccezione(QStringLiteral("GetListaCampiTabella"));
+        return {};
+    }
+    TUniQuery* q = EseguiQuery(QStringLiteral("select top 1 * from ") + nome, false, QString(), false);
     if (!q)
         return {};
     const TListaCampiDef lista = GetListaCampiTabella(static_cast<TDataSet*>(q));
@@ -137,6 +145,13 @@ QString TUniDB::ListaCampiToSQL(const TListaCampiDef& ListaCampi)
         const TDialect* d = m_connesso && m_connessione ? &m_connessione->Dialetto() : nullptr;
         QString righe;
         for (const TCampoDef& c : ListaCampi) {
+            // columns of a data set may come from a file (dBase, XML): no statement for a name refused
+            if (!IsNomeSQL(c.Nome)) {
+                ViewMessaggio({QStringLiteral("Nome funzione: ListaCampiToSQL"),
+                               MessaggioNomeSQLNonValido(c.Nome, QStringLiteral("colonna"))},
+                              QString(), MSG_KIND_ERRORE);
+                return QString();
+            }
             QString tipo;
             if (d && c.Tipo == tcText)
                 tipo = d->TipoTesto(c.Size, c.Nome) + QStringLiteral(" default ''");

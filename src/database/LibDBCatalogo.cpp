@@ -4,6 +4,7 @@
 
 #include "database/DBError.h"
 #include "database/LockTabelleHook.h"
+#include "database/NomeSQL.h"
 #include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
 
@@ -195,7 +196,14 @@ int TUniDB::GetNumeroCampi(const QString& NomeTabella)
 {
     if (!m_connesso || NomeTabella.trimmed().isEmpty())
         return 0;
-    TUniQuery* q = EseguiQuery(QStringLiteral("select top 1 * from ") + NomeTabella, false, QString(), false);
+    QString nome;
+    try {
+        nome = NomeTabellaSQL(NomeTabella);
+    } catch (const EDatabaseError&) {
+        LogEccezione(QStringLiteral("GetNumeroCampi"));
+        return 0;
+    }
+    TUniQuery* q = EseguiQuery(QStringLiteral("select top 1 * from ") + nome, false, QString(), false);
     if (!q)
         return 0;
     const int n = GetNumeroCampi(static_cast<TDataSet*>(q));

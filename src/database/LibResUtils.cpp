@@ -1,6 +1,7 @@
 #include "database/LibResUtils.h"
 
 #include "database/LibFileTabelle.h"
+#include "database/NomeSQL.h"
 #include "database/SchemaInterno.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -216,18 +217,15 @@ std::unique_ptr<TResInfo> CreaResInfo(const QString& NomeFileRes, int IdRes, con
     if (!tabella.isEmpty()) {
         const QStringList righe{QStringLiteral("Nome tabella non valida: ") + tabella,
                                 QStringLiteral("Sezione: ") + kGlobale, lineaRes, lineaInf};
-        // The name goes into statements as it stands: nothing but a plain identifier.
-        bool caratteriValidi = true;
-        for (const QChar c : tabella)
-            caratteriValidi = caratteriValidi
-                              && ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                                  || c == QLatin1Char('_') || c == QLatin1Char('.'));
-        if (tabella[0].isDigit() || tabella.contains(QLatin1Char('-')) || !caratteriValidi)
-            GeneraEccezioneRighe(righe);
-        if (tabella.contains(QStringLiteral(".dbf"))) {
+        if (tabella.endsWith(QStringLiteral(".dbf"))) {
             ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
             tabella = senzaEstensione(tabella);
         }
+        // The name goes into statements as it stands.
+        if (!IsNomeSQL(tabella))
+            GeneraEccezioneRighe({QStringLiteral("Nome tabella non valida: ") + tabella,
+                                  MessaggioNomeSQLNonValido(tabella, QStringLiteral("FileDBF")),
+                                  QStringLiteral("Sezione: ") + kGlobale, lineaRes, lineaInf});
     }
     ini.writeString(kGlobale, QStringLiteral("FileDBF"), tabella);
 
@@ -259,15 +257,17 @@ std::unique_ptr<TResInfo> CreaResInfo(const QString& NomeFileRes, int IdRes, con
         if (res->IndexOfSection(sezione) != i)
             GeneraEccezioneRighe({lineaResM, lineaInf, lineaSez, QStringLiteral("Sezione duplicata")});
 
-        QString nonValidi;
-        for (const QChar c : sezione) {
-            const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')
-                            || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
-            if (!ok)
-                nonValidi += c;
+        // a column's name: into statements as it stands, and in lower case, as the
+        // catalogue of either engine gives it back
+        if (!IsNomeSQL(sezione) || sezione != sezione.toLower()) {
+            QString nonValidi;
+            for (const QChar c : sezione)
+                if (!(IsNomeSQL(QStringLiteral("a") + c) && c == c.toLower()))
+                    nonValidi += c;
+            GeneraEccezioneRighe({lineaResM, lineaInf, lineaSez,
+                                  nonValidi.isEmpty() ? MessaggioNomeSQLNonValido(sezione, QStringLiteral("campo"))
+                                                      : QStringLiteral("Carattere non valido = ") + nonValidi});
         }
-        if (!nonValidi.isEmpty())
-            GeneraEccezioneRighe({lineaResM, lineaInf, lineaSez, QStringLiteral("Carattere non valido = ") + nonValidi});
         for (const char* parola : {"at", "is", "check"})
             if (sezione.compare(QString::fromLatin1(parola), Qt::CaseInsensitive) == 0)
                 GeneraEccezioneRighe({lineaResM, lineaInf, lineaSez, QStringLiteral("Nome campo = comando SQL")});
@@ -463,6 +463,11 @@ QString GetNomeTabellaResEsterna(int IdRes, TModoErrore ModoErrore, const QStrin
     }
     if (!valore.contains(QStringLiteral("dbf"), Qt::CaseInsensitive)) {
         valore = senzaEstensione(valore);
+        if (!IsNomeSQL(valore)) {
+            segnalaErrore(ModoErrore, {MessaggioNomeSQLNonValido(valore, QStringLiteral("FileDBF")), lineaInf, lineaId},
+                          routine);
+            return QString();
+        }
         if (!schemainterno::EsisteTabella(valore)) {
             segnalaErrore(ModoErrore, {QStringLiteral("Tabella non trovata: ") + valore, lineaInf, lineaId}, routine);
             return QString();

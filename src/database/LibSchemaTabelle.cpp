@@ -1,5 +1,6 @@
 #include "database/LibSchemaTabelle.h"
 
+#include "database/NomeSQL.h"
 #include "database/VirtualTableXML.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"
@@ -7,7 +8,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 #include <memory>
 
 namespace {
@@ -19,14 +19,9 @@ bool Connesso()
     return UniDB && UniDB->Connesso();
 }
 
-// A name as a statement writes it: one that is not a plain identifier (a table named
-// by digits only) between square brackets, which the dialect quotes.
 QString NomeSQL(const QString& nome)
 {
-    static const QRegularExpression semplice(QStringLiteral("^[A-Za-z_#][A-Za-z0-9_#]*$"));
-    if (semplice.match(nome).hasMatch() || (nome.startsWith(QLatin1Char('[')) && nome.endsWith(QLatin1Char(']'))))
-        return nome;
-    return QLatin1Char('[') + nome + QLatin1Char(']');
+    return NomeTabellaSQL(nome);
 }
 
 // The name the catalogue keeps: quotes and brackets removed; temporary names as the
@@ -718,6 +713,13 @@ bool CaricaFileXML(const QString& funzione, const QString& F, TVirtualTable& L, 
                            QStringLiteral("Tipo non trovato:"), QStringLiteral("Nome campo: ") + d.Name,
                            QStringLiteral("DataType: ") + NomeTipoCampoDati(d.DataType),
                            QStringLiteral("Precision: %1").arg(d.Precision), QStringLiteral("Size: %1").arg(d.Size)});
+            return false;
+        }
+        // the file's names become a table's columns: a crafted one would be a statement
+        if (!IsNomeSQL(d.Name)) {
+            ViewMessaggio({QStringLiteral("Nome funzione: ") + funzione,
+                           MessaggioNomeSQLNonValido(d.Name, QStringLiteral("colonna del file ") + F)},
+                          QString(), MSG_KIND_ERRORE);
             return false;
         }
         TCampoDef c;

@@ -1,5 +1,6 @@
 #include "database/UniConnection.h"
 
+#include "database/NomeSQL.h"
 #include "database/PresenzeSQLite.h"
 #include "database/SqlTesto.h"
 #include "frame/LibGlobals.h"
@@ -582,7 +583,15 @@ void TUniConnection::SpazzaTabelleGlobali()
         const TRisultatoQuery r = Interroga(QStringLiteral("select nome, sessione from ") + kRegistroGlobali);
         for (const auto& riga : r.Righe) {
             const QString nome = riga.value(0).toString();
-            if (!nome.startsWith(QLatin1String("##")) || m_dialetto->SessioneViva(*this, riga.value(1).toString()))
+            // a row is data, not the program's statement: a name that is no "##" table is only forgotten
+            if (!nome.startsWith(QLatin1String("##")) || !IsNomeSQL(nome, true)) {
+                try {
+                    Esegui(QStringLiteral("delete from ") + kRegistroGlobali + QStringLiteral(" where nome = ?"), {nome});
+                } catch (const EDatabaseError&) {
+                }
+                continue;
+            }
+            if (m_dialetto->SessioneViva(*this, riga.value(1).toString()))
                 continue;
             try {
                 Esegui(QStringLiteral("drop table if exists ") + nome);

@@ -2,6 +2,7 @@
 
 #include "database/AttesaBlocchi.h"
 #include "database/DBError.h"
+#include "database/NomeSQL.h"
 #include "database/SqlTesto.h"
 #include "database/UniConnection.h"
 
@@ -14,11 +15,14 @@ QString quota(const QString& nome)
     return TDialect::QuotaNome(nome);
 }
 
-// The table name as statement text: temporary names stay "#name" for the dialect.
+// The table name as statement text: temporary names stay "#name" for the dialect; a
+// name given already quoted is quoted again, so that nothing in it can end the quotes.
 QString nomeTabellaSQL(const QString& tabella)
 {
-    if (tabella.startsWith(QLatin1Char('#')) || tabella.startsWith(QLatin1Char('"')) || tabella.startsWith(QLatin1Char('[')))
-        return tabella;
+    if (tabella.startsWith(QLatin1Char('#')) || tabella.startsWith(QLatin1Char('[')))
+        return NomeTabellaSQL(tabella);
+    if (tabella.size() > 2 && tabella.startsWith(QLatin1Char('"')) && tabella.endsWith(QLatin1Char('"')))
+        return quota(tabella.mid(1, tabella.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\"")));
     return quota(tabella.toLower());
 }
 

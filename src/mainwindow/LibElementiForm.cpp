@@ -523,11 +523,12 @@ void TDeleteElemForm::BuildListElem()
 
 void TDeleteElemForm::Elenco()
 {
-    const QString tabella = tabellaDichiaranti();
-    QString sql = QStringLiteral("select * from ") + tabella;
     const QString lista = PrgConf.SelDich.View.ListaNomeCampi;
+    // the column list is read from the definition: its names pass the builders' check
+    TIstruzioneSQL istruzione = SQLSelect({}) + SQLFrom(tabellaDichiaranti());
     if (lista.contains(QLatin1Char(',')))
-        sql += QStringLiteral(" order by ") + lista.section(QLatin1Char(','), 0, 0).trimmed() + QStringLiteral(" asc");
+        istruzione = istruzione + SQLOrderBy({lista.section(QLatin1Char(','), 0, 0).trimmed()}, true);
+    const QString sql = istruzione.Testo;
     QVariant valore;
     if (!ViewDBGridFormBySQL(sql, lista.split(QLatin1Char(','), Qt::SkipEmptyParts), QString(), QString(), false,
                              QString(), QStringLiteral("Nessuna anagrafica trovata"), valore, QStringLiteral("key1"),

@@ -23,7 +23,7 @@ protected:
     }
     int conta(const TIstruzioneSQL& condizione)
     {
-        TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("count(*)")}) + SQLFrom(QStringLiteral("quadro")) + SQLWhere(condizione));
+        TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral("select count(*) ")) + SQLFrom(QStringLiteral("quadro")) + SQLWhere(condizione));
         if (!q) {
             ADD_FAILURE() << condizione.Descrizione().toStdString();
             return -1;
@@ -62,8 +62,8 @@ TEST_P(ApiProcedurale, ApostrofoEVirgoletteInOgniCostruttore)
     EXPECT_EQ(q->Fields(0).AsString(), nuovo);
     ChiudiDataSet(q);
 
-    // constant text keeps the old quoting: its values between double quotes
-    ASSERT_TRUE(EseguiSQL(QStringLiteral("update quadro set key1 = \"CF'2\" where key2 = 3")));
+    // constant text written in the code keeps the old quoting: its values between double quotes
+    ASSERT_TRUE(EseguiSQL("update quadro set key1 = \"CF'2\" where key2 = 3"));
     EXPECT_EQ(conta(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, QStringLiteral("CF'2"))), 1);
 }
 
