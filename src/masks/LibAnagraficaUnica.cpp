@@ -147,7 +147,7 @@ void calcolaAliquote()
 // The region code of a municipality; nullopt when the municipality is not listed.
 std::optional<QString> regioneComune(const QString& codice)
 {
-    QVariantList valori;
+    QVariantList valori(1);
     if (!GetValoreCampi(comune(TABELLA_COMUNI_CF), QStringLiteral("key1"), codice, {QStringLiteral("cocre")}, valori,
                         false))
         return std::nullopt;
@@ -356,7 +356,7 @@ void suUscita(int idMask)
         break;
     case 151:
         if (!campo(151).isEmpty()) {
-            QVariantList valori;
+            QVariantList valori(1);
             if (GetValoreCampi(comune(TABELLA_PAESI), QStringLiteral("key1"), campo(151), {QStringLiteral("descr")},
                                valori, false))
                 scrivi(152, valori.value(0).toString());

@@ -424,7 +424,7 @@ void CompilaDatiNascitaDaCodFisc(int IdMaskCodice, int IdMaskCognome, int IdMask
         SetAsStringByIdMask(IdMaskSesso, sesso, false);
     if (catastale.isEmpty())
         return;
-    QVariantList valori;
+    QVariantList valori(2);
     if (!GetValoreCampi(QStringLiteral("tbgen_cfdati15"), QStringLiteral("key1"), catastale,
                         {QStringLiteral("comune"), QStringLiteral("prov")}, valori, false))
         return;
@@ -461,7 +461,7 @@ bool AssegnaCampiDaTabella(const QString& NomeTabella, const QString& CampoChiav
     } else if (ValoreChiave.canConvert<double>() && ValoreChiave.toDouble() == 0) {
         return false;
     }
-    QVariantList valori;
+    QVariantList valori(NomiCampi.size());
     if (!GetValoreCampi(NomeTabella, CampoChiave, ValoreChiave, NomiCampi, valori, ShowError))
         return false;
     for (int i = 0; i < NomiCampi.size() && i < IdMasks.size(); ++i)
