@@ -11,6 +11,7 @@
 #include "frame/LibMessaggi.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibBldMaskForm.h"
+#include "masks/LibDBGridForm.h"
 #include "masks/LibDichiarazioneAnno.h"
 #include "masks/LibMaskApi.h"
 #include "masks/LibServiziMaschere.h"
@@ -18,9 +19,11 @@
 
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -41,6 +44,25 @@ const QList<int> CAMPI_ALTRI_DATI = {130, 131, 132, 133, 136, 139, 140, 316, 317
 
 // ROSSI MARIO, born in Rome on 1/1/1980.
 const QString CF_ROSSI = QStringLiteral("RSSMRA80A01H501U");
+
+// A grid script that confirms the row whose key1 is the code, noting the title shown.
+std::function<int(QDialog&)> scegliCodice(const QString& codice, QString* titolo)
+{
+    return [codice, titolo](QDialog& d) {
+        auto* f = dynamic_cast<TDBGridForm*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return 0;
+        if (titolo)
+            *titolo = d.windowTitle() + QLatin1Char('|') + f->LabelHeader->text();
+        const int colonna = f->ColonnaCampo(QStringLiteral("key1"));
+        for (int r = 0; r < f->Proxy()->rowCount(); ++r)
+            if (f->Proxy()->index(r, colonna).data().toString() == codice)
+                f->TableView->setCurrentIndex(f->Proxy()->index(r, 0));
+        f->ButtonOk->click();
+        return d.result();
+    };
+}
 
 } // namespace
 
@@ -320,6 +342,30 @@ TEST_F(AnagraficaUnicaMask, AMunicipalityOfAnotherRegionAsksAndTheSaveGoesOnEith
     ASSERT_EQ(ui->count(QStringLiteral("message")), 1);
     EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.contains(
         QStringLiteral("Il comune al 01/01/2025 non fa parte della regione selezionata")));
+}
+
+TEST_F(AnagraficaUnicaMask, PickListsWriteTheChosenRowIntoTheFields)
+{
+    costruisci(ID_RES_ANAGRAFICA_UNICA);
+    ui->dialogScripts.push_back(scegliCodice(QStringLiteral("071"), nullptr));
+    au(MSG_ON_CLICK_EDIT_BUTTON, 151, 0);
+    EXPECT_EQ(leggi(151), QStringLiteral("071"));
+    EXPECT_EQ(leggi(152), QStringLiteral("SVIZZERA"));
+    // Cancelled: nothing changes.
+    au(MSG_ON_CLICK_EDIT_BUTTON, 151, 0);
+    EXPECT_EQ(leggi(151), QStringLiteral("071"));
+
+    costruisci(ID_RES_AU_ALTRI_DATI);
+    altri(MSG_INIT_MASK_FORM);
+    QString titolo;
+    ui->dialogScripts.push_back(scegliCodice(QStringLiteral("692012"), &titolo));
+    altri(MSG_ON_CLICK_EDIT_BUTTON, 131, 1);
+    EXPECT_EQ(leggi(131), QStringLiteral("692012"));
+    EXPECT_TRUE(titolo.contains(QStringLiteral("\"Nuovi\" codici ATECO"))) << titolo.toStdString();
+    const QList<QLabel*> etichette = GetPanelSezione(form.get(), 2)->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(etichette.begin(), etichette.end(), [](QLabel* l) {
+        return l->text() == QStringLiteral("Servizi forniti da ragionieri e periti commerciali");
+    }));
 }
 
 TEST_F(AnagraficaUnicaMask, LastYearsAltriDatiAreCopiedOnlyForTheirTwoIds)
