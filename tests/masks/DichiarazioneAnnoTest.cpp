@@ -182,6 +182,22 @@ TEST_P(DichiarazioneAnno, TheStateRebuildIgnoresIdsOutsideTheSectionsAndShowsIts
     EXPECT_EQ(statosq(CF_PERSONA).size(), 100);
 }
 
+TEST_P(DichiarazioneAnno, TheFullRebuildWalksEveryDeclarantAndSectionInItsOwnWaitWindow)
+{
+    fronte(CF_PERSONA, QString(100, QLatin1Char('C')));
+    ui->progressEvents.clear();
+    RicostuisciStatusCompleto();
+    const QString eventi = ui->progressEvents.join(QLatin1Char('\n'));
+    EXPECT_TRUE(eventi.contains(QStringLiteral("Ricostruzione stati di compilazione")));
+    EXPECT_TRUE(eventi.contains(QStringLiteral("row 2 Record: 1 di 1")));
+    EXPECT_TRUE(eventi.contains(QStringLiteral("row 3 ") + CF_PERSONA));
+    EXPECT_TRUE(eventi.contains(QStringLiteral("row 4 Quadro: 99 di 99")));
+    EXPECT_TRUE(eventi.contains(QStringLiteral("row 5 Tabella: prova_fronte")));
+    EXPECT_TRUE(ui->progressEvents.last().startsWith(QStringLiteral("close")));
+    // Sections without rows are no longer compiled.
+    EXPECT_EQ(statosq(CF_PERSONA).at(11), QLatin1Char('V'));
+}
+
 TEST_P(DichiarazioneAnno, ShippedGeneralTablesAreCreatedOnceAndOperatorRowsKept)
 {
     for (const char* t : TABELLE_GENERALI_SPEDITE) {
