@@ -6,6 +6,7 @@
 #include "database/LibSchemaTabelle.h"
 #include "database/UniDataSet.h"
 #include "frame/LibFormati.h"
+#include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibSplashForm.h"
@@ -13,7 +14,10 @@
 #include "masks/LibCreaCodFisc.h"
 #include "masks/LibDBGridForm.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -68,7 +72,149 @@ bool inserisci(const TElencoComuni& elenco)
     return true;
 }
 
+// "name:type[:length]" of the header; false on anything else.
+bool leggiIntestazione(const QString& riga, TListaCampiDef& campi)
+{
+    static const QRegularExpression nome(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    for (const QString& voce : riga.split(QLatin1Char(';'))) {
+        const QStringList parti = voce.trimmed().split(QLatin1Char(':'));
+        if (parti.size() < 2 || !nome.match(parti[0]).hasMatch())
+            return false;
+        TCampoDef c;
+        c.Nome = parti[0];
+        const QString tipo = parti[1].toUpper();
+        if (tipo == QLatin1String("A")) {
+            c.Tipo = tcText;
+            bool ok = false;
+            c.Size = parti.value(2).toInt(&ok);
+            if (!ok || c.Size <= 0)
+                return false;
+        } else if (tipo == QLatin1String("N")) {
+            c.Tipo = tcFloat;
+        } else if (tipo == QLatin1String("$")) {
+            c.Tipo = tcPercent;
+        } else if (tipo == QLatin1String("D")) {
+            c.Tipo = tcDate;
+        } else {
+            return false;
+        }
+        campi.append(c);
+    }
+    return !campi.isEmpty();
+}
+
+// The value of a cell for its column; false when it does not read as that type.
+bool valoreCella(const TCampoDef& c, const QString& testo, QVariant& valore)
+{
+    const QString t = testo.trimmed();
+    switch (c.Tipo) {
+    case tcText:
+        valore = t;
+        return t.size() <= c.Size;
+    case tcFloat:
+    case tcPercent: {
+        double v = 0;
+        if (t.isEmpty()) {
+            valore = 0.0;
+            return true;
+        }
+        if (!TryStrToFloat(t, v))
+            return false;
+        valore = v;
+        return true;
+    }
+    case tcDate: {
+        if (t.isEmpty()) {
+            valore = QVariant(QMetaType(QMetaType::QDate));
+            return true;
+        }
+        QDate d;
+        if (!TryStrToDate(t, d))
+            return false;
+        valore = d;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+QString NomeFileTabellaGenerale(const QString& nomeTabella)
+{
+    return QDir(PrgConf.Dirs.ImportaDati).filePath(nomeTabella + QStringLiteral(".csv"));
+}
+
+bool CaricaTabellaGenerale(const QString& nomeTabella, const QString& nomeFile)
+{
+    if (!connesso())
+        return false;
+    try {
+        if (EsisteTabella(nomeTabella, false))
+            return true;
+        if (!QFileInfo::exists(nomeFile))
+            return false;
+        QFile f(nomeFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            ViewMessaggio({QStringLiteral("Impossibile leggere il file: ") + QDir::toNativeSeparators(nomeFile)},
+                          QString(), MSG_KIND_ATTENZIONE);
+            return false;
+        }
+        const QStringList righe = QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\\r?\\n")));
+        TListaCampiDef campi;
+        if (righe.isEmpty() || !leggiIntestazione(righe.first(), campi)) {
+            ViewMessaggio({QStringLiteral("Intestazione non valida nel file: ") + QDir::toNativeSeparators(nomeFile)},
+                          QString(), MSG_KIND_ATTENZIONE);
+            return false;
+        }
+        QList<QVariantList> valori;
+        for (int i = 1; i < righe.size(); ++i) {
+            if (righe[i].trimmed().isEmpty())
+                continue;
+            const QStringList celle = righe[i].split(QLatin1Char(';'));
+            QVariantList riga;
+            bool ok = celle.size() == campi.size();
+            for (int c = 0; ok && c < campi.size(); ++c) {
+                QVariant v;
+                ok = valoreCella(campi[c], celle[c], v);
+                riga << v;
+            }
+            if (!ok) {
+                ViewMessaggio({QStringLiteral("Riga %1 non valida nel file: ").arg(IntToStr(i + 1))
+                                   + QDir::toNativeSeparators(nomeFile)},
+                              QString(), MSG_KIND_ATTENZIONE);
+                return false;
+            }
+            valori << riga;
+        }
+        SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: ") + nomeTabella);
+        if (!InizioTransazione())
+            return false;
+        bool ok = CreaTabella(nomeTabella, CreaListaCampi(campi)) && CreaIndice(nomeTabella);
+        QStringList nomi, segnaposto;
+        for (const TCampoDef& c : campi) {
+            nomi << c.Nome;
+            segnaposto << QStringLiteral("?");
+        }
+        const QString insert = QStringLiteral("insert into ") + nomeTabella + QStringLiteral(" (") + nomi.join(QStringLiteral(", "))
+                               + QStringLiteral(") values (") + segnaposto.join(QStringLiteral(", ")) + QLatin1Char(')');
+        for (int i = 0; ok && i < valori.size(); ++i)
+            ok = EseguiSQL(TIstruzioneSQL(insert, valori[i]));
+        if (ok)
+            ok = ConsolidaTransazione();
+        FineTransazione();
+        SetDescrSplashForm(QString());
+        if (!ok)
+            ViewMessaggio({QStringLiteral("Impossibile aggiornare la tabella: ") + nomeTabella}, QString(),
+                          MSG_KIND_ERRORE);
+        return ok;
+    } catch (...) {
+        SetDescrSplashForm(QString());
+        LogEccezione(QStringLiteral("CaricaTabellaGenerale"), QStringLiteral("Nome file: ") + nomeFile);
+        return false;
+    }
+}
 
 bool AggiornaTabellaComuni(const QString& nomeFile)
 {
@@ -154,8 +300,11 @@ void InstallaServiziMaschere()
     h.AggiornaTabelleDaImportaDati = [precedente] {
         if (precedente)
             precedente();
-        if (UniDB)
+        if (UniDB) {
             AggiornaTabellaComuni();
+            for (const char* t : TABELLE_GENERALI_SPEDITE)
+                CaricaTabellaGenerale(QString::fromLatin1(t), NomeFileTabellaGenerale(QString::fromLatin1(t)));
+        }
     };
     SetSorgenteComuni(LeggiComuniDaDatabase);
     SetExecuteFindDBFormHook([](TDataSet* DataSet, const QString& NomeCampo, const QString& Didascalia) {

@@ -15,4 +15,16 @@ bool AggiornaTabellaComuni(const QString& nomeFile = NomeFileComuni());
 // in the database (no connection yet, or not loaded).
 bool LeggiComuniDaDatabase(TElencoComuni& elenco, QString& errore);
 
+// The small general tables the registry masks read, shipped as "<table>.csv" in the
+// import folder: UTF-8, ";"-separated, a header of "name:type[:length]" (type A text,
+// N number, $ percentage, D date "dd/mm/yyyy"; numbers with the decimal comma), then
+// one row per line. A table is created and filled only when it is missing, all or
+// nothing: rows the operator changed later are never replaced.
+inline constexpr const char* TABELLE_GENERALI_SPEDITE[] = {"tbgen_paesi", "tbgen_2007_atecofin", "tbgen_ateco2025",
+                                                          "tbgen_2014_addizionali2013", "tbgen_2014_addizionali2014"};
+QString NomeFileTabellaGenerale(const QString& nomeTabella);
+// True when the table is there (already, or created now); false, and said so, when
+// the file is malformed or the table cannot be written. No file: left as it is.
+bool CaricaTabellaGenerale(const QString& nomeTabella, const QString& nomeFile);
+
 void InstallaServiziMaschere();

@@ -11,6 +11,7 @@
 #include "frame/LibIniUtils.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibProcessi.h"
+#include "masks/LibDichiarazioneAnno.h"
 #include "platform/Cp1252.h"
 #include "telematic/AdSplashCrea_PDF.h"
 #include "telematic/LibPrnPdf.h"
@@ -71,22 +72,6 @@ void etichette(const QString& label2, const QString& label3)
     if (!label3.isNull())
         s.Splash->SetLabel(3, label3);
     s.Splash->Repaint();
-}
-
-// Two decimals after a comma for a printed amount: "12" -> "12,00", "12.5" -> "12,50";
-// other texts unchanged; empty for zero and for what is no number.
-QString formattaImportoDueDecimali(const QString& importo)
-{
-    const QString t = importo.trimmed().replace(QLatin1Char('.'), QLatin1Char(','));
-    double v = 0;
-    if (!TryStrToFloat(t, v) || v == 0)
-        return QString();
-    const qsizetype virgola = t.indexOf(QLatin1Char(','));
-    if (virgola < 0)
-        return t + QStringLiteral(",00");
-    if (virgola == t.size() - 2)
-        return t + QLatin1Char('0');
-    return t;
 }
 
 // Appends lines to a text file in the program's code page, creating it with a header.
@@ -587,7 +572,8 @@ void FormattaImportoPdf(const QString& Importo, int Spaziatura, bool SenzaVirgol
     // an amount that is no number is the caller's fault: it raises
     if (StrToFloat(Importo.trimmed().replace(QLatin1Char('.'), QLatin1Char(','))) == 0)
         return;
-    QString testo = formattaImportoDueDecimali(Importo);
+    QString testo;
+    FormattaImportoDueDecimali(Importo, testo);
     if (SenzaVirgola)
         testo.remove(QLatin1Char(','));
     Risultato = SpaziaTesto(Spaziatura, testo);

@@ -17,7 +17,8 @@ TEST_F(AvvioTest, EmptyDatabaseReachesTheMainWindowWithTheShippedTables)
     const QString importa = app + QStringLiteral("ImportaDati/");
     ASSERT_TRUE(QDir().mkpath(importa));
     const QDir dati(QStringLiteral(DZ_DATA_DIR));
-    for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf")}, QDir::Files))
+    for (const QString& n :
+         dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk")}, QDir::Files))
         ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n));
 
     bool finestra = false;
@@ -32,7 +33,9 @@ TEST_F(AvvioTest, EmptyDatabaseReachesTheMainWindowWithTheShippedTables)
     std::vector<char*> argv{const_cast<char*>("dazaderuvuved770"), nullptr};
     ASSERT_EQ(RunFramework(prodotto, 1, argv.data()), 0) << Messaggi().join(QStringLiteral("\n")).toStdString();
     EXPECT_TRUE(finestra);
-    EXPECT_EQ(QDir(importa).entryList({QStringLiteral("*.res"), QStringLiteral("*.inf")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(importa).entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk")},
+                                      QDir::Files),
+              QStringList());
 
     TUniDB db;
     ASSERT_TRUE(db.ConnettiServer(QStringLiteral("sqlite:") + app + QStringLiteral("Dati"), QString(), QString(), QString()));

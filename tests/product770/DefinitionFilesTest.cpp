@@ -173,7 +173,8 @@ QStringList Problems(int id, const Definition& d)
         p << "table name " + table;
     if (table.size() >= 29)
         p << "table name too long " + table;
-    if (d.ini.valueExists("globale", "FileMSK"))
+    if (d.ini.valueExists("globale", "FileMSK")
+        && FindDataFile(d.ini.readString("globale", "FileMSK")).isEmpty())
         p << "FileMSK names a mask file that is not shipped";
     if (d.ini.readString("globale", "Titolo").isEmpty())
         p << "no Titolo";

@@ -1,0 +1,609 @@
+#include "masks/LibDichiarazioneAnno.h"
+
+#include "database/LibDBApi.h"
+#include "database/LibDBKey.h"
+#include "database/LibResUtils.h"
+#include "database/LibStatoQuadri.h"
+#include "database/UniDataSet.h"
+#include "frame/LibFormati.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "frame/LibWaitForm.h"
+#include "masks/LibCodiceFiscale.h"
+#include "masks/LibDBGridForm.h"
+#include "masks/LibMaskApi.h"
+
+#include <functional>
+
+TAUdati AUdati;
+
+namespace {
+
+constexpr int ID_RES_AU = 0;
+constexpr int ID_RES_AU_ALTRO = 500;
+constexpr int LUNGHEZZA_STATI = 100;
+
+TWaitForm* FormAttesa = nullptr;
+
+QString tabellaDiId(int idRes)
+{
+    return EsisteResInfo(idRes) ? GetNomeTabella(idRes, meNessuno) : QString();
+}
+
+// A column of the current row as text; a missing column or a NULL is empty.
+QString colonna(const TDataSet* q, const char* nome)
+{
+    const TField* f = q->FindField(QString::fromLatin1(nome));
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+TUniQuery* rigaPerCodice(const QString& tabella, const QString& codice)
+{
+    return EseguiQuery(SQLSelect({}) + SQLFrom(tabella)
+                           + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, codice)),
+                       false, QString(), false);
+}
+
+void riempiSecondarioVuoto(QString& secondario, const QString& primario)
+{
+    if (secondario.isEmpty())
+        secondario = primario;
+}
+
+void leggiAltriDati(const QString& codice)
+{
+    const QString tabella = tabellaDiId(ID_RES_AU_ALTRO);
+    if (tabella.isEmpty() || !EsisteTabella(tabella, false))
+        return;
+    TUniQuery* q = rigaPerCodice(tabella, codice);
+    if (!q)
+        return;
+    try {
+        if (!q->IsEmpty()) {
+            TAUdati& a = AUdati;
+            a.Cod_com0101_saldo = colonna(q, "codcom3112");
+            a.Cod_com0101_acconto = colonna(q, "com0101ac");
+            if (a.Cod_com0101_acconto.isEmpty())
+                a.Cod_com0101_acconto = a.Cod_com0101_saldo;
+            a.Cod_regione = colonna(q, "cod_region");
+            a.Cod_attivita = colonna(q, "cod_att_");
+            a.Cod_quadro = colonna(q, "cod_quadro");
+            a.Studi = colonna(q, "studi");
+            a.Parametri = colonna(q, "parametri");
+            a.Inapplicabilita = colonna(q, "inapplicab");
+            a.Cod_natura_giuridica = colonna(q, "cod_nat_gi");
+            a.Liquidazione_Iva = colonna(q, "liquidaz");
+            a.C_separata = colonna(q, "c_separata");
+            a.MatricolaInps = colonna(q, "matr_inps");
+            a.SedeInps = colonna(q, "sede_inps");
+            a.CodCom_Fusione = colonna(q, "codcomfus2017");
+            a.CodCom_Fusione_Ac = colonna(q, "codcomfusac");
+        }
+    } catch (...) {
+        ChiudiDataSet(q);
+        throw;
+    }
+    ChiudiDataSet(q);
+}
+
+void leggiAnagrafica(const TDataSet* q)
+{
+    TAUdati& a = AUdati;
+    a.Codice_Fiscale = colonna(q, "key1");
+    if (a.Codice_Fiscale.startsWith(QLatin1Char('#')))
+        a.Codice_Fiscale.clear();
+    a.Part_iva = colonna(q, "part_iva");
+    if (a.Part_iva.isEmpty() && a.Codice_Fiscale.size() == 11)
+        a.Part_iva = a.Codice_Fiscale;
+    a.Cognome_denominazione = colonna(q, "cogn_rag_s");
+    a.Nome = colonna(q, "nome");
+    a.Datanascita = colonna(q, "datanascit");
+    a.Luogonascita = colonna(q, "luogonasci");
+    a.Prov_nascita = colonna(q, "prov_nasci");
+    a.Sesso = colonna(q, "sesso");
+    a.Telefono = colonna(q, "telefono");
+    a.Fax = colonna(q, "fax");
+    a.Cellulare = colonna(q, "cellulare");
+    a.Email = colonna(q, "email");
+
+    const bool persona = !a.Nome.isEmpty();
+    if (persona) {
+        a.Cod_comune_residenza = colonna(q, "codcom");
+        a.Cap_residenza = colonna(q, "cap_r");
+        a.Comune_residenza = colonna(q, "comune_r");
+        a.Prov_residenza = colonna(q, "prov_r");
+        a.Ind_residenza = colonna(q, "ind_r");
+        a.Tipo_indirizzo_residenza = colonna(q, "tipo_r");
+        a.Parte_indirizz_residenza = colonna(q, "indirizz_r");
+        a.N_civico_residenza = colonna(q, "n_civico_r");
+        a.Frazione_residenza = colonna(q, "frazione_r");
+        a.Cod_comune_luogo_attivita = colonna(q, "codcom_df");
+        a.Cap_luogo_attivita = colonna(q, "cap_la");
+        a.Comune_luogo_attivita = colonna(q, "comune_la");
+        a.Prov_luogo_attivita = colonna(q, "prov_la");
+        a.Ind_luogo_attivita = colonna(q, "ind_la");
+        a.Tipo_indirizzo_luogo_attivita = colonna(q, "tipo_la");
+        a.Parte_indirizz_luogo_attivita = colonna(q, "indiriz_la");
+        a.N_civico_luogo_attivita = colonna(q, "n_civic_la");
+        a.Frazione_luogo_attivita = colonna(q, "frazion_la");
+        riempiSecondarioVuoto(a.Cod_comune_luogo_attivita, a.Cod_comune_residenza);
+        riempiSecondarioVuoto(a.Cap_luogo_attivita, a.Cap_residenza);
+        riempiSecondarioVuoto(a.Comune_luogo_attivita, a.Comune_residenza);
+        riempiSecondarioVuoto(a.Prov_luogo_attivita, a.Prov_residenza);
+        riempiSecondarioVuoto(a.Ind_luogo_attivita, a.Ind_residenza);
+        riempiSecondarioVuoto(a.Tipo_indirizzo_luogo_attivita, a.Tipo_indirizzo_residenza);
+        riempiSecondarioVuoto(a.Parte_indirizz_luogo_attivita, a.Parte_indirizz_residenza);
+        riempiSecondarioVuoto(a.N_civico_luogo_attivita, a.N_civico_residenza);
+        riempiSecondarioVuoto(a.Frazione_luogo_attivita, a.Frazione_residenza);
+    } else {
+        a.Cod_comune_sede_Legale = colonna(q, "codcom");
+        a.Cap_sede_Legale = colonna(q, "cap_sl");
+        a.Comune_sede_Legale = colonna(q, "comune_sl");
+        a.Prov_sede_Legale = colonna(q, "prov_sl");
+        a.Ind_sede_Legale = colonna(q, "ind_sl");
+        a.Tipo_sede_Legale = colonna(q, "tipo_r");
+        a.Parte_sede_Legale = colonna(q, "indirizz_r");
+        a.N_civico_sede_Legale = colonna(q, "n_civico_r");
+        a.Frazione_sede_Legale = colonna(q, "frazione_r");
+        a.Cod_comune_domicilio_fiscale = colonna(q, "codcom_df");
+        a.Cap_domicilio_fiscale = colonna(q, "cap_df");
+        a.Comune_domicilio_fiscale = colonna(q, "comune_df");
+        a.Prov_domicilio_fiscale = colonna(q, "prov_df");
+        a.Ind_domicilio_fiscale = colonna(q, "ind_df");
+        a.Tipo_domicilio_fiscale = colonna(q, "tipo_la");
+        a.Parte_domicilio_fiscale = colonna(q, "indiriz_la");
+        a.N_civico_domicilio_fiscale = colonna(q, "n_civic_la");
+        a.Frazione_domicilio_fiscale = colonna(q, "frazion_la");
+        riempiSecondarioVuoto(a.Cod_comune_domicilio_fiscale, a.Cod_comune_sede_Legale);
+        riempiSecondarioVuoto(a.Cap_domicilio_fiscale, a.Cap_sede_Legale);
+        riempiSecondarioVuoto(a.Comune_domicilio_fiscale, a.Comune_sede_Legale);
+        riempiSecondarioVuoto(a.Prov_domicilio_fiscale, a.Prov_sede_Legale);
+        riempiSecondarioVuoto(a.Ind_domicilio_fiscale, a.Ind_sede_Legale);
+        riempiSecondarioVuoto(a.Tipo_domicilio_fiscale, a.Tipo_sede_Legale);
+        riempiSecondarioVuoto(a.Parte_domicilio_fiscale, a.Parte_sede_Legale);
+        riempiSecondarioVuoto(a.N_civico_domicilio_fiscale, a.N_civico_sede_Legale);
+        riempiSecondarioVuoto(a.Frazione_domicilio_fiscale, a.Frazione_sede_Legale);
+    }
+
+    a.Cf_estero = colonna(q, "cf_estero");
+    a.Cod_st_estero = colonna(q, "cod_estero");
+    a.St_estero = colonna(q, "st_estero");
+    a.Contea = colonna(q, "contea");
+    a.Res_estera = colonna(q, "res_estera");
+    a.Ind_estera = colonna(q, "ind_estera");
+
+    if (persona) {
+        a.Cod_comune_gruppo_1 = a.Cod_comune_residenza;
+        a.Cap_gruppo_1 = a.Cap_residenza;
+        a.Comune_gruppo_1 = a.Comune_residenza;
+        a.Prov_gruppo_1 = a.Prov_residenza;
+        a.Ind_gruppo_1 = a.Ind_residenza;
+        a.Tipo_gruppo_1 = a.Tipo_indirizzo_residenza;
+        a.Parte_ind_gruppo_1 = a.Parte_indirizz_residenza;
+        a.N_civico_gruppo_1 = a.N_civico_residenza;
+        a.Frazione_gruppo_1 = a.Frazione_residenza;
+        a.Cod_comune_gruppo_2 = a.Cod_comune_luogo_attivita;
+        a.Cap_gruppo_2 = a.Cap_luogo_attivita;
+        a.Comune_gruppo_2 = a.Comune_luogo_attivita;
+        a.Prov_gruppo_2 = a.Prov_luogo_attivita;
+        a.Ind_gruppo_2 = a.Ind_luogo_attivita;
+        a.Tipo_gruppo_2 = a.Tipo_indirizzo_luogo_attivita;
+        a.Parte_ind_gruppo_2 = a.Parte_indirizz_luogo_attivita;
+        a.N_civico_gruppo_2 = a.N_civico_luogo_attivita;
+        a.Frazione_gruppo_2 = a.Frazione_luogo_attivita;
+    } else {
+        a.Cod_comune_gruppo_1 = a.Cod_comune_sede_Legale;
+        a.Cap_gruppo_1 = a.Cap_sede_Legale;
+        a.Comune_gruppo_1 = a.Comune_sede_Legale;
+        a.Prov_gruppo_1 = a.Prov_sede_Legale;
+        a.Ind_gruppo_1 = a.Ind_sede_Legale;
+        a.Tipo_gruppo_1 = a.Tipo_sede_Legale;
+        a.Parte_ind_gruppo_1 = a.Parte_sede_Legale;
+        a.N_civico_gruppo_1 = a.N_civico_sede_Legale;
+        a.Frazione_gruppo_1 = a.Frazione_sede_Legale;
+        a.Cod_comune_gruppo_2 = a.Cod_comune_domicilio_fiscale;
+        a.Cap_gruppo_2 = a.Cap_domicilio_fiscale;
+        a.Comune_gruppo_2 = a.Comune_domicilio_fiscale;
+        a.Prov_gruppo_2 = a.Prov_domicilio_fiscale;
+        a.Ind_gruppo_2 = a.Ind_domicilio_fiscale;
+        a.Tipo_gruppo_2 = a.Tipo_domicilio_fiscale;
+        a.Parte_ind_gruppo_2 = a.Parte_domicilio_fiscale;
+        a.N_civico_gruppo_2 = a.N_civico_domicilio_fiscale;
+        a.Frazione_gruppo_2 = a.Frazione_domicilio_fiscale;
+    }
+    a.Cf_rappresentante_legale = colonna(q, "cfrapprleg");
+}
+
+// Shows the rows of a select in the grid dialog; the query stays the caller's.
+bool scegliRiga(TUniQuery* q, const QString& titolo)
+{
+    return ViewDBGridForm(q, QStringList(), QString(), QString(), false, QString(), QString(), -1, QString(),
+                          QString(), titolo);
+}
+
+TUniQuery* tuttaLaTabella(const QString& tabella)
+{
+    return EseguiQuery(SQLSelect({}) + SQLFrom(tabella), false, QString(), false);
+}
+
+// The column of the current row by 1-based position; empty outside the columns.
+QString colonnaNumero(const TDataSet* q, int numero)
+{
+    if (numero < 1 || numero > q->FieldCount())
+        return QString();
+    const TField& f = q->Fields(numero - 1);
+    return f.IsNull() ? QString() : f.AsString();
+}
+
+void vediTabella(const QString& NomeTabella, const QString& Titolo, int IdMask, const std::function<int(TDataSet*)>& colonnaScelta,
+                 int IdMask2, const QStringList& parametri)
+{
+    if (NomeTabella.isEmpty())
+        return;
+    TUniQuery* q = nullptr;
+    try {
+        q = tuttaLaTabella(NomeTabella);
+        if (q && scegliRiga(q, Titolo)) {
+            const int numero = colonnaScelta(q);
+            SetAsStringByIdMask(IdMask, colonnaNumero(q, numero), true);
+            if (IdMask2 > 0)
+                SetAsStringByIdMask(IdMask2, colonnaNumero(q, numero + 1), true);
+        }
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("VediTabella"), parametri);
+    }
+    ChiudiDataSet(q);
+}
+
+} // namespace
+
+bool GetAnagraficaUnica(const QString& CodiceFiscale)
+{
+    AUdati = TAUdati();
+    bool trovato = false;
+    if (CodiceFiscale.isEmpty())
+        return false;
+    TUniQuery* q = nullptr;
+    try {
+        const QString tabella = tabellaDiId(ID_RES_AU);
+        if (tabella.isEmpty())
+            return false;
+        q = rigaPerCodice(tabella, CodiceFiscale);
+        if (!q)
+            return false;
+        if (!q->IsEmpty()) {
+            trovato = true;
+            leggiAnagrafica(q);
+        } else if (!PrgConf.CommandLine.ExpoZR && !PrgConf.Impostazioni.Globale.DisabilitaSchedaAC) {
+            ViewMessaggio({QStringLiteral("E' stata richiesta la scheda anagrafica relativa al"),
+                           QStringLiteral("codice fiscale: ") + CodiceFiscale + QStringLiteral(" la scheda non è "),
+                           QStringLiteral("presente in Anagrafica centrale"), QString(),
+                           QStringLiteral("Per disabilitare questa segnalazione andare nel"),
+                           QStringLiteral("menu \"configurazione\" scheda: Anagrafica centrale")},
+                          QString(), MSG_KIND_ATTENZIONE);
+        }
+        ChiudiDataSet(q);
+        leggiAltriDati(CodiceFiscale);
+    } catch (...) {
+        ChiudiDataSet(q);
+        LogEccezioneParametri(QStringLiteral("GetAnagraficaUnica"), {});
+    }
+    return trovato;
+}
+
+void GetDescrizioneDaTabella(const QString& NomeTabella, const QString& Codice, QString& Descrizione)
+{
+    Descrizione.clear();
+    if (NomeTabella.isEmpty())
+        return;
+    TUniQuery* q = nullptr;
+    try {
+        q = rigaPerCodice(NomeTabella, Codice);
+        if (q && !q->IsEmpty())
+            Descrizione = colonnaNumero(q, 2);
+    } catch (...) {
+        Descrizione.clear();
+    }
+    ChiudiDataSet(q);
+}
+
+bool VediTabellaAteco(const QString& NomeTabella, QString& Codice, QString& Descrizione)
+{
+    QString titolo;
+    if (NomeTabella.compare(QLatin1String("tbgen_2007_atecofin"), Qt::CaseInsensitive) == 0)
+        titolo = QStringLiteral("\"Vecchi\" codici ATECO");
+    else if (NomeTabella.compare(QLatin1String("tbgen_ateco2025"), Qt::CaseInsensitive) == 0)
+        titolo = QStringLiteral("\"Nuovi\" codici ATECO");
+    TUniQuery* q = nullptr;
+    bool scelto = false;
+    try {
+        q = tuttaLaTabella(NomeTabella);
+        if (q && scegliRiga(q, titolo)) {
+            Codice = colonnaNumero(q, 1);
+            Descrizione = colonnaNumero(q, 2);
+            scelto = true;
+        }
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("VediTabellaAteco"), {QStringLiteral("Nome tabella: ") + NomeTabella});
+        scelto = false;
+    }
+    ChiudiDataSet(q);
+    return scelto;
+}
+
+void FormattaImportoDueDecimali(const QString& Importo, QString& Risultato)
+{
+    Risultato.clear();
+    const QString t = Importo.trimmed().replace(QLatin1Char('.'), QLatin1Char(','));
+    // Read with the program's own number format, never the process locale's.
+    double v = 0;
+    if (!TryStrToFloat(t, v) || v == 0)
+        return;
+    const qsizetype virgola = t.indexOf(QLatin1Char(','));
+    if (virgola < 0)
+        Risultato = t + QStringLiteral(",00");
+    else if (virgola == t.size() - 2 && t.at(t.size() - 1).isDigit())
+        Risultato = t + QLatin1Char('0');
+    else
+        Risultato = t;
+}
+
+void VerificaCapComune(int IdMaskCap, int IdMaskComune, int IdMaskProvincia, bool Silenzioso)
+{
+    const QString cap = GetAsStringByIdMask(IdMaskCap, false).trimmed();
+    if (cap.isEmpty())
+        return;
+    const QString indicato = GetAsStringByIdMask(IdMaskComune, false).trimmed();
+    const QString provinciaIndicata = GetAsStringByIdMask(IdMaskProvincia, false).trimmed();
+    QString comune, provincia;
+    bool selezionato = false;
+    TUniQuery* q = nullptr;
+    try {
+        q = EseguiQuery(SQLSelect({QStringLiteral("comune"), QStringLiteral("prov")})
+                            + SQLFrom(QStringLiteral("tbgen_cfdati15"))
+                            + SQLWhere(SQLCondizioneTesto(QStringLiteral("cap"), opUguale, cap)),
+                        false, QString(), false);
+        if (q && q->RecordCount() == 1) {
+            q->First();
+            comune = colonna(q, "comune");
+            provincia = colonna(q, "prov");
+            selezionato = true;
+        } else if (q && q->RecordCount() > 1) {
+            if (!indicato.isEmpty()) {
+                comune = indicato;
+                provincia = provinciaIndicata;
+                selezionato = true;
+            } else {
+                if (ViewDBGridForm(q, {QStringLiteral("comune"), QStringLiteral("prov")}, QString(), QString(), false,
+                                   QString(), QString(), -1, QString(), QString(),
+                                   QStringLiteral("Comuni con lo stesso CAP"),
+                                   {QStringLiteral("comune"), QStringLiteral("provincia")})) {
+                    SetAsStringByIdMask(IdMaskComune, colonna(q, "comune"), false);
+                    SetAsStringByIdMask(IdMaskProvincia, colonna(q, "prov"), false);
+                    ChiudiDataSet(q);
+                    return;
+                }
+            }
+        }
+    } catch (...) {
+        ChiudiDataSet(q);
+        LogEccezioneParametri(QStringLiteral("VerificaCapComune"), {QStringLiteral("CAP: ") + cap});
+        return;
+    }
+    ChiudiDataSet(q);
+    if (selezionato) {
+        if (!indicato.isEmpty() && indicato.compare(comune, Qt::CaseInsensitive) != 0) {
+            if (ViewQueryMessaggioRigheSemplice({QStringLiteral("Esiste una differenza tra i comuni..."),
+                                                 QStringLiteral("Selezionato: ") + comune,
+                                                 QStringLiteral("Indicato: ") + indicato, QString(),
+                                                 QStringLiteral("Lo vuoi sostituire?")},
+                                                QString(), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, 0)
+                != MR_YES)
+                return;
+        }
+        SetAsStringByIdMask(IdMaskComune, comune, false);
+        SetAsStringByIdMask(IdMaskProvincia, provincia, false);
+    } else if (!Silenzioso) {
+        ViewMessaggio({QStringLiteral("CAP errato e/o inesistente")}, QString(), MSG_KIND_INFORMAZIONE);
+    }
+}
+
+void CompilaDatiNascitaDaCodFisc(int IdMaskCodice, int IdMaskCognome, int IdMaskNome, int IdMaskDataNascita,
+                                 int IdMaskSesso, int IdMaskComune, int IdMaskProvincia)
+{
+    const QString codice = IdMaskCodice > 0 ? GetAsStringByIdMask(IdMaskCodice, false).trimmed()
+                                            : PrgConf.CurrDich.CodFiscReale;
+    const QString cognome = GetAsStringByIdMask(IdMaskCognome, false);
+    const QString nome = GetAsStringByIdMask(IdMaskNome, false);
+    QString catastale, sesso, data;
+    if (!ControllaCodiceFiscaleDatiNascita(codice, cognome, nome, catastale, sesso, data))
+        return;
+    if (IdMaskDataNascita > 0)
+        SetAsStringByIdMask(IdMaskDataNascita, data, false);
+    if (IdMaskSesso > 0)
+        SetAsStringByIdMask(IdMaskSesso, sesso, false);
+    if (catastale.isEmpty())
+        return;
+    QVariantList valori(2);
+    if (!GetValoreCampi(QStringLiteral("tbgen_cfdati15"), QStringLiteral("key1"), catastale,
+                        {QStringLiteral("comune"), QStringLiteral("prov")}, valori, false))
+        return;
+    if (IdMaskComune > 0)
+        SetAsStringByIdMask(IdMaskComune, valori.value(0).toString(), false);
+    if (IdMaskProvincia > 0)
+        SetAsStringByIdMask(IdMaskProvincia, valori.value(1).toString(), false);
+}
+
+void VediTabella(const QString& NomeTabella, const QString& Titolo, int IdMask, int NumeroCampo, int IdMask2)
+{
+    vediTabella(NomeTabella, Titolo, IdMask, [NumeroCampo](TDataSet*) { return NumeroCampo; }, IdMask2,
+                {QStringLiteral("Nome tabella: ") + NomeTabella, QStringLiteral("IdMask: ") + IntToStr(IdMask),
+                 QStringLiteral("Numero campo: ") + IntToStr(NumeroCampo),
+                 QStringLiteral("IdMask2: ") + IntToStr(IdMask2)});
+}
+
+void VediTabella(const QString& NomeTabella, const QString& Titolo, int IdMask, const QString& NomeCampo, int IdMask2)
+{
+    vediTabella(NomeTabella, Titolo, IdMask,
+                [NomeCampo](TDataSet* q) { return q->FieldByName(NomeCampo).Index() + 1; }, IdMask2,
+                {QStringLiteral("Nome tabella: ") + NomeTabella, QStringLiteral("IdMask: ") + IntToStr(IdMask),
+                 QStringLiteral("Nome campo: ") + NomeCampo, QStringLiteral("IdMask2: ") + IntToStr(IdMask2)});
+}
+
+bool AssegnaCampiDaTabella(const QString& NomeTabella, const QString& CampoChiave, const QVariant& ValoreChiave,
+                           const QStringList& NomiCampi, const QList<int>& IdMasks, bool ShowError)
+{
+    if (!ValoreChiave.isValid() || ValoreChiave.isNull())
+        return false;
+    if (ValoreChiave.typeId() == QMetaType::QString) {
+        if (ValoreChiave.toString().isEmpty())
+            return false;
+    } else if (ValoreChiave.canConvert<double>() && ValoreChiave.toDouble() == 0) {
+        return false;
+    }
+    QVariantList valori(NomiCampi.size());
+    if (!GetValoreCampi(NomeTabella, CampoChiave, ValoreChiave, NomiCampi, valori, ShowError))
+        return false;
+    for (int i = 0; i < NomiCampi.size() && i < IdMasks.size(); ++i)
+        SetAsStringByIdMask(IdMasks[i], valori.value(i).toString(), ShowError);
+    return true;
+}
+
+void ImpostaStatoSQAnnoPrecedente(int IdRes, const QList<int>& Quadri)
+{
+    if (IdRes != ID_RES_FRONTESPIZIO)
+        return;
+    TUniTable* t = nullptr;
+    try {
+        const QString tabella = GetNomeTabella(IdRes, meNessuno);
+        if (tabella.isEmpty())
+            return;
+        t = ApriTabella(tabella, QStringLiteral("Impostazione stato quadri anno precedente"), true, false, true, true);
+        if (!t)
+            return;
+        for (t->First(); !t->Eof(); t->Next()) {
+            TField& f = t->FieldByName(QStringLiteral("statosq"));
+            const QString prima = f.IsNull() ? QString() : f.AsString();
+            QString stati = prima;
+            for (QChar& c : stati)
+                c = (c == QLatin1Char('O') || c == QLatin1Char('V')) ? QLatin1Char('V') : QLatin1Char('O');
+            // A short string ends before some sections: those read "V" already.
+            for (int n : Quadri)
+                if (n >= 4 && n <= 99 && n <= stati.size())
+                    stati[n - 1] = QLatin1Char('V');
+            if (stati == prima)
+                continue;
+            t->Edit();
+            f.SetAsString(stati);
+            t->Post();
+        }
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("ImpostaStatoSQAnnoPrecedente"),
+                              {QStringLiteral("IdRes: ") + IntToStr(IdRes)});
+    }
+    if (t)
+        UnlockTabella(t);
+}
+
+void RicostuisciStatusCompletoByIdFile(int IdRes)
+{
+    if (IdRes < 3 || IdRes > 99)
+        return;
+    TUniQuery* q = nullptr;
+    try {
+        const QString tabella = tabellaDiId(IdRes);
+        MostraMessaggioAttesa(QStringLiteral("Ricostruzione stato di compilazione: ") + tabella);
+        const QString stato = tabellaDiId(ID_RES_FRONTESPIZIO);
+        if (!tabella.isEmpty() && !stato.isEmpty() && EsisteTabella(tabella, false) && GetNumeroRecord(tabella) > 0) {
+            q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(stato), false, QString(), false);
+            if (q) {
+                const int totale = q->RecordCount();
+                int numero = 0;
+                for (q->First(); !q->Eof(); q->Next()) {
+                    ++numero;
+                    const QString codice = q->Fields(0).AsString();
+                    if (numero % 50 == 0)
+                        AggiornaMessaggioAttesa(QStringLiteral("Codice fiscale: ") + codice
+                                                + QStringLiteral("    - Record: ") + IntToStr(numero)
+                                                + QStringLiteral(" di ") + IntToStr(totale));
+                    if (codice.isEmpty())
+                        continue;
+                    UpdateStatusSQ(IdRes, codice);
+                    if (IdRes == ID_RES_FRONTESPIZIO)
+                        UpdateStatusSQ(99, codice);
+                }
+            }
+        }
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("RicostuisciStatusCompletoByIdFile"),
+                              {QStringLiteral("IdRes: ") + IntToStr(IdRes)});
+    }
+    ChiudiMessaggioAttesa();
+    ChiudiDataSet(q);
+}
+
+void RicostuisciStatusCompleto()
+{
+    TWaitForm* attesa = nullptr;
+    TUniQuery* q = nullptr;
+    try {
+        attesa = CreateWaitForm(QStringLiteral("Ricostruzione stati di compilazione"));
+        const QString stato = tabellaDiId(ID_RES_FRONTESPIZIO);
+        if (!stato.isEmpty())
+            q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(stato), false, QString(), false);
+        if (q && !q->IsEmpty()) {
+            const int totale = q->RecordCount();
+            int numero = 0;
+            bool fine = false;
+            for (q->First(); !q->Eof() && !fine; q->Next()) {
+                ++numero;
+                const QString codice = q->Fields(0).AsString();
+                if (codice.isEmpty())
+                    continue;
+                SetTextWaitForm(attesa, 2,
+                                QStringLiteral("Record: ") + IntToStr(numero) + QStringLiteral(" di ") + IntToStr(totale));
+                SetTextWaitForm(attesa, 3, codice);
+                for (int n = 3; n <= 99 && !fine; ++n) {
+                    SetTextWaitForm(attesa, 4, QStringLiteral("Quadro: ") + IntToStr(n) + QStringLiteral(" di 99"));
+                    const QString tabella = tabellaDiId(n);
+                    if (tabella.isEmpty())
+                        continue;
+                    SetTextWaitForm(attesa, 5, QStringLiteral("Tabella: ") + tabella);
+                    UpdateStatusSQ(n, codice);
+                    fine = ApplicazioneTerminata;
+                }
+            }
+        }
+    } catch (...) {
+        LogEccezione(QStringLiteral("RicostuisciStatusCompleto"));
+    }
+    ChiudiDataSet(q);
+    FreeWaitForm(attesa);
+}
+
+void MostraMessaggioAttesa(const QString& Messaggio)
+{
+    if (FormAttesa)
+        return;
+    FormAttesa = CreateWaitForm(Messaggio, 100, 100);
+    if (FormAttesa && FormAttesa->Finestra)
+        FormAttesa->Finestra->setLine(UiProgressLine::WindowTitle, QStringLiteral("Attenzione"));
+    SetTextWaitForm(FormAttesa, 1, Messaggio);
+}
+
+void AggiornaMessaggioAttesa(const QString& Messaggio)
+{
+    if (FormAttesa)
+        SetTextWaitForm(FormAttesa, 1, Messaggio);
+}
+
+void ChiudiMessaggioAttesa()
+{
+    if (FormAttesa)
+        FreeWaitForm(FormAttesa);
+}
+
+bool MessaggioAttesaAperto()
+{
+    return FormAttesa != nullptr;
+}
