@@ -116,7 +116,8 @@ TEST_F(ProgrammaTest, ADatabaseMadeAfterTheFirstStartGetsTheDefinitions)
     ASSERT_TRUE(AttendiRiga(*prima, RIGA_FINESTRA, uscita)) << uscita.toStdString();
     ASSERT_EQ(Termina(*prima), 0);
     const QString app = dir.path() + QStringLiteral("/base/Telvacor/Rivoroz/");
-    EXPECT_TRUE(QDir(app + QStringLiteral("ImportaDati")).entryList(QDir::Files).isEmpty());
+    // the definitions left the import folder, kept for any later database
+    EXPECT_FALSE(QDir(app + QStringLiteral("Definizioni")).entryList({QStringLiteral("*.inf")}, QDir::Files).isEmpty());
 
     // Another server whose database does not exist yet: start-up makes it and fills it.
     IniFile impostazioni(app + QStringLiteral("Configs/Impostazioni_2025.txt"));
