@@ -54,6 +54,10 @@ void InstallaServiziDefinizioni()
 void InstallaConnessioneDatabase()
 {
     TFrameHooks& h = FrameHooks();
+    // A server that cannot be reached opens the server selection window at start-up
+    // (the login hook) instead of ending the program.
+    if (!h.VerificaConnessioneSQLServer)
+        h.VerificaConnessioneSQLServer = [](const TDBParams& p) { return VerificaConnessioneSQLServer(p); };
     if (!h.CreaConnessioneSQLServer)
         h.CreaConnessioneSQLServer = [] {
             if (!UniDB)

@@ -8,8 +8,8 @@
 // Installs those steps into the frame's hooks (the product calls it at MSG_INIT_APP).
 void InstallaServiziDefinizioni();
 
-// The connection steps (server, version check, database created when missing and
-// connected, closed at the end), for those the frame's hooks do not have yet. The
-// server check is left out: with no server in the settings it would ask for a login,
-// while an empty server means the embedded database.
+// The connection steps (server check, connection, version check, database created
+// when missing and connected, closed at the end), for those the frame's hooks do not
+// have yet. The server check tries the configured server (empty: the embedded
+// database); when it fails, start-up offers the login window.
 void InstallaConnessioneDatabase();

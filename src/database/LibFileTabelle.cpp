@@ -8,6 +8,8 @@
 #include "frame/LibMessaggi.h"
 #include "platform/Cp1252.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -64,6 +66,92 @@ bool eliminaFile(const QString& nome)
     // as the "archive only" attribute did: a read-only delivery still goes
     f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
     return f.remove();
+}
+
+// Moves a delivered file into the folder of kept definitions, unless a copy at least
+// as new is already there; the import folder is emptied either way.
+void conservaFile(const QString& nome, const QDateTime& modifica)
+{
+    const QString cartella = PrgConf.Dirs.Definizioni;
+    const QString destinazione = cartella + QFileInfo(nome).fileName().toLower();
+    if (cartella.isEmpty() || QFileInfo(nome).absolutePath() == QFileInfo(destinazione).absolutePath()) {
+        eliminaFile(nome);
+        return;
+    }
+    const QDateTime conservata = GetDataUltimaModifica(destinazione);
+    if (conservata.isValid() && conservata >= modifica) {
+        eliminaFile(nome);
+        return;
+    }
+    QDir().mkpath(cartella);
+    if (QFileInfo::exists(destinazione))
+        eliminaFile(destinazione);
+    // A rename keeps the last-write time, which decides what is newer at the next start.
+    if (QFile::rename(nome, destinazione))
+        return;
+    QFile copia(destinazione);
+    if (QFile::copy(nome, destinazione) && copia.open(QIODevice::ReadWrite))
+        copia.setFileTime(modifica, QFileDevice::FileModificationTime);
+    eliminaFile(nome);
+}
+
+// Stores each file matching the mask that is newer than its stored copy. Delivered
+// files (consuma) leave the folder, kept in the folder of definitions; kept files stay.
+bool aggiornaDaCartella(const QString& NomeTabella, const QString& PathConMaschera, bool consuma)
+{
+    bool bloccato = false;
+    QString corrente;
+    bool ok = false;
+    try {
+        SplashCaption(QStringLiteral("Verifica tabella di sistema ") + NomeTabella
+                          + QStringLiteral(" da aggiornare in corso... "),
+                      0, 0);
+        SplashDescr(QString());
+        bloccato = StartLockOperazione(kLockAggiornaFile, QStringLiteral("Aggiornamento file tabella"), true);
+        if (bloccato) {
+            const QStringList lista = GetListaFile(PathConMaschera);
+            for (int i = 0; i < lista.size(); ++i) {
+                corrente = lista[i];
+                if (!QFileInfo::exists(corrente))
+                    continue;
+                const QString nome = nomeChiave(corrente);
+                SplashDescr(QStringLiteral("Aggiornamento tabella: ") + NomeTabella + QStringLiteral(" File: [") + nome
+                            + QStringLiteral("] ") + QString::number(i + 1) + QStringLiteral(" di ")
+                            + QString::number(lista.size()));
+                const QDateTime modifica = GetDataUltimaModifica(corrente);
+                if (!modifica.isValid())
+                    continue; // left in the folder for the next start
+                const QString stamp = GetStringaDataOra(false, modifica);
+                QString stampTabella;
+                leggiRiga(NomeTabella, nome, nullptr, &stampTabella, false);
+                if (stamp > stampTabella) {
+                    QByteArray contenuto;
+                    FileToAnsiString(corrente, contenuto);
+                    AggiornaFileTabella(NomeTabella, nome, contenuto, stamp);
+                }
+                if (!consuma)
+                    continue;
+                // a name too long for the file tables is refused for every database
+                if (nome.size() <= MAX_LEN_NOME_FILE_TABELLA)
+                    conservaFile(corrente, modifica);
+                else
+                    eliminaFile(corrente);
+            }
+            SplashCaption(QStringLiteral("Aggiornamento tabella di sistema ") + NomeTabella + QStringLiteral(" completata"),
+                          0, 0);
+            ok = true;
+        }
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("AggiornaFileTabella"),
+                              {QStringLiteral("Nome tabella: ") + NomeTabella, QStringLiteral("Path: ") + PathConMaschera,
+                               QStringLiteral("Nome file: ") + corrente});
+        ok = false;
+    }
+    if (bloccato)
+        EndLockOperazione(kLockAggiornaFile);
+    SplashDescr(QString());
+    SplashFooter(QString());
+    return ok;
 }
 
 } // namespace
@@ -130,59 +218,20 @@ bool AggiornaTabelleDiSistema()
     for (const auto& [tabella, maschera] : passi)
         if (!AggiornaFileTabella(QString::fromLatin1(tabella), d + QString::fromLatin1(maschera)))
             return false;
+    // A database that lacks a kept file (one made after the delivery was stored
+    // elsewhere) gets it from the folder of definitions.
+    const QString conservati = PrgConf.Dirs.Definizioni;
+    if (!conservati.isEmpty() && conservati != d)
+        for (const auto& [tabella, maschera] : passi)
+            if (!aggiornaDaCartella(QString::fromLatin1(tabella), conservati + QString::fromLatin1(maschera), false))
+                return false;
     EliminoFileNonDiSistema(d + QStringLiteral("*.txt"));
     return true;
 }
 
 bool AggiornaFileTabella(const QString& NomeTabella, const QString& PathConMaschera)
 {
-    bool bloccato = false;
-    QString corrente;
-    bool ok = false;
-    try {
-        SplashCaption(QStringLiteral("Verifica tabella di sistema ") + NomeTabella
-                          + QStringLiteral(" da aggiornare in corso... "),
-                      0, 0);
-        SplashDescr(QString());
-        bloccato = StartLockOperazione(kLockAggiornaFile, QStringLiteral("Aggiornamento file tabella"), true);
-        if (bloccato) {
-            const QStringList lista = GetListaFile(PathConMaschera);
-            for (int i = 0; i < lista.size(); ++i) {
-                corrente = lista[i];
-                if (!QFileInfo::exists(corrente))
-                    continue;
-                const QString nome = nomeChiave(corrente);
-                SplashDescr(QStringLiteral("Aggiornamento tabella: ") + NomeTabella + QStringLiteral(" File: [") + nome
-                            + QStringLiteral("] ") + QString::number(i + 1) + QStringLiteral(" di ")
-                            + QString::number(lista.size()));
-                const QDateTime modifica = GetDataUltimaModifica(corrente);
-                if (!modifica.isValid())
-                    continue; // left in the folder for the next start
-                const QString stamp = GetStringaDataOra(false, modifica);
-                QString stampTabella;
-                leggiRiga(NomeTabella, nome, nullptr, &stampTabella, false);
-                if (stamp > stampTabella) {
-                    QByteArray contenuto;
-                    FileToAnsiString(corrente, contenuto);
-                    AggiornaFileTabella(NomeTabella, nome, contenuto, stamp);
-                }
-                eliminaFile(corrente);
-            }
-            SplashCaption(QStringLiteral("Aggiornamento tabella di sistema ") + NomeTabella + QStringLiteral(" completata"),
-                          0, 0);
-            ok = true;
-        }
-    } catch (...) {
-        LogEccezioneParametri(QStringLiteral("AggiornaFileTabella"),
-                              {QStringLiteral("Nome tabella: ") + NomeTabella, QStringLiteral("Path: ") + PathConMaschera,
-                               QStringLiteral("Nome file: ") + corrente});
-        ok = false;
-    }
-    if (bloccato)
-        EndLockOperazione(kLockAggiornaFile);
-    SplashDescr(QString());
-    SplashFooter(QString());
-    return ok;
+    return aggiornaDaCartella(NomeTabella, PathConMaschera, true);
 }
 
 bool AggiornaFileTabella(const QString& NomeTabella, const QString& NomeFile, const QByteArray& Contenuto,

@@ -23,11 +23,13 @@ const QStringList& ListaTabelleFile();
 QString GetNomeTabellaFile(const QString& NomeFile);
 bool IsTabellaFile(const QString& NomeTabella);
 
-// Start-up load of the import folder into the file tables.
+// Start-up load of the import folder into the file tables; then of the kept
+// definition files (PrgConf.Dirs.Definizioni) that the database lacks or has older.
 bool AggiornaTabelleDiSistema();
 bool CreaFileTabella(const QString& NomeTabella);
 // Every file matching the mask ("folder/*.res") newer than its stored copy is stored;
-// every matching file is then deleted.
+// every matching file then leaves the folder, moved into PrgConf.Dirs.Definizioni
+// unless a copy at least as new is kept there (or its name is too long to store).
 bool AggiornaFileTabella(const QString& NomeTabella, const QString& PathConMaschera);
 // Stores one file when Stamp (yyyymmddhhnnss) is newer than the stored one.
 bool AggiornaFileTabella(const QString& NomeTabella, const QString& NomeFile, const QByteArray& Contenuto,

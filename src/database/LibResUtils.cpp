@@ -339,9 +339,15 @@ std::unique_ptr<TResInfo> CreaResInfo(const QString& NomeFileRes, int IdRes, con
 bool CreaResInfoList(const QString& NomeFileInf)
 {
     if (!EsisteFileTabella(NomeFileInf)) {
+        // The program cannot go on without its definitions: say how to give them back.
         ViewMessaggio({QStringLiteral("Funzione: CreaResInfoList"),
                        QStringLiteral("Nome file Inf ") + NomeFileInf + QStringLiteral(" non trovato"),
-                       QStringLiteral("Nome tabella:: ") + GetNomeTabellaFile(NomeFileInf)},
+                       QStringLiteral("Nome tabella:: ") + GetNomeTabellaFile(NomeFileInf), QString(),
+                       QStringLiteral("Il database non contiene i file di definizione del programma."),
+                       QStringLiteral("Copiare i file forniti con il programma (") + NomeFileInf
+                           + QStringLiteral(", file .res e .msk) nella cartella:"),
+                       PrgConf.Dirs.ImportaDati,
+                       QStringLiteral("e riavviare il programma: saranno caricati all'avvio.")},
                       QString(), MSG_KIND_INFORMAZIONE);
         return false;
     }

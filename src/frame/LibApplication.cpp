@@ -753,24 +753,27 @@ bool CheckConnessioneAlServer()
         const bool serverVuoto = db.Server.isEmpty();
         if (serverVuoto)
             CercaServerSQL();
-        if (!db.Server.isEmpty()) {
-            ImpostaSplash(QStringLiteral("Attendere: tentativo di connessione al server ") + db.Server
-                              + QStringLiteral(" in corso..."),
-                          0);
-            if (h.VerificaConnessioneSQLServer(db)) {
-                ImpostaSplash(QStringLiteral("Connessione al server: ") + db.Server + QStringLiteral(" verificata"), 100);
-                SetFooterSplashForm(QStringLiteral("Connesso al database: ") + db.Database);
-                if (serverVuoto)
-                    SalvaParametriDatabase(db);
-                return true;
-            }
-            ImpostaSplash(QStringLiteral("Connessione al server ") + db.Server + QStringLiteral(" fallita"), 0);
-            SetFooterSplashForm(QString());
+        // An empty server is the embedded database: it is checked as a server is, and
+        // when it cannot be used either, the operator chooses in the login window.
+        const QString nomeServer = db.Server.isEmpty() ? QStringLiteral("locale") : db.Server;
+        ImpostaSplash(QStringLiteral("Attendere: tentativo di connessione al server ") + nomeServer
+                          + QStringLiteral(" in corso..."),
+                      0);
+        if (h.VerificaConnessioneSQLServer(db)) {
+            ImpostaSplash(QStringLiteral("Connessione al server: ") + nomeServer + QStringLiteral(" verificata"), 100);
+            SetFooterSplashForm(QStringLiteral("Connesso al database: ") + db.Database);
+            if (serverVuoto && !db.Server.isEmpty())
+                SalvaParametriDatabase(db);
+            return true;
         }
+        ImpostaSplash(QStringLiteral("Connessione al server ") + nomeServer + QStringLiteral(" fallita"), 0);
+        SetFooterSplashForm(QString());
         if (!h.LoginSQLServer || !h.LoginSQLServer(db))
             return false;
         SalvaParametriDatabase(db);
-        ImpostaSplash(QStringLiteral("Connessione al server: ") + db.Server + QStringLiteral(" verificata"), 100);
+        ImpostaSplash(QStringLiteral("Connessione al server: ") + (db.Server.isEmpty() ? QStringLiteral("locale") : db.Server)
+                          + QStringLiteral(" verificata"),
+                      100);
         SetFooterSplashForm(QStringLiteral("Connesso al database: ") + db.Database);
         return true;
     } catch (...) {

@@ -6,8 +6,10 @@
 #include "frame/LibInternet.h"
 #include "frame/LibProcessi.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibUtils.h"
 #include "platform/IniFile.h"
 
+#include <QUrl>
 
 namespace {
 QMap<int, QString>& linkVideo()
@@ -158,10 +160,26 @@ void CreaMenuStrumenti()
         h.CheckSkinMenuItem();
 }
 
+QString UrlServerAggiornamenti()
+{
+    const TPrgConfUpgradeInfo& u = PrgConf.UpgradeInfo;
+    const QString configurato = u.UrlFileIni.trimmed();
+    if (u.Disabled || configurato.isEmpty())
+        return QString();
+    const QUrl url(CompletaUrlHttp(configurato));
+    if (!url.isValid() || url.host().isEmpty())
+        return QString();
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                        | QUrl::StripTrailingSlash);
+}
+
 QString UrlListaVideo()
 {
-    return QStringLiteral(URL_SERVER_AGGIORNAMENTI) + QStringLiteral("/dwl/video/") + PrgConf.AppInfo.Sigla
-           + QStringLiteral("_video_") + IntToStr(ANNO_DICHIARAZIONE) + QStringLiteral(".txt");
+    const QString server = UrlServerAggiornamenti();
+    if (server.isEmpty())
+        return QString();
+    return server + QStringLiteral("/dwl/video/") + PrgConf.AppInfo.Sigla + QStringLiteral("_video_")
+           + IntToStr(ANNO_DICHIARAZIONE) + QStringLiteral(".txt");
 }
 
 TSchedaRibbon MenuVideo(const QString& listaVideo)
@@ -203,14 +221,21 @@ void AddMenuVideo()
 {
     TFrameHooks& h = FrameHooks();
     try {
+        // An office that configured no update server sees no traffic at all.
         const QString url = UrlListaVideo();
-        if (!(h.CheckConnessioneInternet ? h.CheckConnessioneInternet(url) : CheckConnessioneInternet(url)))
+        if (url.isEmpty() || (h.CheckConnessioneInternet && !h.CheckConnessioneInternet(url)))
             return;
-        QString testo;
-        HTTPReadString(url, 0, testo);
-        if (testo.isEmpty())
-            return;
-        ImpostaMenuVideo(testo);
+        // The start goes on; the menu arrives when the list does.
+        HTTPLeggiTestoAsincrono(url, 0, [](bool ok, const QString& testo, const QString& errore) {
+            if (ChiusuraInCorso)
+                return;
+            if (!ok) {
+                AvvisoRete(QStringLiteral("Elenco dei video non disponibile"), errore);
+                return;
+            }
+            if (!testo.isEmpty())
+                ImpostaMenuVideo(testo);
+        });
     } catch (...) {
         LogEccezione(QStringLiteral("AddMenuVideo"));
     }

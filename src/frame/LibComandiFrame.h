@@ -14,13 +14,17 @@ TSchedaRibbon MenuStrumenti();
 // Hands the tab "Strumenti" to the ribbon and marks the current skin.
 void CreaMenuStrumenti();
 
-// Address of the video list of the running product.
+// The update web server: scheme, host and port of the configured update address;
+// empty when none is configured or updates are off.
+QString UrlServerAggiornamenti();
+// Address of the video list of the running product on that server; empty without one.
 QString UrlListaVideo();
 // The group "Formazione" of the tab "Home" built from the video list (INI text).
 TSchedaRibbon MenuVideo(const QString& listaVideo);
 // Hands the menu of the video list to the ribbon and keeps its links.
 void ImpostaMenuVideo(const QString& listaVideo);
-// Downloads the video list (when its address can be reached) and sets its menu.
+// Asks for the video list without waiting for it and sets its menu when it arrives;
+// nothing without an update server. A failure is one line in the status bar and the log.
 void AddMenuVideo();
 // Opens the link of a video item; nothing for an unknown id.
 void ApriVideo(int id);

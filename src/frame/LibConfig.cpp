@@ -256,9 +256,9 @@ void ImpostaDatiAziendaPredefiniti()
 void ImpostaIndirizziPredefiniti()
 {
     PrgConf.UpgradeInfo.Build = PrgConf.AppInfo.Build;
-    PrgConf.UpgradeInfo.UrlFileTab = QStringLiteral(URL_SERVER_AGGIORNAMENTI "/uptxt/set-tab-v25.txt");
-    PrgConf.Web.UrlNews = QStringLiteral(URL_SERVER_AGGIORNAMENTI "/news/news.htm");
-    PrgConf.Support.URLTicket = QStringLiteral(URL_SERVER_APPLICAZIONI "/ticket");
+    PrgConf.UpgradeInfo.UrlFileTab.clear();
+    PrgConf.Web.UrlNews.clear();
+    PrgConf.Support.URLTicket.clear();
     PrgConf.RintraccioImmobili = {-1, -1};
     PrgConf.ElencoVariazioniImmobili = {-1, -1};
 }
@@ -268,8 +268,11 @@ void CaricaConfigurazione()
     const QFileInfo programma(NomeFileProgramma());
     PrgConf.NomeFileEsterni = NormalizzaCartella(programma.absolutePath()) + programma.completeBaseName()
                               + QStringLiteral(".cfg");
-    if (!QFileInfo::exists(PrgConf.NomeFileEsterni))
+    if (!QFileInfo::exists(PrgConf.NomeFileEsterni)) {
+        if (PrgConf.UpgradeInfo.UrlFileIni.trimmed().isEmpty())
+            PrgConf.UpgradeInfo.Disabled = true;
         return;
+    }
 
     PrgConf.UpgradeInfo.UrlFileTab.clear();
     PrgConf.Web.UrlNews.clear();
@@ -370,6 +373,7 @@ void ImpostaDirectory()
     d.Documentale.EDoc.Ricevute = d.Documentale.EDoc.Telematici + QStringLiteral("Ricevute/");
     d.Mervaso = app + QStringLiteral("Mervaso/");
     d.ImportaDati = app + QStringLiteral("ImportaDati/");
+    d.Definizioni = app + QStringLiteral("Definizioni/");
     d.Porting = app + QStringLiteral("Porting/");
     d.ControlliTelematici = app + QStringLiteral("ControlliTelematici/");
     PrgConf.OldDirs.Info = app + QStringLiteral("Info/");
@@ -385,7 +389,7 @@ void CreaDirectoryApplicazione()
                              d.TelematiciTemp, d.Vidivo, d.Pormedix, d.Vorstane, d.Configs.Configs,
                              d.Configs.AppConfig, d.Configs.UserConfig, d.Aggiornamenti, d.Documentale.Documentale,
                              d.Documentale.EDoc.EDoc, d.Documentale.EDoc.Telematici, d.Documentale.EDoc.Ricevute,
-                             d.Mervaso, d.ImportaDati, d.Porting, d.ControlliTelematici})
+                             d.Mervaso, d.ImportaDati, d.Definizioni, d.Porting, d.ControlliTelematici})
         CreaDirectory(c);
     if (d.Temp.size() <= 3)
         GeneraEccezione(QStringLiteral("Directory temporanea di windows, non valida."));

@@ -6,10 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-// Addresses of the supplier's services (a ".cfg" file may replace or switch them off).
-#define URL_SERVER_AGGIORNAMENTI "https://aggiornamenti.telvacor.example"
-#define URL_SERVER_APPLICAZIONI "http://servizi.telvacor.example:8060"
-
 // ---- where the process finds itself (tests point these elsewhere)
 
 // Full name of the program file.
@@ -31,7 +27,8 @@ void ResetPercorsiSistema();
 
 void LeggiInfoSistema();
 void ImpostaDatiAziendaPredefiniti();
-// Addresses of the update, news and support services.
+// The program ships no address of any service: an office names its update server in
+// the ".cfg" file ("Upgrade", "Url"), and without one the program stays off the network.
 void ImpostaIndirizziPredefiniti();
 // Reads the ".cfg" file beside the program when it exists; raises on an unusable base folder.
 void CaricaConfigurazione();

@@ -74,6 +74,9 @@ struct TPrgConfDirs {
     TPrgConfPathsDocumentale Documentale;
     QString Mervaso;
     QString ImportaDati;
+    // The definition files delivered through ImportaDati, kept after they are stored so
+    // that any database the program is pointed at later can be filled from them.
+    QString Definizioni;
     QString Porting;
     QString ControlliTelematici;
     QString ISA;

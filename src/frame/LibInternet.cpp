@@ -1,9 +1,12 @@
 #include "frame/LibInternet.h"
 
+#include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibUtils.h"
 #include "platform/Cp1252.h"
+#include "platform/EventGuard.h"
+#include "platform/Rete.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -82,23 +85,39 @@ QString testoDaBytes(const QByteArray& bytes)
     return r;
 }
 
+// The text of a finished reply; false with the reason when the read failed.
+bool testoRisposta(QNetworkReply& reply, const QString& indirizzo, QString& testo, QString& errore)
+{
+    testo.clear();
+    errore = erroreHttp(reply);
+    if (errore.isEmpty() && reply.error() != QNetworkReply::NoError)
+        errore = reply.errorString();
+    if (!errore.isEmpty()) {
+        errore = QStringLiteral("Impossibile leggere: ") + indirizzo + QStringLiteral("\r\nErrore: ") + errore;
+        return false;
+    }
+    testo = testoDaBytes(reply.readAll());
+    return true;
+}
+
 } // namespace
+
+bool HTTPLeggiTesto(const QString& url, int timeOutMs, QString& testo, QString& errore)
+{
+    const QString indirizzo = CompletaUrlHttp(url);
+    TGestoreRete rete;
+    std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(QUrl(indirizzo), timeOutMs)));
+    attendi(reply.get());
+    return testoRisposta(*reply, indirizzo, testo, errore);
+}
 
 void HTTPReadString(const QString& url, int timeOutMs, QString& testo)
 {
     testo.clear();
     try {
-        const QString indirizzo = CompletaUrlHttp(url);
-        QNetworkAccessManager rete;
-        std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(QUrl(indirizzo), timeOutMs)));
-        attendi(reply.get());
-        QString errore = erroreHttp(*reply);
-        if (errore.isEmpty() && reply->error() != QNetworkReply::NoError)
-            errore = reply->errorString();
-        if (!errore.isEmpty())
-            GeneraEccezione(QStringLiteral("Impossibile leggere: ") + indirizzo + QStringLiteral("\r\nErrore: ")
-                            + errore);
-        testo = testoDaBytes(reply->readAll());
+        QString errore;
+        if (!HTTPLeggiTesto(url, timeOutMs, testo, errore))
+            GeneraEccezione(errore);
     } catch (...) {
         testo.clear();
         // The batch export runs unattended: the failure goes to its log only.
@@ -107,6 +126,31 @@ void HTTPReadString(const QString& url, int timeOutMs, QString& testo)
         else
             LogEccezione(QStringLiteral("HTTPReadString"));
     }
+}
+
+void HTTPLeggiTestoAsincrono(const QString& url, int timeOutMs, const TFineLettura& fatto)
+{
+    const QString indirizzo = CompletaUrlHttp(url);
+    // The manager lives until its one reply has finished (or the application ends).
+    auto* rete = new TGestoreRete(QCoreApplication::instance());
+    QNetworkReply* reply = rete->get(richiestaFresca(QUrl(indirizzo), timeOutMs));
+    QObject::connect(reply, &QNetworkReply::finished, rete, [rete, reply, indirizzo, fatto] {
+        QString testo, errore;
+        const bool ok = testoRisposta(*reply, indirizzo, testo, errore);
+        reply->deleteLater();
+        rete->deleteLater();
+        Guarded(QStringLiteral("HTTPLeggiTestoAsincrono"), [&] { fatto(ok, testo, errore); });
+    });
+}
+
+void AvvisoRete(const QString& riga, const QString& motivo)
+{
+    SetTextStatusBar(2, riga);
+    QStringList righe{riga};
+    if (!motivo.isEmpty())
+        righe << motivo.split(QStringLiteral("\r\n"));
+    Ui().log(righe.join(QLatin1Char(' ')));
+    ScriviLog(righe);
 }
 
 bool GetInetFileURL(const QString& url, const QString& nomeFile, const TProgressCallBack& progresso,
@@ -127,7 +171,7 @@ bool GetInetFileURL(const QString& url, const QString& nomeFile, const TProgress
     }
 
     try {
-        QNetworkAccessManager rete;
+        TGestoreRete rete;
         std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(indirizzo, TIMEOUT_DOWNLOAD_MS)));
 
         if (QFile::exists(nomeFile) && !QFile::remove(nomeFile))
@@ -211,7 +255,7 @@ qint64 GetDimensioneFileURL(const QString& url)
     const QUrl indirizzo(url.trimmed());
     if (!indirizzo.isValid() || indirizzo.scheme().isEmpty())
         return 0;
-    QNetworkAccessManager rete;
+    TGestoreRete rete;
     std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(indirizzo, TIMEOUT_DOWNLOAD_MS)));
     qint64 lunghezza = 0;
     // The headers are enough: the body is not fetched.

@@ -13,6 +13,17 @@ using TProgressCallBack = std::function<int(const QString& Descr, int Position, 
 // scheme), lines ended by CR LF; empty when it cannot be read. Time-out in ms,
 // 0 for the default. A failure is reported; in the batch export only logged.
 void HTTPReadString(const QString& url, int timeOutMs, QString& testo);
+// The same read, reporting nothing: false with the reason in errore.
+bool HTTPLeggiTesto(const QString& url, int timeOutMs, QString& testo, QString& errore);
+
+// The end of a read that nobody waits for: the text, or false with the reason.
+using TFineLettura = std::function<void(bool ok, const QString& testo, const QString& errore)>;
+// Starts the read and returns at once; fatto runs on the GUI thread when it ends.
+void HTTPLeggiTestoAsincrono(const QString& url, int timeOutMs, const TFineLettura& fatto);
+
+// A network failure the operator did not wait on: the line in panel 2 of the status
+// bar, the line and the reason in the log; no window.
+void AvvisoRete(const QString& riga, const QString& motivo);
 
 // Downloads the address into the file (an existing one is replaced). True only
 // when the whole transfer completed: a stopped or failed download leaves no file.

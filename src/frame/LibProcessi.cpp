@@ -3,6 +3,7 @@
 #include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
 #include "platform/ProcessList.h"
+#include "platform/Rete.h"
 #include "platform/ShellOpen.h"
 
 #include <QApplication>
@@ -495,13 +496,14 @@ QString GetInfoBuild(const QString& NomeFile)
 bool CheckConnessioneInternet(const QString& Url)
 {
     QString indirizzo = Url.trimmed();
+    // No address, nothing to try: the program names no public site of its own.
     if (indirizzo.isEmpty())
-        indirizzo = QStringLiteral("http://www.google.com");
+        return false;
     const QString minuscolo = indirizzo.toLower();
     // "https://" already names its scheme: only a bare address gets "http://".
     if (!minuscolo.contains(QLatin1String("http://")) && !minuscolo.startsWith(QLatin1String("https://")))
         indirizzo = QStringLiteral("http://") + indirizzo;
-    QNetworkAccessManager rete;
+    TGestoreRete rete;
     QNetworkRequest richiesta{QUrl(indirizzo)};
     richiesta.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("InetURL:/1.0"));
     richiesta.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

@@ -57,5 +57,6 @@ void CentraFinestra(QWidget* Finestra);
 QString GetInfoBuild(const QString& NomeFile);
 bool GetInfoBuild(const QString& NomeFile, TBuildWord& Versione);
 
+// True when the address answers at all; false for an empty address.
 bool CheckConnessioneInternet(const QString& Url = QString());
 QString GetStampantePredefinita(const QString& Default = QString());

@@ -229,6 +229,9 @@ void TSuggForm::CreaEMail()
 void TSuggForm::ButtonAssistenzaClick()
 {
     const QString indirizzo = PrgConf.Support.URLTicket;
+    // no address is shipped: only an office's own support service is opened
+    if (indirizzo.isEmpty())
+        return;
     if (FrameHooks().RunShellOpen)
         FrameHooks().RunShellOpen(indirizzo);
     else

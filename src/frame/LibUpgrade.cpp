@@ -12,6 +12,7 @@
 #include "frame/LibUtils.h"
 #include "platform/EventGuard.h"
 #include "platform/IniFile.h"
+#include "platform/Rete.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -108,16 +109,16 @@ void CheckUpgrade()
             return;
         }
         SetTextStatusBar(2, QStringLiteral("Ricerca di aggiornamenti in corso..."), 0, 206);
-        QString descrizione, descrizioneTabelle;
-        HTTPReadString(PrgConf.UpgradeInfo.UrlFileIni, 0, descrizione);
+        // A site that cannot be reached is one line in the status bar and the log.
+        QString descrizione, descrizioneTabelle, errore, erroreTabelle;
+        HTTPLeggiTesto(PrgConf.UpgradeInfo.UrlFileIni, 0, descrizione, errore);
         if (!PrgConf.UpgradeInfo.UrlFileTab.isEmpty())
-            HTTPReadString(PrgConf.UpgradeInfo.UrlFileTab, 0, descrizioneTabelle);
+            HTTPLeggiTesto(PrgConf.UpgradeInfo.UrlFileTab, 0, descrizioneTabelle, erroreTabelle);
         SetTextStatusBar(2, QString());
 
         if (descrizione.trimmed().isEmpty()) {
-            informa({QStringLiteral("Impossibile raggiungere il sito per effettuare l'aggiornamento."),
-                     QStringLiteral("Possibili cause: "), QStringLiteral("- Problemi tecnici legati alla connessione"),
-                     QStringLiteral("- L'aggiornamento è stato rimosso dal server")});
+            AvvisoRete(QStringLiteral("Impossibile raggiungere il sito per effettuare l'aggiornamento."),
+                       errore.isEmpty() ? QStringLiteral("L'aggiornamento è stato rimosso dal server") : errore);
             return;
         }
         IniFile ini;
@@ -251,7 +252,7 @@ TAggiornForm::TAggiornForm(QWidget* parent) : QDialog(parent)
     g->addWidget(ButtonStop, 8, 1, Qt::AlignRight);
     connect(ButtonStop, &QPushButton::clicked, this,
             [this] { Guarded(QStringLiteral("ButtonStopClick"), [this] { ButtonStopClick(); }); });
-    m_rete = new QNetworkAccessManager(this);
+    m_rete = new TGestoreRete(this);
     resize(480, 260);
 }
 

@@ -266,7 +266,7 @@ void TMsgMemoForm::ButtonPDFClick()
 
 void TMsgMemoForm::ButtonAssitenzaOnlineClick()
 {
-    if (ShellMsgMemoForm().Apri)
+    if (ShellMsgMemoForm().Apri && !PrgConf.Support.URLTicket.isEmpty())
         ShellMsgMemoForm().Apri(PrgConf.Support.URLTicket);
 }
 

@@ -33,7 +33,6 @@ void ImpostaIdentitaPrg()
     PrgConf.NomeFileRes = QStringLiteral("qrt-2025.INF");
     PrgConf.AppInfo.ResRicevute = 202;
     PrgConf.GestioneVerificata = true;
-    PrgConf.UpgradeInfo.UrlFileIni = QStringLiteral(URL_SERVER_AGGIORNAMENTI "/uptxt/set-qrt-2025.txt");
 }
 
 void ImpostaSelezioneDichiarantePrg()

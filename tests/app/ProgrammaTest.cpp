@@ -1,7 +1,9 @@
-// The installed program as a process: it reaches its main window without a display,
-// refuses a second copy for the same user without touching that copy's folders, is
-// not blocked by a copy that crashed, and runs the batch export without a loop.
+// The installed program as a process: it reaches its main window without a display
+// and without touching the network, refuses a second copy for the same user without
+// touching that copy's folders, is not blocked by a copy that crashed, and runs the
+// batch export without a loop.
 
+#include "platform/IniFile.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -58,6 +60,8 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), dir.path() + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
         env.remove(QStringLiteral("DZ_CHIUDI_DOPO_MS"));
+        // Any address but loopback is refused and reported on the error output.
+        env.insert(QStringLiteral("DZ_RETE_SOLO_LOOPBACK"), QStringLiteral("1"));
         if (chiudiDopoMs >= 0)
             env.insert(QStringLiteral("DZ_CHIUDI_DOPO_MS"), QString::number(chiudiDopoMs));
         p->setProcessEnvironment(env);
@@ -95,11 +99,37 @@ TEST_F(ProgrammaTest, ReachesItsMainWindowWithoutADisplay)
     auto p = Avvia({}, 100);
     QByteArray uscita;
     EXPECT_TRUE(AttendiRiga(*p, RIGA_FINESTRA, uscita)) << uscita.toStdString();
-    EXPECT_EQ(Termina(*p), 0) << p->readAllStandardError().toStdString();
+    EXPECT_EQ(Termina(*p), 0);
+    // An office that configured no server sees no network traffic at all.
+    const QByteArray errori = p->readAllStandardError();
+    EXPECT_FALSE(errori.contains("Richiesta di rete")) << errori.toStdString();
     const QString app = dir.path() + QStringLiteral("/base/Telvacor/Rivoroz/");
     EXPECT_TRUE(QFileInfo(app + QStringLiteral("Configs/QRT")).isDir());
     EXPECT_TRUE(QFileInfo(app + QStringLiteral("Configs/Impostazioni_2025.txt")).isFile());
     EXPECT_FALSE(QFileInfo::exists(Temp())); // removed at exit
+}
+
+TEST_F(ProgrammaTest, ADatabaseMadeAfterTheFirstStartGetsTheDefinitions)
+{
+    auto prima = Avvia({QStringLiteral("/NOSPLASH")}, 100);
+    QByteArray uscita;
+    ASSERT_TRUE(AttendiRiga(*prima, RIGA_FINESTRA, uscita)) << uscita.toStdString();
+    ASSERT_EQ(Termina(*prima), 0);
+    const QString app = dir.path() + QStringLiteral("/base/Telvacor/Rivoroz/");
+    // the definitions left the import folder, kept for any later database
+    EXPECT_FALSE(QDir(app + QStringLiteral("Definizioni")).entryList({QStringLiteral("*.inf")}, QDir::Files).isEmpty());
+
+    // Another server whose database does not exist yet: start-up makes it and fills it.
+    IniFile impostazioni(app + QStringLiteral("Configs/Impostazioni_2025.txt"));
+    impostazioni.writeString(QStringLiteral("Database"), QStringLiteral("Server"),
+                             QStringLiteral("sqlite:") + dir.path() + QStringLiteral("/altro"));
+    ASSERT_TRUE(impostazioni.save());
+    auto seconda = Avvia({QStringLiteral("/NOSPLASH")}, 100);
+    QByteArray uscitaSeconda;
+    EXPECT_TRUE(AttendiRiga(*seconda, RIGA_FINESTRA, uscitaSeconda))
+        << uscitaSeconda.toStdString() << seconda->readAllStandardError().toStdString();
+    EXPECT_EQ(Termina(*seconda), 0);
+    EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/altro")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ProgrammaTest, SecondCopyStopsAndACrashedCopyBlocksNothing)

@@ -34,6 +34,7 @@ void DefinizioniTest::TearDown()
     HandleEventApplicazione = nullptr;
     UniDB = nullptr;
     PrgConf.Dirs.ImportaDati.clear();
+    PrgConf.Dirs.Definizioni.clear();
     PrgConf.Dirs.Temp.clear();
     PrgConf.NomeFileLogEccezioni.clear();
     DbTest::TearDown();

@@ -4,6 +4,7 @@
 
 #include "database/DefinizioniSupport.h"
 
+#include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 
 #include <QDir>
@@ -153,6 +154,49 @@ TEST_P(FileTabelle, FileIsStoredOnlyWhenNewerAndAlwaysLeavesTheFolder)
     EXPECT_FALSE(EsisteFileTabella(nome51));
     EXPECT_TRUE(messaggi().join(QString()).contains(QStringLiteral("Lunghezza nome file ") + nome51 + QStringLiteral(" > di 50")));
     EXPECT_TRUE(fileInImportazione().isEmpty());
+}
+
+TEST_P(FileTabelle, ANewDatabaseIsFilledFromTheKeptDefinitions)
+{
+    const QString conservati = cartella.path() + QStringLiteral("/Definizioni/");
+    PrgConf.Dirs.Definizioni = conservati;
+    consegna(QStringLiteral("definizioni"));
+    QStringList consegnati;
+    for (const QString& n : fileInImportazione())
+        consegnati << n.toLower();
+    consegnati.sort();
+    ASSERT_TRUE(avvio(QStringLiteral("Prova-2025.inf"))) << messaggi().join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(fileInImportazione().isEmpty());
+    EXPECT_EQ(QDir(conservati).entryList(QDir::Files, QDir::Name), consegnati);
+    const int fileRes = valore(QStringLiteral("select count(*) from tbl_file_res")).toInt();
+
+    // The program pointed at a new, empty database: nothing is left in the import folder.
+    const QString secondo = nomeDb + QStringLiteral("_b");
+    ASSERT_TRUE(db->CreaDatabase(secondo));
+    ASSERT_TRUE(db->ConnettiDatabase(secondo));
+    EXPECT_FALSE(db->EsisteTabella(QStringLiteral("tbl_file_inf"), false));
+    const int erroriPrima = erroriMostrati();
+    const bool caricato = avvio(QStringLiteral("Prova-2025.inf"));
+    EXPECT_TRUE(caricato) << messaggi().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(valore(QStringLiteral("select count(*) from tbl_file_res")).toInt(), fileRes);
+    EXPECT_EQ(FileTabellaToBytes(QStringLiteral("modello-prova.pdf")), leggiFixture(QStringLiteral("definizioni/modello-prova.pdf")));
+    EXPECT_EQ(erroriMostrati(), erroriPrima) << messaggi().join(QStringLiteral("\n")).toStdString();
+
+    // A later delivery replaces the kept copy only when it is newer.
+    const QDateTime quando(QDate(2025, 3, 1), QTime(10, 0, 0));
+    consegnaFile(QStringLiteral("Mappa.ini"), "nuova", quando);
+    ASSERT_TRUE(AggiornaTabelleDiSistema());
+    consegnaFile(QStringLiteral("mappa.ini"), "vecchia", quando.addDays(-1));
+    ASSERT_TRUE(AggiornaTabelleDiSistema());
+    EXPECT_TRUE(fileInImportazione().isEmpty());
+    QFile mappa(conservati + QStringLiteral("mappa.ini"));
+    ASSERT_TRUE(mappa.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mappa.readAll(), QByteArray("nuova"));
+    EXPECT_EQ(FileTabellaToBytes(QStringLiteral("mappa.ini")), QByteArray("nuova"));
+
+    ASSERT_TRUE(db->ConnettiDatabase(nomeDb));
+    if (postgres())
+        db->EliminaDatabase(secondo);
 }
 
 TEST_P(FileTabelle, ChangedLayoutRebuildsTheTableKeepingEveryRow)

@@ -133,8 +133,13 @@ TEST_P(ResInfo, MissingInfAndFrontispieceFieldsAreNotices)
 {
     messaggi();
     EXPECT_FALSE(CreaResInfoList(QStringLiteral("manca.inf")));
-    EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Funzione: CreaResInfoList\r\nNome file Inf manca.inf non trovato\r\n"
-                                                     "Nome tabella:: tbl_file_inf")});
+    // The program stops without its definitions: the notice says how to give them back.
+    const QStringList mancante = messaggi();
+    ASSERT_EQ(mancante.size(), 1);
+    EXPECT_TRUE(mancante[0].startsWith(QStringLiteral("Funzione: CreaResInfoList\r\nNome file Inf manca.inf non trovato\r\n"
+                                                      "Nome tabella:: tbl_file_inf\r\n")));
+    EXPECT_TRUE(mancante[0].contains(QStringLiteral("nella cartella:\r\n") + importa + QStringLiteral("\r\n")))
+        << mancante[0].toStdString();
 
     // No frontispiece at all: the lookup's error, then the notice.
     EXPECT_FALSE(carica("[1]\r\nFileRes=prova-soggetti.res\r\n"));

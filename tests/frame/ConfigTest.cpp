@@ -48,8 +48,10 @@ TEST_F(ConfigTest, SystemFactsAndDefaults)
     ImpostaDatiAziendaPredefiniti();
     EXPECT_FALSE(PrgConf.Copyright.Azienda.isEmpty());
     ImpostaIndirizziPredefiniti();
-    EXPECT_TRUE(PrgConf.UpgradeInfo.UrlFileTab.endsWith(QLatin1String("/uptxt/set-tab-v25.txt")));
-    EXPECT_TRUE(PrgConf.Support.URLTicket.contains(QLatin1String(":8060")));
+    // No address is shipped: nothing is contacted until an office names its server.
+    EXPECT_TRUE(PrgConf.UpgradeInfo.UrlFileTab.isEmpty());
+    EXPECT_TRUE(PrgConf.Web.UrlNews.isEmpty());
+    EXPECT_TRUE(PrgConf.Support.URLTicket.isEmpty());
     EXPECT_EQ(PrgConf.RintraccioImmobili.IdResTerreni, -1);
     EXPECT_EQ(PrgConf.ElencoVariazioniImmobili.IdResFabbricati, -1);
 }
@@ -63,10 +65,13 @@ TEST_F(ConfigTest, WithoutCfgTheDefaultsStay)
     CaricaConfigurazione();
     EXPECT_EQ(PrgConf.NomeFileEsterni, app + QStringLiteral("dazaderuvuved770.cfg"));
     EXPECT_EQ(PrgConf.UpgradeInfo.UrlFileIni, QStringLiteral("http://prodotto/uptxt/set-qrt-2025.txt"));
-    EXPECT_FALSE(PrgConf.UpgradeInfo.UrlFileTab.isEmpty());
-    EXPECT_FALSE(PrgConf.Web.UrlNews.isEmpty());
     EXPECT_EQ(PrgConf.Copyright.Azienda, prima.Azienda);
     EXPECT_FALSE(PrgConf.UpgradeInfo.Disabled);
+
+    // Nobody named an update address: updates are off.
+    PrgConf.UpgradeInfo.UrlFileIni.clear();
+    CaricaConfigurazione();
+    EXPECT_TRUE(PrgConf.UpgradeInfo.Disabled);
 }
 
 TEST_F(ConfigTest, CfgReplacesSupplierTextsAndUpdateAddress)

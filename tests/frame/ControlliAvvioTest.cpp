@@ -110,12 +110,13 @@ TEST_F(AvvioTest, ServerCheckWithTheDatabaseLayer)
     EXPECT_EQ(IniFile(PrgConf.Impostazioni.NomeFileSuDisco).readString(QStringLiteral("Database"), QStringLiteral("Server")),
               QStringLiteral("PC1\\TREVUL"));
 
-    // Two of them: the login window decides.
+    // Two of them: the empty server (the embedded database) is tried; it fails here,
+    // so the login window decides.
     PrgConf.DBParams.Server.clear();
     provati.clear();
     FrameHooks().CercaServerSQL = [] { return QStringList{QStringLiteral("A\\trevul"), QStringLiteral("B\\TREVUL")}; };
     EXPECT_TRUE(CheckConnessioneAlServer());
-    EXPECT_TRUE(provati.isEmpty());
+    EXPECT_EQ(provati, QStringList{QString()});
     EXPECT_EQ(login, 1);
     EXPECT_EQ(PrgConf.DBParams.Server, QStringLiteral("SCELTO"));
 

@@ -163,7 +163,7 @@ TEST_F(DispatchTest, VideoMenuButtonsAndTheirLinks)
     EXPECT_EQ(video.voci[59].id, 50460);
     EXPECT_TRUE(MenuVideo(QString()).gruppi.isEmpty());
 
-    // The list comes from the network only when it can be reached.
+    // Without an update server no list is asked for and no item opens anything.
     QStringList aperti;
     FrameHooks().RunShellOpen = [&aperti](const QString& p) {
         aperti << p;

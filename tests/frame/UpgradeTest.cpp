@@ -107,11 +107,13 @@ TEST_F(Upgrade, NothingNewerIsSaidTwice)
     EXPECT_TRUE(PrgConf.LastCommandBeforeExit.isEmpty());
     EXPECT_FALSE(QFile::exists(destinazione()));
 
+    // A description removed from the server: one line in the log, no window.
     PrgConf.UpgradeInfo.UrlFileIni = server.url(QStringLiteral("/manca.ini"));
     ui->shown.clear();
     CheckUpgrade();
-    EXPECT_TRUE(messaggi().join(QLatin1Char('\n')).contains(
-        QStringLiteral("Impossibile raggiungere il sito per effettuare l'aggiornamento.")));
+    EXPECT_TRUE(ui->shown.empty());
+    ASSERT_EQ(ui->logLines.size(), 1);
+    EXPECT_TRUE(ui->logLines[0].startsWith(QStringLiteral("Impossibile raggiungere il sito per effettuare l'aggiornamento.")));
 }
 
 TEST_F(Upgrade, DuringStartUpTheInstallerIsDownloadedThroughTheSplash)

@@ -38,7 +38,7 @@ TEST_F(Prg770Test, IdentityAtInitApp)
     EXPECT_EQ(PrgConf.AppInfo.ResRicevute, 202);
     EXPECT_TRUE(PrgConf.GestioneVerificata);
     EXPECT_EQ(PrgConf.SelDich.FiltroCF, tlAll);
-    EXPECT_TRUE(PrgConf.UpgradeInfo.UrlFileIni.contains(QLatin1String("/uptxt/set-")));
+    EXPECT_TRUE(PrgConf.UpgradeInfo.UrlFileIni.isEmpty()); // only a ".cfg" names an update server
     // The main window is reachable from the frame from now on.
     EXPECT_TRUE(bool(FrameHooks().CreateMainForm));
     EXPECT_TRUE(bool(FrameHooks().FreeMainForm));

@@ -1,7 +1,9 @@
 // Test entry: a real application object on Qt's offscreen platform, so window tests
-// drive real widgets without a screen.
+// drive real widgets without a screen. No test reaches the network beyond loopback:
+// a request to any other address fails the test that made it, before any lookup.
 
 #include "platform/EventGuard.h"
+#include "platform/Rete.h"
 
 #include <gtest/gtest.h>
 
@@ -11,5 +13,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     GuardedApplication app(argc, argv);
+    SetControlloIndirizzo([](const QUrl& url) {
+        if (IndirizzoLoopback(url))
+            return true;
+        // An address without a host reaches nothing: refused, but no fault of the test.
+        if (!url.host().isEmpty())
+            ADD_FAILURE() << "richiesta di rete fuori dal loopback: " << url.toString().toStdString();
+        return false;
+    });
     return RUN_ALL_TESTS();
 }
