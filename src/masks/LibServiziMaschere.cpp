@@ -158,6 +158,7 @@ void InstallaServiziMaschere()
             AggiornaTabellaComuni();
     };
     SetSorgenteComuni(LeggiComuniDaDatabase);
+    InstallaGriglieMaschere();
     SetExecuteFindDBFormHook([](TDataSet* DataSet, const QString& NomeCampo, const QString& Didascalia) {
         ExecuteFindDBForm(DataSet, NomeCampo, Didascalia);
     });
