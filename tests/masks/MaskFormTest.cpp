@@ -675,3 +675,47 @@ TEST_P(MaskForm, GridOverABoundSelect)
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
+
+TEST_P(MaskForm, RegistryTablesUseTheRealTaxCodeInEveryStatement)
+{
+    // a declarant key with a suffix: written, found and deleted by the code before "_"
+    PrgConf.CurrDich.CodFiscEsteso = CF + QStringLiteral("_2");
+    risposte = {{MSG_ON_QUADRO_VUOTO, 1}};
+    ASSERT_TRUE(apri(98, [&](TMaskForm& f) {
+        EXPECT_EQ(f.TestoPannello(0), QStringLiteral("Inserimento"));
+        tasto(f, Qt::Key_F10);
+        EXPECT_EQ(f.TestoPannello(0), QStringLiteral("Variazione")) << "found again after the save";
+    }));
+    EXPECT_EQ(righe("au_2025_altro", CF), 1);
+    EXPECT_EQ(righe("au_2025_altro", CF + QStringLiteral("_2")), 0);
+    ASSERT_TRUE(apri(98, [&](TMaskForm& f) {
+        EXPECT_EQ(f.TestoPannello(0), QStringLiteral("Variazione"));
+        ui->questionAnswers.push_back(MR_YES);
+        tasto(f, Qt::Key_F9);
+        EXPECT_FALSE(f.isVisible()) << "a deleted single section closes its window";
+    }));
+    EXPECT_EQ(righe("au_2025_altro", CF), 0);
+}
+
+TEST_P(MaskForm, AVerifiedDeclarationOpensReadOnlyAndIsNotRecalculated)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("update maschere_fronte set key20 = ? where key1 = ?"), {QStringLiteral("X"), CF}));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_qa (key1, qa001001) values (?, ?)"), {CF, QStringLiteral("FERMO")}));
+    ASSERT_TRUE(apri(ID_QA, [&](TMaskForm& f) {
+        EXPECT_TRUE(f.QuadroSolaConsultazione());
+        EXPECT_FALSE(f.Bottone(bmSalva)->isVisible());
+        EXPECT_FALSE(f.Bottone(bmCancella)->isVisible());
+        EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral(" (Quadro di sola consultazione)")));
+        EXPECT_EQ(f.TestoPannello(2), QStringLiteral("Quadro di sola consultazione"));
+        EXPECT_TRUE(campo(f, 101)->ReadOnly());
+        tasto(f, Qt::Key_F10);
+        tasto(f, Qt::Key_F9);
+    }));
+    EXPECT_TRUE(mostrato(QStringLiteral("Per riattivare il quadro agire sul flag di Verificata")));
+    EXPECT_EQ(colonna("maschere_qa", "qa001001", CF).toString(), QStringLiteral("FERMO"));
+    EXPECT_TRUE(colonna("maschere_qa", "username", CF).toString().isEmpty()) << "nothing saved";
+    ricevuti.clear();
+    EXPECT_TRUE(ricalcola(ID_QA));
+    EXPECT_TRUE(protocollo({MSG_ON_SAVE_DB_RICALCOLO}).empty()) << "silently skipped";
+    EXPECT_TRUE(colonna("maschere_qa", "username", CF).toString().isEmpty());
+}
