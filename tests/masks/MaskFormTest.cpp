@@ -5,6 +5,8 @@
 
 #include "database/DefinizioniSupport.h"
 #include "database/LibDBApi.h"
+#include "database/LibLockBackend.h"
+#include "database/LibLockUtils.h"
 #include "database/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -118,6 +120,7 @@ protected:
 
     void TearDown() override
     {
+        ResetLocks();
         CurrMaskForm = nullptr;
         ClearPrgConf();
         DefinizioniTest::TearDown();
@@ -718,4 +721,47 @@ TEST_P(MaskForm, AVerifiedDeclarationOpensReadOnlyAndIsNotRecalculated)
     EXPECT_TRUE(ricalcola(ID_QA));
     EXPECT_TRUE(protocollo({MSG_ON_SAVE_DB_RICALCOLO}).empty()) << "silently skipped";
     EXPECT_TRUE(colonna("maschere_qa", "username", CF).toString().isEmpty());
+}
+
+TEST_P(MaskForm, OutsideSequenceCodesChosenHeldLockedAndSaved)
+{
+    ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                    {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
+    TLocks bruno(CreaLockBackend(db->ParametriServer(), nomeDb), {"bruno", "PC2", "QRT", "Dazaderuvuved 770 - 2025", "2025"});
+    ASSERT_TRUE(bruno.ApriTabellaLocks());
+    esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_codici (key1, cd001001) values (?, ?)"),
+                          {QStringLiteral("ALFA"), QStringLiteral("PRIMO")}));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_codici (key1, cd001001) values (?, ?)"),
+                          {QStringLiteral("BETA"), QStringLiteral("SECONDO")}));
+    ASSERT_TRUE(apri(150, [&](TMaskForm& f) {
+        EXPECT_EQ(f.CurrKey1, QString()) << "a table above 99 opens on no code";
+        EXPECT_EQ(QApplication::focusWidget(), f.EditSelezione);
+        EXPECT_FALSE(f.Bottone(bmDuplica)->isVisible());
+        ui->dialogScripts.push_back([](QDialog& d) {
+            auto* g = dynamic_cast<TDBGridForm*>(&d);
+            if (!g)
+                return int(QDialog::Rejected);
+            g->LocateValue(QStringLiteral("key1"), QStringLiteral("BETA"));
+            return int(QDialog::Accepted);
+        });
+        tasto(f, Qt::Key_F8);
+        EXPECT_EQ(f.CurrKey1, QStringLiteral("BETA"));
+        EXPECT_EQ(campo(f, 101)->AsString(), QStringLiteral("SECONDO"));
+        EXPECT_NE(bruno.StartLockKey(QStringLiteral("BETA"), QStringLiteral("prova"), 200), LOCK_CONCESSO)
+            << "the code shown is held";
+        // a code typed in small letters is read in capitals; a new one is inserted
+        scriviSelezione(f, QStringLiteral("gamma-1"));
+        EXPECT_EQ(f.EditSelezione->text(), QStringLiteral("GAMMA1")) << "the minus sign is refused";
+        EXPECT_EQ(f.EditMode, emInserimento);
+        EXPECT_EQ(bruno.StartLockKey(QStringLiteral("BETA"), QStringLiteral("prova"), 200), LOCK_CONCESSO)
+            << "the code left is released";
+        EXPECT_TRUE(bruno.EndLockKey(QStringLiteral("BETA"), 200));
+        scrivi(f, 101, QStringLiteral("terzo"));
+        tasto(f, Qt::Key_F10);
+        EXPECT_EQ(f.EditMode, emModifica);
+    }));
+    EXPECT_EQ(colonna("maschere_codici", "cd001001", QStringLiteral("GAMMA1")).toString(), QStringLiteral("TERZO"));
+    EXPECT_EQ(bruno.StartLockKey(QStringLiteral("GAMMA1"), QStringLiteral("prova"), 200), LOCK_CONCESSO)
+        << "released when the window closes";
+    EXPECT_TRUE(bruno.EndLockKey(QStringLiteral("GAMMA1"), 200));
 }
