@@ -851,7 +851,7 @@ void TMaskForm::EseguiNuovo()
     if (codice.isEmpty() || codice.compare(CurrKey1, Qt::CaseInsensitive) == 0)
         return;
     if (!CurrKey1.isEmpty())
-        EndLock(GetCodFiscReale(CurrKey1), ltKey);
+        EndLock(CurrKey1, ltKey);
     EditSelezione->setText(codice);
     CurrKey1.clear();
     LeggiSelezione();
@@ -892,7 +892,7 @@ bool TMaskForm::PuoChiudere()
 void TMaskForm::AllaChiusura()
 {
     if (FTipoQuadro == tqFuoriSQ && !CurrKey1.isEmpty())
-        EndLock(GetCodFiscReale(CurrKey1), ltKey);
+        EndLock(CurrKey1, ltKey);
     if (!FRicalcolo && !FQuadroSolaConsultazione && FTipoQuadro != tqFuoriSQ)
         UpdateStatusSQ(CurrIdRes, CurrKey1);
 }

@@ -505,8 +505,7 @@ bool TMaskForm::EseguiSalva(bool Chiudi, bool Ricarica)
     if (isRegistro(CurrIdRes))
         AggiornaTabellaLookupAnagraficaUnica();
     if (Chiudi) {
-        if (FTipoQuadro == tqFuoriSQ && !CurrKey1.isEmpty())
-            EndLock(CurrKey1, ltKey);
+        // The code's lock goes when the window closes.
         Esci(1);
         return true;
     }
@@ -519,7 +518,7 @@ bool TMaskForm::EseguiSalva(bool Chiudi, bool Ricarica)
         FocusSuccessivo();
         break;
     case tqFuoriSQ:
-        // The code saved under "Nuovo codice" is the one shown and held from now on.
+        // The code stays shown, so it stays locked (released when another is read).
         EditSelezione->setText(CurrKey1);
         CaricaQuadro(Ricarica);
         break;

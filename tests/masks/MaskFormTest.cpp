@@ -765,3 +765,34 @@ TEST_P(MaskForm, OutsideSequenceCodesChosenHeldLockedAndSaved)
         << "released when the window closes";
     EXPECT_TRUE(bruno.EndLockKey(QStringLiteral("GAMMA1"), 200));
 }
+
+TEST_P(MaskForm, TheMainWindowHearsOfTheLastMaskClosingAndOfEachRecalculation)
+{
+    std::vector<TEvento> chiusure;
+    InviaMessaggioMainForm = [&](unsigned m, int w, int l) {
+        if (m == WM_MASKFORM_CHIUSA)
+            chiusure.push_back({unsigned(l), w});
+    };
+    elemento(CF, 1, QStringLiteral("A"));
+    // a nested mask opened by the handler closes without a word; the outer one tells
+    bool annidata = false;
+    azione = [&](unsigned m, int, int&) {
+        if (m == MSG_AFTER_INIT_MASK_FORM && !annidata) {
+            annidata = true;
+            TMaskForm* esterna = CurrMaskForm;
+            ui->dialogScripts.push_front([](QDialog& d) { return d.result(); });
+            EXPECT_TRUE(CreateMaskForm(ID_QB, {}, QString(), gestore(), {}, 0, true, false, false, QString(), false, 0));
+            EXPECT_EQ(CurrMaskForm, esterna) << "the outer mask is the open one again";
+        }
+        return false;
+    };
+    ASSERT_TRUE(apri(ID_QA, [&](TMaskForm&) {}));
+    processa();
+    EXPECT_EQ(chiusure, (std::vector<TEvento>{{0, ID_QA}}));
+    azione = nullptr;
+    chiusure.clear();
+    EXPECT_TRUE(ricalcola(ID_QB));
+    processa();
+    EXPECT_EQ(chiusure, (std::vector<TEvento>{{1, ID_QB}})) << "a recalculation always tells";
+    InviaMessaggioMainForm = nullptr;
+}
