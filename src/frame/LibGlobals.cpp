@@ -12,7 +12,7 @@ TPrgConf PrgConf;
 bool InterfacciaAttiva = false;
 bool ChiusuraInCorso = false;
 bool ApplicazioneTerminata = false;
-QString UserHint;
+TUserHint UserHint;
 
 void ClearPrgConf()
 {
@@ -29,7 +29,7 @@ void ResetFrameGlobals()
     InterfacciaAttiva = false;
     ChiusuraInCorso = false;
     ApplicazioneTerminata = false;
-    UserHint.clear();
+    UserHint = TUserHint();
     ResetHandleEvent();
     ResetFrameHooks();
     ResetComandiFrame();

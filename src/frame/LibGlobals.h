@@ -348,8 +348,18 @@ extern bool InterfacciaAttiva;      // the program's own windows may be used
 extern bool ChiusuraInCorso;        // the program is closing
 extern bool ApplicazioneTerminata;  // forced stop
 
-// Hint text of the field under the cursor, shown by the status bar.
-extern QString UserHint;
+// The hint being shown: the hint controller copies its caption and text here, asks the
+// control (WM_HINT_CAMPO) and shows what the record then holds.
+struct TUserHintInfo {
+    QString HintStr;
+    int HideTimeout = 2500;
+};
+struct TUserHint {
+    QString Caption;
+    int HintIconType = 0;
+    TUserHintInfo HintInfo;
+};
+extern TUserHint UserHint;
 
 // Clears the record: texts empty, numbers 0, flags false (also the few numeric
 // defaults the struct carries, such as the -1 table ids).

@@ -11,7 +11,9 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibProcessi.h"
+#include "frame/LibUtils.h"
 #include "frame/LibWaitForm.h"
+#include "masks/LibMaskLookup.h"
 #include "platform/EventGuard.h"
 
 #include <QCheckBox>
@@ -717,18 +719,21 @@ bool ViewDBGridForm(TDataSet* DataSet, const QStringList& NomiCampi, const QStri
                           ValoreChiave, CampoChiave, Titolo, QList<int>(), Didascalie);
 }
 
-bool ViewDBGridFormBySQL(const QString& SQL, const QStringList& NomiCampi, const QString& SottoTitolo,
-                         const QString& Intestazione, bool Esporta, const QString& CampoGruppo,
-                         const QString& MessaggioVuoto, QVariant& Valore, const QString& CampoValore, int IdRes,
-                         const QString& ValoreChiave, const QString& CampoChiave, const QString& Titolo,
-                         const QList<int>& Larghezze, const QStringList& Didascalie)
+namespace {
+
+// The pick list over a select the caller has run; the query is closed here.
+bool viewGrigliaQuery(const std::function<TUniQuery*()>& esegui, const QStringList& NomiCampi,
+                      const QString& SottoTitolo, const QString& Intestazione, bool Esporta, const QString& CampoGruppo,
+                      const QString& MessaggioVuoto, QVariant& Valore, const QString& CampoValore, int IdRes,
+                      const QString& ValoreChiave, const QString& CampoChiave, const QString& Titolo,
+                      const QList<int>& Larghezze, const QStringList& Didascalie)
 {
     TUniQuery* query = nullptr;
     bool risultato = false;
     try {
         const bool conAnagUnica = IdRes == 0 && !GetFormByName(QStringLiteral("DBGridForm"));
         Valore = QVariant();
-        query = EseguiQuery(SQL);
+        query = esegui();
         if (!query)
             return false;
         std::unique_ptr<TDBGridForm> form(CreateDBGridForm(query, NomiCampi, SottoTitolo, Intestazione, Esporta,
@@ -753,7 +758,41 @@ bool ViewDBGridFormBySQL(const QString& SQL, const QStringList& NomiCampi, const
     return risultato;
 }
 
+} // namespace
+
 bool ViewDBGridFormBySQL(const QString& SQL, const QStringList& NomiCampi, const QString& SottoTitolo,
+                         const QString& Intestazione, bool Esporta, const QString& CampoGruppo,
+                         const QString& MessaggioVuoto, QVariant& Valore, const QString& CampoValore, int IdRes,
+                         const QString& ValoreChiave, const QString& CampoChiave, const QString& Titolo,
+                         const QList<int>& Larghezze, const QStringList& Didascalie)
+{
+    return viewGrigliaQuery([&] { return EseguiQuery(SQL); }, NomiCampi, SottoTitolo, Intestazione, Esporta,
+                            CampoGruppo, MessaggioVuoto, Valore, CampoValore, IdRes, ValoreChiave, CampoChiave, Titolo,
+                            Larghezze, Didascalie);
+}
+
+bool ViewDBGridFormBySQL(const QString& SQL, const QStringList& NomiCampi, const QString& SottoTitolo,
+                         const QString& Intestazione, bool Esporta, const QString& CampoGruppo,
+                         const QString& MessaggioVuoto, QVariant& Valore, const QString& CampoValore, int IdRes,
+                         const QString& ValoreChiave, const QString& CampoChiave, const QString& Titolo,
+                         const QStringList& Didascalie)
+{
+    return ViewDBGridFormBySQL(SQL, NomiCampi, SottoTitolo, Intestazione, Esporta, CampoGruppo, MessaggioVuoto, Valore,
+                               CampoValore, IdRes, ValoreChiave, CampoChiave, Titolo, QList<int>(), Didascalie);
+}
+
+bool ViewDBGridFormBySQL(const TIstruzioneSQL& SQL, const QStringList& NomiCampi, const QString& SottoTitolo,
+                         const QString& Intestazione, bool Esporta, const QString& CampoGruppo,
+                         const QString& MessaggioVuoto, QVariant& Valore, const QString& CampoValore, int IdRes,
+                         const QString& ValoreChiave, const QString& CampoChiave, const QString& Titolo,
+                         const QList<int>& Larghezze, const QStringList& Didascalie)
+{
+    return viewGrigliaQuery([&] { return EseguiQuery(SQL); }, NomiCampi, SottoTitolo, Intestazione, Esporta,
+                            CampoGruppo, MessaggioVuoto, Valore, CampoValore, IdRes, ValoreChiave, CampoChiave, Titolo,
+                            Larghezze, Didascalie);
+}
+
+bool ViewDBGridFormBySQL(const TIstruzioneSQL& SQL, const QStringList& NomiCampi, const QString& SottoTitolo,
                          const QString& Intestazione, bool Esporta, const QString& CampoGruppo,
                          const QString& MessaggioVuoto, QVariant& Valore, const QString& CampoValore, int IdRes,
                          const QString& ValoreChiave, const QString& CampoChiave, const QString& Titolo,
@@ -946,4 +985,28 @@ bool ExecuteGridExportForm(bool& EspandiTutto, bool& EsportaTutto)
     EsportaTutto = form.RadioTutto->isChecked();
     EspandiTutto = form.RadioEspandiSi->isChecked();
     return true;
+}
+
+// ---------------------------------------------------------------- the masks' lists
+
+void InstallaGriglieMaschere()
+{
+    SetViewElencoCodici([](const TIstruzioneSQL& SQL, const QString& ColonnaChiave, const QString& Preselezione,
+                           bool Anagrafica, QString& Scelto) {
+        QVariant valore;
+        if (!ViewDBGridFormBySQL(SQL, {}, QString(), QString(), false, QString(), QString(), valore, ColonnaChiave,
+                                 Anagrafica ? 0 : -1, Preselezione, ColonnaChiave, QString()))
+            return false;
+        Scelto = VariantToStr(valore);
+        return true;
+    });
+    SetViewTabellaDataSet([](TDataSet* DataSet, const QString& ColonnaChiave, const QString& Preselezione,
+                             QString& Scelto) {
+        if (!ViewDBGridForm(DataSet, {}, QString(), QString(), false, QString(), QString(), -1, Preselezione,
+                            ColonnaChiave, QString()))
+            return false;
+        const TField* f = DataSet->FindField(ColonnaChiave);
+        Scelto = f ? f->AsString() : QString();
+        return true;
+    });
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include "database/LibDB.h"
 #include <functional>
 
 class QCheckBox;
@@ -160,6 +161,22 @@ bool ViewDBGridFormBySQL(const QString& SQL, const QStringList& NomiCampi, const
                          const QString& MessaggioVuoto, QVariant& Valore, const QString& CampoValore, int IdRes,
                          const QString& ValoreChiave, const QString& CampoChiave, const QString& Titolo,
                          const QStringList& Didascalie = QStringList());
+
+// The same over a select whose values are bound.
+bool ViewDBGridFormBySQL(const TIstruzioneSQL& SQL, const QStringList& NomiCampi, const QString& SottoTitolo,
+                         const QString& Intestazione, bool Esporta, const QString& CampoGruppo,
+                         const QString& MessaggioVuoto, QVariant& Valore, const QString& CampoValore, int IdRes,
+                         const QString& ValoreChiave, const QString& CampoChiave, const QString& Titolo,
+                         const QList<int>& Larghezze, const QStringList& Didascalie);
+bool ViewDBGridFormBySQL(const TIstruzioneSQL& SQL, const QStringList& NomiCampi, const QString& SottoTitolo,
+                         const QString& Intestazione, bool Esporta, const QString& CampoGruppo,
+                         const QString& MessaggioVuoto, QVariant& Valore, const QString& CampoValore, int IdRes,
+                         const QString& ValoreChiave, const QString& CampoChiave, const QString& Titolo,
+                         const QStringList& Didascalie = QStringList());
+
+// The code lists of coded fields (F8) and the control tables of fields, shown in this
+// pick list: installed into the masks' hooks by InstallaServiziMaschere.
+void InstallaGriglieMaschere();
 
 // The registry mask for a new subject, opened by "Nuova" of a list over the registry.
 // The registry's mask handlers install it; without it the button does nothing.

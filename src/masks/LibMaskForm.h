@@ -1,10 +1,12 @@
 #pragma once
-// The mask form: the window of one section. This unit holds what the builder and the
-// mask API work on: the pages (layout groups holding a panel each), the field objects,
-// the selection box, the information list, the command buttons and their bars, and
-// the record state the API reads. Loading, saving and the section handler's events
-// build on it.
+// The mask form: the modal window of one section of the current declarant. It holds
+// the pages the builder lays out, the field objects, the selection box, the
+// information list, the command buttons and their bars; it loads, saves and deletes
+// the section's row (LibMaskFormRecord.cpp), talks to the section handler through the
+// mask events, and carries the navigation, list and duplicate commands
+// (LibMaskFormStrumenti.cpp). With its recalculation flag it runs with no window.
 
+#include "frame/LibHandleEvent.h"
 #include "masks/LibMaskObjs.h"
 
 #include <QDialog>
@@ -15,6 +17,10 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QStatusBar;
+class TDataSet;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
@@ -81,6 +87,16 @@ enum TBottoneMenu : int {
 };
 inline constexpr int NUMERO_BOTTONI_MENU = 13;
 
+// Private messages of the mask window.
+inline constexpr unsigned WM_MASKFORM_CHIUSA = WM_USER_MASCHERE + 101;
+inline constexpr unsigned WM_RIPRESA_MASKFORM = WM_USER_MASCHERE + 102;
+inline constexpr unsigned WM_APPLICA_SKIN = WM_USER_MASCHERE + 110;
+inline constexpr unsigned WM_CLICK_BOTTONE_MENU = WM_USER_MASCHERE + 152;
+
+// How a save ended: written, given up by the section handler or a read-only quadro,
+// or failed.
+enum class TEsitoSalva { Salvato, Rinunciato, Fallito };
+
 class TMaskForm : public QDialog {
     Q_OBJECT
 public:
@@ -101,8 +117,20 @@ public:
     void FreeMaskObjs();
 
     // ---- the left side
+    QLineEdit* EditInfoKey1 = nullptr;
+    QLabel* LabelInfoKey1 = nullptr;
     QLineEdit* EditSelezione = nullptr;
+    QLabel* LabelSelezione = nullptr;
+    QLabel* LayoutLabelElementi = nullptr;
+    QCheckBox* CheckBoxDaRivedere = nullptr;
+    QCheckBox* CheckBoxDisabilitaControlli = nullptr;
+    QWidget* LayoutCheckBox = nullptr;
     QTreeWidget* TreeListInfo = nullptr;
+    QLabel* LabelHeader = nullptr;
+    QStatusBar* StatusBarMaskForm = nullptr;
+    // Status panels 0 to 5.
+    std::array<QLabel*, 6> PannelliStatus{};
+    QString TestoPannello(int indice) const;
 
     // ---- command buttons and bars
     QToolBar* BarComandi = nullptr;
@@ -111,6 +139,8 @@ public:
     QToolBar* BarNavigatore = nullptr;
     std::array<QAction*, NUMERO_BOTTONI_MENU> BottoniMenu{};
     QAction* Bottone(int kind) const;
+    // The item "Quadro da rivedere" of the left side.
+    QAction* ItemDaRivedere = nullptr;
 
     // ---- state
     TProgressForm* ProgressForm = nullptr;
@@ -121,11 +151,90 @@ public:
     QString CurrNomeTabella;
     QString CurrKey1;
     int CurrKey2 = 0;
+    int MaxInputElemento = 1;
     QPointer<TMaskObj> CurrMaskObj;
+    QPointer<TMaskObj> PrevMaskObj;
     QStringList NomeCampiAUExt;
     QList<int> IdMaskDestAUExt;
-    // Posted WM_AGGIORNA_SEZIONI not yet handled (the window's handling reads it).
+    QString NomeFileIstruzioni;
+    QString NomeFileModello;
+    QList<int> RelazioniDipendenze;
+    THandleEventCallBack HandleEvent;
+    QString VersioneQuadro;
+    bool ShowButtonCreaCodFisc = false;
+    bool FCompattaElementi = false;
+    bool FChangeTextColor = false;
+    bool FFlagCtrlF2 = false;
+    bool StartInizializzata = false;
+    bool ExitInProgress = false;
+    int ExitResult = 0;
+    // How the last save ended.
+    TEsitoSalva EsitoUltimoSalva = TEsitoSalva::Rinunciato;
+    // Posted WM_AGGIORNA_SEZIONI handled so far.
     int AggiornamentiSezioniRicevuti = 0;
+
+    TTipoQuadro TipoQuadro() const { return FTipoQuadro; }
+    bool QuadroDaRivedere() const { return FQuadroDaRivedere; }
+    void SetQuadroDaRivedere(bool v);
+    bool QuadroModificato() const { return FQuadroModificato; }
+    void SetQuadroModificato(bool v);
+    bool CalcoloManuale() const { return FCalcoloManuale; }
+    void SetCalcoloManuale(bool v);
+    bool QuadroSolaConsultazione() const { return FQuadroSolaConsultazione; }
+    void SetQuadroSolaConsultazione(bool v);
+    void SetEditMode(TEditMode v);
+    bool Ricalcolo() const { return FRicalcolo; }
+    bool CompattaElementi() const { return FCompattaElementi; }
+
+    // ---- window
+    void Start(const QString& ValoreSelezione, bool QuadroDiSolaConsultazione);
+    int DoHandleEvent(unsigned Msg, int wParam = 0, int lParam = 0);
+    void EseguiNuovo();
+    bool LeggiSelezione();
+    void Esci(int risultato);
+    void CreaRelazioniDipendenze(const QList<int>& RD, int AIdRes);
+    // The lines that describe the form in an exception report.
+    QStringList GetStatusInfo(unsigned Msg, int wParam, int lParam) const;
+
+    // ---- record
+    bool CaricaQuadro(bool EseguiRipresa);
+    bool SalvaQuadro();
+    bool LeggiRecordQuadro();
+    bool ScriviRecordQuadro();
+    bool CancellaRecordQuadro();
+    bool ConfermaCancellazione();
+    bool EseguiSalva(bool Chiudi, bool Ricarica);
+    bool EseguiCancella();
+    void LeggiAnagrUnica();
+    bool ScriviAnagrUnica();
+    void HandleIdMaskToAnagrUnica(TMaskObj* campo, bool forzato);
+    void HandleIdMaskTabellaAnagrUnica(TMaskObj* campo);
+    bool CaricaCampiDaDataSet(TDataSet* DataSet);
+    bool ScriviCampiSuDataSet(TDataSet* DataSet);
+    bool ControllaCampiObbligatori();
+    bool EsisteCampoCompilato() const;
+    // The key value of the row: the real tax code for the registry tables.
+    QString ChiaveRecord() const;
+
+    // ---- tools
+    void ImpostaBottoni();
+    void Naviga(bool avanti);
+    void ApriElenco();
+    void ElencoCodici();
+    void ElencoElementi(bool soloDaRivedere);
+    void Duplica();
+    void AspettoSolaConsultazione();
+    void EseguiCalcolatrice();
+    void EseguiCreaCodFisc();
+    // The command of a button index, when the button is enabled and visible.
+    void PremiBottone(int indice);
+    // Handles a key the form previews; true when consumed.
+    bool GestisciTasto(int key, Qt::KeyboardModifiers modificatori, QWidget* destinatario);
+    void SetStatoBottoneMenu(int IdMenu, bool Visibile, bool Abilitato);
+    void UpdateScrollBoxSezioni();
+    // A field control without a hint of its own asks its field for one (WM_HINT_CAMPO)
+    // and shows it; true when the request was a field's.
+    bool GestisciHint(QWidget* w, const QPoint& pos);
 
     // ---- handlers the builder wires
     virtual void LayoutSelezioneButtonClick(int pagina);
@@ -141,10 +250,59 @@ public:
     // Routes the mouse of page panels and labels to the Panel handlers.
     void CollegaMouse(QWidget* w);
 
+    // Mask forms alive in the process.
+    static int NumeroMaskForm();
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void CollegaEventiCampi();
+    void CampoEnter(TMaskObj* o);
+    void CampoExit(TMaskObj* o);
+    void CampoChange(TMaskObj* o);
+    void CampoEditButton(TMaskObj* o, int indice);
+    void SelezioneEnter();
+    void SelezioneExit();
+    void CaricaRecord(TDataSet* DataSet);
+    bool ScriviRecord(TDataSet* DataSet);
+    bool SpostaFocus(QWidget* w);
+    void FocusSuccessivo();
+    void AggiornaNavigazione();
+    bool PuoChiudere();
+    void AllaChiusura();
+    TEsitoSalva Salva();
+    bool CancellaElementi(const QString& chiave, bool& evento);
+
+    bool FQuadroDaRivedere = false;
+    bool FQuadroModificato = false;
+    bool FCalcoloManuale = false;
+    bool FQuadroSolaConsultazione = false;
+    bool FInSalva = false;
+    bool FInCaricamento = false;
+    bool FChiudiSenzaDomanda = false;
+    bool FInStampa = false;
+    int YMouseMove = 0;
+    QPointer<TMaskObj> FCampoInfo;
 };
+
+// The one entry that opens (or, with Ricalcolo, recalculates without a window) the
+// quadro of a table id for PrgConf.CurrDich.CodFiscEsteso. False when refused or failed.
+bool CreateMaskForm(int AIdRes, const QList<int>& Elementi, const QString& VersioneQuadro,
+                    const THandleEventCallBack& HandleEvent, const QList<int>& RD, int IndiceIstruzioni,
+                    bool Riservato, bool CompattaElementi, bool Ricalcolo, const QString& ValoreSelezione,
+                    bool QuadroDiSolaConsultazione, int IndiceModello);
+bool RicalcoloMaskForm(TTipoQuadro TipoQuadro, int AIdRes, const QString& VersioneQuadro,
+                       const THandleEventCallBack& HandleEvent, const QList<int>& RD, int IndiceIstruzioni,
+                       bool Riservato, bool CompattaElementi, const QString& ValoreSelezione,
+                       bool QuadroDiSolaConsultazione, int IndiceModello);
+bool RicalcoloQuadroAdElementi(TTipoQuadro TipoQuadro, int AIdRes, const QList<int>& Elementi,
+                               const QString& VersioneQuadro, const THandleEventCallBack& HandleEvent,
+                               const QList<int>& RD, int IndiceIstruzioni, bool Riservato, bool CompattaElementi,
+                               const QString& ValoreSelezione, bool QuadroDiSolaConsultazione, int IndiceModello);
 
 // The mask form that is open; null when none.
 extern TMaskForm* CurrMaskForm;

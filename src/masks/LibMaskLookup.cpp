@@ -21,7 +21,6 @@
 #include <QStringListModel>
 #include <QTreeWidget>
 
-TUserHintCampo UserHintCampo;
 
 namespace {
 
@@ -493,24 +492,25 @@ void ApriElencoCodici(TMaskObj* Campo)
 void MostraHintCampo(TMaskObj* Campo)
 {
     try {
-        TUserHintCampo& h = UserHintCampo;
+        TUserHint& u = UserHint;
+        TUserHintInfo& h = u.HintInfo;
         const int tipo = Campo->TipoInput;
         const QString valore = Campo->AsString();
         if (IsTipoData(tipo)) {
-            h.Caption.clear();
+            u.Caption.clear();
             h.HintStr = QStringLiteral("F8 Calendario");
         } else if (IsTipoLista(tipo)) {
             const int i = Campo->IndexValoreComboBox(valore);
             if (i > 0 && !Campo->GetDescrizioneComboBox(i, QString()).isEmpty()) {
-                h.Caption = QStringLiteral("Descrizione valore");
+                u.Caption = QStringLiteral("Descrizione valore");
                 h.HintStr = Campo->GetValoreComboBox(i, QString()) + QStringLiteral(": ")
                             + Campo->GetDescrizioneComboBox(i, QString());
             } else if (valore.isEmpty() || i > 0) {
                 if (Campo->ComboBoxValore.isEmpty()) {
-                    h.Caption.clear();
+                    u.Caption.clear();
                     h.HintStr = QStringLiteral("F8 Elenco valori");
                 } else {
-                    h.Caption = QStringLiteral("F8 Elenco valori");
+                    u.Caption = QStringLiteral("F8 Elenco valori");
                     QStringList righe = Campo->ComboBoxValore.mid(0, 13);
                     if (Campo->ComboBoxValore.size() > 13)
                         righe << QStringLiteral("Altro..");
@@ -518,15 +518,15 @@ void MostraHintCampo(TMaskObj* Campo)
                 }
             }
         } else if (IsTipoCodificato(tipo)) {
-            h.Caption.clear();
+            u.Caption.clear();
             TMaskLabelInput* l = Campo->LabelInput();
             h.HintStr = (l && l->TestoTroncato()) ? l->text() : QString();
         }
         const auto avviso = [&](const QString& testo) {
             QString precedente = h.HintStr;
-            if (!h.Caption.isEmpty())
-                precedente = h.Caption + QLatin1Char('\n') + precedente;
-            h.Caption = QStringLiteral("Informazione");
+            if (!u.Caption.isEmpty())
+                precedente = u.Caption + QLatin1Char('\n') + precedente;
+            u.Caption = QStringLiteral("Informazione");
             h.HintStr = precedente.isEmpty() ? testo : testo + QStringLiteral("\n\n") + precedente;
         };
         if (Campo->ReadOnly())
@@ -534,7 +534,7 @@ void MostraHintCampo(TMaskObj* Campo)
         if (Campo->Obbligatorio() && valore.isEmpty())
             avviso(QStringLiteral("Campo obbligatorio"));
         if (!Campo->HelpText.isEmpty()) {
-            h.Caption = Campo->HelpCaption;
+            u.Caption = Campo->HelpCaption;
             h.HintStr = Campo->HelpText;
             h.HideTimeout += 1000 * int(Campo->HelpText.count(QLatin1Char(' ')));
         }

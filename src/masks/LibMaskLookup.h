@@ -63,13 +63,6 @@ TViewTabellaDataSet SetViewTabellaDataSet(TViewTabellaDataSet f);
 // is not in that column (case ignored).
 bool ControllaTabellaDiControllo(TMaskObj* Campo, const QString& Valore);
 
-// The hint a field shows, built when the hint controller asks the field.
-struct TUserHintCampo {
-    QString Caption;
-    int HintIconType = 0;
-    QString HintStr;
-    int HideTimeout = 2500;
-};
-extern TUserHintCampo UserHintCampo;
-// Fills UserHintCampo for the field (the controller copied its own hint there first).
+// Fills UserHint (frame/LibGlobals.h) for the field; the controller copied its own
+// caption and hint there first.
 void MostraHintCampo(TMaskObj* Campo);

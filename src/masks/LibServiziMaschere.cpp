@@ -307,6 +307,7 @@ void InstallaServiziMaschere()
         }
     };
     SetSorgenteComuni(LeggiComuniDaDatabase);
+    InstallaGriglieMaschere();
     SetExecuteFindDBFormHook([](TDataSet* DataSet, const QString& NomeCampo, const QString& Didascalia) {
         ExecuteFindDBForm(DataSet, NomeCampo, Didascalia);
     });

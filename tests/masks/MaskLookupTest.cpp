@@ -36,7 +36,7 @@ protected:
     {
         campi.clear();
         SetViewElencoCodici({});
-        UserHintCampo = TUserHintCampo();
+        UserHint = TUserHint();
         MaskDbTest::TearDown();
     }
     TMaskObj* campo(int tipoInput, int lenCampo = 16)
@@ -246,17 +246,17 @@ TEST_F(MaskLookup, PopupListWritesTheChosenValue)
 TEST_F(MaskLookup, HintOfAFieldAskedThroughItsControl)
 {
     const auto chiedi = [](TMaskObj* o) {
-        UserHintCampo = TUserHintCampo();
+        UserHint = TUserHint();
         TEventoMessaggio m(WM_HINT_CAMPO);
         QApplication::sendEvent(o->InputControl(), &m);
-        return UserHintCampo;
+        return UserHint;
     };
     TMaskObj* lista = campo(TIPO_INPUT_COMBOBOX, 2);
     for (int i = 1; i <= 20; ++i)
         lista->AddItemComboBox(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), QString());
-    TUserHintCampo h = chiedi(lista);
+    TUserHint h = chiedi(lista);
     EXPECT_EQ(h.Caption, QStringLiteral("F8 Elenco valori"));
-    const QStringList righe = h.HintStr.split(QLatin1Char('\n'));
+    const QStringList righe = h.HintInfo.HintStr.split(QLatin1Char('\n'));
     ASSERT_EQ(righe.size(), 14);
     EXPECT_EQ(righe.last(), QStringLiteral("Altro.."));
 
@@ -264,19 +264,19 @@ TEST_F(MaskLookup, HintOfAFieldAskedThroughItsControl)
     lista->SetAsString(QStringLiteral("02"));
     h = chiedi(lista);
     EXPECT_EQ(h.Caption, QStringLiteral("Descrizione valore"));
-    EXPECT_EQ(h.HintStr, QStringLiteral("02: Secondo"));
+    EXPECT_EQ(h.HintInfo.HintStr, QStringLiteral("02: Secondo"));
 
     TMaskObj* data = campo(TIPO_INPUT_DATA, 10);
     data->SetReadOnly(true);
     h = chiedi(data);
     EXPECT_EQ(h.Caption, QStringLiteral("Informazione"));
-    EXPECT_EQ(h.HintStr, QStringLiteral("Campo di sola lettura\n\nF8 Calendario"));
+    EXPECT_EQ(h.HintInfo.HintStr, QStringLiteral("Campo di sola lettura\n\nF8 Calendario"));
 
     data->HelpCaption = QStringLiteral("Data");
     data->HelpText = QStringLiteral("La data di nascita");
     h = chiedi(data);
     EXPECT_EQ(h.Caption, QStringLiteral("Data"));
-    EXPECT_EQ(h.HideTimeout, TUserHintCampo().HideTimeout + 3000);
+    EXPECT_EQ(h.HintInfo.HideTimeout, TUserHintInfo().HideTimeout + 3000);
 }
 
 TEST_F(MaskLookup, F8InADateFieldOpensTheCalendar)
