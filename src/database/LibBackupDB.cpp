@@ -258,7 +258,7 @@ void RipristinaOImporta(TModoXML modo)
                 transazione = false;
                 if (!CompattaERicostruisci(db))
                     return;
-                const QString riavvio = QStringLiteral("Per rendere effettive le impostazione, è necessario uscire e rientrare nel programma");
+                const QString riavvio = QStringLiteral("Per rendere effettive le impostazioni, è necessario uscire e rientrare nel programma");
                 if (restore) {
                     ViewMessaggio({QStringLiteral("Restore del database ") + db + QStringLiteral(" in formato XML completato"), QString(),
                                    riavvio});

@@ -341,7 +341,7 @@ bool CreaResInfoList(const QString& NomeFileInf)
     if (!EsisteFileTabella(NomeFileInf)) {
         ViewMessaggio({QStringLiteral("Funzione: CreaResInfoList"),
                        QStringLiteral("Nome file Inf ") + NomeFileInf + QStringLiteral(" non trovato"),
-                       QStringLiteral("Nome tabella:: ") + GetNomeTabellaFile(NomeFileInf)},
+                       QStringLiteral("Nome tabella: ") + GetNomeTabellaFile(NomeFileInf)},
                       QString(), MSG_KIND_INFORMAZIONE);
         return false;
     }

@@ -127,7 +127,7 @@ TEST_P(ResInfo, MissingInfAndFrontispieceFieldsAreNotices)
     messaggi();
     EXPECT_FALSE(CreaResInfoList(QStringLiteral("manca.inf")));
     EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Funzione: CreaResInfoList\r\nNome file Inf manca.inf non trovato\r\n"
-                                                     "Nome tabella:: tbl_file_inf")});
+                                                     "Nome tabella: tbl_file_inf")});
 
     // No frontispiece at all: the lookup's error, then the notice.
     EXPECT_FALSE(carica("[1]\r\nFileRes=prova-soggetti.res\r\n"));
