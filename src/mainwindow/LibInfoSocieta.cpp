@@ -677,6 +677,7 @@ void TFormInfoSocieta::LeggiFileSocieta(const QString& File)
         p.Griglia->blockSignals(blocco);
     }
     AggiornaLayoutSocieta();
+    CalcolaAzioniQuote();
     AggiornaNominativi();
     EditSedeRea->setFocus();
     EditCF->setEnabled(false);

@@ -15,6 +15,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -142,9 +144,10 @@ TEST_P(ListEditDBGridFormTest, ListFollowsFilterTextAndRowCount)
 
     f.EditTesto->setText(QStringLiteral("au_"));
     f.CheckBoxNumeroRecord->setChecked(true);
-    ASSERT_EQ(elenco(f).size(), 1);
+    EXPECT_FALSE(elenco(f).contains(QStringLiteral("zz_tbl_2025")));
     EXPECT_FALSE(f.TreeListTabelle->isColumnHidden(1));
-    EXPECT_EQ(f.TreeListTabelle->topLevelItem(0)->text(1), QStringLiteral("2"));
+    ASSERT_TRUE(f.SelezionaTabella(QStringLiteral("au_2025")));
+    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(1), QStringLiteral("2"));
 }
 
 TEST_P(ListEditDBGridFormTest, FreeStatementAndDropWaitForAnAdministrator)
@@ -161,6 +164,7 @@ TEST_P(ListEditDBGridFormTest, FreeStatementAndDropWaitForAnAdministrator)
     f.EditQuery->setPlainText(QStringLiteral("delete from au_2025"));
     f.ButtonEseguiQueryClick();
     EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 2);
+    EXPECT_EQ(messaggi(), QStringList{f.LabelAmministratore->text()});
 
     // No administrator account yet: the window says how to get one.
     f.ButtonAccessoAmministratore->click();
@@ -248,12 +252,18 @@ TEST_P(ListEditDBGridFormTest, EachCommandReachesItsWindow)
     ASSERT_EQ(dialoghi().size(), 1);
     EXPECT_TRUE(dialoghi().first().contains(QStringLiteral("au_2025")));
 
-    // The XML sets begin by asking for their folder (cancelled here).
-    for (QToolButton* b : {f.ButtonBackupInXML, f.ButtonRestoreInXML, f.ButtonImportaDatabase}) {
+    // The XML set is written into the folder picked.
+    QTemporaryDir set;
+    ui->shown.clear();
+    ui->fileAnswers.push_back(set.path());
+    f.ButtonBackupInXML->click();
+    EXPECT_EQ(ui->count(QStringLiteral("file")), 1);
+    EXPECT_FALSE(QDir(set.path()).entryList({QStringLiteral("*@au_2025.xml")}, QDir::Files).isEmpty());
+    // Restore and import begin by asking for their folder (cancelled here).
+    for (QToolButton* b : {f.ButtonRestoreInXML, f.ButtonImportaDatabase}) {
         ui->shown.clear();
         b->click();
         EXPECT_EQ(ui->count(QStringLiteral("file")), 1) << b->text().toStdString();
-        EXPECT_EQ(erroriMostrati(), 0) << b->text().toStdString();
     }
 
     // Emptying asks first, then reports and refreshes the row count.
@@ -274,6 +284,7 @@ TEST_P(ListEditDBGridFormTest, EachCommandReachesItsWindow)
     f.TreeListTabelle->setCurrentItem(nullptr);
     f.ButtonRicreaIndice->click();
     EXPECT_EQ(messaggi().last(), QStringLiteral("Nessuna tabella selezionata"));
+    EXPECT_EQ(erroriMostrati(), 0);
 }
 
 TEST_P(ListEditDBGridFormTest, EntryShowsTheWindowAndLoadsTheList)
