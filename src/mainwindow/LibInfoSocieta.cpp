@@ -133,8 +133,8 @@ bool LeggiSoggettoAU(const QString& codice, TSoggettoAU& s)
     if (tabella.isEmpty() || codice.trimmed().isEmpty())
         return false;
     // Every column: a registry without the legal-seat columns still gives the name.
-    TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral("select * ")) + SQLFrom(tabella)
-                               + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, codice.trimmed())));
+    TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral("select * ")) + SQLFrom(tabella) +
+                               SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, codice.trimmed())));
     bool trovato = false;
     if (q) {
         q->First();
@@ -161,12 +161,12 @@ QString ScegliSoggettoAU(QString* denominazione = nullptr)
     if (tabella.isEmpty())
         return QString();
     const QString sql = (SQLSelect({QStringLiteral("key1"), QStringLiteral("part_iva"), QStringLiteral("cogn_rag_s"),
-                                    QStringLiteral("nome")})
-                         + SQLFrom(tabella) + SQLOrderBy({QStringLiteral("cogn_rag_s")}, true))
+                                    QStringLiteral("nome")}) +
+                         SQLFrom(tabella) + SQLOrderBy({QStringLiteral("cogn_rag_s")}, true))
                             .Testo;
     QVariant valore;
-    if (!ViewDBGridFormBySQL(sql, {}, QString(), QString(), false, QString(), QString(), valore,
-                             QStringLiteral("key1"), -1, QString(), QString(), QStringLiteral("Anagrafica")))
+    if (!ViewDBGridFormBySQL(sql, {}, QString(), QString(), false, QString(), QString(), valore, QStringLiteral("key1"),
+                             -1, QString(), QString(), QStringLiteral("Anagrafica")))
         return QString();
     const QString codice = valore.toString().trimmed();
     if (denominazione) {
@@ -185,9 +185,9 @@ QString NomeBaseFileSocieta(const QString& Denominazione)
     for (const QChar c : Denominazione) {
         if (c == QLatin1Char('.'))
             continue;
-        const bool vietato = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')
-            || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        const bool vietato = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+                             c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+                             c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
         nome += vietato ? QLatin1Char('_') : c;
     }
     return nome.trimmed();
@@ -211,8 +211,7 @@ QString ChiaveCella(int Colonna, int Riga)
 
 // ---------------------------------------------------------------- window
 
-TFormInfoSocieta::TFormInfoSocieta(QWidget* parent)
-    : QDialog(parent)
+TFormInfoSocieta::TFormInfoSocieta(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormInfoSocieta"));
     setWindowTitle(QStringLiteral("Dati Società"));
@@ -287,10 +286,9 @@ TFormInfoSocieta::TFormInfoSocieta(QWidget* parent)
     lInfo->addStretch();
     auto* gTipo = new QGroupBox(QStringLiteral("Tipo Società"));
     auto* lTipo = new QHBoxLayout(gTipo);
-    RadioGroupSottoTipoSocieta =
-        nuovoRadioGroup(this, lTipo,
-                        {QStringLiteral("S.p.A."), QStringLiteral("S.r.l."), QStringLiteral("S.a.s."),
-                         QStringLiteral("S.n.c.")});
+    RadioGroupSottoTipoSocieta = nuovoRadioGroup(
+        this, lTipo,
+        {QStringLiteral("S.p.A."), QStringLiteral("S.r.l."), QStringLiteral("S.a.s."), QStringLiteral("S.n.c.")});
     GroupBoxAzioniQuote = new QGroupBox(QStringLiteral("Azioni"));
     auto* lAz = new QVBoxLayout(GroupBoxAzioniQuote);
     AdvGridAzioniQuote = new QTableWidget(0, 4);
@@ -314,9 +312,9 @@ TFormInfoSocieta::TFormInfoSocieta(QWidget* parent)
     auto* l2 = new QVBoxLayout(pagina2);
     auto* gTipoAmm = new QGroupBox(QStringLiteral("Tipo amministrazione"));
     auto* lTipoAmm = new QHBoxLayout(gTipoAmm);
-    RadioGroupTipoAmministrazione =
-        nuovoRadioGroup(this, lTipoAmm,
-                        {QStringLiteral("Amministratore unico"), QStringLiteral("C.d.A."), QStringLiteral("Liquidatore")});
+    RadioGroupTipoAmministrazione = nuovoRadioGroup(
+        this, lTipoAmm,
+        {QStringLiteral("Amministratore unico"), QStringLiteral("C.d.A."), QStringLiteral("Liquidatore")});
     lTipoAmm->addStretch();
     lTipoAmm->addWidget(new QLabel(QStringLiteral("Scadenza mandato")));
     LMDCalendarEditScadenzaAmministrazione = nuovaData();
@@ -502,8 +500,9 @@ void TFormInfoSocieta::AggiornaLayoutSocieta()
     {
         const bool blocco = AdvGridAzioniQuote->blockSignals(true);
         for (int r = 0; r < AdvGridAzioniQuote->rowCount(); ++r) {
-            const QString tipoRiga = spa ? (r == 8 ? QStringLiteral("Totale") : QStringLiteral("Categoria ") + IntToStr(r + 1))
-                                         : QStringLiteral("Quote");
+            const QString tipoRiga =
+                spa ? (r == 8 ? QStringLiteral("Totale") : QStringLiteral("Categoria ") + IntToStr(r + 1))
+                    : QStringLiteral("Quote");
             scriviCella(AdvGridAzioniQuote, r, COL_TIPO, tipoRiga, false);
             if (!AdvGridAzioniQuote->item(r, COL_TOTALE))
                 scriviCella(AdvGridAzioniQuote, r, COL_TOTALE, QString(), false);
@@ -520,8 +519,9 @@ void TFormInfoSocieta::AggiornaLayoutSocieta()
         GroupAmm2->setVisible(true);
         GroupAmm3->setVisible(true);
     } else {
-        GroupAmm1->setTitle(RadioGroupTipoAmministrazione->button(amm) ? RadioGroupTipoAmministrazione->button(amm)->text()
-                                                                        : QString());
+        GroupAmm1->setTitle(RadioGroupTipoAmministrazione->button(amm)
+                                ? RadioGroupTipoAmministrazione->button(amm)->text()
+                                : QString());
         for (QTableWidget* g : {AdvColumnGridDelegato, AdvColumnGridConsiglieri}) {
             g->clearContents();
             impostaRighe(g, 1);
@@ -644,7 +644,8 @@ void TFormInfoSocieta::LeggiFileSocieta(const QString& File)
     EditNumeroRea->setText(ini.readString(QStringLiteral("REA"), QStringLiteral("NUMERO")));
     EditRegImprese->setText(ini.readString(QStringLiteral("REGISTRO IMPRESE"), QStringLiteral("IMPRESE")));
     EditRegImpreseNumero->setText(ini.readString(QStringLiteral("REGISTRO IMPRESE"), QStringLiteral("NUMERO")));
-    selezionaRadio(RadioGroupSottoTipoSocieta, ini.readInteger(QStringLiteral("TIPO AZIENDA"), QStringLiteral("TIPO"), 0));
+    selezionaRadio(RadioGroupSottoTipoSocieta,
+                   ini.readInteger(QStringLiteral("TIPO AZIENDA"), QStringLiteral("TIPO"), 0));
     CheckBoxUnipersonale->setChecked(
         ini.readBool(QStringLiteral("TIPO AZIENDA"), QStringLiteral("UNIPERSONALE"), false));
     LMDCalendarEditGovernance->setText(
@@ -775,7 +776,8 @@ void TFormInfoSocieta::EditCFPropertiesButtonClick(int Bottone)
         LeggiFileSocieta(file);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

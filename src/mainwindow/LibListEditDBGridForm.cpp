@@ -26,7 +26,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -67,16 +67,15 @@ bool Conferma(const QStringList& righe)
 // Statements that give rows run as a query; any other as a statement.
 bool DaRisultato(const QString& SQL)
 {
-    const QString primo = SQL.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0,
-                                      QString::SectionSkipEmpty).toLower();
-    return primo == QLatin1String("select") || primo == QLatin1String("with") || primo == QLatin1String("values")
-        || primo == QLatin1String("explain") || primo == QLatin1String("pragma") || primo == QLatin1String("show");
+    const QString primo =
+        SQL.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0, QString::SectionSkipEmpty).toLower();
+    return primo == QLatin1String("select") || primo == QLatin1String("with") || primo == QLatin1String("values") ||
+           primo == QLatin1String("explain") || primo == QLatin1String("pragma") || primo == QLatin1String("show");
 }
 
 } // namespace
 
-bool TabellaNelFiltro(const QString& NomeTabella, int Filtro, const QStringList& TabelleProgramma,
-                      const QString& Testo)
+bool TabellaNelFiltro(const QString& NomeTabella, int Filtro, const QStringList& TabelleProgramma, const QString& Testo)
 {
     if (Filtro == FILTRO_PROGRAMMA && !TabelleProgramma.contains(NomeTabella, Qt::CaseInsensitive))
         return false;
@@ -85,8 +84,7 @@ bool TabellaNelFiltro(const QString& NomeTabella, int Filtro, const QStringList&
     return Testo.isEmpty() || NomeTabella.contains(Testo, Qt::CaseSensitive);
 }
 
-TListEditDBGridForm::TListEditDBGridForm(QWidget* parent)
-    : QDialog(parent)
+TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ListEditDBGridForm"));
     setWindowTitle(QStringLiteral("Manutenzione tabelle"));
@@ -138,31 +136,71 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent)
     };
     using F = TListEditDBGridForm;
     QGridLayout* gTabella = gruppo(QStringLiteral("Tabella"));
-    aggiungi(gTabella, ButtonAggiornaTabella = pulsante(QStringLiteral("Aggiorna"), QStringLiteral("ButtonAggiornaTabellaClick"), &F::ButtonAggiornaTabellaClick));
-    aggiungi(gTabella, ButtonVisualizzaTabella = pulsante(QStringLiteral("Visualizza"), QStringLiteral("ButtonVisualizzaTabellaClick"), &F::ButtonVisualizzaTabellaClick));
-    aggiungi(gTabella, ButtonModificaTabella = pulsante(QStringLiteral("Modifica"), QStringLiteral("ButtonModificaTabellaClick"), &F::ButtonModificaTabellaClick));
-    aggiungi(gTabella, ButtonSvuotaTabella = pulsante(QStringLiteral("Svuota"), QStringLiteral("ButtonSvuotaTabellaClick"), &F::ButtonSvuotaTabellaClick));
-    aggiungi(gTabella, ButtonEliminaTabella = pulsante(QStringLiteral("Elimina"), QStringLiteral("ButtonEliminaTabellaClick"), &F::ButtonEliminaTabellaClick));
-    aggiungi(gTabella, ButtonRicreaIndice = pulsante(QStringLiteral("Ricrea indice"), QStringLiteral("ButtonRicreaIndiceClick"), &F::ButtonRicreaIndiceClick));
-    aggiungi(gTabella, ButtonRebuildIndice = pulsante(QStringLiteral("Rebuild indice"), QStringLiteral("ButtonRebuildIndiceClick"), &F::ButtonRebuildIndiceClick));
+    aggiungi(gTabella,
+             ButtonAggiornaTabella = pulsante(QStringLiteral("Aggiorna"), QStringLiteral("ButtonAggiornaTabellaClick"),
+                                              &F::ButtonAggiornaTabellaClick));
+    aggiungi(gTabella, ButtonVisualizzaTabella =
+                           pulsante(QStringLiteral("Visualizza"), QStringLiteral("ButtonVisualizzaTabellaClick"),
+                                    &F::ButtonVisualizzaTabellaClick));
+    aggiungi(gTabella,
+             ButtonModificaTabella = pulsante(QStringLiteral("Modifica"), QStringLiteral("ButtonModificaTabellaClick"),
+                                              &F::ButtonModificaTabellaClick));
+    aggiungi(gTabella,
+             ButtonSvuotaTabella = pulsante(QStringLiteral("Svuota"), QStringLiteral("ButtonSvuotaTabellaClick"),
+                                            &F::ButtonSvuotaTabellaClick));
+    aggiungi(gTabella,
+             ButtonEliminaTabella = pulsante(QStringLiteral("Elimina"), QStringLiteral("ButtonEliminaTabellaClick"),
+                                             &F::ButtonEliminaTabellaClick));
+    aggiungi(gTabella,
+             ButtonRicreaIndice = pulsante(QStringLiteral("Ricrea indice"), QStringLiteral("ButtonRicreaIndiceClick"),
+                                           &F::ButtonRicreaIndiceClick));
+    aggiungi(gTabella,
+             ButtonRebuildIndice = pulsante(QStringLiteral("Rebuild indice"),
+                                            QStringLiteral("ButtonRebuildIndiceClick"), &F::ButtonRebuildIndiceClick));
 
     QGridLayout* gBackup = gruppo(QStringLiteral("Backup"));
-    aggiungi(gBackup, ButtonEseguiBackup = pulsante(QStringLiteral("Esegui"), QStringLiteral("ButtonEseguiBackupClick"), &F::ButtonEseguiBackupClick));
-    aggiungi(gBackup, ButtonBackupInXML = pulsante(QStringLiteral("Backup database In XML"), QStringLiteral("ButtonBackupInXMLClick"), &F::ButtonBackupInXMLClick));
-    aggiungi(gBackup, ButtonRestoreInXML = pulsante(QStringLiteral("Restore database da XML"), QStringLiteral("ButtonRestoreInXMLClick"), &F::ButtonRestoreInXMLClick));
-    aggiungi(gBackup, ButtonImportaDatabase = pulsante(QStringLiteral("Importa database da XML"), QStringLiteral("ButtonImportaDatabaseClick"), &F::ButtonImportaDatabaseClick));
+    aggiungi(gBackup, ButtonEseguiBackup = pulsante(QStringLiteral("Esegui"), QStringLiteral("ButtonEseguiBackupClick"),
+                                                    &F::ButtonEseguiBackupClick));
+    aggiungi(gBackup,
+             ButtonBackupInXML = pulsante(QStringLiteral("Backup database In XML"),
+                                          QStringLiteral("ButtonBackupInXMLClick"), &F::ButtonBackupInXMLClick));
+    aggiungi(gBackup,
+             ButtonRestoreInXML = pulsante(QStringLiteral("Restore database da XML"),
+                                           QStringLiteral("ButtonRestoreInXMLClick"), &F::ButtonRestoreInXMLClick));
+    aggiungi(gBackup, ButtonImportaDatabase =
+                          pulsante(QStringLiteral("Importa database da XML"),
+                                   QStringLiteral("ButtonImportaDatabaseClick"), &F::ButtonImportaDatabaseClick));
 
     QGridLayout* gVarie = gruppo(QStringLiteral("Varie"));
-    aggiungi(gVarie, ButtonCtrlElementi = pulsante(QStringLiteral("Controllo elementi"), QStringLiteral("ButtonCtrlElementiClick"), &F::ButtonCtrlElementiClick));
-    aggiungi(gVarie, ButtonEliminaElementi = pulsante(QStringLiteral("Elimina elementi"), QStringLiteral("ButtonEliminaElementiClick"), &F::ButtonEliminaElementiClick));
-    aggiungi(gVarie, ButtonEliminaCodFisc = pulsante(QStringLiteral("Elimina codice fiscale"), QStringLiteral("ButtonEliminaCodFiscClick"), &F::ButtonEliminaCodFiscClick));
-    aggiungi(gVarie, ButtonVerificaVincoli = pulsante(QStringLiteral("Verifica vincoli"), QStringLiteral("ButtonVerificaVincoliClick"), &F::ButtonVerificaVincoliClick));
-    aggiungi(gVarie, ButtonVerificaIndici = pulsante(QStringLiteral("Verifica indici"), QStringLiteral("ButtonVerificaIndiciClick"), &F::ButtonVerificaIndiciClick));
-    aggiungi(gVarie, ButtonRebuildIndici = pulsante(QStringLiteral("Rebuild indici"), QStringLiteral("ButtonRebuildIndiciClick"), &F::ButtonRebuildIndiciClick));
-    aggiungi(gVarie, ButtonCompattaDatabase = pulsante(QStringLiteral("Compatta database"), QStringLiteral("ButtonCompattaDatabaseClick"), &F::ButtonCompattaDatabaseClick));
-    aggiungi(gVarie, ButtonAggiornaDaImportaDati = pulsante(QStringLiteral("Aggiorna da Importa Dati"), QStringLiteral("ButtonAggiornaDaImportaDatiClick"), &F::ButtonAggiornaDaImportaDatiClick));
-    aggiungi(gVarie, ButtonSQLServerInfo = pulsante(QStringLiteral("Informazioni server"), QStringLiteral("ButtonSQLServerInfoClick"), &F::ButtonSQLServerInfoClick));
-    aggiungi(gVarie, ButtonLogErrori = pulsante(QStringLiteral("Log errori"), QStringLiteral("ButtonLogErroriClick"), &F::ButtonLogErroriClick));
+    aggiungi(gVarie,
+             ButtonCtrlElementi = pulsante(QStringLiteral("Controllo elementi"),
+                                           QStringLiteral("ButtonCtrlElementiClick"), &F::ButtonCtrlElementiClick));
+    aggiungi(gVarie, ButtonEliminaElementi =
+                         pulsante(QStringLiteral("Elimina elementi"), QStringLiteral("ButtonEliminaElementiClick"),
+                                  &F::ButtonEliminaElementiClick));
+    aggiungi(gVarie, ButtonEliminaCodFisc =
+                         pulsante(QStringLiteral("Elimina codice fiscale"), QStringLiteral("ButtonEliminaCodFiscClick"),
+                                  &F::ButtonEliminaCodFiscClick));
+    aggiungi(gVarie, ButtonVerificaVincoli =
+                         pulsante(QStringLiteral("Verifica vincoli"), QStringLiteral("ButtonVerificaVincoliClick"),
+                                  &F::ButtonVerificaVincoliClick));
+    aggiungi(gVarie, ButtonVerificaIndici =
+                         pulsante(QStringLiteral("Verifica indici"), QStringLiteral("ButtonVerificaIndiciClick"),
+                                  &F::ButtonVerificaIndiciClick));
+    aggiungi(gVarie,
+             ButtonRebuildIndici = pulsante(QStringLiteral("Rebuild indici"),
+                                            QStringLiteral("ButtonRebuildIndiciClick"), &F::ButtonRebuildIndiciClick));
+    aggiungi(gVarie, ButtonCompattaDatabase =
+                         pulsante(QStringLiteral("Compatta database"), QStringLiteral("ButtonCompattaDatabaseClick"),
+                                  &F::ButtonCompattaDatabaseClick));
+    aggiungi(gVarie, ButtonAggiornaDaImportaDati = pulsante(QStringLiteral("Aggiorna da Importa Dati"),
+                                                            QStringLiteral("ButtonAggiornaDaImportaDatiClick"),
+                                                            &F::ButtonAggiornaDaImportaDatiClick));
+    aggiungi(gVarie,
+             ButtonSQLServerInfo = pulsante(QStringLiteral("Informazioni server"),
+                                            QStringLiteral("ButtonSQLServerInfoClick"), &F::ButtonSQLServerInfoClick));
+    aggiungi(gVarie, ButtonLogErrori = pulsante(QStringLiteral("Log errori"), QStringLiteral("ButtonLogErroriClick"),
+                                                &F::ButtonLogErroriClick));
     CheckBoxSQLDebug = new QCheckBox(QStringLiteral("SQL Debug"));
     aggiungi(gVarie, CheckBoxSQLDebug);
     comandi->addStretch();
@@ -175,9 +213,9 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent)
     LabelAmministratore = new QLabel;
     LabelAmministratore->setWordWrap(true);
     rigaAmm->addWidget(LabelAmministratore, 1);
-    ButtonAccessoAmministratore = pulsante(QStringLiteral("Accesso amministratore"),
-                                           QStringLiteral("ButtonAccessoAmministratoreClick"),
-                                           &F::ButtonAccessoAmministratoreClick);
+    ButtonAccessoAmministratore =
+        pulsante(QStringLiteral("Accesso amministratore"), QStringLiteral("ButtonAccessoAmministratoreClick"),
+                 &F::ButtonAccessoAmministratoreClick);
     rigaAmm->addWidget(ButtonAccessoAmministratore);
     lAmm->addLayout(rigaAmm);
     auto* rigaQuery = new QHBoxLayout;
@@ -185,8 +223,8 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent)
     EditQuery->setMaximumHeight(80);
     EditQuery->setPlaceholderText(QStringLiteral("Istruzione SQL da eseguire sul database corrente"));
     rigaQuery->addWidget(EditQuery, 1);
-    ButtonEseguiQuery = pulsante(QStringLiteral("Esegui query"), QStringLiteral("ButtonEseguiQueryClick"),
-                                 &F::ButtonEseguiQueryClick);
+    ButtonEseguiQuery =
+        pulsante(QStringLiteral("Esegui query"), QStringLiteral("ButtonEseguiQueryClick"), &F::ButtonEseguiQueryClick);
     rigaQuery->addWidget(ButtonEseguiQuery);
     lAmm->addLayout(rigaQuery);
     principale->addWidget(gAmm);
@@ -206,9 +244,8 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent)
     principale->addLayout(stato);
 
     // ---- events
-    connect(TreeListTabelle, &QTreeWidget::itemDoubleClicked, this, [this] {
-        Guarded(QStringLiteral("TreeListTabelleDblClick"), [this] { ButtonVisualizzaTabellaClick(); });
-    });
+    connect(TreeListTabelle, &QTreeWidget::itemDoubleClicked, this,
+            [this] { Guarded(QStringLiteral("TreeListTabelleDblClick"), [this] { ButtonVisualizzaTabellaClick(); }); });
     connect(RadioGroupFiltro, &QButtonGroup::idClicked, this,
             [this] { Guarded(QStringLiteral("RadioGroupFiltroClick"), [this] { BuildModificaTabelle(); }); });
     connect(CheckBoxNumeroRecord, &QCheckBox::toggled, this,
@@ -233,7 +270,8 @@ QToolButton* TListEditDBGridForm::pulsante(const QString& testo, const QString& 
     b->setText(testo);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(b, &QToolButton::clicked, this, [this, routine, azione] { Guarded(routine, [this, azione] { (this->*azione)(); }); });
+    connect(b, &QToolButton::clicked, this,
+            [this, routine, azione] { Guarded(routine, [this, azione] { (this->*azione)(); }); });
     return b;
 }
 
@@ -244,7 +282,8 @@ void TListEditDBGridForm::showEvent(QShowEvent* event)
         return;
     m_avviato = true;
     // The list loads once the window is on screen.
-    QTimer::singleShot(0, this, [this] { Guarded(QStringLiteral("BuildModificaTabelle"), [this] { BuildModificaTabelle(); }); });
+    QTimer::singleShot(0, this,
+                       [this] { Guarded(QStringLiteral("BuildModificaTabelle"), [this] { BuildModificaTabelle(); }); });
 }
 
 void TListEditDBGridForm::aggiornaDiritti()
@@ -447,14 +486,16 @@ void TListEditDBGridForm::ButtonRicreaIndiceClick()
 {
     QTreeWidgetItem* n = nodoSelezionato();
     if (n && CreaIndice(n->text(COL_TABELLA)))
-        OperazioneCompletata(QStringLiteral("Ricrea indice"), {QStringLiteral("Nome tabella: ") + n->text(COL_TABELLA)});
+        OperazioneCompletata(QStringLiteral("Ricrea indice"),
+                             {QStringLiteral("Nome tabella: ") + n->text(COL_TABELLA)});
 }
 
 void TListEditDBGridForm::ButtonRebuildIndiceClick()
 {
     QTreeWidgetItem* n = nodoSelezionato();
     if (n && RebuildIndice(n->text(COL_TABELLA)))
-        OperazioneCompletata(QStringLiteral("Rebuild indice"), {QStringLiteral("Nome tabella: ") + n->text(COL_TABELLA)});
+        OperazioneCompletata(QStringLiteral("Rebuild indice"),
+                             {QStringLiteral("Nome tabella: ") + n->text(COL_TABELLA)});
 }
 
 void TListEditDBGridForm::ButtonEseguiBackupClick()
@@ -518,7 +559,8 @@ void TListEditDBGridForm::ButtonLogErroriClick()
 {
     const QString file = PrgConf.NomeFileLogEccezioni;
     if (file.isEmpty() || !QFileInfo::exists(file)) {
-        ViewMessaggio({QStringLiteral("Il log degli errori non esiste ancora:"), file}, QString(), MSG_KIND_INFORMAZIONE);
+        ViewMessaggio({QStringLiteral("Il log degli errori non esiste ancora:"), file}, QString(),
+                      MSG_KIND_INFORMAZIONE);
         return;
     }
     if (!ShellOpenUrl(QUrl::fromLocalFile(file)))
@@ -529,22 +571,22 @@ void TListEditDBGridForm::ButtonCompattaDatabaseClick()
 {
     const QString database = GetNomeDatabase();
     const double prima = GetSizeDatabaseFile(database, database);
-    if (!Conferma({QStringLiteral("Attenzione: Procedere con la compressione del database ") + database
-                       + QStringLiteral("?"),
-                   QString(), QStringLiteral("Dimensioni attuali: ") + FloatToStr(prima) + QStringLiteral(" MB")}))
+    if (!Conferma(
+            {QStringLiteral("Attenzione: Procedere con la compressione del database ") + database + QStringLiteral("?"),
+             QString(), QStringLiteral("Dimensioni attuali: ") + FloatToStr(prima) + QStringLiteral(" MB")}))
         return;
     {
-        auto attesa = Ui().beginProgress(UiProgressKind::Wait,
-                                         QStringLiteral("Compressione database ") + database
-                                             + QStringLiteral(" in corso..."),
-                                         0, false);
+        auto attesa = Ui().beginProgress(
+            UiProgressKind::Wait, QStringLiteral("Compressione database ") + database + QStringLiteral(" in corso..."),
+            0, false);
         if (!CompattaDatabase())
             return;
         RebuildIndici();
     }
     const double dopo = GetSizeDatabaseFile(database, database);
-    ViewMessaggio({QStringLiteral("Operazione completata"), QString(), QStringLiteral("Comando: Compressione del database"),
-                   QStringLiteral("Nome database: ") + database, QString(),
+    ViewMessaggio({QStringLiteral("Operazione completata"), QString(),
+                   QStringLiteral("Comando: Compressione del database"), QStringLiteral("Nome database: ") + database,
+                   QString(),
                    QStringLiteral("Dimensioni prima della compressione: ") + FloatToStr(prima) + QStringLiteral(" MB"),
                    QStringLiteral("Dimensioni dopo la compressione: ") + FloatToStr(dopo) + QStringLiteral(" MB")},
                   QString(), MSG_KIND_INFORMAZIONE);

@@ -33,7 +33,7 @@ TEST(NomeFileSocieta, StaysInsideTheExtraFolder)
     };
     const Caso casi[] = {
         {"ALFA S.R.L.", "ALFA SRL"},
-        {"A.L.F.A. SRL", "ALFA SRL"},         // names differing by dots share a file
+        {"A.L.F.A. SRL", "ALFA SRL"}, // names differing by dots share a file
         {"ROSSI/BIANCHI SNC", "ROSSI_BIANCHI SNC"},
         {"../../etc/passwd", "__etc_passwd"},
         {"..\\..\\WINDOWS", "__WINDOWS"},
@@ -153,8 +153,7 @@ TEST_P(InfoSocietaTest, SavedCompanyReadsBackIntoANewWindow)
     IniFile ini(fileSoc());
     EXPECT_EQ(ini.readString("GENERALE", "CF"), kPartitaIva);
     EXPECT_FALSE(ini.readString("GENERALE", "DATA UPDATE").isEmpty());
-    EXPECT_EQ(ini.sectionKeys("AZIONI"),
-              (QStringList{"AZIONI*C1*R1*", "AZIONI*C2*R1*", "AZIONI*C3*R1*"}))
+    EXPECT_EQ(ini.sectionKeys("AZIONI"), (QStringList{"AZIONI*C1*R1*", "AZIONI*C2*R1*", "AZIONI*C3*R1*"}))
         << "an S.r.l. keeps one row of shares";
     EXPECT_EQ(ini.readString("AZIONI", "AZIONI*C2*R1*"), QStringLiteral("10.50"));
     EXPECT_EQ(ini.readInteger("PRESIDENTE", "ROWCOUNT"), 2);

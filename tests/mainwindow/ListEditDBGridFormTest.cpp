@@ -16,13 +16,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -72,10 +72,10 @@ protected:
         PrgConf.SelDich.LabelCaption = QStringLiteral("Dichiarante");
         esegui(TIstruzioneSQL("create table zz_estranea (key1 varchar(10))"));
         esegui(TIstruzioneSQL("create table zz_tbl_2025 (key1 varchar(10))"));
-        esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)",
-                              {"K1", "ROSSI", "MARIO"}));
-        esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)",
-                              {"K2", "VERDI", "ANNA"}));
+        esegui(
+            TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)", {"K1", "ROSSI", "MARIO"}));
+        esegui(
+            TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)", {"K2", "VERDI", "ANNA"}));
         messaggi();
     }
     void TearDown() override
@@ -168,15 +168,17 @@ TEST_P(ListEditDBGridFormTest, FreeStatementAndDropWaitForAnAdministrator)
 
     // No administrator account yet: the window says how to get one.
     f.ButtonAccessoAmministratore->click();
-    EXPECT_EQ(messaggi().value(0), QStringLiteral("Non esiste alcun account amministratore.\r\nCrearne uno in Gestione accounts per "
-                                                  "abilitare la query libera e l'eliminazione delle tabelle."));
+    EXPECT_EQ(messaggi().value(0),
+              QStringLiteral("Non esiste alcun account amministratore.\r\nCrearne uno in Gestione accounts per "
+                             "abilitare la query libera e l'eliminazione delle tabelle."));
 
     ASSERT_TRUE(SalvaAccount(account(QStringLiteral("capo"), ACCOUNT_AMMINISTRATORE)));
     ASSERT_TRUE(SalvaAccount(account(QStringLiteral("mario"), ACCOUNT_UTENTE_STANDARD)));
     login(QStringLiteral("mario"));
     f.ButtonAccessoAmministratore->click();
-    EXPECT_EQ(messaggi(), QStringList{QStringLiteral(
-                              "Per eseguire query libere ed eliminare tabelle è necessario avere i diritti di amministratore")});
+    EXPECT_EQ(messaggi(),
+              QStringList{QStringLiteral(
+                  "Per eseguire query libere ed eliminare tabelle è necessario avere i diritti di amministratore")});
     EXPECT_FALSE(f.ButtonEseguiQuery->isEnabled());
 
     login(QStringLiteral("capo"));
