@@ -327,11 +327,14 @@ void ElencoDichiaranti(int Ordine)
             sql = sql + SQLOrderBy({PrgConf.CurrDich.NomeCampoCognome}, true);
         else if (Ordine == 3)
             sql = sql + SQLOrderBy({QStringLiteral("key1")}, true);
+        // one caption per field, or the grid takes none; the name keeps its own
+        QStringList didascalie{QStringLiteral("Cod.Fiscale"), QStringLiteral("Cognome/Denominazione")};
+        while (didascalie.size() < campi.size())
+            didascalie << QString();
         query = EseguiQuery(sql);
         if (query && !query->IsEmpty())
             ViewDBGridForm(query, campi, QString(), QString(), false, QString(), QString(), -1, QString(), QString(),
-                           QStringLiteral("Anagrafiche inserite"),
-                           {QStringLiteral("Cod.Fiscale"), QStringLiteral("Cognome/Denominazione")});
+                           QStringLiteral("Anagrafiche inserite"), didascalie);
     } catch (...) {
         LogEccezione(QStringLiteral("ElencoDichiaranti"));
     }

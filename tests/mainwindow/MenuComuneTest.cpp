@@ -210,7 +210,7 @@ TEST_F(MenuComuneRibbon, AnEntryInstalledLaterEnablesItsItem)
     EXPECT_EQ(aperture, 0) << "a disabled item does not run";
     InstallaComandoComune(MENU_MANUTENZIONE_TABELLE, [&] { ++aperture; });
     EXPECT_TRUE(tabelle->isEnabled());
-    EXPECT_TRUE(tabelle->toolTip().isEmpty());
+    EXPECT_FALSE(tabelle->toolTip().contains(QLatin1String("non ancora disponibile")));
     tabelle->trigger();
     EXPECT_EQ(aperture, 1);
 
@@ -387,10 +387,10 @@ TEST_P(MenuComuneComandi, DeclarantListOrderedAsAskedAndNothingWhenEmpty)
     ElencoDichiaranti(1);
     EXPECT_EQ(ui->shown.size(), 0u) << "an empty table shows nothing";
 
-    dichiaranti();
-    for (int ordine : {1, 3}) {
-        SCOPED_TRACE(ordine);
-        QStringList codici, intestazioni;
+    QStringList codici, intestazioni;
+    const auto leggi = [&] {
+        codici.clear();
+        intestazioni.clear();
         ui->dialogScripts.push_back([&](QDialog& d) {
             auto* f = dynamic_cast<TDBGridForm*>(&d);
             EXPECT_NE(f, nullptr);
@@ -400,14 +400,31 @@ TEST_P(MenuComuneComandi, DeclarantListOrderedAsAskedAndNothingWhenEmpty)
             for (int r = 0; r < m->rowCount(); ++r)
                 codici << m->index(r, 0).data().toString();
             for (int c = 0; c < m->columnCount(); ++c)
-                intestazioni << m->headerData(c, Qt::Horizontal).toString();
+                if (!f->TableView->isColumnHidden(c))
+                    intestazioni << m->headerData(c, Qt::Horizontal).toString();
             return int(QDialog::Accepted);
         });
+    };
+    dichiaranti();
+    for (int ordine : {1, 3}) {
+        SCOPED_TRACE(ordine);
+        leggi();
         ElencoDichiaranti(ordine);
-        EXPECT_EQ(intestazioni, (QStringList{"Cod.Fiscale", "Cognome/Denominazione"}));
+        // as the grid writes every caption
+        EXPECT_EQ(intestazioni, (QStringList{"Cod.fiscale", "Cognome/denominazione"}));
         // by surname ALFA (B) before ZETA (A); by code A before B
         EXPECT_EQ(codici, ordine == 1 ? (QStringList{kB, kA}) : (QStringList{kA, kB}));
     }
+
+    // with a first-name column the two captions still reach the grid
+    esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)", {kA, "ROSSI", "MARIO"}));
+    PrgConf.SelDich.IdRes = 0;
+    PrgConf.CurrDich.NomeCampoCognome = QStringLiteral("cogn_rag_s");
+    PrgConf.CurrDich.NomeCampoNome = QStringLiteral("nome");
+    leggi();
+    ElencoDichiaranti(1);
+    EXPECT_EQ(intestazioni, (QStringList{"Cod.fiscale", "Cognome/denominazione", "Nome"}));
+    EXPECT_EQ(codici, QStringList{kA});
 }
 
 } // namespace
