@@ -9,7 +9,9 @@
 #include "frame/LibHooks.h"
 #include "frame/LibServiziFrame.h"
 #include "mainwindow/LibMainForm.h"
+#include "mainwindow/LibMenuComune.h"
 #include "masks/LibServiziMaschere.h"
+#include "telematic/LibServiziTelematici.h"
 
 void InstallaServiziPrg()
 {
@@ -21,6 +23,7 @@ void InstallaServiziPrg()
     InstallaConnessioneDatabase();
     InstallaServiziMaschere();
     InstallaLoginSQLServer();
+    InstallaServiziTelematici();
 }
 
 void ImpostaIdentitaPrg()
@@ -67,7 +70,7 @@ void CreaMenuPrg()
     FrameHooks().AggiungiSchedaRibbon(home);
 }
 
-int PrgHandleEvent(unsigned Msg, int, int, THandleEventParams&)
+int PrgHandleEvent(unsigned Msg, int wParam, int, THandleEventParams&)
 {
     switch (Msg) {
     case MSG_INIT_APP:
@@ -77,6 +80,13 @@ int PrgHandleEvent(unsigned Msg, int, int, THandleEventParams&)
     case MSG_INIT_PRG:
         ImpostaSelezioneDichiarantePrg();
         CreaMenuPrg();
+        // the tabs every program of the suite shares, after the product's own
+        CreaMenuStampe();
+        CreaMenuTelematico();
+        CreaMenuArchivi();
+        break;
+    case MSG_ON_MENU:
+        EseguiMenuComune(wParam);
         break;
     default:
         break;

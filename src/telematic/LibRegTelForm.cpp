@@ -6,6 +6,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "platform/EventGuard.h"
+#include "platform/UiService.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -353,7 +354,7 @@ bool RegistroTelematico()
         TRegTelForm form;
         PosizionaForm(&form, true, true);
         mostrata = true;
-        form.exec();
+        Ui().exec(form);
     } catch (...) {
         LogEccezione(QStringLiteral("RegistroTelematico"));
     }

@@ -2,7 +2,9 @@
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
+#include "frame/LibRibbon.h"
 #include "mainwindow/LibMainForm.h"
+#include "mainwindow/LibMenuComune.h"
 #include "product770/Prg770.h"
 #include "support/TestSupport.h"
 
@@ -20,6 +22,8 @@ protected:
     void TearDown() override
     {
         FreeMainForm();
+        ResetComandiComuni();
+        ResetFrameHooks();
         ResetFrameGlobals();
     }
 };
@@ -71,4 +75,29 @@ TEST_F(Prg770Test, AnswersZeroToEveryEvent)
     for (unsigned m : {MSG_RUN_APP, MSG_INIT_PRG_DATABASE, MSG_BEFORE_RUN_PRG, MSG_INIT_SQ_FORM, MSG_RUN_PRG,
                        MSG_ON_MENU, MSG_OPEN_MASKFORM, MSG_DONE_PRG, MSG_FREE_SQ_FORM, MSG_DONE_APP, 999u})
         EXPECT_EQ(PrgHandleEvent(m, 614, 0, p), 0) << m;
+}
+
+TEST_F(Prg770Test, CommonTabsFollowHomeAndMenuCommandsReachThem)
+{
+    THandleEventParams p;
+    PrgHandleEvent(MSG_INIT_APP, 0, 0, p);
+    CreateMainForm();
+    PrgHandleEvent(MSG_INIT_PRG, 0, 0, p);
+    QStringList schede;
+    for (const TRibbonTab* t : MainForm->RibbonMainForm->tabs())
+        schede << t->caption();
+    EXPECT_EQ(schede, (QStringList{"Home", "Stampe", "Telematico", "Archivi"}));
+    // the telematic tools installed their windows
+    TBarItem* visualizzatore = GetBarItemByTag(MainForm->BarManagerMainForm, MENU_VISUALIZZATORE_TELEMATICO);
+    ASSERT_NE(visualizzatore, nullptr);
+    EXPECT_TRUE(visualizzatore->isEnabled());
+
+    QStringList aperti;
+    FrameHooks().RunShellOpen = [&aperti](const QString& percorso) {
+        aperti << percorso;
+        return true;
+    };
+    PrgConf.Dirs.Documenti = dir.path() + QStringLiteral("/Documenti/");
+    EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_CARTELLA_DOCUMENTI, 0, p), 0);
+    EXPECT_EQ(aperti, QStringList{PrgConf.Dirs.Documenti});
 }

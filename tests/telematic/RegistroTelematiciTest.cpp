@@ -6,7 +6,10 @@
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "telematic/LibIntermediarioAttivo.h"
+#include "mainwindow/LibMenuComune.h"
+#include "telematic/LibFileTelematicoForm.h"
 #include "telematic/LibRegTelForm.h"
+#include "telematic/LibServiziTelematici.h"
 #include "telematic/RegistroTelematici.h"
 
 #include <QDate>
@@ -270,4 +273,39 @@ TEST_P(RegistroTest, FinestraDateMinimeESelezioneCarnelis)
     ASSERT_EQ(form.TreeListReg->topLevelItemCount(), 2);
     EXPECT_EQ(form.TreeListReg->topLevelItem(1)->text(TRegTelForm::colStatoControllo),
               QStringLiteral("ESPORTATO IN CARNELIS")) << "reloaded";
+}
+
+TEST_P(RegistroTest, ComandiComuniApronoLeFinestreTelematiche)
+{
+    ResetComandiComuni();
+    const QList<int> comandi{MENU_REGISTRO_TELEMATICO, MENU_VISUALIZZATORE_TELEMATICO, MENU_STAMPA_FILE_TELEMATICO,
+                             MENU_UNIONE_TELEMATICI};
+    for (int id : comandi)
+        EXPECT_FALSE(MotivoComandoNonDisponibile(id).isEmpty()) << id;
+    InstallaServiziTelematici();
+    for (int id : comandi)
+        EXPECT_TRUE(MotivoComandoNonDisponibile(id).isEmpty()) << id;
+
+    QStringList aperte;
+    const auto registra = [&aperte](QDialog& d) {
+        if (dynamic_cast<TRegTelForm*>(&d))
+            aperte << QStringLiteral("registro");
+        else if (dynamic_cast<TDisplayTelematicoForm*>(&d))
+            aperte << QStringLiteral("visualizzatore");
+        else if (dynamic_cast<TaduniscifilesForm*>(&d))
+            aperte << QStringLiteral("unione");
+        return int(QDialog::Rejected);
+    };
+    for (int i = 0; i < 3; ++i)
+        ui->dialogScripts.push_back(registra);
+    EseguiMenuComune(MENU_REGISTRO_TELEMATICO);
+    EseguiMenuComune(MENU_VISUALIZZATORE_TELEMATICO);
+    EseguiMenuComune(MENU_UNIONE_TELEMATICI);
+    EXPECT_EQ(aperte, (QStringList{"registro", "visualizzatore", "unione"}));
+    // the print starts from the choice of the file
+    EseguiMenuComune(MENU_STAMPA_FILE_TELEMATICO);
+    const auto* scelta = ui->last(QStringLiteral("file"));
+    ASSERT_NE(scelta, nullptr);
+    EXPECT_EQ(scelta->title, QStringLiteral("Apri file telematico..."));
+    ResetComandiComuni();
 }
