@@ -273,7 +273,10 @@ void SetStatoSezioni(const QList<int>& Pagine, bool Collapsed, bool Visible, boo
         if (!g)
             continue;
         g->SetCollapsed(Collapsed);
-        if (g->isHidden() == Visible) {
+        // Before the form is first shown every page still reads as hidden: only an
+        // explicit hide keeps a page from appearing with the form.
+        const bool mostrata = !g->isHidden() || !g->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (mostrata != Visible) {
             g->setVisible(Visible);
             QApplication::postEvent(CurrMaskForm, new TEventoMessaggio(WM_AGGIORNA_SEZIONI));
         }
