@@ -29,6 +29,10 @@ void erroreIdMask(int IdMask)
 
 QString testoSelezione()
 {
+    // A single section has no selection of its own: its code is the one it is open for
+    // (the registry handlers read the subject of ids 98 and 99 here).
+    if (CurrMaskForm->TipoQuadro() == tqSingolo)
+        return CurrMaskForm->CurrKey1;
     return CurrMaskForm->EditSelezione ? CurrMaskForm->EditSelezione->text() : QString();
 }
 
@@ -273,10 +277,7 @@ void SetStatoSezioni(const QList<int>& Pagine, bool Collapsed, bool Visible, boo
         if (!g)
             continue;
         g->SetCollapsed(Collapsed);
-        // Before the form is first shown every page still reads as hidden: only an
-        // explicit hide keeps a page from appearing with the form.
-        const bool mostrata = !g->isHidden() || !g->testAttribute(Qt::WA_WState_ExplicitShowHide);
-        if (mostrata != Visible) {
+        if (g->isHidden() == Visible) {
             g->setVisible(Visible);
             QApplication::postEvent(CurrMaskForm, new TEventoMessaggio(WM_AGGIORNA_SEZIONI));
         }

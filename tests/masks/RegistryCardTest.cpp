@@ -5,7 +5,9 @@
 
 #include "database/DefinizioniSupport.h"
 #include "database/LibDBApi.h"
+#include "database/LibLockBackend.h"
 #include "database/LibLockUtils.h"
+#include "database/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
@@ -109,16 +111,21 @@ protected:
         if (HasFatalFailure())
             return;
         consegna(QStringLiteral("definizioni"));
+        consegna(QStringLiteral("maschere"));
         for (const char* n : {"au-2025.res", "au-2025-altro.res", "au-2025.msk", "au-2025-altro.msk"}) {
             QFile::remove(importa + QString::fromLatin1(n));
             ASSERT_TRUE(QFile::copy(QStringLiteral(DZ_DATA_DIR "/") + QString::fromLatin1(n),
                                     importa + QString::fromLatin1(n)))
                 << n;
         }
-        ASSERT_TRUE(avvio()) << messaggi().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(avvio(QStringLiteral("maschere-2025.inf"))) << messaggi().join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(AggiornaTabellaComuni(QStringLiteral(DZ_DATA_DIR "/tbgen_cfdati15.csv")));
         ASSERT_TRUE(CaricaTabellaGenerale(QStringLiteral("tbgen_paesi"), QStringLiteral(DZ_DATA_DIR "/tbgen_paesi.csv")));
         PrgConf.AppInfo.UserName = QStringLiteral("Mario");
+        PrgConf.SelDich.IdRes = ID_RES_FRONTESPIZIO;
+        // the archive cards hold the code shown locked
+        ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                        {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
         PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = false;
         InstallaServiziMaschere();
         messaggi();
@@ -234,7 +241,8 @@ TEST_P(RegistryCard, ANewDeclarantIsCreatedCheckedLookedUpSavedAndFoundAgain)
     }));
     FrameHooks().ModificaAnagrafica();
     EXPECT_TRUE(ui->dialogScripts.empty()) << "the card opened";
-    EXPECT_EQ(erroriMostrati(), 0);
+    visti = messaggi();
+    EXPECT_TRUE(visti.isEmpty()) << visti.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_P(RegistryCard, ACodeThatDoesNotMatchTheSurnameIsRefusedAndNothingIsWritten)
@@ -263,6 +271,8 @@ TEST_P(RegistryCard, OtherDataOpensForTheSubjectWithTheFourthPageHidden)
 {
     esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"),
                           {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")}));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_fronte (key1, cognome) values (?, ?)"),
+                          {CF, QStringLiteral("ROSSI")}));
     PrgConf.CurrDich.CodFiscEsteso = CF;
     PrgConf.CurrDich.CodFiscReale = CF;
     for (auto apri : {ApriAnagraficaUnicaAltriDati, ApriAnagraficaUnicaAltriDatiSoggetto}) {
