@@ -29,11 +29,12 @@ void erroreIdMask(int IdMask)
 
 QString testoSelezione()
 {
-    // A single section has no selection of its own: its code is the one it is open for
-    // (the registry handlers read the subject of ids 98 and 99 here).
-    if (CurrMaskForm->TipoQuadro() == tqSingolo)
+    const QString testo = CurrMaskForm->EditSelezione ? CurrMaskForm->EditSelezione->text() : QString();
+    // A single section's box stays empty: its code is the one it is open for (the
+    // registry handlers read the subject of ids 98 and 99 here).
+    if (testo.isEmpty() && CurrMaskForm->TipoQuadro() == tqSingolo)
         return CurrMaskForm->CurrKey1;
-    return CurrMaskForm->EditSelezione ? CurrMaskForm->EditSelezione->text() : QString();
+    return testo;
 }
 
 void impostaSelezione(const QString& t)
