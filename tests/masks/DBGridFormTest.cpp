@@ -108,7 +108,7 @@ TEST_P(DBGridFormTest, EmptySelectShowsItsTextAndNoDialog)
     for (const Caso& c : {Caso{QString(), QStringLiteral("Tabella vuota")},
                           Caso{QStringLiteral("Nessun comune con questo CAP"), QStringLiteral("Nessun comune con questo CAP")}}) {
         QVariant valore = QStringLiteral("vecchio");
-        EXPECT_FALSE(ViewDBGridFormBySQL(QStringLiteral("select * from soggetti where key1 = \"NESSUNO\""), {}, {}, {}, true,
+        EXPECT_FALSE(ViewDBGridFormBySQL(QStringLiteral("select * from soggetti where key1 = 'NESSUNO'"), {}, {}, {}, true,
                                          {}, c.messaggio, valore, QStringLiteral("key1"), -1, {}, {}, {}));
         EXPECT_EQ(informazioni(c.atteso), 1) << messaggi().join('\n').toStdString();
         EXPECT_FALSE(valore.isValid()) << "the value is cleared first";
