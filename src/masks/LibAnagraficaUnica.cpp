@@ -568,6 +568,23 @@ TAperturaAnagrafica AperturaAnagrafica(TApriAnagrafica quale)
     return {};
 }
 
+namespace {
+
+bool apri(TApriAnagrafica quale)
+{
+    const TAperturaAnagrafica a = AperturaAnagrafica(quale);
+    return CreateMaskForm(a.IdRes, {}, a.VersioneQuadro, a.HandleEvent, {}, 0, false, true, false, a.ValoreSelezione,
+                          false, 0);
+}
+
+} // namespace
+
+bool ApriAnagraficaUnica() { return apri(TApriAnagrafica::ApriAnagraficaUnica); }
+bool ApriAnagraficaUnicaSoggetto() { return apri(TApriAnagrafica::ApriAnagraficaUnicaSoggetto); }
+bool ApriModificaAnagraficaUnica() { return apri(TApriAnagrafica::ApriModificaAnagraficaUnica); }
+bool ApriAnagraficaUnicaAltriDatiSoggetto() { return apri(TApriAnagrafica::ApriAnagraficaUnicaAltriDatiSoggetto); }
+bool ApriAnagraficaUnicaAltriDati() { return apri(TApriAnagrafica::ApriAnagraficaUnicaAltriDati); }
+
 void ResetAnagraficaUnica()
 {
     stato() = TStato();

@@ -42,5 +42,12 @@ enum class TApriAnagrafica {
 };
 TAperturaAnagrafica AperturaAnagrafica(TApriAnagrafica quale);
 
+// The openers: modal, each answers CreateMaskForm's result.
+bool ApriAnagraficaUnica();
+bool ApriAnagraficaUnicaSoggetto();
+bool ApriModificaAnagraficaUnica();
+bool ApriAnagraficaUnicaAltriDatiSoggetto();
+bool ApriAnagraficaUnicaAltriDati();
+
 // The handlers' state (labels of the open mask); tests and the closing of a mask.
 void ResetAnagraficaUnica();

@@ -29,7 +29,12 @@ void erroreIdMask(int IdMask)
 
 QString testoSelezione()
 {
-    return CurrMaskForm->EditSelezione ? CurrMaskForm->EditSelezione->text() : QString();
+    const QString testo = CurrMaskForm->EditSelezione ? CurrMaskForm->EditSelezione->text() : QString();
+    // A single section's box stays empty: its code is the one it is open for (the
+    // registry handlers read the subject of ids 98 and 99 here).
+    if (testo.isEmpty() && CurrMaskForm->TipoQuadro() == tqSingolo)
+        return CurrMaskForm->CurrKey1;
+    return testo;
 }
 
 void impostaSelezione(const QString& t)

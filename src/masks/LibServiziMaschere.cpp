@@ -10,6 +10,7 @@
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibSplashForm.h"
+#include "masks/LibAnagraficaUnica.h"
 #include "masks/LibCodiceFiscale.h"
 #include "masks/LibCreaCodFisc.h"
 #include "masks/LibDBGridForm.h"
@@ -308,6 +309,10 @@ void InstallaServiziMaschere()
     };
     SetSorgenteComuni(LeggiComuniDaDatabase);
     InstallaGriglieMaschere();
+    // "Nuova" of a pick list creates the subject in the registry archive; the registry
+    // views open the card of PrgConf.Temp.CFModificaAU.
+    SetApriAnagraficaUnicaNuova([] { ApriAnagraficaUnica(); });
+    h.ModificaAnagrafica = [] { ApriModificaAnagraficaUnica(); };
     SetExecuteFindDBFormHook([](TDataSet* DataSet, const QString& NomeCampo, const QString& Didascalia) {
         ExecuteFindDBForm(DataSet, NomeCampo, Didascalia);
     });

@@ -27,4 +27,5 @@ QString NomeFileTabellaGenerale(const QString& nomeTabella);
 // the file is malformed or the table cannot be written. No file: left as it is.
 bool CaricaTabellaGenerale(const QString& nomeTabella, const QString& nomeFile);
 
+// Also the registry card behind "Nuova" of the pick lists and behind ModificaAnagrafica.
 void InstallaServiziMaschere();

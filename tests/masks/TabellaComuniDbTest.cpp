@@ -2,6 +2,7 @@
 #include "database/LibDBApi.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
+#include "masks/LibDBGridForm.h"
 #include "masks/LibServiziMaschere.h"
 #include "masks/TabComuni.h"
 
@@ -25,6 +26,7 @@ protected:
     void TearDown() override
     {
         ResetSorgenteComuni();
+        SetApriAnagraficaUnicaNuova(nullptr);
         ResetFrameHooks();
         UniDB = nullptr;
         ResetFrameGlobals();

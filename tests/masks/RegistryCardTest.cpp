@@ -1,0 +1,301 @@
+// The registry card as the operator uses it, on both engines: a new subject created
+// through the "Nuova" service of the pick lists (the archive card), the code checked,
+// the birth data and the address looked up, saved and found again through the modify
+// service; a wrong code refused; "Altri dati" opened for the subject.
+
+#include "database/DefinizioniSupport.h"
+#include "database/LibDBApi.h"
+#include "database/LibLockBackend.h"
+#include "database/LibLockUtils.h"
+#include "database/LibStatoQuadri.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
+#include "frame/LibMessaggi.h"
+#include "frame/LibNuovoCodiceForm.h"
+#include "masks/LibAnagraficaUnica.h"
+#include "masks/LibBldMaskForm.h"
+#include "masks/LibDBGridForm.h"
+#include "masks/LibMaskForm.h"
+#include "masks/LibServiziMaschere.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// ROSSI MARIO, born in Rome on 1/1/1980.
+const QString CF = QStringLiteral("RSSMRA80A01H501U");
+
+void processa()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+TMaskObj* campo(TMaskForm& f, int idMask)
+{
+    for (TMaskObj* o : f.MaskObjList)
+        if (o->ResInfoData().IdMask == idMask && o->InputControl())
+            return o;
+    ADD_FAILURE() << "campo " << idMask << " assente";
+    return nullptr;
+}
+
+QString testo(TMaskForm& f, int idMask)
+{
+    TMaskObj* o = campo(f, idMask);
+    return o ? o->AsString() : QString();
+}
+
+void tasto(TMaskForm& f, int key)
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w || w->window() != &f)
+        w = &f;
+    QTest::keyClick(w, Qt::Key(key));
+    processa();
+}
+
+// Gives the field the focus, replaces its text by typing, and leaves it with Tab.
+void scrivi(TMaskForm& f, int idMask, const QString& valore)
+{
+    TMaskObj* o = campo(f, idMask);
+    if (!o)
+        return;
+    QWidget* c = o->InputControl();
+    c->setFocus();
+    processa();
+    EXPECT_EQ(QApplication::focusWidget(), c) << "field " << idMask << " takes the focus";
+    if (auto* le = qobject_cast<QLineEdit*>(c))
+        le->selectAll();
+    QTest::keyClicks(c, valore);
+    QTest::keyClick(c, Qt::Key_Tab);
+    processa();
+}
+
+// Runs the script on the mask window once shown, then closes it when still open.
+std::function<int(QDialog&)> sullaMaschera(const std::function<void(TMaskForm&)>& script)
+{
+    return [script](QDialog& d) {
+        auto* f = dynamic_cast<TMaskForm*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        processa();
+        script(*f);
+        processa();
+        if (d.isVisible()) {
+            f->Esci(QDialog::Rejected);
+            processa();
+        }
+        return d.result();
+    };
+}
+
+} // namespace
+
+class RegistryCard : public DefinizioniTest {
+protected:
+    void SetUp() override
+    {
+        DefinizioniTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        consegna(QStringLiteral("definizioni"));
+        consegna(QStringLiteral("maschere"));
+        for (const char* n : {"au-2025.res", "au-2025-altro.res", "au-2025.msk", "au-2025-altro.msk"}) {
+            QFile::remove(importa + QString::fromLatin1(n));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(DZ_DATA_DIR "/") + QString::fromLatin1(n),
+                                    importa + QString::fromLatin1(n)))
+                << n;
+        }
+        ASSERT_TRUE(avvio(QStringLiteral("maschere-2025.inf"))) << messaggi().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(AggiornaTabellaComuni(QStringLiteral(DZ_DATA_DIR "/tbgen_cfdati15.csv")));
+        ASSERT_TRUE(CaricaTabellaGenerale(QStringLiteral("tbgen_paesi"), QStringLiteral(DZ_DATA_DIR "/tbgen_paesi.csv")));
+        PrgConf.AppInfo.UserName = QStringLiteral("Mario");
+        PrgConf.SelDich.IdRes = ID_RES_FRONTESPIZIO;
+        // the archive cards hold the code shown locked
+        ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                        {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
+        PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = false;
+        InstallaServiziMaschere();
+        messaggi();
+    }
+    void TearDown() override
+    {
+        SetApriAnagraficaUnicaNuova(nullptr);
+        ResetLocks();
+        ResetAnagraficaUnica();
+        ResetFrameHooks();
+        CurrMaskForm = nullptr;
+        ClearPrgConf();
+        DefinizioniTest::TearDown();
+    }
+
+    // The "Nuova" service the start-up installed for the pick lists.
+    void nuovaDaElenco()
+    {
+        TApriAnagraficaUnicaNuova nuova = SetApriAnagraficaUnicaNuova(nullptr);
+        ASSERT_TRUE(nuova) << "the start-up installs the registry card behind \"Nuova\"";
+        SetApriAnagraficaUnicaNuova(nuova);
+        nuova();
+    }
+    // The "Inserimento nuovo codice fiscale" dialog: each code typed and confirmed in turn.
+    void nuovoCodice(const QStringList& codici)
+    {
+        ui->dialogScripts.push_back([codici](QDialog& d) {
+            auto* f = dynamic_cast<TNuovoCodiceForm*>(&d);
+            EXPECT_NE(f, nullptr) << d.windowTitle().toStdString();
+            if (!f)
+                return int(QDialog::Rejected);
+            for (const QString& c : codici) {
+                f->EditCodiceFiscale->clear();
+                QTest::keyClicks(f->EditCodiceFiscale, c.toLower());
+                f->ButtonConferma->click();
+                if (d.result() == QDialog::Accepted)
+                    break;
+            }
+            return d.result();
+        });
+    }
+    QString colonna(const QString& col, const QString& cf)
+    {
+        return valore(TIstruzioneSQL(QStringLiteral("select %1 from au_2025 where key1 = ?").arg(col), {cf}))
+            .toString()
+            .trimmed();
+    }
+    int righe(const QString& tabella)
+    {
+        return valore(TIstruzioneSQL(QStringLiteral("select count(*) from %1").arg(tabella))).toInt();
+    }
+};
+DZ_DB_TEST_SUITE(RegistryCard);
+
+TEST_P(RegistryCard, ANewDeclarantIsCreatedCheckedLookedUpSavedAndFoundAgain)
+{
+    bool nuovoChiesto = false;
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        EXPECT_EQ(f.CurrIdRes, ID_RES_ANAGRAFICA_UNICA);
+        // "Nuovo" opens by itself on an empty archive card; the dialog script ran.
+        nuovoChiesto = ui->dialogScripts.empty();
+        EXPECT_EQ(f.CurrKey1, CF);
+        EXPECT_EQ(f.EditSelezione->text(), CF);
+
+        scrivi(f, 102, QStringLiteral("Rossi"));
+        scrivi(f, 103, QStringLiteral("Mario"));
+        // birth data from the code
+        EXPECT_EQ(testo(f, 104), QStringLiteral("01/01/1980"));
+        EXPECT_EQ(testo(f, 105), QStringLiteral("ROMA"));
+        EXPECT_EQ(testo(f, 106), QStringLiteral("RM"));
+        EXPECT_EQ(testo(f, 107), QStringLiteral("M"));
+        // the address: the CAP from the municipality code, municipality and province
+        // from the CAP
+        scrivi(f, 111, QStringLiteral("A001"));
+        EXPECT_EQ(testo(f, 112), QStringLiteral("35031"));
+        scrivi(f, 112, QStringLiteral("35031"));
+        EXPECT_EQ(testo(f, 113), QStringLiteral("ABANO TERME"));
+        EXPECT_EQ(testo(f, 114), QStringLiteral("PD"));
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible()) << "\"Salva ed esci\" closes the card";
+    }));
+    nuovoCodice({CF.left(15) + QLatin1Char('X'), CF});
+    nuovaDaElenco();
+    EXPECT_TRUE(nuovoChiesto);
+    QStringList visti = messaggi();
+    EXPECT_TRUE(visti.contains(QStringLiteral("Codice fiscale errato."))) << visti.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(PrgConf.LastCodFiscMaskForm, CF) << "the pick list takes the new code from here";
+
+    // the row in the registry table
+    EXPECT_EQ(righe(QStringLiteral("au_2025")), 1);
+    EXPECT_EQ(colonna(QStringLiteral("cogn_rag_s"), CF), QStringLiteral("ROSSI"));
+    EXPECT_EQ(colonna(QStringLiteral("nome"), CF), QStringLiteral("MARIO"));
+    EXPECT_EQ(colonna(QStringLiteral("luogonasci"), CF), QStringLiteral("ROMA"));
+    EXPECT_EQ(colonna(QStringLiteral("prov_nasci"), CF), QStringLiteral("RM"));
+    EXPECT_EQ(colonna(QStringLiteral("sesso"), CF), QStringLiteral("M"));
+    EXPECT_EQ(colonna(QStringLiteral("codcom"), CF), QStringLiteral("A001"));
+    EXPECT_EQ(colonna(QStringLiteral("cap_r"), CF), QStringLiteral("35031"));
+    EXPECT_EQ(colonna(QStringLiteral("comune_r"), CF), QStringLiteral("ABANO TERME"));
+    EXPECT_EQ(colonna(QStringLiteral("prov_r"), CF), QStringLiteral("PD"));
+
+    // found again by code through the registry views' modify service
+    ASSERT_TRUE(FrameHooks().ModificaAnagrafica);
+    PrgConf.Temp.CFModificaAU = CF;
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        EXPECT_EQ(f.CurrKey1, CF);
+        EXPECT_EQ(testo(f, 102), QStringLiteral("ROSSI"));
+        EXPECT_EQ(testo(f, 103), QStringLiteral("MARIO"));
+        EXPECT_EQ(testo(f, 104), QStringLiteral("01/01/1980"));
+        EXPECT_EQ(testo(f, 105), QStringLiteral("ROMA"));
+        EXPECT_EQ(testo(f, 112), QStringLiteral("35031"));
+        EXPECT_EQ(testo(f, 113), QStringLiteral("ABANO TERME"));
+        EXPECT_FALSE(f.QuadroModificato());
+    }));
+    FrameHooks().ModificaAnagrafica();
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the card opened";
+    visti = messaggi();
+    EXPECT_TRUE(visti.isEmpty()) << visti.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(RegistryCard, ACodeThatDoesNotMatchTheSurnameIsRefusedAndNothingIsWritten)
+{
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        EXPECT_EQ(f.CurrKey1, CF);
+        scrivi(f, 102, QStringLiteral("Bianchi"));
+        scrivi(f, 103, QStringLiteral("Mario"));
+        messaggi();
+        tasto(f, Qt::Key_F10);
+        EXPECT_TRUE(f.isVisible()) << "the refused save keeps the card";
+        EXPECT_TRUE(f.QuadroModificato());
+        EXPECT_EQ(testo(f, 102), QStringLiteral("BIANCHI")) << "the typed values stay";
+        const QStringList visti = messaggi();
+        EXPECT_TRUE(visti.contains(QStringLiteral("Controllo codice fiscale: cognome errato")))
+            << visti.join(QLatin1Char('|')).toStdString();
+        f.Esci(QDialog::Rejected);
+    }));
+    nuovoCodice({CF});
+    ASSERT_TRUE(ApriAnagraficaUnica());
+    EXPECT_TRUE(ui->dialogScripts.empty());
+    EXPECT_EQ(righe(QStringLiteral("au_2025")), 0);
+}
+
+TEST_P(RegistryCard, OtherDataOpensForTheSubjectWithTheFourthPageHidden)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"),
+                          {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")}));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_fronte (key1, cognome) values (?, ?)"),
+                          {CF, QStringLiteral("ROSSI")}));
+    PrgConf.CurrDich.CodFiscEsteso = CF;
+    PrgConf.CurrDich.CodFiscReale = CF;
+    for (auto apri : {ApriAnagraficaUnicaAltriDati, ApriAnagraficaUnicaAltriDatiSoggetto}) {
+        ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+            if (f.CurrKey1.isEmpty()) {
+                f.EditSelezione->setFocus();
+                processa();
+                QTest::keyClicks(f.EditSelezione, CF);
+                QTest::keyClick(f.EditSelezione, Qt::Key_Return);
+                processa();
+            }
+            EXPECT_EQ(f.CurrKey1, CF) << f.CurrIdRes;
+            ASSERT_GE(f.Sezioni.size(), 4);
+            for (int p = 1; p <= 3; ++p)
+                EXPECT_TRUE(GetGroupSezione(&f, p)->isVisible()) << "page " << p;
+            EXPECT_FALSE(GetGroupSezione(&f, 4)->isVisible()) << "page 4 stays hidden once the form is shown";
+            const QList<QLabel*> etichette = GetPanelSezione(&f, 1)->findChildren<QLabel*>();
+            EXPECT_TRUE(std::any_of(etichette.begin(), etichette.end(),
+                                    [](QLabel* l) { return l->text().simplified() == QStringLiteral("ROSSI MARIO"); }))
+                << "the subject's name";
+        }));
+        apri();
+        EXPECT_TRUE(ui->dialogScripts.empty());
+    }
+    EXPECT_EQ(erroriMostrati(), 0);
+}
