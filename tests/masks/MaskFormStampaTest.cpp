@@ -5,6 +5,7 @@
 
 #include "database/DefinizioniSupport.h"
 #include "database/LibFileTabelle.h"
+#include "database/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "masks/LibInfoMaskForm.h"
 #include "masks/LibMaskDocumenti.h"
@@ -282,7 +283,7 @@ TEST_P(MaskDocumenti, InstructionsOpenAtTheSectionPageOrSayTheyAreNotInstalled)
     qputenv("XDG_DATA_DIRS", xdg.filePath(QStringLiteral("data")).toUtf8());
     const auto avviato = [&] {
         QFile f(registro);
-        QTest::qWaitFor([&] { return f.exists() && f.size() > 0; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.exists() && f.size() > 0; }, 10000)) << "the viewer started";
         QTest::qWait(100);
         QStringList righe;
         if (f.open(QIODevice::ReadOnly))
