@@ -212,7 +212,7 @@ QStringList ArgomentiPdfAPagina(const QString& Programma, const QString& File, i
         || nome == QLatin1String("google-chrome") || nome == QLatin1String("microsoft-edge")) {
         QUrl u = QUrl::fromLocalFile(File);
         u.setFragment(QStringLiteral("page=") + n);
-        return {u.toString()};
+        return {u.toString(QUrl::FullyEncoded)};
     }
     return {};
 }

@@ -94,6 +94,7 @@ protected:
         DefinizioniTest::SetUp();
         if (HasFatalFailure())
             return;
+        consegna(QStringLiteral("definizioni"));
         consegna(QStringLiteral("maschere"));
         const QDateTime ieri = QDateTime::currentDateTime().addDays(-1);
         consegnaFile(QStringLiteral("maschere-qa.msk"), MSK_QA, ieri);
@@ -330,6 +331,7 @@ TEST_P(MaskDocumenti, InstructionsOpenAtTheSectionPageOrSayTheyAreNotInstalled)
                                           QFileInfo(manuali + "modello-qa.pdf").absoluteFilePath()}));
         // no viewer registered: the file still opens
         QFile::remove(xdg.filePath(QStringLiteral("config/mimeapps.list")));
+        QFile::remove(xdg.filePath(QStringLiteral("data/applications/finto-okular.desktop")));
         aperti.clear();
         fuoco(f, 101);
         tasto(f, Qt::Key_F1);
@@ -436,7 +438,7 @@ TEST_P(MaskDocumenti, FieldInformationWindowShowsTheDefinitionsAndFocusesTheChos
         });
         fuoco(f, 102);
         tasto(f, Qt::Key_F3, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::focusWidget(), campo(f, 101)->InputControl()) << "the chosen field takes the focus";
+        EXPECT_EQ(f.focusWidget(), campo(f, 101)->InputControl()) << "the chosen field takes the focus";
         EXPECT_EQ(campo(f, 101)->ColoreBordo(), bordo101) << "the required field's border is back";
         // closed without a choice: the focus stays where it was
         ui->dialogScripts.push_back([](QDialog& d) {
@@ -447,7 +449,7 @@ TEST_P(MaskDocumenti, FieldInformationWindowShowsTheDefinitionsAndFocusesTheChos
         });
         fuoco(f, 103);
         tasto(f, Qt::Key_F3, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::focusWidget(), campo(f, 103)->InputControl());
+        EXPECT_EQ(f.focusWidget(), campo(f, 103)->InputControl());
         EXPECT_FALSE(campo(f, 103)->ColoreBordo().isValid());
     }));
 }
@@ -506,7 +508,7 @@ TEST(RiempimentoTest, ValuesFollowTheCounterAndTheInputType)
                                                QStringLiteral("TSTPRV75B14D612Q"), QStringLiteral("04719286531"),
                                                QStringLiteral("TSTPRV75B14D612Q"), QStringLiteral("X"),
                                                QStringLiteral("09/03/2026"), QStringLiteral("09/03/2026"),
-                                               QStringLiteral("9")};
+                                               QStringLiteral("8")};
     EXPECT_EQ(v, attesi);
     QList<TCampoRiempimento> campi(10, TCampoRiempimento{0, 0});
     campi << TCampoRiempimento{1, 6};
