@@ -570,7 +570,9 @@ void TMaskForm::CampoEnter(TMaskObj* o)
                                            || t == TIPO_INPUT_CODICEFISCALE_ANAGRAFICA_UNICA);
     FCampoInfo = o;
     TreeListInfo->clear();
-    if (!o->ResInfoData().TextInfo.isEmpty())
+    if (FFlagCtrlF2)
+        MostraInfoCampo();
+    else if (!o->ResInfoData().TextInfo.isEmpty())
         new QTreeWidgetItem(TreeListInfo, {o->ResInfoData().TextInfo});
     if (!FQuadroSolaConsultazione)
         o->SetReadOnly(o->ResInfoData().SolaLettura);
@@ -969,8 +971,6 @@ void TMaskForm::AggiornaSezioni()
     ++AggiornamentiSezioniRicevuti;
     UpdateScrollBoxSezioni();
 }
-
-void TMaskForm::LayoutSelezioneButtonClick(int) {}
 
 void TMaskForm::ScrollBoxSezioniMinimize(TGroupSezione*)
 {

@@ -226,6 +226,14 @@ public:
     void AspettoSolaConsultazione();
     void EseguiCalcolatrice();
     void EseguiCreaCodFisc();
+
+    // ---- documents and information (LibMaskFormStampa.cpp)
+    void PrintQuadro();
+    void ApriIstruzioni();
+    void ApriModello(int pagina);
+    void CreaFileDiHelp();
+    void MostraInfoCampo();
+    void FillMaskObjs();
     // The command of a button index, when the button is enabled and visible.
     void PremiBottone(int indice);
     // Handles a key the form previews; true when consumed.

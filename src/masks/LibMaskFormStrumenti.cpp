@@ -16,6 +16,7 @@
 #include "masks/LibCalcForm.h"
 #include "masks/LibCreaCodFisc.h"
 #include "masks/LibDBGridForm.h"
+#include "masks/LibInfoMaskForm.h"
 #include "masks/LibMaskApi.h"
 
 #include <QAction>
@@ -148,7 +149,9 @@ void TMaskForm::PremiBottone(int indice)
     case bmDuplica: Duplica(); break;
     case bmCalcolatrice: EseguiCalcolatrice(); break;
     case bmCreaCodFisc: EseguiCreaCodFisc(); break;
-    default: break; // instructions, print and the continuation list are not this window's own
+    case bmIstruzioni: ApriIstruzioni(); break;
+    case bmStampa: PrintQuadro(); break;
+    default: break; // the continuation list is not this window's own
     }
 }
 
@@ -158,6 +161,7 @@ bool TMaskForm::GestisciTasto(int key, Qt::KeyboardModifiers modificatori, QWidg
 {
     const bool nessuno = modificatori == Qt::NoModifier;
     const bool ctrl = modificatori == Qt::ControlModifier;
+    const bool ctrlShift = modificatori == (Qt::ControlModifier | Qt::ShiftModifier);
     const bool memo = qobject_cast<QPlainTextEdit*>(destinatario) != nullptr;
     const bool suSelezione = destinatario == EditSelezione;
     switch (key) {
@@ -197,13 +201,28 @@ bool TMaskForm::GestisciTasto(int key, Qt::KeyboardModifiers modificatori, QWidg
         }
         if (ctrl) {
             FFlagCtrlF2 = !FFlagCtrlF2;
+            if (FFlagCtrlF2)
+                MostraInfoCampo();
+            else
+                TreeListInfo->clear();
             return true;
         }
         return false;
     case Qt::Key_F3:
+        if (ctrl) {
+            const int id = OpenInfoMaskForm();
+            if (id != -1)
+                SetFocusByIdMask(id, false);
+            return true;
+        }
         if (!nessuno)
             return false;
         PremiBottone(bmCalcolatrice);
+        return true;
+    case Qt::Key_K:
+        if (!ctrlShift)
+            return false;
+        FillMaskObjs();
         return true;
     case Qt::Key_F4:
         if (modificatori == Qt::AltModifier) {
@@ -222,6 +241,10 @@ bool TMaskForm::GestisciTasto(int key, Qt::KeyboardModifiers modificatori, QWidg
     case Qt::Key_F10:
     case Qt::Key_F11:
     case Qt::Key_F12: {
+        if (key == Qt::Key_F1 && ctrlShift) {
+            CreaFileDiHelp();
+            return true;
+        }
         if (!nessuno)
             return false;
         const int bottone = key == Qt::Key_F1    ? bmIstruzioni
