@@ -81,7 +81,7 @@ protected:
     {
         for (const char* c : {"key5", "key16", "key17", "key20", "key97", "key98"})
             ASSERT_TRUE(EseguiSQL(QStringLiteral("alter table prova_fronte add ") + QString::fromLatin1(c)
-                                  + QStringLiteral(" varchar(10) default \"\"")));
+                                  + QStringLiteral(" varchar(10) default ''")));
     }
     QString campoDichiarante(const QString& cf, const QString& colonna)
     {
