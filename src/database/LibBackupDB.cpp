@@ -266,7 +266,7 @@ void RipristinaOImporta(TModoXML modo)
                 daAnnullare = false;
                 if (!CompattaERicostruisci(db))
                     return;
-                const QString riavvio = QStringLiteral("Per rendere effettive le impostazione, è necessario uscire e rientrare nel programma");
+                const QString riavvio = QStringLiteral("Per rendere effettive le impostazioni, è necessario uscire e rientrare nel programma");
                 if (restore && !senzaFile.isEmpty()) {
                     senzaFile.sort(Qt::CaseInsensitive);
                     ViewMessaggio({QStringLiteral("Restore del database ") + db + QStringLiteral(" in formato XML non completato"),

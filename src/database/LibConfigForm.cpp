@@ -36,7 +36,7 @@
 
 namespace {
 
-const QString kRiavvio = QStringLiteral("Per rendere effettive le impostazione, è necessario uscire e rientrare nel programma");
+const QString kRiavvio = QStringLiteral("Per rendere effettive le impostazioni, è necessario uscire e rientrare nel programma");
 
 bool ChiediSiNo(const QStringList& righe)
 {
@@ -197,7 +197,7 @@ void TConfigForm::CreaControlli()
     ButtonGenerale = scopeButton(QStringLiteral("Generale"));
     ButtonUtente = scopeButton(QStringLiteral("Utente"));
     ButtonApplicazione = scopeButton(QStringLiteral("Applicazione"));
-    ButtonUtenteApplicazione = scopeButton(QStringLiteral("Applicazione  utente"));
+    ButtonUtenteApplicazione = scopeButton(QStringLiteral("Applicazione utente"));
     auto* azioni = new QGroupBox(QStringLiteral("Azioni"), this);
     auto* la = new QHBoxLayout(azioni);
     ButtonEsci = new QPushButton(QStringLiteral("Salva ed esci"), azioni);
@@ -262,7 +262,7 @@ void TConfigForm::CreaControlli()
         l->addWidget(RadioButtonBackupPredefinito);
         LabelPathBackup = new QLabel(TabSheetBackup);
         l->addWidget(LabelPathBackup);
-        auto* gruppo = new QGroupBox(QStringLiteral("Percorsi supplementari di backup (Lato server; Es. f:\\)"), TabSheetBackup);
+        auto* gruppo = new QGroupBox(QStringLiteral("Percorsi supplementari di backup (es. /media/backup)"), TabSheetBackup);
         auto* g = new QGridLayout(gruppo);
         for (int n = 1; n <= 4; ++n) {
             g->addWidget(new QLabel(QStringLiteral("Percorso %1:").arg(n), gruppo), n, 0);

@@ -89,7 +89,8 @@ TLoginSQLForm::TLoginSQLForm(QWidget* parent) : QDialog(parent)
     form->addRow(QString(), CheckBoxModificaLogin);
     EditAutent = new QComboBox(this);
     EditAutent->setObjectName(QStringLiteral("EditAutent"));
-    EditAutent->addItems({QStringLiteral("Autenticazione di Windows"), QStringLiteral("Autenticazione di SQL Server")});
+    EditAutent->addItems({QStringLiteral("Autenticazione del sistema operativo"),
+                           QStringLiteral("Autenticazione con utente e password")});
     form->addRow(QStringLiteral("Autenticazione:"), EditAutent);
     EditUsername = new QLineEdit(this);
     EditUsername->setObjectName(QStringLiteral("EditUsername"));

@@ -342,7 +342,7 @@ bool CreaResInfoList(const QString& NomeFileInf)
         // The program cannot go on without its definitions: say how to give them back.
         ViewMessaggio({QStringLiteral("Funzione: CreaResInfoList"),
                        QStringLiteral("Nome file Inf ") + NomeFileInf + QStringLiteral(" non trovato"),
-                       QStringLiteral("Nome tabella:: ") + GetNomeTabellaFile(NomeFileInf), QString(),
+                       QStringLiteral("Nome tabella: ") + GetNomeTabellaFile(NomeFileInf), QString(),
                        QStringLiteral("Il database non contiene i file di definizione del programma."),
                        QStringLiteral("Copiare i file forniti con il programma (") + NomeFileInf
                            + QStringLiteral(", file .res e .msk) nella cartella:"),

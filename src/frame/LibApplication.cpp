@@ -798,9 +798,9 @@ void SuggerisciPercorsiBackup()
         ViewMessaggio({QStringLiteral("Per una migliore pianificazione dei backup"),
                        QStringLiteral("si consiglia di inserire dei percorsi supplementari di backup."), QString(),
                        QStringLiteral("Per inserirli posizionarsi sulla voce di menu:"),
-                       QStringLiteral("\"Strumenti-Configura -> Backup/Restore\""), QString(),
-                       QStringLiteral("Suggerimento: inserirli con drive differenti dall'attuale: ")
-                           + cartellaBackup.toUpper(),
+                       QStringLiteral("\"Strumenti -> Modifica\", scheda \"Backup/Restore\""), QString(),
+                       QStringLiteral("Suggerimento: inserirli su dischi diversi da quello della cartella attuale: ")
+                           + cartellaBackup,
                        QString()},
                       QString(), MSG_KIND_ATTENZIONE, false, QString(), QStringLiteral("Non ricordarmelo più"));
     if (nonRicordare)

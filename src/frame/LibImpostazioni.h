@@ -29,7 +29,7 @@ QString NomeAutenticazione(int autenticazione);
 // The instance and database the program uses.
 inline const QString ISTANZA_PREDEFINITA = QStringLiteral("TREVUL");
 inline const QString DATABASE_PREDEFINITO = QStringLiteral("Rivoroz");
-inline const QString UTENTE_PREDEFINITO_DB = QStringLiteral("sa");
+inline const QString UTENTE_PREDEFINITO_DB = QStringLiteral("postgres");
 
 // The built-in login's password, kept only scrambled as hexadecimal text: set here,
 // or else in the ".cfg" file beside the program ("Database", "PasswordPredefinita");

@@ -97,8 +97,8 @@ TEST_P(LoginSql, LoginFieldsFollowTheCheckBoxes)
         EXPECT_EQ(f.EditServer->currentText(), QStringLiteral("vecchio"));
         // Never changed: the built-in login, greyed.
         EXPECT_FALSE(f.CheckBoxModificaLogin->isChecked());
-        EXPECT_EQ(f.EditAutent->currentText(), QStringLiteral("Autenticazione di SQL Server"));
-        EXPECT_EQ(f.EditUsername->text(), QStringLiteral("sa"));
+        EXPECT_EQ(f.EditAutent->currentText(), QStringLiteral("Autenticazione con utente e password"));
+        EXPECT_EQ(f.EditUsername->text(), QStringLiteral("postgres"));
         for (QWidget* w : std::initializer_list<QWidget*>{f.EditAutent, f.EditUsername, f.EditPassword,
                                                           f.CheckBoxSavePassword})
             EXPECT_FALSE(w->isEnabled());

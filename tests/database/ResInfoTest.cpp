@@ -137,7 +137,7 @@ TEST_P(ResInfo, MissingInfAndFrontispieceFieldsAreNotices)
     const QStringList mancante = messaggi();
     ASSERT_EQ(mancante.size(), 1);
     EXPECT_TRUE(mancante[0].startsWith(QStringLiteral("Funzione: CreaResInfoList\r\nNome file Inf manca.inf non trovato\r\n"
-                                                      "Nome tabella:: tbl_file_inf\r\n")));
+                                                      "Nome tabella: tbl_file_inf\r\n")));
     EXPECT_TRUE(mancante[0].contains(QStringLiteral("nella cartella:\r\n") + importa + QStringLiteral("\r\n")))
         << mancante[0].toStdString();
 

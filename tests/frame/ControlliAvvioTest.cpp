@@ -153,8 +153,8 @@ TEST_F(AvvioTest, BackupReminder)
     ASSERT_EQ(ui->shown.size(), 1u);
     const QStringList righe = ui->shown.back().text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(righe.size(), 8);
-    EXPECT_EQ(righe[4], QStringLiteral("\"Strumenti-Configura -> Backup/Restore\""));
-    EXPECT_EQ(righe[6], QStringLiteral("Suggerimento: inserirli con drive differenti dall'attuale: /VAR/BACKUP/"));
+    EXPECT_EQ(righe[4], QStringLiteral("\"Strumenti -> Modifica\", scheda \"Backup/Restore\""));
+    EXPECT_EQ(righe[6], QStringLiteral("Suggerimento: inserirli su dischi diversi da quello della cartella attuale: /var/backup/"));
     EXPECT_TRUE(imp.ApplicazioneUtente.RicordaInfoBackup); // the box was not ticked
 
     ui->messageAnswers.push_back(UiMessageResult{true, false});

@@ -53,7 +53,7 @@ TEST_F(ImpostazioniFile, NoFileGivesTheDefaultsAndTheBuiltInLogin)
     ASSERT_TRUE(CaricaParametriDatabase(p));
     EXPECT_EQ(p.Istanza, "TREVUL");
     EXPECT_EQ(p.Database, "Rivoroz");
-    EXPECT_EQ(p.Username, "sa");
+    EXPECT_EQ(p.Username, "postgres");
     EXPECT_EQ(p.Password, "Predefinita#1");
     EXPECT_EQ(p.Authentication, auServer);
     EXPECT_FALSE(p.LoginModificato);
@@ -150,7 +150,7 @@ TEST_F(ImpostazioniFile, WhatTheLoginWritesDependsOnItsKind)
             EXPECT_EQ(l.Password, c.salva ? "pässwörd€" : "");
         }
         if (!c.modificato) {
-            EXPECT_EQ(l.Username, "sa");
+            EXPECT_EQ(l.Username, "postgres");
         }
     }
     EXPECT_EQ(ui->shown.size(), 0u);

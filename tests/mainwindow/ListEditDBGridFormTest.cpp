@@ -1,0 +1,309 @@
+// "Manutenzione tabelle" on both engines over the test definitions: the filtered table
+// list, the administrators' gate on the free statement and the drop of a table, and
+// each command reaching its window.
+
+#include "database/DefinizioniSupport.h"
+#include "database/LibDBApi.h"
+#include "database/LibSecurityGlobals.h"
+#include "database/LibSecurityLoginForm.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "mainwindow/LibListEditDBGridForm.h"
+#include "masks/LibDBGridForm.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+TEST(TabellaNelFiltro, ProgramListIgnoresCaseTextDoesNot)
+{
+    const QStringList programma{"AU_2025", "prova_fronte"};
+    struct Caso {
+        const char* tabella;
+        int filtro;
+        const char* testo;
+        bool atteso;
+    };
+    const Caso casi[] = {
+        {"au_2025", FILTRO_PROGRAMMA, "", true},
+        {"zz_estranea", FILTRO_PROGRAMMA, "", false},
+        {"zz_estranea", FILTRO_TUTTE, "", true},
+        {"zz_tbl_2025", FILTRO_ANNO, "tbl", true},
+        {"zz_tbl_2024", FILTRO_ANNO, "tbl", false},
+        {"au_2025", FILTRO_ANNO, "tbl", false},
+        {"zz_TBL_2025", FILTRO_ANNO, "tbl", false}, // the text as typed
+        {"prova_fronte", FILTRO_PROGRAMMA, "fronte", true},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(TabellaNelFiltro(c.tabella, c.filtro, programma, c.testo), c.atteso)
+            << c.tabella << " " << c.filtro << " " << c.testo;
+}
+
+QStringList elenco(const TListEditDBGridForm& f)
+{
+    QStringList r;
+    for (int i = 0; i < f.TreeListTabelle->topLevelItemCount(); ++i)
+        r << f.TreeListTabelle->topLevelItem(i)->text(0);
+    return r;
+}
+
+class ListEditDBGridFormTest : public DefinizioniTest {
+protected:
+    void SetUp() override
+    {
+        DefinizioniTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        consegna(QStringLiteral("definizioni"));
+        ASSERT_TRUE(avvio()) << messaggi().join('\n').toStdString();
+        PrgConf.SelDich.IdRes = 3;
+        PrgConf.SelDich.LabelCaption = QStringLiteral("Dichiarante");
+        esegui(TIstruzioneSQL("create table zz_estranea (key1 varchar(10))"));
+        esegui(TIstruzioneSQL("create table zz_tbl_2025 (key1 varchar(10))"));
+        esegui(
+            TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)", {"K1", "ROSSI", "MARIO"}));
+        esegui(
+            TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)", {"K2", "VERDI", "ANNA"}));
+        messaggi();
+    }
+    void TearDown() override
+    {
+        PrgConf.SelDich = TPrgConfSelDich();
+        DefinizioniTest::TearDown();
+    }
+    static TAccountData account(const QString& nome, int tipo)
+    {
+        TAccountData d;
+        d.NomeAccount = nome;
+        d.Tipo = tipo;
+        d.Password = QStringLiteral("SEGRETO");
+        d.DataScadenzaAccount = tipo == ACCOUNT_AMMINISTRATORE ? QString() : QStringLiteral("31/12/2999");
+        d.DisabilitaScadenzaPassword = 1;
+        return d;
+    }
+    // The login window answered with that account.
+    void login(const QString& nome)
+    {
+        ui->dialogScripts.push_back([nome](QDialog& d) {
+            auto* f = dynamic_cast<TAccountLoginForm*>(&d);
+            if (!f)
+                return int(QDialog::Rejected);
+            f->show();
+            f->EditNomeAccount->setEditText(nome);
+            f->EditPassword->setText(QStringLiteral("SEGRETO"));
+            f->ButtonOk->click();
+            return f->result();
+        });
+    }
+    QStringList dialoghi()
+    {
+        QStringList r;
+        for (const auto& s : ui->shown)
+            if (s.what == QStringLiteral("dialog"))
+                r << s.title;
+        return r;
+    }
+    void apri(TListEditDBGridForm& f)
+    {
+        f.show();
+        QApplication::processEvents();
+        f.BuildModificaTabelle();
+    }
+};
+DZ_DB_TEST_SUITE(ListEditDBGridFormTest);
+
+TEST_P(ListEditDBGridFormTest, ListFollowsFilterTextAndRowCount)
+{
+    TListEditDBGridForm f;
+    apri(f);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Manutenzione tabelle"));
+    QStringList tabelle = elenco(f);
+    EXPECT_TRUE(tabelle.contains(QStringLiteral("au_2025"), Qt::CaseInsensitive));
+    EXPECT_FALSE(tabelle.contains(QStringLiteral("zz_estranea"))) << "not among the program's definitions";
+    EXPECT_EQ(f.StatusPanel0->text(), QStringLiteral("Totale tabelle: ") + QString::number(tabelle.size()));
+    EXPECT_TRUE(f.TreeListTabelle->isColumnHidden(1));
+
+    f.RadioGroupFiltro->button(FILTRO_TUTTE)->click();
+    EXPECT_TRUE(elenco(f).contains(QStringLiteral("zz_estranea")));
+
+    f.EditTesto->setText(QStringLiteral("zz"));
+    f.RadioGroupFiltro->button(FILTRO_ANNO)->click();
+    EXPECT_EQ(elenco(f), QStringList{QStringLiteral("zz_tbl_2025")});
+
+    f.EditTesto->setText(QStringLiteral("au_"));
+    f.CheckBoxNumeroRecord->setChecked(true);
+    EXPECT_FALSE(elenco(f).contains(QStringLiteral("zz_tbl_2025")));
+    EXPECT_FALSE(f.TreeListTabelle->isColumnHidden(1));
+    ASSERT_TRUE(f.SelezionaTabella(QStringLiteral("au_2025")));
+    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(1), QStringLiteral("2"));
+}
+
+TEST_P(ListEditDBGridFormTest, FreeStatementAndDropWaitForAnAdministrator)
+{
+    TListEditDBGridForm f;
+    apri(f);
+    EXPECT_FALSE(f.EditQuery->isEnabled());
+    EXPECT_FALSE(f.ButtonEseguiQuery->isEnabled());
+    EXPECT_FALSE(f.ButtonEliminaTabella->isEnabled());
+    EXPECT_TRUE(f.LabelAmministratore->text().startsWith(QStringLiteral("Riservato agli account amministratore")));
+    EXPECT_EQ(f.ButtonEseguiQuery->toolTip(), f.LabelAmministratore->text());
+
+    // A call that goes round the disabled box still runs nothing.
+    f.EditQuery->setPlainText(QStringLiteral("delete from au_2025"));
+    f.ButtonEseguiQueryClick();
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 2);
+    EXPECT_EQ(messaggi(), QStringList{f.LabelAmministratore->text()});
+
+    // No administrator account yet: the window says how to get one.
+    f.ButtonAccessoAmministratore->click();
+    EXPECT_EQ(messaggi().value(0),
+              QStringLiteral("Non esiste alcun account amministratore.\r\nCrearne uno in Gestione accounts per "
+                             "abilitare la query libera e l'eliminazione delle tabelle."));
+
+    ASSERT_TRUE(SalvaAccount(account(QStringLiteral("capo"), ACCOUNT_AMMINISTRATORE)));
+    ASSERT_TRUE(SalvaAccount(account(QStringLiteral("mario"), ACCOUNT_UTENTE_STANDARD)));
+    login(QStringLiteral("mario"));
+    f.ButtonAccessoAmministratore->click();
+    EXPECT_EQ(messaggi(),
+              QStringList{QStringLiteral(
+                  "Per eseguire query libere ed eliminare tabelle è necessario avere i diritti di amministratore")});
+    EXPECT_FALSE(f.ButtonEseguiQuery->isEnabled());
+
+    login(QStringLiteral("capo"));
+    f.ButtonAccessoAmministratore->click();
+    EXPECT_EQ(f.AccountAmministratore(), QStringLiteral("capo"));
+    EXPECT_TRUE(f.EditQuery->isEnabled());
+    EXPECT_TRUE(f.ButtonEseguiQuery->isEnabled());
+    EXPECT_TRUE(f.ButtonEliminaTabella->isEnabled());
+    EXPECT_EQ(f.LabelAmministratore->text(), QStringLiteral("Amministratore: capo"));
+
+    // A statement runs as written, quotes and all.
+    f.EditQuery->setPlainText(QStringLiteral("update au_2025 set nome = 'L''ALTRO' where key1 = 'K1'"));
+    f.ButtonEseguiQuery->click();
+    EXPECT_EQ(valore(TIstruzioneSQL("select nome from au_2025 where key1 = 'K1'")).toString(),
+              QStringLiteral("L'ALTRO"));
+    EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Operazione completata\r\n\r\nComando: Esegui query")});
+
+    // A query shows its rows.
+    int righe = -1;
+    ui->dialogScripts.push_back([&righe](QDialog& d) {
+        if (auto* g = dynamic_cast<TDBGridForm*>(&d))
+            righe = g->TableView->model()->rowCount();
+        return int(QDialog::Rejected);
+    });
+    f.EditQuery->setPlainText(QStringLiteral("  select key1, nome from au_2025 order by key1  "));
+    f.ButtonEseguiQuery->click();
+    EXPECT_EQ(righe, 2);
+    ASSERT_FALSE(dialoghi().isEmpty());
+    EXPECT_TRUE(dialoghi().last().contains(QStringLiteral("Esegui query")));
+
+    // A wrong statement is reported as an error, and nothing else happens.
+    const int errori = erroriMostrati();
+    f.EditQuery->setPlainText(QStringLiteral("select * from tabella_che_non_esiste"));
+    f.ButtonEseguiQuery->click();
+    EXPECT_EQ(erroriMostrati(), errori + 1);
+
+    // The drop, confirmed.
+    f.RadioGroupFiltro->button(FILTRO_TUTTE)->click();
+    ASSERT_TRUE(f.SelezionaTabella(QStringLiteral("zz_estranea")));
+    messaggi();
+    ui->questionAnswers.push_back(MR_YES);
+    f.ButtonEliminaTabella->click();
+    EXPECT_FALSE(EsisteTabella(QStringLiteral("zz_estranea"), false));
+    EXPECT_FALSE(elenco(f).contains(QStringLiteral("zz_estranea")));
+    EXPECT_EQ(messaggi(), QStringList{QStringLiteral(
+                              "Operazione completata\r\n\r\nComando: Elimina tabella\r\nNome tabella: zz_estranea")});
+}
+
+TEST_P(ListEditDBGridFormTest, EachCommandReachesItsWindow)
+{
+    TListEditDBGridForm f;
+    apri(f);
+    ASSERT_TRUE(f.SelezionaTabella(QStringLiteral("au_2025")));
+    struct Caso {
+        QToolButton* pulsante;
+        QString finestra; // title of the window it opens, or the kind of picker
+    };
+    const QList<Caso> casi{
+        {f.ButtonModificaTabella, QStringLiteral("au_2025")},
+        {f.ButtonSQLServerInfo, QStringLiteral("Informazioni SQL Server")},
+        {f.ButtonCtrlElementi, QStringLiteral("Controllo elementi")},
+        {f.ButtonEliminaElementi, QStringLiteral("Cancella elementi")},
+        {f.ButtonEliminaCodFisc, QStringLiteral("Cancellazione Dichiarante")},
+    };
+    for (const Caso& c : casi) {
+        ui->shown.clear();
+        c.pulsante->click();
+        EXPECT_EQ(dialoghi(), QStringList{c.finestra}) << c.pulsante->text().toStdString();
+    }
+
+    ui->shown.clear();
+    f.ButtonVisualizzaTabella->click();
+    ASSERT_EQ(dialoghi().size(), 1);
+    EXPECT_TRUE(dialoghi().first().contains(QStringLiteral("au_2025")));
+
+    // The XML set is written into the folder picked.
+    QTemporaryDir set;
+    ui->shown.clear();
+    ui->fileAnswers.push_back(set.path());
+    f.ButtonBackupInXML->click();
+    EXPECT_EQ(ui->count(QStringLiteral("file")), 1);
+    EXPECT_FALSE(QDir(set.path()).entryList({QStringLiteral("*@au_2025.xml")}, QDir::Files).isEmpty());
+    // Restore and import begin by asking for their folder (cancelled here).
+    for (QToolButton* b : {f.ButtonRestoreInXML, f.ButtonImportaDatabase}) {
+        ui->shown.clear();
+        b->click();
+        EXPECT_EQ(ui->count(QStringLiteral("file")), 1) << b->text().toStdString();
+    }
+
+    // Emptying asks first, then reports and refreshes the row count.
+    f.CheckBoxNumeroRecord->setChecked(true);
+    ASSERT_TRUE(f.SelezionaTabella(QStringLiteral("au_2025")));
+    messaggi();
+    ui->questionAnswers.push_back(MR_NO);
+    f.ButtonSvuotaTabella->click();
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 2);
+    ui->questionAnswers.push_back(MR_YES);
+    f.ButtonSvuotaTabella->click();
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 0);
+    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(1), QStringLiteral("0"));
+    EXPECT_EQ(messaggi().last(),
+              QStringLiteral("Operazione completata\r\n\r\nComando: Svuota tabella\r\nNome tabella: au_2025"));
+
+    // Without a selected table the table commands say so.
+    f.TreeListTabelle->setCurrentItem(nullptr);
+    f.ButtonRicreaIndice->click();
+    EXPECT_EQ(messaggi().last(), QStringLiteral("Nessuna tabella selezionata"));
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+TEST_P(ListEditDBGridFormTest, EntryShowsTheWindowAndLoadsTheList)
+{
+    int tabelle = -1;
+    ui->dialogScripts.push_back([&tabelle](QDialog& d) {
+        auto* f = dynamic_cast<TListEditDBGridForm*>(&d);
+        if (!f)
+            return int(QDialog::Rejected);
+        f->show();
+        QApplication::processEvents();
+        tabelle = f->TreeListTabelle->topLevelItemCount();
+        return int(QDialog::Rejected);
+    });
+    ViewModificaTabelle();
+    EXPECT_EQ(dialoghi(), QStringList{QStringLiteral("Manutenzione tabelle")});
+    EXPECT_GT(tabelle, 0);
+}
+
+} // namespace
