@@ -9,6 +9,8 @@
 #include "frame/LibHooks.h"
 #include "frame/LibServiziFrame.h"
 #include "mainwindow/LibMainForm.h"
+#include "mainwindow/LibInfoSocieta.h"
+#include "mainwindow/LibListEditDBGridForm.h"
 #include "mainwindow/LibMenuComune.h"
 #include "masks/LibServiziMaschere.h"
 #include "telematic/LibServiziTelematici.h"
@@ -24,6 +26,8 @@ void InstallaServiziPrg()
     InstallaServiziMaschere();
     InstallaLoginSQLServer();
     InstallaServiziTelematici();
+    InstallaComandoComune(MENU_MANUTENZIONE_TABELLE, [] { ViewModificaTabelle(); });
+    InstallaComandoComune(MENU_INFO_SOCIETA, [] { OpenFormInfoSocieta(); });
 }
 
 void ImpostaIdentitaPrg()
