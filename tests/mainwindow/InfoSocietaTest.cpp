@@ -61,7 +61,7 @@ TEST(NomeFileSocieta, StaysInsideTheExtraFolder)
     PrgConf.Dirs.Extra = salvato;
 }
 
-const QString kPartitaIva = QStringLiteral("12345678903");
+const QString kPartitaIva = QStringLiteral("12345670017");
 const QString kPresidente = QStringLiteral("RSSMRA80A01H501U");
 
 QString cella(const QTableWidget* g, int r, int c)
