@@ -78,7 +78,8 @@ void conservaFile(const QString& nome, const QDateTime& modifica)
         eliminaFile(nome);
         return;
     }
-    const QDateTime conservata = GetDataUltimaModifica(destinazione);
+    // the first delivery has no kept copy yet, and asking its date would raise
+    const QDateTime conservata = QFileInfo::exists(destinazione) ? GetDataUltimaModifica(destinazione) : QDateTime();
     if (conservata.isValid() && conservata >= modifica) {
         eliminaFile(nome);
         return;

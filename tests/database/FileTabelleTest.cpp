@@ -165,7 +165,9 @@ TEST_P(FileTabelle, ANewDatabaseIsFilledFromTheKeptDefinitions)
     for (const QString& n : fileInImportazione())
         consegnati << n.toLower();
     consegnati.sort();
+    const int erroriAllaPrima = erroriMostrati();
     ASSERT_TRUE(avvio(QStringLiteral("Prova-2025.inf"))) << messaggi().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(erroriMostrati(), erroriAllaPrima) << "a first delivery has no kept copy yet";
     EXPECT_TRUE(fileInImportazione().isEmpty());
     EXPECT_EQ(QDir(conservati).entryList(QDir::Files, QDir::Name), consegnati);
     const int fileRes = valore(QStringLiteral("select count(*) from tbl_file_res")).toInt();
