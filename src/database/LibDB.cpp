@@ -178,6 +178,7 @@ std::shared_ptr<TUniConnection> TUniDB::nuovaConnessione(const QString& database
     auto c = std::make_shared<TUniConnection>(m_parametri, database);
     c->SetLockTimeoutMs(m_lockTimeoutMs);
     c->Traccia = [this](const QString& t) { tracciaIstruzione(t); };
+    c->TracciaAttiva = [this]() { return m_sqlDebug || (DBMonitor && DBMonitor->Abilita()); };
     c->SuConnessionePersa = [this](const QString& componente, const QString& causa) {
         return ConnectionLost(componente, causa);
     };

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -266,6 +267,8 @@ void TUniConnection::Apri(bool creaSeManca)
 
 void TUniConnection::Chiudi()
 {
+    dimenticaPreparate();
+    m_savepointAperto = false;
     if (!QSqlDatabase::contains(m_nomeConnessione))
         return;
     {
@@ -291,7 +294,7 @@ void TUniConnection::SetLockTimeoutMs(int ms)
 
 void TUniConnection::traccia(const QString& sql, const QVariantList& parametri)
 {
-    if (!Traccia)
+    if (!Traccia || (TracciaAttiva && !TracciaAttiva()))
         return;
     QString riga = sql;
     if (!parametri.isEmpty()) {
@@ -405,21 +408,28 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     QSqlDatabase db = Db();
     if (!db.isOpen())
         throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
-    QSqlQuery q(db);
-    // forward-only on PostgreSQL fetches row by row and keeps the session busy: the
-    // driver could not look up the table a column comes from
-    q.setForwardOnly(Motore() == TMotoreDB::SQLite);
+    std::optional<QSqlQuery> diretta;
+    QSqlQuery* pq = nullptr;
     bool ok;
     if (parametri.isEmpty()) {
-        ok = q.exec(sql);
+        diretta.emplace(db);
+        pq = &*diretta;
+        // forward-only on PostgreSQL fetches row by row and keeps the session busy: the
+        // driver could not look up the table a column comes from
+        pq->setForwardOnly(Motore() == TMotoreDB::SQLite);
+        ok = pq->exec(sql);
     } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& p : parametri)
-                q.addBindValue(ValorePerMotore(p, Motore()));
-            ok = q.exec();
-        }
+        pq = &preparata(sql);
+        for (int i = 0; i < parametri.size(); ++i)
+            pq->bindValue(i, ValorePerMotore(parametri[i], Motore()));
+        ok = pq->exec();
     }
+    QSqlQuery& q = *pq;
+    // a kept statement lets go of its rows (and SQLite of its read lock) however it ends
+    struct TFine {
+        QSqlQuery& q;
+        ~TFine() { q.finish(); }
+    } fine{q};
     if (!ok)
         lanciaErrore(q.lastError(), sql);
     const int n = q.numRowsAffected();
@@ -438,9 +448,65 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     return n;
 }
 
+const TUniConnection::TAnalisi& TUniConnection::analisi(const QString& sql)
+{
+    auto it = m_analisi.constFind(sql);
+    if (it != m_analisi.constEnd())
+        return *it;
+    // statements built with values in their text would fill it without end
+    if (m_analisi.size() >= 512)
+        m_analisi.clear();
+    TAnalisi a;
+    a.riscrittura = m_dialetto->Riscrivi(sql);
+    a.creato = Motore() == TMotoreDB::PostgreSQL ? oggettoCreatoSeManca(a.riscrittura.sql) : QString();
+    a.ddl = IsDDL(a.riscrittura.sql);
+    return *m_analisi.insert(sql, a);
+}
+
+QSqlQuery& TUniConnection::preparata(const QString& sql)
+{
+    auto it = m_preparate.constFind(sql);
+    if (it != m_preparate.constEnd())
+        return **it;
+    if (m_preparate.size() >= 128)
+        dimenticaPreparate();
+    auto q = std::make_shared<QSqlQuery>(Db());
+    // rows are read once, front to back, and copied: PostgreSQL's driver reads the
+    // names of the tables columns come from through the same session, which a
+    // row-by-row result would keep busy
+    q->setForwardOnly(Motore() == TMotoreDB::SQLite);
+    if (!q->prepare(sql))
+        lanciaErrore(q->lastError(), sql);
+    m_preparate.insert(sql, q);
+    return *q;
+}
+
+void TUniConnection::dimenticaPreparate()
+{
+    m_preparate.clear();
+}
+
+void TUniConnection::segnaSavepoint()
+{
+    // the previous statement's point is released and the new one set in one trip
+    eseguiDiretto(m_savepointAperto ? QStringLiteral("release savepoint dz_istruzione; savepoint dz_istruzione")
+                                    : QStringLiteral("savepoint dz_istruzione"),
+                  {}, Modo::Esegui, nullptr);
+    m_savepointAperto = true;
+}
+
+void TUniConnection::tornaAlSavepoint()
+{
+    try {
+        eseguiDiretto(QStringLiteral("rollback to savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
+    } catch (const EDatabaseError&) {
+    }
+}
+
 int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out)
 {
-    const TDialect::TRiscrittura r = m_dialetto->Riscrivi(sql);
+    const TAnalisi& a = analisi(sql);
+    const TDialect::TRiscrittura& r = a.riscrittura;
     if (!r.lunghezzeTesto.isEmpty()) {
         QSet<int> mancanti = r.lunghezzeTesto;
         mancanti.subtract(m_tipiTestoCreati);
@@ -451,21 +517,23 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
         }
     }
     traccia(r.sql, parametri);
-    const QString creato = Motore() == TMotoreDB::PostgreSQL ? oggettoCreatoSeManca(r.sql) : QString();
+    const QString creato = a.creato;
+    const bool ddl = a.ddl;
     bool creazioneRipetuta = false;
+    bool preparataRifatta = false;
     int ripetizioni = 0;
     for (;;) {
         const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
         try {
             if (savepoint)
-                eseguiDiretto(QStringLiteral("savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
+                segnaSavepoint();
             if (out)
                 *out = TRisultatoQuery();
+            if (ddl)
+                dimenticaPreparate();
             const int n = creato.isEmpty() ? eseguiDiretto(r.sql, parametri, modo, out)
                                             : creaSeManca(r.sql, parametri, modo, out, creato);
-            if (savepoint)
-                eseguiDiretto(QStringLiteral("release savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
-            if (IsDDL(r.sql)) {
+            if (ddl) {
                 SvuotaCacheCatalogo();
                 registraTabellaGlobale(sql);
             }
@@ -483,11 +551,14 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
                 }
                 throw;
             }
-            if (savepoint) {
-                try {
-                    eseguiDiretto(QStringLiteral("rollback to savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
-                } catch (const EDatabaseError&) {
-                }
+            if (savepoint)
+                tornaAlSavepoint();
+            // a statement kept from before another session changed the table's columns
+            if (e.codiceMotore() == QLatin1String("0A000") && !m_preparate.isEmpty() && !preparataRifatta
+                && (savepoint || !m_inTransazione)) {
+                dimenticaPreparate();
+                preparataRifatta = true;
+                continue;
             }
             // made meanwhile by a session that did not wait for the lock: there now
             if (!creato.isEmpty() && creazioneDuplicata(e) && !creazioneRipetuta) {
@@ -671,40 +742,34 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
 {
     if (righe.empty())
         return 0;
-    const TDialect::TRiscrittura r = m_dialetto->Riscrivi(sql);
+    const TDialect::TRiscrittura& r = analisi(sql).riscrittura;
     traccia(r.sql, righe.front());
     const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
-    if (savepoint)
-        eseguiDiretto(QStringLiteral("savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
     int totale = 0;
     try {
-        QSqlDatabase db = Db();
-        if (!db.isOpen())
+        if (!Db().isOpen())
             throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(r.sql))
-            lanciaErrore(q.lastError(), r.sql);
+        if (savepoint)
+            segnaSavepoint();
+        QSqlQuery& q = preparata(r.sql);
         for (const QVariantList& valori : righe) {
             for (int i = 0; i < valori.size(); ++i)
                 q.bindValue(i, ValorePerMotore(valori[i], Motore()));
-            if (!q.exec())
-                lanciaErrore(q.lastError(), r.sql);
+            if (!q.exec()) {
+                const QSqlError e = q.lastError();
+                q.finish();
+                lanciaErrore(e, r.sql);
+            }
             totale += qMax(0, q.numRowsAffected());
         }
+        q.finish();
     } catch (const EDatabaseError& e) {
-        if (savepoint && e.kind() != TTipoErroreDB::Connessione) {
-            try {
-                eseguiDiretto(QStringLiteral("rollback to savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
-            } catch (const EDatabaseError&) {
-            }
-        }
+        if (savepoint && e.kind() != TTipoErroreDB::Connessione)
+            tornaAlSavepoint();
         if (e.kind() == TTipoErroreDB::Connessione)
             m_inTransazione = false;
         throw;
     }
-    if (savepoint)
-        eseguiDiretto(QStringLiteral("release savepoint dz_istruzione"), {}, Modo::Esegui, nullptr);
     return totale;
 }
 
@@ -745,6 +810,7 @@ void TUniConnection::IniziaTransazione()
         throw EDatabaseError(QStringLiteral("Una transazione è già aperta sulla connessione"), TTipoErroreDB::Uso);
     Esegui(m_dialetto->SQLInizioTransazione());
     m_inTransazione = true;
+    m_savepointAperto = false;
 }
 
 void TUniConnection::Conferma()
@@ -752,6 +818,7 @@ void TUniConnection::Conferma()
     if (!m_inTransazione)
         throw EDatabaseError(QStringLiteral("Nessuna transazione aperta sulla connessione"), TTipoErroreDB::Uso);
     traccia(QStringLiteral("commit"), {});
+    m_savepointAperto = false;
     try {
         eseguiDiretto(QStringLiteral("commit"), {}, Modo::Esegui, nullptr);
     } catch (...) {
@@ -775,6 +842,7 @@ void TUniConnection::Annulla()
     if (!m_inTransazione)
         return;
     m_inTransazione = false;
+    m_savepointAperto = false;
     traccia(QStringLiteral("rollback"), {});
     eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
 }

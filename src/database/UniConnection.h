@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -97,6 +98,9 @@ public:
 
     // Every statement text as sent, with its values (the trace monitor).
     std::function<void(const QString&)> Traccia;
+    // Asked before a trace line is made: false spares formatting the values nobody
+    // reads. Unset: every line goes to Traccia.
+    std::function<bool()> TracciaAttiva;
     // Asked when the server cannot be reached during an operation: true reconnects
     // and repeats it (outside a transaction), false lets the error through.
     std::function<bool(const QString& componente, const QString& causa)> SuConnessionePersa;
@@ -105,8 +109,24 @@ public:
     static QVariant ValorePerMotore(const QVariant& v, TMotoreDB motore);
     static QVariant ValoreDaMotore(const QVariant& v, const TFieldDef& campo);
 
+    // Statements prepared and kept on this session (tests and benchmarks).
+    int IstruzioniPreparate() const { return int(m_preparate.size()); }
+
 private:
     enum class Modo { Esegui, Interroga };
+    // What a statement text becomes for the engine, worked out once per text.
+    struct TAnalisi {
+        TDialect::TRiscrittura riscrittura;
+        QString creato; // the shared object a "create ... if not exists" makes
+        bool ddl = false;
+    };
+    const TAnalisi& analisi(const QString& sql);
+    // The statement prepared once on this session, found by its final text.
+    QSqlQuery& preparata(const QString& sql);
+    void dimenticaPreparate();
+    // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
+    void segnaSavepoint();
+    void tornaAlSavepoint();
     int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out);
     int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out);
     // A "create ... if not exists" of an object the workstations share (PostgreSQL).
@@ -127,4 +147,7 @@ private:
     bool m_registroGlobaliPronto = false;
     QHash<QString, TFieldDefs> m_cacheColonne;
     QHash<QString, QStringList> m_cacheChiavi;
+    QHash<QString, TAnalisi> m_analisi;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
+    bool m_savepointAperto = false;
 };

@@ -60,59 +60,55 @@ bool TCustomUniDataSet::CanModify() const
     return TDataSet::CanModify() && !m_tabellaAggiornamento.isEmpty();
 }
 
-QString TCustomUniDataSet::aggiungiRowId(const QString& sql, QString& tabella) const
+QString TCustomUniDataSet::istruzioneSelect(const QString& sql, bool conRowId, QString& tabella) const
 {
+    tabella.clear();
+    const bool filtro = !FilterSQL.trimmed().isEmpty();
+    if (!conRowId && !filtro)
+        return sql;
+    // the text is read once: the row id goes after SELECT, the filter joins the WHERE
     const QVector<TTokenSQL> t = TokenizzaSQL(sql);
     TSelectSemplice s;
     if (!AnalizzaSelectSemplice(t, s)) {
-        tabella.clear();
-        return sql;
-    }
-    tabella = s.tabella;
-    QString out;
-    for (int i = 0; i < t.size(); ++i) {
-        if (i == s.indiceDopoSelect)
-            out += QLatin1Char(' ') + connessione().Dialetto().EspressioneRowId() + QStringLiteral(" as ") + kColonnaRowId
-                + QLatin1Char(',');
-        out += t[i].testo;
-    }
-    return out;
-}
-
-QString TCustomUniDataSet::conFiltro(const QString& sql) const
-{
-    if (FilterSQL.trimmed().isEmpty())
-        return sql;
-    const QVector<TTokenSQL> t = TokenizzaSQL(sql);
-    TSelectSemplice s;
-    if (!AnalizzaSelectSemplice(t, s))
+        if (!filtro)
+            return sql;
         return QStringLiteral("select * from (") + sql + QStringLiteral(") dz_filtro where ") + FilterSQL;
-    // the condition joins the WHERE of the statement, before its ORDER BY / LIMIT
+    }
+    const bool rowId = conRowId && !s.tabella.isEmpty();
+    if (!rowId && !filtro)
+        return sql;
+    if (rowId)
+        tabella = s.tabella;
+    // the condition goes before the statement's ORDER BY / LIMIT
     int where = -1;
     int coda = int(t.size());
-    int depth = 0;
-    for (int i = 0; i < t.size(); ++i) {
-        if (t[i].simbolo("("))
-            ++depth;
-        else if (t[i].simbolo(")"))
-            --depth;
-        if (depth != 0)
-            continue;
-        if (t[i].parola("where") && where < 0)
-            where = i;
-        if ((t[i].parola("order") || t[i].parola("limit")) && coda == int(t.size()))
-            coda = i;
+    if (filtro) {
+        int depth = 0;
+        for (int i = 0; i < t.size(); ++i) {
+            if (t[i].simbolo("("))
+                ++depth;
+            else if (t[i].simbolo(")"))
+                --depth;
+            if (depth != 0)
+                continue;
+            if (t[i].parola("where") && where < 0)
+                where = i;
+            if ((t[i].parola("order") || t[i].parola("limit")) && coda == int(t.size()))
+                coda = i;
+        }
     }
     QString out;
     for (int i = 0; i < t.size(); ++i) {
-        if (i == coda) {
+        if (rowId && i == s.indiceDopoSelect)
+            out += QLatin1Char(' ') + connessione().Dialetto().EspressioneRowId() + QStringLiteral(" as ") + kColonnaRowId
+                + QLatin1Char(',');
+        if (filtro && i == coda)
             out += where < 0 ? QStringLiteral(" where (") + FilterSQL + QStringLiteral(") ") : QStringLiteral(") ");
-        }
         out += t[i].testo;
-        if (i == where)
+        if (filtro && i == where)
             out += QStringLiteral(" (") + FilterSQL + QStringLiteral(") and (");
     }
-    if (coda == int(t.size()))
+    if (filtro && coda == int(t.size()))
         out += where < 0 ? QStringLiteral(" where (") + FilterSQL + QLatin1Char(')') : QStringLiteral(")");
     return out;
 }
@@ -308,13 +304,7 @@ void TCustomUniDataSet::DoDeleteRow(const TRiga& riga)
 
 QString TUniQuery::Istruzione(bool conRowId, QString& tabella) const
 {
-    tabella.clear();
-    if (conRowId) {
-        const QString s = aggiungiRowId(SQL, tabella);
-        if (!tabella.isEmpty())
-            return conFiltro(s);
-    }
-    return conFiltro(SQL);
+    return istruzioneSelect(SQL, conRowId, tabella);
 }
 
 QString TUniTable::Istruzione(bool conRowId, QString& tabella) const

@@ -43,9 +43,9 @@ protected:
     void DoDeleteRow(const TRiga& riga) override;
 
     TUniConnection& connessione() const;
-    // The select statement with the row id as first column; the SQL filter applied.
-    QString aggiungiRowId(const QString& sql, QString& tabella) const;
-    QString conFiltro(const QString& sql) const;
+    // The select statement with the SQL filter applied and, with conRowId, the row id
+    // as first column when the statement reads one table (its name goes to tabella).
+    QString istruzioneSelect(const QString& sql, bool conRowId, QString& tabella) const;
 
 private:
     void carica(const QString& sql, bool conRowId);

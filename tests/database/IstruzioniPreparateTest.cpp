@@ -1,0 +1,79 @@
+// Statements kept prepared on a session: prepared once per text, read again as the
+// table is after a change of its columns (by this session or another), and a failed
+// statement inside a transaction undoing only itself.
+
+#include "database/DBError.h"
+#include "database/DbFixture.h"
+#include "database/UniConnection.h"
+
+class IstruzioniPreparate : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        esegui(QStringLiteral("create table prove (k int, a varchar(10))"));
+        esegui(QStringLiteral("insert into prove (k, a) values (1, 'uno')"));
+        esegui(QStringLiteral("insert into prove (k, a) values (2, 'due')"));
+        c = db->Connessione().get();
+    }
+    TUniConnection* c = nullptr;
+};
+DZ_DB_TEST_SUITE(IstruzioniPreparate);
+
+TEST_P(IstruzioniPreparate, UnaPreparazionePerTestoELeColonneDiOggi)
+{
+    const QString sql = QStringLiteral("select * from prove where k = ?");
+    ASSERT_EQ(c->Interroga(sql, {1}).Righe.size(), 1u);
+    const int preparate = c->IstruzioniPreparate();
+    for (int i = 0; i < 10; ++i) {
+        const TRisultatoQuery r = c->Interroga(sql, {1 + i % 2});
+        ASSERT_EQ(r.Righe.size(), 1u);
+        EXPECT_EQ(r.Righe[0][1].toString(), i % 2 ? QStringLiteral("due") : QStringLiteral("uno"));
+    }
+    EXPECT_EQ(c->IstruzioniPreparate(), preparate);
+
+    // another workstation adds a column: the kept statement reads it
+    TUniDB* altro = nuovaSessione();
+    esegui(*altro, QStringLiteral("alter table prove add b varchar(5) default 'bi'"));
+    TRisultatoQuery r = c->Interroga(sql, {2});
+    ASSERT_EQ(r.Campi.size(), 3);
+    ASSERT_EQ(r.Righe.size(), 1u);
+    EXPECT_EQ(r.Righe[0][2].toString(), QStringLiteral("bi"));
+
+    // and so does a change made by this session, inside a transaction too
+    c->IniziaTransazione();
+    c->Esegui(QStringLiteral("alter table prove add d int default 7"));
+    r = c->Interroga(sql, {2});
+    c->Conferma();
+    ASSERT_EQ(r.Campi.size(), 4);
+    EXPECT_EQ(r.Righe[0][3].toInt(), 7);
+
+    // a kept statement holds no lock: another session may drop the table
+    c->Interroga(sql, {1});
+    esegui(*altro, QStringLiteral("drop table prove"));
+    EXPECT_THROW(c->Interroga(sql, {1}), EDatabaseError);
+}
+
+TEST_P(IstruzioniPreparate, UnErroreInTransazioneAnnullaSoloSeStesso)
+{
+    const QString inserisci = QStringLiteral("insert into prove (k, a) values (?, ?)");
+    c->IniziaTransazione();
+    c->Esegui(inserisci, {3, QStringLiteral("tre")});
+    c->Esegui(QStringLiteral("update prove set a = ? where k = ?"), {QStringLiteral("UNO"), 1});
+    EXPECT_THROW(c->Esegui(inserisci, {4, QStringLiteral("troppo lungo per dieci")}), EDatabaseError);
+    EXPECT_THROW(c->Esegui(QStringLiteral("insert into manca (k) values (?)"), {5}), EDatabaseError);
+    c->Esegui(inserisci, {6, QStringLiteral("sei")});
+    c->EseguiLotto(inserisci, {{7, QStringLiteral("sette")}, {8, QStringLiteral("otto")}});
+    EXPECT_THROW(c->EseguiLotto(inserisci, {{9, QStringLiteral("nove")}, {10, QStringLiteral("troppo lungo per dieci")}}),
+                 EDatabaseError);
+    c->Conferma();
+    const TRisultatoQuery r = c->Interroga(QStringLiteral("select k, a from prove order by k"));
+    QStringList righe;
+    for (const auto& riga : r.Righe)
+        righe << riga[0].toString() + QLatin1Char('=') + riga[1].toString();
+    // a failed lot is undone whole where the engine can go back inside a transaction
+    EXPECT_EQ(righe.join(QLatin1Char(' ')), postgres() ? QStringLiteral("1=UNO 2=due 3=tre 6=sei 7=sette 8=otto")
+                                                       : QStringLiteral("1=UNO 2=due 3=tre 6=sei 7=sette 8=otto 9=nove"));
+}
