@@ -858,8 +858,12 @@ void TDataSet::Delete()
     const int posizione = m_vista[size_t(m_cursore)];
     DoDeleteRow(m_righe[size_t(posizione)]);
     m_righe.erase(m_righe.begin() + posizione);
+    // the view stays in row order: the row leaves it and those after it move up one,
+    // so that emptying a table from its end costs each row alike
+    m_vista.erase(m_vista.begin() + m_cursore);
+    for (size_t i = size_t(m_cursore); i < m_vista.size(); ++i)
+        --m_vista[i];
     const int cursore = m_cursore;
-    RicostruisciVista(0);
     m_cursore = m_vista.empty() ? -1 : std::min(cursore, int(m_vista.size()) - 1);
     m_bof = m_cursore <= 0;
     m_eof = m_vista.empty();

@@ -242,3 +242,30 @@ TEST(VirtualTable, RigheConservateAllaChiusuraECampoAggiunto)
     EXPECT_EQ(copia.FieldByName(QStringLiteral("cognome")).AsString(), QStringLiteral("Bianchi"));
     EXPECT_EQ(copia.FieldByName(QStringLiteral("importo")).DataType(), ftFMTBcd);
 }
+
+TEST(VirtualTable, CancellareSottoUnFiltroLasciaLaVistaAllineata)
+{
+    TVirtualTable t;
+    riempi(t);
+    t.SetFilter(QStringLiteral("importo >= 0"));
+    t.SetFiltered(true);
+    ASSERT_EQ(codici(t), (QStringList{"A1", "A2", "B2", "C1"}));
+    t.First();
+    t.Next();
+    t.Delete(); // A2: the next visible row takes its place
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("B2"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("importo")).AsFloat(), 1234567.89);
+    t.Last();
+    t.Delete(); // C1: the cursor stays on the last row
+    EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("B2"));
+    EXPECT_EQ(codici(t), (QStringList{"A1", "B2"}));
+    t.SetFiltered(false);
+    EXPECT_EQ(codici(t), (QStringList{"A1", "B1", "B2"}));
+    // emptied from the end, as the procedural API does
+    while (t.RecordCount() > 0) {
+        t.Last();
+        t.Delete();
+    }
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_TRUE(t.Eof());
+}
