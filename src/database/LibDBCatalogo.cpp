@@ -154,6 +154,7 @@ std::optional<QStringList> TUniDB::GetListaTabelle(const QString& NomeDatabase, 
         }
         tabelle.removeAll(QStringLiteral("sysdiagrams"));
         tabelle.removeAll(QStringLiteral("dz_tabelle_globali")); // who owns the "##" tables
+        tabelle.removeAll(QStringLiteral("dz_impronte_file"));   // the files the start loaded last
         if (Sorted)
             tabelle.sort(Qt::CaseInsensitive);
         return tabelle;

@@ -52,25 +52,84 @@ int righeTabella()
     return n;
 }
 
-// Rows go in batches of one statement each: the table has thousands.
+// Rows go in blocks of one statement each, prepared once: the table has thousands,
+// and a statement with too many placeholders costs more than it saves.
 bool inserisci(const TElencoComuni& elenco)
 {
-    constexpr int BLOCCO = 200;
-    for (size_t inizio = 0; inizio < elenco.size(); inizio += BLOCCO) {
-        const size_t fine = std::min(elenco.size(), inizio + BLOCCO);
+    constexpr int BLOCCO = 50;
+    constexpr int BLOCCHI_PER_AVANZAMENTO = 20;
+    auto istruzione = [](size_t righe) {
         QString testo = QStringLiteral("insert into tbgen_cfdati15 (key1, comune, prov, cap, zonepostal, cocre) values ");
-        QVariantList valori;
+        for (size_t i = 0; i < righe; ++i)
+            testo += (i == 0 ? QString() : QStringLiteral(", ")) + QStringLiteral("(?, ?, ?, ?, ?, ?)");
+        return testo;
+    };
+    auto valori = [&elenco](size_t inizio, size_t fine) {
+        QVariantList v;
+        v.reserve(qsizetype(fine - inizio) * 6);
         for (size_t i = inizio; i < fine; ++i) {
             const TComuneCF& c = elenco[i];
-            testo += (i == inizio ? QString() : QStringLiteral(", ")) + QStringLiteral("(?, ?, ?, ?, ?, ?)");
-            valori << c.Key1 << c.Comune << c.Prov << c.Cap << c.ZonePostal << c.CoCre;
+            v << c.Key1 << c.Comune << c.Prov << c.Cap << c.ZonePostal << c.CoCre;
         }
-        if (!EseguiSQL(TIstruzioneSQL(testo, valori)))
-            return false;
-        SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: %1 (%2 di %3)")
-                               .arg(tabella(), IntToStr(qint64(fine)), IntToStr(qint64(elenco.size()))));
+        return v;
+    };
+    try {
+        const QString pieno = istruzione(BLOCCO);
+        const size_t interi = elenco.size() / BLOCCO * BLOCCO;
+        for (size_t inizio = 0; inizio < interi;) {
+            std::vector<QVariantList> blocchi;
+            for (int b = 0; b < BLOCCHI_PER_AVANZAMENTO && inizio < interi; ++b, inizio += BLOCCO)
+                blocchi.push_back(valori(inizio, inizio + BLOCCO));
+            UniDB->Connessione()->EseguiLotto(pieno, blocchi);
+            SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: %1 (%2 di %3)")
+                                   .arg(tabella(), IntToStr(qint64(inizio)), IntToStr(qint64(elenco.size()))));
+        }
+        if (interi < elenco.size()) {
+            UniDB->Connessione()->EseguiLotto(istruzione(elenco.size() - interi), {valori(interi, elenco.size())});
+            SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: %1 (%2 di %3)")
+                                   .arg(tabella(), IntToStr(qint64(elenco.size())), IntToStr(qint64(elenco.size()))));
+        }
+        return true;
+    } catch (...) {
+        LogEccezione(QStringLiteral("AggiornaTabellaComuni"));
+        return false;
     }
-    return true;
+}
+
+// Where the start keeps what it loaded last: the file's size and time and the rows
+// it gave, so that a later start knows the table current without reading the file.
+const char* const TABELLA_IMPRONTE = "dz_impronte_file";
+
+QString improntaFile(const QString& nomeFile)
+{
+    const QFileInfo f(nomeFile);
+    return QString::number(f.size()) + QLatin1Char('|')
+        + QString::number(f.lastModified().toMSecsSinceEpoch());
+}
+
+QString improntaRegistrata()
+{
+    if (!EsisteTabella(QString::fromLatin1(TABELLA_IMPRONTE), false))
+        return {};
+    TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral("select impronta from ") + QString::fromLatin1(TABELLA_IMPRONTE)
+                                                  + QStringLiteral(" where tabella = ?"),
+                                              {tabella()}),
+                               false, QString(), false);
+    if (!q)
+        return {};
+    const QString impronta = q->RecordCount() > 0 ? q->Fields(0).AsString() : QString();
+    ChiudiDataSet(q);
+    return impronta;
+}
+
+bool registraImpronta(const QString& impronta)
+{
+    const QString nome = QString::fromLatin1(TABELLA_IMPRONTE);
+    return EseguiSQL(QStringLiteral("create table if not exists ") + nome
+                     + QStringLiteral(" (tabella varchar(64), impronta varchar(128))"))
+        && EseguiSQL(TIstruzioneSQL(QStringLiteral("delete from ") + nome + QStringLiteral(" where tabella = ?"), {tabella()}))
+        && EseguiSQL(TIstruzioneSQL(QStringLiteral("insert into ") + nome + QStringLiteral(" (tabella, impronta) values (?, ?)"),
+                                    {tabella(), impronta}));
 }
 
 // "name:type[:length]" of the header; false on anything else.
@@ -225,21 +284,33 @@ bool AggiornaTabellaComuni(const QString& nomeFile)
         // Nothing delivered: the table stays as it is (the look-ups say what is missing).
         if (!QFileInfo::exists(nomeFile))
             return EsisteTabella(tabella(), false);
+        const bool esiste = EsisteTabella(tabella(), false);
+        // the same file as last time and the rows it gave all there: nothing to read
+        const QString file = improntaFile(nomeFile);
+        if (esiste) {
+            const QString registrata = improntaRegistrata();
+            if (!registrata.isEmpty() && registrata.section(QLatin1Char('#'), 0, 0) == file
+                && registrata.section(QLatin1Char('#'), 1).toInt() == righeTabella())
+                return true;
+        }
         TElencoComuni elenco;
         QString errore;
         if (!CaricaFileComuni(nomeFile, elenco, errore)) {
             ViewMessaggio({errore}, QString(), MSG_KIND_ATTENZIONE);
             return false;
         }
-        const bool esiste = EsisteTabella(tabella(), false);
-        if (esiste && righeTabella() == int(elenco.size()))
+        const QString impronta = file + QLatin1Char('#') + QString::number(elenco.size());
+        if (esiste && righeTabella() == int(elenco.size())) {
+            // loaded by a build that kept no stamp: the stamp alone is written
+            registraImpronta(impronta);
             return true;
+        }
         SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: ") + tabella());
         if (!InizioTransazione())
             return false;
         bool ok = esiste ? EseguiSQL("delete from tbgen_cfdati15")
                          : CreaTabella(tabella(), colonneComuni()) && CreaIndice(tabella());
-        ok = ok && inserisci(elenco);
+        ok = ok && inserisci(elenco) && registraImpronta(impronta);
         if (ok)
             ok = ConsolidaTransazione();
         FineTransazione();

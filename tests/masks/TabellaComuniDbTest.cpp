@@ -7,6 +7,7 @@
 #include "masks/TabComuni.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -97,6 +98,35 @@ TEST_P(TabellaComuni, ANewFileReplacesTheRowsAndABadOneKeepsThem)
     EXPECT_TRUE(AggiornaTabellaComuni());
     EXPECT_EQ(righe(), 3);
     EXPECT_EQ(ui->count(QStringLiteral("message")), 1);
+}
+
+TEST_P(TabellaComuni, TheSameFileIsNotReadAgainWhileTheTableHoldsItsRows)
+{
+    const QByteArray buono = "key1;comune;prov;cap;zonepostal;cocre\r\nA001;ABANO TERME;PD;35031;;05\r\nH501;ROMA;RM;00118;X;12\r\n";
+    scriviFile(buono);
+    ASSERT_TRUE(AggiornaTabellaComuni());
+    const QDateTime ora = QFileInfo(NomeFileComuni()).lastModified();
+
+    // Same size and time: the file is not read (its bad header would be reported).
+    scriviFile(QByteArray(buono.size(), 'x'));
+    {
+        QFile f(NomeFileComuni());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(ora, QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(AggiornaTabellaComuni());
+    EXPECT_EQ(ui->count(QStringLiteral("message")), 0);
+    EXPECT_EQ(righe(), 2);
+
+    // Rows gone from the table: the file is read again.
+    esegui(TIstruzioneSQL("delete from tbgen_cfdati15 where key1 = 'A001'"));
+    EXPECT_FALSE(AggiornaTabellaComuni());
+    EXPECT_EQ(ui->count(QStringLiteral("message")), 1);
+
+    // A new file is loaded whole.
+    scriviFile(buono + "F205;MILANO;MI;20121;X;03\r\n");
+    ASSERT_TRUE(AggiornaTabellaComuni());
+    EXPECT_EQ(righe(), 3);
 }
 
 TEST_P(TabellaComuni, WithoutTheTableTheFileIsRead)
