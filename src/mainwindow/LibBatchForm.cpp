@@ -164,7 +164,10 @@ TBatchForm::TBatchForm(QWidget* parent) : QDialog(parent)
     Grid->setWordWrap(true);
     Grid->setTextElideMode(Qt::ElideRight);
     Grid->horizontalHeader()->setSectionsMovable(false);
-    Grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // rows of one height: sizing each to its text lays out every row of a long list
+    // at each reset
+    Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 8);
 
     StatusTesto = new QLabel(this);
     StatusTesto->setObjectName(QStringLiteral("StatusTesto"));
