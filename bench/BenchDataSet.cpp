@@ -1,7 +1,8 @@
 // Data sets on both engines: a table of 100,000 rows opened and walked, and 1,000
 // edits posted one by one. Rows per second are the items_per_second column.
 // PostgreSQL is measured when DZ_PG_HOST / DZ_PG_PORT / DZ_PG_USER name a server
-// (tools/bench starts one).
+// (tools/bench starts one). Rates are of real time: the work of a PostgreSQL data
+// set is mostly the server's and the wait for it, which this process's CPU time misses.
 
 #include "database/LibDB.h"
 #include "platform/UiHeadless.h"
@@ -156,10 +157,12 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("ApriEScorri100000/" + nome).toStdString().c_str(),
                                      [m](benchmark::State& s) { ApriEScorri(s, m); })
             ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
             ->Iterations(3);
         benchmark::RegisterBenchmark(("Modifiche1000/" + nome).toStdString().c_str(),
                                      [m](benchmark::State& s) { ModificheUnaAUna(s, m); })
             ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
             ->Iterations(3);
     }
     benchmark::RunSpecifiedBenchmarks();

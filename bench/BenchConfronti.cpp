@@ -1,0 +1,380 @@
+// The data sets side by side with raw Qt SQL doing the same work, in one run, on
+// both engines: walking a table, posting edits, appending rows one by one, and the
+// peak memory of a process walking a large table. Each row prints ours, the
+// baseline and their ratio (the median of the pairs, run in turn, so that a busy
+// machine slows both alike). PostgreSQL is measured when DZ_PG_PORT names a server
+// (tools/bench starts one).
+//
+//   bench_confronti [--righe-memoria N] [--giri N]
+
+#include "database/LibDB.h"
+#include "database/UniConnection.h"
+#include "platform/UiHeadless.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRighe = 100000;
+constexpr int kModifiche = 1000;
+constexpr int kAggiunte = 10000;
+
+const char* const kCreaQuadro =
+    "create table %1 (key1 varchar(16) default '', key2 decimal(6,0) default 0, "
+    "cognome varchar(40) default '', nome varchar(40) default '', importo decimal(15,5) default 0, "
+    "percentuale decimal(6,3) default 0, data date, note text default '', "
+    "newstatus varchar(5) default '', ultmoddate varchar(12) default '')";
+
+QVariantList rigaDiProva(int i)
+{
+    return {QStringLiteral("CF%1").arg(i / 10, 14, 10, QLatin1Char('0')), i % 10, QStringLiteral("COGNOME %1").arg(i),
+            QStringLiteral("NOME"), i * 1.5, 12.5, QDate(2024, 1, 1).addDays(i % 365), QStringLiteral("nota"), QString(),
+            QStringLiteral("202501010000")};
+}
+
+struct Motore {
+    QString nome;
+    TMotoreDB motore;
+    QString server;
+    QString utente;
+    QString database;
+};
+
+std::unique_ptr<TUniDB> connetti(const Motore& m)
+{
+    auto db = std::make_unique<TUniDB>();
+    const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
+    if (!db->ConnettiServer(m.server, m.utente, QString(), auth) || !db->ConnettiDatabase(m.database))
+        return nullptr;
+    return db;
+}
+
+// The raw connection to the same database, set as ours sets its sessions.
+QSqlDatabase connettiGrezzo(const Motore& m, const QString& nome)
+{
+    QSqlDatabase db;
+    if (m.motore == TMotoreDB::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(m.server.mid(7) + QLatin1Char('/') + m.database + QStringLiteral(".db"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+        const QString hostPorta = m.server;
+        db.setHostName(hostPorta.section(QLatin1Char(':'), 0, 0));
+        db.setPort(hostPorta.section(QLatin1Char(':'), 1, 1).toInt());
+        db.setUserName(m.utente);
+        db.setDatabaseName(m.database);
+    }
+    if (!db.open()) {
+        std::fprintf(stderr, "connessione grezza: %s\n", qPrintable(db.lastError().text()));
+        std::exit(1);
+    }
+    if (m.motore == TMotoreDB::SQLite)
+        QSqlQuery(db).exec(QStringLiteral("pragma synchronous = normal"));
+    return db;
+}
+
+void riempi(TUniDB& db, const QString& tabella, int righe)
+{
+    db.EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(tabella), QStringLiteral("bench"), true);
+    db.IniziaTransazione();
+    std::vector<QVariantList> lotto;
+    for (int i = 0; i < righe; ++i) {
+        lotto.push_back(rigaDiProva(i));
+        if (lotto.size() == 10000 || i == righe - 1) {
+            db.Connessione()->EseguiLotto(QStringLiteral("insert into ") + tabella
+                                              + QStringLiteral(" values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                          lotto);
+            lotto.clear();
+        }
+    }
+    db.ConfermaTransazione();
+}
+
+// ---------------------------------------------------------------- the work, ours and raw
+
+void scorriNostro(TUniDB& db, const QString& tabella, int attese)
+{
+    TUniTable* t = db.ApriTabella(tabella, QString(), true, false, false, false);
+    if (!t) {
+        std::fprintf(stderr, "ApriTabella fallita\n");
+        std::exit(1);
+    }
+    double somma = 0;
+    qint64 lunghezze = 0;
+    TField& importo = t->FieldByName(QStringLiteral("importo"));
+    TField& cognome = t->FieldByName(QStringLiteral("cognome"));
+    for (t->First(); !t->Eof(); t->Next()) {
+        somma += importo.AsFloat();
+        lunghezze += cognome.AsString().size();
+    }
+    if (t->RecordCount() != attese || somma <= 0 || lunghezze <= 0) {
+        std::fprintf(stderr, "righe mancanti\n");
+        std::exit(1);
+    }
+    db.ChiudiDataSet(t);
+}
+
+void scorriGrezzo(QSqlDatabase& db, const QString& tabella, int attese)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select * from ") + tabella + QStringLiteral(" order by key1, key2"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
+    double somma = 0;
+    qint64 lunghezze = 0;
+    int n = 0;
+    while (q.next()) {
+        somma += q.value(4).toDouble();
+        lunghezze += q.value(2).toString().size();
+        ++n;
+    }
+    if (n != attese || somma <= 0 || lunghezze <= 0) {
+        std::fprintf(stderr, "righe mancanti\n");
+        std::exit(1);
+    }
+}
+
+void modificheNostre(TUniDB& db, int giro)
+{
+    TUniTable* t = db.ApriTabella(QStringLiteral("quadro"), QString(), true, false, false, false);
+    TField& importo = t->FieldByName(QStringLiteral("importo"));
+    TField& stato = t->FieldByName(QStringLiteral("newstatus"));
+    t->First();
+    for (int i = 0; i < kModifiche; ++i) {
+        t->Edit();
+        importo.SetAsFloat(giro * 1000 + i);
+        stato.SetAsString(QStringLiteral("R"));
+        t->Post();
+        t->MoveBy(97);
+        if (t->Eof())
+            t->First();
+    }
+    db.ChiudiDataSet(t);
+}
+
+void modificheGrezze(QSqlDatabase& db, int giro)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update quadro set importo = ?, newstatus = ? where key1 = ? and key2 = ?"));
+    int riga = 0;
+    for (int i = 0; i < kModifiche; ++i) {
+        const QVariantList v = rigaDiProva(riga);
+        q.bindValue(0, giro * 1000 + i);
+        q.bindValue(1, QStringLiteral("R"));
+        q.bindValue(2, v[0]);
+        q.bindValue(3, v[1]);
+        if (!q.exec() || q.numRowsAffected() != 1) {
+            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+            std::exit(1);
+        }
+        riga += 97;
+        if (riga >= kRighe)
+            riga = 0;
+    }
+}
+
+void aggiunteNostre(TUniDB& db)
+{
+    db.EseguiSQL(QStringLiteral("delete from aggiunte"), QStringLiteral("bench"), true);
+    TUniTable* t = db.ApriTabella(QStringLiteral("aggiunte"), QString(), true, false, false, false);
+    std::vector<TField*> campi;
+    for (int c = 0; c < t->FieldCount(); ++c)
+        campi.push_back(&t->Fields(c));
+    for (int i = 0; i < kAggiunte; ++i) {
+        const QVariantList v = rigaDiProva(i);
+        t->Append();
+        for (size_t c = 0; c < campi.size(); ++c)
+            campi[c]->SetValue(v[int(c)]);
+        t->Post();
+    }
+    db.ChiudiDataSet(t);
+}
+
+void aggiunteGrezze(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("delete from aggiunte"));
+    q.prepare(QStringLiteral("insert into aggiunte values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < kAggiunte; ++i) {
+        const QVariantList v = rigaDiProva(i);
+        for (int c = 0; c < v.size(); ++c)
+            q.bindValue(c, v[c].typeId() == QMetaType::QDate ? QVariant(v[c].toDate().toString(Qt::ISODate)) : v[c]);
+        if (!q.exec()) {
+            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+            std::exit(1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- measuring
+
+double millisecondi(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void stampa(const QString& lavoro, const QString& nostro, const QString& base, double rapporto, double obiettivo)
+{
+    std::printf("%-52s %14s %14s %7.2f  (obiettivo %.1f: %s)\n", qPrintable(lavoro), qPrintable(nostro), qPrintable(base),
+                rapporto, obiettivo, rapporto <= obiettivo ? "raggiunto" : "NON raggiunto");
+    std::fflush(stdout);
+}
+
+// Ours and raw in turn; the medians and the median of the ratios pair by pair.
+void confronta(const QString& lavoro, int giri, double obiettivo, const std::function<void(int)>& nostro,
+               const std::function<void(int)>& grezzo)
+{
+    std::vector<double> n, g, r;
+    nostro(-1); // warm-up: caches, the catalogue, the file in memory
+    grezzo(-1);
+    for (int i = 0; i < giri; ++i) {
+        n.push_back(millisecondi([&] { nostro(i); }));
+        g.push_back(millisecondi([&] { grezzo(i); }));
+        r.push_back(n.back() / g.back());
+    }
+    stampa(lavoro, QStringLiteral("%1 ms").arg(mediana(n), 0, 'f', 0), QStringLiteral("%1 ms").arg(mediana(g), 0, 'f', 0),
+           mediana(r), obiettivo);
+}
+
+// A child process of this program walking the large table; its peak resident memory in MB.
+double piccoDiMemoria(const char* programma, const QString& modo, const Motore& m, int righe)
+{
+    QByteArray argModo = modo.toUtf8();
+    QByteArray argMotore = m.nome.toUtf8();
+    QByteArray argRighe = QByteArray::number(righe);
+    QByteArray argServer = m.server.toUtf8();
+    QByteArray argDb = m.database.toUtf8();
+    char* argv[] = {const_cast<char*>(programma), const_cast<char*>("--figlio"), argModo.data(), argMotore.data(),
+                    argServer.data(), argDb.data(), argRighe.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, programma, nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int stato = 0;
+    rusage uso{};
+    if (wait4(pid, &stato, 0, &uso) < 0 || !WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
+        return -1;
+    return double(uso.ru_maxrss) / 1024.0;
+}
+
+int figlio(char** argv)
+{
+    const QString modo = QString::fromUtf8(argv[2]);
+    Motore m;
+    m.nome = QString::fromUtf8(argv[3]);
+    m.motore = m.nome == QLatin1String("SQLite") ? TMotoreDB::SQLite : TMotoreDB::PostgreSQL;
+    m.server = QString::fromUtf8(argv[4]);
+    m.utente = qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres"));
+    m.database = QString::fromUtf8(argv[5]);
+    const int righe = QByteArray(argv[6]).toInt();
+    if (modo == QLatin1String("nostro")) {
+        auto db = connetti(m);
+        if (!db)
+            return 1;
+        scorriNostro(*db, QStringLiteral("grande"), righe);
+    } else {
+        QSqlDatabase db = connettiGrezzo(m, QStringLiteral("grezza"));
+        scorriGrezzo(db, QStringLiteral("grande"), righe);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SetUiService(std::make_unique<UnattendedUiService>());
+    if (argc >= 7 && qstrcmp(argv[1], "--figlio") == 0)
+        return figlio(argv);
+    int righeMemoria = 1000000;
+    int giri = 3;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--righe-memoria") == 0)
+            righeMemoria = QByteArray(argv[i + 1]).toInt();
+        if (qstrcmp(argv[i], "--giri") == 0)
+            giri = std::max(1, QByteArray(argv[i + 1]).toInt());
+    }
+    QTemporaryDir cartella;
+    std::vector<Motore> motori{{QStringLiteral("SQLite"), TMotoreDB::SQLite, QStringLiteral("sqlite:") + cartella.path(),
+                                QString(), QString()}};
+    if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
+        motori.push_back({QStringLiteral("PostgreSQL"), TMotoreDB::PostgreSQL,
+                          qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
+                              + qEnvironmentVariable("DZ_PG_PORT"),
+                          qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")), QString()});
+    else
+        std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
+
+    std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
+    for (Motore& m : motori) {
+        m.database = QStringLiteral("dzconfronti_%1").arg(QCoreApplication::applicationPid());
+        {
+            TUniDB crea;
+            const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
+            if (!crea.ConnettiServer(m.server, m.utente, QString(), auth) || !crea.CreaDatabase(m.database)) {
+                std::fprintf(stderr, "impossibile creare il database su %s\n", qPrintable(m.nome));
+                continue;
+            }
+        }
+        auto db = connetti(m);
+        if (!db)
+            continue;
+        riempi(*db, QStringLiteral("quadro"), kRighe);
+        db->EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(QStringLiteral("aggiunte")), QStringLiteral("bench"), true);
+        {
+            QSqlDatabase grezza = connettiGrezzo(m, QStringLiteral("grezza_") + m.nome);
+            confronta(m.nome + QStringLiteral(": scorrere 100.000 righe"), giri, 1.5,
+                      [&](int) { scorriNostro(*db, QStringLiteral("quadro"), kRighe); },
+                      [&](int) { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); });
+            confronta(m.nome + QStringLiteral(": 1.000 modifiche registrate"), giri, 1.5,
+                      [&](int g) { modificheNostre(*db, g + 10); }, [&](int g) { modificheGrezze(grezza, g + 10); });
+            confronta(m.nome + QStringLiteral(": 10.000 righe aggiunte una a una"), giri, 1.5,
+                      [&](int) { aggiunteNostre(*db); }, [&](int) { aggiunteGrezze(grezza); });
+            grezza.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("grezza_") + m.nome);
+        if (righeMemoria > 0) {
+            riempi(*db, QStringLiteral("grande"), righeMemoria);
+            std::vector<double> n, g, r;
+            for (int i = 0; i < std::max(1, giri - 1); ++i) {
+                n.push_back(piccoDiMemoria(argv[0], QStringLiteral("nostro"), m, righeMemoria));
+                g.push_back(piccoDiMemoria(argv[0], QStringLiteral("grezzo"), m, righeMemoria));
+                r.push_back(n.back() / g.back());
+            }
+            stampa(m.nome + QStringLiteral(": memoria di picco, %1 righe").arg(righeMemoria),
+                   QStringLiteral("%1 MB").arg(mediana(n), 0, 'f', 0), QStringLiteral("%1 MB").arg(mediana(g), 0, 'f', 0),
+                   mediana(r), 3.0);
+        }
+        db.reset();
+        TUniDB elimina;
+        const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
+        if (elimina.ConnettiServer(m.server, m.utente, QString(), auth))
+            elimina.EliminaDatabase(m.database);
+    }
+    return 0;
+}
