@@ -345,6 +345,8 @@ int main(int argc, char** argv)
         if (!db)
             continue;
         riempi(*db, QStringLiteral("quadro"), kRighe);
+        // the raw edits find their row by the key, as ours finds it by the row id
+        db->EseguiSQL(QStringLiteral("create index quadro_chiave on quadro (key1, key2)"), QStringLiteral("bench"), true);
         db->EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(QStringLiteral("aggiunte")), QStringLiteral("bench"), true);
         {
             QSqlDatabase grezza = connettiGrezzo(m, QStringLiteral("grezza_") + m.nome);
