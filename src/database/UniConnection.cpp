@@ -409,6 +409,7 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     if (!db.isOpen())
         throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
     std::optional<QSqlQuery> diretta;
+    std::shared_ptr<QSqlQuery> tenuta;
     QSqlQuery* pq = nullptr;
     bool ok;
     if (parametri.isEmpty()) {
@@ -419,7 +420,8 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
         pq->setForwardOnly(Motore() == TMotoreDB::SQLite);
         ok = pq->exec(sql);
     } else {
-        pq = &preparata(sql);
+        tenuta = preparata(sql);
+        pq = tenuta.get();
         for (int i = 0; i < parametri.size(); ++i)
             pq->bindValue(i, ValorePerMotore(parametri[i], Motore()));
         ok = pq->exec();
@@ -463,11 +465,11 @@ const TUniConnection::TAnalisi& TUniConnection::analisi(const QString& sql)
     return *m_analisi.insert(sql, a);
 }
 
-QSqlQuery& TUniConnection::preparata(const QString& sql)
+std::shared_ptr<QSqlQuery> TUniConnection::preparata(const QString& sql)
 {
     auto it = m_preparate.constFind(sql);
     if (it != m_preparate.constEnd())
-        return **it;
+        return *it;
     if (m_preparate.size() >= 128)
         dimenticaPreparate();
     auto q = std::make_shared<QSqlQuery>(Db());
@@ -478,7 +480,7 @@ QSqlQuery& TUniConnection::preparata(const QString& sql)
     if (!q->prepare(sql))
         lanciaErrore(q->lastError(), sql);
     m_preparate.insert(sql, q);
-    return *q;
+    return q;
 }
 
 void TUniConnection::dimenticaPreparate()
@@ -505,7 +507,8 @@ void TUniConnection::tornaAlSavepoint()
 
 int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out)
 {
-    const TAnalisi& a = analisi(sql);
+    // a copy: the statements this one sets off fill the same cache
+    const TAnalisi a = analisi(sql);
     const TDialect::TRiscrittura& r = a.riscrittura;
     if (!r.lunghezzeTesto.isEmpty()) {
         QSet<int> mancanti = r.lunghezzeTesto;
@@ -742,7 +745,7 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
 {
     if (righe.empty())
         return 0;
-    const TDialect::TRiscrittura& r = analisi(sql).riscrittura;
+    const TDialect::TRiscrittura r = analisi(sql).riscrittura;
     traccia(r.sql, righe.front());
     const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
     int totale = 0;
@@ -751,7 +754,8 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
             throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
         if (savepoint)
             segnaSavepoint();
-        QSqlQuery& q = preparata(r.sql);
+        const std::shared_ptr<QSqlQuery> tenuta = preparata(r.sql);
+        QSqlQuery& q = *tenuta;
         for (const QVariantList& valori : righe) {
             for (int i = 0; i < valori.size(); ++i)
                 q.bindValue(i, ValorePerMotore(valori[i], Motore()));

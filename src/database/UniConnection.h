@@ -122,7 +122,7 @@ private:
     };
     const TAnalisi& analisi(const QString& sql);
     // The statement prepared once on this session, found by its final text.
-    QSqlQuery& preparata(const QString& sql);
+    std::shared_ptr<QSqlQuery> preparata(const QString& sql);
     void dimenticaPreparate();
     // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
     void segnaSavepoint();
