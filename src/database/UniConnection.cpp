@@ -43,8 +43,31 @@ QString descriviValore(const QVariant& v)
     return v.toString();
 }
 
+// "yyyy-MM-dd", as the engines give dates back: read without the general parser,
+// which costs more than the rest of a row.
+QDate dataIso(const QString& s)
+{
+    if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-'))
+        return {};
+    int cifre[8];
+    const int posizioni[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = s[posizioni[i]].unicode();
+        if (c < u'0' || c > u'9')
+            return {};
+        cifre[i] = c - u'0';
+    }
+    return QDate(cifre[0] * 1000 + cifre[1] * 100 + cifre[2] * 10 + cifre[3], cifre[4] * 10 + cifre[5],
+                 cifre[6] * 10 + cifre[7]);
+}
+
 QDate dataDaTesto(const QString& s)
 {
+    if (s.size() == 10) {
+        const QDate iso = dataIso(s);
+        if (iso.isValid())
+            return iso;
+    }
     QDate d = QDate::fromString(s.left(10), Qt::ISODate);
     if (!d.isValid())
         d = QDate::fromString(s.left(10), QStringLiteral("dd/MM/yyyy"));
