@@ -103,7 +103,12 @@ void TMainForm::ImpostaLegenda(bool visibili)
 void TMainForm::CaricaAlberoQuadri()
 {
     const QString nomeFile = PrgConf.NomeFileSQ;
-    if (!IsDBAssegnato() || nomeFile.isEmpty() || !EsisteFileTabella(nomeFile)) {
+    // without a database there are no file tables to read the tree from
+    if (!IsDBAssegnato()) {
+        TreeListQuadri->clear();
+        return;
+    }
+    if (nomeFile.isEmpty() || !EsisteFileTabella(nomeFile)) {
         ViewMessaggio({QStringLiteral("File non trovato: ") + nomeFile}, QString(), MSG_KIND_INFORMAZIONE);
         TreeListQuadri->clear();
         return;

@@ -753,7 +753,7 @@ bool TMainForm::ConvalidaDichiarante(bool Silenzioso, bool ChiediConferma)
                 campi << c;
         if (campi.isEmpty())
             campi << QStringLiteral("key1");
-        QVariantList valori;
+        QVariantList valori(campi.size());
         if (!GetValoreCampi(frd, QStringLiteral("key1"), codice, campi, valori, false))
             return false;
         int i = 0;
@@ -883,7 +883,7 @@ void TMainForm::AggiornaHeader()
     const QString au = nomeTabella(ID_RES_ANAGRAFICA_UNICA);
     QString cognome, nome;
     if (!au.isEmpty() && !cd.CodFiscReale.isEmpty()) {
-        QVariantList v;
+        QVariantList v(2);
         if (GetValoreCampi(au, QStringLiteral("key1"), cd.CodFiscReale, {QStringLiteral("cogn_rag_s"), QStringLiteral("nome")},
                            v, false)) {
             cognome = v.value(0).toString().trimmed();

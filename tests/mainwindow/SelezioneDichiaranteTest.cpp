@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <iostream>
 
 namespace {
 
@@ -76,6 +77,10 @@ protected:
         fronte.close();
         res.replace("LenCampo=16", "LenCampo=20");
         consegnaFile(QStringLiteral("prova-fronte.res"), res, QDateTime::currentDateTime().addSecs(-60));
+        // the notes table as the program delivers it
+        QFile appunti(testsupport::FixturesDir() + QStringLiteral("/../../data/appunti.res"));
+        ASSERT_TRUE(appunti.open(QIODevice::ReadOnly));
+        consegnaFile(QStringLiteral("appunti.res"), appunti.readAll(), QDateTime::currentDateTime().addSecs(-60));
         consegnaFile(QStringLiteral("PROVA-SQ.MSK"), kAlbero, QDateTime::currentDateTime().addSecs(-60));
         ASSERT_TRUE(avvio()) << messaggi().join('\n').toStdString();
         PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
@@ -98,6 +103,9 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure())
+            for (const auto& m : ui->shown)
+                std::cerr << m.what.toStdString() << ": " << m.text.toStdString() << "\n";
         finestra.reset();
         bruno.reset();
         ResetLocks();
@@ -197,7 +205,7 @@ TEST_P(SelezioneDichiaranteTest, PartOfANameOrACodeSelectsTheDeclarantUnderItsLo
     EXPECT_EQ(PrgConf.CurrDich.Cognome, QStringLiteral("ROSSI MARIO"));
     EXPECT_EQ(f.LabelHeader->text(), "[" + rossi + "] ROSSI MARIO");
     EXPECT_EQ(f.LabelDichiarante->text(), QStringLiteral("ROSSI MARIO"));
-    EXPECT_FALSE(liberoPerBruno(rossi)) << "the lock is held by this workstation";
+    ASSERT_FALSE(liberoPerBruno(rossi)) << "the lock is held by this workstation";
     EXPECT_TRUE(ui->last(QStringLiteral("retry"))->text.contains(QStringLiteral("Nome utente: anna")));
 
     // the same code again: nothing happens
@@ -303,16 +311,16 @@ TEST_P(SelezioneDichiaranteTest, KindOfCodeAndEmptyBox)
     EXPECT_FALSE(finestra->ConvalidaDichiarante(true, true));
     EXPECT_EQ(ui->count(QStringLiteral("message")), messaggi) << "silent";
 
-    digita(QStringLiteral("NESSUNO CON QUESTO NOME"));
+    digita(QStringLiteral("NESSUNO TALE"));
     EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("Dichiarante non selezionato"));
-    EXPECT_EQ(finestra->EditDichiarante->text(), QStringLiteral("NESSUNO CON QUESTO NOME"));
+    EXPECT_EQ(finestra->EditDichiarante->text(), QStringLiteral("NESSUNO TALE"));
 }
 
 TEST_P(SelezioneDichiaranteTest, TheTreeShowsTheSectionsAndFollowsASave)
 {
     esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2) values (?, 1)", {rossi}));
     esegui(TIstruzioneSQL("update prova_fronte set statosq = ?, relazsq = ? where key1 = ?",
-                          {QStringLiteral("VVCVVVVVVVVR") + QString(88, QLatin1Char('V')), QString(11, QLatin1Char(' ')) + "R", rossi}));
+                          {QStringLiteral("VVCVVVVVVVVR") + QString(88, QLatin1Char('V')), QString(11, QLatin1Char('V')) + "R", rossi}));
     TMainForm& f = apri();
     QTreeWidget* t = f.TreeListQuadri;
     ASSERT_EQ(t->topLevelItemCount(), 2);
@@ -409,12 +417,12 @@ TEST_P(SelezioneDichiaranteTest, NotesAndRecentDeclarantsAreKept)
     digita(rossi);
     f.MemoDich->setFocus();
     QTest::keyClicks(f.MemoDich, QStringLiteral("Chiamare il cliente  "));
-    f.EditDichiarante->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(valore(TIstruzioneSQL("select descriz from appunti where key1 = ?", {rossi})).toString(),
+    digita(ditta); // the notes are saved when the declarant ends
+    EXPECT_EQ(valore(TIstruzioneSQL("select descriz from tbl_appunti where key1 = ?", {rossi})).toString(),
               QStringLiteral("Chiamare il cliente"));
-    digita(ditta);
     EXPECT_TRUE(f.MemoDich->toPlainText().isEmpty());
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from tbl_appunti", {})).toInt(), 1)
+        << "an untouched memo writes no row";
     digita(rossi);
     EXPECT_EQ(f.MemoDich->toPlainText(), QStringLiteral("Chiamare il cliente"));
 
