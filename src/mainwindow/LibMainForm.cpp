@@ -1,6 +1,9 @@
 #include "mainwindow/LibMainForm.h"
 
+#include "database/LibDBApi.h"
 #include "database/LibStatoQuadri.h"
+#include "database/VirtualTable.h"
+#include "masks/LibMaskForm.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibRibbon.h"
 #include "platform/EventGuard.h"
@@ -47,24 +50,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     LabelHeader->setObjectName(QStringLiteral("LabelHeader"));
     layout->addWidget(LabelHeader);
 
-    PanelSQ = new QWidget(centrale);
-    PanelSQ->setObjectName(QStringLiteral("PanelSQ"));
-    auto* selezione = new QHBoxLayout(PanelSQ);
-    LabelGruppo = new QLabel(PanelSQ);
-    EditGruppo = new QLineEdit(PanelSQ);
-    EditGruppo->setObjectName(QStringLiteral("EditGruppo"));
-    LabelDichiarante = new QLabel(PanelSQ);
-    EditDichiarante = new QLineEdit(PanelSQ);
-    EditDichiarante->setObjectName(QStringLiteral("EditDichiarante"));
-    ButtonSelezionaDichiarante = new QPushButton(QStringLiteral("Elenco dichiaranti"), PanelSQ);
-    ButtonSelezionaDichiarante->setObjectName(QStringLiteral("ButtonSelezionaDichiarante"));
-    selezione->addWidget(LabelGruppo);
-    selezione->addWidget(EditGruppo);
-    selezione->addWidget(LabelDichiarante);
-    selezione->addWidget(EditDichiarante, 1);
-    selezione->addWidget(ButtonSelezionaDichiarante);
-    layout->addWidget(PanelSQ);
-    layout->addStretch(1);
+    CreaPanelSQ(centrale);
+    layout->addWidget(PanelSQ, 1);
     setCentralWidget(centrale);
 
     BarAvanzate = BarManagerMainForm->addBar();
@@ -88,10 +75,19 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     // the database layer tells the window when the section states change
     InviaMessaggioMainForm = [this](unsigned Msg, int wParam, int lParam) { MessaggioRicevuto(Msg, wParam, lParam); };
+    installEventFilter(this);
 }
 
 TMainForm::~TMainForm()
 {
+    removeEventFilter(this);
+    Guarded(QStringLiteral("FormDestroy"), [this] {
+        DoneDichiarantiRecenti();
+        if (FQLookupDich)
+            ChiudiDataSet(FQLookupDich);
+    });
+    delete VirtualTableDich;
+    VirtualTableDich = nullptr;
     InviaMessaggioMainForm = nullptr;
     if (FinestraPrincipale == this)
         FinestraPrincipale = nullptr;
@@ -103,10 +99,15 @@ TMainForm::~TMainForm()
 
 void TMainForm::MessaggioRicevuto(unsigned Msg, int wParam, int lParam)
 {
-    // with a declarant on screen the product hears of the new states; the section tree
-    // refreshes here too once the window has one
-    if (Msg == WM_STATO_QUADRI && wParam == MENU_STATO_QUADRI && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+    if (Msg == WM_MASKFORM_CHIUSA) {
+        Guarded(QStringLiteral("MaskFormChiusa"), [&] { MaskFormChiusa(wParam, lParam); });
+        return;
+    }
+    // with a declarant on screen the tree shows the new states and the product hears of them
+    if (Msg == WM_STATO_QUADRI && wParam == MENU_STATO_QUADRI && !PrgConf.CurrDich.CodFiscEsteso.isEmpty()) {
+        Guarded(QStringLiteral("AggiornaInfoSQ"), [this] { AggiornaInfoSQ(); });
         InviaEvento(MSG_STATO_QUADRI, wParam, lParam);
+    }
 }
 
 int TMainForm::InviaEvento(unsigned Msg, int wParam, int lParam)
@@ -159,7 +160,7 @@ void TMainForm::NascondiButtonSelezionaDichiarante()
 
 void TMainForm::SelezionaDichiarante()
 {
-    // The declarant's validation and its section tree come with the selection panel.
+    ApriStatoQuadri();
 }
 
 void TMainForm::SetPrintScreenAttivo(bool attivo)
@@ -181,6 +182,7 @@ void TMainForm::MostraInPrimoPiano()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    Guarded(QStringLiteral("FormClose"), [this] { NascondiPanelSQ(); });
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && OnChiusa)
         OnChiusa();

@@ -3,6 +3,7 @@
 // status bar; one instance for the run, created and freed by the frame.
 
 #include "frame/LibForms.h"
+#include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
 #include "platform/Ribbon.h"
@@ -11,12 +12,20 @@
 
 #include <QMainWindow>
 
+class QCheckBox;
+class QCompleter;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QShortcut;
+class QStandardItemModel;
 class QStatusBar;
 class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TUniQuery;
+class TVirtualTable;
 
 class TMainForm : public QMainWindow, public TFinestraPrincipale, public TMainFormFrame {
     Q_OBJECT
@@ -27,12 +36,33 @@ public:
     // The window calls it for each of its events after its own handling.
     THandleEventCallBack HandleEvent;
 
+    // The selection panel ("Compilazione"): group, declarant, verified mark, notes and
+    // the tree of the return's sections.
     QWidget* PanelSQ = nullptr;
-    QLabel* LabelDichiarante = nullptr;
-    QLineEdit* EditDichiarante = nullptr;
+    TRibbonTab* RibbonTabStatoQuadri = nullptr; // "Compilazione": choosing it shows the panel
+    QLabel* LabelCaptionDichiarante = nullptr; // "Dichiarante"
+    QLineEdit* EditDichiarante = nullptr;      // code or name, completed from the lookup
+    QLabel* LabelDichiarante = nullptr;        // the denomination of the code in the box
     QPushButton* ButtonSelezionaDichiarante = nullptr;
+    QPushButton* ButtonNuovoDichiarante = nullptr;
+    QPushButton* ButtonCreaCodiceFiscale = nullptr;
+    QPushButton* ButtonDichiarantiRecenti = nullptr;
     QLabel* LabelGruppo = nullptr;
     QLineEdit* EditGruppo = nullptr;
+    QPushButton* ButtonSelezionaGruppo = nullptr;
+    QCheckBox* CheckBoxVerificata = nullptr;
+    QLabel* LabelVerificataDa = nullptr;
+    QPlainTextEdit* MemoDich = nullptr;
+    QTreeWidget* TreeListQuadri = nullptr;
+    QLabel* LayoutLabelVuoti = nullptr;
+    QLabel* LayoutLabelCompilati = nullptr;
+    QLabel* LayoutLabelDaRivedere = nullptr;
+    QLabel* LayoutLabelDaRicalcolare = nullptr;
+    QLabel* LayoutLabelAnnoPrecedente = nullptr;
+    // The completion list under the declarant box, at most 20 rows.
+    QCompleter* CompleterDichiarante = nullptr;
+    // Recent declarants: key1, cognome, nome, lastaccess.
+    TVirtualTable* VirtualTableDich = nullptr;
     QLabel* LabelHeader = nullptr;
     // The ribbon: tabs of groups of commands, filled by the ribbon helpers.
     TRibbon* RibbonMainForm = nullptr;
@@ -52,6 +82,46 @@ public:
     // before the call returns.
     void MessaggioRicevuto(unsigned Msg, int wParam, int lParam);
     void SetMaxLengthDichiarante(int lunghezza);
+
+    // ---- declarant selection
+    bool ConvalidaDichiarante(bool Silenzioso, bool ChiediConferma);
+    bool ConvalidaGruppo(bool Silenzioso);
+    void ChiudiDichiarante();
+    void ApriDichiarante();      // the declarants' list (F8)
+    void ApriElencoAnagrafica(); // the registry list (F7)
+    void ApriElencoGruppi();
+    void ApriDichiarantiRecenti();
+    void ApriCreaCodiceFiscale();
+    void ApriStatoQuadri();
+    bool PanelSQVisibile() const;
+    // Leaving the panel (another tab, closing): remembers the boxes, ends the declarant.
+    void NascondiPanelSQ();
+    QString ConvDenomToCodFisc(const QString& Denom);
+    QString ConvCodFiscToDenom(const QString& CodFisc);
+    void AggiornaLookupAnagraficaDichiarante();
+    // The lookup rows matching the text (code or name, literally), as the completion shows them.
+    void FiltraLookupDichiarante(const QString& Testo);
+    bool CheckQuadriDaRivedere();
+    void InitDichiarantiRecenti();
+    void AggiornaDichiarantiRecenti();
+    void AddDichiarantiRecenti(const QString& CodFisc, const QString& Cognome, const QString& Nome);
+    void DoneDichiarantiRecenti();
+    // Notes of the current declarant (table 498, "descriz").
+    void SalvaNote();
+    void CaricaNote();
+    void AggiornaHeader();
+
+    // ---- section tree
+    void CaricaAlberoQuadri();
+    void AggiornaInfoSQ();
+    void ApriMaskForm(int CodiceMaschera, int IdRes, const QString& CodFisc, bool ConvalidaPrima,
+                      bool NuovoDichiarante);
+    void ApriMaskFormByNode(QTreeWidgetItem* Node);
+    void ApriMaskFormByNodeElementi(QTreeWidgetItem* Node);
+    // A mask form has closed (its table id, its recalculation flag).
+    void MaskFormChiusa(int IdRes, int Ricalcolo);
+    // The section asked on the command line ("/QUADRO=").
+    void ApriQuadroDaRigaComando();
 
     // The frame's view of the window.
     QWidget* Widget() override { return this; }
@@ -79,14 +149,43 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int InviaEvento(unsigned Msg, int wParam, int lParam);
+    void CreaPanelSQ(QWidget* parent);
+    void ImpostaPanelSQ();
+    void MostraPanelSQ();
+    void LeggiDichiarazioneVerificata();
+    void CheckBoxVerificataClick();
+    void ImpostaLegenda(bool visibili);
+    void AggiornaCompletamento();
+
+    TUniQuery* FQLookupDich = nullptr;
+    QStandardItemModel* m_modelloLookup = nullptr;
+    QString m_filtroLookup;
+    TPrgConfCurrDich FOldCurrDich;
+    QString FCFAutoOpenSQ;
+    bool FConvalidaDichiaranteInCorso = false;
+    bool FOldShowTabGroups = true;
+    bool FSkipEventEditDich = false;
+    bool FOldCurrDichAttivo = false;
+    bool m_panelVisibile = false;
+    bool m_pannelloImpostato = false;
     QLabel* PannelloStatusBar(int indice);
     int m_maxLengthDichiarante = 0;
     QList<QLabel*> m_pannelli;
     QList<int> m_immaginiPannelli;
 };
+
+// The state images of the section tree (indexes of the shared image list).
+inline constexpr int IMMAGINE_VUOTO = 86;
+inline constexpr int IMMAGINE_COMPILATO = 88;
+inline constexpr int IMMAGINE_DA_RIVEDERE = 90;
+inline constexpr int IMMAGINE_DA_RICALCOLARE = 89;
+inline constexpr int IMMAGINE_ANNO_PRECEDENTE = 222;
+// The state image a node of the section tree shows; -1 without a node.
+int ImmagineNodoQuadro(const QTreeWidgetItem* Nodo);
 
 // The window of the run; null before CreateMainForm and after FreeMainForm.
 extern TMainForm* MainForm;

@@ -104,7 +104,7 @@ TEST_F(MenuComuneRibbon, TabsCarryTheirBarsAndItemsInOrder)
     QStringList schede;
     for (const TRibbonTab* t : MainForm->RibbonMainForm->tabs())
         schede << t->caption();
-    EXPECT_EQ(schede, (QStringList{"Stampe", "Telematico", "Archivi"}));
+    EXPECT_EQ(schede, (QStringList{"Compilazione", "Stampe", "Telematico", "Archivi"}));
 
     const TRibbonTab* stampe = GetRibbonTab(QStringLiteral("Stampe"));
     ASSERT_NE(stampe, nullptr);

@@ -105,7 +105,9 @@ TEST_F(Strumenti, TabCarriesItsItemsInTheDesignedOrder)
     // The skin read at start-up is marked once the menu exists.
     EXPECT_TRUE(GetBarItemByTag(MainForm->BarManagerMainForm, 50303)->isChecked());
 
-    // The buttons are on screen and their clicks reach the frame as commands.
+    // The buttons are on screen once their tab is in front, and their clicks reach the
+    // frame as commands.
+    MainForm->RibbonMainForm->setActiveTab(tab);
     auto* modifica = MainForm->findChild<QToolButton*>(QStringLiteral("Button50004"));
     ASSERT_NE(modifica, nullptr);
     EXPECT_TRUE(modifica->isVisible());

@@ -1,0 +1,457 @@
+// The main window's selection panel on both engines, over the test definitions
+// (table 3 the declarants, table 0 the registry, 12 a section of numbered elements):
+// choosing a declarant by code or name, its lock, the section tree and its states.
+
+#include "database/DefinizioniSupport.h"
+#include "database/LibDBKey.h"
+#include "database/LibLockBackend.h"
+#include "database/LibLockUtils.h"
+#include "database/LibStatoQuadri.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibHandleEvent.h"
+#include "frame/LibMessaggi.h"
+#include "frame/LibFormati.h"
+#include "mainwindow/LibMainForm.h"
+#include "platform/IniFile.h"
+#include "masks/LibCodiceFiscale.h"
+#include "masks/LibMaskForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QFile>
+#include <QMap>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <iostream>
+
+namespace {
+
+const TIdentitaLock kAnna{"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"};
+const TIdentitaLock kBruno{"bruno", "PC2", "QRT", "Dazaderuvuved 770 - 2025", "2025"};
+const QString kInfo = QStringLiteral("Identificativo già in uso dallo stato quadri");
+
+// A tree file: one entry left empty, one past the fiftieth, one that opens nothing.
+const QByteArray kAlbero = "[Dichiarazione]\r\n"
+                           "Name1=FR\r\nDescr1=Frontespizio\r\nValue1=100\r\nIdRes1=3\r\n"
+                           "Name2=\r\nDescr2=Vuota\r\nValue2=1\r\nIdRes2=1\r\n"
+                           "Name3=EL\r\nDescr3=Quadro a elementi\r\nValue3=612\r\nIdRes3=12\r\n"
+                           "Name51=XX\r\nDescr51=Oltre\r\nValue51=1\r\nIdRes51=1\r\n"
+                           "[Altro]\r\n"
+                           "Name1=NO\r\nDescr1=Nessuna maschera\r\nValue1=0\r\nIdRes1=1\r\n";
+
+QString cf(const char* cognome, const char* nome)
+{
+    return CreaCodiceFiscale(QString::fromLatin1(cognome), QString::fromLatin1(nome), QStringLiteral("M"),
+                             QStringLiteral("01/01/1980"), QStringLiteral("H501"), false);
+}
+
+QTreeWidgetItem* nodo(QTreeWidget* t, const QString& prefisso)
+{
+    for (int g = 0; g < t->topLevelItemCount(); ++g)
+        for (int c = 0; c < t->topLevelItem(g)->childCount(); ++c)
+            if (t->topLevelItem(g)->child(c)->text(0).startsWith(prefisso))
+                return t->topLevelItem(g)->child(c);
+    return nullptr;
+}
+
+class SelezioneDichiaranteTest : public DefinizioniTest {
+protected:
+    const QString rossi = cf("ROSSI", "MARIO");
+    const QString verdi = cf("VERDI", "LUCA");
+    const QString ditta = QStringLiteral("00743110157");
+
+    void SetUp() override
+    {
+        DefinizioniTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        consegna(QStringLiteral("definizioni"));
+        // room for extended codes in the declarants' key
+        QFile fronte(importa + QStringLiteral("prova-fronte.res"));
+        ASSERT_TRUE(fronte.open(QIODevice::ReadOnly));
+        QByteArray res = fronte.readAll();
+        fronte.close();
+        res.replace("LenCampo=16", "LenCampo=20");
+        consegnaFile(QStringLiteral("prova-fronte.res"), res, QDateTime::currentDateTime().addSecs(-60));
+        // the notes table as the program delivers it
+        QFile appunti(testsupport::FixturesDir() + QStringLiteral("/../../data/appunti.res"));
+        ASSERT_TRUE(appunti.open(QIODevice::ReadOnly));
+        consegnaFile(QStringLiteral("appunti.res"), appunti.readAll(), QDateTime::currentDateTime().addSecs(-60));
+        consegnaFile(QStringLiteral("PROVA-SQ.MSK"), kAlbero, QDateTime::currentDateTime().addSecs(-60));
+        ASSERT_TRUE(avvio()) << messaggi().join('\n').toStdString();
+        PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
+        PrgConf.NomeFileSQ = QStringLiteral("prova-sq.msk");
+        PrgConf.SelDich.IdRes = 3;
+        PrgConf.SelDich.LabelCaption = QStringLiteral("Dichiarante");
+        PrgConf.SelDich.FiltroCF = tlAll;
+        PrgConf.SelDich.View.ListaNomeCampi = QStringLiteral("denominaz,key1");
+        PrgConf.CurrDich = TPrgConfCurrDich();
+        PrgConf.CurrDich.NomeCampoCognome = QStringLiteral("denominaz");
+        ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb), kAnna));
+        bruno = std::make_unique<TLocks>(CreaLockBackend(db->ParametriServer(), nomeDb), kBruno);
+        ASSERT_TRUE(bruno->ApriTabellaLocks());
+        // a person, a company without a first name, and an extended code of the person
+        dichiarante(rossi, "ROSSI MARIO", "ROSSI", "MARIO");
+        dichiarante(ditta, "ACME SRL", "ACME SRL", QVariant());
+        dichiarante(rossi + "_01", "ROSSI MARIO BIS", nullptr, QVariant());
+        dichiarante(rossi + "X01", "ALTRO", nullptr, QVariant());
+        esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)", {verdi, "VERDI", "LUCA"}));
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const auto& m : ui->shown)
+                std::cerr << m.what.toStdString() << ": " << m.text.toStdString() << "\n";
+        finestra.reset();
+        bruno.reset();
+        ResetLocks();
+        PrgConf.SelDich = TPrgConfSelDich();
+        PrgConf.CurrDich = TPrgConfCurrDich();
+        PrgConf.CurrGruppo = TPrgConfCurrGruppo();
+        PrgConf.NomeFileSQ.clear();
+        PrgConf.CommandLine.ApriQuadro = 0;
+        PrgConf.Impostazioni.ApplicazioneUtente = TPrgConfImpostazioniApplicazioneUtente();
+        DefinizioniTest::TearDown();
+    }
+
+    void dichiarante(const QString& codice, const char* denominaz, const char* cognome, const QVariant& nome)
+    {
+        esegui(TIstruzioneSQL("insert into prova_fronte (key1, denominaz) values (?, ?)", {codice, denominaz}));
+        if (cognome)
+            esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)",
+                                  {GetCodFiscReale(codice), cognome, nome}));
+    }
+
+    // The window as the frame leaves it on screen, the product's events recorded.
+    TMainForm& apri()
+    {
+        finestra = std::make_unique<TMainForm>();
+        finestra->HandleEvent = [this](unsigned m, int w, int l, THandleEventParams&) {
+            eventiFinestra.emplace_back(m, w, l);
+            return risposta ? risposta(m, w, l) : 0;
+        };
+        finestra->show();
+        finestra->activateWindow();
+        QApplication::processEvents();
+        finestra->ApriStatoQuadri();
+        QApplication::processEvents();
+        return *finestra;
+    }
+
+    // Types into the declarant box and presses Enter.
+    void digita(const QString& testo)
+    {
+        finestra->EditDichiarante->setFocus();
+        finestra->EditDichiarante->clear();
+        QTest::keyClicks(finestra->EditDichiarante, testo);
+        QTest::keyClick(finestra->EditDichiarante, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    std::vector<unsigned> codiciEventi(std::initializer_list<unsigned> fra) const
+    {
+        std::vector<unsigned> r;
+        for (const auto& [m, w, l] : eventiFinestra)
+            if (std::find(fra.begin(), fra.end(), m) != fra.end())
+                r.push_back(m);
+        return r;
+    }
+
+    // True when the other workstation may take the declarant's lock (and gives it back).
+    bool liberoPerBruno(const QString& codice)
+    {
+        ui->retryGiveUpAfter = 1;
+        ui->questionAnswers.push_back(MR_YES); // "Interrompere l'operazione?"
+        const bool preso = StartLock(bruno.get(), codice, ltShareKey, kInfo, true);
+        if (preso)
+            EndLock(bruno.get(), codice, ltShareKey);
+        ui->questionAnswers.clear();
+        return preso;
+    }
+
+    std::unique_ptr<TLocks> bruno;
+    std::unique_ptr<TMainForm> finestra;
+    std::vector<std::tuple<unsigned, int, int>> eventiFinestra;
+    std::function<int(unsigned, int, int)> risposta;
+};
+DZ_DB_TEST_SUITE(SelezioneDichiaranteTest);
+
+} // namespace
+
+TEST_P(SelezioneDichiaranteTest, PartOfANameOrACodeSelectsTheDeclarantUnderItsLock)
+{
+    TMainForm& f = apri();
+    EXPECT_TRUE(f.PanelSQVisibile());
+    EXPECT_EQ(f.LabelCaptionDichiarante->text(), QStringLiteral("Dichiarante"));
+    EXPECT_EQ(f.EditDichiarante->toolTip(), QStringLiteral("Inserire il: Dichiarante"));
+    EXPECT_FALSE(f.EditGruppo->isVisibleTo(&f)) << "no groups in this product";
+
+    // the start of a code matching several declarants chooses none
+    digita(rossi.left(6));
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("Dichiarante non selezionato"));
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+
+    // lower case turns upper; a part of the name finds the one person
+    digita(QStringLiteral("rossi m"));
+    EXPECT_EQ(f.EditDichiarante->text(), rossi);
+    EXPECT_EQ(codiciEventi({MSG_BEFORE_CONVALIDA_DICHIARANTE, MSG_AFTER_CONVALIDA_DICHIARANTE, MSG_REFRESH_SQ}),
+              (std::vector<unsigned>{MSG_BEFORE_CONVALIDA_DICHIARANTE, MSG_AFTER_CONVALIDA_DICHIARANTE,
+                                     MSG_REFRESH_SQ}));
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscReale, rossi);
+    EXPECT_EQ(PrgConf.CurrDich.Cognome, QStringLiteral("ROSSI MARIO"));
+    EXPECT_EQ(f.LabelHeader->text(), "[" + rossi + "] ROSSI MARIO");
+    EXPECT_EQ(f.LabelDichiarante->text(), QStringLiteral("ROSSI MARIO"));
+    ASSERT_FALSE(liberoPerBruno(rossi)) << "the lock is held by this workstation";
+    EXPECT_TRUE(ui->last(QStringLiteral("retry"))->text.contains(QStringLiteral("Nome utente: anna")));
+
+    // the same code again: nothing happens
+    eventiFinestra.clear();
+    digita(rossi.toLower());
+    EXPECT_TRUE(eventiFinestra.empty());
+
+    // a company without a first name, by part of its name: the person's lock goes
+    digita(QStringLiteral("ACME"));
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
+    EXPECT_EQ(f.LabelHeader->text(), "[" + ditta + "] ACME SRL");
+    EXPECT_TRUE(liberoPerBruno(rossi));
+    EXPECT_FALSE(liberoPerBruno(ditta));
+}
+
+TEST_P(SelezioneDichiaranteTest, AnExtendedCodeIsMatchedLiterallyAndLockedByItsRealPart)
+{
+    TMainForm& f = apri();
+    // "_" is no wildcard: the last letter of the code, "_" and "0" are in one key
+    // only, although that letter, any character and "0" are in another
+    f.FiltraLookupDichiarante(QStringLiteral("%"));
+    EXPECT_EQ(f.CompleterDichiarante->model()->rowCount(), 0);
+    const QString parte = rossi.right(1) + QStringLiteral("_0");
+    f.FiltraLookupDichiarante(parte);
+    ASSERT_EQ(f.CompleterDichiarante->model()->rowCount(), 1);
+
+    digita(parte);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi + "_01");
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscReale, rossi);
+    EXPECT_EQ(f.LabelHeader->text(), "[" + rossi + "_01] ROSSI MARIO") << "the registry row of the real code";
+    EXPECT_FALSE(liberoPerBruno(rossi));
+
+    // leaving the panel ends the declarant and remembers the box
+    f.NascondiPanelSQ();
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    EXPECT_EQ(PrgConf.Impostazioni.ApplicazioneUtente.UltimoCF, rossi + "_01");
+    EXPECT_TRUE(liberoPerBruno(rossi));
+}
+
+TEST_P(SelezioneDichiaranteTest, AnotherWorkstationHoldingTheDeclarantRefusesIt)
+{
+    apri();
+    ASSERT_TRUE(StartLock(bruno.get(), rossi, ltShareKey, kInfo, false));
+    ui->retryGiveUpAfter = 1;
+    ui->questionAnswers.push_back(MR_YES); // give up waiting
+    digita(rossi);
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    const auto* attesa = ui->last(QStringLiteral("retry"));
+    ASSERT_NE(attesa, nullptr);
+    EXPECT_TRUE(attesa->text.contains("Dettaglio: " + kInfo)) << attesa->text.toStdString();
+    EXPECT_TRUE(attesa->text.contains(QStringLiteral("Nome utente: bruno")));
+    EXPECT_TRUE(codiciEventi({MSG_AFTER_CONVALIDA_DICHIARANTE}).empty());
+}
+
+TEST_P(SelezioneDichiaranteTest, UnknownCodesAskForTheRegistryCardOrTheNewDeclarant)
+{
+    TMainForm& f = apri();
+    const QString nuovo = cf("BIANCHI", "ANNA");
+    ui->questionAnswers.push_back(MR_NO);
+    digita(nuovo);
+    const auto* q = ui->last(QStringLiteral("question"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->text, "Dichiarante " + nuovo
+                           + " non trovato in \"Anagrafica Unica\"\r\n\r\nPer procedere è necessario compilare i dati "
+                             "della scheda \"Anagrafica unica\".\r\n\r\nContinuare con la compilazione?");
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    EXPECT_TRUE(liberoPerBruno(nuovo));
+
+    // in the registry, not yet a declarant: No leaves none current
+    ui->questionAnswers.push_back(MR_NO);
+    digita(verdi);
+    EXPECT_EQ(ui->last(QStringLiteral("question"))->text, QStringLiteral("Dichiarante non trovato, lo vuoi creare?"));
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+
+    // Yes: the product's first section writes the row, which is read before it is current
+    bool bloccatoDurante = false;
+    risposta = [&](unsigned m, int, int) {
+        if (m == MSG_ON_NEW_DICH) {
+            bloccatoDurante = !liberoPerBruno(verdi);
+            esegui(TIstruzioneSQL("insert into prova_fronte (key1, denominaz) values (?, ?)", {verdi, "VERDI LUCA"}));
+        }
+        return 0;
+    };
+    ui->questionAnswers.push_back(MR_YES);
+    digita(verdi);
+    EXPECT_TRUE(bloccatoDurante);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, verdi);
+    EXPECT_EQ(PrgConf.CurrDich.Cognome, QStringLiteral("VERDI LUCA"));
+    EXPECT_EQ(f.LabelDichiarante->text(), QStringLiteral("VERDI LUCA"));
+    EXPECT_EQ(codiciEventi({MSG_ON_NEW_DICH, MSG_AFTER_CONVALIDA_DICHIARANTE}),
+              (std::vector<unsigned>{MSG_ON_NEW_DICH, MSG_AFTER_CONVALIDA_DICHIARANTE}));
+    EXPECT_FALSE(liberoPerBruno(verdi));
+}
+
+TEST_P(SelezioneDichiaranteTest, KindOfCodeAndEmptyBox)
+{
+    apri();
+    PrgConf.SelDich.FiltroCF = tlSocieta;
+    digita(rossi);
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("Tipo dichiarante incompatibile"));
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    const int messaggi = ui->count(QStringLiteral("message"));
+    EXPECT_FALSE(finestra->ConvalidaDichiarante(true, true));
+    EXPECT_EQ(ui->count(QStringLiteral("message")), messaggi) << "silent";
+
+    digita(QStringLiteral("NESSUNO TALE"));
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("Dichiarante non selezionato"));
+    EXPECT_EQ(finestra->EditDichiarante->text(), QStringLiteral("NESSUNO TALE"));
+}
+
+TEST_P(SelezioneDichiaranteTest, TheTreeShowsTheSectionsAndFollowsASave)
+{
+    esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2) values (?, 1)", {rossi}));
+    esegui(TIstruzioneSQL("update prova_fronte set statosq = ?, relazsq = ? where key1 = ?",
+                          {QStringLiteral("VVCVVVVVVVVR") + QString(88, QLatin1Char('V')), QString(11, QLatin1Char('V')) + "R", rossi}));
+    TMainForm& f = apri();
+    QTreeWidget* t = f.TreeListQuadri;
+    ASSERT_EQ(t->topLevelItemCount(), 2);
+    EXPECT_EQ(t->topLevelItem(0)->text(0), QStringLiteral("Dichiarazione"));
+    EXPECT_TRUE(t->topLevelItem(0)->font(0).bold());
+    ASSERT_EQ(t->topLevelItem(0)->childCount(), 2) << "the empty entry skipped, the 51st ignored";
+    EXPECT_EQ(t->topLevelItem(0)->child(1)->text(0), QStringLiteral("EL - Quadro a elementi"));
+
+    digita(rossi);
+    QTreeWidgetItem* fronte = nodo(t, QStringLiteral("FR"));
+    QTreeWidgetItem* el = nodo(t, QStringLiteral("EL"));
+    EXPECT_EQ(ImmagineNodoQuadro(fronte), IMMAGINE_COMPILATO);
+    EXPECT_EQ(ImmagineNodoQuadro(el), IMMAGINE_DA_RICALCOLARE) << "to review and to recalculate";
+    EXPECT_EQ(ImmagineNodoQuadro(t->topLevelItem(0)), IMMAGINE_DA_RICALCOLARE);
+    EXPECT_EQ(el->text(1), QStringLiteral("1"));
+    EXPECT_EQ(fronte->text(1), QStringLiteral("1"));
+    EXPECT_EQ(f.LayoutLabelCompilati->text(), QStringLiteral("Compilati(1)"));
+    EXPECT_EQ(f.LayoutLabelDaRivedere->text(), QStringLiteral("Da rivedere(1)"));
+    EXPECT_EQ(f.LayoutLabelDaRicalcolare->text(), QStringLiteral("Da ricalcolare(1)"));
+    EXPECT_FALSE(f.LayoutLabelAnnoPrecedente->isVisibleTo(&f));
+
+    // the product opens the section and saves a second row; the tree follows
+    risposta = [&](unsigned m, int w, int l) {
+        if (m == MSG_OPEN_MASKFORM) {
+            esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2) values (?, 2)", {rossi}));
+            esegui(TIstruzioneSQL("update prova_fronte set relazsq = '' where key1 = ?", {rossi}));
+            UpdateStatusSQ(l, PrgConf.CurrDich.CodFiscEsteso);
+            InviaMessaggioMainForm(WM_MASKFORM_CHIUSA, l, 0);
+        }
+        (void)w;
+        return 0;
+    };
+    t->setFocus();
+    t->setCurrentItem(el);
+    QTest::keyClick(t, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_NE(std::find(eventiFinestra.begin(), eventiFinestra.end(), std::make_tuple(MSG_OPEN_MASKFORM, 612, 12)),
+              eventiFinestra.end());
+    EXPECT_NE(std::find(eventiFinestra.begin(), eventiFinestra.end(), std::make_tuple(MSG_AFTER_FREE_MASKFORM, 12, 0)),
+              eventiFinestra.end());
+    EXPECT_EQ(ImmagineNodoQuadro(el), IMMAGINE_COMPILATO);
+    EXPECT_EQ(el->text(1), QStringLiteral("2"));
+    EXPECT_EQ(f.LayoutLabelCompilati->text(), QStringLiteral("Compilati(2)"));
+    EXPECT_TRUE(f.PanelSQVisibile());
+
+    // a node without a mask opens nothing
+    const size_t prima = eventiFinestra.size();
+    f.ApriMaskFormByNode(nodo(t, QStringLiteral("NO")));
+    EXPECT_EQ(eventiFinestra.size(), prima);
+
+    // a recalculation closing for another declarant than the box's leaves the tree alone
+    f.EditDichiarante->setText(ditta);
+    esegui(TIstruzioneSQL("delete from prova_quadro_el where key1 = ?", {rossi}));
+    f.MaskFormChiusa(12, 1);
+    EXPECT_EQ(el->text(1), QStringLiteral("2"));
+}
+
+TEST_P(SelezioneDichiaranteTest, WithoutTheTreeFileTheWindowStillWorks)
+{
+    PrgConf.NomeFileSQ = QStringLiteral("MANCA-SQ.MSK");
+    apri();
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("File non trovato: MANCA-SQ.MSK"));
+    EXPECT_EQ(finestra->TreeListQuadri->topLevelItemCount(), 0);
+    digita(rossi);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+}
+
+TEST_P(SelezioneDichiaranteTest, TheCommandLineSectionOpensOnceTheDeclarantIsValid)
+{
+    PrgConf.CommandLine.ApriQuadro = 12;
+    finestra = std::make_unique<TMainForm>();
+    finestra->HandleEvent = [this](unsigned m, int w, int l, THandleEventParams&) {
+        eventiFinestra.emplace_back(m, w, l);
+        return 0;
+    };
+    finestra->SetEditDichiarante(rossi);
+    finestra->show();
+    finestra->SelezionaDichiarante();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    EXPECT_EQ(PrgConf.CommandLine.ApriQuadro, 0);
+    EXPECT_NE(std::find(eventiFinestra.begin(), eventiFinestra.end(), std::make_tuple(MSG_OPEN_MASKFORM, 612, 12)),
+              eventiFinestra.end());
+}
+
+TEST_P(SelezioneDichiaranteTest, NotesAndRecentDeclarantsAreKept)
+{
+    PrgConf.Impostazioni.ApplicazioneUtente.DocumentiRecenti = {ditta + "*ACME SRL**01/02/2025 10:11:12",
+                                                               "ZZZZZZ00Z00Z000Z*SPARITO**01/02/2025 10:11:12"};
+    TMainForm& f = apri();
+    EXPECT_EQ(f.VirtualTableDich->RecordCount(), 1) << "a code no longer among the declarants is dropped";
+
+    digita(rossi);
+    f.MemoDich->setFocus();
+    QTest::keyClicks(f.MemoDich, QStringLiteral("Chiamare il cliente  "));
+    digita(ditta); // the notes are saved when the declarant ends
+    EXPECT_EQ(valore(TIstruzioneSQL("select descriz from tbl_appunti where key1 = ?", {rossi})).toString(),
+              QStringLiteral("Chiamare il cliente"));
+    EXPECT_TRUE(f.MemoDich->toPlainText().isEmpty());
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from tbl_appunti", {})).toInt(), 1)
+        << "an untouched memo writes no row";
+    digita(rossi);
+    EXPECT_EQ(f.MemoDich->toPlainText(), QStringLiteral("Chiamare il cliente"));
+
+    finestra.reset(); // the recent list goes into the settings
+    const QStringList& recenti = PrgConf.Impostazioni.ApplicazioneUtente.DocumentiRecenti;
+    ASSERT_EQ(recenti.size(), 2);
+    EXPECT_TRUE(recenti[0].startsWith(ditta + "*ACME SRL**")) << recenti[0].toStdString();
+    EXPECT_NE(recenti[0], ditta + "*ACME SRL**01/02/2025 10:11:12") << "chosen again: a new access time";
+    EXPECT_TRUE(recenti[1].startsWith(rossi + "*ROSSI MARIO**" + DateToStr(QDate::currentDate())))
+        << recenti[1].toStdString();
+}
+
+TEST(StatoQuadriFile, TheDeliveredTreeListsThe770Sections)
+{
+    const std::unique_ptr<IniFile> ini = std::make_unique<IniFile>();
+    QFile f(testsupport::FixturesDir() + QStringLiteral("/../../data/QRT-2025-SQ.MSK"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray testo = f.readAll();
+    EXPECT_TRUE(testo.contains("\r\n"));
+    ini->loadFromText(QString::fromLatin1(testo));
+    QMap<int, int> maschere; // table id -> mask code
+    for (const QString& s : ini->sections())
+        for (int n = 1; n <= 50; ++n)
+            if (!ini->readString(s, "Name" + QString::number(n)).isEmpty())
+                maschere.insert(ini->readInteger(s, "IdRes" + QString::number(n)),
+                                ini->readInteger(s, "Value" + QString::number(n)));
+    const QMap<int, int> attese{{3, 100},   {50, 600},  {51, 601},  {52, 602},  {53, 603},  {54, 604},
+                                {55, 605},  {56, 606},  {57, 607},  {58, 608},  {59, 609},  {82, 611},
+                                {64, 6110}, {65, 6111}, {84, 612},  {63, 613},  {66, 615},  {68, 616},
+                                {83, 6113}, {67, 6151}, {99, 999}};
+    EXPECT_EQ(maschere, attese);
+}
