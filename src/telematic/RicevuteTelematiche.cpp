@@ -306,8 +306,7 @@ void ElaboraCartellaRicevute(const QString& Cartella, bool Archivio)
     if (Cartella.isEmpty() || !QFileInfo(Cartella).isDir())
         return;
     EsploraDirectory(Cartella, true, [Archivio](const QString&, const QFileInfo& voce, int, int) {
-        if (!voce.isFile())
-            return;
+        // Folders are walked, not passed; a link passed here is read like a file.
         try {
             Verifica(voce.absoluteFilePath(), Archivio);
         } catch (...) {
