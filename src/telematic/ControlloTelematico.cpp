@@ -140,7 +140,7 @@ int EseguiControlloTelematico(const QString& FileTelematico, const QString& Codi
     if (FileTelematico.isEmpty())
         return 0;
     const QFileInfo info(FileTelematico);
-    if (info.size() <= 2 * LUNGHEZZA_RECORD_TELEMATICO && info.suffix() != QStringLiteral("XML"))
+    if (info.size() < 3 * LUNGHEZZA_RECORD_TELEMATICO && info.suffix() != QStringLiteral("XML"))
         return 0;
 
     const QString base = BaseFile(FileTelematico);

@@ -81,6 +81,7 @@ void GiroTelematicoTest::SetUp()
     DefinizioniTest::SetUp();
     if (HasFatalFailure())
         return;
+    salvato = PrgConf;
     consegna(QStringLiteral("definizioni"));
     for (const QString& nome : {QStringLiteral("tel-fornitori-v12.res"), QStringLiteral("tel-2025-registro.res"),
                                 QStringLiteral("tel-controlli.res"), QStringLiteral("tel-2025-ricevute.res")}) {
@@ -137,11 +138,7 @@ void GiroTelematicoTest::TearDown()
     SetSenderCarnelis(nullptr);
     ResetPipelinePdf();
     AzzeraIntermediarioAttivo();
-    PrgConf.Impostazioni.Globale.ControlloTelematico = false;
-    PrgConf.Impostazioni.SuDisco.PathDesktopTelematico.clear();
-    for (QString* d : {&PrgConf.Dirs.TelematiciTemp, &PrgConf.Dirs.Telematici, &PrgConf.Dirs.ControlliTelematici,
-                       &PrgConf.Dirs.Configs.Configs, &PrgConf.Dirs.Documenti, &PrgConf.UpgradeInfo.UrlFileIni})
-        d->clear();
+    PrgConf = salvato;
     DefinizioniTest::TearDown();
 }
 

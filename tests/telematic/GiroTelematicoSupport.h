@@ -5,6 +5,7 @@
 // stand-in control module (Java sources in the fixtures) compiled once per run.
 
 #include "database/DefinizioniSupport.h"
+#include "frame/LibGlobals.h"
 #include "platform/ShellOpen.h"
 
 #include <QByteArray>
@@ -46,4 +47,5 @@ protected:
     QString base; // ends in "/"
     QStringList aperti; // documents handed to the desktop
     ShellOpener openerPrecedente;
+    TPrgConf salvato;
 };
