@@ -7,6 +7,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibInternet.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibProcessi.h"
 #include "frame/LibUtils.h"
 #include "platform/IniFile.h"
 #include "platform/UiService.h"
@@ -311,13 +312,13 @@ QString UrlGestioneControlliTelematici()
 
 // ---------------------------------------------------------------- the update
 
-bool TAggiornamentoControlli::ScaricaAgenzia(const QString& url, QStringList& righe, bool silenzioso)
+bool TAggiornamentoControlli::ScaricaAgenzia(const QString& url, QStringList& righe, QString& copia, bool silenzioso)
 {
     righe.clear();
     const QString nomeLocale = NomeFileLocaleDaUrl(url);
     if (nomeLocale.isEmpty())
         return false;
-    const QString copia = CartellaControlli() + QFileInfo(nomeLocale).completeBaseName() + QStringLiteral(".txt");
+    copia = CartellaControlli() + QFileInfo(nomeLocale).completeBaseName() + QStringLiteral(".txt");
     QFile::remove(copia);
     if (!GetInetFileURL(url, copia, {}, {SITO_AGENZIA}))
         return false;
@@ -373,9 +374,9 @@ bool TAggiornamentoControlli::LoadInfo(bool Silenzioso, bool Dimensioni)
         return false;
     }
     Esclusi = gestione.sectionKeys(QStringLiteral("ControlliDaEscludere"));
-    if (!ScaricaAgenzia(linkControlli, RigheControlli, Silenzioso))
+    if (!ScaricaAgenzia(linkControlli, RigheControlli, FileControlli, Silenzioso))
         return false;
-    if (!ScaricaAgenzia(linkIndice, RigheIndice, Silenzioso) && Silenzioso)
+    if (!ScaricaAgenzia(linkIndice, RigheIndice, FileIndice, Silenzioso) && Silenzioso)
         return false;
 
     const QVector<TRigaControlli> tabella = LeggiTabellaControlli();
@@ -618,12 +619,20 @@ public:
         bottone(QStringLiteral("Elimina controllo"), [this] { Elimina(); });
         auto* riscarica = bottone(QStringLiteral("Riscarica controlli"), [this] { Riscarica(); });
         riscarica->setToolTip(QStringLiteral("Riscarica tutti i controlli"));
+        bottone(QStringLiteral("Apri file controlli"), [this] { Apri(m_a.FileControlli); });
+        bottone(QStringLiteral("Apri file indice"), [this] { Apri(m_a.FileIndice); });
+        bottone(QStringLiteral("Apri cartella controlli"), [] { RunShellOpen(CartellaControlli()); });
         l->addLayout(bottoni);
         Stato = new QLabel(this);
         l->addWidget(Stato);
         resize(800, 500);
     }
 
+    static void Apri(const QString& file)
+    {
+        if (!file.isEmpty() && QFileInfo::exists(file))
+            RunShellOpen(file);
+    }
     void Verifica()
     {
         if (m_a.InCorso) {

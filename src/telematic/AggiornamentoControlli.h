@@ -97,11 +97,14 @@ public:
     QStringList RigheControlli;
     QStringList RigheIndice;
     QStringList Esclusi;
+    // The local copies of the agency's two files.
+    QString FileControlli;
+    QString FileIndice;
     bool StopRichiesto = false;
     bool InCorso = false;
 
 private:
-    bool ScaricaAgenzia(const QString& url, QStringList& righe, bool silenzioso);
+    bool ScaricaAgenzia(const QString& url, QStringList& righe, QString& copia, bool silenzioso);
     bool AggiornaModulo(TVoce& voce, const std::function<bool(const QString& Url)>& continua);
 };
 

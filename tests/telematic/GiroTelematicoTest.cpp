@@ -6,8 +6,13 @@
 
 #include "database/LibDBApi.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
+#include "mainwindow/LibMenuComune.h"
 #include "frame/LibMessaggi.h"
 #include "telematic/ControlloTelematico.h"
+#include "telematic/LibRegTelForm.h"
+#include "telematic/LibServiziTelematici.h"
+#include "telematic/LinkCarnelis.h"
 #include "telematic/RegistroTelematici.h"
 #include "telematic/RicevuteTelematiche.h"
 
@@ -231,4 +236,23 @@ TEST_P(GiroTelematico, RicevuteFiltrateEFileIncompletiNonRegistrati)
     scriviFile(vecchia, Ricevuta('P', "77025", "20240310", "1015", "0102_0001_770.tel", {{CF1}}));
     EXPECT_FALSE(VerificaFileRicevutaArchivio(vecchia));
     EXPECT_TRUE(VerificaFileRicevuta(vecchia));
+}
+
+TEST(ServiziTelematici, ComandiDelGiroInstallati)
+{
+    testsupport::ScriptedUi ui;
+    ResetComandiComuni();
+    InstallaServiziTelematici();
+    for (int id : {MENU_FIRMA_DICHIARAZIONE, MENU_LETTERA_IMPEGNO, MENU_ACQUISISCI_RICEVUTE, MENU_RICEVUTE_CARNELIS,
+                   MENU_LOGIN_CARNELIS, MENU_AVVIA_CARNELIS, MENU_AGGIORNA_CONTROLLI})
+        EXPECT_TRUE(MotivoComandoNonDisponibile(id).isEmpty()) << id;
+    EXPECT_FALSE(MotivoComandoNonDisponibile(MENU_STATO_INVII).isEmpty()) << "the status list is not built";
+    EXPECT_TRUE(bool(FrameHooks().CheckAggiornamentoControlliTelematici));
+    EseguiMenuComune(MENU_AVVIA_CARNELIS);
+    ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QString::fromUtf8(MSG_CARNELIS_NON_INSTALLATO));
+    ResetComandiComuni();
+    FrameHooks().CheckAggiornamentoControlliTelematici = nullptr;
+    GetPathCarnelisHook = nullptr;
+    EsportaFileInCarnelisHook = nullptr;
 }
