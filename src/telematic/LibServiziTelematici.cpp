@@ -1,8 +1,13 @@
 #include "telematic/LibServiziTelematici.h"
 
+#include "frame/LibHooks.h"
 #include "mainwindow/LibMenuComune.h"
+#include "telematic/AggiornamentoControlli.h"
+#include "telematic/LettereImpegno.h"
 #include "telematic/LibFileTelematicoForm.h"
 #include "telematic/LibRegTelForm.h"
+#include "telematic/LinkCarnelis.h"
+#include "telematic/RicevuteTelematiche.h"
 
 void InstallaServiziTelematici()
 {
@@ -10,5 +15,15 @@ void InstallaServiziTelematici()
     InstallaComandoComune(MENU_VISUALIZZATORE_TELEMATICO, [] { OpenDisplayTelematicoForm(); });
     InstallaComandoComune(MENU_STAMPA_FILE_TELEMATICO, [] { StampaFileTelematico(); });
     InstallaComandoComune(MENU_UNIONE_TELEMATICI, [] { UnisciFilesTelematici(); });
+    InstallaComandoComune(MENU_FIRMA_DICHIARAZIONE, [] { FirmaAutomatica(); });
+    InstallaComandoComune(MENU_LETTERA_IMPEGNO, [] { StampaLettereImpegno(); });
+    InstallaComandoComune(MENU_ACQUISISCI_RICEVUTE, [] { ElaboraRicevuteEntratel(); });
+    InstallaComandoComune(MENU_RICEVUTE_CARNELIS, [] { ImportaRicevuteArchivioCarnelis(); });
+    InstallaComandoComune(MENU_LOGIN_CARNELIS, [] { LoginCarnelis(); });
+    InstallaComandoComune(MENU_AVVIA_CARNELIS, [] { AvviaCarnelis(); });
+    InstallaComandoComune(MENU_AGGIORNA_CONTROLLI, [] { OpenAggiornamentoControlliTelematiciForm(); });
+    GetPathCarnelisHook = [] { return GetPathCarnelis(); };
+    EsportaFileInCarnelisHook = [](const QString& NomeFile) { return EsportaFileInCarnelis(NomeFile); };
     InstallaGetPathCarnelis([] { return GetPathCarnelisHook ? GetPathCarnelisHook() : QString(); });
+    FrameHooks().CheckAggiornamentoControlliTelematici = [] { CheckAggiornamentoControlliTelematici(); };
 }

@@ -1,0 +1,127 @@
+#include "telematic/LettereImpegno.h"
+
+#include "database/LibDBApi.h"
+#include "database/LibDBKey.h"
+#include "database/LibResUtils.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "mainwindow/LibBatchForm.h"
+#include "telematic/LibPdf.h"
+#include "telematic/RegistroTelematici.h"
+
+namespace {
+
+constexpr int ID_RES_ANAGRAFICA_UNICA = 0;
+
+QString TabellaDichiaranti()
+{
+    return GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno);
+}
+
+// "surname name" of the code in the single registry; nullopt when it has no row.
+std::optional<QString> NominativoAnagrafica(const QString& codFisc)
+{
+    const QString tabella = GetNomeTabella(ID_RES_ANAGRAFICA_UNICA, meNessuno);
+    if (tabella.isEmpty() || codFisc.isEmpty())
+        return std::nullopt;
+    const TIstruzioneSQL condizione = SQLCondizioneTesto(QStringLiteral("key1"), opUguale, codFisc);
+    if (SQLGetCount(tabella, QStringLiteral("key1"), condizione, 0).toInt() <= 0)
+        return std::nullopt;
+    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("cogn_rag_s"), QStringLiteral("nome")}) + SQLFrom(tabella)
+                               + SQLWhere(condizione));
+    if (!q)
+        return std::nullopt;
+    QString nominativo;
+    if (q->RecordCount() > 0)
+        nominativo = q->Fields(0).AsString().trimmed() + QLatin1Char(' ') + q->Fields(1).AsString().trimmed();
+    ChiudiDataSet(q);
+    return nominativo;
+}
+
+} // namespace
+
+void FirmaAutomatica()
+{
+    if (ViewQueryMessaggioRigheSemplice({QStringLiteral("Con questa funzione viene barrato automaticamente"),
+                                         QStringLiteral("il flag della FIRMA della dichiarazione, inoltre"),
+                                         QStringLiteral("se il campo DATA IMPEGNO risulta compilato viene"),
+                                         QStringLiteral("barrato il flag della FIRMA dell'intermediario"),
+                                         QStringLiteral("Vuoi continuare....?")},
+                                        QStringLiteral("Firma automatica"), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_NO)
+        != MR_YES)
+        return;
+    ExecuteBatchForm(firma, true, QStringList(), true, true, false, QString(), QStringLiteral("Selezione"), false,
+                     QStringLiteral("key1"), TabellaDichiaranti());
+}
+
+void StampaLettereImpegno()
+{
+    InitPdfTotale();
+    const bool fatto = ExecuteBatchForm(LetteraImpegno, true, QStringList(), true, false, false,
+                                        QStringLiteral("&Archivia"), QStringLiteral("Selezione"), false,
+                                        QStringLiteral("key1"), TabellaDichiaranti());
+    DonePdfTotale(fatto);
+}
+
+int LetteraImpegno(const QString& CodFisc, bool Checked, bool DocuWare)
+{
+    try {
+        const QString tabella = TabellaDichiaranti();
+        if (tabella.isEmpty())
+            return 0;
+        TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("*")}) + SQLFrom(tabella)
+                                   + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, CodFisc)));
+        if (!q)
+            return 0;
+        if (q->RecordCount() == 0) {
+            ChiudiDataSet(q);
+            return 0;
+        }
+        auto campo = [q](const char* nome) {
+            TField* f = q->FindField(QString::fromLatin1(nome));
+            return f ? f->AsString().trimmed() : QString();
+        };
+        const QString intermediario = campo("key4");
+        const QString tipoImpegno = campo("key6");
+        const QString dataImpegno = campo("key5");
+        ChiudiDataSet(q);
+        if (intermediario.isEmpty())
+            return 0;
+
+        const QString codice = PrgConf.CurrDich.CodFiscReale.isEmpty() ? CodFisc : PrgConf.CurrDich.CodFiscReale;
+        QString filePdf;
+        FastInizializzaPdf(PrgConf.AppInfo.Sigla, codice, QStringLiteral("Impegno"), Checked, DocuWare, filePdf);
+        fastInitpagepdf(QString::fromLatin1(MODELLO_LETTERA_IMPEGNO), QStringLiteral(" "), 0, true);
+        auto scrivi = [](const char* box, const QString& valore, quint8 allineamento) {
+            FastScrivodatopdf(QString::fromLatin1(box), valore, false, allineamento, 10, false, 0);
+        };
+        scrivi("1", PrgConf.AppInfo.Titolo, 1);
+        scrivi("2", QStringLiteral("2025"), 1);
+        scrivi("4", intermediario, 0);
+        const std::optional<QString> nomeIntermediario = NominativoAnagrafica(intermediario);
+        if (nomeIntermediario)
+            scrivi("3", *nomeIntermediario, 0);
+        else
+            ViewMessaggioTesto(QStringLiteral("I dati dell'intermediario non sono presenti in Anagrafica Unica"),
+                               QString(), MSG_KIND_ERRORE);
+        if (tipoImpegno == QStringLiteral("C") || tipoImpegno == QStringLiteral("1"))
+            scrivi("5", QStringLiteral("X"), 1);
+        if (tipoImpegno == QStringLiteral("A") || tipoImpegno == QStringLiteral("2"))
+            scrivi("6", QStringLiteral("X"), 1);
+        const std::optional<QString> nomeDichiarante = NominativoAnagrafica(CodFisc);
+        if (nomeDichiarante)
+            scrivi("7", *nomeDichiarante, 0);
+        else
+            ViewMessaggioTesto(QStringLiteral("I dati del dichiarante non sono presenti in Anagrafica Unica"),
+                               QString(), MSG_KIND_ERRORE);
+        scrivi("8", CodFisc, 0);
+        scrivi("9", dataImpegno, 1);
+        FastDonePagePdf(filePdf, 1, false);
+        QString descrittore;
+        GetDatiDichiarantePdf(CodFisc, descrittore);
+        FastGeneraMostraPdf(filePdf, descrittore);
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("LetteraImpegno"), {QStringLiteral("CodFisc: ") + CodFisc});
+    }
+    return 0;
+}

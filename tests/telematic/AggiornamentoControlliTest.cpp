@@ -1,0 +1,247 @@
+// Control-module updates: the agency's line syntax, versions, local names, and an
+// update served by an HTTP server on loopback, on both engines, including downloads
+// that fail half-way or bring an error page.
+
+#include "GiroTelematicoSupport.h"
+
+#include "database/LibDBApi.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "telematic/AggiornamentoControlli.h"
+#include "telematic/ControlloTelematico.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+// Serves fixed bodies by path; "tronca" announces the whole body and closes after ten bytes.
+class ServerProva : public QTcpServer {
+public:
+    ServerProva()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { rispondi(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:") + QString::number(serverPort()) + path;
+    }
+    QHash<QString, QByteArray> corpi;
+    QStringList tronca;
+    QStringList richieste;
+
+private:
+    void rispondi(QTcpSocket* s)
+    {
+        m_ricevuto[s] += s->readAll();
+        if (!m_ricevuto[s].contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> prima = m_ricevuto.take(s).split('\n').value(0).trimmed().split(' ');
+        const QString path = QString::fromLatin1(prima.value(1));
+        richieste << path;
+        if (!corpi.contains(path)) {
+            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+            return;
+        }
+        const QByteArray corpo = corpi.value(path);
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: "
+                 + QByteArray::number(corpo.size()) + "\r\n\r\n");
+        s->write(tronca.contains(path) ? corpo.left(10) : corpo);
+        s->disconnectFromHost();
+    }
+    QHash<QTcpSocket*, QByteArray> m_ricevuto;
+};
+
+QByteArray Leggi(const QString& nome)
+{
+    QFile f(nome);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class AggiornamentoControlli : public GiroTelematicoTest {
+protected:
+    void SetUp() override
+    {
+        GiroTelematicoTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(server.isListening());
+        PrgConf.UpgradeInfo.UrlFileIni = server.url(QStringLiteral("/aggiornamenti/versione.ini"));
+        pubblica(QStringLiteral("10"), QStringLiteral("/jar/ctrl770v10.jar"));
+    }
+    // The management file, the controls file and the index publishing one version.
+    void pubblica(const QString& versione, const QString& pathJar)
+    {
+        server.corpi[QStringLiteral("/uptxt/GestioneControlliTelematici.txt")] =
+            ("[Globale]\r\nLinkControlli=" + server.url(QStringLiteral("/ae/controlli.json")) + "\r\nLinkIndice="
+             + server.url(QStringLiteral("/ae/indice.json")) + "\r\n[ControlliDaEscludere]\r\nF24A0=1\r\n")
+                .toUtf8();
+        server.corpi[QStringLiteral("/ae/controlli.json")] =
+            ("{\"CodiceFornitura\":\"77025\",\"Descrizione\":\"Modello 770/2025\",\"Link\":\"" + server.url(pathJar)
+             + "\",\"MainControllo\":\"prova.controllo.Controllo770\",\"MainDiagnostico\":\"prova.controllo.Visualizza770\"}\r\n"
+               "{\"CodiceFornitura\":\"F24A0\",\"Descrizione\":\"F24\",\"Link\":\""
+             + server.url(QStringLiteral("/jar/f24.jar")) + "\"}\r\n")
+                .toUtf8();
+        server.corpi[QStringLiteral("/ae/indice.json")] =
+            ("{\"CodiceFornitura\":\"77025\",\"DataPubblicazione\":\"3/2/2025\",\"OraPubblicazione\":\"10.30\",\"Link\":\""
+             + server.url(pathJar) + "\",\"Versione\":\"" + versione + "\",\"DataVersione\":\"01/02/2025\"}\r\n")
+                .toUtf8();
+        server.corpi[pathJar] = Leggi(ModuloProvaCompilato() + QStringLiteral("ctrl770.jar"));
+    }
+    QString colonna(const char* nome)
+    {
+        return valore(TIstruzioneSQL(QStringLiteral("select ") + QString::fromLatin1(nome)
+                                         + QStringLiteral(" from tel_controlli where key1 = '77025'"),
+                                     {}))
+            .toString();
+    }
+    QString fornituraProva()
+    {
+        const QString path = PrgConf.Dirs.TelematiciTemp + QStringLiteral("0102_0001_770.tel");
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(testsupport::FixturesDir() + QStringLiteral("/telematico/fornitura-prova.tel"), path));
+        return path;
+    }
+    ServerProva server;
+};
+DZ_DB_TEST_SUITE(AggiornamentoControlli);
+
+} // namespace
+
+TEST(RigheControlli, LetturaDelleRigheDellAgenzia)
+{
+    TRecordControllo c;
+    ASSERT_TRUE(LeggiRecordControllo(
+        QStringLiteral("{\"codicefornitura\":\"77025\", \"Descrizione\":\"Modello 770\", \"Link\":\"https://ae.example/a/ctrl.jar\","
+                       "https://ae.example/b/supp2.jar, \"MainControllo\":\"x.Controllo\"}"),
+        c));
+    EXPECT_EQ(c.CodiceFornitura, QStringLiteral("77025"));
+    EXPECT_EQ(c.Link1, QStringLiteral("https://ae.example/a/ctrl.jar"));
+    EXPECT_EQ(c.Link2, QStringLiteral("https://ae.example/b/supp2.jar"));
+    EXPECT_EQ(c.NomeFileJar2, QStringLiteral("supp2.jar"));
+    EXPECT_EQ(c.MainControllo, QStringLiteral("x.Controllo"));
+    EXPECT_FALSE(LeggiRecordControllo(QStringLiteral("{\"CodiceFornitura\":\"77025\",\"Link\":\"http://x/a.jar\"}"), c));
+
+    TRecordIndice i;
+    ASSERT_TRUE(LeggiRecordIndice(QStringLiteral("{\"CodiceFornitura\":\"77025\",\"DataPubblicazione\":\"3/2/2025\","
+                                                 "\"OraPubblicazione\":\"10.30\",\"Link\":\"http://x/a.jar\"}"),
+                                  i));
+    EXPECT_EQ(i.DataPubblicazione, QStringLiteral("20250203"));
+    EXPECT_EQ(i.OraPubblicazione, QStringLiteral("1030"));
+
+    EXPECT_TRUE(VerificaRigheFile({QStringLiteral("{a}"), QStringLiteral(" {b} ")}));
+    EXPECT_FALSE(VerificaRigheFile({QStringLiteral("{a}"), QStringLiteral("<html>")}));
+
+    EXPECT_GT(ConfrontaVersioneControllo(QStringLiteral("10"), QStringLiteral("9")), 0);
+    EXPECT_GT(ConfrontaVersioneControllo(QStringLiteral("1.10"), QStringLiteral("1.9")), 0);
+    EXPECT_EQ(ConfrontaVersioneControllo(QStringLiteral("2.0"), QStringLiteral("2")), 0);
+    EXPECT_LT(ConfrontaVersioneControllo(QStringLiteral("9"), QStringLiteral("10")), 0);
+
+    const struct {
+        const char* url;
+        const char* nome;
+    } nomi[] = {
+        {"https://ae.example/a/ctrl770.jar", "ctrl770.jar"},
+        {"https://ae.example/a/ctrl770.jar?x=1#y", "ctrl770.jar"},
+        {"https://ae.example/a/..%2F..%2Fetc%2Fpasswd", "etc_passwd"},
+        {"https://ae.example/a/.nascosto.jar", "nascosto.jar"},
+        {"https://ae.example/a/nome con spazi;rm.jar", "nome_con_spazi_rm.jar"},
+        {"https://ae.example/", ""},
+    };
+    for (const auto& n : nomi)
+        EXPECT_EQ(NomeFileLocaleDaUrl(QString::fromUtf8(n.url)), QString::fromUtf8(n.nome)) << n.url;
+}
+
+TEST_P(AggiornamentoControlli, NuovaVersioneInstallataLaVecchiaResisteAiDownloadFalliti)
+{
+    installaModuloProva(QStringLiteral("ctrl770v9.jar"));
+    const QString cartella = PrgConf.Dirs.ControlliTelematici;
+
+    // a download cut half-way, then one that brings an error page: the old module stays
+    for (const char* guasto : {"tronca", "pagina"}) {
+        SCOPED_TRACE(guasto);
+        if (QByteArray(guasto) == "tronca")
+            server.tronca = {QStringLiteral("/jar/ctrl770v10.jar")};
+        else {
+            server.tronca.clear();
+            server.corpi[QStringLiteral("/jar/ctrl770v10.jar")] = "<html>non trovato</html>";
+        }
+        TAggiornamentoControlli a;
+        ASSERT_TRUE(a.LoadInfo());
+        ASSERT_EQ(a.Voci.size(), 1) << "the excluded supply code is not listed";
+        EXPECT_TRUE(a.Voci[0].DaAggiornare) << "version 10 is newer than 9";
+        QStringList chiesti;
+        a.AggiornaControlliTelematici([&chiesti](const QString& url) {
+            chiesti << url;
+            return true;
+        });
+        EXPECT_TRUE(a.Voci[0].Stato.startsWith(QStringLiteral("Download non disponibile: riprovare più tardi ctrl770v10.jar")))
+            << a.Voci[0].Stato.toStdString();
+        EXPECT_TRUE(QFile::exists(cartella + QStringLiteral("ctrl770v9.jar")));
+        EXPECT_FALSE(QFile::exists(cartella + QStringLiteral("ctrl770v10.jar")));
+        EXPECT_EQ(QDir(cartella).entryList({QStringLiteral("*.scarico")}, QDir::Files), QStringList());
+        EXPECT_EQ(colonna("nomejar"), QStringLiteral("ctrl770v9.jar"));
+        EXPECT_EQ(colonna("versione"), QStringLiteral("9"));
+        EXPECT_EQ(EseguiControlloTelematico(fornituraProva(), QStringLiteral("77025")), 1) << "the old module still runs";
+    }
+
+    // the whole archive arrives: it replaces the old one, the support archive stays
+    pubblica(QStringLiteral("10"), QStringLiteral("/jar/ctrl770v10.jar"));
+    TAggiornamentoControlli a;
+    ASSERT_TRUE(a.LoadInfo());
+    ASSERT_TRUE(a.AggiornaControlliTelematici());
+    EXPECT_EQ(a.Voci[0].Stato, QStringLiteral("Download completato ctrl770v10.jar"));
+    EXPECT_FALSE(QFile::exists(cartella + QStringLiteral("ctrl770v9.jar")));
+    EXPECT_TRUE(QFile::exists(cartella + QStringLiteral("ctrl770v10.jar")));
+    EXPECT_TRUE(QFile::exists(cartella + QStringLiteral("SuppTelem.jar")));
+    EXPECT_EQ(colonna("nomejar"), QStringLiteral("ctrl770v10.jar"));
+    EXPECT_EQ(colonna("versione"), QStringLiteral("10"));
+    EXPECT_EQ(colonna("datapubblica"), QStringLiteral("202502031030"));
+    EXPECT_EQ(colonna("dataversione"), QStringLiteral("20250201"));
+    ASSERT_TRUE(a.LoadInfo());
+    EXPECT_FALSE(a.Voci[0].DaAggiornare) << "up to date, sizes included";
+    EXPECT_EQ(EseguiControlloTelematico(fornituraProva(), QStringLiteral("77025")), 1);
+
+    // downloading them all again never deletes the support archive
+    a.ResetControlliTelematici();
+    EXPECT_TRUE(QFile::exists(cartella + QStringLiteral("SuppTelem.jar")));
+    EXPECT_FALSE(QFile::exists(cartella + QStringLiteral("ctrl770v10.jar")));
+    ASSERT_TRUE(a.LoadInfo());
+    EXPECT_TRUE(a.Voci[0].DaAggiornare);
+}
+
+TEST_P(AggiornamentoControlli, ControlloAllAvvio)
+{
+    installaModuloProva(QStringLiteral("ctrl770v10.jar"));
+    esegui(TIstruzioneSQL(QStringLiteral("update tel_controlli set versione = '10', datapubblica = '202502031030', "
+                                         "dataversione = '20250201'"),
+                          {}));
+    // up to date: no question
+    CheckAggiornamentoControlliTelematici();
+    EXPECT_EQ(ui->count(QStringLiteral("question")), 0);
+    EXPECT_TRUE(server.richieste.contains(QStringLiteral("/ae/indice.json")));
+
+    // a newer version offers the update; No leaves everything as it was
+    pubblica(QStringLiteral("11"), QStringLiteral("/jar/ctrl770v11.jar"));
+    ui->questionAnswers.push_back(MR_NO);
+    CheckAggiornamentoControlliTelematici();
+    ASSERT_NE(ui->last(QStringLiteral("question")), nullptr);
+    EXPECT_TRUE(ui->last(QStringLiteral("question"))->text.startsWith(QStringLiteral("Attenzione: controlli telematici da aggiornare.")));
+    EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0);
+
+    // without a telematic supply code nothing is asked of the server
+    server.richieste.clear();
+    PrgConf.AppInfo.SiglaTel.clear();
+    CheckAggiornamentoControlliTelematici();
+    EXPECT_TRUE(server.richieste.isEmpty());
+}
