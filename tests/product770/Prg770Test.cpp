@@ -187,7 +187,7 @@ TEST_F(Prg770Test, CommandsWithoutTheirEntryAreDisabledWithTheReasonUntilInstall
         ASSERT_NE(item, nullptr) << id;
         const QString motivo = MotivoComandoPrgNonDisponibile(id);
         EXPECT_EQ(item->isEnabled(), motivo.isEmpty()) << id;
-        EXPECT_EQ(item->toolTip(), motivo) << id;
+        EXPECT_EQ(item->statusTip(), motivo) << id;
     }
     TBarItem* generazione = voce(MENU_PRG_GENERAZIONE);
     EXPECT_FALSE(generazione->isEnabled());
@@ -200,7 +200,7 @@ TEST_F(Prg770Test, CommandsWithoutTheirEntryAreDisabledWithTheReasonUntilInstall
     int eseguito = 0;
     InstallaComandoPrg(MENU_PRG_GENERAZIONE, [&eseguito] { ++eseguito; });
     EXPECT_TRUE(generazione->isEnabled());
-    EXPECT_TRUE(generazione->toolTip().isEmpty());
+    EXPECT_TRUE(generazione->statusTip().isEmpty());
     menu(MENU_PRG_GENERAZIONE);
     EXPECT_EQ(eseguito, 1);
     EXPECT_TRUE(messaggi().isEmpty());
