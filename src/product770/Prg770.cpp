@@ -8,11 +8,15 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibServiziFrame.h"
-#include "mainwindow/LibMainForm.h"
 #include "mainwindow/LibInfoSocieta.h"
 #include "mainwindow/LibListEditDBGridForm.h"
+#include "mainwindow/LibMainForm.h"
 #include "mainwindow/LibMenuComune.h"
+#include "masks/LibAnagraficaUnica.h"
+#include "masks/LibDichiarazioneAnno.h"
 #include "masks/LibServiziMaschere.h"
+#include "product770/Frontespizio770.h"
+#include "product770/Quadri770.h"
 #include "telematic/LibServiziTelematici.h"
 
 void InstallaServiziPrg()
@@ -54,25 +58,16 @@ void ImpostaSelezioneDichiarantePrg()
     PrgConf.CurrDich.NomeCampoNome = QStringLiteral("nome");
 }
 
-void CreaMenuPrg()
+namespace {
+
+void dopoCreazioneTabella(int IdRes)
 {
-    if (!FrameHooks().AggiungiSchedaRibbon)
-        return;
-    TVoceRibbon novita;
-    novita.caption = QStringLiteral("Novità");
-    novita.id = MENU_PRG_NOVITA;
-    TVoceRibbon istruzioni;
-    istruzioni.caption = QStringLiteral("Istruzioni ministeriali");
-    istruzioni.id = MENU_PRG_ISTRUZIONI;
-    TVoceRibbon modelli;
-    modelli.caption = QStringLiteral("Modelli ministeriali");
-    modelli.id = MENU_PRG_MODELLI_MINISTERIALI;
-    TSchedaRibbon home;
-    home.caption = QStringLiteral("Home");
-    home.gruppi << TGruppoRibbon{QStringLiteral("Documentazione"), {novita}}
-                << TGruppoRibbon{QStringLiteral("Istruzioni Modelli"), {istruzioni, modelli}};
-    FrameHooks().AggiungiSchedaRibbon(home);
+    TrascoAnagraficaAltriDati(IdRes);
+    RicostuisciStatusCompletoByIdFile(IdRes);
+    ImpostaStatoSQAnnoPrecedente(IdRes, {});
 }
+
+} // namespace
 
 int PrgHandleEvent(unsigned Msg, int wParam, int, THandleEventParams&)
 {
@@ -84,13 +79,31 @@ int PrgHandleEvent(unsigned Msg, int wParam, int, THandleEventParams&)
     case MSG_INIT_PRG:
         ImpostaSelezioneDichiarantePrg();
         CreaMenuPrg();
-        // the tabs every program of the suite shares, after the product's own
-        CreaMenuStampe();
-        CreaMenuTelematico();
-        CreaMenuArchivi();
+        break;
+    case MSG_INIT_SQ_FORM:
+        CreaMenuSQPrg();
+        break;
+    case MSG_ON_NEW_DICH:
+        ApriFrontespizio();
         break;
     case MSG_ON_MENU:
+        EseguiMenuPrg(wParam);
         EseguiMenuComune(wParam);
+        break;
+    case MSG_OPEN_MASKFORM:
+        ApriMaskFormPrg(wParam);
+        break;
+    case MSG_MODIFICA_AU:
+        ApriModificaAnagraficaUnica();
+        break;
+    case MSG_AFTER_CREATE_FILE_DBF:
+        dopoCreazioneTabella(wParam);
+        break;
+    case MSG_RUN_EXPO:
+        EseguiMenuPrg(COMANDO_PRG_ESPORTAZIONE);
+        break;
+    case MSG_DONE_PRG:
+        ResetCancellaPercipiente();
         break;
     default:
         break;

@@ -1,0 +1,121 @@
+#pragma once
+// The sections of the 770 return: the register that maps each mask code of the section
+// tree to its table, layout version and handler; the entries that open the masks; the
+// section handlers with what every section shares (the extinct subject's field and its
+// lookups); the mask of the extinct subjects.
+
+#include "frame/LibHandleEvent.h"
+
+#include <QList>
+#include <QString>
+
+// Table ids of the sections.
+inline constexpr int ID_RES_FRONTESPIZIO_770 = 3;
+inline constexpr int ID_RES_SF = 50;
+inline constexpr int ID_RES_SG = 51;
+inline constexpr int ID_RES_SH = 52;
+inline constexpr int ID_RES_SI = 53;
+inline constexpr int ID_RES_SK = 54;
+inline constexpr int ID_RES_SL = 55;
+inline constexpr int ID_RES_SM = 56;
+inline constexpr int ID_RES_SO = 57;
+inline constexpr int ID_RES_SP = 58;
+inline constexpr int ID_RES_SQ = 59;
+inline constexpr int ID_RES_SOGGETTI_ESTINTI = 63;
+inline constexpr int ID_RES_ST3 = 64; // ST rows 26-37
+inline constexpr int ID_RES_ST2 = 65; // ST rows 38-49
+inline constexpr int ID_RES_SS = 66;
+inline constexpr int ID_RES_DI = 67;
+inline constexpr int ID_RES_SY = 68;
+inline constexpr int ID_RES_ST = 82;
+inline constexpr int ID_RES_SV = 83;
+inline constexpr int ID_RES_SX = 84;
+
+// The instructions document of every section ("qrt-2025-istr.pdf").
+inline constexpr int INDICE_ISTRUZIONI_770 = 7;
+
+// How the extinct subject's button looks the subjects up.
+enum class TLookupEstinti {
+    Nessuno,
+    // VediTabellaSoggettiEstinti: "Soggetti estinti"
+    Dichiarante,
+    // "Tabella soggetti estinti"; the current declaration's subjects as well
+    TabellaSoggetti,
+};
+
+// One row of the register.
+struct TQuadro770 {
+    int CodiceMaschera;
+    QString Sigla;
+    int IdRes;
+    QString Versione;
+    bool Flag;
+    THandleEventCallBack Gestore;
+    // The extinct subject's field (0: none) and its lookup.
+    int IdMaskEstinto;
+    TLookupEstinti Lookup;
+    // Whether leaving the extinct subject's field checks it.
+    bool ControlloUscita;
+};
+
+// Every section opened from the tree, in the register's order (frontispiece first).
+const QList<TQuadro770>& RegistroQuadri770();
+// The row of a mask code; null when the code opens nothing.
+const TQuadro770* QuadroDaCodice(int CodiceMaschera);
+
+// Opens the section of the mask code for the current declarant; an unknown code opens
+// nothing (false).
+bool ApriMaskFormPrg(int CodiceMaschera);
+
+// ---- entries: each opens its mask and answers CreateMaskForm's result
+bool ApriQuadroSF();
+bool ApriQuadroSG();
+bool ApriQuadroSH();
+bool ApriQuadroSI();
+bool ApriQuadroSK();
+bool ApriQuadroSL();
+bool ApriQuadroSM();
+bool ApriQuadroSO();
+bool ApriQuadroSP();
+bool ApriQuadroSQ();
+bool ApriQuadroST();
+bool ApriQuadroST2();
+bool ApriQuadroST3();
+bool ApriQuadroSX();
+bool ApriQuadroSS();
+bool ApriQuadroSY();
+bool ApriQuadroSV();
+bool ApriQuadroDI();
+bool ApriSoggettiEstinti();
+
+// ---- handlers of the mask events
+int GestioneQuadroSF(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSG(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSH(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSI(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSK(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSL(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSM(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSO(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSP(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSQ(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroST(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroST2(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroST3(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSX(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSS(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSY(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroSV(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneQuadroDI(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+int GestioneSoggettiEstinti(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
+
+// ---- the field rules' routing
+// The mode of a field event as the section rules receive it.
+enum TModoCampo : int { mcEntrata = 0, mcUscita = 1, mcTasto = 2, mcBottone = 3, mcClick = 4 };
+// The mode of a mask event; -1 for an event that is no field event.
+int ModoCampo(unsigned Msg);
+
+// ---- the extinct subjects
+// Lets the operator pick one of the current declarant's extinct subjects and writes its
+// codice fiscale into the field; nothing is shown when the declarant has none.
+void VediTabellaSoggettiEstinti(int IdMask);

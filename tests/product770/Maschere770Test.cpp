@@ -1,0 +1,303 @@
+// The 770's masks as the operator meets them, on the shipped definitions and both
+// engines: the frontispiece of a new declarant filled, refused without its kind of
+// submission, saved and reopened with its section boxes; sections opened from the
+// tree by their mask code, one value typed, saved and found again.
+
+#include "database/DefinizioniSupport.h"
+#include "database/LibDBApi.h"
+#include "database/LibLockBackend.h"
+#include "database/LibLockUtils.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
+#include "frame/LibMessaggi.h"
+#include "masks/LibAnagraficaUnica.h"
+#include "masks/LibMaskApi.h"
+#include "masks/LibMaskForm.h"
+#include "masks/LibMaskObjs.h"
+#include "masks/LibServiziMaschere.h"
+#include "product770/Frontespizio770.h"
+#include "product770/Prg770.h"
+#include "product770/Quadri770.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+// ROSSI MARIO, born in Rome on 1/1/1980.
+const QString CF = QStringLiteral("RSSMRA80A01H501U");
+const QString CF_ESTINTO = QStringLiteral("BNCLRA85B42F205X");
+
+void processa()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+TMaskObj* campo(TMaskForm& f, int idMask)
+{
+    for (TMaskObj* o : f.MaskObjList)
+        if (o->ResInfoData().IdMask == idMask && o->InputControl())
+            return o;
+    ADD_FAILURE() << "campo " << idMask << " assente";
+    return nullptr;
+}
+
+QString testo(TMaskForm& f, int idMask)
+{
+    TMaskObj* o = campo(f, idMask);
+    return o ? o->AsString().trimmed() : QString();
+}
+
+void tasto(TMaskForm& f, int key)
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w || w->window() != &f)
+        w = &f;
+    QTest::keyClick(w, Qt::Key(key));
+    processa();
+}
+
+// Gives the field the focus, replaces its text by typing, and leaves it with Tab.
+void scrivi(TMaskForm& f, int idMask, const QString& valore)
+{
+    TMaskObj* o = campo(f, idMask);
+    if (!o)
+        return;
+    QWidget* c = o->InputControl();
+    c->setFocus();
+    processa();
+    if (auto* le = qobject_cast<QLineEdit*>(c))
+        le->selectAll();
+    QTest::keyClicks(c, valore);
+    QTest::keyClick(c, Qt::Key_Tab);
+    processa();
+}
+
+std::function<int(QDialog&)> sullaMaschera(const std::function<void(TMaskForm&)>& script)
+{
+    return [script](QDialog& d) {
+        auto* f = dynamic_cast<TMaskForm*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        processa();
+        script(*f);
+        processa();
+        if (d.isVisible()) {
+            f->Esci(QDialog::Rejected);
+            processa();
+        }
+        return d.result();
+    };
+}
+
+int evento(const THandleEventCallBack& h, unsigned msg, int w = 0, int l = 0)
+{
+    THandleEventParams p;
+    return h(msg, w, l, p);
+}
+
+int prg(unsigned msg, int w = 0)
+{
+    THandleEventParams p;
+    return PrgHandleEvent(msg, w, 0, p);
+}
+
+} // namespace
+
+class Maschere770 : public DefinizioniTest {
+protected:
+    void SetUp() override
+    {
+        DefinizioniTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QDir dati(QStringLiteral(DZ_DATA_DIR));
+        for (const QString& n :
+             dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk")}, QDir::Files)) {
+            QFile::remove(importa + n);
+            ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
+        }
+        ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
+        ImpostaIdentitaPrg();
+        ImpostaSelezioneDichiarantePrg();
+        PrgConf.AppInfo.UserName = QStringLiteral("Mario");
+        PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = false;
+        ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                        {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
+        InstallaServiziMaschere();
+        esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"),
+                              {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")}));
+        PrgConf.CurrDich.CodFiscReale = CF;
+        PrgConf.CurrDich.CodFiscEsteso = CF;
+        PrgConf.CurrDich.Cognome = QStringLiteral("ROSSI");
+        messaggi();
+    }
+    void TearDown() override
+    {
+        ResetLocks();
+        ResetAnagraficaUnica();
+        ResetFrameHooks();
+        CurrMaskForm = nullptr;
+        ClearPrgConf();
+        DefinizioniTest::TearDown();
+    }
+    QString colonna(const QString& tabella, const QString& col, int key2 = 0)
+    {
+        if (key2 == 0)
+            return valore(TIstruzioneSQL(QStringLiteral("select %1 from %2 where key1 = ?").arg(col, tabella), {CF}))
+                .toString()
+                .trimmed();
+        return valore(TIstruzioneSQL(QStringLiteral("select %1 from %2 where key1 = ? and key2 = ?").arg(col, tabella),
+                                     {CF, key2}))
+            .toString()
+            .trimmed();
+    }
+    int righe(const QString& tabella)
+    {
+        return valore(TIstruzioneSQL(QStringLiteral("select count(*) from %1 where key1 = ?").arg(tabella), {CF}))
+            .toInt();
+    }
+};
+DZ_DB_TEST_SUITE(Maschere770);
+
+TEST_P(Maschere770, FrontispieceOfANewDeclarantIsCheckedSavedAndReopened)
+{
+    // other declarants numbered 9 and 10: as text "9" would be the highest
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, key3) values (?, ?), (?, ?)"),
+                          {QStringLiteral("VRDLGU70C03F205Z"), 9, QStringLiteral("NRENNA75D44L219Y"), 10}));
+    // sections already holding rows: SF, and ST only through its rows 38-49
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_sf (key1, key2) values (?, 1)"), {CF}));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_st2 (key1, key2) values (?, 1)"), {CF}));
+
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        EXPECT_EQ(f.CurrIdRes, ID_RES_FRONTESPIZIO_770);
+        EXPECT_TRUE(IsEditModeInserimento());
+        EXPECT_EQ(evento(GestioneFrontespizio, MSG_ON_ENTER, 100), 1);
+        EXPECT_EQ(testo(f, 100), QStringLiteral("11"));
+        for (int id : {103, 104, 158})
+            EXPECT_EQ(evento(GestioneFrontespizio, MSG_ON_ENTER, id), 1) << id;
+
+        // a value list rebuilt on every entry, 111 without "4"
+        evento(GestioneFrontespizio, MSG_ON_ENTER, 111);
+        evento(GestioneFrontespizio, MSG_ON_ENTER, 111);
+        TMaskObj* situazione = campo(f, 111);
+        ASSERT_NE(situazione, nullptr);
+        EXPECT_EQ(situazione->GetCountComboBox(), 5);
+        EXPECT_FALSE(situazione->EsisteValoreInComboBox(QStringLiteral("4")));
+        EXPECT_EQ(situazione->GetDescrizioneComboBox(5, QString()), QStringLiteral("Periodo normale d’imposta"));
+        evento(GestioneFrontespizio, MSG_ON_ENTER, 172);
+        EXPECT_EQ(campo(f, 172)->GetDescrizioneComboBox(3, QString()), QStringLiteral("società di revisione contabile"));
+
+        // "correttiva" and "integrativa" exclude each other
+        SetAsStringByIdMask(106, QStringLiteral("X"), true);
+        SetAsStringByIdMask(105, QStringLiteral("X"), true);
+        evento(GestioneFrontespizio, MSG_ON_EXIT, 105);
+        EXPECT_EQ(testo(f, 106), QString());
+        SetAsStringByIdMask(106, QStringLiteral("X"), true);
+        evento(GestioneFrontespizio, MSG_ON_EXIT, 106);
+        EXPECT_EQ(testo(f, 105), QString());
+        EXPECT_EQ(testo(f, 106), QStringLiteral("X"));
+
+        // the intermediary's code has its picker
+        bool fornitori = false;
+        for (const QPushButton* b : f.findChildren<QPushButton*>())
+            fornitori = fornitori || b->toolTip().contains(QStringLiteral("Tabella Fornitori"));
+        EXPECT_TRUE(fornitori);
+
+        // no kind of submission: refused, nothing written
+        messaggi();
+        EXPECT_FALSE(f.SalvaQuadro());
+        EXPECT_TRUE(messaggi().contains(QStringLiteral("Attenzione : campo tipologia invio assente")));
+        EXPECT_EQ(righe(QStringLiteral("tbl_2025_fr")), 0);
+
+        SetAsStringByIdMask(134, QStringLiteral("1"), true);
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible()) << "\"Salva ed esci\" closes the mask";
+    }));
+    EXPECT_EQ(prg(MSG_ON_NEW_DICH), 0);
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the frontispiece opened";
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_fr"), QStringLiteral("key3")), QStringLiteral("11"));
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_fr"), QStringLiteral("tipoinvio")), QStringLiteral("1"));
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_fr"), QStringLiteral("integrativ")), QStringLiteral("X"));
+
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        EXPECT_FALSE(IsEditModeInserimento());
+        EXPECT_EQ(evento(GestioneFrontespizio, MSG_ON_ENTER, 100), 1);
+        EXPECT_EQ(testo(f, 100), QStringLiteral("11")) << "an existing declaration keeps its number";
+        EXPECT_EQ(testo(f, 158), QStringLiteral("X"));
+        EXPECT_EQ(testo(f, 118), QStringLiteral("X")) << "SF holds rows";
+        EXPECT_EQ(testo(f, 130), QStringLiteral("X")) << "ST through its rows 38-49";
+        for (int id : {119, 120, 127, 128, 129, 131, 132, 133})
+            EXPECT_EQ(testo(f, id), QString()) << id;
+    }));
+    EXPECT_EQ(prg(MSG_OPEN_MASKFORM, 100), 0);
+    EXPECT_TRUE(ui->dialogScripts.empty());
+}
+
+TEST_P(Maschere770, SectionsOpenFromTheTreeAndKeepWhatWasTyped)
+{
+    struct Caso {
+        int codice;
+        QString tabella;
+        int idMask;
+        QString valore;
+        QString colonna;
+        QString salvato;
+        bool estinto; // the field carries the "Tabella sostituti" button
+    };
+    const QList<Caso> casi{
+        {600, "tbl_2025_sf", 103, CF_ESTINTO, "sf001001", CF_ESTINTO, true},
+        {611, "tbl_2025_st", 108, "1234", "stxxx002", "1234", false},
+        {6111, "tbl_2025_st2", 103, CF_ESTINTO, "stxxx000", CF_ESTINTO, true},
+        {6113, "tbl_2025_sv", 103, CF_ESTINTO, "svxxx000", CF_ESTINTO, true},
+        {613, "tbl_2025_estinti", 101, CF_ESTINTO, "cfestinto", CF_ESTINTO, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.codice);
+        ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+            const TQuadro770* q = QuadroDaCodice(c.codice);
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(f.CurrIdRes, q->IdRes);
+            bool sostituti = false;
+            for (const QPushButton* b : f.findChildren<QPushButton*>())
+                sostituti = sostituti || b->toolTip().contains(QStringLiteral("Tabella sostituti"));
+            EXPECT_EQ(sostituti, c.estinto);
+            scrivi(f, c.idMask, c.valore);
+            tasto(f, Qt::Key_F11);
+            EXPECT_FALSE(f.isVisible());
+        }));
+        EXPECT_EQ(prg(MSG_OPEN_MASKFORM, c.codice), 0);
+        EXPECT_TRUE(ui->dialogScripts.empty());
+        const QString salvato = colonna(c.tabella, c.colonna, 1);
+        if (c.colonna == QLatin1String("stxxx002"))
+            EXPECT_DOUBLE_EQ(salvato.toDouble(), c.salvato.toDouble());
+        else
+            EXPECT_EQ(salvato, c.salvato);
+
+        ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+            EXPECT_EQ(testo(f, ID_MASK_SELEZIONE), QStringLiteral("1"));
+            EXPECT_FALSE(testo(f, c.idMask).isEmpty());
+        }));
+        prg(MSG_OPEN_MASKFORM, c.codice);
+        EXPECT_TRUE(ui->dialogScripts.empty());
+    }
+    // a wrong code in the extinct subject's field is said and stays
+    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_sf")));
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        messaggi();
+        scrivi(f, 103, QStringLiteral("RSSMRA80A01H501X"));
+        EXPECT_FALSE(messaggi().isEmpty());
+        EXPECT_EQ(testo(f, 103), QStringLiteral("RSSMRA80A01H501X"));
+    }));
+    prg(MSG_OPEN_MASKFORM, 600);
+}
