@@ -13,6 +13,7 @@
 #include "mainwindow/LibListEditDBGridForm.h"
 #include "mainwindow/LibMenuComune.h"
 #include "masks/LibServiziMaschere.h"
+#include "product770/Telematico770.h"
 #include "telematic/LibServiziTelematici.h"
 
 void InstallaServiziPrg()
@@ -92,6 +93,8 @@ int PrgHandleEvent(unsigned Msg, int wParam, int, THandleEventParams&)
     case MSG_ON_MENU:
         EseguiMenuComune(wParam);
         break;
+    case MSG_RUN_EXPO:
+        return createlematicoZR() ? 0 : 1;
     default:
         break;
     }
