@@ -6,7 +6,12 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
+#include "masks/LibCodiceFiscale.h"
 #include "masks/LibDBGridForm.h"
+#include "masks/LibDichiarazioneAnno.h"
+#include "masks/LibMaskApi.h"
+#include "masks/LibMaskForm.h"
+#include "masks/LibMaskObjs.h"
 #include "telematic/RegistroTelematici.h"
 
 #include <QDate>
@@ -99,6 +104,8 @@ void AttivaIntermediario()
     const QString tabella = GetNomeTabella(ID_RES_INTERMEDIARI, meMessaggio);
     if (tabella.isEmpty() || PrimoIntermediario().isEmpty()) {
         ErroreNessunIntermediario();
+        // so that one can be entered at once
+        ApriMaskFormIntermediario();
         return;
     }
     QVariant scelto;
@@ -235,4 +242,62 @@ QString GetNomeFileTelematico(bool Crea, const QString& Codice, int NonUsato)
     }
     f.close();
     return percorso;
+}
+
+// ---------------------------------------------------------------- the intermediary mask
+
+int HandleEventIntermediario(unsigned Msg, int wParam, int lParam, THandleEventParams& Params)
+{
+    Q_UNUSED(lParam);
+    Q_UNUSED(Params);
+    static const int caps[][3] = {{107, 108, 109}, {111, 112, 113}, {117, 118, 119}};
+    try {
+        switch (Msg) {
+        case MSG_INIT_MASK_FORM:
+            for (const auto& c : caps)
+                AddEditButtonByIdMask(c[0], VK_F8, 0, QStringLiteral("Elenco"), true);
+            break;
+        case MSG_ON_ENTER:
+            if (wParam == 115) {
+                ClearItemsComboBoxByIdMask(115, true);
+                const char* const tipi[][2] = {
+                    {"01", "Soggetti che inviano le proprie dichiarazioni"},
+                    {"10", "C.A.F. dipendenti e pensionati"},
+                    {"10", "C.A.F. imprese"},
+                    {"10", "Società ed enti di cui all'art.3, comma 2 del DPR 322/98(se tale società appartiene ad un "
+                           "gruppo può trasmettere la propria dichiarazione e quelle del gruppo)"},
+                    {"10", "Altri intermediari di cui all'art.3, comma 3 lett a),b),c) ed e) del DPR 322/98 "},
+                    {"10", "Società degli ordini di cui all'art.3 Decr. Dir 18/2/99"},
+                    {"10", "Soggetto che trasmette le dichiarazioni per le quali l'impegno è stato assunto da un "
+                           "professionista deceduto"}};
+                for (const auto& t : tipi)
+                    AddItemComboBoxByIdMask(115, QString::fromUtf8(t[0]), QString::fromUtf8(t[1]), true);
+            }
+            break;
+        case MSG_ON_EXIT:
+            for (const auto& c : caps)
+                if (wParam == c[0])
+                    VerificaCapComune(c[0], c[1], c[2], false);
+            break;
+        case MSG_ON_CLICK_EDIT_BUTTON:
+            for (const auto& c : caps)
+                if (wParam == c[0])
+                    VediTabella(QStringLiteral("tbgen_cfdati15"), QStringLiteral("Elenco"), c[0], QStringLiteral("cap"), 0);
+            break;
+        case MSG_ON_EXIT_EDIT_EXTERNAL:
+            ControllaCodiceFiscale(GetAsStringByIdMask(ID_MASK_SELEZIONE, false));
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("HandleEventIntermediario"), {});
+    }
+    return 0;
+}
+
+bool ApriMaskFormIntermediario()
+{
+    return CreateMaskForm(ID_RES_INTERMEDIARI, {}, QStringLiteral("5.2.1"), HandleEventIntermediario, {}, 0, false,
+                          true, false, QString(), false, 0);
 }

@@ -3,6 +3,8 @@
 // of the intermediaries table, table id 201), the declarations that intermediary may
 // send and the name of the new file.
 
+#include "frame/LibHandleEvent.h"
+
 #include <QString>
 
 inline constexpr int ID_RES_INTERMEDIARI = 201;
@@ -37,3 +39,8 @@ bool NomeFileTelematicoAmmesso(const QString& Nome);
 // empty (Crea) or checks it opens. The full path, or empty when the operator gave up
 // or the file could not be made.
 QString GetNomeFileTelematico(bool Crea, const QString& Codice, int NonUsato);
+
+// The intermediary's data-entry mask (table 201) and its handler: supplier types offered
+// on entry, postcodes checked and looked up, the tax code checked.
+bool ApriMaskFormIntermediario();
+int HandleEventIntermediario(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);

@@ -156,18 +156,13 @@ protected:
                                                   {"di001003", QStringLiteral("2023")}, {"di001004", 250.0}});
 
         frontespizio(TUTTO);
-        for (const char* t : {"sf", "sg", "sh", "si", "sk", "sl", "sm", "so", "sp", "sq", "ss", "di", "sx", "sy"}) {
-            const QString tabella = QStringLiteral("tbl_2025_") + QString::fromLatin1(t);
-            const QStringList cols = colonne(tabella);
-            // the first amount column of the section gets a value
-            QString importo;
-            for (const QString& c : cols)
-                if (c.size() == 8 && c.startsWith(QString::fromLatin1(t)) && c != QString::fromLatin1(t) + QStringLiteral("001001")) {
-                    importo = c;
-                    break;
-                }
-            inserisci(tabella, {{"key1", TUTTO}, {"key2", 1}, {importo.toLatin1().constData(), QStringLiteral("7")}});
-        }
+        // one amount in every section table
+        const char* const importi[][2] = {{"sf", "sf004014"}, {"sg", "sg002012"}, {"sh", "sh003001"}, {"si", "si004001"},
+                                          {"sk", "sk005028"}, {"sl", "sl004014"}, {"sm", "sm003002"}, {"so", "so003017"},
+                                          {"sp", "sp002002"}, {"sq", "sq003002"}, {"ss", "ss002001"}, {"di", "di001004"},
+                                          {"sx", "sx001001"}, {"sy", "sy007002"}};
+        for (const auto& [t, colonna] : importi)
+            inserisci(QStringLiteral("tbl_2025_") + QString::fromLatin1(t), {{"key1", TUTTO}, {"key2", 1}, {colonna, 7.0}});
         st(TUTTO, 1, "1", QString(), "1040");
         inserisci(QStringLiteral("tbl_2025_sv"), {{"key1", TUTTO}, {"key2", 1}, {"svxxx011", QStringLiteral("1713")},
                                                   {"svxxx002", 12.0}});
