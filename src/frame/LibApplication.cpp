@@ -499,8 +499,10 @@ bool RunApplication()
         if (PrgConf.SelDich.DisabilitaListaCampi && FinestraPrincipale)
             FinestraPrincipale->NascondiButtonSelezionaDichiarante();
 
+        // a batch export the product answers as failed ends the process with an error code
+        bool esportazioneRiuscita = true;
         if (PrgConf.CommandLine.ExpoZR) {
-            InviaHandleEvent(MSG_RUN_EXPO);
+            esportazioneRiuscita = InviaHandleEvent(MSG_RUN_EXPO) == 0;
         } else {
             if (h.CheckAggiornamentoControlliTelematici)
                 h.CheckAggiornamentoControlliTelematici();
@@ -513,7 +515,7 @@ bool RunApplication()
         SalvaImpostazioniSuDisco();
         ChiusuraInCorso = true;
         InviaHandleEvent(MSG_DONE_PRG);
-        return true;
+        return esportazioneRiuscita;
     } catch (...) {
         LogEccezione(QStringLiteral("RunApplication"));
         return false;

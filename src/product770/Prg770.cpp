@@ -17,6 +17,7 @@
 #include "masks/LibServiziMaschere.h"
 #include "product770/Frontespizio770.h"
 #include "product770/Quadri770.h"
+#include "product770/Telematico770.h"
 #include "telematic/LibServiziTelematici.h"
 
 void InstallaServiziPrg()
@@ -32,6 +33,9 @@ void InstallaServiziPrg()
     InstallaServiziTelematici();
     InstallaComandoComune(MENU_MANUTENZIONE_TABELLE, [] { ViewModificaTabelle(); });
     InstallaComandoComune(MENU_INFO_SOCIETA, [] { OpenFormInfoSocieta(); });
+    InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
+    InstallaComandoPrg(MENU_PRG_CONTROLLO_ENTRATEL, [] { CreaTelematico770DaStatoQuadro(); });
+    InstallaComandoPrg(COMANDO_PRG_ESPORTAZIONE, [] { createlematicoZR(); });
 }
 
 void ImpostaIdentitaPrg()
@@ -100,8 +104,7 @@ int PrgHandleEvent(unsigned Msg, int wParam, int, THandleEventParams&)
         dopoCreazioneTabella(wParam);
         break;
     case MSG_RUN_EXPO:
-        EseguiMenuPrg(COMANDO_PRG_ESPORTAZIONE);
-        break;
+        return createlematicoZR() ? 0 : 1;
     case MSG_DONE_PRG:
         ResetCancellaPercipiente();
         break;

@@ -2,11 +2,56 @@
 
 #include "database/LibDBApi.h"
 #include "database/LibResUtils.h"
+#include "database/LibSchemaTabelle.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
+#include "frame/LibMessaggi.h"
+#include "masks/LibCodiceFiscale.h"
+#include "masks/LibDBGridForm.h"
+#include "masks/LibDichiarazioneAnno.h"
+#include "masks/LibMaskApi.h"
+#include "masks/LibMaskForm.h"
+#include "masks/LibMaskObjs.h"
+#include "telematic/RegistroTelematici.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 QString IntermediarioAttivoCodFisc;
 QString IntermediarioAttivoCognome;
 QString IntermediarioAttivoNome;
 QString IntermediarioAttivoTipoUtente;
+
+namespace {
+
+const QString NESSUN_INTERMEDIARIO = QStringLiteral("Nessun Intermediario trovato!!!");
+
+void ErroreNessunIntermediario()
+{
+    ViewMessaggio({NESSUN_INTERMEDIARIO}, QStringLiteral("Errore"), MSG_KIND_ERRORE);
+}
+
+QString PrimoIntermediario()
+{
+    const QString tabella = GetNomeTabella(ID_RES_INTERMEDIARI, meMessaggio);
+    if (tabella.isEmpty())
+        return QString();
+    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(tabella)
+                               + SQLOrderBy({QStringLiteral("key1")}, true));
+    if (!q)
+        return QString();
+    QString cf;
+    if (q->RecordCount() > 0) {
+        q->First();
+        cf = q->Fields(0).AsString().trimmed();
+    }
+    ChiudiDataSet(q);
+    return cf;
+}
+
+} // namespace
 
 void AzzeraIntermediarioAttivo()
 {
@@ -29,16 +74,230 @@ bool ImpostaIntermediarioAttivo(const QString& CodFisc)
         sql = sql + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, CodFisc));
     sql = sql + SQLOrderBy({QStringLiteral("key1")}, true);
     TUniQuery* q = EseguiQuery(sql);
-    if (!q)
-        return false;
-    const bool trovato = q->RecordCount() > 0;
-    if (trovato) {
-        q->First();
-        IntermediarioAttivoCodFisc = q->FieldByName(QStringLiteral("key1")).AsString().trimmed();
-        IntermediarioAttivoCognome = q->FieldByName(QStringLiteral("cognome")).AsString().trimmed();
-        IntermediarioAttivoNome = q->FieldByName(QStringLiteral("nome")).AsString().trimmed();
-        IntermediarioAttivoTipoUtente = q->FieldByName(QStringLiteral("tipo_utent")).AsString().trimmed();
+    bool trovato = false;
+    if (q) {
+        trovato = q->RecordCount() > 0;
+        if (trovato) {
+            q->First();
+            IntermediarioAttivoCodFisc = q->FieldByName(QStringLiteral("key1")).AsString().trimmed();
+            IntermediarioAttivoCognome = q->FieldByName(QStringLiteral("cognome")).AsString().trimmed();
+            IntermediarioAttivoNome = q->FieldByName(QStringLiteral("nome")).AsString().trimmed();
+            IntermediarioAttivoTipoUtente = q->FieldByName(QStringLiteral("tipo_utent")).AsString().trimmed();
+        }
+        ChiudiDataSet(q);
     }
+    trovato = trovato && !IntermediarioAttivoCodFisc.isEmpty();
+    if (!trovato) {
+        AzzeraIntermediarioAttivo();
+        ErroreNessunIntermediario();
+        return false;
+    }
+    if (FinestraPrincipale)
+        FinestraPrincipale->SetCaption(PrgConf.AppInfo.Titolo + QStringLiteral("  - intermediario attivo: ")
+                                       + IntermediarioAttivoCognome + QLatin1Char(' ') + IntermediarioAttivoNome
+                                       + QStringLiteral(" - Tipo:") + IntermediarioAttivoTipoUtente);
+    return true;
+}
+
+void AttivaIntermediario()
+{
+    const QString tabella = GetNomeTabella(ID_RES_INTERMEDIARI, meMessaggio);
+    if (tabella.isEmpty() || PrimoIntermediario().isEmpty()) {
+        ErroreNessunIntermediario();
+        // so that one can be entered at once
+        ApriMaskFormIntermediario();
+        return;
+    }
+    QVariant scelto;
+    if (ViewDBGridFormBySQL(SQLSelect({}) + SQLFrom(tabella), {}, QString(), QStringLiteral("Elenco Intermediari"),
+                            false, QString(), QString(), scelto, QStringLiteral("key1"), ID_RES_INTERMEDIARI,
+                            QString(), QString(), QStringLiteral("Elenco Intermediari"))
+        && !scelto.toString().trimmed().isEmpty())
+        ImpostaIntermediarioAttivo(scelto.toString().trimmed());
+}
+
+bool AttivaPrimoIntermediario()
+{
+    const QString cf = PrimoIntermediario();
+    if (cf.isEmpty()) {
+        AzzeraIntermediarioAttivo();
+        return false;
+    }
+    return ImpostaIntermediarioAttivo(cf);
+}
+
+int CreaSelezioneTelematico(const QString& Colonne)
+{
+    const QString tabella = GetNomeTabella(PrgConf.SelDich.IdRes, meMessaggio);
+    if (tabella.isEmpty())
+        return 0;
+    QStringList colonne;
+    for (const QString& c : Colonne.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        colonne << c.trimmed();
+    colonne << QStringLiteral("key5") << QStringLiteral("key4");
+    const bool conProtocollo = EsisteCampo(tabella, {QStringLiteral("key99")});
+    const QString tipo = IntermediarioAttivoTipoUtente;
+    QString regola;
+    QString campo;
+    if (tipo == QLatin1String("01") || tipo == QLatin1String("02")) {
+        campo = QStringLiteral("key1");
+        regola = QStringLiteral(" - il dichiarante deve essere uguale al fornitore (Tipo fornitore 01 - 02)");
+    } else if (tipo == QLatin1String("03") || tipo == QLatin1String("05")) {
+        campo = QStringLiteral("key4");
+        regola = QStringLiteral(" - l'intermediario deve essere uguale al fornitore (Tipo fornitore 03 - 05)");
+    } else if (tipo == QLatin1String("10") || tipo == QLatin1String("09")) {
+        campo = QStringLiteral("key4");
+        regola = QStringLiteral(" - l'intermediario deve essere uguale al fornitore (Tipo fornitore 10 - 09)");
+    }
+    TIstruzioneSQL sql = SQLSelect(colonne) + SQLFrom(tabella);
+    bool primaCondizione = true;
+    auto condizione = [&](const TIstruzioneSQL& c) {
+        sql = sql + (primaCondizione ? SQLWhere(c) : SQLAnd(c));
+        primaCondizione = false;
+    };
+    if (!campo.isEmpty()) {
+        condizione(SQLCondizioneTesto(campo, opUguale, IntermediarioAttivoCodFisc));
+        condizione(SQLCondizioneTesto(QStringLiteral("key20"), opUguale, QStringLiteral("X")));
+    }
+    const QString nota = QStringLiteral(" - il campo protocollo ENTRATEL non deve essere compilato");
+    if (conProtocollo)
+        condizione(TIstruzioneSQL(QStringLiteral("(key99 is null or key99 = '')")));
+    const QString aCapo = QStringLiteral("\n\r");
+    QString testo = QStringLiteral("La selezione avviene tramite le seguenti regole:") + aCapo
+                    + QStringLiteral(" - la dichiarazione deve avere il flag \"Verificata\"") + aCapo;
+    if (!regola.isEmpty())
+        testo += regola + aCapo;
+    if (conProtocollo)
+        testo += nota + aCapo;
+    ViewMessaggioTesto(testo, QStringLiteral("Selezione"), MSG_KIND_INFORMAZIONE);
+
+    TUniQuery* q = EseguiQuery(sql);
+    if (!q)
+        return 0;
+    const bool copiata = CreaTabellaTemp(q, QStringLiteral("#Selezione"), batCopy, false);
+    const int n = copiata ? q->RecordCount() : 0;
     ChiudiDataSet(q);
-    return trovato && !IntermediarioAttivoCodFisc.isEmpty();
+    return n;
+}
+
+QString NomeFileTelematicoProposto(const QString& Codice)
+{
+    const QString ddmm = QDate::currentDate().toString(QStringLiteral("ddMM"));
+    QString n = QString::number(GetUltimoProgressivoRegistroTelematici() + 1);
+    if (n.size() < 4)
+        n = QString(4 - n.size(), QLatin1Char('0')) + n;
+    return ddmm + QLatin1Char('_') + n + QLatin1Char('_') + Codice + QStringLiteral(".tel");
+}
+
+bool NomeFileTelematicoAmmesso(const QString& Nome)
+{
+    static const QRegularExpression ammesso(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.\\- ]*$"));
+    return !Nome.contains(QLatin1String("..")) && ammesso.match(Nome).hasMatch();
+}
+
+QString GetNomeFileTelematico(bool Crea, const QString& Codice, int NonUsato)
+{
+    Q_UNUSED(NonUsato);
+    QString percorso;
+    if (PrgConf.CommandLine.ExpoZR) {
+        percorso = PrgConf.Dirs.Porting + PrgConf.AppInfo.SiglaTel + QStringLiteral("2025");
+    } else {
+        const QString proposto = NomeFileTelematicoProposto(Codice);
+        for (;;) {
+            QString nome = proposto;
+            const int r = ViewInputMessaggio(QStringLiteral("Nome del file telematico"),
+                                             QStringLiteral("Salva file telematico..."), nome, 0, {},
+                                             MSG_KIND_CONFERMA, {BTN_OK, BTN_ANNULLA}, 0);
+            if (r != MR_OK)
+                return QString();
+            nome = nome.trimmed();
+            // the name becomes a file in the folder of new files and nothing else
+            if (!NomeFileTelematicoAmmesso(nome)) {
+                ViewMessaggio({QStringLiteral("Nome del file non valido: ") + nome}, QStringLiteral("Errore"),
+                              MSG_KIND_ERRORE);
+                continue;
+            }
+            if (EsisteFileNelRegistroTelematici(nome)) {
+                ViewMessaggio({QStringLiteral("Il nome del file è già stato utilizzato: ") + nome},
+                              QStringLiteral("Errore"), MSG_KIND_ERRORE);
+                continue;
+            }
+            if (Crea && QFileInfo::exists(PrgConf.Dirs.Telematici + nome)) {
+                const int risposta = ViewQueryMessaggioRighe(
+                    {QStringLiteral("Il file: ") + PrgConf.Dirs.Telematici + nome,
+                     QStringLiteral("e' già presente nella cartella TELEMATICI!"), QStringLiteral("Sovrascrivo?")},
+                    QStringLiteral("Attenzione"), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, 1);
+                if (risposta == MR_NO)
+                    return QString();
+            }
+            percorso = PrgConf.Dirs.TelematiciTemp + nome;
+            break;
+        }
+    }
+    QFile f(percorso);
+    if (!f.open(Crea ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadOnly)) {
+        ViewMessaggio({QStringLiteral("Impossibile creare il file ") + percorso}, QStringLiteral("Errore"),
+                      MSG_KIND_ERRORE);
+        return QString();
+    }
+    f.close();
+    return percorso;
+}
+
+// ---------------------------------------------------------------- the intermediary mask
+
+int HandleEventIntermediario(unsigned Msg, int wParam, int lParam, THandleEventParams& Params)
+{
+    Q_UNUSED(lParam);
+    Q_UNUSED(Params);
+    static const int caps[][3] = {{107, 108, 109}, {111, 112, 113}, {117, 118, 119}};
+    try {
+        switch (Msg) {
+        case MSG_INIT_MASK_FORM:
+            for (const auto& c : caps)
+                AddEditButtonByIdMask(c[0], VK_F8, 0, QStringLiteral("Elenco"), true);
+            break;
+        case MSG_ON_ENTER:
+            if (wParam == 115) {
+                ClearItemsComboBoxByIdMask(115, true);
+                const char* const tipi[][2] = {
+                    {"01", "Soggetti che inviano le proprie dichiarazioni"},
+                    {"10", "C.A.F. dipendenti e pensionati"},
+                    {"10", "C.A.F. imprese"},
+                    {"10", "Società ed enti di cui all'art.3, comma 2 del DPR 322/98(se tale società appartiene ad un "
+                           "gruppo può trasmettere la propria dichiarazione e quelle del gruppo)"},
+                    {"10", "Altri intermediari di cui all'art.3, comma 3 lett a),b),c) ed e) del DPR 322/98 "},
+                    {"10", "Società degli ordini di cui all'art.3 Decr. Dir 18/2/99"},
+                    {"10", "Soggetto che trasmette le dichiarazioni per le quali l'impegno è stato assunto da un "
+                           "professionista deceduto"}};
+                for (const auto& t : tipi)
+                    AddItemComboBoxByIdMask(115, QString::fromUtf8(t[0]), QString::fromUtf8(t[1]), true);
+            }
+            break;
+        case MSG_ON_EXIT:
+            for (const auto& c : caps)
+                if (wParam == c[0])
+                    VerificaCapComune(c[0], c[1], c[2], false);
+            break;
+        case MSG_ON_CLICK_EDIT_BUTTON:
+            for (const auto& c : caps)
+                if (wParam == c[0])
+                    VediTabella(QStringLiteral("tbgen_cfdati15"), QStringLiteral("Elenco"), c[0], QStringLiteral("cap"), 0);
+            break;
+        case MSG_ON_EXIT_EDIT_EXTERNAL:
+            ControllaCodiceFiscale(GetAsStringByIdMask(ID_MASK_SELEZIONE, false));
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("HandleEventIntermediario"), {});
+    }
+    return 0;
+}
+
+bool ApriMaskFormIntermediario()
+{
+    return CreateMaskForm(ID_RES_INTERMEDIARI, {}, QStringLiteral("5.2.1"), HandleEventIntermediario, {}, 0, false,
+                          true, false, QString(), false, 0);
 }

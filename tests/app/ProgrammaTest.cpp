@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -158,8 +161,53 @@ TEST_F(ProgrammaTest, SecondCopyStopsAndACrashedCopyBlocksNothing)
 
 TEST_F(ProgrammaTest, BatchExportRunsWithoutALoop)
 {
-    // No closing timer is asked for: without a message loop the run ends by itself.
+    // No closing timer is asked for: without a message loop the run ends by itself. An
+    // empty archive has nothing to export, which a script must not take for success.
+    auto p = Avvia({QStringLiteral("/EXPOZR=true")}, -1);
+    EXPECT_EQ(Termina(*p), 1);
+    EXPECT_TRUE(p->readAllStandardError().contains("Esportazione non eseguita"));
+    EXPECT_FALSE(p->readAllStandardOutput().contains(RIGA_FINESTRA));
+}
+
+TEST_F(ProgrammaTest, BatchExportWritesOnlyTheVerifiedDeclarations)
+{
+    auto prima = Avvia({QStringLiteral("/NOSPLASH")}, 100);
+    QByteArray uscita;
+    ASSERT_TRUE(AttendiRiga(*prima, RIGA_FINESTRA, uscita)) << uscita.toStdString();
+    ASSERT_EQ(Termina(*prima), 0);
+    const QString app = dir.path() + QStringLiteral("/base/Telvacor/Rivoroz/");
+    const QFileInfoList archivi = QDir(app + QStringLiteral("Dati")).entryInfoList({QStringLiteral("*.db")}, QDir::Files);
+    ASSERT_EQ(archivi.size(), 1);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("esportazione"));
+        db.setDatabaseName(archivi.first().filePath());
+        ASSERT_TRUE(db.open());
+        const char* const righe[] = {
+            "insert into tel_fornitori (key1, cognome, nome, tipo_utent) values ('BNCGNN60M12L219E', 'BIANCHI', 'GIOVANNI', '10')",
+            "insert into au_2025 (key1, cogn_rag_s, nome) values ('RSSMRA80A01H501U', 'ROSSI', 'MARIO')",
+            "insert into au_2025 (key1, cogn_rag_s, nome) values ('VRDLGU75C41F205E', 'VERDI', 'LUIGIA')",
+            "insert into tbl_2025_fr (key1, key20) values ('RSSMRA80A01H501U', 'X')",
+            "insert into tbl_2025_fr (key1, key20) values ('VRDLGU75C41F205E', '')",
+            "insert into tbl_2025_sf (key1, key2, sf004014) values ('RSSMRA80A01H501U', 1, 120.5)"};
+        for (const char* r : righe) {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QString::fromLatin1(r))) << r << " " << q.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("esportazione"));
+
     auto p = Avvia({QStringLiteral("/EXPOZR=true")}, -1);
     EXPECT_EQ(Termina(*p), 0) << p->readAllStandardError().toStdString();
-    EXPECT_FALSE(p->readAllStandardOutput().contains(RIGA_FINESTRA));
+    QFile f(app + QStringLiteral("Porting/770252025"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray file = f.readAll();
+    ASSERT_EQ(file.size() % 1900, 0);
+    QByteArray tipi;
+    for (qsizetype i = 0; i < file.size(); i += 1900) {
+        tipi += file[i];
+        if (file[i] != 'A' && file[i] != 'Z')
+            EXPECT_EQ(file.mid(i + 1, 16), "RSSMRA80A01H501U");
+    }
+    EXPECT_EQ(tipi, "ABEZ");
 }

@@ -1,0 +1,56 @@
+#pragma once
+// The section element writers of the 770 file: each turns the current declarant's rows
+// of one section table into element lines of the current writer (TelematicoCorrente),
+// one module per row (ST and SV: twelve rows a module, grouped by extinct subject).
+// Rows are read by the declarant code as stored and in element order. A writer that
+// fails logs under its label and lets the failure reach the driver, which leaves the
+// declaration out of the file.
+
+#include <QString>
+#include <QStringList>
+
+// Table ids of the 770 sections.
+namespace tab770 {
+inline constexpr int SF = 50, SG = 51, SH = 52, SI = 53, SK = 54, SL = 55, SM = 56, SO = 57, SP = 58, SQ = 59,
+                     ESTINTI = 63, ST3 = 64, ST2 = 65, SS = 66, DI = 67, SY = 68, ST = 82, SV = 83, SX = 84;
+}
+
+void StampaQuadroSF();
+void StampaQuadroSG();
+void StampaQuadroSH();
+void StampaQuadroSI();
+void StampaQuadroSK();
+void StampaQuadroSL();
+void StampaQuadroSM();
+void StampaQuadroSO();
+void StampaQuadroSP();
+void StampaQuadroSQ();
+void StampaQuadroSS();
+void StampaQuadroSX();
+void StampaQuadroDI();
+void StampaQuadroSY();
+
+void StampaQuadroST();
+void StampaQuadroST3();
+void StampaQuadroST2();
+void StampaQuadroSV();
+
+// The extinct subject of the last ST or SV module written; emptied for every declarant.
+extern QString CFEstintoCorrente;
+
+// Notes for the operator collected while a file is written (rows left out and why);
+// the driver shows them at the end.
+QStringList& AvvisiGenerazione770();
+
+// ---- element maps
+
+// The sections whose element map is generated from their table definition, with the
+// map's name (without ".DEF") and the definition file.
+struct TMappaSezione770 {
+    QString Sezione;   // "SF", "ST3", ...
+    QString NomeMappa; // "qrt-2025-SF", "QRT-2025-SH", ...
+    QString FileRes;   // "qrt-2025-sf.res"
+};
+const QList<TMappaSezione770>& MappeSezioni770();
+// The map of a section from the text of its ".res" (CR LF lines, as shipped).
+QString GeneraMappaElementi770(const QString& Sezione, const QString& TestoRes);

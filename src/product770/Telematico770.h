@@ -1,0 +1,73 @@
+#pragma once
+// The 770 supply file: the return's writer on top of the base telematic writer (record
+// B from the frontispiece, the header of every detail record, the trailer's counters),
+// the per-declaration driver that writes record B and the section groups, and the three
+// ways of producing a file (the operator's "Generazione", the check of the current
+// declaration, the unattended batch export).
+
+#include "telematic/CreaTelematico.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The software producer's VAT number, in record B and in every detail header.
+inline constexpr const char* PARTITA_IVA_PRODUTTORE = "04719286531";
+
+class Make770Ord : public TCreaTelematico {
+public:
+    using TCreaTelematico::TCreaTelematico;
+
+    // Record B of the current declarant. False when the frontispiece could not be
+    // read: then nothing is written.
+    bool ScriviRecordB770();
+    void ScrivoRecordB() override;
+    void ScrivoRecordZ() override;
+    void ScrivoGenerico_Posizionale(const QString& N_Quadro) override;
+    void AzzeraRecordB();
+
+    // The records this writer has put in the work file, per declarant; the driver
+    // takes back the ones of a declaration that failed.
+    void SegnaInizioDichiarazione();
+    void AnnullaDichiarazione();
+
+private:
+    qint64 m_inizioDichiarazione = -1;
+};
+
+// The writer in use (none between runs) and the batch window's main option for the
+// declaration being written.
+extern Make770Ord* TelematicoCorrente;
+extern bool FlagForzatura;
+
+// The value as decimal text with "0" in front up to the width (never cut).
+QString FormattaConZeri(qint64 Valore, int Larghezza);
+
+// One declaration into the current writer: record B, then the groups E, D, I, J.
+// Answers 0; a declaration that fails is taken out of the file whole and counted.
+int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare);
+// Empties the 26 per-declaration work files of a key in the temporary folder.
+bool EliminaFilediComodo(const QString& Key);
+
+// The declarations left out of the current file because their writing failed.
+int DichiarazioniEscluse770();
+
+// A file of the given declarations (keys as stored), written as the commands write it
+// but without the batch window. False when it was not finished or holds none.
+bool GeneraFile770(const QString& NomeFile, const QStringList& Chiavi, bool Forzatura = false);
+
+// "Generazione": the file of the declarations the operator picks, registered, checked
+// and handed on.
+void createlematico770();
+// "Controllo Entratel": a test file of the current declaration, only checked.
+void CreaTelematico770DaStatoQuadro();
+// The batch export: a file of every verified declaration. False, with the reason
+// shown, when the file was not written or holds no declaration.
+bool createlematicoZR();
+
+// The agency's control run and the hand-off to the sending program, installed by the
+// layer that has them. The control answers 0 (errors), 1 (passed) or anything else
+// (not run); without it the file is left unchecked.
+using TControlloTelematico = std::function<int(const QString& NomeFile, const QString& SiglaTel)>;
+using TInvioTelematico = std::function<void(const QString& NomeFile)>;
+void InstallaControlloTelematico770(TControlloTelematico Controllo, TInvioTelematico Invio);

@@ -1,0 +1,299 @@
+// The 770 file from the declarations: the per-declaration driver and the three commands
+// that produce a file with it.
+
+#include "product770/Elementi770.h"
+#include "product770/Telematico770.h"
+
+#include "database/LibDBApi.h"
+#include "database/LibResUtils.h"
+#include "database/LibSchemaTabelle.h"
+#include "frame/LibForms.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "mainwindow/LibBatchForm.h"
+#include "masks/LibDichiarazioneAnno.h"
+#include "telematic/LibIntermediarioAttivo.h"
+#include "telematic/RegistroTelematici.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+
+TControlloTelematico ControlloInstallato;
+TInvioTelematico InvioInstallato;
+int Escluse = 0;
+int Scritte = 0;
+
+// The writer lives in TelematicoCorrente for the whole run and is released whatever
+// happens, so that no later run finds a stale one.
+class TScrittoreCorrente {
+public:
+    explicit TScrittoreCorrente(std::unique_ptr<Make770Ord> w)
+        : m_w(std::move(w))
+    {
+        TelematicoCorrente = m_w.get();
+        Escluse = 0;
+        Scritte = 0;
+        AvvisiGenerazione770().clear();
+    }
+    ~TScrittoreCorrente() { TelematicoCorrente = nullptr; }
+    TScrittoreCorrente(const TScrittoreCorrente&) = delete;
+    TScrittoreCorrente& operator=(const TScrittoreCorrente&) = delete;
+    Make770Ord* operator->() const { return m_w.get(); }
+    // Closes the file; false when it could not be finished.
+    bool Chiudi() { return m_w->Dealloca(true); }
+
+private:
+    std::unique_ptr<Make770Ord> m_w;
+};
+
+void Gruppo(Make770Ord* w, const char* tipo)
+{
+    w->Tipo_Record = QString::fromLatin1(tipo);
+    w->ScrivoGenerico();
+    w->PuliscoFileTemporaneo();
+}
+
+QStringList Riepilogo()
+{
+    QStringList righe;
+    righe << QStringLiteral("%1 dichiarazioni inserite nel file").arg(Scritte);
+    if (Escluse > 0)
+        righe << QStringLiteral("%1 dichiarazioni escluse per errori").arg(Escluse);
+    righe << AvvisiGenerazione770();
+    return righe;
+}
+
+void MostraRiepilogo()
+{
+    if (Escluse > 0 || !AvvisiGenerazione770().isEmpty())
+        ViewMessaggio(Riepilogo(), QStringLiteral("Generazione file telematico"), MSG_KIND_ATTENZIONE);
+}
+
+} // namespace
+
+int DichiarazioniEscluse770()
+{
+    return Escluse;
+}
+
+void InstallaControlloTelematico770(TControlloTelematico Controllo, TInvioTelematico Invio)
+{
+    ControlloInstallato = std::move(Controllo);
+    InvioInstallato = std::move(Invio);
+}
+
+bool EliminaFilediComodo(const QString& Key)
+{
+    for (char c = 'a'; c <= 'z'; ++c) {
+        QFile f(PrgConf.Dirs.Temp + Key + QLatin1Char('.') + QLatin1Char(c));
+        if ((f.exists() && !f.remove()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            LogEccezioneParametri(QStringLiteral("EliminaFilediComodo"), {QStringLiteral("File: ") + f.fileName()});
+            return false;
+        }
+    }
+    return true;
+}
+
+int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
+{
+    Q_UNUSED(DocuWare);
+    Make770Ord* w = TelematicoCorrente;
+    if (!w)
+        return 0;
+    FlagForzatura = Checked;
+    // a declarant never inherits the extinct subject of the one before
+    CFEstintoCorrente.clear();
+    EliminaFilediComodo(PrgConf.CurrDich.CodFiscReale);
+    MostraMessaggioAttesa(QStringLiteral("elaborazione dati: ") + PrgConf.AppInfo.Titolo);
+    w->SegnaInizioDichiarazione();
+    try {
+        if (w->ElaboroQuadro(QStringLiteral("FR#")) && !w->ScriviRecordB770())
+            GeneraEccezione(QStringLiteral("Frontespizio non leggibile per il dichiarante ") + Key,
+                            QStringLiteral("GeneraTelematico770"));
+        w->PuliscoFileTemporaneo();
+        const std::pair<const char*, void (*)()> gruppoE[] = {
+            {"SF#", StampaQuadroSF}, {"SG#", StampaQuadroSG}, {"SH#", StampaQuadroSH}, {"SI#", StampaQuadroSI},
+            {"SK#", StampaQuadroSK}, {"SL#", StampaQuadroSL}, {"SM#", StampaQuadroSM}, {"SO#", StampaQuadroSO},
+            {"SP#", StampaQuadroSP}, {"SQ#", StampaQuadroSQ}};
+        for (const auto& [codice, scrittore] : gruppoE)
+            if (w->ElaboroQuadro(QString::fromLatin1(codice)))
+                scrittore();
+        Gruppo(w, "E");
+        if (w->ElaboroQuadro(QStringLiteral("ST#"))) {
+            StampaQuadroST();
+            StampaQuadroST3();
+            StampaQuadroST2();
+        }
+        if (w->ElaboroQuadro(QStringLiteral("SV#")))
+            StampaQuadroSV();
+        if (w->ElaboroQuadro(QStringLiteral("SX#")))
+            StampaQuadroSX();
+        if (w->ElaboroQuadro(QStringLiteral("DI#")))
+            StampaQuadroDI();
+        Gruppo(w, "D");
+        if (w->ElaboroQuadro(QStringLiteral("SY#")))
+            StampaQuadroSY();
+        Gruppo(w, "I");
+        if (w->ElaboroQuadro(QStringLiteral("SS#")))
+            StampaQuadroSS();
+        w->Tipo_Record = QStringLiteral("J");
+        w->ScrivoGenerico();
+        ++Scritte;
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
+        // half a declaration must not reach the agency
+        try {
+            w->AnnullaDichiarazione();
+            w->PuliscoFileTemporaneo();
+        } catch (...) {
+            LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
+        }
+        ++Escluse;
+    }
+    ChiudiMessaggioAttesa();
+    return 0;
+}
+
+bool GeneraFile770(const QString& NomeFile, const QStringList& Chiavi, bool Forzatura)
+{
+    TScrittoreCorrente w(std::make_unique<Make770Ord>(NomeFile, QString(), true, TELEMATICO));
+    if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
+        return false;
+    w->StringaElaborazione.clear();
+    const TPrgConfCurrDich salvato = PrgConf.CurrDich;
+    for (const QString& chiave : Chiavi) {
+        PrgConf.CurrDich.CodFiscEsteso = chiave;
+        PrgConf.CurrDich.CodFiscReale = GetCodFiscReale(chiave);
+        GeneraTelematico770(chiave, Forzatura, false);
+    }
+    PrgConf.CurrDich = salvato;
+    if (Scritte == 0)
+        return false;
+    const bool chiuso = w.Chiudi();
+    MostraRiepilogo();
+    return chiuso;
+}
+
+void createlematico770()
+{
+    try {
+        if (IntermediarioAttivoCodFisc.isEmpty())
+            AttivaIntermediario();
+        if (IntermediarioAttivoCodFisc.isEmpty()) {
+            ViewMessaggio({QStringLiteral("Nessun intermediario attivo: il file telematico non è stato creato.")},
+                          QStringLiteral("Generazione"), MSG_KIND_ATTENZIONE);
+            return;
+        }
+        if (CreaSelezioneTelematico(QStringLiteral("key1,cognome,nome")) <= 0) {
+            ViewMessaggio({QStringLiteral("Nessuna dichiarazione trovata")}, QStringLiteral("Attenzione"),
+                          MSG_KIND_ATTENZIONE);
+            return;
+        }
+        const QString nomeFile = GetNomeFileTelematico(true, QStringLiteral("770"), 0);
+        if (nomeFile.isEmpty())
+            return;
+        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));
+        if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
+            return;
+        w->StringaElaborazione.clear();
+        const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
+                                               QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
+                                               QStringLiteral("key1"), QStringLiteral("#Selezione"));
+        // a run cancelled or that wrote no declaration leaves no file and no register row
+        if (!eseguito || Scritte == 0) {
+            ViewMessaggio({eseguito ? QStringLiteral("Nessuna dichiarazione scritta: il file telematico non è stato "
+                                                     "creato.")
+                                    : QStringLiteral("Generazione annullata: il file telematico non è stato creato.")},
+                          QStringLiteral("Generazione"), MSG_KIND_ATTENZIONE);
+            MostraRiepilogo();
+            return;
+        }
+        if (!w.Chiudi())
+            return;
+        MostraRiepilogo();
+        if (!MemorizzaRegistroTelematici(nomeFile))
+            return;
+        const int esito = ControlloInstallato ? ControlloInstallato(nomeFile, PrgConf.AppInfo.SiglaTel) : -1;
+        if (esito == 0)
+            MemorizzaDataControlloNelRegistroTelematici(nomeFile, QString::fromLatin1(STATO_PRESENZA_ERRORI));
+        else if (esito == 1 && InvioInstallato)
+            InvioInstallato(nomeFile);
+    } catch (...) {
+        LogEccezione(QStringLiteral("createlematico770"));
+    }
+}
+
+void CreaTelematico770DaStatoQuadro()
+{
+    try {
+        const QString nomeFile = PrgConf.Dirs.Temp + QStringLiteral("Test");
+        {
+            QFile f(nomeFile);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                ViewMessaggio({QStringLiteral("Impossibile creare il file ") + nomeFile}, QStringLiteral("Errore"),
+                              MSG_KIND_ERRORE);
+                return;
+            }
+        }
+        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));
+        w->ScrivoRecordA_Fittizio(PrgConf.AppInfo.SiglaTel);
+        GeneraTelematico770(PrgConf.CurrDich.CodFiscReale, false, false);
+        if (!w.Chiudi())
+            return;
+        MostraRiepilogo();
+        if (ControlloInstallato)
+            ControlloInstallato(nomeFile, PrgConf.AppInfo.SiglaTel);
+    } catch (...) {
+        LogEccezione(QStringLiteral("CreaTelematico770DaStatoQuadro"));
+    }
+}
+
+bool createlematicoZR()
+{
+    auto fallito = [](const QString& perche) {
+        ViewMessaggio({QStringLiteral("Esportazione non eseguita: ") + perche}, QStringLiteral("Esportazione"),
+                      MSG_KIND_ERRORE);
+        return false;
+    };
+    try {
+        AttivaPrimoIntermediario();
+        if (IntermediarioAttivoCodFisc.isEmpty())
+            return fallito(QStringLiteral("nessun intermediario in archivio."));
+        const QString nomeFile = PrgConf.Dirs.Porting + PrgConf.AppInfo.SiglaTel + QStringLiteral("2025");
+        const QString frontespizio = GetNomeTabella(3, meMessaggio);
+        if (frontespizio.isEmpty())
+            return fallito(QStringLiteral("tabella del frontespizio non definita."));
+        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));
+        if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
+            return fallito(QStringLiteral("record di testa non scritto."));
+        w->StringaElaborazione.clear();
+        TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(frontespizio)
+                                   + SQLWhere(SQLCondizioneTesto(QStringLiteral("key20"), opUguale, QStringLiteral("X")))
+                                   + SQLOrderBy({QStringLiteral("key1")}, true));
+        if (!q)
+            return fallito(QStringLiteral("selezione delle dichiarazioni verificate non riuscita."));
+        const bool copiata = CreaTabellaTemp(q, QStringLiteral("#tempord"), batCopy, false);
+        const int verificate = q->RecordCount();
+        ChiudiDataSet(q);
+        if (!copiata)
+            return fallito(QStringLiteral("selezione delle dichiarazioni verificate non riuscita."));
+        if (verificate == 0)
+            return fallito(QStringLiteral("nessuna dichiarazione verificata."));
+        ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(), QStringLiteral("Selezione"),
+                         false, QStringLiteral("key1"), QStringLiteral("#tempord"));
+        if (Scritte == 0)
+            return fallito(QStringLiteral("nessuna dichiarazione scritta nel file."));
+        if (!w.Chiudi())
+            return fallito(QStringLiteral("il file ") + nomeFile + QStringLiteral(" non è stato completato."));
+        MostraRiepilogo();
+        if (Escluse > 0)
+            return fallito(QStringLiteral("%1 dichiarazioni escluse per errori").arg(Escluse));
+        return true;
+    } catch (...) {
+        LogEccezione(QStringLiteral("createlematicoZR"));
+        return fallito(QStringLiteral("errore durante la scrittura del file."));
+    }
+}

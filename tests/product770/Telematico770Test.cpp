@@ -1,0 +1,407 @@
+// The 770 supply from declarations in the database, on both engines: the whole file
+// against a committed golden copy, the record rules every record keeps, and the faults
+// a supply must not carry (stored keys in place of codici fiscali, half-written
+// declarations, rows of unknown extinct subjects dropped in silence).
+//
+// DZ_RISCRIVI_FIXTURE=1 rewrites the golden file after a deliberate change of layout.
+
+#include "database/DefinizioniSupport.h"
+#include "database/LibDBApi.h"
+#include "frame/LibGlobals.h"
+#include "product770/Elementi770.h"
+#include "product770/Telematico770.h"
+#include "telematic/LibIntermediarioAttivo.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString PERSONA = QStringLiteral("RSSMRA80A01H501U");
+const QString SOCIETA = QStringLiteral("01234560017");
+const QString SOCIETA_ST = QStringLiteral("05554440379");
+const QString SOCIETA_SX = QStringLiteral("12345670157");
+const QString TUTTO = QStringLiteral("GLLFNC82T50D612S");
+const QString FIRMATARIO = QStringLiteral("VRDLGU75C41F205E");
+const QString ESTINTA = QStringLiteral("09876540122");
+const QString PERCIPIENTE = QStringLiteral("NREPLA70E15A944J");
+const QString INTERMEDIARIO = QStringLiteral("BNCGNN60M12L219E");
+
+struct Record {
+    QByteArray b;
+    char tipo() const { return b[0]; }
+    QByteArray campo(int da, int lung) const { return b.mid(da - 1, lung); }
+    // the value of an element code in this record (empty when absent)
+    QByteArray elemento(const char* codice) const
+    {
+        for (int n = 0; n < 75; ++n) {
+            const QByteArray e = b.mid(89 + 24 * n, 24);
+            if (e.startsWith(codice))
+                return e.mid(8);
+        }
+        return QByteArray();
+    }
+};
+
+class Telematico770Test : public DefinizioniTest {
+protected:
+    void SetUp() override
+    {
+        DefinizioniTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QDir dati(QStringLiteral(DZ_DATA_DIR));
+        for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF")},
+                                               QDir::Files))
+            ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
+        ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
+        PrgConf.AppInfo.SiglaTel = QStringLiteral("77025");
+        PrgConf.AppInfo.UserName = QStringLiteral("prova");
+        PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
+        AzzeraIntermediarioAttivo();
+        risultato = cartella.filePath(QStringLiteral("770.tel"));
+        inserisci(QStringLiteral("tel_fornitori"), {{"key1", INTERMEDIARIO}, {"cognome", QStringLiteral("BIANCHI")},
+                                                    {"nome", QStringLiteral("GIOVANNI")}, {"tipo_utent", QStringLiteral("10")}});
+        anagrafica(PERSONA, QStringLiteral("ROSSI"), QStringLiteral("MARIO"), QDate(1980, 1, 1));
+        anagrafica(FIRMATARIO, QStringLiteral("VERDI"), QStringLiteral("LUIGIA"), QDate(1975, 3, 1));
+        anagrafica(PERCIPIENTE, QStringLiteral("NERI DELLA FAMIGLIA MOLTO LUNGA"), QStringLiteral("PAOLO"),
+                   QDate(1970, 5, 15));
+        anagrafica(SOCIETA, QStringLiteral("ALFA SOCIETA A RESPONSABILITA LIMITATA"), QString(), QDate());
+        anagrafica(SOCIETA_ST, QStringLiteral("BETA SPA"), QString(), QDate());
+        anagrafica(SOCIETA_SX, QStringLiteral("GAMMA SRL"), QString(), QDate());
+        anagrafica(ESTINTA, QStringLiteral("DELTA SRL"), QString(), QDate());
+        anagrafica(TUTTO, QStringLiteral("GALLI"), QStringLiteral("FRANCESCA"), QDate(1982, 12, 10));
+    }
+    void TearDown() override
+    {
+        AzzeraIntermediarioAttivo();
+        PrgConf.CurrDich = TPrgConfCurrDich();
+        PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = false;
+        DefinizioniTest::TearDown();
+    }
+
+    void inserisci(const QString& tabella, const std::vector<std::pair<const char*, QVariant>>& valori)
+    {
+        QStringList colonne, segnaposto;
+        QVariantList parametri;
+        for (const auto& [c, v] : valori) {
+            colonne << QString::fromLatin1(c);
+            segnaposto << QStringLiteral("?");
+            parametri << v;
+        }
+        ASSERT_TRUE(EseguiSQL(TIstruzioneSQL(QStringLiteral("insert into ") + tabella + QStringLiteral(" (")
+                                                 + colonne.join(QLatin1Char(',')) + QStringLiteral(") values (")
+                                                 + segnaposto.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                             parametri)))
+            << tabella.toStdString();
+    }
+    void anagrafica(const QString& cf, const QString& cognome, const QString& nome, const QDate& nascita)
+    {
+        std::vector<std::pair<const char*, QVariant>> v{{"key1", cf}, {"cogn_rag_s", cognome}, {"nome", nome},
+                                                        {"email", QStringLiteral("posta@esempio.it")}};
+        if (nascita.isValid()) {
+            v.push_back({"datanascit", nascita});
+            v.push_back({"luogonasci", QStringLiteral("ROMA")});
+            v.push_back({"prov_nasci", QStringLiteral("RM")});
+            v.push_back({"sesso", QStringLiteral("M")});
+            v.push_back({"comune_la", QStringLiteral("MILANO")});
+            v.push_back({"prov_la", QStringLiteral("MI")});
+        } else {
+            v.push_back({"fax", QStringLiteral("0612345")});
+        }
+        inserisci(QStringLiteral("au_2025"), v);
+    }
+    void frontespizio(const QString& chiave, const std::vector<std::pair<const char*, QVariant>>& altro = {})
+    {
+        std::vector<std::pair<const char*, QVariant>> v{{"key1", chiave}, {"key20", QStringLiteral("X")},
+                                                        {"tipoinvio", QStringLiteral("1")}};
+        v.insert(v.end(), altro.begin(), altro.end());
+        inserisci(QStringLiteral("tbl_2025_fr"), v);
+    }
+    void st(const QString& chiave, int key2, const char* scelta, const QString& estinto, const char* tributo)
+    {
+        inserisci(QStringLiteral("tbl_2025_st"),
+                  {{"key1", chiave}, {"key2", key2}, {"stscelta", QString::fromLatin1(scelta)}, {"stxxx000", estinto},
+                   {"stxxx001a", QStringLiteral("01")}, {"stxxx001b", QStringLiteral("2024")},
+                   {"stxxx002", 100.5}, {"stxxx007", 100.5}, {"stxxx011", QString::fromLatin1(tributo)},
+                   {"stxxx014", QDate(2024, 2, 16)}});
+    }
+
+    // The five declarations of the golden supply.
+    void dichiarazioni()
+    {
+        frontespizio(PERSONA, {{"correttiva", QStringLiteral("X")}});
+        inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", PERSONA}, {"key2", 1}, {"sf004001", PERCIPIENTE},
+                                                  {"sf004013", QStringLiteral("A")}, {"sf004014", 1500.0},
+                                                  {"sf004016", 26.0}, {"sf004017", 390.0}});
+
+        frontespizio(SOCIETA, {{"cfrappr", FIRMATARIO}, {"codcarica", QStringLiteral("1")},
+                               {"datacarica", QDate(2020, 6, 30)}, {"situazione", QStringLiteral("1")}});
+        inserisci(QStringLiteral("tbl_2025_sy"), {{"key1", SOCIETA}, {"key2", 1}, {"sy002001", PERCIPIENTE}});
+        inserisci(QStringLiteral("tbl_2025_sy"), {{"key1", SOCIETA}, {"key2", 3}, {"sy002001", FIRMATARIO}});
+
+        // two ST modules of its own, one of an extinct subject with section II rows only
+        frontespizio(SOCIETA_ST);
+        inserisci(QStringLiteral("tbl_2025_estinti"), {{"key1", SOCIETA_ST}, {"key2", 1}, {"cfestinto", ESTINTA}});
+        for (int i = 1; i <= 13; ++i)
+            st(SOCIETA_ST, i, "1", QString(), "1001");
+        st(SOCIETA_ST, 14, "2", ESTINTA, "3802");
+        inserisci(QStringLiteral("tbl_2025_st3"), {{"key1", SOCIETA_ST}, {"key2", 1}, {"st027001a", QStringLiteral("03")},
+                                                   {"st027001b", QStringLiteral("2024")}, {"st027002", 50.0}});
+
+        frontespizio(SOCIETA_SX);
+        inserisci(QStringLiteral("tbl_2025_sx"), {{"key1", SOCIETA_SX}, {"key2", 1}, {"sx001001", 250.0},
+                                                  {"sx001002", 40.25}});
+        inserisci(QStringLiteral("tbl_2025_di"), {{"key1", SOCIETA_SX}, {"key2", 1}, {"di001002", QStringLiteral("1")},
+                                                  {"di001003", QStringLiteral("2023")}, {"di001004", 250.0}});
+
+        frontespizio(TUTTO);
+        // one amount in every section table
+        const char* const importi[][2] = {{"sf", "sf004014"}, {"sg", "sg002012"}, {"sh", "sh003001"}, {"si", "si004001"},
+                                          {"sk", "sk005028"}, {"sl", "sl004014"}, {"sm", "sm003002"}, {"so", "so003017"},
+                                          {"sp", "sp002002"}, {"sq", "sq003002"}, {"ss", "ss002001"}, {"di", "di001004"},
+                                          {"sx", "sx001001"}, {"sy", "sy007002"}};
+        for (const auto& [t, colonna] : importi)
+            inserisci(QStringLiteral("tbl_2025_") + QString::fromLatin1(t), {{"key1", TUTTO}, {"key2", 1}, {colonna, 7.0}});
+        st(TUTTO, 1, "1", QString(), "1040");
+        inserisci(QStringLiteral("tbl_2025_sv"), {{"key1", TUTTO}, {"key2", 1}, {"svxxx011", QStringLiteral("1713")},
+                                                  {"svxxx002", 12.0}});
+        inserisci(QStringLiteral("tbl_2025_st2"), {{"key1", TUTTO}, {"key2", 1}, {"st039002", 9.0}});
+        inserisci(QStringLiteral("tbl_2025_st3"), {{"key1", TUTTO}, {"key2", 1}, {"st027002", 8.0}});
+    }
+
+    QVector<Record> leggi()
+    {
+        QFile f(risultato);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray tutto = f.readAll();
+        EXPECT_EQ(tutto.size() % 1900, 0);
+        QVector<Record> r;
+        for (qsizetype p = 0; p + 1900 <= tutto.size(); p += 1900)
+            r << Record{tutto.mid(p, 1900)};
+        return r;
+    }
+    QVector<Record> diTipo(const QVector<Record>& r, char tipo, const QString& cf)
+    {
+        QVector<Record> l;
+        for (const Record& x : r)
+            if (x.tipo() == tipo && x.campo(2, 16).trimmed() == cf.toLatin1())
+                l << x;
+        return l;
+    }
+
+    QString risultato;
+};
+
+DZ_DB_TEST_SUITE(Telematico770Test);
+
+TEST_P(Telematico770Test, FornituraUgualeAllaCopiaDiRiferimento)
+{
+    dichiarazioni();
+    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA, SOCIETA_ST, SOCIETA_SX, TUTTO}))
+        << messaggi().join(QLatin1Char('\n')).toStdString();
+    const QVector<Record> r = leggi();
+    ASSERT_GE(r.size(), 3);
+    // every record: 1900 bytes, "A" at 1898, CR LF
+    for (const Record& x : r)
+        EXPECT_EQ(x.campo(1898, 3), QByteArray("A\r\n"));
+    EXPECT_EQ(r.first().tipo(), 'A');
+    const Record& z = r.last();
+    ASSERT_EQ(z.tipo(), 'Z');
+    int conta[256] = {};
+    for (const Record& x : r)
+        ++conta[uchar(x.tipo())];
+    EXPECT_EQ(conta[uchar('B')], 5);
+    EXPECT_EQ(z.campo(16, 9).toInt(), conta[uchar('B')]);
+    EXPECT_EQ(z.campo(25, 9).toInt(), conta[uchar('D')]);
+    EXPECT_EQ(z.campo(34, 9).toInt(), conta[uchar('E')]);
+    EXPECT_EQ(z.campo(43, 9).toInt(), conta[uchar('I')]);
+    EXPECT_EQ(z.campo(52, 9).toInt(), conta[uchar('J')]);
+
+    const QString riferimento = testsupport::FixturesDir() + QStringLiteral("/telematico/fornitura-770.tel");
+    QFile f(risultato);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray scritto = f.readAll();
+    if (qEnvironmentVariableIsSet("DZ_RISCRIVI_FIXTURE") && GetParam() == TMotoreDB::SQLite) {
+        QFile::remove(riferimento);
+        ASSERT_TRUE(QFile::copy(risultato, riferimento));
+    }
+    QFile g(riferimento);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly)) << riferimento.toStdString();
+    const QByteArray atteso = g.readAll();
+    ASSERT_EQ(scritto.size(), atteso.size());
+    for (qsizetype i = 0; i < scritto.size(); ++i)
+        ASSERT_EQ(scritto[i], atteso[i]) << "record " << i / 1900 + 1 << " posizione " << i % 1900 + 1;
+}
+
+TEST_P(Telematico770Test, RecordBDellaPersonaEDellaSocieta)
+{
+    dichiarazioni();
+    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA}, true));
+    const QVector<Record> r = leggi();
+    const Record p = diTipo(r, 'B', PERSONA).value(0);
+    EXPECT_EQ(p.campo(74, 16), QByteArray("04719286531     "));
+    EXPECT_EQ(p.campo(90, 1), "1");
+    EXPECT_EQ(p.campo(91, 23), QByteArray(23, '0'));
+    EXPECT_EQ(p.campo(114, 1), "1");
+    EXPECT_EQ(p.campo(116, 5), "ROSSI");
+    EXPECT_EQ(p.campo(140, 5), "MARIO");
+    EXPECT_EQ(p.campo(262, 8), "01011980");
+    EXPECT_EQ(p.campo(1130, 1), "1");
+    const Record s = diTipo(r, 'B', SOCIETA).value(0);
+    EXPECT_EQ(s.campo(116, 24).trimmed(), QByteArray());
+    EXPECT_EQ(s.campo(262, 8), "00000000");
+    EXPECT_EQ(s.campo(160, 10), "ALFA SOCIE");
+    EXPECT_EQ(s.campo(385, 7), "0612345"); // the fax when there is no telephone
+    EXPECT_EQ(s.campo(506, 1), "1");
+    EXPECT_EQ(s.campo(797, 16), FIRMATARIO.toLatin1());
+    EXPECT_EQ(s.campo(815, 8), "30062020");
+    EXPECT_EQ(s.campo(894, 5), "VERDI");
+    EXPECT_EQ(s.campo(1087, 8), "00000000");
+}
+
+TEST_P(Telematico770Test, CodiceConSuffissoDiventaIlCodiceFiscaleInOgniRecord)
+{
+    const QString chiave = PERSONA + QStringLiteral("_2");
+    frontespizio(chiave);
+    inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", chiave}, {"key2", 1}, {"sf004014", 10.0}});
+    inserisci(QStringLiteral("tbl_2025_sh"), {{"key1", chiave}, {"key2", 1}, {"sh003001", 10.0}});
+    ASSERT_TRUE(GeneraFile770(risultato, {chiave}));
+    const QVector<Record> r = leggi();
+    ASSERT_EQ(r.size(), 4); // A, B, one E record holding SF and SH module 1, Z
+    for (const Record& x : r.mid(1, 2))
+        EXPECT_EQ(x.campo(2, 16), PERSONA.toLatin1()) << x.tipo();
+    EXPECT_FALSE(r[2].elemento("SF004014").isEmpty());
+    EXPECT_FALSE(r[2].elemento("SH003001").isEmpty());
+}
+
+TEST_P(Telematico770Test, DichiarazioneNonRiuscitaFuoriDalFileInteraEContata)
+{
+    frontespizio(PERSONA);
+    inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", PERSONA}, {"key2", 1}, {"sf004014", 10.0}});
+    frontespizio(SOCIETA);
+    inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", SOCIETA}, {"key2", 1}, {"sf004014", 10.0}});
+    // a flag that is no digit cannot be written: the company's ST module fails
+    inserisci(QStringLiteral("tbl_2025_st"), {{"key1", SOCIETA}, {"key2", 1}, {"stscelta", QStringLiteral("1")},
+                                              {"stxxx001", QStringLiteral("x")}});
+    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA}));
+    EXPECT_EQ(DichiarazioniEscluse770(), 1);
+    EXPECT_TRUE(messaggi().join(QLatin1Char('\n')).contains(QStringLiteral("1 dichiarazioni escluse per errori")));
+    const QVector<Record> r = leggi();
+    EXPECT_EQ(diTipo(r, 'B', SOCIETA).size(), 0);
+    EXPECT_EQ(diTipo(r, 'E', SOCIETA).size(), 0);
+    EXPECT_EQ(diTipo(r, 'B', PERSONA).size(), 1);
+    EXPECT_EQ(r.last().campo(16, 9).toInt(), 1);
+    EXPECT_EQ(TelematicoCorrente, nullptr);
+}
+
+TEST_P(Telematico770Test, SoggettiEstintiNeiModuliSTeSV)
+{
+    frontespizio(SOCIETA_ST);
+    inserisci(QStringLiteral("tbl_2025_estinti"), {{"key1", SOCIETA_ST}, {"key2", 1}, {"cfestinto", ESTINTA}});
+    st(SOCIETA_ST, 1, "1", QString(), "1001");
+    st(SOCIETA_ST, 2, "2", ESTINTA, "3802");    // a group with section II rows only
+    st(SOCIETA_ST, 3, "1", PERCIPIENTE, "1001"); // not an extinct subject of this declarant
+    ASSERT_TRUE(GeneraFile770(risultato, {SOCIETA_ST}));
+    const QVector<Record> d = diTipo(leggi(), 'D', SOCIETA_ST);
+    ASSERT_EQ(d.size(), 2);
+    EXPECT_TRUE(d[0].elemento("ST001001").isEmpty());
+    EXPECT_EQ(d[0].elemento("ST002011").trimmed(), "1001");
+    EXPECT_EQ(d[0].elemento("ST002001").trimmed(), "012024");
+    EXPECT_EQ(d[1].campo(18, 8), "00000002");
+    EXPECT_EQ(d[1].elemento("ST001001").trimmed(), ESTINTA.toLatin1());
+    EXPECT_EQ(d[1].elemento("ST014011").trimmed(), "3802");
+    EXPECT_TRUE(messaggi().join(QLatin1Char('\n')).contains(PERCIPIENTE));
+}
+
+TEST_P(Telematico770Test, RighePiuLungheDiSediciCaratteriContinuano)
+{
+    frontespizio(PERSONA);
+    inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", PERSONA}, {"key2", 1}, {"sf004001", PERCIPIENTE}});
+    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA}));
+    const Record e = diTipo(leggi(), 'E', PERSONA).value(0);
+    QByteArray cognome;
+    for (int n = 0; n < 75; ++n) {
+        const QByteArray el = e.b.mid(89 + 24 * n, 24);
+        if (el.startsWith("SF004002"))
+            cognome += el.mid(8).startsWith('+') ? el.mid(9) : el.mid(8);
+    }
+    EXPECT_EQ(cognome.trimmed(), "NERI DELLA FAMIGLIA MOLTO LUNGA");
+    EXPECT_EQ(e.elemento("SF004005").trimmed(), "15051970");
+}
+
+TEST_P(Telematico770Test, SenzaDichiarazioniNessunFile)
+{
+    EXPECT_FALSE(GeneraFile770(risultato, {}));
+    EXPECT_FALSE(QFile::exists(risultato));
+    EXPECT_EQ(TelematicoCorrente, nullptr);
+}
+
+TEST(NomeFileTelematico770, NomiCheEsconoDallaCartellaRifiutati)
+{
+    for (const char* n : {"../x.tel", "/tmp/x.tel", "a/b.tel", "..", "x'; drop table t; --.tel", ""})
+        EXPECT_FALSE(NomeFileTelematicoAmmesso(QString::fromLatin1(n))) << n;
+    for (const char* n : {"0102_0001_770.tel", "prova.tel"})
+        EXPECT_TRUE(NomeFileTelematicoAmmesso(QString::fromLatin1(n))) << n;
+}
+
+TEST(MappeElementi770, MappeInDatiAggiornate)
+{
+    const QDir dati(QStringLiteral(DZ_DATA_DIR));
+    for (const TMappaSezione770& m : MappeSezioni770()) {
+        QFile res(dati.filePath(m.FileRes));
+        ASSERT_TRUE(res.open(QIODevice::ReadOnly)) << m.FileRes.toStdString();
+        const QString testoRes = QString::fromLatin1(res.readAll());
+        const QString mappa = GeneraMappaElementi770(m.Sezione, testoRes);
+        QFile def(dati.filePath(m.NomeMappa + QStringLiteral(".DEF")));
+        ASSERT_TRUE(def.open(QIODevice::ReadOnly)) << m.NomeMappa.toStdString() << ": tools/genera-mappe-770";
+        EXPECT_EQ(QString::fromLatin1(def.readAll()), mappa) << m.NomeMappa.toStdString() << ": tools/genera-mappe-770";
+        // every code names a column of the table, at the column number the line gives
+        for (const QString& riga : mappa.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const QStringList v = riga.split(QLatin1Char('|'));
+            ASSERT_EQ(v.size(), 3) << riga.toStdString();
+            const QString colonna = v[0] == QLatin1String("SY001001") ? QStringLiteral("au000000")
+                                    : v[0] == QLatin1String("SY001002") ? QStringLiteral("eventi")
+                                                                        : v[0].toLower();
+            EXPECT_TRUE(testoRes.contains(QLatin1Char('[') + colonna + QStringLiteral("]\r\nPosizione=") + v[1] + QStringLiteral("\r\n")))
+                << m.NomeMappa.toStdString() << " " << riga.toStdString();
+        }
+    }
+}
+
+TEST(MappeElementi770, CodiciSXeSYComeLImportazione)
+{
+    auto codici = [](const QString& sezione) {
+        QFile res(QDir(QStringLiteral(DZ_DATA_DIR)).filePath(QStringLiteral("qrt-2025-") + sezione.toLower() + QStringLiteral(".res")));
+        EXPECT_TRUE(res.open(QIODevice::ReadOnly));
+        QSet<QString> s;
+        for (const QString& r : GeneraMappaElementi770(sezione, QString::fromLatin1(res.readAll())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            s << r.section(QLatin1Char('|'), 0, 0);
+        return s;
+    };
+    // the cells the import of a 770 file reads, row by row
+    auto attesi = [](const QString& sez, const std::vector<std::pair<std::vector<int>, std::vector<int>>>& righe) {
+        QSet<QString> s;
+        for (const auto& [rr, cc] : righe)
+            for (int r : rr)
+                for (int c : cc)
+                    s << sez + QStringLiteral("%1%2").arg(r, 3, 10, QLatin1Char('0')).arg(c, 3, 10, QLatin1Char('0'));
+        return s;
+    };
+    auto da = [](int a, int b) {
+        std::vector<int> v;
+        for (int i = a; i <= b; ++i)
+            v.push_back(i);
+        return v;
+    };
+    const QSet<QString> sx = attesi(QStringLiteral("SX"), {{{1}, da(1, 8)}, {{2}, da(1, 2)}, {{3}, da(1, 4)}, {{4}, da(1, 6)},
+                                                          {{31}, da(1, 3)}, {{32, 33, 34}, da(1, 2)}, {{37}, {1, 2, 3, 4, 6}},
+                                                          {{40, 42}, da(1, 10)}, {{41}, da(1, 8)}, {{44, 49}, da(1, 7)},
+                                                          {{46}, da(1, 8)}, {{47}, {1, 4, 5}}, {{48}, da(1, 7)}});
+    EXPECT_EQ(codici(QStringLiteral("SX")), sx);
+    const QSet<QString> sy = attesi(QStringLiteral("SY"), {{{1}, da(1, 2)}, {da(2, 6), da(1, 11)}, {da(7, 10), da(1, 3)},
+                                                          {{11}, da(1, 2)}, {da(12, 15), da(1, 3)}, {da(16, 20), da(1, 15)}});
+    EXPECT_EQ(codici(QStringLiteral("SY")), sy);
+}
+
+} // namespace
