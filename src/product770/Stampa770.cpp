@@ -138,8 +138,14 @@ void scriviRiga(const TRiga* r, const QString& prefisso, const TColonnaST (&colo
         return;
     try {
         int campo = primoCampo;
-        for (const TColonnaST& c : colonne)
-            scriviValore(campo++, testo(*r, prefisso + QLatin1String(c.suffisso)), c.genere);
+        for (const TColonnaST& c : colonne) {
+            const QString colonna = prefisso + QLatin1String(c.suffisso);
+            QString v = testo(*r, colonna);
+            // amounts leave the table as cents, whatever text the engine gives for a decimal
+            if (c.genere == IMPORTO && !v.isEmpty())
+                v = centesimi::Testo(centesimiDi(*r, colonna), 2);
+            scriviValore(campo++, v, c.genere);
+        }
     } catch (...) {
         LogEccezione(routine);
     }
