@@ -72,7 +72,8 @@ void scriviCampo(const TFilpdf& c, const QString& grezzo)
     const bool spaziato = c.Spazi > 0;
     switch (c.TipoCampo) {
     case 0: {
-        valore = senzaZeri(valore).trimmed();
+        // the writer puts blanks before a number: the zeros come after them
+        valore = senzaZeri(valore.trimmed()).trimmed();
         if (valore.startsWith(QLatin1Char(',')))
             valore.prepend(QLatin1Char('0'));
         if (!valore.isEmpty())

@@ -166,7 +166,7 @@ TEST_F(StampaSezione, OgniValoreNelBoxDellaSuaMappa)
                 w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("%1,25").arg(n), QStringLiteral("VP"), false);
                 attesi.push_back({c.NomeCampoPdf, QStringLiteral("%1,25").arg(n)});
                 break;
-            case 2:
+            case 5:
                 w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("%1/03/2024").arg(10 + n % 18),
                                   QStringLiteral("D"), false);
                 attesi.push_back({c.NomeCampoPdf, QString::number(10 + n % 18)});

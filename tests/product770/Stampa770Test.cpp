@@ -144,6 +144,9 @@ TEST_P(Stampa770, PagineSTPerCoordinate)
     EXPECT_TRUE(InBox(parole, 3, QStringLiteral("900,00"), QStringLiteral("7")));
     EXPECT_TRUE(InBox(parole, 3, ESTINTO, QStringLiteral("3")));
 
+    // a copy for the documentation's picture, when asked for
+    if (const QString copia = qEnvironmentVariable("DZ_COPIA_PAGINE_ST"); !copia.isEmpty() && !postgres())
+        QFile::copy(file, copia);
     const QStringList pagine = testsupport::TestoPagine(file);
     for (const QString& p : pagine)
         EXPECT_TRUE(p.contains(QStringLiteral("Dichiarazione non verificata"))) << "an unverified declaration";

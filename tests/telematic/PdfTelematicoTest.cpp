@@ -179,13 +179,13 @@ TEST_F(PdfTelematico, TipiDiCampoNeiLoroBox)
 {
     // element values written straight into a trace: the kinds, not the writer, are tested
     scrivi(PrgConf.Dirs.Temp + CF + QStringLiteral(".D"),
-           "1|NUM00001 00012,50|\r\n1|NUM00002,50|\r\n1|TXT00001AB|\r\n1|TXT00002ABC|\r\n"
-           "1|DAT00002   31122024|\r\n1|DAT00007 31122024|\r\n1|DAT00005 00000000|\r\n"
+           "1|NUM00001   00012,50|\r\n1|NUM00002,50|\r\n1|TXT00001AB|\r\n1|TXT00002ABC|\r\n"
+           "1|DAT0000231122024|\r\n1|DAT00007 31122024|\r\n1|DAT00005 00000000|\r\n"
            "1|SCELTA01 AB|\r\n1|FLAG0001 2|\r\n1|FLAG0002 5|\r\n1|TXT00003A<B|\r\n");
     preparaModello("[P]\r\n"
                    "num1=300;100;100;12;\r\nnum2=300;120;100;12;\r\n"
                    "txt1=100;140;100;12;\r\ntxt2=100;160;100;12;\r\n"
-                   "dat2=100;180;200;14;\r\ndat7=100;200;200;12;\r\ndat5=100;220;200;12;\r\n"
+                   "dat2=100;180;200;14;\r\ndat6=300;180;200;14;\r\ndat7=100;200;200;12;\r\ndat5=100;220;200;12;\r\n"
                    "sc1=100;240;40;12;\r\nsc2=150;240;40;12;\r\nsc3=200;240;40;12;\r\n"
                    "flag1=100;260;40;12;\r\nflag2=150;260;40;12;\r\ntxt3=100;280;100;12;\r\n"
                    "mod=400;300;60;12;\r\n");
@@ -196,6 +196,7 @@ TEST_F(PdfTelematico, TipiDiCampoNeiLoroBox)
                              "[TXT00003]\r\nPos Tipo=D\r\nTipo Campo=1\r\nNome Campo PDF=txt3\r\n"
                              "[DAT00002]\r\nPos Tipo=D\r\nTipo Campo=2\r\nNome Campo PDF=dat2\r\n"
                              "[DAT00007]\r\nPos Tipo=D\r\nTipo Campo=7\r\nNome Campo PDF=dat7\r\n"
+                             "[DAT00006]\r\nPos Tipo=D\r\nTipo Campo=5\r\nNome Campo PDF=dat6\r\n"
                              "[DAT00005]\r\nPos Tipo=D\r\nTipo Campo=5\r\nNome Campo PDF=dat5\r\n"
                              "[SCELTA01]\r\nPos Tipo=D\r\nTipo Campo=3\r\nVal 1=A\r\nNome Campo PDF 1=sc1\r\n"
                              "Val 2=B\r\nNome Campo PDF 2=sc2\r\nVal 3=C\r\nNome Campo PDF 3=sc3\r\n"
@@ -220,6 +221,7 @@ TEST_F(PdfTelematico, TipiDiCampoNeiLoroBox)
     EXPECT_EQ(parola("31/12/2024").pagina, 1);
     const QString testo = testsupport::TestoPdf(file);
     EXPECT_TRUE(testo.contains(QStringLiteral("31 12 2024")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("01 02 2025"))) << "leading blanks dropped";
     EXPECT_EQ(testo.count(QStringLiteral("31")), 2) << "the date of zeros prints nothing";
     const auto xs = [&] {
         std::vector<double> x;

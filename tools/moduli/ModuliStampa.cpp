@@ -22,7 +22,8 @@ const int FONDO = 800;
 const QString CRLF = QStringLiteral("\r\n");
 
 // Kinds of field of the field map.
-enum Tipo { NUMERO = 0, TESTO = 1, DATA = 2, CASELLA = 4 };
+// Dates are kind 5: the writer right-aligns them, and that kind drops the blanks.
+enum Tipo { NUMERO = 0, TESTO = 1, CASELLA = 4, DATA = 5 };
 
 struct Box {
     QString chiave;    // the key in the box map
