@@ -180,7 +180,7 @@ TEST_F(PdfTelematico, TipiDiCampoNeiLoroBox)
     // element values written straight into a trace: the kinds, not the writer, are tested
     scrivi(PrgConf.Dirs.Temp + CF + QStringLiteral(".D"),
            "1|NUM00001   00012,50|\r\n1|NUM00002,50|\r\n1|TXT00001AB|\r\n1|TXT00002ABC|\r\n"
-           "1|DAT0000231122024|\r\n1|DAT00007 31122024|\r\n1|DAT00005 00000000|\r\n"
+           "1|DAT0000231122024|\r\n1|DAT00007 31122024|\r\n1|DAT00006        01022025|\r\n1|DAT00005 00000000|\r\n"
            "1|SCELTA01 AB|\r\n1|FLAG0001 2|\r\n1|FLAG0002 5|\r\n1|TXT00003A<B|\r\n");
     preparaModello("[P]\r\n"
                    "num1=300;100;100;12;\r\nnum2=300;120;100;12;\r\n"
