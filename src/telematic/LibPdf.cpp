@@ -422,6 +422,16 @@ void FastDonePagePdf(const QString& FilePdf, int NumeroPagina, bool NonInLista)
     s.BoxMap.reset();
 }
 
+void FastScartaPaginaPdf()
+{
+    TStatoPipeline& s = stato();
+    if (s.Pdf && s.IdPagina != 0) {
+        s.Pdf->RimuoviDocumento(s.IdPagina);
+        s.IdPagina = 0;
+    }
+    s.BoxMap.reset();
+}
+
 void FastGeneraMostraPdf(const QString& FilePdf, const QString& Descrittore)
 {
     TStatoPipeline& s = stato();

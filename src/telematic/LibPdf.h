@@ -60,6 +60,9 @@ void FastScrivodatopdf(const QString& Campo, const QString& Valore, bool Spaziat
                        int DimensioneTesto, bool Adatta, quint8 Opzioni);
 void FastDonePagePdf(const QString& FilePdf, int NumeroPagina, bool NonInLista);
 void FastGeneraMostraPdf(const QString& FilePdf, const QString& Descrittore);
+// Drops the page being filled without saving it (after a failure), so that the next
+// page starts from a clean state.
+void FastScartaPaginaPdf();
 
 void InitPdfTotale();
 void DonePdfTotale(bool Mostra);
