@@ -77,10 +77,12 @@ protected:
         fronte.close();
         res.replace("LenCampo=16", "LenCampo=20");
         consegnaFile(QStringLiteral("prova-fronte.res"), res, QDateTime::currentDateTime().addSecs(-60));
-        // the notes table as the program delivers it
-        QFile appunti(testsupport::FixturesDir() + QStringLiteral("/../../data/appunti.res"));
-        ASSERT_TRUE(appunti.open(QIODevice::ReadOnly));
-        consegnaFile(QStringLiteral("appunti.res"), appunti.readAll(), QDateTime::currentDateTime().addSecs(-60));
+        // the notes table and the registry card as the program delivers them
+        for (const char* nome : {"appunti.res", "au-2025.res", "au-2025.msk"}) {
+            QFile f(testsupport::FixturesDir() + QStringLiteral("/../../data/") + QLatin1String(nome));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+            consegnaFile(QLatin1String(nome), f.readAll(), QDateTime::currentDateTime().addSecs(-60));
+        }
         consegnaFile(QStringLiteral("PROVA-SQ.MSK"), kAlbero, QDateTime::currentDateTime().addSecs(-60));
         ASSERT_TRUE(avvio()) << messaggi().join('\n').toStdString();
         PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
@@ -376,6 +378,27 @@ TEST_P(SelezioneDichiaranteTest, TheTreeShowsTheSectionsAndFollowsASave)
     esegui(TIstruzioneSQL("delete from prova_quadro_el where key1 = ?", {rossi}));
     f.MaskFormChiusa(12, 1);
     EXPECT_EQ(el->text(1), QStringLiteral("2"));
+}
+
+TEST_P(SelezioneDichiaranteTest, TheRegistryCardOpensOnTheRealCodeAndTheDeclarantComesBack)
+{
+    TMainForm& f = apri();
+    digita(rossi + "_01");
+    ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi + "_01");
+    TPrgConfCurrDich durante;
+    bool aperta = false;
+    ui->dialogScripts.push_back([&](QDialog&) {
+        aperta = true;
+        durante = PrgConf.CurrDich;
+        return int(QDialog::Rejected);
+    });
+    f.ApriMaskForm(999, 99, QString(), true, false);
+    EXPECT_TRUE(aperta);
+    EXPECT_EQ(durante.CodFiscReale, rossi);
+    EXPECT_EQ(durante.CodFiscEsteso, rossi);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi + "_01");
+    EXPECT_TRUE(f.PanelSQVisibile());
+    EXPECT_TRUE(codiciEventi({MSG_OPEN_MASKFORM}).empty()) << "the card is the framework's own";
 }
 
 TEST_P(SelezioneDichiaranteTest, WithoutTheTreeFileTheWindowStillWorks)
