@@ -262,6 +262,22 @@ TEST_P(SelezioneDichiaranteTest, AnotherWorkstationHoldingTheDeclarantRefusesIt)
     EXPECT_TRUE(codiciEventi({MSG_AFTER_CONVALIDA_DICHIARANTE}).empty());
 }
 
+TEST_P(SelezioneDichiaranteTest, TheProductMayRefuseTheChangeOrStopAfterIt)
+{
+    TMainForm& f = apri();
+    risposta = [](unsigned m, int, int) { return m == MSG_BEFORE_CONVALIDA_DICHIARANTE ? -1 : 0; };
+    digita(rossi);
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    EXPECT_TRUE(liberoPerBruno(rossi));
+
+    // -1 after the change: the declarant stays current and locked, the answer is false
+    risposta = [](unsigned m, int, int) { return m == MSG_AFTER_CONVALIDA_DICHIARANTE ? -1 : 0; };
+    EXPECT_FALSE(f.ConvalidaDichiarante(false, true));
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    EXPECT_FALSE(liberoPerBruno(rossi));
+    EXPECT_TRUE(codiciEventi({MSG_REFRESH_SQ}).empty());
+}
+
 TEST_P(SelezioneDichiaranteTest, UnknownCodesAskForTheRegistryCardOrTheNewDeclarant)
 {
     TMainForm& f = apri();
