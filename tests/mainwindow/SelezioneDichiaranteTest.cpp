@@ -14,6 +14,7 @@
 #include "mainwindow/LibMainForm.h"
 #include "platform/IniFile.h"
 #include "masks/LibCodiceFiscale.h"
+#include "masks/LibDBGridForm.h"
 #include "masks/LibMaskForm.h"
 
 #include <QApplication>
@@ -415,6 +416,33 @@ TEST_P(SelezioneDichiaranteTest, TheRegistryCardOpensOnTheRealCodeAndTheDeclaran
     EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi + "_01");
     EXPECT_TRUE(f.PanelSQVisibile());
     EXPECT_TRUE(codiciEventi({MSG_OPEN_MASKFORM}).empty()) << "the card is the framework's own";
+}
+
+TEST_P(SelezioneDichiaranteTest, TheDeclarantListShowsStateMarksAndSelectsTheChosenRow)
+{
+    esegui(TIstruzioneSQL("update prova_fronte set statosq = ? where key1 = ?", {QStringLiteral("VVR"), ditta}));
+    PrgConf.SelDich.View.Filtro = (1u << fvStatoSQ) | (1u << fvRelazSQ);
+    TMainForm& f = apri();
+    QStringList colonne, marcati;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto* g = dynamic_cast<TDBGridForm*>(&d);
+        EXPECT_NE(g, nullptr);
+        if (!g)
+            return int(QDialog::Rejected);
+        TDataSet* ds = g->DataSet();
+        colonne = ds->FieldNames();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("R__")).AsString() == QStringLiteral("X"))
+                marcati << ds->FieldByName(QStringLiteral("key1")).AsString();
+        g->LocateValue(QStringLiteral("key1"), ditta);
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(f.EditDichiarante, Qt::Key_F8);
+    QApplication::processEvents();
+    EXPECT_EQ(colonne, (QStringList{"denominaz", "key1", "R__", "C__"}));
+    EXPECT_EQ(marcati, QStringList{ditta});
+    EXPECT_EQ(f.EditDichiarante->text(), ditta);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
 }
 
 TEST_P(SelezioneDichiaranteTest, WithoutTheTreeFileTheWindowStillWorks)
