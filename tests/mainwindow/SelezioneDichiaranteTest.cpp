@@ -445,6 +445,36 @@ TEST_P(SelezioneDichiaranteTest, TheDeclarantListShowsStateMarksAndSelectsTheCho
     EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
 }
 
+TEST_P(SelezioneDichiaranteTest, ASubjectChosenInTheRegistryListBecomesADeclarantWithoutAQuestion)
+{
+    const QString senzaNome = cf("NERI", "PIA");
+    esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s) values (?, '')", {senzaNome}));
+    TMainForm& f = apri();
+    QStringList codici;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto* g = dynamic_cast<TDBGridForm*>(&d);
+        if (!g)
+            return int(QDialog::Rejected);
+        TDataSet* ds = g->DataSet();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            codici << ds->FieldByName(QStringLiteral("key1")).AsString();
+        g->LocateValue(QStringLiteral("key1"), verdi);
+        return int(QDialog::Accepted);
+    });
+    risposta = [&](unsigned m, int, int) {
+        if (m == MSG_ON_NEW_DICH)
+            esegui(TIstruzioneSQL("insert into prova_fronte (key1, denominaz) values (?, ?)", {verdi, "VERDI LUCA"}));
+        return 0;
+    };
+    const int domande = ui->count(QStringLiteral("question"));
+    QTest::keyClick(f.EditDichiarante, Qt::Key_F7);
+    QApplication::processEvents();
+    EXPECT_FALSE(codici.contains(senzaNome)) << "a registry row without a name is no subject to choose";
+    EXPECT_TRUE(codici.contains(verdi));
+    EXPECT_EQ(ui->count(QStringLiteral("question")), domande);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, verdi);
+}
+
 TEST_P(SelezioneDichiaranteTest, WithoutTheTreeFileTheWindowStillWorks)
 {
     PrgConf.NomeFileSQ = QStringLiteral("MANCA-SQ.MSK");
