@@ -1043,7 +1043,9 @@ void TMainForm::ApriDichiarante()
     QStringList alias;
     for (const Stato& s : stati)
         if (PrgConf.SelDich.View.hasFiltro(s.bit)) {
-            testo += QStringLiteral(", ") + QLatin1String(s.colonna) + QStringLiteral(" as ") + QLatin1String(s.alias);
+            // quoted, so that every engine keeps the alias's capitals
+            testo += QStringLiteral(", ") + QLatin1String(s.colonna) + QStringLiteral(" as \"")
+                     + QLatin1String(s.alias) + QLatin1Char('"');
             alias << QLatin1String(s.alias);
         }
     testo += QStringLiteral(" from ") + NomeTabellaSQL(frd);

@@ -14,6 +14,7 @@
 #include "mainwindow/LibMainForm.h"
 #include "platform/IniFile.h"
 #include "masks/LibCodiceFiscale.h"
+#include "masks/LibDBGridForm.h"
 #include "masks/LibMaskForm.h"
 
 #include <QApplication>
@@ -77,10 +78,12 @@ protected:
         fronte.close();
         res.replace("LenCampo=16", "LenCampo=20");
         consegnaFile(QStringLiteral("prova-fronte.res"), res, QDateTime::currentDateTime().addSecs(-60));
-        // the notes table as the program delivers it
-        QFile appunti(testsupport::FixturesDir() + QStringLiteral("/../../data/appunti.res"));
-        ASSERT_TRUE(appunti.open(QIODevice::ReadOnly));
-        consegnaFile(QStringLiteral("appunti.res"), appunti.readAll(), QDateTime::currentDateTime().addSecs(-60));
+        // the notes table and the registry card as the program delivers them
+        for (const char* nome : {"appunti.res", "au-2025.res", "au-2025.msk"}) {
+            QFile f(testsupport::FixturesDir() + QStringLiteral("/../../data/") + QLatin1String(nome));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+            consegnaFile(QLatin1String(nome), f.readAll(), QDateTime::currentDateTime().addSecs(-60));
+        }
         consegnaFile(QStringLiteral("PROVA-SQ.MSK"), kAlbero, QDateTime::currentDateTime().addSecs(-60));
         ASSERT_TRUE(avvio()) << messaggi().join('\n').toStdString();
         PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
@@ -260,6 +263,22 @@ TEST_P(SelezioneDichiaranteTest, AnotherWorkstationHoldingTheDeclarantRefusesIt)
     EXPECT_TRUE(codiciEventi({MSG_AFTER_CONVALIDA_DICHIARANTE}).empty());
 }
 
+TEST_P(SelezioneDichiaranteTest, TheProductMayRefuseTheChangeOrStopAfterIt)
+{
+    TMainForm& f = apri();
+    risposta = [](unsigned m, int, int) { return m == MSG_BEFORE_CONVALIDA_DICHIARANTE ? -1 : 0; };
+    digita(rossi);
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    EXPECT_TRUE(liberoPerBruno(rossi));
+
+    // -1 after the change: the declarant stays current and locked, the answer is false
+    risposta = [](unsigned m, int, int) { return m == MSG_AFTER_CONVALIDA_DICHIARANTE ? -1 : 0; };
+    EXPECT_FALSE(f.ConvalidaDichiarante(false, true));
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    EXPECT_FALSE(liberoPerBruno(rossi));
+    EXPECT_TRUE(codiciEventi({MSG_REFRESH_SQ}).empty());
+}
+
 TEST_P(SelezioneDichiaranteTest, UnknownCodesAskForTheRegistryCardOrTheNewDeclarant)
 {
     TMainForm& f = apri();
@@ -376,6 +395,84 @@ TEST_P(SelezioneDichiaranteTest, TheTreeShowsTheSectionsAndFollowsASave)
     esegui(TIstruzioneSQL("delete from prova_quadro_el where key1 = ?", {rossi}));
     f.MaskFormChiusa(12, 1);
     EXPECT_EQ(el->text(1), QStringLiteral("2"));
+}
+
+TEST_P(SelezioneDichiaranteTest, TheRegistryCardOpensOnTheRealCodeAndTheDeclarantComesBack)
+{
+    TMainForm& f = apri();
+    digita(rossi + "_01");
+    ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi + "_01");
+    TPrgConfCurrDich durante;
+    bool aperta = false;
+    ui->dialogScripts.push_back([&](QDialog&) {
+        aperta = true;
+        durante = PrgConf.CurrDich;
+        return int(QDialog::Rejected);
+    });
+    f.ApriMaskForm(999, 99, QString(), true, false);
+    EXPECT_TRUE(aperta);
+    EXPECT_EQ(durante.CodFiscReale, rossi);
+    EXPECT_EQ(durante.CodFiscEsteso, rossi);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi + "_01");
+    EXPECT_TRUE(f.PanelSQVisibile());
+    EXPECT_TRUE(codiciEventi({MSG_OPEN_MASKFORM}).empty()) << "the card is the framework's own";
+}
+
+TEST_P(SelezioneDichiaranteTest, TheDeclarantListShowsStateMarksAndSelectsTheChosenRow)
+{
+    esegui(TIstruzioneSQL("update prova_fronte set statosq = ? where key1 = ?", {QStringLiteral("VVR"), ditta}));
+    PrgConf.SelDich.View.Filtro = (1u << fvStatoSQ) | (1u << fvRelazSQ);
+    TMainForm& f = apri();
+    QStringList colonne, marcati;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto* g = dynamic_cast<TDBGridForm*>(&d);
+        EXPECT_NE(g, nullptr);
+        if (!g)
+            return int(QDialog::Rejected);
+        TDataSet* ds = g->DataSet();
+        colonne = ds->FieldNames();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("R__")).AsString() == QStringLiteral("X"))
+                marcati << ds->FieldByName(QStringLiteral("key1")).AsString();
+        g->LocateValue(QStringLiteral("key1"), ditta);
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(f.EditDichiarante, Qt::Key_F8);
+    QApplication::processEvents();
+    EXPECT_EQ(colonne, (QStringList{"denominaz", "key1", "R__", "C__"}));
+    EXPECT_EQ(marcati, QStringList{ditta});
+    EXPECT_EQ(f.EditDichiarante->text(), ditta);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
+}
+
+TEST_P(SelezioneDichiaranteTest, ASubjectChosenInTheRegistryListBecomesADeclarantWithoutAQuestion)
+{
+    const QString senzaNome = cf("NERI", "PIA");
+    esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s) values (?, '')", {senzaNome}));
+    TMainForm& f = apri();
+    QStringList codici;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto* g = dynamic_cast<TDBGridForm*>(&d);
+        if (!g)
+            return int(QDialog::Rejected);
+        TDataSet* ds = g->DataSet();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            codici << ds->FieldByName(QStringLiteral("key1")).AsString();
+        g->LocateValue(QStringLiteral("key1"), verdi);
+        return int(QDialog::Accepted);
+    });
+    risposta = [&](unsigned m, int, int) {
+        if (m == MSG_ON_NEW_DICH)
+            esegui(TIstruzioneSQL("insert into prova_fronte (key1, denominaz) values (?, ?)", {verdi, "VERDI LUCA"}));
+        return 0;
+    };
+    const int domande = ui->count(QStringLiteral("question"));
+    QTest::keyClick(f.EditDichiarante, Qt::Key_F7);
+    QApplication::processEvents();
+    EXPECT_FALSE(codici.contains(senzaNome)) << "a registry row without a name is no subject to choose";
+    EXPECT_TRUE(codici.contains(verdi));
+    EXPECT_EQ(ui->count(QStringLiteral("question")), domande);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, verdi);
 }
 
 TEST_P(SelezioneDichiaranteTest, WithoutTheTreeFileTheWindowStillWorks)
