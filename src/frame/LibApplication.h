@@ -23,6 +23,9 @@ bool DoneApplication();
 
 // Italian texts for the platform's own English ones (buttons, menus, editors).
 void TraduciRisorse();
+// Loads Qt's own Italian texts (standard dialogs) from the folder, by default Qt's
+// translations folder; true when they are in use.
+bool CaricaTraduzioniQt(const QString& cartella = QString());
 // The Italian text of a platform text; empty when it has none.
 QString TraduciTestoPiattaforma(const QString& inglese);
 

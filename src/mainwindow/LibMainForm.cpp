@@ -3,6 +3,8 @@
 #include "database/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibRibbon.h"
+#include "mainwindow/LibListEditDBGridForm.h"
+#include "masks/LibMaskForm.h"
 #include "platform/EventGuard.h"
 
 #include <QCloseEvent>
@@ -24,14 +26,10 @@ const int NUMERO_PANNELLI_STATUS_BAR = 3;
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    resize(1024, 720);
+    ImpostaTemaIcone();
 
     BarManagerMainForm = new TBarManager(this);
     BarManagerMainForm->setObjectName(QStringLiteral("BarManagerMainForm"));
-    BarManagerMainForm->onClick = [this](TBarItem* item) {
-        if (item->tag() != 0)
-            EseguiComando(item->tag());
-    };
     SkinControllerGlbMainForm = new QObject(this);
     SkinControllerGlbMainForm->setObjectName(QStringLiteral("SkinControllerGlbMainForm"));
 
@@ -85,6 +83,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     JvApplicationHotKey1->setEnabled(false);
 
     SetMainFormBars({this, BarManagerMainForm, RibbonMainForm, StatusBarMain, BarAvanzate});
+    CreaComandi();
+    ImpostaGeometria();
 
     // the database layer tells the window when the section states change
     InviaMessaggioMainForm = [this](unsigned Msg, int wParam, int lParam) { MessaggioRicevuto(Msg, wParam, lParam); };
@@ -99,31 +99,6 @@ TMainForm::~TMainForm()
         MainForm = nullptr;
     if (MainFormFrame() == this)
         SetMainFormFrame(nullptr);
-}
-
-void TMainForm::MessaggioRicevuto(unsigned Msg, int wParam, int lParam)
-{
-    // with a declarant on screen the product hears of the new states; the section tree
-    // refreshes here too once the window has one
-    if (Msg == WM_STATO_QUADRI && wParam == MENU_STATO_QUADRI && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
-        InviaEvento(MSG_STATO_QUADRI, wParam, lParam);
-}
-
-int TMainForm::InviaEvento(unsigned Msg, int wParam, int lParam)
-{
-    int risultato = 0;
-    Guarded(QStringLiteral("TMainForm"), [&] {
-        if (HandleEvent) {
-            THandleEventParams params;
-            risultato = HandleEvent(Msg, wParam, lParam, params);
-        }
-    });
-    return risultato;
-}
-
-void TMainForm::EseguiComando(int id)
-{
-    InviaEvento(MSG_ON_MENU, id, 0);
 }
 
 void TMainForm::SetMaxLengthDichiarante(int lunghezza)
@@ -181,6 +156,7 @@ void TMainForm::MostraInPrimoPiano()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    SalvaGeometria();
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && OnChiusa)
         OnChiusa();
@@ -272,4 +248,5 @@ void InstallaMainForm()
 {
     FrameHooks().CreateMainForm = CreateMainForm;
     FrameHooks().FreeMainForm = FreeMainForm;
+    SetApriManutenzioneTabelle([] { ViewModificaTabelle(); });
 }

@@ -122,10 +122,10 @@ void TBarItem::refreshIcon()
     if (!m_manager)
         return;
     const auto* b = qobject_cast<const TBarButton*>(this);
-    if (b && b->isLarge())
-        setIcon(m_manager->image(b->largeImageIndex(), true));
-    else
-        setIcon(m_manager->image(m_imageIndex, false));
+    QIcon icona = b && b->isLarge() ? m_manager->image(b->largeImageIndex(), true) : m_manager->image(m_imageIndex, false);
+    if (icona.isNull() && m_manager->iconaPredefinita)
+        icona = m_manager->iconaPredefinita(this);
+    setIcon(icona);
 }
 
 TBarButton::TBarButton(TBarManager* manager) : TBarItem(manager)
@@ -350,7 +350,7 @@ QToolButton* makeButton(TBarItem* item, bool large, QWidget* parent)
         tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
     else if (glyphOnly)
         tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    else if (large && (!button || button->glyphLayout() == glTop || button->glyphLayout() == glBottom))
+    else if (large)
         tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     else
         tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

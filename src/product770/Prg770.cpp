@@ -4,6 +4,7 @@
 #include "database/LibImpostazioniDB.h"
 #include "database/LibLockUtils.h"
 #include "database/LibLoginSqlForm.h"
+#include "frame/LibComandiFrame.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/LibListEditDBGridForm.h"
 #include "mainwindow/LibMenuComune.h"
 #include "masks/LibServiziMaschere.h"
+#include "telematic/LibPdf.h"
 #include "telematic/LibServiziTelematici.h"
 
 void InstallaServiziPrg()
@@ -28,6 +30,7 @@ void InstallaServiziPrg()
     InstallaServiziTelematici();
     InstallaComandoComune(MENU_MANUTENZIONE_TABELLE, [] { ViewModificaTabelle(); });
     InstallaComandoComune(MENU_INFO_SOCIETA, [] { OpenFormInfoSocieta(); });
+    SetImmagineInPdf(ZEVOImageToPDF);
 }
 
 void ImpostaIdentitaPrg()
@@ -90,7 +93,15 @@ int PrgHandleEvent(unsigned Msg, int wParam, int, THandleEventParams&)
         CreaMenuArchivi();
         break;
     case MSG_ON_MENU:
-        EseguiMenuComune(wParam);
+        // the ministerial documents are not shipped: ApriDocumento says where they go
+        if (wParam == MENU_PRG_ISTRUZIONI)
+            ApriDocumento(PrgConf.Dirs.PdfManuali, QStringLiteral("qrt-2025-istr.pdf"));
+        else if (wParam == MENU_PRG_NOVITA)
+            ApriDocumento(PrgConf.Dirs.PdfManuali, QStringLiteral("qv-qrt-2025.pdf"));
+        else if (wParam == MENU_PRG_MODELLI_MINISTERIALI)
+            ApriDocumento(PrgConf.Dirs.PdfManuali, QStringLiteral("qrt-2025-mod.pdf"));
+        else
+            EseguiMenuComune(wParam);
         break;
     default:
         break;

@@ -104,7 +104,7 @@ TEST_F(MenuComuneRibbon, TabsCarryTheirBarsAndItemsInOrder)
     QStringList schede;
     for (const TRibbonTab* t : MainForm->RibbonMainForm->tabs())
         schede << t->caption();
-    EXPECT_EQ(schede, (QStringList{"Stampe", "Telematico", "Archivi"}));
+    EXPECT_EQ(schede, (QStringList{"Compilazione", "Stampe", "Telematico", "Archivi"}));
 
     const TRibbonTab* stampe = GetRibbonTab(QStringLiteral("Stampe"));
     ASSERT_NE(stampe, nullptr);
@@ -157,6 +157,16 @@ TEST_F(MenuComuneRibbon, TabsCarryTheirBarsAndItemsInOrder)
     for (int id : {19907, 9701, 9700, 9702, 9710, 9709, 9715, 9300, 9304, 9301, 9205, 9303, 19906})
         EXPECT_FALSE(piccolo(id)) << id;
     EXPECT_EQ(GetBarItemByTag(MainForm->BarManagerMainForm, 9701)->toolTip().isEmpty(), false);
+}
+
+TEST_F(MenuComuneRibbon, PrintsTabBuiltTwiceKeepsOneDocumentsBar)
+{
+    CreaMenuStampe();
+    CreaMenuStampe();
+    const TRibbonTab* stampe = GetRibbonTab(QStringLiteral("Stampe"));
+    ASSERT_NE(stampe, nullptr);
+    EXPECT_EQ(gruppi(stampe), QStringList{"Documenti"});
+    EXPECT_EQ(voci(barra(stampe, "Documenti")), (QList<Voce>{{"Apri cartella", 19907}}));
 }
 
 TEST_F(MenuComuneRibbon, BarsThatDependOnTheProgramAndTheMachine)
