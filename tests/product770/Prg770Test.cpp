@@ -86,7 +86,7 @@ TEST_F(Prg770Test, CommonTabsFollowHomeAndMenuCommandsReachThem)
     QStringList schede;
     for (const TRibbonTab* t : MainForm->RibbonMainForm->tabs())
         schede << t->caption();
-    EXPECT_EQ(schede, (QStringList{"Home", "Stampe", "Telematico", "Archivi"}));
+    EXPECT_EQ(schede, (QStringList{"Compilazione", "Home", "Stampe", "Telematico", "Archivi"}));
     // the telematic tools installed their windows
     TBarItem* visualizzatore = GetBarItemByTag(MainForm->BarManagerMainForm, MENU_VISUALIZZATORE_TELEMATICO);
     ASSERT_NE(visualizzatore, nullptr);
