@@ -714,6 +714,8 @@ void TMainForm::showEvent(QShowEvent* event)
     m_primoShow = false;
     PostaMessaggioMainForm(WM_AVVIO_FORM);
     SetTextStatusBar(5, QStringLiteral("Nome utente: ") + PrgConf.AppInfo.UserName);
+    // the news page is never loaded: it would reach the network at every start
+    PrgConf.Impostazioni.Utente.VisualizzaNews = false;
 }
 
 // ---------------------------------------------------------------- icons
