@@ -598,14 +598,14 @@ bool CaricaTraduzioniQt(const QString& cartella)
     static QPointer<QTranslator> caricato;
     if (!QCoreApplication::instance())
         return false;
-    if (caricato)
-        return true;
     const QString dove = cartella.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : cartella;
     auto* t = new QTranslator(QCoreApplication::instance());
     if (!t->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"), dove)) {
         delete t;
         return false;
     }
+    // one set of Qt's texts at a time
+    delete caricato;
     QCoreApplication::installTranslator(t);
     caricato = t;
     return true;

@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolTip>
@@ -784,6 +785,14 @@ QIcon IconaComando(int Id, const QString& Caption)
 void ImpostaTemaIcone()
 {
     // Coloured themes first; the desktop's own choice stays when it made one.
+    // Platforms without a desktop theme (offscreen, a bare X server) look only in the
+    // program's resources: the system's icon folders are added.
+    QStringList percorsi = QIcon::themeSearchPaths();
+    for (const QString& c : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                      QStandardPaths::LocateDirectory))
+        if (!percorsi.contains(c))
+            percorsi << c;
+    QIcon::setThemeSearchPaths(percorsi);
     const QStringList preferiti{QStringLiteral("Tango"), QStringLiteral("oxygen"), QStringLiteral("Adwaita")};
     QString installato;
     for (const QString& tema : preferiti) {

@@ -305,12 +305,12 @@ TEST_F(MainFormComandi, NotesWindowEditsTheText)
 
 TEST_F(MainFormComandi, ItalianQtTextsAndThemeIconsWhenInstalled)
 {
+    EXPECT_FALSE(CaricaTraduzioniQt(dir.path())) << "nothing to load in an empty folder";
     const QString qm = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_it.qm");
     if (QFile::exists(qm)) {
         EXPECT_TRUE(CaricaTraduzioniQt());
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
     }
-    EXPECT_FALSE(CaricaTraduzioniQt(dir.path())) << "nothing to load in an empty folder";
 
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         GTEST_SKIP() << "no icon theme installed";
@@ -322,7 +322,7 @@ TEST_F(MainFormComandi, MissingDocumentSaysWhereItBelongs)
 {
     EXPECT_FALSE(ApriDocumento(dir.path(), QStringLiteral("qrt-2025-istr.pdf")));
     ASSERT_EQ(ui->shown.size(), 1u);
-    EXPECT_TRUE(ui->shown[0].text.contains(QLatin1String("\"qrt-2025-istr.pdf\" non è installato")));
+    EXPECT_TRUE(ui->shown[0].text.contains(QStringLiteral("\"qrt-2025-istr.pdf\" non è installato")));
     EXPECT_TRUE(ui->shown[0].text.contains(dir.path() + QLatin1Char('/')));
     EXPECT_TRUE(aperti.isEmpty());
     QFile f(dir.path() + QStringLiteral("/qrt-2025-istr.pdf"));
