@@ -284,7 +284,8 @@ int RunFramework(THandleEventCallBack handler, int argc, char** argv)
     std::unique_ptr<UiService> uiPrecedente;
     const bool uiNostra = dynamic_cast<UnattendedUiService*>(&Ui()) != nullptr;
     if (uiNostra) {
-        if (batch || IsSchermoVirtuale())
+        // Nobody answers either while a tool takes the window's picture (DZ_FOTO_FINESTRA).
+        if (batch || IsSchermoVirtuale() || !qEnvironmentVariableIsEmpty("DZ_FOTO_FINESTRA"))
             uiPrecedente = SetUiService(std::make_unique<UnattendedUiService>([](const QString& riga) {
                 std::fprintf(stderr, "%s\n", qPrintable(riga));
             }));

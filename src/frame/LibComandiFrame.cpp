@@ -70,7 +70,7 @@ bool isComandoTema(int id)
 
 void apriManuale(const QString& nome)
 {
-    ApriDocumento(PrgConf.Dirs.PdfManuali, nome);
+    ApriConShell(PrgConf.Dirs.PdfManuali + nome);
 }
 } // namespace
 

@@ -106,6 +106,7 @@ TEST_F(Strumenti, TabCarriesItsItemsInTheDesignedOrder)
     EXPECT_TRUE(GetBarItemByTag(MainForm->BarManagerMainForm, 50303)->isChecked());
 
     // The buttons are on screen and their clicks reach the frame as commands.
+    MainForm->RibbonMainForm->setActiveTab(tab); // the window's own tab comes first
     auto* modifica = MainForm->findChild<QToolButton*>(QStringLiteral("Button50004"));
     ASSERT_NE(modifica, nullptr);
     EXPECT_TRUE(modifica->isVisible());
