@@ -72,6 +72,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     striscia->setObjectName(QStringLiteral("StripAvanzate"));
     striscia->addWidget(new TBarView(BarAvanzate, striscia));
     addToolBar(Qt::LeftToolBarArea, striscia);
+    // An empty strip would only be a bare handle at the window's edge.
+    const auto aggiornaStriscia = [this, striscia] {
+        bool visibile = false;
+        for (const TBarItemLink* l : BarAvanzate->links())
+            visibile = visibile || (l->item() && l->item()->isVisible());
+        striscia->setVisible(visibile);
+    };
+    connect(BarAvanzate, &TBar::changed, striscia, aggiornaStriscia);
+    aggiornaStriscia();
 
     StatusBarMain = statusBar();
     StatusBarMain->setObjectName(QStringLiteral("StatusBarMain"));

@@ -32,6 +32,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -85,6 +86,13 @@ TBarButton* bottone(TBar* bar, const QString& caption, int id, bool nuovoGruppo 
         b->setHint(hint);
     bar->addLink(b, nuovoGruppo);
     return b;
+}
+
+QString NomeUtenteCorrente()
+{
+    if (!PrgConf.AppInfo.UserName.isEmpty())
+        return PrgConf.AppInfo.UserName;
+    return qEnvironmentVariable("USER");
 }
 
 } // namespace
@@ -184,7 +192,7 @@ void TMainForm::CreaComandi()
                                                    QStringLiteral("Anagrafica unica del dichiarante"));
     ButtonApriAnagraficaUnicaAltroDichiarante = bottone(BarAU, QStringLiteral("Altri dati"), MENU_AU_ALTRI_DATI_DICHIARANTE, false,
                                                         QStringLiteral("Altri dati del dichiarante"));
-    ButtonNuovaAU = bottone(BarAU, QStringLiteral("Nuova"), 0, true);
+    ButtonNuovaAU = bottone(BarAU, QStringLiteral("Nuova"), 0);
     ButtonElencoAU = bottone(BarAU, QStringLiteral("Selezione"), 0);
     ButtonNuovaAU->setVisibility(ivNever);
     ButtonElencoAU->setVisibility(ivNever);
@@ -207,6 +215,7 @@ void TMainForm::CreaComandi()
     GalleryProgrammiInstallati->setText(QStringLiteral("Programmi installati"));
     GalleryProgrammiInstallati->setObjectName(QStringLiteral("GalleryProgrammiInstallati"));
     BarAltro->addLink(GalleryProgrammiInstallati, false);
+    GalleryProgrammiInstallati->refreshIcon();
     connect(GalleryProgrammiInstallati->popup(), &QMenu::aboutToShow, this,
             [this] { Guarded(QStringLiteral("AggiornaProceduteInstallate"), [this] { AggiornaProceduteInstallate(); }); });
     ButtonQATSito = bottone(BarAltro, QStringLiteral("Sito internet"), 0);
@@ -681,12 +690,10 @@ void TMainForm::MostraVersione()
 void TMainForm::ImpostaGeometria()
 {
     if (!PrgConf.Dirs.Configs.Configs.isEmpty()) {
+        // size, place and maximised state; the toolbars follow their content instead
         if (restoreGeometry(QByteArray::fromBase64(
-                ReadRegString(HKEY_CURRENT_USER, CHIAVE_REGISTRO_FINESTRA, QStringLiteral("Geometria"), {}).toLatin1()))) {
-            restoreState(QByteArray::fromBase64(
-                ReadRegString(HKEY_CURRENT_USER, CHIAVE_REGISTRO_FINESTRA, QStringLiteral("Stato"), {}).toLatin1()));
+                ReadRegString(HKEY_CURRENT_USER, CHIAVE_REGISTRO_FINESTRA, QStringLiteral("Geometria"), {}).toLatin1())))
             return;
-        }
     }
     // A first start: most of a small laptop screen, centred.
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -703,8 +710,6 @@ void TMainForm::SalvaGeometria()
         return;
     WriteRegString(HKEY_CURRENT_USER, CHIAVE_REGISTRO_FINESTRA, QStringLiteral("Geometria"),
                    QString::fromLatin1(saveGeometry().toBase64()));
-    WriteRegString(HKEY_CURRENT_USER, CHIAVE_REGISTRO_FINESTRA, QStringLiteral("Stato"),
-                   QString::fromLatin1(saveState().toBase64()));
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -714,7 +719,15 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     m_primoShow = false;
     PostaMessaggioMainForm(WM_AVVIO_FORM);
-    SetTextStatusBar(5, QStringLiteral("Nome utente: ") + PrgConf.AppInfo.UserName);
+    auto* utente = new QLabel(QStringLiteral("Nome utente: ") + NomeUtenteCorrente(), StatusBarMain);
+    utente->setObjectName(QStringLiteral("LabelNomeUtente"));
+    StatusBarMain->addPermanentWidget(utente);
+    // The 770 has no groups: nothing of them shows.
+    if (!PrgConf.SelGruppo.Visibile) {
+        BarGruppo->setVisible(false);
+        LabelGruppo->hide();
+        EditGruppo->hide();
+    }
     // the news page is never loaded: it would reach the network at every start
     PrgConf.Impostazioni.Utente.VisualizzaNews = false;
 }

@@ -482,6 +482,13 @@ void TRibbonGroup::setToolBar(TBar* bar)
     }
 }
 
+void TRibbonGroup::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (m_separatore)
+        m_separatore->setVisible(visible);
+}
+
 TRibbonTab::TRibbonTab(TRibbon* ribbon, const QString& caption) : QWidget(ribbon), m_ribbon(ribbon), m_caption(caption)
 {
     m_layout = new QHBoxLayout(this);
@@ -511,6 +518,7 @@ TRibbonGroup* TRibbonTab::addGroup(const QString& caption)
         sep->setFrameShape(QFrame::VLine);
         sep->setFrameShadow(QFrame::Sunken);
         m_layout->insertWidget(m_layout->count() - 1, sep);
+        g->m_separatore = sep;
     }
     m_layout->insertWidget(m_layout->count() - 1, g);
     m_groups << g;

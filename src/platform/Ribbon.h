@@ -260,8 +260,12 @@ public:
     void setCaption(const QString& caption);
     TBar* toolBar() const { return m_view ? m_view->bar() : nullptr; }
     void setToolBar(TBar* bar);
+    // The line before the group goes and comes with it.
+    void setVisible(bool visible) override;
 
 private:
+    friend class TRibbonTab;
+    QPointer<QWidget> m_separatore;
     TRibbonTab* m_tab;
     QLabel* m_caption;
     TBarView* m_view = nullptr;
