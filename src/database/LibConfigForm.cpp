@@ -230,9 +230,6 @@ void TConfigForm::CreaControlli()
             = NuovaCheck(TabSheetGenerale, l, QStringLiteral("Disabilita segnalazione scheda anagrafica mancante"));
         CheckBoxCheckUpgradeOnStart
             = NuovaCheck(TabSheetGenerale, l, QStringLiteral("Controllo automatico ultimo aggiornamento"));
-        ButtonMappaturaDischi
-            = new QPushButton(QStringLiteral("Abilita mappatura dischi Windows 8 o superiore"), TabSheetGenerale);
-        l->addWidget(ButtonMappaturaDischi);
         l->addStretch();
     }
     PageControlImpostazioni->addTab(TabSheetGenerale, QStringLiteral("Generale"));
@@ -390,7 +387,6 @@ void TConfigForm::CreaControlli()
     Collega(ButtonBackupOra, "ButtonBackupOraClick", [this] { BackupOra(); });
     Collega(ButtonRestoreBackup, "ButtonRestoreBackupClick", [this] { RestoreBackup(); });
     Collega(ButtonLoginSQL, "ButtonLoginSQLClick", [] { ModificaParametriConnessione(); });
-    Collega(ButtonMappaturaDischi, "ButtonMappaturaDischiClick", [] { ImpostaEnableLinkedConnections(); });
     Collega(ButtonModificaPathDocumenti, "ButtonModificaPathDocumentiClick",
             [this] { ModificaCartella(EditPathDocumenti, PrgConf.Dirs.Documenti); });
     Collega(ButtonModificaPathTelematici, "ButtonModificaPathTelematiciClick",

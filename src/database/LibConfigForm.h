@@ -79,7 +79,6 @@ public:
     QCheckBox* CheckBoxDatasuModelli = nullptr;
     QCheckBox* CheckBoxDisabilitaSegnalazione = nullptr;
     QCheckBox* CheckBoxCheckUpgradeOnStart = nullptr;
-    QPushButton* ButtonMappaturaDischi = nullptr;
     // Backup/Restore
     QCheckBox* CheckBoxEseguiBackup = nullptr;
     QSpinBox* EditGiorniBackup = nullptr;

@@ -46,7 +46,7 @@ constexpr TPulsanteInfo PULSANTI[] = {
 TServerInfoForm::TServerInfoForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ServerInfoForm"));
-    setWindowTitle(QStringLiteral("Informazioni SQL Server"));
+    setWindowTitle(QStringLiteral("Informazioni sul server del database"));
     resize(1000, 600);
     auto* layout = new QVBoxLayout(this);
     auto* gruppo = new QGroupBox(QStringLiteral("SQL Server"), this);

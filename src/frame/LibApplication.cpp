@@ -24,7 +24,11 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+#include <QPixmap>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -215,8 +219,21 @@ void ProgrammaChiusuraAutomatica()
     std::fprintf(stdout, "Finestra principale: %s\n", qPrintable(FinestraPrincipale->Widget()->windowTitle()));
     std::fflush(stdout);
     QTimer::singleShot(ms, FinestraPrincipale->Widget(), [] {
-        if (FinestraPrincipale)
-            FinestraPrincipale->Widget()->close();
+        if (!FinestraPrincipale)
+            return;
+        QWidget* w = FinestraPrincipale->Widget();
+        // DZ_FOTO_FINESTRA=<file.png>: the window as the display shows it, taken just before closing
+        const QString foto = qEnvironmentVariable("DZ_FOTO_FINESTRA");
+        if (!foto.isEmpty()) {
+            QPixmap immagine;
+            if (QScreen* s = w->screen(); s && QGuiApplication::platformName() == QLatin1String("xcb"))
+                immagine = s->grabWindow(w->winId());
+            if (immagine.isNull())
+                immagine = w->grab();
+            std::fprintf(stdout, "Immagine: %s %s\n", qPrintable(foto), immagine.save(foto) ? "salvata" : "NON salvata");
+            std::fflush(stdout);
+        }
+        w->close();
     });
 }
 
@@ -267,7 +284,8 @@ int RunFramework(THandleEventCallBack handler, int argc, char** argv)
     std::unique_ptr<UiService> uiPrecedente;
     const bool uiNostra = dynamic_cast<UnattendedUiService*>(&Ui()) != nullptr;
     if (uiNostra) {
-        if (batch || IsSchermoVirtuale())
+        // Nobody answers either while a tool takes the window's picture (DZ_FOTO_FINESTRA).
+        if (batch || IsSchermoVirtuale() || !qEnvironmentVariableIsEmpty("DZ_FOTO_FINESTRA"))
             uiPrecedente = SetUiService(std::make_unique<UnattendedUiService>([](const QString& riga) {
                 std::fprintf(stderr, "%s\n", qPrintable(riga));
             }));
@@ -572,9 +590,28 @@ QString TraduciTestoPiattaforma(const QString& inglese)
 
 void TraduciRisorse()
 {
+    CaricaTraduzioniQt();
     const QHash<QString, QString>& t = tabellaTraduzioni();
     for (auto i = t.cbegin(); i != t.cend(); ++i)
         SostituisciResourceString(i.key(), i.value());
+}
+
+bool CaricaTraduzioniQt(const QString& cartella)
+{
+    static QPointer<QTranslator> caricato;
+    if (!QCoreApplication::instance())
+        return false;
+    const QString dove = cartella.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : cartella;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"), dove)) {
+        delete t;
+        return false;
+    }
+    // one set of Qt's texts at a time
+    delete caricato;
+    QCoreApplication::installTranslator(t);
+    caricato = t;
+    return true;
 }
 
 // ---------------------------------------------------------------- main window set-up

@@ -23,6 +23,10 @@ bool DoneApplication();
 
 // Italian texts for the platform's own English ones (buttons, menus, editors).
 void TraduciRisorse();
+// Loads Qt's own Italian texts (standard dialogs) from the folder, by default Qt's
+// translations folder, in place of those loaded before; true when they are in use.
+// TraduciRisorse calls it before putting the program's own replacements in front.
+bool CaricaTraduzioniQt(const QString& cartella = QString());
 // The Italian text of a platform text; empty when it has none.
 QString TraduciTestoPiattaforma(const QString& inglese);
 

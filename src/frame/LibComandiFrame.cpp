@@ -9,6 +9,7 @@
 #include "frame/LibUtils.h"
 #include "platform/IniFile.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -72,6 +73,22 @@ void apriManuale(const QString& nome)
     ApriConShell(PrgConf.Dirs.PdfManuali + nome);
 }
 } // namespace
+
+bool ApriDocumento(const QString& Cartella, const QString& NomeFile)
+{
+    QString cartella = Cartella;
+    if (!cartella.isEmpty() && !cartella.endsWith(QLatin1Char('/')))
+        cartella += QLatin1Char('/');
+    const QString file = cartella + NomeFile;
+    if (!QFileInfo(file).isFile()) {
+        ViewMessaggio({QStringLiteral("Il documento \"") + NomeFile + QStringLiteral("\" non è installato."),
+                       QStringLiteral("Il programma non distribuisce questo PDF: per consultarlo, copiarlo nella cartella"),
+                       cartella.isEmpty() ? QStringLiteral("(cartella dei manuali non configurata)") : cartella},
+                      QString(), MSG_KIND_INFORMAZIONE);
+        return false;
+    }
+    return ApriConShell(file);
+}
 
 bool ApriConShell(const QString& percorso)
 {

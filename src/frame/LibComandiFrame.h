@@ -33,5 +33,8 @@ const QMap<int, QString>& LinkVideo();
 
 // Opens a document or a folder with the desktop's program; false when it could not.
 bool ApriConShell(const QString& percorso);
+// Opens a document of the folder; a document that is not there is said to be missing,
+// with the folder it belongs in.
+bool ApriDocumento(const QString& Cartella, const QString& NomeFile);
 
 void ResetComandiFrame();

@@ -373,7 +373,7 @@ QString GetSelDirectory(const QString& cartellaIniziale, const QString& titolo)
         UiFileRequest r;
         r.kind = UiFileDialog::Folder;
         r.caption = titolo.isEmpty() ? QStringLiteral("Directory corrente") : titolo;
-        r.directory = QDir(cartellaIniziale).exists() ? cartellaIniziale : QDir::rootPath();
+        r.directory = QDir(cartellaIniziale).exists() ? cartellaIniziale : QDir::homePath();
         const QString scelta = Ui().chooseFile(r).trimmed();
         if (scelta.isEmpty() || !QFileInfo(scelta).isDir())
             return QString();
@@ -390,7 +390,7 @@ QString GetSelFile(const QString& titolo)
         UiFileRequest r;
         r.kind = UiFileDialog::Open;
         r.caption = titolo.isEmpty() ? QStringLiteral("Nome file corrente") : titolo;
-        r.directory = QDir::rootPath();
+        r.directory = QDir::homePath();
         const QString scelta = Ui().chooseFile(r).trimmed();
         if (scelta.isEmpty() || !QFileInfo(scelta).isFile())
             return QString();

@@ -493,6 +493,7 @@ TAmbienteReport AmbienteReportCorrente()
     TAmbienteReport a;
     a.Ora = QDateTime::currentDateTime();
     a.NomeProdotto = QSysInfo::prettyProductName();
+    a.ServicePack = QSysInfo::kernelVersion();
     if (QCoreApplication::instance())
         a.PercorsoApplicazione = QCoreApplication::applicationFilePath();
     return a;
@@ -529,7 +530,7 @@ QStringList RigheDettaglioEccezione(std::exception_ptr e, const QString& routine
     r << QStringLiteral("Ambiente di lavoro ver: ");
     r << QString() << QStringLiteral("Sistema operativo");
     r << QStringLiteral("Nome prodotto: ") + ambiente.NomeProdotto;
-    r << QStringLiteral("ServicePack: ") + ambiente.ServicePack;
+    r << QStringLiteral("Versione kernel: ") + ambiente.ServicePack;
     r << QStringLiteral("64Bit: ") + (PrgConf.AppInfo.Windows64 ? QStringLiteral("Si") : QStringLiteral("No"));
     r << QString();
     r << QStringLiteral("Versione applicazione: ") + PrgConf.AppInfo.Build;

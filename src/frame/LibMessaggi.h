@@ -116,7 +116,7 @@ void DettaglioEccezione(bool mostra, const QString& routine, const QStringList& 
 struct TAmbienteReport {
     QDateTime Ora;
     QString NomeProdotto;        // the operating system
-    QString ServicePack;
+    QString ServicePack;         // here: the kernel's version
     QString PercorsoApplicazione; // the program file, lower case
 };
 TAmbienteReport AmbienteReportCorrente();

@@ -171,7 +171,7 @@ QString GetPathInstallazioneDesktopTelematico()
     if (!ricordata.isEmpty() && QFileInfo(GetNomeProgrammaDesktopTelematico(ricordata)).isFile())
         return ricordata;
     const QString scelta = conSeparatore(GetSelDirectory(
-        QDir::rootPath(), QStringLiteral("Selezionare il percorso di installazione di ") + DESKTOP_TELEMATICO));
+        QDir::homePath(), QStringLiteral("Selezionare il percorso di installazione di ") + DESKTOP_TELEMATICO));
     if (scelta.isEmpty())
         return QString();
     if (QFileInfo(GetNomeProgrammaDesktopTelematico(scelta)).isFile()) {

@@ -3,9 +3,10 @@
 #include "database/LibDBApi.h"
 #include "database/LibStatoQuadri.h"
 #include "database/VirtualTable.h"
-#include "masks/LibMaskForm.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibRibbon.h"
+#include "mainwindow/LibListEditDBGridForm.h"
+#include "masks/LibMaskForm.h"
 #include "platform/EventGuard.h"
 
 #include <QCloseEvent>
@@ -27,14 +28,10 @@ const int NUMERO_PANNELLI_STATUS_BAR = 3;
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    resize(1024, 720);
+    ImpostaTemaIcone();
 
     BarManagerMainForm = new TBarManager(this);
     BarManagerMainForm->setObjectName(QStringLiteral("BarManagerMainForm"));
-    BarManagerMainForm->onClick = [this](TBarItem* item) {
-        if (item->tag() != 0)
-            EseguiComando(item->tag());
-    };
     SkinControllerGlbMainForm = new QObject(this);
     SkinControllerGlbMainForm->setObjectName(QStringLiteral("SkinControllerGlbMainForm"));
 
@@ -61,6 +58,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     striscia->setObjectName(QStringLiteral("StripAvanzate"));
     striscia->addWidget(new TBarView(BarAvanzate, striscia));
     addToolBar(Qt::LeftToolBarArea, striscia);
+    // An empty strip would only be a bare handle at the window's edge.
+    const auto aggiornaStriscia = [this, striscia] {
+        bool visibile = false;
+        for (const TBarItemLink* l : BarAvanzate->links())
+            visibile = visibile || (l->item() && l->item()->isVisible());
+        striscia->setVisible(visibile);
+    };
+    connect(BarAvanzate, &TBar::changed, striscia, aggiornaStriscia);
+    aggiornaStriscia();
 
     StatusBarMain = statusBar();
     StatusBarMain->setObjectName(QStringLiteral("StatusBarMain"));
@@ -72,6 +78,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     JvApplicationHotKey1->setEnabled(false);
 
     SetMainFormBars({this, BarManagerMainForm, RibbonMainForm, StatusBarMain, BarAvanzate});
+    CreaComandi();
+    ImpostaGeometria();
 
     // the database layer tells the window when the section states change
     InviaMessaggioMainForm = [this](unsigned Msg, int wParam, int lParam) { MessaggioRicevuto(Msg, wParam, lParam); };
@@ -95,36 +103,6 @@ TMainForm::~TMainForm()
         MainForm = nullptr;
     if (MainFormFrame() == this)
         SetMainFormFrame(nullptr);
-}
-
-void TMainForm::MessaggioRicevuto(unsigned Msg, int wParam, int lParam)
-{
-    if (Msg == WM_MASKFORM_CHIUSA) {
-        Guarded(QStringLiteral("MaskFormChiusa"), [&] { MaskFormChiusa(wParam, lParam); });
-        return;
-    }
-    // with a declarant on screen the tree shows the new states and the product hears of them
-    if (Msg == WM_STATO_QUADRI && wParam == MENU_STATO_QUADRI && !PrgConf.CurrDich.CodFiscEsteso.isEmpty()) {
-        Guarded(QStringLiteral("AggiornaInfoSQ"), [this] { AggiornaInfoSQ(); });
-        InviaEvento(MSG_STATO_QUADRI, wParam, lParam);
-    }
-}
-
-int TMainForm::InviaEvento(unsigned Msg, int wParam, int lParam)
-{
-    int risultato = 0;
-    Guarded(QStringLiteral("TMainForm"), [&] {
-        if (HandleEvent) {
-            THandleEventParams params;
-            risultato = HandleEvent(Msg, wParam, lParam, params);
-        }
-    });
-    return risultato;
-}
-
-void TMainForm::EseguiComando(int id)
-{
-    InviaEvento(MSG_ON_MENU, id, 0);
 }
 
 void TMainForm::SetMaxLengthDichiarante(int lunghezza)
@@ -183,6 +161,7 @@ void TMainForm::MostraInPrimoPiano()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     Guarded(QStringLiteral("FormClose"), [this] { NascondiPanelSQ(); });
+    SalvaGeometria();
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && OnChiusa)
         OnChiusa();
@@ -274,4 +253,5 @@ void InstallaMainForm()
 {
     FrameHooks().CreateMainForm = CreateMainForm;
     FrameHooks().FreeMainForm = FreeMainForm;
+    SetApriManutenzioneTabelle([] { ViewModificaTabelle(); });
 }

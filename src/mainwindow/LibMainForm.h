@@ -6,7 +6,11 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
+#include "database/LibStatoQuadri.h"
 #include "platform/Ribbon.h"
+
+#include <QEvent>
+#include <functional>
 
 #include <QList>
 
@@ -147,11 +151,57 @@ public:
     void RidisegnaStatusBar() override;
     QString TestoHeader() override;
 
+    // ---- commands, window messages, keys and bars (LibMainFormComandi.cpp)
+    // Every event of the window passes here on its way to HandleEvent; -1 after an exception.
+    int DoHandleEvent(unsigned Msg, int wParam, THandleEventParams& Params, int lParam);
+    void BarManagerMainFormClickItem(TBarItem* Item);
+    // The window's own messages (WM_USER + n); also posted to itself as TEventoFinestra.
+    void MessaggioFinestra(unsigned Msg, int wParam, int lParam);
+    // Keys the window sees before its controls; true when consumed.
+    bool TastoAnteprima(int Key, Qt::KeyboardModifiers Modificatori);
+    void ComandoNascosto();
+    void PrintScreen();
+    void AggiornaProceduteInstallate();
+    void RunProceduraInstallata(TBarItem* Item);
+    void MostraVersione();
+    // The caption "Appunti" above the notes memo.
+    void LabelAppuntiClick();
+    void ImpostaGeometria();
+    void SalvaGeometria();
+
+    TBar* BarAU = nullptr;
+    TBar* BarGruppo = nullptr;
+    TBar* BarStatoQuadri = nullptr;
+    TBar* BarAltro = nullptr;
+    TBarButton* ButtonStatoCompilazione = nullptr;
+    TBarButton* ButtonRimuoviFlagDaRivedere = nullptr;
+    TBarButton* ButtonEspandiLista = nullptr;
+    TBarButton* ButtonApriAnagraficaUnicaDichiarante = nullptr;
+    TBarButton* ButtonApriAnagraficaUnicaAltroDichiarante = nullptr;
+    TBarButton* ButtonApriAnagraficaUnicaGruppo = nullptr;
+    TBarButton* ButtonApriAnagraficaUnicaAltroGruppo = nullptr;
+    TBarButton* ButtonNuovaAU = nullptr;
+    TBarButton* ButtonElencoAU = nullptr;
+    TBarButton* ButtonQATSito = nullptr;
+    TBarButton* ButtonGuida = nullptr;
+    TBarSubItem* GalleryProgrammiInstallati = nullptr;
+    // The validation the commands ask for; empty: ConvalidaDichiarante.
+    std::function<bool(bool Silenzioso, bool ChiediConferma)> ConvalidaComando;
+    // The code a program of the suite asked to open (message +112).
+    QString FCFAutoOpenSQ;
+    QString UltimoCF;
+    QString UltimoGruppo;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* e) override;
+    // The panel's own controls (declarant and group boxes, notes, tree) and the first show.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreaComandi();
+    bool Convalida(bool Silenzioso, bool ChiediConferma);
     int InviaEvento(unsigned Msg, int wParam, int lParam);
     void CreaPanelSQ(QWidget* parent);
     void ImpostaPanelSQ();
@@ -165,13 +215,16 @@ private:
     QStandardItemModel* m_modelloLookup = nullptr;
     QString m_filtroLookup;
     TPrgConfCurrDich FOldCurrDich;
-    QString FCFAutoOpenSQ;
     bool FConvalidaDichiaranteInCorso = false;
     bool FOldShowTabGroups = true;
     bool FSkipEventEditDich = false;
     bool FOldCurrDichAttivo = false;
     bool m_panelVisibile = false;
     bool m_pannelloImpostato = false;
+    bool m_primoShow = true;
+    // Keys and hints of every control of the window, seen before the controls (an
+    // application-wide filter, kept apart from the panel's own filter).
+    bool FiltroApplicazione(QObject* watched, QEvent* e);
     QLabel* PannelloStatusBar(int indice);
     int m_maxLengthDichiarante = 0;
     QList<QLabel*> m_pannelli;
@@ -194,3 +247,62 @@ void CreateMainForm();
 void FreeMainForm();
 // Installs the two above into the frame.
 void InstallaMainForm();
+
+// ---- commands of the main window (LibMainFormComandi.cpp)
+inline constexpr int MENU_DESKTOP_CONTROL = 50017;
+inline constexpr int MENU_ELENCO_DICHIARANTI = 50053;
+inline constexpr int MENU_ELENCO_ANAGRAFICA_CENTRALE = 50054;
+inline constexpr int MENU_AGGIORNA_STATI = 50055;
+inline constexpr int MENU_RIMUOVI_DA_RIVEDERE = 50056;
+inline constexpr int MENU_ESPANDI_LISTA = 50057;
+inline constexpr int MENU_AU_DICHIARANTE = 50061;
+inline constexpr int MENU_AU_ALTRI_DATI_DICHIARANTE = 50062;
+inline constexpr int MENU_AU_GRUPPO = 50063;
+inline constexpr int MENU_AU_ALTRI_DATI_GRUPPO = 50064;
+inline constexpr int MENU_PORTING = 50104;
+
+// Window messages of the main window (WM_USER plus an offset).
+inline constexpr unsigned WM_MODIFICA_AU = WM_USER_BASE + 103;
+inline constexpr unsigned WM_AVVIO_FORM = WM_USER_BASE + 106;
+inline constexpr unsigned WM_CHIUDI_FORM = WM_USER_BASE + 109;
+inline constexpr unsigned WM_APRI_SQ_AUTOMATICO = WM_USER_BASE + 112;
+inline constexpr unsigned WM_SELEZIONA_DICHIARANTE = WM_USER_BASE + 115;
+inline constexpr unsigned WM_APRI_QUADRO_RIGA_COMANDO = WM_USER_BASE + 116;
+
+// A window message posted to the main window.
+class TEventoFinestra : public QEvent {
+public:
+    TEventoFinestra(unsigned msg, int wParam, int lParam) : QEvent(Tipo()), Msg(msg), WParam(wParam), LParam(lParam) {}
+    static QEvent::Type Tipo();
+    unsigned Msg;
+    int WParam;
+    int LParam;
+};
+void PostaMessaggioMainForm(unsigned Msg, int wParam = 0, int lParam = 0);
+
+// Shows the notes window with the text; Risultato receives the edited text. False when
+// the window was cancelled or failed.
+bool ApriAppunti(const QString& Testo, QString& Risultato);
+
+// The programs of the suite listed by its menu file, one group per "*" section.
+struct TProgrammaInstallato {
+    QString Codice;
+    QString Descrizione;
+    QString Eseguibile; // full path
+};
+struct TGruppoProgrammi {
+    QString Caption;
+    QList<TProgrammaInstallato> Programmi;
+};
+QList<TGruppoProgrammi> LeggiMenuProgrammi(const QString& NomeFile, const QString& CartellaApp);
+
+// The screenshot turned into a one-page PDF; the layer that writes PDF files installs it.
+using TImmagineInPdf = std::function<bool(const QString& FileImmagine, const QString& FilePdf)>;
+void SetImmagineInPdf(TImmagineInPdf f);
+// The last screenshot file written (PDF), for whoever shows it.
+QString UltimoPrintScreen();
+
+// The freedesktop icon of a ribbon command, by its id or caption; null when none.
+QIcon IconaComando(int Id, const QString& Caption);
+// Chooses an installed freedesktop icon theme when the desktop set none.
+void ImpostaTemaIcone();

@@ -202,6 +202,11 @@ void eseguiInterno(int id)
 void CreaMenuStampe()
 {
     TabCorrente = AddRibbonTab(QStringLiteral("Stampe"), true);
+    // Built again (a second product's menu) the tab keeps its one group.
+    if (const auto* tab = TabCorrente.as<TRibbonTab>())
+        for (const TRibbonGroup* g : tab->groups())
+            if (g->caption() == QLatin1String("Documenti"))
+                return;
     gruppo(QStringLiteral("Documenti"));
     pulsante(BarCorrente, QStringLiteral("Apri cartella"), MENU_CARTELLA_DOCUMENTI, false);
 }

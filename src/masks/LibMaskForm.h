@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -92,6 +93,10 @@ inline constexpr unsigned WM_MASKFORM_CHIUSA = WM_USER_MASCHERE + 101;
 inline constexpr unsigned WM_RIPRESA_MASKFORM = WM_USER_MASCHERE + 102;
 inline constexpr unsigned WM_APPLICA_SKIN = WM_USER_MASCHERE + 110;
 inline constexpr unsigned WM_CLICK_BOTTONE_MENU = WM_USER_MASCHERE + 152;
+
+// The table-maintenance window, opened by Ctrl+Shift+F12 from a mask; the main window
+// installs it (without it the key does nothing).
+void SetApriManutenzioneTabelle(std::function<void()> apri);
 
 // How a save ended: written, given up by the section handler or a read-only quadro,
 // or failed.

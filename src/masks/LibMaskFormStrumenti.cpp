@@ -157,6 +157,19 @@ void TMaskForm::PremiBottone(int indice)
 
 // ---------------------------------------------------------------- keys
 
+namespace {
+std::function<void()>& apriManutenzioneTabelle()
+{
+    static std::function<void()> f;
+    return f;
+}
+} // namespace
+
+void SetApriManutenzioneTabelle(std::function<void()> apri)
+{
+    apriManutenzioneTabelle() = std::move(apri);
+}
+
 bool TMaskForm::GestisciTasto(int key, Qt::KeyboardModifiers modificatori, QWidget* destinatario)
 {
     const bool nessuno = modificatori == Qt::NoModifier;
@@ -243,6 +256,11 @@ bool TMaskForm::GestisciTasto(int key, Qt::KeyboardModifiers modificatori, QWidg
     case Qt::Key_F12: {
         if (key == Qt::Key_F1 && ctrlShift) {
             CreaFileDiHelp();
+            return true;
+        }
+        if (key == Qt::Key_F12 && ctrlShift) {
+            if (apriManutenzioneTabelle())
+                apriManutenzioneTabelle()();
             return true;
         }
         if (!nessuno)

@@ -122,10 +122,10 @@ void TBarItem::refreshIcon()
     if (!m_manager)
         return;
     const auto* b = qobject_cast<const TBarButton*>(this);
-    if (b && b->isLarge())
-        setIcon(m_manager->image(b->largeImageIndex(), true));
-    else
-        setIcon(m_manager->image(m_imageIndex, false));
+    QIcon icona = b && b->isLarge() ? m_manager->image(b->largeImageIndex(), true) : m_manager->image(m_imageIndex, false);
+    if (icona.isNull() && m_manager->iconaPredefinita)
+        icona = m_manager->iconaPredefinita(this);
+    setIcon(icona);
 }
 
 TBarButton::TBarButton(TBarManager* manager) : TBarItem(manager)
@@ -350,7 +350,7 @@ QToolButton* makeButton(TBarItem* item, bool large, QWidget* parent)
         tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
     else if (glyphOnly)
         tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    else if (large && (!button || button->glyphLayout() == glTop || button->glyphLayout() == glBottom))
+    else if (large)
         tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     else
         tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -482,6 +482,13 @@ void TRibbonGroup::setToolBar(TBar* bar)
     }
 }
 
+void TRibbonGroup::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (m_separatore)
+        m_separatore->setVisible(visible);
+}
+
 TRibbonTab::TRibbonTab(TRibbon* ribbon, const QString& caption) : QWidget(ribbon), m_ribbon(ribbon), m_caption(caption)
 {
     m_layout = new QHBoxLayout(this);
@@ -511,6 +518,7 @@ TRibbonGroup* TRibbonTab::addGroup(const QString& caption)
         sep->setFrameShape(QFrame::VLine);
         sep->setFrameShadow(QFrame::Sunken);
         m_layout->insertWidget(m_layout->count() - 1, sep);
+        g->m_separatore = sep;
     }
     m_layout->insertWidget(m_layout->count() - 1, g);
     m_groups << g;

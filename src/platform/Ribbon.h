@@ -74,7 +74,11 @@ public:
 
     TBarManager* manager() const { return m_manager; }
     int tag() const { return data().toInt(); }
-    void setTag(int tag) { setData(tag); }
+    void setTag(int tag)
+    {
+        setData(tag);
+        refreshIcon();
+    }
     TBarItemVisible visibility() const { return m_visibility; }
     void setVisibility(TBarItemVisible v);
     int imageIndex() const { return m_imageIndex; }
@@ -204,6 +208,8 @@ public:
 
     // Clicks on any item with a command.
     std::function<void(TBarItem*)> onClick;
+    // The icon of an item whose image index gives none (by its command id or caption).
+    std::function<QIcon(const TBarItem*)> iconaPredefinita;
 
     // A list changed while updating: it redraws at endUpdate.
     void notifyChanged(TBarLinkList* list);
@@ -254,8 +260,12 @@ public:
     void setCaption(const QString& caption);
     TBar* toolBar() const { return m_view ? m_view->bar() : nullptr; }
     void setToolBar(TBar* bar);
+    // The line before the group goes and comes with it.
+    void setVisible(bool visible) override;
 
 private:
+    friend class TRibbonTab;
+    QPointer<QWidget> m_separatore;
     TRibbonTab* m_tab;
     QLabel* m_caption;
     TBarView* m_view = nullptr;

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -114,7 +116,11 @@ public:
 
     QString chooseFile(const UiFileRequest& r) override
     {
-        QFileDialog dlg(parentWindow(), r.caption, r.directory, r.filter);
+        // A picker with nowhere to start opens in the operator's home, not at "/".
+        QString cartella = r.directory;
+        if (cartella.isEmpty() || (!QFileInfo::exists(cartella) && !QFileInfo(cartella).absoluteDir().exists()))
+            cartella = QDir::homePath();
+        QFileDialog dlg(parentWindow(), r.caption, cartella, r.filter);
         switch (r.kind) {
         case UiFileDialog::Open: dlg.setFileMode(QFileDialog::ExistingFile); break;
         case UiFileDialog::Save:

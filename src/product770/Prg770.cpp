@@ -4,6 +4,7 @@
 #include "database/LibImpostazioniDB.h"
 #include "database/LibLockUtils.h"
 #include "database/LibLoginSqlForm.h"
+#include "frame/LibComandiFrame.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
@@ -17,8 +18,37 @@
 #include "masks/LibServiziMaschere.h"
 #include "product770/Frontespizio770.h"
 #include "product770/Quadri770.h"
+#include "product770/Stampa770.h"
 #include "product770/Telematico770.h"
+#include "telematic/LibPdf.h"
 #include "telematic/LibServiziTelematici.h"
+
+#include <memory>
+
+namespace {
+// The print reads the 770 writer's traces: for each print run the writer works in print
+// mode and is released at the end.
+std::unique_ptr<Make770Ord> ScrittoreStampa;
+
+void InstallaScrittoreStampa770()
+{
+    TScrittoreTracce770 s;
+    s.Apri = [](const QString& Sezioni) {
+        ScrittoreStampa = std::make_unique<Make770Ord>(QStringLiteral("770PRM"), QString(), true, STAMPA);
+        TelematicoCorrente = ScrittoreStampa.get();
+        ScrittoreStampa->StringaElaborazione = Sezioni;
+        return ScrittoreStampa->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT);
+    };
+    s.Dichiarazione = [](const QString& Key, bool DocuWare) { GeneraTelematico770(Key, false, DocuWare); };
+    s.Chiudi = [] {
+        if (ScrittoreStampa)
+            ScrittoreStampa->Dealloca(true);
+        TelematicoCorrente = nullptr;
+        ScrittoreStampa.reset();
+    };
+    ImpostaScrittoreTracce770(s);
+}
+} // namespace
 
 void InstallaServiziPrg()
 {
@@ -36,6 +66,11 @@ void InstallaServiziPrg()
     InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
     InstallaComandoPrg(MENU_PRG_CONTROLLO_ENTRATEL, [] { CreaTelematico770DaStatoQuadro(); });
     InstallaComandoPrg(COMANDO_PRG_ESPORTAZIONE, [] { createlematicoZR(); });
+    InstallaScrittoreStampa770();
+    InstallaComandoPrg(MENU_PRG_MODELLI, [] { SelezioneModelli(true); });
+    InstallaComandoPrg(MENU_PRG_STAMPA_MODELLI, [] { SelezioneModelli(false); });
+    InstallaComandoPrg(MENU_PRG_RIEPILOGO_TRIBUTI, [] { RiepilogoCodiciTributo(); });
+    SetImmagineInPdf(ZEVOImageToPDF);
 }
 
 void ImpostaIdentitaPrg()

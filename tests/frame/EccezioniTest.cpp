@@ -47,7 +47,7 @@ QStringList coda(const QString& temp)
             QString(),
             QStringLiteral("Sistema operativo"),
             QStringLiteral("Nome prodotto: Debian GNU/Linux 12 (bookworm)"),
-            QStringLiteral("ServicePack: "),
+            QStringLiteral("Versione kernel: "),
             QStringLiteral("64Bit: Si"),
             QString(),
             QStringLiteral("Versione applicazione: 25.0.0.1"),

@@ -238,7 +238,7 @@ TEST_P(ListEditDBGridFormTest, EachCommandReachesItsWindow)
     };
     const QList<Caso> casi{
         {f.ButtonModificaTabella, QStringLiteral("au_2025")},
-        {f.ButtonSQLServerInfo, QStringLiteral("Informazioni SQL Server")},
+        {f.ButtonSQLServerInfo, QStringLiteral("Informazioni sul server del database")},
         {f.ButtonCtrlElementi, QStringLiteral("Controllo elementi")},
         {f.ButtonEliminaElementi, QStringLiteral("Cancella elementi")},
         {f.ButtonEliminaCodFisc, QStringLiteral("Cancellazione Dichiarante")},

@@ -159,6 +159,16 @@ TEST_F(MenuComuneRibbon, TabsCarryTheirBarsAndItemsInOrder)
     EXPECT_EQ(GetBarItemByTag(MainForm->BarManagerMainForm, 9701)->toolTip().isEmpty(), false);
 }
 
+TEST_F(MenuComuneRibbon, PrintsTabBuiltTwiceKeepsOneDocumentsBar)
+{
+    CreaMenuStampe();
+    CreaMenuStampe();
+    const TRibbonTab* stampe = GetRibbonTab(QStringLiteral("Stampe"));
+    ASSERT_NE(stampe, nullptr);
+    EXPECT_EQ(gruppi(stampe), QStringList{"Documenti"});
+    EXPECT_EQ(voci(barra(stampe, "Documenti")), (QList<Voce>{{"Apri cartella", 19907}}));
+}
+
 TEST_F(MenuComuneRibbon, BarsThatDependOnTheProgramAndTheMachine)
 {
     PrgConf.AppInfo.ResRicevute = 0;

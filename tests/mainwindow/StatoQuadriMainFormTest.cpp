@@ -26,10 +26,12 @@ TEST(StatoQuadriMainForm, MessaggioInoltratoAlProdotto)
         EXPECT_TRUE(eventi.empty()) << "no declarant on screen";
 
         PrgConf.CurrDich.CodFiscEsteso = QStringLiteral("RSSMRA80A01H501U");
+        finestra.show(); // the selection panel on screen
         InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
-        InviaMessaggioMainForm(WM_STATO_QUADRI, 1, 0); // another command: ignored
-        ASSERT_EQ(eventi.size(), 1u);
+        InviaMessaggioMainForm(WM_STATO_QUADRI, 1, 0); // another command: passed on as it is
+        ASSERT_EQ(eventi.size(), 2u);
         EXPECT_EQ(eventi[0], std::make_tuple(MSG_STATO_QUADRI, MENU_STATO_QUADRI, 0));
+        EXPECT_EQ(eventi[1], std::make_tuple(MSG_STATO_QUADRI, 1, 0));
         PrgConf.CurrDich.CodFiscEsteso.clear();
     }
     EXPECT_FALSE(InviaMessaggioMainForm) << "removed with the window";

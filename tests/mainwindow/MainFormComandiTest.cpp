@@ -1,0 +1,335 @@
+// The main window's own commands, driven as the operator and the other layers drive
+// them, offscreen: ribbon clicks, command ids, window messages, hidden keys, the
+// installed programs, the screenshot key, its size and place, the notes window.
+
+#include "frame/LibApplication.h"
+#include "frame/LibComandiFrame.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibHandleEvent.h"
+#include "frame/LibHooks.h"
+#include "frame/LibRibbon.h"
+#include "mainwindow/LibMainForm.h"
+#include "mainwindow/LibMenuComune.h"
+#include "support/TestSupport.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QRegularExpression>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+class MainFormComandi : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    testsupport::ScriptedUi ui;
+    std::vector<std::tuple<unsigned, int, int>> eventi;
+    QStringList aperti;
+
+    void SetUp() override
+    {
+        ResetFrameGlobals();
+        ResetFrameHooks();
+        InterfacciaAttiva = true;
+        PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
+        PrgConf.Dirs.Configs.Configs = dir.path() + QStringLiteral("/Configs/");
+        PrgConf.Dirs.Temp = dir.path() + QStringLiteral("/Temp/");
+        PrgConf.FileSemaforo.NomeFile = dir.path() + QStringLiteral("/semaforo");
+        QDir().mkpath(PrgConf.Dirs.Configs.Configs);
+        QDir().mkpath(PrgConf.Dirs.Temp);
+        FrameHooks().RunShellOpen = [this](const QString& p) {
+            aperti << p;
+            return true;
+        };
+        CreateMainForm();
+        MainForm->HandleEvent = [this](unsigned m, int w, int l, THandleEventParams&) {
+            eventi.emplace_back(m, w, l);
+            return 7;
+        };
+    }
+    void TearDown() override
+    {
+        FreeMainForm();
+        ResetFrameHooks();
+        ResetFrameGlobals();
+    }
+    TBarItem* item(int id) { return GetBarItemByTag(MainForm->BarManagerMainForm, id); }
+    std::vector<int> comandi(unsigned msg) const
+    {
+        std::vector<int> r;
+        for (const auto& [m, w, l] : eventi)
+            if (m == msg)
+                r.push_back(w);
+        return r;
+    }
+};
+
+TEST_F(MainFormComandi, EveryEventPassesTheChannelAndAnExceptionAnswersMinusOne)
+{
+    THandleEventParams p;
+    EXPECT_EQ(MainForm->DoHandleEvent(MSG_ON_MENU, 9300, p, 4), 7);
+    ASSERT_EQ(eventi.size(), 1u);
+    EXPECT_EQ(eventi[0], std::make_tuple(MSG_ON_MENU, 9300, 4));
+
+    MainForm->HandleEvent = [](unsigned, int, int, THandleEventParams&) -> int { throw std::runtime_error("guasto"); };
+    EXPECT_EQ(MainForm->DoHandleEvent(MSG_ON_MENU, 9300, p, 4), -1);
+    ASSERT_FALSE(ui->shown.empty());
+    const QString report = ui->shown.back().text;
+    EXPECT_TRUE(report.contains(QLatin1String("DoHandleEvent (TMainForm)"))) << report.toStdString();
+    for (const char* riga : {"Msg: 80", "WParam: 9300", "LParam: 4"})
+        EXPECT_TRUE(report.contains(QLatin1String(riga))) << riga;
+}
+
+TEST_F(MainFormComandi, RibbonClickSendsTheItemsCommandAndNothingForIdZero)
+{
+    const TBarRef tab = AddRibbonTab(QStringLiteral("Archivi"), true);
+    const TBarRef bar = AddRibbonGroup(tab, QStringLiteral("Prova"), true);
+    auto* senza = AddBarButton(bar, QStringLiteral("Senza comando"), 0, -1, true, false, false).as<TBarItem>();
+    auto* con = AddBarButton(bar, QStringLiteral("Con comando"), 9300, -1, true, false, false).as<TBarItem>();
+    MainForm->RibbonMainForm->setActiveTab(tab.as<TRibbonTab>());
+    int convalide = 0;
+    MainForm->ConvalidaComando = [&](bool, bool) {
+        ++convalide;
+        return false;
+    };
+    senza->trigger();
+    EXPECT_TRUE(eventi.empty());
+    con->trigger();
+    EXPECT_EQ(comandi(MSG_ON_MENU), std::vector<int>{9300}) << "another tab, panel hidden: no validation";
+    EXPECT_EQ(convalide, 0);
+
+    // On "Compilazione" the declarant must pass first.
+    eventi.clear();
+    MainForm->RibbonMainForm->setActiveTab(GetRibbonTab(QStringLiteral("Compilazione")));
+    con->trigger();
+    EXPECT_TRUE(eventi.empty());
+    EXPECT_EQ(convalide, 1);
+    MainForm->ConvalidaComando = [](bool, bool) { return true; };
+    con->trigger();
+    EXPECT_EQ(comandi(MSG_ON_MENU), std::vector<int>{9300});
+}
+
+TEST_F(MainFormComandi, StateCommandsForwardOnlyWhenTheyHaveSomethingToSay)
+{
+    for (const int id : {MENU_AGGIORNA_STATI, MENU_RIMUOVI_DA_RIVEDERE}) {
+        SCOPED_TRACE(id);
+        eventi.clear();
+        PrgConf.CurrDich.CodFiscEsteso.clear();
+        // validation failed: focus back to the box, and the product still hears of it
+        MainForm->ConvalidaComando = [](bool silenzioso, bool) { return !silenzioso; };
+        MainForm->EseguiComando(id);
+        EXPECT_EQ(comandi(MSG_ON_MENU), std::vector<int>{id});
+        // validation passed but nobody is current: nothing to tell
+        eventi.clear();
+        MainForm->ConvalidaComando = [](bool, bool) { return true; };
+        MainForm->EseguiComando(id);
+        EXPECT_TRUE(eventi.empty());
+    }
+    // the expand button flips between its two faces
+    ASSERT_EQ(MainForm->ButtonEspandiLista->text(), QStringLiteral("Comprimi lista"));
+    MainForm->ButtonEspandiLista->trigger();
+    EXPECT_EQ(MainForm->ButtonEspandiLista->text(), QStringLiteral("Espandi lista"));
+    MainForm->ButtonEspandiLista->trigger();
+    EXPECT_EQ(MainForm->ButtonEspandiLista->text(), QStringLiteral("Comprimi lista"));
+    EXPECT_EQ(comandi(MSG_ON_MENU), (std::vector<int>{MENU_ESPANDI_LISTA, MENU_ESPANDI_LISTA}))
+        << "the button's own click only, not the ribbon's too";
+}
+
+TEST_F(MainFormComandi, VerifiedDeclarationLocksTheRegistryButtons)
+{
+    const std::vector<int> ids{MENU_AU_DICHIARANTE, MENU_AU_ALTRI_DATI_DICHIARANTE, MENU_AU_GRUPPO,
+                               MENU_AU_ALTRI_DATI_GRUPPO};
+    MainForm->MessaggioFinestra(WM_USER_BASE + 103, 3, 4); // registry changed: passed on as 95
+    THandleEventParams p;
+    MainForm->DoHandleEvent(MSG_DICHIARAZIONE_VERIFICATA, 1, p, 0);
+    for (int id : ids)
+        EXPECT_FALSE(item(id)->isEnabled()) << id;
+    MainForm->DoHandleEvent(MSG_DICHIARAZIONE_VERIFICATA, 0, p, 0);
+    for (int id : ids)
+        EXPECT_TRUE(item(id)->isEnabled()) << id;
+    EXPECT_EQ(comandi(MSG_MODIFICA_AU), std::vector<int>{3});
+    EXPECT_EQ(comandi(MSG_DICHIARAZIONE_VERIFICATA), (std::vector<int>{1, 0}));
+}
+
+TEST_F(MainFormComandi, SectionStatesReachTheProductOnlyWithThePanelShownAndADeclarant)
+{
+    PrgConf.CurrDich.CodFiscEsteso = QStringLiteral("RSSMRA80A01H501U");
+    InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
+    EXPECT_TRUE(eventi.empty()) << "panel hidden";
+    MainForm->show();
+    MainForm->PanelSQ->show();
+    ASSERT_TRUE(MainForm->PanelSQVisibile());
+    InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
+    EXPECT_EQ(comandi(MSG_STATO_QUADRI), std::vector<int>{MENU_STATO_QUADRI});
+    PrgConf.CurrDich.CodFiscEsteso.clear();
+    InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
+    EXPECT_EQ(comandi(MSG_STATO_QUADRI).size(), 1u) << "no declarant";
+}
+
+TEST_F(MainFormComandi, HiddenCommandSendsOnlyANumberOtherThanZero)
+{
+    MainForm->show();
+    struct Caso {
+        std::optional<QString> risposta; // nullopt: cancelled
+        std::vector<int> inviati;
+    };
+    const Caso casi[] = {{QStringLiteral("42"), {42}}, {QStringLiteral("abc"), {}}, {QStringLiteral("0"), {}},
+                         {std::nullopt, {}}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.risposta.value_or(QStringLiteral("<annullato>")).toStdString());
+        eventi.clear();
+        QString domanda;
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            domanda = d.findChild<QLabel*>(QStringLiteral("Prompt"))->text();
+            if (!c.risposta)
+                return int(QDialog::Rejected);
+            d.findChild<QLineEdit*>(QStringLiteral("Edit"))->setText(*c.risposta);
+            return int(QDialog::Accepted);
+        });
+        QTest::keyClick(MainForm->EditDichiarante, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(domanda, QStringLiteral("Inserire codice comando"));
+        EXPECT_EQ(comandi(MSG_COMANDO_NASCOSTO), c.inviati);
+    }
+}
+
+TEST_F(MainFormComandi, InstalledProgramsFromTheSuitesMenuFile)
+{
+    const QString app = dir.path() + QStringLiteral("/app/");
+    QDir().mkpath(app);
+    QFile exe(app + QStringLiteral("altro"));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    exe.setPermissions(exe.permissions() | QFileDevice::ExeOwner);
+    PrgConf.Dirs.App = app;
+    PrgConf.Apps.FileNameMenu = dir.path() + QStringLiteral("/menu.ini");
+    QFile menu(PrgConf.Apps.FileNameMenu);
+    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+    menu.write("[1*Dichiarativi]\n1=QRT\n2=ALT\n3=MNC\n4=\n5=XXX\n"
+               "[QRT]\nDescr=Modello 770\nExeName=dazaderuvuved770\n"
+               "[ALT]\nDescr=Altro programma\nExeName=altro\n"
+               "[MNC]\nDescr=Mancante\nExeName=mancante\n[Altro]\n1=ZZZ\n");
+    menu.close();
+
+    const QList<TGruppoProgrammi> gruppi = LeggiMenuProgrammi(PrgConf.Apps.FileNameMenu, app);
+    ASSERT_EQ(gruppi.size(), 1) << "only the sections with a star";
+    EXPECT_EQ(gruppi[0].Caption, QStringLiteral("Dichiarativi"));
+    ASSERT_EQ(gruppi[0].Programmi.size(), 3) << "read up to the first empty key";
+    EXPECT_EQ(gruppi[0].Programmi[1].Eseguibile, app + QStringLiteral("altro"));
+
+    MainForm->AggiornaProceduteInstallate();
+    MainForm->AggiornaProceduteInstallate(); // each drop-down rebuilds, never adds
+    QList<TBarItem*> voci;
+    for (const TBarItemLink* l : MainForm->GalleryProgrammiInstallati->links())
+        voci << l->item();
+    ASSERT_EQ(voci.size(), 4);
+    EXPECT_EQ(voci[0]->text(), QStringLiteral("Dichiarativi"));
+    EXPECT_TRUE(voci[1]->isChecked()) << "the running program";
+    EXPECT_TRUE(voci[2]->isEnabled());
+    EXPECT_FALSE(voci[3]->isEnabled()) << "no program file";
+
+    // the running program's own item does nothing; a missing program says so
+    voci[1]->trigger();
+    EXPECT_TRUE(ui->shown.empty());
+    EXPECT_TRUE(voci[1]->isChecked());
+    MainForm->RunProceduraInstallata(voci[3]);
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_TRUE(ui->shown[0].text.startsWith(QLatin1String("Applicazione non trovata")));
+    EXPECT_TRUE(ui->shown[0].text.contains(app + QStringLiteral("mancante")));
+    EXPECT_TRUE(eventi.empty());
+}
+
+TEST_F(MainFormComandi, ScreenshotKeyWritesAPdfOnlyWhenTheSettingAllowsIt)
+{
+    QStringList convertiti;
+    SetImmagineInPdf([&](const QString& immagine, const QString& pdf) {
+        convertiti << immagine;
+        QFile f(pdf);
+        return f.open(QIODevice::WriteOnly) && f.write("%PDF-1.4\n") > 0;
+    });
+    MainForm->show();
+    PrgConf.Impostazioni.Utente.PrintScreen = false;
+    MainForm->PrintScreen();
+    EXPECT_TRUE(QDir(PrgConf.Dirs.Temp).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(aperti.isEmpty());
+
+    PrgConf.Impostazioni.Utente.PrintScreen = true;
+    MainForm->PrintScreen();
+    SetImmagineInPdf(nullptr);
+    ASSERT_EQ(convertiti.size(), 1);
+    const QFileInfo bmp(convertiti[0]);
+    EXPECT_EQ(bmp.path() + QLatin1Char('/'), PrgConf.Dirs.Temp);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{14}\\.bmp$")).match(bmp.fileName()).hasMatch())
+        << bmp.fileName().toStdString();
+    EXPECT_FALSE(QImage(bmp.filePath()).isNull());
+    EXPECT_EQ(aperti, QStringList{bmp.path() + QLatin1Char('/') + bmp.completeBaseName() + QStringLiteral(".pdf")});
+}
+
+TEST_F(MainFormComandi, SizeFitsTheScreenAndIsRememberedForTheNextWindow)
+{
+    const QRect area = MainForm->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(MainForm->geometry())) << "first start inside the screen";
+    MainForm->show();
+    MainForm->resize(720, 510);
+    MainForm->move(area.topLeft() + QPoint(13, 17));
+    MainForm->close();
+    FreeMainForm();
+    CreateMainForm();
+    EXPECT_EQ(MainForm->size(), QSize(720, 510));
+}
+
+TEST_F(MainFormComandi, NotesWindowEditsTheText)
+{
+    ui->dialogScripts.push_back([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Appunti"));
+        auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("MemoDich"));
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("prima"));
+        memo->setPlainText(QStringLiteral("dopo"));
+        return int(QDialog::Accepted);
+    });
+    QString r;
+    EXPECT_TRUE(ApriAppunti(QStringLiteral("prima"), r));
+    EXPECT_EQ(r, QStringLiteral("dopo"));
+    r.clear();
+    EXPECT_FALSE(ApriAppunti(QStringLiteral("prima"), r)) << "cancelled";
+    EXPECT_TRUE(r.isEmpty());
+}
+
+TEST_F(MainFormComandi, ItalianQtTextsAndThemeIconsWhenInstalled)
+{
+    EXPECT_FALSE(CaricaTraduzioniQt(dir.path())) << "nothing to load in an empty folder";
+    const QString qm = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_it.qm");
+    if (QFile::exists(qm)) {
+        EXPECT_TRUE(CaricaTraduzioniQt());
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
+    }
+
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        GTEST_SKIP() << "no icon theme installed";
+    EXPECT_FALSE(MainForm->ButtonStatoCompilazione->icon().isNull());
+    EXPECT_FALSE(IconaComando(MENU_CARTELLA_DOCUMENTI, QString()).isNull());
+}
+
+TEST_F(MainFormComandi, MissingDocumentSaysWhereItBelongs)
+{
+    EXPECT_FALSE(ApriDocumento(dir.path(), QStringLiteral("qrt-2025-istr.pdf")));
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_TRUE(ui->shown[0].text.contains(QStringLiteral("\"qrt-2025-istr.pdf\" non è installato")));
+    EXPECT_TRUE(ui->shown[0].text.contains(dir.path() + QLatin1Char('/')));
+    EXPECT_TRUE(aperti.isEmpty());
+    QFile f(dir.path() + QStringLiteral("/qrt-2025-istr.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(ApriDocumento(dir.path(), QStringLiteral("qrt-2025-istr.pdf")));
+    EXPECT_EQ(aperti, QStringList{dir.path() + QStringLiteral("/qrt-2025-istr.pdf")});
+}
+
+} // namespace
