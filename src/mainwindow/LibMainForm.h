@@ -168,6 +168,9 @@ public:
     void LabelAppuntiClick();
     void ImpostaGeometria();
     void SalvaGeometria();
+    // Keys and hints of every control of the window, seen before the controls (an
+    // application-wide filter, kept apart from the panel's own filter).
+    bool FiltroApplicazione(QObject* watched, QEvent* e);
 
     TBar* BarAU = nullptr;
     TBar* BarGruppo = nullptr;
@@ -222,9 +225,6 @@ private:
     bool m_panelVisibile = false;
     bool m_pannelloImpostato = false;
     bool m_primoShow = true;
-    // Keys and hints of every control of the window, seen before the controls (an
-    // application-wide filter, kept apart from the panel's own filter).
-    bool FiltroApplicazione(QObject* watched, QEvent* e);
     QLabel* PannelloStatusBar(int indice);
     int m_maxLengthDichiarante = 0;
     QList<QLabel*> m_pannelli;
