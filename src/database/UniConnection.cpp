@@ -291,6 +291,8 @@ void TUniConnection::Apri(bool creaSeManca)
 void TUniConnection::Chiudi()
 {
     dimenticaPreparate();
+    m_versioneSchemaQuery.reset();
+    m_versioneSchema = -1;
     m_savepointAperto = false;
     if (!QSqlDatabase::contains(m_nomeConnessione))
         return;
@@ -443,6 +445,8 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
         pq->setForwardOnly(Motore() == TMotoreDB::SQLite);
         ok = pq->exec(sql);
     } else {
+        if (Motore() == TMotoreDB::SQLite)
+            verificaSchemaSQLite();
         tenuta = preparata(sql);
         pq = tenuta.get();
         for (int i = 0; i < parametri.size(); ++i)
@@ -509,6 +513,33 @@ std::shared_ptr<QSqlQuery> TUniConnection::preparata(const QString& sql)
 void TUniConnection::dimenticaPreparate()
 {
     m_preparate.clear();
+}
+
+void TUniConnection::verificaSchemaSQLite()
+{
+    if (m_preparate.isEmpty() && m_versioneSchema >= 0)
+        return;
+    // SQLite prepares a kept statement again after a change of the tables, but the
+    // driver goes on describing its columns as they were: the kept statements go
+    // when another session (or this one) changes the schema
+    if (!m_versioneSchemaQuery) {
+        m_versioneSchemaQuery = std::make_shared<QSqlQuery>(Db());
+        m_versioneSchemaQuery->setForwardOnly(true);
+        if (!m_versioneSchemaQuery->prepare(QStringLiteral("pragma schema_version")))
+            lanciaErrore(m_versioneSchemaQuery->lastError(), QStringLiteral("pragma schema_version"));
+    }
+    QSqlQuery& q = *m_versioneSchemaQuery;
+    if (!q.exec() || !q.next()) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        lanciaErrore(e, QStringLiteral("pragma schema_version"));
+    }
+    const qint64 versione = q.value(0).toLongLong();
+    q.finish();
+    if (versione != m_versioneSchema) {
+        dimenticaPreparate();
+        m_versioneSchema = versione;
+    }
 }
 
 void TUniConnection::segnaSavepoint()
@@ -777,6 +808,8 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
             throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
         if (savepoint)
             segnaSavepoint();
+        if (Motore() == TMotoreDB::SQLite)
+            verificaSchemaSQLite();
         const std::shared_ptr<QSqlQuery> tenuta = preparata(r.sql);
         QSqlQuery& q = *tenuta;
         for (const QVariantList& valori : righe) {

@@ -124,6 +124,7 @@ private:
     // The statement prepared once on this session, found by its final text.
     std::shared_ptr<QSqlQuery> preparata(const QString& sql);
     void dimenticaPreparate();
+    void verificaSchemaSQLite();
     // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
     void segnaSavepoint();
     void tornaAlSavepoint();
@@ -150,4 +151,6 @@ private:
     QHash<QString, TAnalisi> m_analisi;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
     bool m_savepointAperto = false;
+    std::shared_ptr<QSqlQuery> m_versioneSchemaQuery;
+    qint64 m_versioneSchema = -1;
 };
