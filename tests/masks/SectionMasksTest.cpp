@@ -41,7 +41,7 @@ std::set<int> Unione(std::initializer_list<std::set<int>> insiemi)
     return r;
 }
 
-// The same offsets repeated in blocks: base + offset + passo * block.
+// The fields of the first block and the same fields of the next ones, passo apart.
 std::set<int> Blocchi(std::initializer_list<int> campi, int passo, int blocchi)
 {
     std::set<int> r;
