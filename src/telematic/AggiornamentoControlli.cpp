@@ -238,7 +238,7 @@ QVector<TRigaControlli> LeggiTabellaControlli()
     const QString tabella = NomeTabellaControlli();
     if (tabella.isEmpty() || !EsisteTabella(tabella, false))
         return righe;
-    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("*")}) + SQLFrom(tabella), false, QString(), false);
+    TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella), false, QString(), false);
     if (!q)
         return righe;
     auto campo = [q](const char* nome) {

@@ -92,7 +92,7 @@ bool LetturaProgrammaControllo(const QString& CodiceFornitura, TProgrammaControl
         const QString tabella = GetNomeTabella(ID_RES_CONTROLLI_TELEMATICI, meNessuno);
         if (tabella.isEmpty() || !EsisteTabella(tabella, false))
             return false;
-        q = EseguiQuery(SQLSelect({QStringLiteral("*")}) + SQLFrom(tabella)
+        q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella)
                         + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, CodiceFornitura)));
         bool trovato = false;
         if (q && q->RecordCount() == 1) {

@@ -69,7 +69,7 @@ int LetteraImpegno(const QString& CodFisc, bool Checked, bool DocuWare)
         const QString tabella = TabellaDichiaranti();
         if (tabella.isEmpty())
             return 0;
-        TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("*")}) + SQLFrom(tabella)
+        TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella)
                                    + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, CodFisc)));
         if (!q)
             return 0;

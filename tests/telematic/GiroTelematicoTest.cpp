@@ -74,8 +74,9 @@ TEST(EsitoControllo, FrasiDelRapporto)
         {"Esito dei controlli : nessun errore\r\n", 1, 1},
         {"ESITO DEI CONTROLLI : Rilevati Errori\r\n", 0, 1},
         // discard counts of zero and a total that is not: passed; a count of 10: errors
-        {"Dichiarazioni scartate per errori bloccanti:  0\r\nTotale dichiarazioni elaborate        3\r\n", 1, 1},
-        {"Dichiarazioni scartate per errori bloccanti: 10\r\n", 1, 0},
+        // the counts stand in positions 39 and 40
+        {"scartate per errori bloccanti:         0\r\nTotale dichiarazioni elaborate         3\r\n", 1, 1},
+        {"scartate per errori bloccanti:        10\r\n", 1, 0},
         {"Totale dichiarazioni elaborate         0\r\n", 1, 0},
         {"Messaggio di errore: codice fiscale\r\n", 1, 0},
     };
@@ -241,6 +242,8 @@ TEST_P(GiroTelematico, RicevuteFiltrateEFileIncompletiNonRegistrati)
 TEST(ServiziTelematici, ComandiDelGiroInstallati)
 {
     testsupport::ScriptedUi ui;
+    const bool interfaccia = InterfacciaAttiva;
+    InterfacciaAttiva = true;
     ResetComandiComuni();
     InstallaServiziTelematici();
     for (int id : {MENU_FIRMA_DICHIARAZIONE, MENU_LETTERA_IMPEGNO, MENU_ACQUISISCI_RICEVUTE, MENU_RICEVUTE_CARNELIS,
@@ -255,4 +258,5 @@ TEST(ServiziTelematici, ComandiDelGiroInstallati)
     FrameHooks().CheckAggiornamentoControlliTelematici = nullptr;
     GetPathCarnelisHook = nullptr;
     EsportaFileInCarnelisHook = nullptr;
+    InterfacciaAttiva = interfaccia;
 }
