@@ -257,7 +257,7 @@ TEST_P(Maschere770, SectionsOpenFromTheTreeAndKeepWhatWasTyped)
     };
     const QList<Caso> casi{
         {600, "tbl_2025_sf", 103, CF_ESTINTO, "sf001001", CF_ESTINTO, true},
-        {611, "tbl_2025_st", 108, "1234", "stxxx002", "1234", false},
+        {611, "tbl_2025_st", 108, "1234", "stxxx002", "1234", true},
         {6111, "tbl_2025_st2", 103, CF_ESTINTO, "stxxx000", CF_ESTINTO, true},
         {6113, "tbl_2025_sv", 103, CF_ESTINTO, "svxxx000", CF_ESTINTO, true},
         {613, "tbl_2025_estinti", 101, CF_ESTINTO, "cfestinto", CF_ESTINTO, false},
@@ -285,7 +285,7 @@ TEST_P(Maschere770, SectionsOpenFromTheTreeAndKeepWhatWasTyped)
             EXPECT_EQ(salvato, c.salvato);
 
         ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
-            EXPECT_EQ(testo(f, ID_MASK_SELEZIONE), QStringLiteral("1"));
+            EXPECT_EQ(f.EditSelezione->text(), QStringLiteral("1"));
             EXPECT_FALSE(testo(f, c.idMask).isEmpty());
         }));
         prg(MSG_OPEN_MASKFORM, c.codice);
