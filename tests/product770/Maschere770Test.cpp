@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <functional>
 
 namespace {
@@ -207,6 +208,19 @@ TEST_P(Maschere770, FrontispieceOfANewDeclarantIsCheckedSavedAndReopened)
         evento(GestioneFrontespizio, MSG_ON_EXIT, 106);
         EXPECT_EQ(testo(f, 105), QString());
         EXPECT_EQ(testo(f, 106), QStringLiteral("X"));
+
+        // the information text of the confirmation flag replaces what the list held
+        evento(GestioneFrontespizio, MSG_ON_ENTER, 184);
+        ASSERT_EQ(f.TreeListInfo->topLevelItemCount(), 1);
+        EXPECT_EQ(f.TreeListInfo->topLevelItem(0)->text(0), InfoFlagConferma());
+        // a wrong intermediary's code is said on leaving; an empty one passes
+        messaggi();
+        SetAsStringByIdMask(175, QStringLiteral("RSSMRA80A01H501X"), true);
+        evento(GestioneFrontespizio, MSG_ON_EXIT, 175);
+        EXPECT_FALSE(messaggi().isEmpty());
+        SetAsStringByIdMask(175, QString(), true);
+        evento(GestioneFrontespizio, MSG_ON_EXIT, 175);
+        EXPECT_TRUE(messaggi().isEmpty());
 
         // the intermediary's code has its picker
         bool fornitori = false;
