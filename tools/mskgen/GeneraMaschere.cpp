@@ -125,25 +125,16 @@ public:
                 for (int n = da; n <= a; ++n)
                     for (int j = i + 1; j < fine; ++j) {
                         m_riga = inizio + (j - i);
-                        if (righe[j].trimmed().isEmpty() || righe[j].startsWith(QLatin1Char('#')))
-                            continue;
-                        rigaLayout(espandi(righe[j], n));
+                        if (righe[j].trimmed().startsWith(QLatin1String("@rows")))
+                            errore(QStringLiteral("@rows inside @rows"));
+                        riga(espandi(righe[j], n));
                     }
                 i = fine;
                 continue;
             }
             if (r.trimmed() == QLatin1String("@end"))
                 errore(QStringLiteral("@end without @rows"));
-            if (r.startsWith(QLatin1String("res ")))
-                caricaRes(r.mid(4).trimmed());
-            else if (r.startsWith(QLatin1String("msk ")))
-                m_nomeMsk = r.mid(4).trimmed();
-            else if (r.startsWith(QLatin1Char(';')))
-                m_testa << r.trimmed();
-            else if (r.startsWith(QLatin1String("page ")))
-                nuovaPagina(r.mid(5).trimmed());
-            else
-                rigaLayout(r);
+            riga(r);
         }
         m_riga = 0;
         if (m_nomeMsk.isEmpty())
@@ -160,6 +151,23 @@ public:
     }
 
 private:
+    // One line of the layout, repeated ones already numbered.
+    void riga(const QString& r)
+    {
+        if (r.trimmed().isEmpty() || r.startsWith(QLatin1Char('#')))
+            return;
+        if (r.startsWith(QLatin1String("res ")))
+            caricaRes(r.mid(4).trimmed());
+        else if (r.startsWith(QLatin1String("msk ")))
+            m_nomeMsk = r.mid(4).trimmed();
+        else if (r.startsWith(QLatin1Char(';')))
+            m_testa << r.trimmed();
+        else if (r.startsWith(QLatin1String("page ")))
+            nuovaPagina(r.mid(5).trimmed());
+        else
+            rigaLayout(r);
+    }
+
     [[noreturn]] void errore(const QString& testo) const
     {
         QString dove = QFileInfo(m_layout).fileName();
