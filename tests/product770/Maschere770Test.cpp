@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <functional>
 
 namespace {
@@ -208,6 +209,19 @@ TEST_P(Maschere770, FrontispieceOfANewDeclarantIsCheckedSavedAndReopened)
         EXPECT_EQ(testo(f, 105), QString());
         EXPECT_EQ(testo(f, 106), QStringLiteral("X"));
 
+        // the information text of the confirmation flag replaces what the list held
+        evento(GestioneFrontespizio, MSG_ON_ENTER, 184);
+        ASSERT_EQ(f.TreeListInfo->topLevelItemCount(), 1);
+        EXPECT_EQ(f.TreeListInfo->topLevelItem(0)->text(0), InfoFlagConferma());
+        // a wrong intermediary's code is said on leaving; an empty one passes
+        messaggi();
+        SetAsStringByIdMask(175, QStringLiteral("RSSMRA80A01H501X"), true);
+        evento(GestioneFrontespizio, MSG_ON_EXIT, 175);
+        EXPECT_FALSE(messaggi().isEmpty());
+        SetAsStringByIdMask(175, QString(), true);
+        evento(GestioneFrontespizio, MSG_ON_EXIT, 175);
+        EXPECT_TRUE(messaggi().isEmpty());
+
         // the intermediary's code has its picker
         bool fornitori = false;
         for (const QPushButton* b : f.findChildren<QPushButton*>())
@@ -250,17 +264,22 @@ TEST_P(Maschere770, SectionsOpenFromTheTreeAndKeepWhatWasTyped)
         int codice;
         QString tabella;
         int idMask;
-        QString valore;
         QString colonna;
-        QString salvato;
+        bool importo;
         bool estinto; // the field carries the "Tabella sostituti" button
     };
+    // one field of every section: the extinct subject's code where there is one
     const QList<Caso> casi{
-        {600, "tbl_2025_sf", 103, CF_ESTINTO, "sf001001", CF_ESTINTO, true},
-        {611, "tbl_2025_st", 108, "1234", "stxxx002", "1234", false},
-        {6111, "tbl_2025_st2", 103, CF_ESTINTO, "stxxx000", CF_ESTINTO, true},
-        {6113, "tbl_2025_sv", 103, CF_ESTINTO, "svxxx000", CF_ESTINTO, true},
-        {613, "tbl_2025_estinti", 101, CF_ESTINTO, "cfestinto", CF_ESTINTO, false},
+        {600, "tbl_2025_sf", 103, "sf001001", false, true},    {601, "tbl_2025_sg", 103, "sg001001", false, true},
+        {602, "tbl_2025_sh", 103, "sh001001", false, true},    {603, "tbl_2025_si", 103, "si001001", false, true},
+        {604, "tbl_2025_sk", 103, "sk001001", false, true},    {605, "tbl_2025_sl", 103, "sl001001", false, true},
+        {606, "tbl_2025_sm", 103, "sm001001", false, true},    {607, "tbl_2025_so", 103, "so001001", false, true},
+        {608, "tbl_2025_sp", 103, "sp001001", false, true},    {609, "tbl_2025_sq", 103, "sq001001", false, true},
+        {611, "tbl_2025_st", 108, "stxxx002", true, true},     {6111, "tbl_2025_st2", 103, "stxxx000", false, true},
+        {6110, "tbl_2025_st3", 103, "stxxx000", false, true},  {612, "tbl_2025_sx", 103, "sx001001", true, false},
+        {613, "tbl_2025_estinti", 101, "cfestinto", false, false}, {615, "tbl_2025_ss", 103, "ss001001", false, true},
+        {616, "tbl_2025_sy", 103, "au000000", false, true},    {6113, "tbl_2025_sv", 103, "svxxx000", false, true},
+        {6151, "tbl_2025_di", 106, "di001004", true, false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.codice);
@@ -272,20 +291,20 @@ TEST_P(Maschere770, SectionsOpenFromTheTreeAndKeepWhatWasTyped)
             for (const QPushButton* b : f.findChildren<QPushButton*>())
                 sostituti = sostituti || b->toolTip().contains(QStringLiteral("Tabella sostituti"));
             EXPECT_EQ(sostituti, c.estinto);
-            scrivi(f, c.idMask, c.valore);
+            scrivi(f, c.idMask, c.importo ? QStringLiteral("1234") : CF_ESTINTO);
             tasto(f, Qt::Key_F11);
             EXPECT_FALSE(f.isVisible());
         }));
         EXPECT_EQ(prg(MSG_OPEN_MASKFORM, c.codice), 0);
         EXPECT_TRUE(ui->dialogScripts.empty());
         const QString salvato = colonna(c.tabella, c.colonna, 1);
-        if (c.colonna == QLatin1String("stxxx002"))
-            EXPECT_DOUBLE_EQ(salvato.toDouble(), c.salvato.toDouble());
+        if (c.importo)
+            EXPECT_DOUBLE_EQ(salvato.toDouble(), 1234.0);
         else
-            EXPECT_EQ(salvato, c.salvato);
+            EXPECT_EQ(salvato, CF_ESTINTO);
 
         ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
-            EXPECT_EQ(testo(f, ID_MASK_SELEZIONE), QStringLiteral("1"));
+            EXPECT_EQ(f.EditSelezione->text(), QStringLiteral("1"));
             EXPECT_FALSE(testo(f, c.idMask).isEmpty());
         }));
         prg(MSG_OPEN_MASKFORM, c.codice);

@@ -212,3 +212,17 @@ TEST_P(Sezioni770, TaxCodeCheckPassesWithoutTheF24DefinitionsAndListsCompareExac
     EXPECT_FALSE(CodiceInElenco(QStringLiteral("a1"), {QStringLiteral("A1")}));
     EXPECT_FALSE(CodiceInElenco(QString(), {}));
 }
+
+TEST_P(Sezioni770, ANewTableTakesLastYearsAltriDati)
+{
+    QStringList copie;
+    FrameHooks().Trascofileaggiungendouncampo = [&](const QString& da, const QString& a) {
+        copie << da + QStringLiteral(" -> ") + a;
+        return true;
+    };
+    THandleEventParams p;
+    for (int id : {500, 3, 50, 82})
+        EXPECT_EQ(PrgHandleEvent(MSG_AFTER_CREATE_FILE_DBF, id, 0, p), 0) << id;
+    EXPECT_EQ(copie, QStringList{QStringLiteral("au_2024_altro -> au_2025_altro")});
+    EXPECT_EQ(erroriMostrati(), 0);
+}
