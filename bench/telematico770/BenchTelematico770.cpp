@@ -51,7 +51,8 @@ bool Prepara()
     QDir().mkpath(PrgConf.Dirs.Temp);
     const QDir dati(QStringLiteral(DZ_DATA_DIR));
     for (const QString& n :
-         dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF")}, QDir::Files))
+         dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
+                                QDir::Files))
         QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n);
     Db = std::make_unique<TUniDB>();
     if (!Db->ConnettiServer(QStringLiteral("sqlite:") + base, QString(), QString(), QString())

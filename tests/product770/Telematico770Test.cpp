@@ -51,7 +51,7 @@ protected:
         if (HasFatalFailure())
             return;
         const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF")},
+        for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
                                                QDir::Files))
             ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
         ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
