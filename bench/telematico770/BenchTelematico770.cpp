@@ -51,7 +51,8 @@ bool Prepara()
     QDir().mkpath(PrgConf.Dirs.Temp);
     const QDir dati(QStringLiteral(DZ_DATA_DIR));
     for (const QString& n :
-         dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF")}, QDir::Files))
+         dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
+                                QDir::Files))
         QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n);
     Db = std::make_unique<TUniDB>();
     if (!Db->ConnettiServer(QStringLiteral("sqlite:") + base, QString(), QString(), QString())
@@ -171,6 +172,9 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (Secondi.count(1000) && Secondi.count(10000) && Secondi[1000] > 0)
         std::printf("10000 / 1000 dichiaranti: tempo x%.2f (lineare entro x11)\n", Secondi[10000] / Secondi[1000]);
+    std::fflush(stdout);
+    // the database goes while the application object still exists
     UniDB = nullptr;
+    Db.reset();
     return 0;
 }

@@ -206,8 +206,9 @@ TEST_F(ProgrammaTest, BatchExportWritesOnlyTheVerifiedDeclarations)
     QByteArray tipi;
     for (qsizetype i = 0; i < file.size(); i += 1900) {
         tipi += file[i];
-        if (file[i] != 'A' && file[i] != 'Z')
+        if (file[i] != 'A' && file[i] != 'Z') {
             EXPECT_EQ(file.mid(i + 1, 16), "RSSMRA80A01H501U");
+        }
     }
     EXPECT_EQ(tipi, "ABEZ");
 }

@@ -51,7 +51,7 @@ protected:
         if (HasFatalFailure())
             return;
         const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF")},
+        for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
                                                QDir::Files))
             ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
         ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
@@ -312,6 +312,22 @@ TEST_P(Telematico770Test, SoggettiEstintiNeiModuliSTeSV)
     EXPECT_EQ(d[1].elemento("ST001001").trimmed(), ESTINTA.toLatin1());
     EXPECT_EQ(d[1].elemento("ST014011").trimmed(), "3802");
     EXPECT_TRUE(messaggi().join(QLatin1Char('\n')).contains(PERCIPIENTE));
+}
+
+TEST_P(Telematico770Test, SoggettoEstintoNonPassaAlDichiaranteSeguente)
+{
+    // the first declarant's last ST module is an extinct subject's; the second has only
+    // rows 26-37, which name their own subject only when no ST module named one
+    frontespizio(SOCIETA_ST);
+    inserisci(QStringLiteral("tbl_2025_estinti"), {{"key1", SOCIETA_ST}, {"key2", 1}, {"cfestinto", ESTINTA}});
+    st(SOCIETA_ST, 1, "1", ESTINTA, "1001");
+    frontespizio(SOCIETA_SX);
+    inserisci(QStringLiteral("tbl_2025_st3"), {{"key1", SOCIETA_SX}, {"key2", 1}, {"stxxx000", ESTINTA},
+                                               {"st027002", 5.0}});
+    ASSERT_TRUE(GeneraFile770(risultato, {SOCIETA_ST, SOCIETA_SX}));
+    const QVector<Record> d = diTipo(leggi(), 'D', SOCIETA_SX);
+    ASSERT_EQ(d.size(), 1);
+    EXPECT_EQ(d[0].elemento("ST001001").trimmed(), ESTINTA.toLatin1());
 }
 
 TEST_P(Telematico770Test, RighePiuLungheDiSediciCaratteriContinuano)
