@@ -31,7 +31,7 @@ protected:
             return;
         salvato = PrgConf;
         const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"),
+        for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk"),
                                                 QStringLiteral("qrt-2025-ST.*")},
                                                QDir::Files))
             ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
