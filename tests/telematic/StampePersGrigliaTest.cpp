@@ -61,9 +61,12 @@ DZ_DB_TEST_SUITE(StampePersGriglia);
 
 TEST_P(StampePersGriglia, QuadriDa3A99ConIloroCampi)
 {
-    ASSERT_EQ(quadri.size(), 2u) << "ids 1 and 120 are outside 3 to 99";
-    EXPECT_EQ(quadri[0]->IdRes, 3);
-    EXPECT_EQ(quadri[1]->IdRes, 12);
+    // ids 1 and 120 are outside 3 to 99; the built-in registry tables 98 and 99 are inside
+    std::vector<int> ids;
+    for (const auto& q : quadri)
+        ids.push_back(q->IdRes);
+    EXPECT_EQ(ids, (std::vector<int>{3, 12, 98, 99}));
+    ASSERT_GE(quadri.size(), 2u);
     EXPECT_EQ(quadri[1]->DescrQuadro, QStringLiteral("Tabella prova_quadro_el"));
     EXPECT_EQ(quadri[1]->ListaCampi.first()->NomeCampo, QStringLiteral("key1"));
     for (const auto& c : quadri[1]->ListaCampi)
