@@ -2,6 +2,9 @@
 // fields, vertical and horizontal, from the fixture definitions.
 
 #include "database/DefinizioniSupport.h"
+#include "frame/LibGlobals.h"
+#include "platform/ShellOpen.h"
+#include "platform/Workbook.h"
 #include "telematic/LibStampePersGriglia.h"
 
 #include <gtest/gtest.h>
@@ -110,4 +113,33 @@ TEST_P(StampePersGriglia, GrigliaVerticaleEOrizzontale)
     const TGrigliaStampePers parziale =
         ViewEsportaVert({QStringLiteral("A"), QStringLiteral("B")}, scelti, [&] { return ++chiamate > 1; });
     EXPECT_EQ(parziale.size(), v.size() - 1);
+}
+
+TEST_P(StampePersGriglia, EsportazioneNelFoglioDiCalcolo)
+{
+    spunta(12, QStringLiteral("qa001001"));
+    const TGrigliaStampePers g = ViewEsportaHorz({QStringLiteral("A")}, {quadro(12)});
+    const TPrgConf salvato = PrgConf;
+    PrgConf.Dirs.Documenti = cartella.path() + QLatin1Char('/');
+    QStringList aperti;
+    const ShellOpener precedente = SetShellOpener([&](const QUrl& u) {
+        aperti << u.toLocalFile();
+        return true;
+    });
+    {
+        QFile vecchio(PrgConf.Dirs.Documenti + QStringLiteral("Export.xlsx"));
+        ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
+        vecchio.write("non un foglio");
+    }
+    const QString file = EsportaStampePersExcel(g);
+    SetShellOpener(precedente);
+    PrgConf = salvato;
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(aperti, QStringList{file});
+    Workbook w;
+    ASSERT_TRUE(w.load(file)) << w.errorText().toStdString();
+    ASSERT_EQ(w.rowCount(0), int(g.size()));
+    for (size_t r = 0; r < g.size(); ++r)
+        for (size_t c = 0; c < g[r].size(); ++c)
+            EXPECT_EQ(w.cell(0, int(r), int(c)).text, g[r][c].Testo) << r << " " << c;
 }
