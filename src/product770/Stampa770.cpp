@@ -121,10 +121,10 @@ const TColonnaST COLONNE_IV[] = {{"001a", TESTO}, {"001b", TESTO}, {"002", IMPOR
 void scriviValore(int campo, const QString& valore, TGenere genere)
 {
     QString v = valore;
-    if (genere == IMPORTO && !v.isEmpty())
-        FormattaImportoPdf(v, 0, false, v);
-    else if (genere == DATA && !v.isEmpty())
-        FormattaDataPdf(v, 0, v);
+    if (genere == IMPORTO && !valore.isEmpty())
+        FormattaImportoPdf(valore, 0, false, v);
+    else if (genere == DATA && !valore.isEmpty())
+        FormattaDataPdf(valore, 0, v);
     const quint8 allineamento = genere == IMPORTO ? 2 : 1;
     FastScrivodatopdf(QString::number(campo), v, false, allineamento, genere == DATA ? 12 : 10, false, 0);
 }

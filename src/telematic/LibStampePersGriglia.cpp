@@ -3,6 +3,12 @@
 #include "database/LibDBApi.h"
 #include "database/LibResUtils.h"
 #include "frame/LibFormati.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "frame/LibProcessi.h"
+#include "platform/XlsxWriter.h"
+
+#include <QFile>
 
 #include <QDate>
 #include <QRegularExpression>
@@ -164,4 +170,33 @@ TGrigliaStampePers ViewEsportaHorz(const QStringList& Dichiaranti, const std::ve
                                   riga.push_back(valore(q, *c, dati));
                           g.push_back(riga);
                       });
+}
+
+QString EsportaStampePersExcel(const TGrigliaStampePers& Griglia)
+{
+    const QString nome = PrgConf.Dirs.Documenti + QStringLiteral("Export.xlsx");
+    try {
+        if (QFile::exists(nome) && !QFile::remove(nome)) {
+            ViewMessaggio({QStringLiteral("Impossibile cancellare il file: ") + nome}, QString(), MSG_KIND_INFORMAZIONE);
+            return QString();
+        }
+        XlsxWriter x;
+        if (!x.open(nome) || !x.addSheet(QStringLiteral("Stampa personalizzata")))
+            GeneraEccezione(x.errorText());
+        const double larghezze[] = {22, 30, 45, 18};
+        for (int c = 0; c < 4; ++c)
+            x.setColumnWidth(c, larghezze[c]);
+        for (size_t r = 0; r < Griglia.size(); ++r)
+            for (size_t c = 0; c < Griglia[r].size(); ++c)
+                if (!Griglia[r][c].Testo.isEmpty() &&
+                    !x.write(int(r), int(c), Griglia[r][c].Testo, Griglia[r][c].Grassetto))
+                    GeneraEccezione(x.errorText());
+        if (!x.close())
+            GeneraEccezione(x.errorText());
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("EsportazioneExcel"), {QStringLiteral("Nome file: ") + nome});
+        return QString();
+    }
+    RunShellOpen(nome);
+    return nome;
 }

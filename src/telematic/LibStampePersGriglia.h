@@ -28,3 +28,7 @@ TGrigliaStampePers ViewEsportaVert(const QStringList& Dichiaranti, const std::ve
                                    const std::function<bool()>& Interrompi = {});
 TGrigliaStampePers ViewEsportaHorz(const QStringList& Dichiaranti, const std::vector<const TQuadro*>& Quadri,
                                    const std::function<bool()>& Interrompi = {});
+
+// Writes the grid to "Export.xlsx" in the documents folder (the earlier file deleted
+// first) and opens it; answers the file written, empty after a failure (reported).
+QString EsportaStampePersExcel(const TGrigliaStampePers& Griglia);

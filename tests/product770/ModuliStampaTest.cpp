@@ -26,6 +26,15 @@ QString DatiDir()
     return QStringLiteral(DZ_DATA_DIR);
 }
 
+// A file of data/ by name, without regard to case, as the file store finds it.
+QString FileDati(const QString& nome)
+{
+    for (const QString& n : QDir(DatiDir()).entryList(QDir::Files))
+        if (n.compare(nome, Qt::CaseInsensitive) == 0)
+            return DatiDir() + QLatin1Char('/') + n;
+    return QString();
+}
+
 QByteArray Leggi(const QString& nome)
 {
     QFile f(nome);
@@ -64,7 +73,9 @@ TEST(ModuliStampa, MappeDeiCampiEMappeDeiBoxConcordano)
             continue;
         const QString base = nome.left(nome.size() - 4);
         IniFile box;
-        box.loadFromBytes(Leggi(DatiDir() + QLatin1Char('/') + base + QStringLiteral(".ini")));
+        const QString fileBox = FileDati(base + QStringLiteral(".ini"));
+        ASSERT_FALSE(fileBox.isEmpty()) << base.toStdString();
+        box.loadFromBytes(Leggi(fileBox));
         std::set<QString> chiavi;
         for (const QString& s : box.sections())
             for (const QString& k : box.sectionKeys(s))

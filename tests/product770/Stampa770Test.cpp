@@ -8,10 +8,13 @@
 #include "platform/ShellOpen.h"
 #include "product770/Stampa770.h"
 #include "support/PdfLettura.h"
+#include "telematic/CreaTelematico.h"
 #include "telematic/LibPdf.h"
 #include "telematic/LibPdfTelematico.h"
 
 #include <QDate>
+#include <array>
+#include <tuple>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -31,8 +34,8 @@ protected:
             return;
         salvato = PrgConf;
         const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"),
-                                                QStringLiteral("qrt-2025-ST.*")},
+        for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk"),
+                                                QStringLiteral("*.pdf"), QStringLiteral("*.ini"), QStringLiteral("*.dpd")},
                                                QDir::Files))
             ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
         ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
@@ -194,6 +197,64 @@ TEST_P(Stampa770, RiepilogoPerCodiceTributo)
     const QString testo = testsupport::TestoPdf(pdf);
     EXPECT_TRUE(testo.contains(QStringLiteral("Cognome/Denominazione.: VERDI")));
     EXPECT_TRUE(testo.contains(QStringLiteral("-1234567,89")));
+}
+
+// The whole print of one declaration: the writer's traces (written here by the base
+// writer in print mode, as the 770 writer leaves them) and the ST rows of the database.
+TEST_P(Stampa770, UnPdfPerDichiarazioneConTuttiIQuadri)
+{
+    rigaST(CF, 1, "1", QString(), QStringLiteral("1001"), 10, 0);
+    TScrittoreTracce770 scrittore;
+    scrittore.Apri = [](const QString&) { return true; };
+    scrittore.Dichiarazione = [](const QString&, bool) {
+        TCreaTelematico w(QString(), QString(), true, STAMPA);
+        w.ScrivoRecordB();
+        w.ScrivoBufferA(2, 16, CF);
+        w.ScrivoBufferA(116, 24, QStringLiteral("ROSSI"));
+        w.ScrivoRecordHd();
+        const std::pair<const char*, std::vector<std::tuple<const char*, const char*, const char*>>> gruppi[] = {
+            {"E", {{"1", "SF001001", "PRIMOSF"}, {"3", "SQ001001", "TERZOSQ"}}},
+            {"D", {{"1", "SV002011", "SECONDOSV"}, {"1", "SX001001", "PRIMOSX"}}},
+            {"I", {{"1", "SY002001", "PRIMOSY"}}},
+            {"J", {{"1", "SS001001", "PRIMOSS"}}},
+        };
+        for (const auto& [tipo, elementi] : gruppi) {
+            w.PuliscoFileTemporaneo();
+            for (const auto& [modulo, codice, valore] : elementi)
+                w.ScrividettaglioSTR(QLatin1String(modulo), QLatin1String(codice), QLatin1String(valore));
+            w.Tipo_Record = QLatin1String(tipo);
+            w.ScrivoGenerico();
+        }
+        w.Dealloca(false);
+    };
+    ImpostaScrittoreTracce770(scrittore);
+    std::array<bool, 17> tutti;
+    tutti.fill(true);
+    StringaSelezione = StringaSelezioneDa(tutti);
+    GeneraStampa7702025(CF, false, false);
+    GeneraStampa7702025(CF, false, false); // a second print does not add up the traces
+    ImpostaScrittoreTracce770({});
+
+    const QString file = temp + CF + QStringLiteral("-QRT-2025.PDF");
+    ASSERT_TRUE(QFile::exists(file));
+    auto pagineModello = [](const char* nome) {
+        IniFile ini;
+        QFile f(QStringLiteral(DZ_DATA_DIR "/") + QLatin1String(nome) + QStringLiteral(".ini"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+        ini.loadFromBytes(f.readAll());
+        return int(ini.sections().size());
+    };
+    // the modules without data (SG to SP, SF 2 and 3, SQ 1 and 2, DI) leave no page
+    const int attese = pagineModello("qrt-2025-fro") + pagineModello("QRT-2025-SF") + pagineModello("QRT-2025-SQ") + 1 +
+                       pagineModello("QRT-2025-SV2") + pagineModello("QRT-2025-SX") + pagineModello("QRT-2025-SY") +
+                       pagineModello("QRT-2025-SS");
+    EXPECT_EQ(testsupport::NumeroPaginePdf(file), attese);
+    const QString testo = testsupport::TestoPdf(file);
+    for (const char* v : {"ROSSI", "PRIMOSF", "TERZOSQ", "SECONDOSV", "PRIMOSX", "PRIMOSY", "PRIMOSS", "10,00"})
+        EXPECT_EQ(testo.count(QLatin1String(v)), 1) << v;
+    for (const QString& p : testsupport::TestoPagine(file))
+        EXPECT_TRUE(p.contains(QStringLiteral("Dichiarazione non verificata")));
+    EXPECT_EQ(erroriMostrati(), 0);
 }
 
 TEST(SelezioneModelli, StringaNellOrdineDiStampaEStampaRifiutataSenzaQuadri)

@@ -150,7 +150,7 @@ TEST_F(PdfTelematico, LeTracceDelloScrittoreSiRileggono)
     EXPECT_EQ(v, QStringLiteral("ROSSI"));
     LeggiPosizionale(CF, QStringLiteral("B"), 1, 17, v);
     EXPECT_EQ(v, QStringLiteral("B") + CF);
-    LeggiPosizionale(CF, QStringLiteral("B"), 1899, 10, v);
+    LeggiPosizionale(CF, QStringLiteral("B"), 1700, 10, v);
     EXPECT_EQ(v, QString()) << "blanks at the end of the record";
     LeggiPosizionale(CF, QStringLiteral("B"), 1950, 10, v);
     EXPECT_EQ(v, QString()) << "beyond the record";

@@ -2,6 +2,9 @@
 // fields, vertical and horizontal, from the fixture definitions.
 
 #include "database/DefinizioniSupport.h"
+#include "frame/LibGlobals.h"
+#include "platform/ShellOpen.h"
+#include "platform/Workbook.h"
 #include "telematic/LibStampePersGriglia.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +64,12 @@ DZ_DB_TEST_SUITE(StampePersGriglia);
 
 TEST_P(StampePersGriglia, QuadriDa3A99ConIloroCampi)
 {
-    ASSERT_EQ(quadri.size(), 2u) << "ids 1 and 120 are outside 3 to 99";
-    EXPECT_EQ(quadri[0]->IdRes, 3);
-    EXPECT_EQ(quadri[1]->IdRes, 12);
+    // ids 1 and 120 are outside 3 to 99; the built-in registry tables 98 and 99 are inside
+    std::vector<int> ids;
+    for (const auto& q : quadri)
+        ids.push_back(q->IdRes);
+    EXPECT_EQ(ids, (std::vector<int>{3, 12, 98, 99}));
+    ASSERT_GE(quadri.size(), 2u);
     EXPECT_EQ(quadri[1]->DescrQuadro, QStringLiteral("Tabella prova_quadro_el"));
     EXPECT_EQ(quadri[1]->ListaCampi.first()->NomeCampo, QStringLiteral("key1"));
     for (const auto& c : quadri[1]->ListaCampi)
@@ -107,4 +113,33 @@ TEST_P(StampePersGriglia, GrigliaVerticaleEOrizzontale)
     const TGrigliaStampePers parziale =
         ViewEsportaVert({QStringLiteral("A"), QStringLiteral("B")}, scelti, [&] { return ++chiamate > 1; });
     EXPECT_EQ(parziale.size(), v.size() - 1);
+}
+
+TEST_P(StampePersGriglia, EsportazioneNelFoglioDiCalcolo)
+{
+    spunta(12, QStringLiteral("qa001001"));
+    const TGrigliaStampePers g = ViewEsportaHorz({QStringLiteral("A")}, {quadro(12)});
+    const TPrgConf salvato = PrgConf;
+    PrgConf.Dirs.Documenti = cartella.path() + QLatin1Char('/');
+    QStringList aperti;
+    const ShellOpener precedente = SetShellOpener([&](const QUrl& u) {
+        aperti << u.toLocalFile();
+        return true;
+    });
+    {
+        QFile vecchio(PrgConf.Dirs.Documenti + QStringLiteral("Export.xlsx"));
+        ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
+        vecchio.write("non un foglio");
+    }
+    const QString file = EsportaStampePersExcel(g);
+    SetShellOpener(precedente);
+    PrgConf = salvato;
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(aperti, QStringList{file});
+    Workbook w;
+    ASSERT_TRUE(w.load(file)) << w.errorText().toStdString();
+    ASSERT_EQ(w.rowCount(0), int(g.size()));
+    for (size_t r = 0; r < g.size(); ++r)
+        for (size_t c = 0; c < g[r].size(); ++c)
+            EXPECT_EQ(w.cell(0, int(r), int(c)).text, g[r][c].Testo) << r << " " << c;
 }

@@ -316,7 +316,7 @@ Modello quadroST()
     p.scritte.push_back({{MARGINE, 30}, QStringLiteral("MODELLO 770/2025"), 14, true});
     p.scritte.push_back({{LARGHEZZA - MARGINE - 150, 30}, QStringLiteral("PROSPETTO ST"), 14, true});
     p.scritte.push_back({{MARGINE, 44}, QStringLiteral("Codice fiscale"), 6, false});
-    p.box.push_back({QStringLiteral("1"), QString(), QRect(MARGINE, 46, 220, 14)});
+    p.box.push_back({QStringLiteral("1"), QString(), QRect(MARGINE, 46, 280, 14)});
     p.scritte.push_back({{LARGHEZZA - MARGINE - 60, 44}, QStringLiteral("Mod. N."), 6, false});
     p.box.push_back({QStringLiteral("2"), QString(), QRect(LARGHEZZA - MARGINE - 60, 46, 60, 14)});
     p.scritte.push_back({{MARGINE, 78}, QStringLiteral("ST1"), 9, true});
@@ -437,11 +437,12 @@ QByteArray mappaCampi(const Modello& m)
     return t.toLatin1();
 }
 
+// One face only: the writer embeds each face as an object, in an order that changes
+// from run to run, and the committed files must come out the same every time.
 QFont carattere(double dimensione, bool grassetto)
 {
     QFont f(QStringLiteral("Liberation Sans"));
-    f.setPointSizeF(dimensione);
-    f.setBold(grassetto);
+    f.setPointSizeF(grassetto ? dimensione + 1 : dimensione);
     return f;
 }
 
