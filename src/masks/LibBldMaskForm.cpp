@@ -233,7 +233,8 @@ void PosizionaCampi(TMaskForm* form, const TMaskMemIni& msk)
         o->SetResInfoData(d);
         const auto classe = ClasseControlloOErrore(o->TipoInput);
         TMaskControllo* c = o->Controllo();
-        const int caratteri = d.MaxViewChar != 0 ? d.MaxViewChar : (c ? c->MaxLength() : 0);
+        const int caratteri =
+            d.MaxViewChar != 0 ? d.MaxViewChar : CaratteriVisibili(d.TipoCampo, o->TipoInput, c ? c->MaxLength() : 0);
         if (const auto w = LarghezzaControllo(classe, caratteri, d.NumCol))
             o->InputControl()->setFixedWidth(*w);
         if (classe == TClasseControllo::Memo)

@@ -230,6 +230,27 @@ std::optional<int> LarghezzaControllo(TClasseControllo classe, int caratteri, in
     }
 }
 
+int CaratteriVisibili(QChar tipoCampo, int tipoInput, int maxLength)
+{
+    if (IsTipoData(tipoInput))
+        return 10;
+    if (maxLength > 0 && maxLength <= 60)
+        return maxLength;
+    switch (tipoCampo.toLatin1()) {
+    case 'N':
+        return 14;
+    case 'D':
+        return 10;
+    case 'E':
+        return 12;
+    case 'S':
+    case '$':
+        return 6;
+    default:
+        return maxLength > 0 ? 60 : 14;
+    }
+}
+
 TRangeCampo RangeDefault(int t)
 {
     TRangeCampo r;

@@ -94,6 +94,10 @@ int LunghezzaMassima(int tipoInput, int lenCampo);
 // numeric controls and 24 for pop-ups; a memo NumCol x 7 + 6. nullopt for check boxes
 // and buttons, which keep their size.
 std::optional<int> LarghezzaControllo(TClasseControllo classe, int caratteri, int numCol);
+// Visible characters of a field whose definition sets neither MaxViewChar nor a usable
+// length (amounts, dates, numbers carry no length, and an unlimited text would be
+// thousands of characters wide): by its column type, else the length capped at 60.
+int CaratteriVisibili(QChar tipoCampo, int tipoInput, int maxLength);
 inline int AltezzaMemo(int numRighe) { return numRighe * 20; }
 
 // ---- ranges

@@ -183,6 +183,14 @@ TEST(MaskValori, ControlClassesAndWidths)
     EXPECT_EQ(LarghezzaControllo(TClasseControllo::CurrencyEdit, 2, 5), 24);
     EXPECT_EQ(LarghezzaControllo(TClasseControllo::Memo, 100, 40), 286);
     EXPECT_FALSE(LarghezzaControllo(TClasseControllo::CheckBox, 1, 5).has_value());
+    // fields without a usable length still get a width that fits a page
+    struct {
+        char tipo;
+        int input, maxLength, attesi;
+    } casi[] = {{'A', 1, 16, 16}, {'N', 2, 32767, 14}, {'N', 2, 0, 14}, {'D', TIPO_INPUT_DATA, 32767, 10},
+                {'S', 8, 32767, 6}, {'E', 2, 32767, 12}, {'A', 1, 32767, 60}, {'M', 60, 0, 14}};
+    for (const auto& c : casi)
+        EXPECT_EQ(CaratteriVisibili(QLatin1Char(c.tipo), c.input, c.maxLength), c.attesi) << c.tipo << c.maxLength;
     EXPECT_EQ(LunghezzaMassima(TIPO_INPUT_S_N, 20), 1);
     EXPECT_EQ(LunghezzaMassima(TIPO_INPUT_DATA_AAAA_MM_GG, 8), 10);
     EXPECT_EQ(LunghezzaMassima(TIPO_INPUT_COMBOBOX, 4), 4);
