@@ -143,7 +143,9 @@ QString GetDescrInput(int TipoInput, const QString& Code, const QString& Default
     TUniQuery* q = nullptr;
     try {
         TTabellaCodici t;
-        if (!GetTabellaCodici(TipoInput, t))
+        // a table of another program of the suite (the F24 tax codes) may not be installed:
+        // no description then, rather than an error at every code typed
+        if (!GetTabellaCodici(TipoInput, t) || !EsisteTabella(t.Tabella, false))
             return Default;
         q = EseguiQuery(SQLDescrizioneCodice(t, Code), false, QString(), true);
         if (q && !q->IsEmpty()) {

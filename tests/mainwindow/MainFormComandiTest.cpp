@@ -166,7 +166,7 @@ TEST_F(MainFormComandi, SectionStatesReachTheProductOnlyWithThePanelShownAndADec
     InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
     EXPECT_TRUE(eventi.empty()) << "panel hidden";
     MainForm->show();
-    MainForm->PanelSQ->show();
+    MainForm->ApriStatoQuadri();
     ASSERT_TRUE(MainForm->PanelSQVisibile());
     InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
     EXPECT_EQ(comandi(MSG_STATO_QUADRI), std::vector<int>{MENU_STATO_QUADRI});

@@ -215,6 +215,8 @@ TEST_F(MenuComuneRibbon, AnEntryInstalledLaterEnablesItsItem)
             EseguiMenuComune(wParam);
         return 0;
     };
+    // the item is clicked on its own tab, which puts the selection panel away
+    MainForm->RibbonMainForm->setActiveTab(GetRibbonTab(QStringLiteral("Archivi"), MainForm->BarManagerMainForm));
     int aperture = 0;
     tabelle->trigger();
     EXPECT_EQ(aperture, 0) << "a disabled item does not run";

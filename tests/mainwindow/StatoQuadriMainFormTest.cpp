@@ -1,6 +1,7 @@
 // The main window hears of changed section states from the database layer and passes
 // them on to the product while a declarant is on screen.
 
+#include <QCoreApplication>
 #include "database/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
@@ -27,6 +28,8 @@ TEST(StatoQuadriMainForm, MessaggioInoltratoAlProdotto)
 
         PrgConf.CurrDich.CodFiscEsteso = QStringLiteral("RSSMRA80A01H501U");
         finestra.show(); // the selection panel on screen
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(finestra.PanelSQVisibile());
         InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
         InviaMessaggioMainForm(WM_STATO_QUADRI, 1, 0); // another command: passed on as it is
         ASSERT_EQ(eventi.size(), 2u);

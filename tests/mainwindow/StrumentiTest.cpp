@@ -141,6 +141,8 @@ TEST_F(Strumenti, ChoosingASkinInTheMenuChecksItAndSavesIt)
         if (a->text() == QLatin1String("Mac"))
             mac = a;
     ASSERT_NE(mac, nullptr);
+    // chosen on its own tab, which puts the selection panel away
+    MainForm->RibbonMainForm->setActiveTab(GetRibbonTab(QStringLiteral("Strumenti"), MainForm->BarManagerMainForm));
     mac->trigger();
 
     EXPECT_EQ(PrgConf.Impostazioni.Utente.CurrentSkin, 16);

@@ -94,6 +94,10 @@ TEST_F(MaskLookup, DescriptionOfACode)
     EXPECT_EQ(GetDescrInput(TIPO_INPUT_REGIONI, QString(), QStringLiteral("d")), QStringLiteral("d"));
     EXPECT_EQ(GetDescrInput(TIPO_INPUT_STRINGA, QStringLiteral("03"), QStringLiteral("d")), QStringLiteral("d"));
     EXPECT_EQ(CapitalizzaDescrizione(QStringLiteral("DE LUCA")), QStringLiteral("De luca"));
+    // a table that is not installed (the F24 module's tax codes) gives no description and no error
+    ASSERT_FALSE(EsisteTabella(QStringLiteral("tbgen_f24_codici_tributo"), false));
+    EXPECT_EQ(GetDescrInput(TIPO_INPUT_CODICETRIBUTO, QStringLiteral("1001"), QString()), QString());
+    EXPECT_EQ(ui->count(QStringLiteral("message")) + ui->count(QStringLiteral("system")), 0);
 }
 
 TEST_F(MaskLookup, LabelBesideTheCodeAndTheWarningOnLeaving)

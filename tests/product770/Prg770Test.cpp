@@ -163,7 +163,7 @@ TEST_F(Prg770Test, RibbonCarriesTheProductCommandsInTheirTabs)
     QStringList schede;
     for (const TRibbonTab* t : MainForm->RibbonMainForm->tabs())
         schede << t->caption();
-    EXPECT_EQ(schede, (QStringList{"Home", "Stampe", "Telematico", "Archivi"}));
+    EXPECT_EQ(schede, (QStringList{"Compilazione", "Home", "Stampe", "Telematico", "Archivi"}));
 
     // the "Avanzate" bar, in order, the F24 take-overs in their drop-down
     QStringList avanzate;
@@ -189,32 +189,32 @@ TEST_F(Prg770Test, CommandsWithoutTheirEntryAreDisabledWithTheReasonUntilInstall
         EXPECT_EQ(item->isEnabled(), motivo.isEmpty()) << id;
         EXPECT_EQ(item->statusTip(), motivo) << id;
     }
-    TBarItem* generazione = voce(MENU_PRG_GENERAZIONE);
-    EXPECT_FALSE(generazione->isEnabled());
-    EXPECT_TRUE(generazione->toolTip().startsWith(
+    // the import of a telematic file is not built: disabled, with the reason
+    TBarItem* importa = voce(MENU_PRG_IMPORTA_TELEMATICO);
+    EXPECT_FALSE(importa->isEnabled());
+    EXPECT_TRUE(importa->toolTip().startsWith(
         QStringLiteral("Funzione non ancora disponibile in questa versione del programma: ")));
     // clicking by id says why instead of doing nothing
-    menu(MENU_PRG_GENERAZIONE);
-    EXPECT_EQ(messaggi(), QStringList{generazione->toolTip()});
+    menu(MENU_PRG_IMPORTA_TELEMATICO);
+    EXPECT_EQ(messaggi(), QStringList{importa->toolTip()});
 
     int eseguito = 0;
-    InstallaComandoPrg(MENU_PRG_GENERAZIONE, [&eseguito] { ++eseguito; });
-    EXPECT_TRUE(generazione->isEnabled());
-    EXPECT_TRUE(generazione->statusTip().isEmpty());
-    menu(MENU_PRG_GENERAZIONE);
+    InstallaComandoPrg(MENU_PRG_IMPORTA_TELEMATICO, [&eseguito] { ++eseguito; });
+    EXPECT_TRUE(importa->isEnabled());
+    EXPECT_TRUE(importa->statusTip().isEmpty());
+    menu(MENU_PRG_IMPORTA_TELEMATICO);
     EXPECT_EQ(eseguito, 1);
     EXPECT_TRUE(messaggi().isEmpty());
-    InstallaComandoPrg(MENU_PRG_GENERAZIONE, nullptr);
-    EXPECT_FALSE(generazione->isEnabled());
+    InstallaComandoPrg(MENU_PRG_IMPORTA_TELEMATICO, nullptr);
+    EXPECT_FALSE(importa->isEnabled());
 
-    // the unattended export writes its reason into the log, no window
+    // the file's commands are installed by the program itself
+    EXPECT_TRUE(voce(MENU_PRG_GENERAZIONE)->isEnabled());
+    EXPECT_TRUE(voce(MENU_PRG_CONTROLLO_ENTRATEL)->isEnabled());
+
+    // an unattended export that wrote nothing answers a failure, so the run ends with an error
     THandleEventParams p;
-    ui->logLines.clear();
-    EXPECT_EQ(PrgHandleEvent(MSG_RUN_EXPO, 0, 0, p), 0);
-    EXPECT_TRUE(messaggi().isEmpty());
-    InstallaComandoPrg(COMANDO_PRG_ESPORTAZIONE, [&eseguito] { ++eseguito; });
-    PrgHandleEvent(MSG_RUN_EXPO, 0, 0, p);
-    EXPECT_EQ(eseguito, 2);
+    EXPECT_EQ(PrgHandleEvent(MSG_RUN_EXPO, 0, 0, p), 1);
 }
 
 TEST_F(Prg770Test, EveryCommandRunsOrIsRefusedWithoutADeclarant)
