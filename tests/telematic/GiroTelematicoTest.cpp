@@ -111,7 +111,7 @@ TEST_P(GiroTelematico, ControllatoConsegnatoEProtocolloDallaRicevuta)
     EXPECT_EQ(Leggi(PrgConf.Dirs.Telematici + NOME),
               Leggi(testsupport::FixturesDir() + QStringLiteral("/telematico/fornitura-prova.tel")));
     const QString consegnato = cartellaDesktop() + QStringLiteral("entratel/documenti/controllati/0102_0001_770.dcm");
-    EXPECT_EQ(Leggi(consegnato), Leggi(PrgConf.Dirs.Telematici + NOME));
+    EXPECT_EQ(Leggi(consegnato), Leggi(PrgConf.Dirs.Telematici + NOME)) << ultimoMessaggio().toStdString();
     EXPECT_TRUE(aperti.contains(PrgConf.Impostazioni.SuDisco.PathDesktopTelematico
                                 + QStringLiteral("DesktopTelematico/DesktopTelematico.sh")));
     EXPECT_EQ(rigaRegistro(NOME).value(0), QStringLiteral("CONTROLLATO"));
