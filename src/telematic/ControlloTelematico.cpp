@@ -261,7 +261,7 @@ void PreparaInvioFileTelematico(const QString& FileTelematico)
                 {QStringLiteral("Il file elaborato è stato controllato ed è pronto per l'invio!"),
                  QStringLiteral("rispondendo SI sarà avviato Desktop telematico per l'invio ")},
                 QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE, {BTN_SI, BTN_NO}, BTN_NO)
-            == BTN_SI)
+            == MR_YES)
             InviaTramiteDesktopTelematico(FileTelematico);
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("PreparaInvioFileTelematico"),

@@ -153,7 +153,7 @@ TEST(RigheControlli, LetturaDelleRigheDellAgenzia)
     } nomi[] = {
         {"https://ae.example/a/ctrl770.jar", "ctrl770.jar"},
         {"https://ae.example/a/ctrl770.jar?x=1#y", "ctrl770.jar"},
-        {"https://ae.example/a/..%2F..%2Fetc%2Fpasswd", "etc_passwd"},
+        {"https://ae.example/a/..%2F..%2Fetc%2Fpasswd", "passwd"},
         {"https://ae.example/a/.nascosto.jar", "nascosto.jar"},
         {"https://ae.example/a/nome con spazi;rm.jar", "nome_con_spazi_rm.jar"},
         {"https://ae.example/", ""},

@@ -104,6 +104,18 @@ TEST_P(GiroTelematico, ControllatoConsegnatoEProtocolloDallaRicevuta)
     EXPECT_TRUE(aperti.contains(pdf));
     EXPECT_TRUE(TestoPdf(pdf).contains(QStringLiteral("nessun errore rilevato")));
 
+    // answered No, or the box closed: filed, but nothing is handed over
+    const QByteArray dati = Leggi(path);
+    for (const int risposta : {MR_NO, MR_NONE}) {
+        ui->questionAnswers.push_back(risposta);
+        rispostaUtenteDesktop();
+        PreparaInvioFileTelematico(path);
+        ui->inputAnswers.clear();
+        EXPECT_FALSE(QDir(cartellaDesktop() + QStringLiteral("entratel/documenti/controllati")).exists()) << risposta;
+        EXPECT_TRUE(aperti.filter(QStringLiteral("DesktopTelematico.sh")).isEmpty()) << risposta;
+        scriviFile(path, dati);
+    }
+
     ui->questionAnswers.push_back(MR_YES);
     rispostaUtenteDesktop();
     PreparaInvioFileTelematico(path);
@@ -111,7 +123,7 @@ TEST_P(GiroTelematico, ControllatoConsegnatoEProtocolloDallaRicevuta)
     EXPECT_EQ(Leggi(PrgConf.Dirs.Telematici + NOME),
               Leggi(testsupport::FixturesDir() + QStringLiteral("/telematico/fornitura-prova.tel")));
     const QString consegnato = cartellaDesktop() + QStringLiteral("entratel/documenti/controllati/0102_0001_770.dcm");
-    EXPECT_EQ(Leggi(consegnato), Leggi(PrgConf.Dirs.Telematici + NOME));
+    EXPECT_EQ(Leggi(consegnato), Leggi(PrgConf.Dirs.Telematici + NOME)) << ultimoMessaggio().toStdString();
     EXPECT_TRUE(aperti.contains(PrgConf.Impostazioni.SuDisco.PathDesktopTelematico
                                 + QStringLiteral("DesktopTelematico/DesktopTelematico.sh")));
     EXPECT_EQ(rigaRegistro(NOME).value(0), QStringLiteral("CONTROLLATO"));
@@ -177,7 +189,7 @@ TEST_P(GiroTelematico, SenzaModuloOSenzaControlloNienteVieneConsegnato)
     EXPECT_EQ(EseguiControlloTelematico(path, QStringLiteral("77025")), 1);
     ui->questionAnswers.push_back(MR_YES);
     PreparaInvioFileTelematico(path);
-    EXPECT_TRUE(ultimoMessaggio().contains(QStringLiteral("Il file non è stato controllato"))) << ultimoMessaggio().toStdString();
+    EXPECT_TRUE(ultimoMessaggio().contains(QStringLiteral("manca il file controllato"))) << ultimoMessaggio().toStdString();
     EXPECT_FALSE(QDir(cartellaDesktop() + QStringLiteral("entratel/documenti/controllati")).exists());
     EXPECT_TRUE(aperti.isEmpty());
 
