@@ -59,13 +59,9 @@ int regoleComuniCampo(const TQuadro770& quadro, int IdMask, int Modo)
     return 0;
 }
 
-// The section rules of one section's fields (IdMask, mode, button index or key);
-// their answer is the handler's.
-using TRegoleCampo = int (*)(int IdMask, int Modo, int Param);
-
-// The pattern every section handler follows; the section's own rules come after the
-// common ones.
-int gestioneQuadro(int IdRes, unsigned Msg, int wParam, int lParam, TRegoleCampo regole = nullptr)
+// The pattern every section handler follows; the section's own rules (`TRegoleQuadro`)
+// hear every event after the common handling, and their answer is the handler's.
+int gestioneQuadro(int IdRes, unsigned Msg, int wParam, int lParam, TRegoleQuadro regole = nullptr)
 {
     const TQuadro770* quadro = nullptr;
     for (const TQuadro770& q : RegistroQuadri770())
@@ -77,13 +73,9 @@ int gestioneQuadro(int IdRes, unsigned Msg, int wParam, int lParam, TRegoleCampo
         if (quadro->IdMaskEstinto != 0)
             AddEditButtonByIdMask(quadro->IdMaskEstinto, VK_F8, 0, QStringLiteral("Tabella sostituti"), true,
                                   QString(), QString(), true);
-        return 0;
-    }
-    const int modo = ModoCampo(Msg);
-    if (modo < 0)
-        return 0; // saving always goes on; totals and computations belong to the sections
-    regoleComuniCampo(*quadro, wParam, modo);
-    return regole ? regole(wParam, modo, lParam) : 0;
+    } else if (const int modo = ModoCampo(Msg); modo >= 0)
+        regoleComuniCampo(*quadro, wParam, modo);
+    return regole ? regole(Msg, wParam, lParam) : 0;
 }
 
 bool apri(int IdRes)
