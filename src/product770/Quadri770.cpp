@@ -11,6 +11,16 @@
 #include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
 #include "product770/Frontespizio770.h"
+#include "product770/Regole770SF.h"
+#include "product770/Regole770SG.h"
+#include "product770/Regole770SH.h"
+#include "product770/Regole770SI.h"
+#include "product770/Regole770SK.h"
+#include "product770/Regole770SL.h"
+#include "product770/Regole770SM.h"
+#include "product770/Regole770SO.h"
+#include "product770/Regole770SP.h"
+#include "product770/Regole770SQ.h"
 
 namespace {
 
@@ -181,43 +191,43 @@ bool ApriSoggettiEstinti() { return apri(ID_RES_SOGGETTI_ESTINTI); }
 
 int GestioneQuadroSF(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SF, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SF, Msg, wParam, lParam, RegoleQuadroSF);
 }
 int GestioneQuadroSG(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SG, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SG, Msg, wParam, lParam, RegoleQuadroSG);
 }
 int GestioneQuadroSH(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SH, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SH, Msg, wParam, lParam, RegoleQuadroSH);
 }
 int GestioneQuadroSI(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SI, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SI, Msg, wParam, lParam, RegoleQuadroSI);
 }
 int GestioneQuadroSK(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SK, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SK, Msg, wParam, lParam, RegoleQuadroSK);
 }
 int GestioneQuadroSL(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SL, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SL, Msg, wParam, lParam, RegoleQuadroSL);
 }
 int GestioneQuadroSM(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SM, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SM, Msg, wParam, lParam, RegoleQuadroSM);
 }
 int GestioneQuadroSO(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SO, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SO, Msg, wParam, lParam, RegoleQuadroSO);
 }
 int GestioneQuadroSP(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SP, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SP, Msg, wParam, lParam, RegoleQuadroSP);
 }
 int GestioneQuadroSQ(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SQ, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SQ, Msg, wParam, lParam, RegoleQuadroSQ);
 }
 int GestioneQuadroST(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
