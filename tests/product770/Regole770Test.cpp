@@ -451,6 +451,8 @@ TEST_P(Regole770, SqPaymentRowsWithoutTaxCodeWarnOnce)
         EXPECT_EQ(a[0].second, QStringLiteral("Attenzione : righi da 3 a 12\n\nRigo compilato e tributo assente"));
         SetAsStringByIdMask(114, QStringLiteral("1001"), true);
         SetAsStringByIdMask(123, QStringLiteral("1001"), true);
+        // the tax-code field's own description lookup speaks without the F24 tables
+        avvisi();
         evento(GestioneQuadroSQ, MSG_ON_SAVE_DB);
         EXPECT_TRUE(avvisi().isEmpty());
     });
