@@ -11,6 +11,16 @@
 #include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
 #include "product770/Frontespizio770.h"
+#include "product770/Regole770SF.h"
+#include "product770/Regole770SG.h"
+#include "product770/Regole770SH.h"
+#include "product770/Regole770SI.h"
+#include "product770/Regole770SK.h"
+#include "product770/Regole770SL.h"
+#include "product770/Regole770SM.h"
+#include "product770/Regole770SO.h"
+#include "product770/Regole770SP.h"
+#include "product770/Regole770SQ.h"
 
 namespace {
 
@@ -59,13 +69,9 @@ int regoleComuniCampo(const TQuadro770& quadro, int IdMask, int Modo)
     return 0;
 }
 
-// The section rules of one section's fields (IdMask, mode, button index or key);
-// their answer is the handler's.
-using TRegoleCampo = int (*)(int IdMask, int Modo, int Param);
-
-// The pattern every section handler follows; the section's own rules come after the
-// common ones.
-int gestioneQuadro(int IdRes, unsigned Msg, int wParam, int lParam, TRegoleCampo regole = nullptr)
+// The pattern every section handler follows; the section's own rules (`TRegoleQuadro`)
+// hear every event after the common handling, and their answer is the handler's.
+int gestioneQuadro(int IdRes, unsigned Msg, int wParam, int lParam, TRegoleQuadro regole = nullptr)
 {
     const TQuadro770* quadro = nullptr;
     for (const TQuadro770& q : RegistroQuadri770())
@@ -77,13 +83,9 @@ int gestioneQuadro(int IdRes, unsigned Msg, int wParam, int lParam, TRegoleCampo
         if (quadro->IdMaskEstinto != 0)
             AddEditButtonByIdMask(quadro->IdMaskEstinto, VK_F8, 0, QStringLiteral("Tabella sostituti"), true,
                                   QString(), QString(), true);
-        return 0;
-    }
-    const int modo = ModoCampo(Msg);
-    if (modo < 0)
-        return 0; // saving always goes on; totals and computations belong to the sections
-    regoleComuniCampo(*quadro, wParam, modo);
-    return regole ? regole(wParam, modo, lParam) : 0;
+    } else if (const int modo = ModoCampo(Msg); modo >= 0)
+        regoleComuniCampo(*quadro, wParam, modo);
+    return regole ? regole(Msg, wParam, lParam) : 0;
 }
 
 bool apri(int IdRes)
@@ -189,43 +191,43 @@ bool ApriSoggettiEstinti() { return apri(ID_RES_SOGGETTI_ESTINTI); }
 
 int GestioneQuadroSF(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SF, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SF, Msg, wParam, lParam, RegoleQuadroSF);
 }
 int GestioneQuadroSG(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SG, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SG, Msg, wParam, lParam, RegoleQuadroSG);
 }
 int GestioneQuadroSH(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SH, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SH, Msg, wParam, lParam, RegoleQuadroSH);
 }
 int GestioneQuadroSI(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SI, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SI, Msg, wParam, lParam, RegoleQuadroSI);
 }
 int GestioneQuadroSK(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SK, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SK, Msg, wParam, lParam, RegoleQuadroSK);
 }
 int GestioneQuadroSL(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SL, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SL, Msg, wParam, lParam, RegoleQuadroSL);
 }
 int GestioneQuadroSM(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SM, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SM, Msg, wParam, lParam, RegoleQuadroSM);
 }
 int GestioneQuadroSO(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SO, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SO, Msg, wParam, lParam, RegoleQuadroSO);
 }
 int GestioneQuadroSP(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SP, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SP, Msg, wParam, lParam, RegoleQuadroSP);
 }
 int GestioneQuadroSQ(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SQ, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SQ, Msg, wParam, lParam, RegoleQuadroSQ);
 }
 int GestioneQuadroST(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {

@@ -110,6 +110,10 @@ int GestioneQuadroDI(unsigned Msg, int wParam, int lParam, THandleEventParams& P
 int GestioneSoggettiEstinti(unsigned Msg, int wParam, int lParam, THandleEventParams& Params);
 
 // ---- the field rules' routing
+// A section's own rules: every mask event of the section (Msg, IdMask or 0, button index or
+// key), after what all sections share; the answer is the handler's (1 at MSG_ON_ENTER makes
+// the field read-only; MSG_ON_SAVE_DB is answered 0 so saving goes on).
+using TRegoleQuadro = int (*)(unsigned Msg, int wParam, int lParam);
 // The mode of a field event as the section rules receive it.
 enum TModoCampo : int { mcEntrata = 0, mcUscita = 1, mcTasto = 2, mcBottone = 3, mcClick = 4 };
 // The mode of a mask event; -1 for an event that is no field event.
