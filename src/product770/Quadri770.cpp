@@ -11,6 +11,9 @@
 #include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
 #include "product770/Frontespizio770.h"
+#include "product770/Regole770ST.h"
+#include "product770/Regole770SV.h"
+#include "product770/Regole770SY.h"
 
 namespace {
 
@@ -221,15 +224,15 @@ int GestioneQuadroSQ(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 }
 int GestioneQuadroST(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_ST, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_ST, Msg, wParam, lParam, RegoleQuadroST);
 }
 int GestioneQuadroST2(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_ST2, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_ST2, Msg, wParam, lParam, RegoleQuadroST2);
 }
 int GestioneQuadroST3(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_ST3, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_ST3, Msg, wParam, lParam, RegoleQuadroST3);
 }
 int GestioneQuadroSX(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
@@ -241,11 +244,11 @@ int GestioneQuadroSS(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 }
 int GestioneQuadroSY(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SY, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SY, Msg, wParam, lParam, RegoleQuadroSY);
 }
 int GestioneQuadroSV(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SV, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SV, Msg, wParam, lParam, RegoleQuadroSV);
 }
 int GestioneQuadroDI(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {

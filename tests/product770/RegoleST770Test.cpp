@@ -1,0 +1,407 @@
+// The rules of the payment sections ST (its row mask and the masks of rows 27-37 and
+// 39-49) and SV, on the shipped masks and both engines: the tax codes each admits, the
+// note lines, the forced period, the date check and the warnings on save.
+
+#include "database/DefinizioniSupport.h"
+#include "database/LibDBApi.h"
+#include "database/LibLockBackend.h"
+#include "database/LibLockUtils.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
+#include "frame/LibMessaggi.h"
+#include "masks/LibAnagraficaUnica.h"
+#include "masks/LibMaskApi.h"
+#include "masks/LibMaskForm.h"
+#include "masks/LibMaskObjs.h"
+#include "masks/LibServiziMaschere.h"
+#include "product770/Prg770.h"
+#include "product770/Quadri770.h"
+#include "product770/Regole770ST.h"
+#include "product770/Regole770SV.h"
+#include "product770/Regole770SY.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTreeWidget>
+#include <functional>
+
+namespace {
+
+const QString CF = QStringLiteral("RSSMRA80A01H501U");
+const QString NON_VALIDO = QStringLiteral("Codice Tributo non valido");
+const QString TRIBUTO_ASSENTE = QStringLiteral("Attenzione : Rigo compilato e tributo assente");
+
+void processa()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+TMaskObj* campo(TMaskForm& f, int idMask)
+{
+    for (TMaskObj* o : f.MaskObjList)
+        if (o->ResInfoData().IdMask == idMask && o->InputControl())
+            return o;
+    ADD_FAILURE() << "campo " << idMask << " assente";
+    return nullptr;
+}
+
+QString testo(TMaskForm& f, int idMask)
+{
+    TMaskObj* o = campo(f, idMask);
+    return o ? o->AsString().trimmed() : QString();
+}
+
+// Enters the field as the operator does, so the mask's own entry handling runs too.
+void entra(TMaskForm& f, int idMask)
+{
+    TMaskObj* o = campo(f, idMask);
+    if (!o)
+        return;
+    o->InputControl()->setFocus();
+    processa();
+}
+
+QStringList infoMask(TMaskForm& f)
+{
+    QStringList r;
+    for (int i = 0; i < f.TreeListInfo->topLevelItemCount(); ++i)
+        r << f.TreeListInfo->topLevelItem(i)->text(0);
+    return r;
+}
+
+std::function<int(QDialog&)> sullaMaschera(const std::function<void(TMaskForm&)>& script)
+{
+    return [script](QDialog& d) {
+        auto* f = dynamic_cast<TMaskForm*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        processa();
+        script(*f);
+        processa();
+        if (d.isVisible()) {
+            f->Esci(QDialog::Rejected);
+            processa();
+        }
+        return d.result();
+    };
+}
+
+int evento(const THandleEventCallBack& h, unsigned msg, int w = 0)
+{
+    THandleEventParams p;
+    return h(msg, w, 0, p);
+}
+
+// Sets a field as typed: list fields get their values offered first, then the field is left.
+void imposta(const THandleEventCallBack& h, int idMask, const QString& valore)
+{
+    evento(h, MSG_ON_ENTER, idMask);
+    SetAsStringByIdMask(idMask, valore, true);
+    evento(h, MSG_ON_EXIT, idMask);
+}
+
+} // namespace
+
+class RegoleST770 : public DefinizioniTest {
+protected:
+    void SetUp() override
+    {
+        DefinizioniTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QDir dati(QStringLiteral(DZ_DATA_DIR));
+        for (const QString& n :
+             dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk")}, QDir::Files)) {
+            QFile::remove(importa + n);
+            ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
+        }
+        ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
+        ImpostaIdentitaPrg();
+        ImpostaSelezioneDichiarantePrg();
+        PrgConf.AppInfo.UserName = QStringLiteral("Mario");
+        PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = false;
+        ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                        {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
+        InstallaServiziMaschere();
+        esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"),
+                              {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")}));
+        PrgConf.CurrDich.CodFiscReale = CF;
+        PrgConf.CurrDich.CodFiscEsteso = CF;
+        PrgConf.CurrDich.Cognome = QStringLiteral("ROSSI");
+        messaggi();
+    }
+    void TearDown() override
+    {
+        ResetLocks();
+        ResetAnagraficaUnica();
+        ResetFrameHooks();
+        CurrMaskForm = nullptr;
+        ClearPrgConf();
+        DefinizioniTest::TearDown();
+    }
+    QString colonna(const QString& tabella, const QString& col)
+    {
+        return valore(TIstruzioneSQL(QStringLiteral("select %1 from %2 where key1 = ? and key2 = 1").arg(col, tabella),
+                                     {CF}))
+            .toString()
+            .trimmed();
+    }
+    // Opens the mask of the code, runs the script, and checks it was shown.
+    void maschera(int codice, const std::function<void(TMaskForm&)>& script)
+    {
+        ui->dialogScripts.push_back(sullaMaschera(script));
+        THandleEventParams p;
+        PrgHandleEvent(MSG_OPEN_MASKFORM, codice, 0, p);
+        EXPECT_TRUE(ui->dialogScripts.empty()) << codice;
+    }
+};
+DZ_DB_TEST_SUITE(RegoleST770);
+
+TEST_P(RegoleST770, PaymentRowChecksTheTaxCodeAgainstItsSection)
+{
+    struct Caso {
+        const char* sezione;
+        const char* codice;
+        bool nonValido;
+    };
+    const Caso casi[] = {
+        {"1", "1001", false}, {"1", "3802", true}, {"2", "3802", false}, {"2", "1001", true},
+        {"", "1001", false},  {"1", "", false},    {"1", "100e", true},  {"2", "124E", false},
+    };
+    maschera(611, [&](TMaskForm& f) {
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(std::string(c.sezione) + "/" + c.codice);
+            imposta(GestioneQuadroST, 103, QString::fromUtf8(c.sezione));
+            SetAsStringByIdMask(114, QString::fromUtf8(c.codice), true);
+            messaggi();
+            evento(GestioneQuadroST, MSG_ON_EXIT, 114);
+            EXPECT_EQ(messaggi(), c.nonValido ? QStringList{NON_VALIDO} : QStringList{});
+            EXPECT_EQ(testo(f, 114), QString::fromUtf8(c.codice)) << "the code stays";
+        }
+    });
+}
+
+TEST_P(RegoleST770, PaymentRowNoteForcesThePeriodAndTheSectionUnfolds)
+{
+    maschera(611, [&](TMaskForm& f) {
+        evento(GestioneQuadroST, MSG_CALCOLO);
+        EXPECT_TRUE(SezioniChiuse({2})) << "no section chosen: the payment row is folded";
+        EXPECT_TRUE(SezioniVisibili({2}));
+        struct Caso {
+            const char* nota;
+            const char* mese;
+        };
+        for (const Caso& c : {Caso{"A", "12"}, Caso{"B", "12"}, Caso{"D", "12"}, Caso{"E", "12"}, Caso{"C", "03"},
+                              Caso{"", "03"}}) {
+            SCOPED_TRACE(c.nota);
+            imposta(GestioneQuadroST, 103, QStringLiteral("1"));
+            SetAsStringByIdMask(106, QStringLiteral("03"), true);
+            SetAsStringByIdMask(107, QString(), true);
+            SetAsStringByIdMask(113, QString::fromUtf8(c.nota), true);
+            evento(GestioneQuadroST, MSG_CALCOLO);
+            EXPECT_EQ(testo(f, 106), QString::fromUtf8(c.mese));
+            EXPECT_EQ(testo(f, 107), QString::fromUtf8(c.mese) == QLatin1String("12") ? QStringLiteral("2024")
+                                                                                      : QString());
+        }
+        EXPECT_FALSE(SezioniChiuse({2})) << "a section chosen: the payment row unfolds";
+    });
+}
+
+TEST_P(RegoleST770, PaymentRowNoteLinesFollowTheSection)
+{
+    maschera(611, [&](TMaskForm& f) {
+        imposta(GestioneQuadroST, 103, QStringLiteral("1"));
+        entra(f, 113);
+        EXPECT_EQ(infoMask(f), NoteSTSezione1()) << "section I: its first line clears the list";
+        ASSERT_EQ(NoteSTSezione1().size(), 14);
+
+        entra(f, 114);
+        imposta(GestioneQuadroST, 103, QStringLiteral("2"));
+        entra(f, 113);
+        const QStringList info = infoMask(f);
+        ASSERT_EQ(NoteSTSezione2().size(), 6);
+        ASSERT_GT(info.size(), 6) << "the field's own description stays on top";
+        EXPECT_EQ(info.mid(info.size() - 6), NoteSTSezione2());
+        EXPECT_FALSE(NoteSTSezione2().contains(info.first()));
+    });
+}
+
+TEST_P(RegoleST770, PaymentRowWithoutTaxCodeIsWarnedButSaved)
+{
+    struct Caso {
+        const char* nome;
+        const char* anno;
+        const char* versato;
+        const char* tributo;
+        const char* codice20;
+        bool avviso;
+    };
+    const Caso casi[] = {
+        {"only code 20", "", "", "", "20", false},
+        {"a year and no code", "2024", "", "", "", true},
+        {"an amount and no code", "", "10", "", "", true},
+        {"a year and code 20", "2024", "", "", "20", false},
+        {"a year and a tax code", "2024", "", "1001", "", false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_st")));
+        maschera(611, [&](TMaskForm& f) {
+            imposta(GestioneQuadroST, 103, QStringLiteral("1"));
+            imposta(GestioneQuadroST, 107, QString::fromUtf8(c.anno));
+            SetAsStringByIdMask(110, QString::fromUtf8(c.versato), true);
+            SetAsStringByIdMask(114, QString::fromUtf8(c.tributo), true);
+            imposta(GestioneQuadroST, 117, QString::fromUtf8(c.codice20));
+            messaggi();
+            EXPECT_TRUE(f.SalvaQuadro());
+            EXPECT_EQ(messaggi().contains(TRIBUTO_ASSENTE), c.avviso);
+        });
+        EXPECT_EQ(colonna(QStringLiteral("tbl_2025_st"), QStringLiteral("stscelta")), QStringLiteral("1"))
+            << "saved in any case";
+    }
+}
+
+TEST_P(RegoleST770, RowsModulesCheckCodesDatesAndMissingTaxCodes)
+{
+    struct Modulo {
+        int codice;
+        const char* tabella;
+        int passo, importo, note, tributo, data;
+        const char* buono;
+        const char* estraneo;
+        QStringList note_;
+        QString intestazione;
+    };
+    const Modulo moduli[] = {
+        {6110, "tbl_2025_st3", 10, 111, 114, 115, 116, "1035", "1065", NoteSTRighi27_37(),
+         QStringLiteral("Attenzione : righi da 27 a 37")},
+        {6111, "tbl_2025_st2", 14, 114, 117, 118, 120, "1065", "1035", NoteSTRighi39_49(),
+         QStringLiteral("Attenzione : righi da 39 a 49")},
+    };
+    for (const Modulo& m : moduli) {
+        SCOPED_TRACE(m.codice);
+        const THandleEventCallBack h = m.codice == 6110 ? GestioneQuadroST3 : GestioneQuadroST2;
+        maschera(m.codice, [&](TMaskForm& f) {
+            const int k = 10; // the last row of the module
+            const int b = k * m.passo;
+            // tax codes of the module's own list
+            for (const auto& [codice, nonValido] :
+                 {std::pair{m.buono, false}, std::pair{m.estraneo, true}, std::pair{"", false}}) {
+                SetAsStringByIdMask(m.tributo + b, QString::fromUtf8(codice), true);
+                messaggi();
+                evento(h, MSG_ON_EXIT, m.tributo + b);
+                EXPECT_EQ(messaggi(), nonValido ? QStringList{NON_VALIDO} : QStringList{}) << codice;
+            }
+            // payment dates before 2024 are refused and emptied
+            struct Data {
+                const char* testo;
+                bool rifiutata;
+            };
+            for (const Data& d : {Data{"31/12/2023", true}, Data{"01/01/2024", false}}) {
+                SetAsStringByIdMask(m.data + b, QString::fromUtf8(d.testo), true);
+                messaggi();
+                evento(h, MSG_ON_EXIT, m.data + b);
+                EXPECT_EQ(messaggi(), d.rifiutata ? QStringList{QStringLiteral("Deve essere maggiore o uguale a 01/01/2024")}
+                                                  : QStringList{})
+                    << d.testo;
+                EXPECT_EQ(testo(f, m.data + b).isEmpty(), d.rifiutata) << d.testo;
+            }
+            // month list and note lines
+            evento(h, MSG_ON_ENTER, 107 + b);
+            EXPECT_EQ(campo(f, 107 + b)->GetCountComboBox(), 12);
+            entra(f, m.note + b);
+            EXPECT_EQ(infoMask(f), m.note_);
+
+            // a filled row without tax code: one warning, the module saved anyway
+            SetAsStringByIdMask(m.tributo + b, QString(), true);
+            SetAsStringByIdMask(m.importo, QStringLiteral("150"), true);
+            messaggi();
+            EXPECT_TRUE(f.SalvaQuadro());
+            EXPECT_EQ(messaggi(), QStringList{m.intestazione + QStringLiteral("\n\nRigo compilato e tributo assente")});
+            SetAsStringByIdMask(m.tributo, QString::fromUtf8(m.buono), true);
+            messaggi();
+            EXPECT_TRUE(f.SalvaQuadro());
+            EXPECT_EQ(messaggi(), QStringList{}) << "rows without values are not checked";
+        });
+        EXPECT_EQ(valore(TIstruzioneSQL(QStringLiteral("select count(*) from %1 where key1 = ?")
+                                            .arg(QString::fromUtf8(m.tabella)),
+                                        {CF}))
+                      .toInt(),
+                  1);
+    }
+}
+
+TEST_P(RegoleST770, MunicipalSurtaxRowChecksItsCodesAndWarnsOnSave)
+{
+    maschera(6113, [&](TMaskForm& f) {
+        for (const auto& [codice, nonValido] : {std::pair{"3848", false}, std::pair{"125E", false},
+                                                std::pair{"3802", true}, std::pair{"", false}}) {
+            SetAsStringByIdMask(113, QString::fromUtf8(codice), true);
+            messaggi();
+            evento(GestioneQuadroSV, MSG_ON_EXIT, 113);
+            EXPECT_EQ(messaggi(), nonValido ? QStringList{NON_VALIDO} : QStringList{}) << codice;
+            EXPECT_EQ(testo(f, 113), QString::fromUtf8(codice));
+        }
+        entra(f, 112);
+        const QStringList info = infoMask(f);
+        ASSERT_GT(info.size(), 6);
+        EXPECT_EQ(info.mid(info.size() - 6), NoteSV());
+        EXPECT_FALSE(NoteSV().contains(info.first())) << "the field's own description stays on top";
+
+        entra(f, 113);
+        SetAsStringByIdMask(113, QString(), true);
+        imposta(GestioneQuadroSV, 106, QStringLiteral("2024"));
+        messaggi();
+        EXPECT_TRUE(f.SalvaQuadro());
+        EXPECT_EQ(messaggi(), QStringList{TRIBUTO_ASSENTE});
+        imposta(GestioneQuadroSV, 115, QStringLiteral("20"));
+        messaggi();
+        EXPECT_TRUE(f.SalvaQuadro());
+        EXPECT_EQ(messaggi(), QStringList{});
+    });
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_sv"), QStringLiteral("svxxx001b")), QStringLiteral("2024"));
+}
+
+TEST_P(RegoleST770, SumsToNonResidentsOfferTheirListsAndLimitWithholdings)
+{
+    maschera(616, [&](TMaskForm& f) {
+        struct Lista {
+            int idMask;
+            int voci;
+            const char* ultima;
+        };
+        // exceptional events, the first and last income type, sex and causal of the first
+        // and last recipient; 108 and 116 lie between the income types and offer nothing
+        for (const Lista& l : {Lista{104, 2, "99"}, Lista{107, 13, "13"}, Lista{159, 13, "13"}, Lista{174, 2, "F"},
+                               Lista{234, 2, "F"}, Lista{180, 32, "ZO"}, Lista{240, 32, "ZO"}}) {
+            SCOPED_TRACE(l.idMask);
+            evento(GestioneQuadroSY, MSG_ON_ENTER, l.idMask);
+            TMaskObj* o = campo(f, l.idMask);
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->GetCountComboBox(), l.voci);
+            EXPECT_TRUE(o->EsisteValoreInComboBox(QString::fromUtf8(l.ultima)));
+        }
+        EXPECT_TRUE(ValoriQuadroSY(108).isEmpty());
+        EXPECT_TRUE(ValoriQuadroSY(116).isEmpty());
+
+        for (int limitato : {162, 165, 168, 171}) {
+            SCOPED_TRACE(limitato);
+            SetAsFloatByIdMask(limitato - 1, 500, true);
+            evento(GestioneQuadroSY, MSG_ON_ENTER, limitato);
+            double min = -1, max = -1;
+            campo(f, limitato)->GetFloatRange(min, max);
+            EXPECT_DOUBLE_EQ(min, 0);
+            EXPECT_DOUBLE_EQ(max, 500);
+        }
+        messaggi();
+        EXPECT_TRUE(f.SalvaQuadro()) << "no save checks";
+        EXPECT_EQ(messaggi(), QStringList{});
+    });
+}
