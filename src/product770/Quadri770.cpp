@@ -11,6 +11,7 @@
 #include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
 #include "product770/Frontespizio770.h"
+#include "product770/Regole770SS.h"
 #include "product770/Regole770ST.h"
 #include "product770/Regole770SV.h"
 #include "product770/Regole770SY.h"
@@ -240,7 +241,7 @@ int GestioneQuadroSX(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 }
 int GestioneQuadroSS(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SS, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SS, Msg, wParam, lParam, RegoleQuadroSS);
 }
 int GestioneQuadroSY(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {

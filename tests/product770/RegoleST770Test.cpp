@@ -16,6 +16,7 @@
 #include "masks/LibServiziMaschere.h"
 #include "product770/Prg770.h"
 #include "product770/Quadri770.h"
+#include "product770/Regole770SS.h"
 #include "product770/Regole770ST.h"
 #include "product770/Regole770SV.h"
 #include "product770/Regole770SY.h"
@@ -404,4 +405,54 @@ TEST_P(RegoleST770, SumsToNonResidentsOfferTheirListsAndLimitWithholdings)
         EXPECT_TRUE(f.SalvaQuadro()) << "no save checks";
         EXPECT_EQ(messaggi(), QStringList{});
     });
+}
+
+TEST_P(RegoleST770, SummaryAddsUpTheSectionsOfTheModulesSubject)
+{
+    const QString estinto = QStringLiteral("BNCLRA85B42F205X");
+    const auto sf = [&](const QString& key1, int key2, const QVariant& filtro, const QVariant& r4, const QVariant& r5,
+                        const QVariant& s4, const QVariant& s5) {
+        esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_sf (key1, key2, sf001001, sf004017, sf005017, "
+                                             "sf004018, sf005018) values (?, ?, ?, ?, ?, ?, ?)"),
+                              {key1, key2, filtro, r4, r5, s4, s5}));
+    };
+    const QVariant nullo(QMetaType::fromType<double>());
+    const QVariant nessuno(QMetaType::fromType<QString>());
+    // the declarant's own rows: a subject never written and an empty one; a null in one
+    // column leaves the row's other columns in the sums
+    sf(CF, 1, nessuno, 100.0, 50.0, nullo, 3.0);
+    sf(CF, 2, QString(), 0.1, 0.2, 1.0, nullo);
+    sf(CF, 3, estinto, 7.0, nullo, nullo, nullo);
+    sf(QStringLiteral("VRDLGU70C03F205Z"), 1, QString(), 1000.0, 0.0, 1000.0, 0.0);
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_sy (key1, key2, sy012003) values (?, 1, ?)"), {CF, 12.5}));
+
+    maschera(615, [&](TMaskForm& f) {
+        struct Caso {
+            QString soggetto;
+            double rit, rso, sy;
+        };
+        const Caso casi[] = {
+            {QString(), 150.3, 4, 12.5},
+            {estinto, 7, 0, 0},
+            {QStringLiteral("X' OR '1'='1"), 0, 0, 0}, // the operator's text matches no row
+        };
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(c.soggetto.toStdString());
+            SetAsStringByIdMask(103, c.soggetto, true);
+            evento(GestioneQuadroSS, MSG_ON_EXIT, 103);
+            EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(104, true), c.rit);
+            EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(105, true), c.rso);
+            EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(127, true), c.sy);
+            EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(119, true), 0) << "no rows in SI";
+        }
+        // a typed total is replaced on the next take-over
+        SetAsStringByIdMask(103, QString(), true);
+        SetAsFloatByIdMask(104, 999, true);
+        evento(GestioneQuadroSS, MSG_DORIPRESA);
+        EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(104, true), 150.3);
+        EXPECT_EQ(testo(f, 104).isEmpty(), false);
+        EXPECT_TRUE(f.SalvaQuadro());
+    });
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_ss"), QStringLiteral("ss002001")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(),
+              150.3);
 }
