@@ -14,6 +14,7 @@
 #include "product770/Regole770SS.h"
 #include "product770/Regole770ST.h"
 #include "product770/Regole770SV.h"
+#include "product770/Regole770SX.h"
 #include "product770/Regole770SY.h"
 
 namespace {
@@ -237,7 +238,7 @@ int GestioneQuadroST3(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 }
 int GestioneQuadroSX(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SX, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SX, Msg, wParam, lParam, RegoleQuadroSX);
 }
 int GestioneQuadroSS(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
@@ -253,7 +254,7 @@ int GestioneQuadroSV(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 }
 int GestioneQuadroDI(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_DI, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_DI, Msg, wParam, lParam, RegoleQuadroDI);
 }
 
 // ---------------------------------------------------------------- extinct subjects

@@ -4,6 +4,7 @@
 
 #include "database/DefinizioniSupport.h"
 #include "database/LibDBApi.h"
+#include "database/LibFileTabelle.h"
 #include "database/LibLockBackend.h"
 #include "database/LibLockUtils.h"
 #include "frame/LibGlobals.h"
@@ -19,6 +20,7 @@
 #include "product770/Regole770SS.h"
 #include "product770/Regole770ST.h"
 #include "product770/Regole770SV.h"
+#include "product770/Regole770SX.h"
 #include "product770/Regole770SY.h"
 
 #include <QApplication>
@@ -455,4 +457,98 @@ TEST_P(RegoleST770, SummaryAddsUpTheSectionsOfTheModulesSubject)
     });
     EXPECT_EQ(colonna(QStringLiteral("tbl_2025_ss"), QStringLiteral("ss002001")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(),
               150.3);
+}
+
+TEST_P(RegoleST770, CreditsTakeTheDeclarantsDetailRowsByCode)
+{
+    const auto di = [&](const QString& key1, int key2, int rigo, const QString& codice, double importo) {
+        const QString r = QStringLiteral("%1").arg(rigo, 3, 10, QLatin1Char('0'));
+        esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_di set di%1002 = ?, di%1005 = ? where key1 = ? and key2 = ?")
+                                  .arg(r),
+                              {codice, importo, key1, key2}));
+    };
+    for (const auto& [key1, key2] : {std::pair{CF, 1}, std::pair{CF, 2}, std::pair{QStringLiteral("VRDLGU70C03F205Z"), 1}})
+        esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_di (key1, key2) values (?, ?)"), {key1, key2}));
+    di(CF, 1, 1, "A", 100.1);
+    di(CF, 1, 2, "C", 49.9);
+    di(CF, 1, 3, "G", 1000); // no SX field
+    di(CF, 1, 4, "I", 20);
+    di(CF, 1, 20, "K", 7);
+    di(CF, 1, 5, "AB", 5); // not a code
+    di(CF, 2, 1, "Q", 3.5);
+    di(QStringLiteral("VRDLGU70C03F205Z"), 1, 1, "A", 900);
+
+    maschera(612, [&](TMaskForm& f) {
+        evento(GestioneQuadroSX, MSG_DORIPRESA);
+        SetAsFloatByIdMask(103, 10, true);
+        SetAsFloatByIdMask(121, 500, true);
+        SetAsFloatByIdMask(191, 0.1, true);
+        SetAsFloatByIdMask(190, 0.2, true);
+        evento(GestioneQuadroSX, MSG_CALCOLO);
+        struct Atteso {
+            int idMask;
+            double valore;
+        };
+        for (const Atteso& a : {Atteso{119, 150}, Atteso{120, 160}, Atteso{121, 160}, Atteso{122, 0}, Atteso{136, 20},
+                                Atteso{154, 7}, Atteso{162, 0}, Atteso{196, 3.8}}) {
+            SCOPED_TRACE(a.idMask);
+            EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(a.idMask, true), a.valore);
+        }
+        // a negative row 4 is written as 0
+        SetAsFloatByIdMask(110, 500, true);
+        evento(GestioneQuadroSX, MSG_CALCOLO);
+        EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(120, true), 0);
+
+        // the warnings inform and the module is saved
+        SetAsFloatByIdMask(111, 10, true);
+        SetAsFloatByIdMask(112, 10.01, true);
+        messaggi();
+        EXPECT_TRUE(f.SalvaQuadro());
+        EXPECT_EQ(messaggi(),
+                  (QStringList{QStringLiteral("Attenzione : rigo 1 colonna 8 maggiore della somma delle colonne da 1 a 7"),
+                               QStringLiteral("Attenzione : rigo 2 colonna 2 maggiore di colonna 1")}));
+    });
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_sx"), QStringLiteral("sx004003")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 150);
+}
+
+TEST_P(RegoleST770, LastYearsResidualCreditsComeFromTheStoredKeyOrTheRealCode)
+{
+    const QString reale = QStringLiteral("RSSMRA80A01H501U");
+    esegui(TIstruzioneSQL(QStringLiteral("create table tbl_2024_sx (key1 varchar(20), key2 integer, sx032001 double precision, "
+                                         "sx032002 double precision, sx033001 double precision, sx033002 double precision, "
+                                         "sx034001 double precision, sx034002 double precision)")));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2024_sx (key1, key2, sx032002, sx032001) values (?, 1, 500, 200)"),
+                          {reale}));
+    maschera(612, [&](TMaskForm&) {
+        SetAsFloatByIdMask(117, 1, true);
+        evento(GestioneQuadroSX, MSG_ON_CLICK_EDIT_BUTTON, 117);
+        EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(117, true), 1) << "without last year's definitions nothing happens";
+
+        ASSERT_TRUE(AggiornaFileTabella(GetNomeTabellaFile(QStringLiteral("QRT-2024.inf")), QStringLiteral("QRT-2024.inf"),
+                                        QByteArray("[x]\r\n"), QStringLiteral("20250101000000")));
+        evento(GestioneQuadroSX, MSG_ON_CLICK_EDIT_BUTTON, 117);
+        EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(117, true), 300) << "by the real code: the stored key has no row";
+
+        // the stored key of a declarant numbered beside its real code is read first
+        esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2024_sx (key1, key2, sx033002, sx034002, sx034001) "
+                                             "values (?, 1, 40.1, 10, 0.05)"),
+                              {reale + QStringLiteral("-2")}));
+        PrgConf.CurrDich.CodFiscEsteso = reale + QStringLiteral("-2");
+        evento(GestioneQuadroSX, MSG_ON_CLICK_EDIT_BUTTON, 117);
+        EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(117, true), 50.05);
+        PrgConf.CurrDich.CodFiscEsteso = reale;
+    });
+}
+
+TEST_P(RegoleST770, CreditDetailOffersCodesAndYears)
+{
+    maschera(6151, [&](TMaskForm& f) {
+        for (const auto& [idMask, voci] : {std::pair{104, 14}, std::pair{180, 14}, std::pair{105, 5}, std::pair{181, 5}}) {
+            evento(GestioneQuadroDI, MSG_ON_ENTER, idMask);
+            EXPECT_EQ(campo(f, idMask)->GetCountComboBox(), voci) << idMask;
+        }
+        EXPECT_TRUE(ValoriQuadroDI(106).isEmpty()) << "amounts have no list";
+        EXPECT_TRUE(campo(f, 104)->EsisteValoreInComboBox(QStringLiteral("Q")));
+        EXPECT_TRUE(campo(f, 105)->EsisteValoreInComboBox(QStringLiteral("2022")));
+    });
 }
