@@ -29,11 +29,12 @@ struct TSezioneSS {
     QList<TSommaSS> Somme;
 };
 
-QStringList colonne(const QString& formato, const QList<int>& righi)
+// The column of each form row: prefix, row in three digits, column suffix ("sf", 4, "017").
+QStringList colonne(const QString& prefisso, const QString& colonna, const QList<int>& righi)
 {
     QStringList r;
     for (int rigo : righi)
-        r << formato.arg(rigo, 3, 10, QLatin1Char('0'));
+        r << prefisso + QString::number(rigo).rightJustified(3, QLatin1Char('0')) + colonna;
     return r;
 }
 
@@ -48,29 +49,29 @@ QList<int> da(int primo, int ultimo)
 const QList<TSezioneSS>& sezioni()
 {
     static const QList<TSezioneSS> s{
-        {ID_RES_SF, "sf001001", {{colonne("sf%1017", da(4, 8)), 104}, {colonne("sf%1018", da(4, 8)), 105}}},
+        {ID_RES_SF, "sf001001", {{colonne("sf", "017", da(4, 8)), 104}, {colonne("sf", "018", da(4, 8)), 105}}},
         {ID_RES_SG,
          "sg001001",
-         {{colonne("sg%1015", da(2, 10)), 106},
-          {colonne("sg%1004", da(11, 13)), 107},
-          {colonne("sg%1004", da(15, 17)), 108},
+         {{colonne("sg", "015", da(2, 10)), 106},
+          {colonne("sg", "004", da(11, 13)), 107},
+          {colonne("sg", "004", da(15, 17)), 108},
           {{"sg023002"}, 109}}},
         {ID_RES_SH,
          "sh001001",
-         {{colonne("sh%1003", {3}), 111},
-          {colonne("sh%1003", {4, 5}), 112},
-          {colonne("sh%1003", da(6, 11)), 113},
-          {colonne("sh%1003", {12, 13}), 114},
-          {colonne("sh%1003", {14}), 115},
-          {colonne("sh%1003", {15}), 116},
-          {colonne("sh%1003", da(16, 18)), 117},
-          {colonne("sh%1003", da(19, 21)), 118}}},
-        {ID_RES_SI, "si001001", {{colonne("si%1004", da(4, 13)), 119}}},
-        {ID_RES_SK, "sk001001", {{colonne("sk%1045", da(5, 7)), 120}, {colonne("sk%1046", da(5, 7)), 121}}},
-        {ID_RES_SL, "sl001001", {{colonne("sl%1016", da(4, 7)), 122}, {colonne("sl%1019", da(8, 12)), 123}}},
-        {ID_RES_SM, "sm001001", {{colonne("sm%1004", da(3, 24)), 124}}},
-        {ID_RES_SP, "sp001001", {{colonne("sp%1004", da(2, 6)), 126}}},
-        {ID_RES_SY, "au000000", {{colonne("sy%1003", da(12, 15)), 127}, {colonne("sy%1014", da(16, 20)), 128}}},
+         {{colonne("sh", "003", {3}), 111},
+          {colonne("sh", "003", {4, 5}), 112},
+          {colonne("sh", "003", da(6, 11)), 113},
+          {colonne("sh", "003", {12, 13}), 114},
+          {colonne("sh", "003", {14}), 115},
+          {colonne("sh", "003", {15}), 116},
+          {colonne("sh", "003", da(16, 18)), 117},
+          {colonne("sh", "003", da(19, 21)), 118}}},
+        {ID_RES_SI, "si001001", {{colonne("si", "004", da(4, 13)), 119}}},
+        {ID_RES_SK, "sk001001", {{colonne("sk", "045", da(5, 7)), 120}, {colonne("sk", "046", da(5, 7)), 121}}},
+        {ID_RES_SL, "sl001001", {{colonne("sl", "016", da(4, 7)), 122}, {colonne("sl", "019", da(8, 12)), 123}}},
+        {ID_RES_SM, "sm001001", {{colonne("sm", "004", da(3, 24)), 124}}},
+        {ID_RES_SP, "sp001001", {{colonne("sp", "004", da(2, 6)), 126}}},
+        {ID_RES_SY, "au000000", {{colonne("sy", "003", da(12, 15)), 127}, {colonne("sy", "014", da(16, 20)), 128}}},
     };
     return s;
 }

@@ -240,8 +240,9 @@ bool TotaliDaQuadroDI()
         return false;
     QStringList colonne;
     for (int r = 1; r <= RIGHE_DI; ++r)
-        colonne << QStringLiteral("di%1002").arg(r, 3, 10, QLatin1Char('0'))
-                << QStringLiteral("di%1005").arg(r, 3, 10, QLatin1Char('0'));
+        for (const char* colonna : {"002", "005"})
+            colonne << QStringLiteral("di") + QString::number(r).rightJustified(3, QLatin1Char('0'))
+                           + QLatin1String(colonna);
     TUniQuery* q = nullptr;
     bool ok = false;
     try {

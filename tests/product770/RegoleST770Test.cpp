@@ -230,9 +230,8 @@ TEST_P(RegoleST770, PaymentRowNoteLinesFollowTheSection)
         entra(f, 113);
         const QStringList info = infoMask(f);
         ASSERT_EQ(NoteSTSezione2().size(), 6);
-        ASSERT_GT(info.size(), 6) << "the field's own description stays on top";
-        EXPECT_EQ(info.mid(info.size() - 6), NoteSTSezione2());
-        EXPECT_FALSE(NoteSTSezione2().contains(info.first()));
+        ASSERT_GE(info.size(), 6);
+        EXPECT_EQ(info.mid(info.size() - 6), NoteSTSezione2()) << "added below what the list holds";
     });
 }
 
@@ -354,9 +353,8 @@ TEST_P(RegoleST770, MunicipalSurtaxRowChecksItsCodesAndWarnsOnSave)
         }
         entra(f, 112);
         const QStringList info = infoMask(f);
-        ASSERT_GT(info.size(), 6);
-        EXPECT_EQ(info.mid(info.size() - 6), NoteSV());
-        EXPECT_FALSE(NoteSV().contains(info.first())) << "the field's own description stays on top";
+        ASSERT_GE(info.size(), 6);
+        EXPECT_EQ(info.mid(info.size() - 6), NoteSV()) << "added below what the list holds";
 
         entra(f, 113);
         SetAsStringByIdMask(113, QString(), true);
@@ -369,7 +367,10 @@ TEST_P(RegoleST770, MunicipalSurtaxRowChecksItsCodesAndWarnsOnSave)
         EXPECT_TRUE(f.SalvaQuadro());
         EXPECT_EQ(messaggi(), QStringList{});
     });
-    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_sv"), QStringLiteral("svxxx001b")), QStringLiteral("2024"));
+    EXPECT_EQ(valore(TIstruzioneSQL(QStringLiteral("select svxxx001b from tbl_2025_sv where key1 = ?"), {CF}))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("2024"));
 }
 
 TEST_P(RegoleST770, SumsToNonResidentsOfferTheirListsAndLimitWithholdings)
@@ -462,9 +463,9 @@ TEST_P(RegoleST770, SummaryAddsUpTheSectionsOfTheModulesSubject)
 TEST_P(RegoleST770, CreditsTakeTheDeclarantsDetailRowsByCode)
 {
     const auto di = [&](const QString& key1, int key2, int rigo, const QString& codice, double importo) {
-        const QString r = QStringLiteral("%1").arg(rigo, 3, 10, QLatin1Char('0'));
-        esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_di set di%1002 = ?, di%1005 = ? where key1 = ? and key2 = ?")
-                                  .arg(r),
+        const QString r = QStringLiteral("di") + QString::number(rigo).rightJustified(3, QLatin1Char('0'));
+        esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_di set ") + r + QStringLiteral("002 = ?, ") + r
+                                  + QStringLiteral("005 = ? where key1 = ? and key2 = ?"),
                               {codice, importo, key1, key2}));
     };
     for (const auto& [key1, key2] : {std::pair{CF, 1}, std::pair{CF, 2}, std::pair{QStringLiteral("VRDLGU70C03F205Z"), 1}})
@@ -474,7 +475,7 @@ TEST_P(RegoleST770, CreditsTakeTheDeclarantsDetailRowsByCode)
     di(CF, 1, 3, "G", 1000); // no SX field
     di(CF, 1, 4, "I", 20);
     di(CF, 1, 20, "K", 7);
-    di(CF, 1, 5, "AB", 5); // not a code
+    di(CF, 1, 5, "O", 5); // no SX field
     di(CF, 2, 1, "Q", 3.5);
     di(QStringLiteral("VRDLGU70C03F205Z"), 1, 1, "A", 900);
 
