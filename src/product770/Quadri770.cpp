@@ -21,6 +21,11 @@
 #include "product770/Regole770SO.h"
 #include "product770/Regole770SP.h"
 #include "product770/Regole770SQ.h"
+#include "product770/Regole770SS.h"
+#include "product770/Regole770ST.h"
+#include "product770/Regole770SV.h"
+#include "product770/Regole770SX.h"
+#include "product770/Regole770SY.h"
 
 namespace {
 
@@ -231,35 +236,35 @@ int GestioneQuadroSQ(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 }
 int GestioneQuadroST(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_ST, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_ST, Msg, wParam, lParam, RegoleQuadroST);
 }
 int GestioneQuadroST2(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_ST2, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_ST2, Msg, wParam, lParam, RegoleQuadroST2);
 }
 int GestioneQuadroST3(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_ST3, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_ST3, Msg, wParam, lParam, RegoleQuadroST3);
 }
 int GestioneQuadroSX(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SX, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SX, Msg, wParam, lParam, RegoleQuadroSX);
 }
 int GestioneQuadroSS(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SS, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SS, Msg, wParam, lParam, RegoleQuadroSS);
 }
 int GestioneQuadroSY(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SY, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SY, Msg, wParam, lParam, RegoleQuadroSY);
 }
 int GestioneQuadroSV(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_SV, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_SV, Msg, wParam, lParam, RegoleQuadroSV);
 }
 int GestioneQuadroDI(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
-    return gestioneQuadro(ID_RES_DI, Msg, wParam, lParam);
+    return gestioneQuadro(ID_RES_DI, Msg, wParam, lParam, RegoleQuadroDI);
 }
 
 // ---------------------------------------------------------------- extinct subjects
