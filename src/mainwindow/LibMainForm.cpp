@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -56,7 +58,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     BarAvanzate->setCaption(QStringLiteral("Avanzate"));
     auto* striscia = new QToolBar(QStringLiteral("Avanzate"), this);
     striscia->setObjectName(QStringLiteral("StripAvanzate"));
-    striscia->addWidget(new TBarView(BarAvanzate, striscia));
+    auto* vistaAvanzate = new TBarView(BarAvanzate, striscia);
+    vistaAvanzate->setVerticale(true);
+    striscia->addWidget(vistaAvanzate);
     addToolBar(Qt::LeftToolBarArea, striscia);
     // An empty strip would only be a bare handle at the window's edge.
     const auto aggiornaStriscia = [this, striscia] {
@@ -139,6 +143,16 @@ void TMainForm::NascondiButtonSelezionaDichiarante()
 void TMainForm::SelezionaDichiarante()
 {
     ApriStatoQuadri();
+    // started by "/CF=": the declarant given is opened, as if the operator had confirmed it
+    // (a section asked with "/QUADRO=" validates it on its own way)
+    QTimer::singleShot(0, this, [this] {
+        if (PrgConf.CommandLine.ApriQuadro == 0 && PrgConf.CurrDich.CodFiscEsteso.isEmpty()
+            && !EditDichiarante->text().trimmed().isEmpty())
+            Guarded(QStringLiteral("SelezionaDichiarante"), [this] {
+                if (ConvalidaDichiarante(false, true) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+                    TreeListQuadri->setFocus();
+            });
+    });
 }
 
 void TMainForm::SetPrintScreenAttivo(bool attivo)

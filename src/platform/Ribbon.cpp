@@ -369,10 +369,10 @@ QToolButton* makeButton(TBarItem* item, bool large, QWidget* parent)
     return tb;
 }
 
-QFrame* makeSeparator(QWidget* parent)
+QFrame* makeSeparator(QWidget* parent, bool orizzontale = false)
 {
     auto* f = new QFrame(parent);
-    f->setFrameShape(QFrame::VLine);
+    f->setFrameShape(orizzontale ? QFrame::HLine : QFrame::VLine);
     f->setFrameShadow(QFrame::Sunken);
     return f;
 }
@@ -386,6 +386,13 @@ TBarView::TBarView(TBar* bar, QWidget* parent) : QWidget(parent), m_bar(bar)
     m_layout->setSpacing(2);
     if (bar)
         connect(bar, &TBar::changed, this, &TBarView::rebuild);
+    rebuild();
+}
+
+void TBarView::setVerticale(bool verticale)
+{
+    m_verticale = verticale;
+    m_layout->setDirection(verticale ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     rebuild();
 }
 
@@ -405,6 +412,10 @@ void TBarView::rebuild()
         w->deleteLater();
     }
     m_widgets.clear();
+    // the stretch that keeps a vertical strip's buttons at the top goes back at the end
+    for (int i = m_layout->count() - 1; i >= 0; --i)
+        if (m_layout->itemAt(i)->spacerItem())
+            delete m_layout->takeAt(i);
     if (!m_bar)
         return;
     setVisible(m_bar->isVisible());
@@ -416,7 +427,7 @@ void TBarView::rebuild()
         if (!item)
             continue;
         if (l->beginGroup() && !first) {
-            QFrame* sep = makeSeparator(this);
+            QFrame* sep = makeSeparator(this, m_verticale);
             m_layout->addWidget(sep);
             sep->show();
             m_widgets << sep;
@@ -444,6 +455,8 @@ void TBarView::rebuild()
         QToolButton* tb = makeButton(item, false, column);
         columnLayout->addWidget(tb);
     }
+    if (m_verticale)
+        m_layout->addStretch(1);
 }
 
 // ---------------------------------------------------------------- ribbon

@@ -241,10 +241,13 @@ public:
     TBarView(TBar* bar, QWidget* parent = nullptr);
     TBar* bar() const { return m_bar; }
     void rebuild();
+    // Top to bottom, for a strip at the window's side.
+    void setVerticale(bool verticale);
 
 private:
     QPointer<TBar> m_bar;
     QHBoxLayout* m_layout;
+    bool m_verticale = false;
     QList<QWidget*> m_widgets;
 };
 

@@ -504,6 +504,24 @@ TEST_P(SelezioneDichiaranteTest, TheCommandLineSectionOpensOnceTheDeclarantIsVal
               eventiFinestra.end());
 }
 
+TEST_P(SelezioneDichiaranteTest, StartedWithACodeTheDeclarantIsOpened)
+{
+    finestra = std::make_unique<TMainForm>();
+    finestra->HandleEvent = [this](unsigned m, int w, int l, THandleEventParams&) {
+        eventiFinestra.emplace_back(m, w, l);
+        return 0;
+    };
+    finestra->SetEditDichiarante(rossi);
+    finestra->show();
+    finestra->SelezionaDichiarante();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    EXPECT_NE(std::find(eventiFinestra.begin(), eventiFinestra.end(),
+                        std::make_tuple(unsigned(MSG_AFTER_CONVALIDA_DICHIARANTE), 0, 0)),
+              eventiFinestra.end());
+}
+
 TEST_P(SelezioneDichiaranteTest, NotesAndRecentDeclarantsAreKept)
 {
     PrgConf.Impostazioni.ApplicazioneUtente.DocumentiRecenti = {ditta + "*ACME SRL**01/02/2025 10:11:12",

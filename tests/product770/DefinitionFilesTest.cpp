@@ -844,3 +844,15 @@ TEST(DefinitionFiles, ModuleHeadersAndProgressiveHaveTheirWidths)
 }
 
 } // namespace
+
+// The file tables look names up without regard to case: two shipped files whose names
+// differ only in case would hand one of them out for the other (the sections panel
+// "QRT-2025-SQ.MSK" against the SQ section's mask).
+TEST(DefinitionFiles, NoTwoShippedFilesDifferOnlyInCase)
+{
+    std::map<QString, QString> visti;
+    for (const QString& nome : QDir(DataDir()).entryList(QDir::Files)) {
+        const auto [it, nuovo] = visti.emplace(nome.toLower(), nome);
+        EXPECT_TRUE(nuovo) << nome.toStdString() << " / " << it->second.toStdString();
+    }
+}
