@@ -3,6 +3,7 @@
 // submission, saved and reopened with its section boxes; sections opened from the
 // tree by their mask code, one value typed, saved and found again.
 
+#include "Prodotto770Test.h"
 #include "database/DefinizioniSupport.h"
 #include "database/LibDBApi.h"
 #include "database/LibLockBackend.h"
@@ -115,42 +116,14 @@ int prg(unsigned msg, int w = 0)
 
 } // namespace
 
-class Maschere770 : public DefinizioniTest {
+class Maschere770 : public Prodotto770Test {
 protected:
     void SetUp() override
     {
-        DefinizioniTest::SetUp();
+        Prodotto770Test::SetUp();
         if (HasFatalFailure())
             return;
-        const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n :
-             dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk")}, QDir::Files)) {
-            QFile::remove(importa + n);
-            ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
-        }
-        ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
-        ImpostaIdentitaPrg();
-        ImpostaSelezioneDichiarantePrg();
-        PrgConf.AppInfo.UserName = QStringLiteral("Mario");
-        PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = false;
-        ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
-                                        {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
-        InstallaServiziMaschere();
-        esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"),
-                              {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")}));
-        PrgConf.CurrDich.CodFiscReale = CF;
-        PrgConf.CurrDich.CodFiscEsteso = CF;
-        PrgConf.CurrDich.Cognome = QStringLiteral("ROSSI");
-        messaggi();
-    }
-    void TearDown() override
-    {
-        ResetLocks();
-        ResetAnagraficaUnica();
-        ResetFrameHooks();
-        CurrMaskForm = nullptr;
-        ClearPrgConf();
-        DefinizioniTest::TearDown();
+        RossiCorrente(CF);
     }
     QString colonna(const QString& tabella, const QString& col, int key2 = 0)
     {

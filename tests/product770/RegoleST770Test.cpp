@@ -2,6 +2,7 @@
 // 39-49) and SV, on the shipped masks and both engines: the tax codes each admits, the
 // note lines, the forced period, the date check and the warnings on save.
 
+#include "Prodotto770Test.h"
 #include "database/DefinizioniSupport.h"
 #include "database/LibDBApi.h"
 #include "database/LibFileTabelle.h"
@@ -112,42 +113,14 @@ void imposta(const THandleEventCallBack& h, int idMask, const QString& valore)
 
 } // namespace
 
-class RegoleST770 : public DefinizioniTest {
+class RegoleST770 : public Prodotto770Test {
 protected:
     void SetUp() override
     {
-        DefinizioniTest::SetUp();
+        Prodotto770Test::SetUp();
         if (HasFatalFailure())
             return;
-        const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n :
-             dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk")}, QDir::Files)) {
-            QFile::remove(importa + n);
-            ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
-        }
-        ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
-        ImpostaIdentitaPrg();
-        ImpostaSelezioneDichiarantePrg();
-        PrgConf.AppInfo.UserName = QStringLiteral("Mario");
-        PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = false;
-        ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
-                                        {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
-        InstallaServiziMaschere();
-        esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"),
-                              {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")}));
-        PrgConf.CurrDich.CodFiscReale = CF;
-        PrgConf.CurrDich.CodFiscEsteso = CF;
-        PrgConf.CurrDich.Cognome = QStringLiteral("ROSSI");
-        messaggi();
-    }
-    void TearDown() override
-    {
-        ResetLocks();
-        ResetAnagraficaUnica();
-        ResetFrameHooks();
-        CurrMaskForm = nullptr;
-        ClearPrgConf();
-        DefinizioniTest::TearDown();
+        RossiCorrente(CF);
     }
     QString colonna(const QString& tabella, const QString& col)
     {

@@ -1,6 +1,7 @@
 // The 770's sections on the shipped definitions, both engines: the delete command of
 // ST and SV, the lookups of the extinct subjects, the F24 tax-code check.
 
+#include "Prodotto770Test.h"
 #include "database/DefinizioniSupport.h"
 #include "database/LibDBApi.h"
 #include "database/LibLockBackend.h"
@@ -32,39 +33,21 @@ const QString ALTRO = QStringLiteral("BNCLRA85B42F205X");
 
 } // namespace
 
-class Sezioni770 : public DefinizioniTest {
+class Sezioni770 : public Prodotto770Test {
 protected:
     void SetUp() override
     {
-        DefinizioniTest::SetUp();
+        Prodotto770Test::SetUp();
         if (HasFatalFailure())
             return;
-        const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n :
-             dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk")}, QDir::Files)) {
-            QFile::remove(importa + n);
-            ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
-        }
-        ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
-        ImpostaIdentitaPrg();
-        ImpostaSelezioneDichiarantePrg();
-        PrgConf.AppInfo.UserName = QStringLiteral("Mario");
-        PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = false;
-        ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
-                                        {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
-        InstallaServiziMaschere();
         PrgConf.CurrDich.CodFiscReale = CF;
         PrgConf.CurrDich.CodFiscEsteso = CF_2;
         messaggi();
     }
     void TearDown() override
     {
-        ResetLocks();
         ResetCancellaPercipiente();
-        ResetFrameHooks();
-        CurrMaskForm = nullptr;
-        ClearPrgConf();
-        DefinizioniTest::TearDown();
+        Prodotto770Test::TearDown();
     }
 
     int evento(const THandleEventCallBack& h, unsigned msg, int w = 0, int l = 0)
