@@ -17,6 +17,7 @@
 #include "masks/LibDichiarazioneAnno.h"
 #include "masks/LibServiziMaschere.h"
 #include "product770/Frontespizio770.h"
+#include "product770/Prelievo770F24.h"
 #include "product770/Quadri770.h"
 #include "product770/Stampa770.h"
 #include "product770/Telematico770.h"
@@ -70,6 +71,7 @@ void InstallaServiziPrg()
     InstallaComandoPrg(MENU_PRG_MODELLI, [] { SelezioneModelli(true); });
     InstallaComandoPrg(MENU_PRG_STAMPA_MODELLI, [] { SelezioneModelli(false); });
     InstallaComandoPrg(MENU_PRG_RIEPILOGO_TRIBUTI, [] { RiepilogoCodiciTributo(); });
+    InstallaRipreseF24();
     SetImmagineInPdf(ZEVOImageToPDF);
 }
 

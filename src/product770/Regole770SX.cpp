@@ -8,6 +8,7 @@
 #include "frame/LibHandleEvent.h"
 #include "frame/LibMessaggi.h"
 #include "masks/LibMaskApi.h"
+#include "product770/CreditiSXF24.h"
 #include "product770/Quadri770.h"
 
 #include <QStringList>
@@ -349,6 +350,10 @@ int RegoleQuadroSX(unsigned Msg, int wParam, int)
         return 0;
     case MSG_ON_SAVE_DB:
         ControlloQuadroSX();
+        return 0;
+    case MSG_ON_AFTER_SAVE_DB:
+        // only what reached the table is handed over: a save that failed never gets here
+        PassaCreditiSXaF24();
         return 0;
     case MSG_DORIPRESA:
         TotaliDaQuadroDI();

@@ -2,6 +2,7 @@
 // values typed into an open mask, the recalculation and the save run by the section's
 // handler, the values and messages that result.
 
+#include "F24Fixture.h"
 #include "Prodotto770Test.h"
 #include "database/DefinizioniSupport.h"
 #include "database/LibDBApi.h"
@@ -14,11 +15,14 @@
 #include "masks/LibMaskApi.h"
 #include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
+#include "masks/LibMaskValori.h"
 #include "masks/LibServiziMaschere.h"
+#include "product770/Prelievo770F24.h"
 #include "product770/Prg770.h"
 #include "product770/Quadri770.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -428,5 +432,51 @@ TEST_P(Regole770, SqPaymentRowsWithoutTaxCodeWarnOnce)
         avvisi();
         evento(GestioneQuadroSQ, MSG_ON_SAVE_DB);
         EXPECT_TRUE(avvisi().isEmpty());
+    });
+}
+
+// Leaving a payment's tax code looks it up in the F24 module's table when the module is
+// there; entering a payment's date bounds it.
+TEST_P(Regole770, SqTaxCodesAreLookedUpInTheF24TableAndDatesAreBounded)
+{
+    const QString assente = QStringLiteral("Codice tributo assente in tabella");
+    struct Caso {
+        const char* cosa;
+        bool f24;
+        int id;
+        const char* codice;
+        bool avviso;
+    };
+    const QList<Caso> casi{
+        {"without the F24 module every code passes", false, 114, "9999", false},
+        {"a code of the F24 table", true, 114, "1001", false},
+        {"a code missing from it", true, 114, "9999", true},
+        {"the last payment row too", true, 195, "1002", true},
+        {"an empty code is not looked up", true, 123, "", false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.cosa);
+        if (c.f24 && !F24Installata()) {
+            ASSERT_TRUE(f24test::InstallaF24());
+            esegui(TIstruzioneSQL(QStringLiteral("insert into ") + f24test::TRIBUTI + QStringLiteral(" (key1) values (?)"),
+                                  {QStringLiteral("1001")}));
+        }
+        sullaSezione(609, [&](TMaskForm&) {
+            avvisi();
+            SetAsStringByIdMask(c.id, QString::fromLatin1(c.codice), true);
+            evento(GestioneQuadroSQ, MSG_ON_EXIT, c.id);
+            using TAvvisi = QList<QPair<int, QString>>;
+            const TAvvisi attesi = c.avviso ? TAvvisi{{MSG_KIND_INFORMAZIONE, assente}} : TAvvisi{};
+            EXPECT_EQ(avvisi(), attesi);
+        });
+    }
+    sullaSezione(609, [&](TMaskForm&) {
+        for (int id : {116, 197}) {
+            evento(GestioneQuadroSQ, MSG_ON_ENTER, id);
+            double mn = 0, mx = 0;
+            GetMaskObj(id, true)->GetFloatRange(mn, mx);
+            EXPECT_DOUBLE_EQ(mn, DataToValore(QDate(2024, 1, 1))) << id;
+            EXPECT_DOUBLE_EQ(mx, DataToValore(QDate(2025, 12, 20))) << id;
+        }
     });
 }

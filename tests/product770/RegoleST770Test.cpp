@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -472,6 +473,23 @@ TEST_P(RegoleST770, CreditsTakeTheDeclarantsDetailRowsByCode)
         SetAsFloatByIdMask(110, 500, true);
         evento(GestioneQuadroSX, MSG_CALCOLO);
         EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(120, true), 0);
+
+        // a module other than 1: rows 4 and 37 stay as they are, the later rows are recomputed
+        QMap<int, double> primo;
+        for (int id : {119, 120, 121, 122, 136})
+            primo[id] = GetAsFloatByIdMask(id, true);
+        f.EditSelezione->setText(QStringLiteral("2"));
+        SetAsFloatByIdMask(109, 1000, true);
+        SetAsFloatByIdMask(132, 40, true);
+        SetAsFloatByIdMask(147, 30, true);
+        evento(GestioneQuadroSX, MSG_CALCOLO);
+        for (auto it = primo.cbegin(); it != primo.cend(); ++it)
+            EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(it.key(), true), it.value()) << "module 2, field " << it.key();
+        EXPECT_DOUBLE_EQ(GetAsFloatByIdMask(154, true), 37) << "module 2";
+        f.EditSelezione->setText(QStringLiteral("1"));
+        for (int id : {109, 132, 147})
+            SetAsFloatByIdMask(id, 0, true);
+        evento(GestioneQuadroSX, MSG_CALCOLO);
 
         // the warnings inform and the module is saved
         SetAsFloatByIdMask(111, 10, true);
