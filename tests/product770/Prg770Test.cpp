@@ -211,6 +211,8 @@ TEST_F(Prg770Test, CommandsWithoutTheirEntryAreDisabledWithTheReasonUntilInstall
     // the file's commands are installed by the program itself
     EXPECT_TRUE(voce(MENU_PRG_GENERAZIONE)->isEnabled());
     EXPECT_TRUE(voce(MENU_PRG_CONTROLLO_ENTRATEL)->isEnabled());
+    EXPECT_TRUE(voce(MENU_PRG_ST_DA_F24)->isEnabled());
+    EXPECT_TRUE(voce(MENU_PRG_SV_DA_F24)->isEnabled());
 
     // an unattended export that wrote nothing answers a failure, so the run ends with an error
     THandleEventParams p;

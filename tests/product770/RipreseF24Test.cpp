@@ -233,8 +233,8 @@ TEST_P(RipreseF24, StRowsAndModulesComeFromTheDeclarantsPaymentsOfTheYear)
                                            "stxxx014 from tbl_2025_st where key1 = ? order by key2"),
                             {CF});
     const TRighe attese{
-        {"1", "", "", "", "", "", "100E", ""},
-        {"2", "", "", "", "", "", "100E", ""},
+        {"1", "", "", "", "0", "0", "100E", ""},
+        {"2", "", "", "", "0", "0", "100E", ""},
         // by the code list within a payment: 1002 comes before 1004
         {"3", "1", "12", "2024", "100", "100", "1002", "18/03/2024"},
         {"4", "1", "03", "2024", "200,5", "200,5", "1004", "18/03/2024"},
@@ -282,7 +282,7 @@ TEST_P(RipreseF24, SvRowsComeFromTheLocalTaxLines)
     EXPECT_EQ(righe(QStringLiteral("select key2, svxxx001a, svxxx001b, svxxx002, svxxx007, svxxx011, svxxx014 "
                                    "from tbl_2025_sv where key1 = ? order by key2"),
                     {CF}),
-              (TRighe{{"1", "", "", "", "", "3847", ""},
+              (TRighe{{"1", "", "", "0", "0", "3847", ""},
                       {"2", "07", "2024", "7", "7", "3795", "16/07/2024"},
                       {"3", "06", "2024", "0", "0", "3845", "16/07/2024"},
                       {"4", "06", "2024", "12,34", "12,34", "3848", "16/07/2024"}}));
@@ -302,7 +302,7 @@ TEST_P(RipreseF24, SxCreditsAreHandedToTheF24CreditTable)
     ASSERT_TRUE(salvaCreditiSX(1500, 0, 300.1));
     EXPECT_EQ(avvisi(), (QList<QPair<int, QString>>{
                             {MSG_KIND_INFORMAZIONE,
-                             QStringLiteral("Crediti passati a F24:\nSX032002= 1500\nSX033002= 0\nSX034002= 300,1")}}));
+                             QStringLiteral("Crediti passati a F24:\r\nSX032002= 1500\r\nSX033002= 0\r\nSX034002= 300,1")}}));
     TRighe c = crediti();
     ASSERT_EQ(c.size(), 2);
     EXPECT_EQ(c[0].mid(0, 5), (QStringList{"6781", "1", "1500", "1500", ""}));
@@ -369,8 +369,8 @@ TEST_P(RipreseF24, SxCreditsAreHandedToTheF24CreditTable)
             EXPECT_EQ(a[0].first, MSG_KIND_ATTENZIONE);
             EXPECT_TRUE(a[0].second.startsWith(
                 QStringLiteral("Gli utilizzi dei crediti con CT: 6781 risultano BLOCCATI o utilizzati con data "
-                               "antecedente!!\n il nuovo valore è pari a: 1000\n mentre nell'archivio è presente: 2000\n"
-                               " risulta un utilizzo pari a: 1200\n \nSi consiglia")))
+                               "antecedente!!\r\n il nuovo valore è pari a: 1000\r\n mentre nell'archivio è presente: "
+                               "2000\r\n risulta un utilizzo pari a: 1200\r\n \r\nSi consiglia")))
                 << a[0].second.toStdString();
         }
         c = crediti();
