@@ -52,8 +52,17 @@ public:
         l->addRow(Animate1);
         l->addRow(QStringLiteral("Nome file ricevuta: "), Labelnomericevuta);
         l->addRow(QStringLiteral("Codice fiscale"), Labelcf);
-        setMinimumWidth(560);
+        // A long path must not squeeze the captions: it is shortened in the middle.
+        Labelnomericevuta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        resize(LARGHEZZA, sizeHint().height());
     }
+    void MostraNome(const QString& nome)
+    {
+        Labelnomericevuta->setToolTip(nome);
+        Labelnomericevuta->setText(
+            Labelnomericevuta->fontMetrics().elidedText(nome, Qt::ElideMiddle, LARGHEZZA * 3 / 4));
+    }
+    static constexpr int LARGHEZZA = 720;
     void Avvia() { Animate1->setRange(0, 0); }
     void Ferma()
     {
@@ -70,7 +79,7 @@ TFormGetProtocolloEntratel* FormCorrente = nullptr;
 void MostraNomeRicevuta(const QString& nome)
 {
     if (FormCorrente)
-        FormCorrente->Labelnomericevuta->setText(nome);
+        FormCorrente->MostraNome(nome);
 }
 
 void MostraCodiceFiscale(const QString& cf)

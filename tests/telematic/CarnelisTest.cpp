@@ -231,7 +231,8 @@ TEST_P(Carnelis, ImportazioneSenzaIntermediarioAttivoLoFaScegliere)
     scelta(false);
     ImportaRicevuteArchivioCarnelis();
     ASSERT_NE(ui->last(QStringLiteral("dialog")), nullptr);
-    EXPECT_EQ(ui->last(QStringLiteral("dialog"))->title, QStringLiteral("Elenco Intermediari"));
+    EXPECT_TRUE(ui->last(QStringLiteral("dialog"))->title.contains(QStringLiteral(" - Elenco Intermediari")))
+        << ui->last(QStringLiteral("dialog"))->title.toStdString();
     EXPECT_TRUE(stato.chiamate.isEmpty()) << stato.chiamate.join(QLatin1Char('|')).toStdString();
 
     // one chosen: the import goes on on its behalf

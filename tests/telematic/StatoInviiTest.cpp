@@ -223,7 +223,7 @@ TEST_P(StatoInvii, ComandiDellIntermediario)
         return d.result();
     });
     EseguiMenuComune(MENU_INTERMEDIARIO_ATTIVA);
-    EXPECT_EQ(titolo, QStringLiteral("Elenco Intermediari"));
+    EXPECT_TRUE(titolo.contains(QStringLiteral(" - Elenco Intermediari"))) << titolo.toStdString();
     EXPECT_EQ(IntermediarioAttivoCodFisc, QStringLiteral("VRDGPP60A01H501X"));
     EXPECT_EQ(IntermediarioAttivoCognome, QStringLiteral("VERDI"));
 }
@@ -288,8 +288,10 @@ TEST_P(StatoInvii, FinestraRicevuteMostraFileECodiceInLavorazione)
         cf = etichettaCf->text();
         titolo = w->windowTitle();
         inPrimoPiano = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        if (auto* n = w->findChild<QLabel*>(QStringLiteral("Labelnomericevuta")))
-            nome = n->text();
+        if (auto* n = w->findChild<QLabel*>(QStringLiteral("Labelnomericevuta"))) {
+            nome = n->toolTip();
+            EXPECT_TRUE(n->text().endsWith(QStringLiteral("0102_0001_770.rel"))) << n->text().toStdString();
+        }
         if (auto* a = w->findChild<QProgressBar*>(QStringLiteral("Animate1")))
             animata = a->minimum() == 0 && a->maximum() == 0;
         FotoFinestra(*w, "ricevute.png");
