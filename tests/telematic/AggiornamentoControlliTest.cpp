@@ -23,7 +23,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -342,6 +344,7 @@ TEST_P(AggiornamentoControlli, FinestraConDettaglioLocaleEDisponibile)
     };
     QStringList locale, disponibile, localeDopo, riga, rigaDopo;
     QString stato;
+    bool apertaDurante = false;
     ui->dialogScripts.push_back([&](QDialog& d) {
         d.show();
         auto* lista = d.findChild<QTreeWidget*>(QStringLiteral("Elenco controlli telematici"));
@@ -360,6 +363,11 @@ TEST_P(AggiornamentoControlli, FinestraConDettaglioLocaleEDisponibile)
         for (const char* barra : {"Aggiornamenti", "Altro"})
             EXPECT_NE(d.findChild<QGroupBox*>(QString::fromLatin1(barra)), nullptr) << barra;
         FotoFinestra(d, "aggiornamento-controlli.png");
+        // closing while the update runs is refused: the update still writes to the window
+        QTimer::singleShot(0, &d, [&d, &apertaDurante] {
+            d.reject();
+            apertaDurante = d.isVisible();
+        });
         d.findChild<QPushButton*>(QStringLiteral("Aggiorna"))->click();
         for (int c = 0; c < 4; ++c)
             rigaDopo << lista->topLevelItem(0)->text(c);
@@ -382,6 +390,10 @@ TEST_P(AggiornamentoControlli, FinestraConDettaglioLocaleEDisponibile)
     EXPECT_EQ(localeDopo.value(3), QStringLiteral("ctrl770v10.jar"));
     EXPECT_EQ(localeDopo.value(4), QStringLiteral("03/02/2025 10:30"));
     EXPECT_EQ(localeDopo.value(5), QStringLiteral("10"));
+    EXPECT_TRUE(apertaDurante);
+    EXPECT_TRUE(std::any_of(ui->shown.begin(), ui->shown.end(), [](const auto& s) {
+        return s.text == QLatin1String("Attendere completamento operazioni");
+    }));
     ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
     EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("Aggiornamento controlli telematici completato"));
 }
