@@ -13,16 +13,22 @@
 #include "platform/UiService.h"
 #include "telematic/ControlloTelematico.h"
 
+#include <QCoreApplication>
+#include <climits>
 #include <QDate>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -310,6 +316,72 @@ QString UrlGestioneControlliTelematici()
     return url.resolved(QUrl(QStringLiteral("/uptxt/GestioneControlliTelematici.txt"))).toString();
 }
 
+QString DataControlloVideo(const QString& AAAAMMGG)
+{
+    const QString d = AAAAMMGG.trimmed();
+    if (d.isEmpty())
+        return QString();
+    return d.mid(6, 2) + QLatin1Char('/') + d.mid(4, 2) + QLatin1Char('/') + d.left(4);
+}
+
+QString OraControlloVideo(const QString& Ora)
+{
+    QString o = Ora.trimmed();
+    if (o.size() > 4)
+        o.insert(4, QLatin1Char(':'));
+    if (o.size() > 2)
+        o.insert(2, QLatin1Char(':'));
+    return o;
+}
+
+TDettaglioControllo DettaglioLocale(const QString& Codice, const QVector<TRigaControlli>& Tabella)
+{
+    TDettaglioControllo d;
+    const TRigaControlli* r = RigaTabella(Tabella, Codice);
+    if (!r)
+        return d;
+    d.Descrizione = r->descrizione;
+    d.Classe = r->classevisualizza;
+    d.ClasseControllo = r->classecontrollo;
+    d.NomeFileJar = r->nomejar;
+    const QString data = DataControlloVideo(r->datapubblica.left(8));
+    const QString ora = OraControlloVideo(r->datapubblica.mid(8));
+    d.DataPubblicazione = ora.isEmpty() ? data : data + QLatin1Char(' ') + ora;
+    d.DataVersione = DataControlloVideo(r->dataversione);
+    d.Versione = r->versione;
+    return d;
+}
+
+TDettaglioControllo DettaglioDisponibile(const QString& Codice, const QStringList& RigheControlli,
+                                         const QStringList& RigheIndice)
+{
+    TDettaglioControllo d;
+    TRecordControllo c;
+    if (GetRecordControllo(Codice, RigheControlli, c)) {
+        d.Descrizione = c.Descrizione;
+        d.Classe = c.MainDiagnostico;
+        d.ClasseControllo = c.MainControllo;
+        QStringList nomi;
+        for (const QString& n : {c.NomeFileJar1, c.NomeFileJar2})
+            if (!n.isEmpty())
+                nomi << n;
+        d.NomeFileJar = nomi.join(QLatin1Char(';'));
+    }
+    TRecordIndice i;
+    if (GetRecordIndice(Codice, RigheIndice, i)) {
+        QStringList nomi;
+        for (const QString& n : {i.NomeFileJar1, i.NomeFileJar2})
+            if (!n.isEmpty())
+                nomi << n;
+        d.NomeFileJar = nomi.join(QLatin1Char(';'));
+        d.DataPubblicazione = DataControlloVideo(i.DataPubblicazione) + QLatin1Char(' ')
+                              + OraControlloVideo(i.OraPubblicazione);
+        d.DataVersione = DataControlloVideo(i.DataVersione);
+        d.Versione = i.Versione;
+    }
+    return d;
+}
+
 // ---------------------------------------------------------------- the update
 
 bool TAggiornamentoControlli::ScaricaAgenzia(const QString& url, QStringList& righe, QString& copia, bool silenzioso)
@@ -320,6 +392,8 @@ bool TAggiornamentoControlli::ScaricaAgenzia(const QString& url, QStringList& ri
         return false;
     copia = CartellaControlli() + QFileInfo(nomeLocale).completeBaseName() + QStringLiteral(".txt");
     QFile::remove(copia);
+    if (MostraStato)
+        MostraStato(QStringLiteral("Download file \"") + QFileInfo(copia).fileName() + QStringLiteral("\" in corso..."));
     if (!GetInetFileURL(url, copia, {}, {SITO_AGENZIA}))
         return false;
     QFile f(copia);
@@ -378,6 +452,8 @@ bool TAggiornamentoControlli::LoadInfo(bool Silenzioso, bool Dimensioni)
         return false;
     if (!ScaricaAgenzia(linkIndice, RigheIndice, FileIndice, Silenzioso) && Silenzioso)
         return false;
+    if (MostraStato)
+        MostraStato(QString());
 
     const QVector<TRigaControlli> tabella = LeggiTabellaControlli();
     for (const QString& riga : RigheControlli) {
@@ -400,8 +476,40 @@ bool TAggiornamentoControlli::LoadInfo(bool Silenzioso, bool Dimensioni)
     return true;
 }
 
-bool TAggiornamentoControlli::AggiornaModulo(TVoce& voce, const std::function<bool(const QString& Url)>& continua)
+void TAggiornamentoControlli::Cambiata(int indice)
 {
+    if (VoceCambiata)
+        VoceCambiata(indice);
+}
+
+int TAggiornamentoControlli::ProgressoDownload(int Indice, const QString& NomeFile, qint64 Ricevuti, qint64 Totale)
+{
+    if (Indice < 0 || Indice >= Voci.size())
+        return StopRichiesto ? -1 : 0;
+    TVoce& voce = Voci[Indice];
+    const QString quotato = QStringLiteral("Download file: \"") + NomeFile + QStringLiteral("\"");
+    const int percentuale = CalcolaPercentuale(int(qMin<qint64>(Totale, INT_MAX)), int(qMin<qint64>(Ricevuti, INT_MAX)));
+    if (Totale > 0 && percentuale > m_ultimaPercentuale) {
+        m_ultimaPercentuale = percentuale;
+        voce.Stato = quotato + QLatin1Char(' ') + IntToStr(percentuale) + QLatin1Char('%')
+                     + QStringLiteral(" - Dimensione: ") + FormattaDimensione(quint32(qMin<qint64>(Totale, UINT_MAX)))
+                     + QStringLiteral(" - Ricevuti: ") + FormattaDimensione(quint32(qMin<qint64>(Ricevuti, UINT_MAX)));
+        Cambiata(Indice);
+    }
+    // Repainting and yielding on every call would slow a fast download down.
+    if (++m_chiamateProgresso % 500 == 0 && ElaboraEventi)
+        ElaboraEventi();
+    if (StopRichiesto) {
+        voce.Stato = quotato + QStringLiteral(" Interrotto");
+        Cambiata(Indice);
+        return -1;
+    }
+    return 0;
+}
+
+bool TAggiornamentoControlli::AggiornaModulo(int indice, const std::function<bool(const QString& Url)>& continua)
+{
+    TVoce& voce = Voci[indice];
     TRecordControllo c;
     if (!GetRecordControllo(voce.Codice, RigheControlli, c))
         return true;
@@ -433,23 +541,32 @@ bool TAggiornamentoControlli::AggiornaModulo(TVoce& voce, const std::function<bo
         if (nome.isEmpty()) {
             scarta();
             voce.Stato = nonDisponibile;
+            Cambiata(indice);
             return true;
         }
         const QString temporaneo = CartellaControlli() + nome + SUFFISSO_SCARICO;
         temporanei << temporaneo;
         QFile::remove(temporaneo);
+        if (VoceCorrente)
+            VoceCorrente(indice);
+        m_ultimaPercentuale = -1;
+        m_chiamateProgresso = 0;
         const bool scaricato = GetInetFileURL(
             l, temporaneo,
-            [this, &voce, nome](const QString&, int ricevuti, int totale) {
-                if (totale > 0)
-                    voce.Stato = QStringLiteral("Download file: \"") + nome + QStringLiteral("\" ")
-                                 + IntToStr(qint64(ricevuti) * 100 / totale) + QLatin1Char('%');
-                return StopRichiesto ? -1 : 0;
+            [this, indice, nome](const QString&, int ricevuti, int totale) {
+                return ProgressoDownload(indice, nome, ricevuti, totale);
             },
             {SITO_AGENZIA});
+        if (StopRichiesto) {
+            scarta();
+            voce.Stato = QStringLiteral("Download file: \"") + nome + QStringLiteral("\" Interrotto");
+            Cambiata(indice);
+            return false;
+        }
         if (!scaricato || !CheckValidFileJar(temporaneo)) {
             scarta();
             voce.Stato = nonDisponibile;
+            Cambiata(indice);
             if (!scaricato && continua && !continua(l))
                 return false;
             return true;
@@ -472,6 +589,7 @@ bool TAggiornamentoControlli::AggiornaModulo(TVoce& voce, const std::function<bo
         if (!QFile::rename(temporanei.at(k), finale)) {
             scarta();
             voce.Stato = nonDisponibile;
+            Cambiata(indice);
             return true;
         }
     }
@@ -510,6 +628,7 @@ bool TAggiornamentoControlli::AggiornaModulo(TVoce& voce, const std::function<bo
     }
     voce.Stato = QStringLiteral("Download completato ") + elencoNomi;
     voce.DaAggiornare = false;
+    Cambiata(indice);
     return true;
 }
 
@@ -521,14 +640,20 @@ bool TAggiornamentoControlli::AggiornaControlliTelematici(const std::function<bo
     InCorso = true;
     bool completo = true;
     try {
-        for (TVoce& v : Voci)
-            v.Stato.clear();
-        for (TVoce& v : Voci) {
+        for (int k = 0; k < Voci.size(); ++k) {
+            Voci[k].Stato.clear();
+            Cambiata(k);
+        }
+        for (int k = 0; k < Voci.size(); ++k) {
+            if (VoceCorrente)
+                VoceCorrente(k);
+            if (ElaboraEventi)
+                ElaboraEventi();
             if (StopRichiesto) {
                 completo = false;
                 break;
             }
-            if (v.DaAggiornare && !AggiornaModulo(v, Continua)) {
+            if (Voci[k].DaAggiornare && !AggiornaModulo(k, Continua)) {
                 completo = false;
                 break;
             }
@@ -600,32 +725,119 @@ public:
         setObjectName(QStringLiteral("TAggCtrlTelemForm"));
         setWindowTitle(QStringLiteral("Aggiornamento controlli telematici"));
         auto* l = new QVBoxLayout(this);
-        Lista = new QTreeWidget(this);
-        Lista->setObjectName(QStringLiteral("Elenco controlli telematici"));
-        Lista->setRootIsDecorated(false);
-        Lista->setHeaderLabels({QStringLiteral("Codice"), QStringLiteral("Descrizione"),
-                                QStringLiteral("Da aggiornare"), QStringLiteral("Stato")});
-        l->addWidget(Lista);
-        auto* bottoni = new QHBoxLayout;
-        auto bottone = [&](const QString& testo, auto azione) {
+
+        auto* barre = new QHBoxLayout;
+        auto barra = [&](const QString& titolo) {
+            auto* g = new QGroupBox(titolo, this);
+            g->setObjectName(titolo);
+            auto* h = new QHBoxLayout(g);
+            h->setContentsMargins(6, 2, 6, 4);
+            barre->addWidget(g);
+            return h;
+        };
+        auto bottone = [&](QHBoxLayout* h, const QString& testo, auto azione) {
             auto* b = new QPushButton(testo, this);
             b->setObjectName(testo);
             connect(b, &QPushButton::clicked, this, azione);
-            bottoni->addWidget(b);
+            h->addWidget(b);
             return b;
         };
-        bottone(QStringLiteral("Verifica"), [this] { Verifica(); });
-        Aggiorna = bottone(QStringLiteral("Aggiorna"), [this] { AggiornaOInterrompi(); });
-        bottone(QStringLiteral("Elimina controllo"), [this] { Elimina(); });
-        auto* riscarica = bottone(QStringLiteral("Riscarica controlli"), [this] { Riscarica(); });
+        QHBoxLayout* aggiornamenti = barra(QStringLiteral("Aggiornamenti"));
+        bottone(aggiornamenti, QStringLiteral("Verifica"), [this] { Verifica(); });
+        Aggiorna = bottone(aggiornamenti, QStringLiteral("Aggiorna"), [this] { AggiornaOInterrompi(); });
+        QHBoxLayout* altro = barra(QStringLiteral("Altro"));
+        bottone(altro, QStringLiteral("Apri file controlli"), [this] { Apri(m_a.FileControlli); });
+        bottone(altro, QStringLiteral("Apri file indice"), [this] { Apri(m_a.FileIndice); });
+        bottone(altro, QStringLiteral("Elimina controllo"), [this] { Elimina(); });
+        bottone(altro, QStringLiteral("Apri cartella controlli"), [] { RunShellOpen(CartellaControlli()); });
+        auto* riscarica = bottone(altro, QStringLiteral("Riscarica controlli"), [this] { Riscarica(); });
         riscarica->setToolTip(QStringLiteral("Riscarica tutti i controlli"));
-        bottone(QStringLiteral("Apri file controlli"), [this] { Apri(m_a.FileControlli); });
-        bottone(QStringLiteral("Apri file indice"), [this] { Apri(m_a.FileIndice); });
-        bottone(QStringLiteral("Apri cartella controlli"), [] { RunShellOpen(CartellaControlli()); });
-        l->addLayout(bottoni);
+        barre->addStretch();
+        l->addLayout(barre);
+
+        Lista = new QTreeWidget(this);
+        Lista->setObjectName(QStringLiteral("Elenco controlli telematici"));
+        Lista->setRootIsDecorated(false);
+        Lista->setUniformRowHeights(true);
+        Lista->setAlternatingRowColors(true);
+        Lista->setHeaderLabels({QStringLiteral("Codice"), QStringLiteral("Descrizione"),
+                                QStringLiteral("Da aggiornare"), QStringLiteral("Stato")});
+        Lista->setColumnWidth(0, 90);
+        Lista->setColumnWidth(1, 300);
+        Lista->setColumnWidth(2, 100);
+        connect(Lista, &QTreeWidget::currentItemChanged, this, [this] { AggiornaDettaglio(); });
+        l->addWidget(Lista, 1);
+
+        auto* dettaglio = new QGroupBox(QStringLiteral("Dettaglio controllo telematico"), this);
+        dettaglio->setObjectName(QStringLiteral("Dettaglio controllo telematico"));
+        auto* pannelli = new QHBoxLayout(dettaglio);
+        Locale = Pannello(QStringLiteral("Locale"), pannelli);
+        Disponibile = Pannello(QStringLiteral("Dsiponibile"), pannelli);
+        l->addWidget(dettaglio);
+
+        auto* barraStato = new QStatusBar(this);
+        barraStato->setSizeGripEnabled(false);
         Stato = new QLabel(this);
-        l->addWidget(Stato);
-        resize(800, 500);
+        Stato->setObjectName(QStringLiteral("Stato"));
+        barraStato->addWidget(Stato, 1);
+        l->addWidget(barraStato);
+
+        m_a.VoceCorrente = [this](int k) {
+            if (QTreeWidgetItem* i = Lista->topLevelItem(k))
+                Lista->setCurrentItem(i);
+        };
+        m_a.VoceCambiata = [this](int k) { MostraVoce(k); };
+        m_a.ElaboraEventi = [] { QCoreApplication::processEvents(); };
+        m_a.MostraStato = [this](const QString& testo) {
+            Stato->setText(testo);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        resize(980, 620);
+    }
+
+    // The seven read-only boxes of one side of the detail.
+    struct TPannello {
+        QLineEdit* Descrizione;
+        QLineEdit* ClasseControllo;
+        QLineEdit* Classe;
+        QLineEdit* NomeFileJar;
+        QLineEdit* DataPubblicazione;
+        QLineEdit* Versione;
+        QLineEdit* DataVersione;
+        void Mostra(const TDettaglioControllo& d) const
+        {
+            Descrizione->setText(d.Descrizione);
+            ClasseControllo->setText(d.ClasseControllo);
+            Classe->setText(d.Classe);
+            NomeFileJar->setText(d.NomeFileJar);
+            DataPubblicazione->setText(d.DataPubblicazione);
+            Versione->setText(d.Versione);
+            DataVersione->setText(d.DataVersione);
+        }
+    };
+
+    TPannello Pannello(const QString& titolo, QHBoxLayout* dove)
+    {
+        auto* g = new QGroupBox(titolo, this);
+        g->setObjectName(titolo);
+        auto* f = new QFormLayout(g);
+        auto casella = [&](const QString& etichetta) {
+            auto* e = new QLineEdit(g);
+            e->setObjectName(etichetta);
+            e->setReadOnly(true);
+            f->addRow(etichetta, e);
+            return e;
+        };
+        TPannello p;
+        p.Descrizione = casella(QStringLiteral("Descrizione:"));
+        p.ClasseControllo = casella(QStringLiteral("Classe di controllo:"));
+        p.Classe = casella(QStringLiteral("Classe:"));
+        p.NomeFileJar = casella(QStringLiteral("Nome file Jar:"));
+        p.DataPubblicazione = casella(QStringLiteral("Data pubb.:"));
+        p.Versione = casella(QStringLiteral("Versione:"));
+        p.DataVersione = casella(QStringLiteral("Data ver."));
+        dove->addWidget(g, 1);
+        return p;
     }
 
     static void Apri(const QString& file)
@@ -633,12 +845,19 @@ public:
         if (!file.isEmpty() && QFileInfo::exists(file))
             RunShellOpen(file);
     }
+    bool Occupato() const
+    {
+        if (!m_a.InCorso)
+            return false;
+        ViewMessaggioTesto(QStringLiteral("Attendere completamento operazioni"), QString(), MSG_KIND_INFORMAZIONE);
+        return true;
+    }
     void Verifica()
     {
-        if (m_a.InCorso) {
-            ViewMessaggioTesto(QStringLiteral("Attendere completamento operazioni"), QString(), MSG_KIND_INFORMAZIONE);
+        if (Occupato())
             return;
-        }
+        Lista->clear();
+        Stato->setText(QStringLiteral("Download file gestione controlli telematici in corso..."));
         try {
             m_a.LoadInfo();
         } catch (...) {
@@ -649,12 +868,43 @@ public:
     void Mostra()
     {
         Lista->clear();
-        for (const auto& v : m_a.Voci)
-            new QTreeWidgetItem(Lista, {v.Codice, v.Descrizione, v.DaAggiornare ? QStringLiteral("Si") : QString(),
-                                        v.Stato});
-        if (Lista->topLevelItemCount() > 0)
+        for (int k = 0; k < m_a.Voci.size(); ++k) {
+            new QTreeWidgetItem(Lista);
+            MostraVoce(k);
+        }
+        if (Lista->topLevelItemCount() > 0) {
+            Lista->setFocus();
             Lista->setCurrentItem(Lista->topLevelItem(0));
+        } else {
+            AggiornaDettaglio();
+        }
         Stato->setText(QStringLiteral("Totale controlli: ") + IntToStr(Lista->topLevelItemCount()));
+    }
+    void MostraVoce(int k)
+    {
+        QTreeWidgetItem* i = Lista->topLevelItem(k);
+        if (!i || k >= m_a.Voci.size())
+            return;
+        const auto& v = m_a.Voci.at(k);
+        i->setText(0, v.Codice);
+        i->setText(1, v.Descrizione);
+        i->setText(2, v.DaAggiornare ? QStringLiteral("Si") : QString());
+        i->setText(3, v.Stato);
+    }
+    void AggiornaDettaglio()
+    {
+        try {
+            Locale.Mostra({});
+            Disponibile.Mostra({});
+            QTreeWidgetItem* i = Lista->currentItem();
+            if (!i)
+                return;
+            const QString codice = i->text(0);
+            Disponibile.Mostra(DettaglioDisponibile(codice, m_a.RigheControlli, m_a.RigheIndice));
+            Locale.Mostra(DettaglioLocale(codice, LeggiTabellaControlli()));
+        } catch (...) {
+            LogEccezione(QStringLiteral("AggiornaDettaglio"));
+        }
     }
     void AggiornaOInterrompi()
     {
@@ -677,13 +927,17 @@ public:
                    == MR_YES;
         });
         Aggiorna->setText(QStringLiteral("Aggiorna"));
-        Mostra();
+        for (int k = 0; k < m_a.Voci.size(); ++k)
+            MostraVoce(k);
+        AggiornaDettaglio();
         if (completo)
             ViewMessaggioTesto(QStringLiteral("Aggiornamento controlli telematici completato"), QString(),
                                MSG_KIND_INFORMAZIONE);
     }
     void Elimina()
     {
+        if (Occupato())
+            return;
         QTreeWidgetItem* i = Lista->currentItem();
         if (!i)
             return;
@@ -698,10 +952,8 @@ public:
     }
     void Riscarica()
     {
-        if (m_a.InCorso) {
-            ViewMessaggioTesto(QStringLiteral("Attendere completamento operazioni"), QString(), MSG_KIND_INFORMAZIONE);
+        if (Occupato())
             return;
-        }
         if (ViewQueryMessaggioRigheSemplice({QStringLiteral("Attenzione: verranno riscaricati tutti i controlli telematici."),
                                              QString(), QStringLiteral("Procedere con l'operazione?")},
                                             QString(), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_NO)
@@ -714,6 +966,15 @@ public:
     QTreeWidget* Lista;
     QPushButton* Aggiorna;
     QLabel* Stato;
+    TPannello Locale{};
+    TPannello Disponibile{};
+
+    // The window is closed only once the update has stopped: its rows are written to.
+    void reject() override
+    {
+        if (!Occupato())
+            QDialog::reject();
+    }
 
 protected:
     void showEvent(QShowEvent* e) override

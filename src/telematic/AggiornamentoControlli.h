@@ -69,6 +69,24 @@ QVector<TRigaControlli> LeggiTabellaControlli();
 bool ControlloDaAggiornare(const TRecordControllo& Controllo, const TRecordIndice& Indice,
                            const QVector<TRigaControlli>& Tabella, bool Dimensioni);
 
+// The boxes of one side of the window's detail: "Locale" from the table row,
+// "Dsiponibile" from the agency's files. Dates as dd/mm/yyyy, times as hh:mm.
+struct TDettaglioControllo {
+    QString Descrizione;
+    QString ClasseControllo;
+    QString Classe;
+    QString NomeFileJar;
+    QString DataPubblicazione;
+    QString Versione;
+    QString DataVersione;
+};
+TDettaglioControllo DettaglioLocale(const QString& Codice, const QVector<TRigaControlli>& Tabella);
+TDettaglioControllo DettaglioDisponibile(const QString& Codice, const QStringList& RigheControlli,
+                                         const QStringList& RigheIndice);
+// "yyyymmdd" as "dd/mm/yyyy" (empty stays empty); "hhmm[ss]" as "hh:mm[:ss]".
+QString DataControlloVideo(const QString& AAAAMMGG);
+QString OraControlloVideo(const QString& Ora);
+
 // The management file's address on the update server; empty when none is configured.
 QString UrlGestioneControlliTelematici();
 
@@ -102,10 +120,26 @@ public:
     QString FileIndice;
     bool StopRichiesto = false;
     bool InCorso = false;
+    // Told when the update moves to a row (its index) and whenever that row's "Stato"
+    // changes, so that a window can follow.
+    std::function<void(int Indice)> VoceCorrente;
+    std::function<void(int Indice)> VoceCambiata;
+    // Lets the window handle its events while a download runs (every 500 progress
+    // calls), which is where a stop request is pressed.
+    std::function<void()> ElaboraEventi;
+    // The loading's progress texts for a status bar.
+    std::function<void(const QString& Testo)> MostraStato;
+
+    // The download's progress on the row: its "Stato" shows the percentage each time it
+    // grows. -1 once a stop was requested (the row then says "Interrotto"), else 0.
+    int ProgressoDownload(int Indice, const QString& NomeFile, qint64 Ricevuti, qint64 Totale);
 
 private:
     bool ScaricaAgenzia(const QString& url, QStringList& righe, QString& copia, bool silenzioso);
-    bool AggiornaModulo(TVoce& voce, const std::function<bool(const QString& Url)>& continua);
+    bool AggiornaModulo(int indice, const std::function<bool(const QString& Url)>& continua);
+    void Cambiata(int indice);
+    int m_ultimaPercentuale = -1;
+    int m_chiamateProgresso = 0;
 };
 
 // Start-up: offers the update when a module is out of date.

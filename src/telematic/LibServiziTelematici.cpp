@@ -4,19 +4,24 @@
 #include "mainwindow/LibMenuComune.h"
 #include "telematic/AggiornamentoControlli.h"
 #include "telematic/LettereImpegno.h"
+#include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/LibFileTelematicoForm.h"
 #include "telematic/LibRegTelForm.h"
 #include "telematic/LinkCarnelis.h"
 #include "telematic/RicevuteTelematiche.h"
+#include "telematic/StatoInvii.h"
 
 void InstallaServiziTelematici()
 {
+    InstallaComandoComune(MENU_INTERMEDIARIO_INFO, [] { ApriMaskFormIntermediario(); });
+    InstallaComandoComune(MENU_INTERMEDIARIO_ATTIVA, [] { AttivaIntermediario(); });
     InstallaComandoComune(MENU_REGISTRO_TELEMATICO, [] { RegistroTelematico(); });
     InstallaComandoComune(MENU_VISUALIZZATORE_TELEMATICO, [] { OpenDisplayTelematicoForm(); });
     InstallaComandoComune(MENU_STAMPA_FILE_TELEMATICO, [] { StampaFileTelematico(); });
     InstallaComandoComune(MENU_UNIONE_TELEMATICI, [] { UnisciFilesTelematici(); });
     InstallaComandoComune(MENU_FIRMA_DICHIARAZIONE, [] { FirmaAutomatica(); });
     InstallaComandoComune(MENU_LETTERA_IMPEGNO, [] { StampaLettereImpegno(); });
+    InstallaComandoComune(MENU_STATO_INVII, [] { OpenFormInvii(); });
     InstallaComandoComune(MENU_ACQUISISCI_RICEVUTE, [] { ElaboraRicevuteEntratel(); });
     InstallaComandoComune(MENU_RICEVUTE_CARNELIS, [] { ImportaRicevuteArchivioCarnelis(); });
     InstallaComandoComune(MENU_LOGIN_CARNELIS, [] { LoginCarnelis(); });

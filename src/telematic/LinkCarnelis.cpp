@@ -445,10 +445,10 @@ void SincronizzaForniture()
 
 void ImportaRicevuteArchivioCarnelis()
 {
-    if (IntermediarioAttivoCodFisc.isEmpty()) {
-        ViewMessaggioTesto(QStringLiteral("Nessun intermediario attivo"), QString(), MSG_KIND_INFORMAZIONE);
+    if (IntermediarioAttivoCodFisc.isEmpty())
+        AttivaIntermediario();
+    if (IntermediarioAttivoCodFisc.isEmpty())
         return;
-    }
     CreaInterfacciaCarnelis();
     QString utente;
     QString password;

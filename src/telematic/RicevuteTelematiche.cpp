@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
+#include <QProgressBar>
 
 namespace {
 
@@ -40,11 +41,37 @@ public:
         grassetto.setBold(true);
         Labelnomericevuta->setFont(grassetto);
         Labelcf->setFont(grassetto);
+        Labelnomericevuta->setObjectName(QStringLiteral("Labelnomericevuta"));
+        Labelcf->setObjectName(QStringLiteral("Labelcf"));
+        // The moving bar that tells the operator the scan is alive.
+        Animate1 = new QProgressBar(this);
+        Animate1->setObjectName(QStringLiteral("Animate1"));
+        Animate1->setTextVisible(false);
+        Animate1->setRange(0, 1);
+        Animate1->setValue(0);
+        l->addRow(Animate1);
         l->addRow(QStringLiteral("Nome file ricevuta: "), Labelnomericevuta);
         l->addRow(QStringLiteral("Codice fiscale"), Labelcf);
+        // A long path must not squeeze the captions: it is shortened in the middle.
+        Labelnomericevuta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        resize(LARGHEZZA, sizeHint().height());
+    }
+    void MostraNome(const QString& nome)
+    {
+        Labelnomericevuta->setToolTip(nome);
+        Labelnomericevuta->setText(
+            Labelnomericevuta->fontMetrics().elidedText(nome, Qt::ElideMiddle, LARGHEZZA * 3 / 4));
+    }
+    static constexpr int LARGHEZZA = 720;
+    void Avvia() { Animate1->setRange(0, 0); }
+    void Ferma()
+    {
+        Animate1->setRange(0, 1);
+        Animate1->setValue(1);
     }
     QLabel* Labelnomericevuta;
     QLabel* Labelcf;
+    QProgressBar* Animate1;
 };
 
 TFormGetProtocolloEntratel* FormCorrente = nullptr;
@@ -52,7 +79,7 @@ TFormGetProtocolloEntratel* FormCorrente = nullptr;
 void MostraNomeRicevuta(const QString& nome)
 {
     if (FormCorrente)
-        FormCorrente->Labelnomericevuta->setText(nome);
+        FormCorrente->MostraNome(nome);
 }
 
 void MostraCodiceFiscale(const QString& cf)
@@ -346,6 +373,7 @@ void ElaboraRicevuteEntratel()
             form = std::make_unique<TFormGetProtocolloEntratel>();
             FormCorrente = form.get();
             form->show();
+            form->Avvia();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
         try {
@@ -353,6 +381,8 @@ void ElaboraRicevuteEntratel()
         } catch (...) {
             LogEccezione(QStringLiteral("ElaboraRicevuteEntratel"));
         }
+        if (form)
+            form->Ferma();
         FormCorrente = nullptr;
     }
     const TContatoriRicevute& c = ContatoriRicevute();

@@ -1,6 +1,7 @@
 // Control-module updates: the agency's line syntax, versions, local names, and an
 // update served by an HTTP server on loopback, on both engines, including downloads
-// that fail half-way or bring an error page.
+// that fail half-way or bring an error page; the row's progress and a stop; the window
+// with its detail panels (saved as a picture with DZ_FOTO_CARTELLA).
 
 #include "GiroTelematicoSupport.h"
 
@@ -10,11 +11,21 @@
 #include "telematic/AggiornamentoControlli.h"
 #include "telematic/ControlloTelematico.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -244,4 +255,145 @@ TEST_P(AggiornamentoControlli, ControlloAllAvvio)
     PrgConf.AppInfo.SiglaTel.clear();
     CheckAggiornamentoControlliTelematici();
     EXPECT_TRUE(server.richieste.isEmpty());
+}
+
+TEST(DettaglioControlli, DateEOreDelDettaglio)
+{
+    for (const auto& [data, video] : {std::pair{"20250203", "03/02/2025"}, std::pair{"", ""}})
+        EXPECT_EQ(DataControlloVideo(QString::fromLatin1(data)), QString::fromLatin1(video)) << data;
+    for (const auto& [ora, video] : {std::pair{"1030", "10:30"}, std::pair{"103015", "10:30:15"}, std::pair{"9", "9"},
+                                     std::pair{"", ""}})
+        EXPECT_EQ(OraControlloVideo(QString::fromLatin1(ora)), QString::fromLatin1(video)) << ora;
+}
+
+TEST_P(AggiornamentoControlli, ProgressoPerRigaEInterruzione)
+{
+    installaModuloProva(QStringLiteral("ctrl770v9.jar"));
+    const QString cartella = PrgConf.Dirs.ControlliTelematici;
+    // an archive large enough to arrive in many pieces
+    QByteArray grande = Leggi(ModuloProvaCompilato() + QStringLiteral("ctrl770.jar"));
+    grande += QByteArray(600 * 1024, '\0');
+    server.corpi[QStringLiteral("/jar/ctrl770v10.jar")] = grande;
+
+    // the operator stops the update as soon as the first percentage shows
+    {
+        TAggiornamentoControlli a;
+        ASSERT_TRUE(a.LoadInfo());
+        a.VoceCambiata = [&a](int k) {
+            if (a.Voci[k].Stato.contains(QLatin1Char('%')))
+                a.StopRichiesto = true;
+        };
+        EXPECT_FALSE(a.AggiornaControlliTelematici());
+        EXPECT_EQ(a.Voci[0].Stato, QStringLiteral("Download file: \"ctrl770v10.jar\" Interrotto"));
+        EXPECT_TRUE(a.Voci[0].DaAggiornare);
+        EXPECT_FALSE(a.InCorso);
+        EXPECT_FALSE(a.StopRichiesto);
+        EXPECT_TRUE(QFile::exists(cartella + QStringLiteral("ctrl770v9.jar")));
+        EXPECT_EQ(QDir(cartella).entryList({QStringLiteral("*.scarico")}, QDir::Files), QStringList());
+        EXPECT_EQ(colonna("versione"), QStringLiteral("9"));
+    }
+
+    // left to run: the row shows every new percentage with the sizes, then the result
+    TAggiornamentoControlli a;
+    ASSERT_TRUE(a.LoadInfo());
+    QStringList stati;
+    QList<int> righe;
+    int eventi = 0;
+    a.VoceCambiata = [&](int k) { stati << a.Voci[k].Stato; };
+    a.VoceCorrente = [&](int k) { righe << k; };
+    a.ElaboraEventi = [&eventi] { ++eventi; };
+    ASSERT_TRUE(a.AggiornaControlliTelematici());
+    EXPECT_TRUE(righe.contains(0));
+    EXPECT_GE(eventi, 2) << "once per row, and while a long download runs";
+    ASSERT_GE(stati.size(), 4) << stati.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(stati.last(), QStringLiteral("Download completato ctrl770v10.jar"));
+    const QRegularExpression forma(
+        QStringLiteral("^Download file: \"ctrl770v10\\.jar\" (\\d+)% - Dimensione: (\\S+ KB) - Ricevuti: (\\S+ (KB|bytes))$"));
+    int precedente = -1;
+    int mostrate = 0;
+    for (const QString& s : stati) {
+        const QRegularExpressionMatch m = forma.match(s);
+        if (!m.hasMatch())
+            continue;
+        ++mostrate;
+        const int p = m.captured(1).toInt();
+        EXPECT_GT(p, precedente) << "a percentage is shown only when it grows: " << s.toStdString();
+        precedente = p;
+    }
+    EXPECT_GT(mostrate, 2);
+    EXPECT_EQ(precedente, 100);
+    EXPECT_EQ(colonna("versione"), QStringLiteral("10"));
+}
+
+TEST_P(AggiornamentoControlli, FinestraConDettaglioLocaleEDisponibile)
+{
+    installaModuloProva(QStringLiteral("ctrl770v9.jar"));
+    auto testi = [](QDialog& d, const char* pannello) {
+        QStringList r;
+        auto* g = d.findChild<QGroupBox*>(QString::fromLatin1(pannello));
+        EXPECT_NE(g, nullptr) << pannello;
+        if (!g)
+            return r;
+        for (const char* c : {"Descrizione:", "Classe di controllo:", "Classe:", "Nome file Jar:", "Data pubb.:",
+                              "Versione:", "Data ver."}) {
+            auto* e = g->findChild<QLineEdit*>(QString::fromLatin1(c));
+            EXPECT_TRUE(e && e->isReadOnly()) << c;
+            r << (e ? e->text() : QString());
+        }
+        return r;
+    };
+    QStringList locale, disponibile, localeDopo, riga, rigaDopo;
+    QString stato;
+    bool apertaDurante = false;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        d.show();
+        auto* lista = d.findChild<QTreeWidget*>(QStringLiteral("Elenco controlli telematici"));
+        EXPECT_NE(lista, nullptr);
+        if (!lista)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(QTest::qWaitFor([lista] { return lista->topLevelItemCount() > 0; }, 20000));
+        if (lista->topLevelItemCount() == 0)
+            return int(QDialog::Rejected);
+        for (int c = 0; c < 4; ++c)
+            riga << lista->topLevelItem(0)->text(c);
+        locale = testi(d, "Locale");
+        disponibile = testi(d, "Dsiponibile");
+        if (auto* s = d.findChild<QLabel*>(QStringLiteral("Stato")))
+            stato = s->text();
+        for (const char* barra : {"Aggiornamenti", "Altro"})
+            EXPECT_NE(d.findChild<QGroupBox*>(QString::fromLatin1(barra)), nullptr) << barra;
+        FotoFinestra(d, "aggiornamento-controlli.png");
+        // closing while the update runs is refused: the update still writes to the window
+        QTimer::singleShot(0, &d, [&d, &apertaDurante] {
+            d.reject();
+            apertaDurante = d.isVisible();
+        });
+        d.findChild<QPushButton*>(QStringLiteral("Aggiorna"))->click();
+        for (int c = 0; c < 4; ++c)
+            rigaDopo << lista->topLevelItem(0)->text(c);
+        localeDopo = testi(d, "Locale");
+        EXPECT_EQ(d.findChild<QPushButton*>(QStringLiteral("Aggiorna"))->text(), QStringLiteral("Aggiorna"));
+        return int(QDialog::Accepted);
+    });
+    OpenAggiornamentoControlliTelematiciForm();
+    ASSERT_EQ(ui->count(QStringLiteral("dialog")), 1) << messaggi().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(riga, (QStringList{QStringLiteral("77025"), QStringLiteral("Modello 770/2025"), QStringLiteral("Si"), QString()}));
+    EXPECT_EQ(stato, QStringLiteral("Totale controlli: 1"));
+    EXPECT_EQ(locale, (QStringList{QStringLiteral("Modello 770/2025"), QStringLiteral("prova.controllo.Controllo770"),
+                                   QStringLiteral("prova.controllo.Visualizza770"), QStringLiteral("ctrl770v9.jar"),
+                                   QStringLiteral("15/01/2025 09:00"), QStringLiteral("9"), QStringLiteral("15/01/2025")}));
+    EXPECT_EQ(disponibile, (QStringList{QStringLiteral("Modello 770/2025"), QStringLiteral("prova.controllo.Controllo770"),
+                                        QStringLiteral("prova.controllo.Visualizza770"), QStringLiteral("ctrl770v10.jar"),
+                                        QStringLiteral("03/02/2025 10:30"), QStringLiteral("10"), QStringLiteral("01/02/2025")}));
+    EXPECT_EQ(rigaDopo, (QStringList{QStringLiteral("77025"), QStringLiteral("Modello 770/2025"), QString(),
+                                     QStringLiteral("Download completato ctrl770v10.jar")}));
+    EXPECT_EQ(localeDopo.value(3), QStringLiteral("ctrl770v10.jar"));
+    EXPECT_EQ(localeDopo.value(4), QStringLiteral("03/02/2025 10:30"));
+    EXPECT_EQ(localeDopo.value(5), QStringLiteral("10"));
+    EXPECT_TRUE(apertaDurante);
+    EXPECT_TRUE(std::any_of(ui->shown.begin(), ui->shown.end(), [](const auto& s) {
+        return s.text == QLatin1String("Attendere completamento operazioni");
+    }));
+    ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("Aggiornamento controlli telematici completato"));
 }

@@ -8,12 +8,16 @@
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "masks/LibDBGridForm.h"
 #include "platform/IniFile.h"
+#include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/LinkCarnelis.h"
 #include "telematic/RegistroTelematici.h"
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -196,6 +200,48 @@ TEST_P(Carnelis, ImportazioneDallArchivio)
     EXPECT_EQ(campoDichiarante(QStringLiteral("AAAAAA80A01H501R"), QStringLiteral("key99")),
               QStringLiteral("25031012345671001 - 000007  DEL: 10/03/2025-10:15"));
     EXPECT_EQ(rigaRegistro(QStringLiteral("0102_0001_770.tel")).value(3), QStringLiteral("25031012345678901"));
+}
+
+TEST_P(Carnelis, ImportazioneSenzaIntermediarioAttivoLoFaScegliere)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tel_fornitori (key1, cognome, nome, tipo_utent) "
+                                         "values ('BNCLGU70B02F205F', 'BIANCHI', 'LUIGI', '10')"),
+                          {}));
+    StoreParametriDatabase(QStringLiteral("mario"), QStringLiteral("segreta"));
+    auto scelta = [this](bool conferma) {
+        ui->dialogScripts.push_back([conferma](QDialog& d) {
+            auto* f = dynamic_cast<TDBGridForm*>(&d);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return int(QDialog::Rejected);
+            d.show();
+            if (!conferma) {
+                f->ButtonAnnulla->click();
+                return d.result();
+            }
+            const QModelIndex prima = f->TableView->model()->index(0, 0);
+            f->TableView->setCurrentIndex(prima);
+            emit f->TableView->doubleClicked(prima);
+            return d.result();
+        });
+    };
+
+    // the operator gives up the choice: nothing is asked of the sender program
+    AzzeraIntermediarioAttivo();
+    scelta(false);
+    ImportaRicevuteArchivioCarnelis();
+    ASSERT_NE(ui->last(QStringLiteral("dialog")), nullptr);
+    EXPECT_TRUE(ui->last(QStringLiteral("dialog"))->title.contains(QStringLiteral(" - Elenco Intermediari")))
+        << ui->last(QStringLiteral("dialog"))->title.toStdString();
+    EXPECT_TRUE(stato.chiamate.isEmpty()) << stato.chiamate.join(QLatin1Char('|')).toStdString();
+
+    // one chosen: the import goes on on its behalf
+    scelta(true);
+    ImportaRicevuteArchivioCarnelis();
+    EXPECT_EQ(IntermediarioAttivoCodFisc, QStringLiteral("BNCLGU70B02F205F"));
+    EXPECT_TRUE(stato.chiamate.contains(QStringLiteral("Initialize locale mario")))
+        << stato.chiamate.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ui->count(QStringLiteral("dialog")), 2);
 }
 
 TEST_P(Carnelis, ProgrammaNonInstallato)

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 
 namespace {
 
@@ -45,6 +47,18 @@ QStringList Sorgenti(const QString& cartella)
 }
 
 } // namespace
+
+void FotoFinestra(QWidget& Finestra, const char* Nome)
+{
+    const QString cartella = qEnvironmentVariable("DZ_FOTO_CARTELLA");
+    if (cartella.isEmpty())
+        return;
+    Finestra.show();
+    Finestra.raise();
+    QTest::qWait(300);
+    QDir().mkpath(cartella);
+    EXPECT_TRUE(Finestra.grab().save(cartella + QLatin1Char('/') + QString::fromLatin1(Nome)));
+}
 
 QString GiroTelematicoTest::ModuloProvaCompilato()
 {

@@ -13,6 +13,12 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
+// With DZ_FOTO_CARTELLA set, saves the window there under the name (the pictures of
+// the documentation, taken under a real X server); otherwise does nothing.
+void FotoFinestra(QWidget& Finestra, const char* Nome);
+
 class GiroTelematicoTest : public DefinizioniTest {
 protected:
     void SetUp() override;

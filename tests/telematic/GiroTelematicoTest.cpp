@@ -261,7 +261,8 @@ TEST(ServiziTelematici, ComandiDelGiroInstallati)
     for (int id : {MENU_FIRMA_DICHIARAZIONE, MENU_LETTERA_IMPEGNO, MENU_ACQUISISCI_RICEVUTE, MENU_RICEVUTE_CARNELIS,
                    MENU_LOGIN_CARNELIS, MENU_AVVIA_CARNELIS, MENU_AGGIORNA_CONTROLLI})
         EXPECT_TRUE(MotivoComandoNonDisponibile(id).isEmpty()) << id;
-    EXPECT_FALSE(MotivoComandoNonDisponibile(MENU_STATO_INVII).isEmpty()) << "the status list is not built";
+    for (int id : {MENU_STATO_INVII, MENU_INTERMEDIARIO_INFO, MENU_INTERMEDIARIO_ATTIVA})
+        EXPECT_TRUE(MotivoComandoNonDisponibile(id).isEmpty()) << id;
     EXPECT_TRUE(bool(FrameHooks().CheckAggiornamentoControlliTelematici));
     EseguiMenuComune(MENU_AVVIA_CARNELIS);
     ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
