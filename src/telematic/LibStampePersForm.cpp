@@ -114,6 +114,7 @@ TStampePersForm::TStampePersForm(QWidget* parent) : QDialog(parent)
     BandedTableView->setSelectionMode(QAbstractItemView::SingleSelection);
     BandedTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BandedTableView->verticalHeader()->hide();
+    BandedTableView->verticalHeader()->setDefaultSectionSize(BandedTableView->fontMetrics().height() + 8);
     BandedTableView->horizontalHeader()->setSectionsMovable(false);
     BandedTableView->horizontalHeader()->setStretchLastSection(true);
     BandedTableView->setColumnCount(1);
@@ -121,12 +122,12 @@ TStampePersForm::TStampePersForm(QWidget* parent) : QDialog(parent)
     auto* dich = new QWidget(p1);
     auto* vd = new QVBoxLayout(dich);
     vd->setContentsMargins(0, 0, 0, 0);
-    vd->addWidget(pannelloLista(QStringLiteral("Dichiaranti"), BandedTableView, ButtonSelDich, ButtonDeselDich,
-                                QStringLiteral("ButtonSelDich"), QStringLiteral("ButtonDeselDich"), dich),
-                  1);
-    auto* nota = new QLabel(QStringLiteral("NB: I quadri non compilati non verranno stampati"), dich);
+    QWidget* boxDich = pannelloLista(QStringLiteral("Dichiaranti"), BandedTableView, ButtonSelDich, ButtonDeselDich,
+                                     QStringLiteral("ButtonSelDich"), QStringLiteral("ButtonDeselDich"), dich);
+    auto* nota = new QLabel(QStringLiteral("NB: I quadri non compilati non verranno stampati"), boxDich);
     nota->setObjectName(QStringLiteral("LabelNota"));
-    vd->addWidget(nota);
+    boxDich->layout()->addWidget(nota);
+    vd->addWidget(boxDich, 1);
     l1->addWidget(dich, 5);
     cxTreeListQuadri = albero(QStringLiteral("cxTreeListQuadri"), QStringLiteral("Quadro"), p1);
     l1->addWidget(pannelloLista(QStringLiteral("Quadri disponibili"), cxTreeListQuadri, ButtonSelQuadro,
@@ -172,6 +173,7 @@ TStampePersForm::TStampePersForm(QWidget* parent) : QDialog(parent)
     AdvStringGridEsporta->setObjectName(QStringLiteral("AdvStringGridEsporta"));
     AdvStringGridEsporta->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AdvStringGridEsporta->setAlternatingRowColors(true);
+    AdvStringGridEsporta->verticalHeader()->hide();
     AdvStringGridEsporta->verticalHeader()->setDefaultSectionSize(AdvStringGridEsporta->fontMetrics().height() + 6);
     l3->addWidget(AdvStringGridEsporta, 1);
     JvWizard1->addWidget(p3);
@@ -279,7 +281,8 @@ void TStampePersForm::MakeColumns()
     t->setRowCount(0);
     t->setColumnCount(1 + int(m_dichiaranti.Campi.size()));
     t->setHorizontalHeaderLabels(QStringList{QStringLiteral("Selezione")} + m_dichiaranti.Didascalie);
-    t->setColumnWidth(0, 60);
+    // the caption of the ticks' column is read whole
+    t->setColumnWidth(0, std::max(60, t->horizontalHeader()->sectionSizeHint(0)));
     for (int c = 0; c < m_dichiaranti.Campi.size(); ++c)
         t->setColumnWidth(c + 1, c == m_dichiaranti.ColonnaKey1 ? 200 : 100);
     for (int c = 0; c < t->columnCount(); ++c)
@@ -509,11 +512,13 @@ void TStampePersForm::MostraGriglia(bool Orizzontale)
                 item->setFont(grassetto);
             t->setItem(r - 1, c, item);
         }
+    // the given widths at least; wider where a title or a description needs it
     const int verticali[] = {130, 100, 270, 100};
-    for (int c = 0; c < colonne; ++c)
-        t->setColumnWidth(c, Orizzontale ? (c < 2 ? verticali[c] : 100) : (c < 4 ? verticali[c] : 100));
-    if (Orizzontale)
-        t->setColumnWidth(1, 200);
+    for (int c = 0; c < colonne; ++c) {
+        t->resizeColumnToContents(c);
+        const int minima = Orizzontale ? (c < 2 ? verticali[c] : 100) : (c < 4 ? verticali[c] : 100);
+        t->setColumnWidth(c, std::clamp(t->columnWidth(c) + 8, minima, std::max(minima, 360)));
+    }
     t->setUpdatesEnabled(true);
 }
 
@@ -565,9 +570,10 @@ TEsportazionePersForm::TEsportazionePersForm(const TGrigliaStampePers& Griglia, 
     ListaFormati->setObjectName(QStringLiteral("ListaFormati"));
     for (const auto& f : FormatiStampePers())
         ListaFormati->addItem(f.Descrizione + QStringLiteral(" (*.") + f.Estensione + QLatin1Char(')'));
-    ListaFormati->setMinimumHeight(ListaFormati->sizeHintForRow(0) * int(FormatiStampePers().size()) + 8);
+    ListaFormati->setFixedHeight(ListaFormati->sizeHintForRow(0) * int(FormatiStampePers().size()) +
+                                 2 * ListaFormati->frameWidth() + 4);
     vf->addWidget(ListaFormati);
-    v->addWidget(formati, 1);
+    v->addWidget(formati);
 
     auto* file = new QGroupBox(QStringLiteral("Nome file"), this);
     auto* hf = new QHBoxLayout(file);
