@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTime>
+#include <map>
+#include <tuple>
 #include <xlsxwriter.h>
 
 struct XlsxWriter::Impl {
@@ -13,6 +15,8 @@ struct XlsxWriter::Impl {
     lxw_format* date = nullptr;
     lxw_format* dateTime = nullptr;
     lxw_format* boldDate = nullptr;
+    // one format per look, made on first use
+    std::map<std::tuple<bool, int, int>, lxw_format*> stili;
 };
 
 namespace {
@@ -129,6 +133,45 @@ bool XlsxWriter::write(int row, int col, const QVariant& value, bool bold)
     return true;
 }
 
+bool XlsxWriter::writeText(int row, int col, const QString& text, const XlsxStile& stile)
+{
+    if (!d->sheet && !addSheet(QString()))
+        return false;
+    const auto chiave = std::make_tuple(stile.grassetto, int(stile.allineamento), stile.sfondo);
+    lxw_format*& fmt = d->stili[chiave];
+    if (!fmt) {
+        fmt = workbook_add_format(d->workbook);
+        if (stile.grassetto)
+            format_set_bold(fmt);
+        switch (stile.allineamento) {
+        case XlsxStile::Sinistra:
+            format_set_align(fmt, LXW_ALIGN_LEFT);
+            break;
+        case XlsxStile::Destra:
+            format_set_align(fmt, LXW_ALIGN_RIGHT);
+            break;
+        case XlsxStile::Centro:
+            format_set_align(fmt, LXW_ALIGN_CENTER);
+            break;
+        case XlsxStile::Generale:
+            break;
+        }
+        if (stile.sfondo >= 0) {
+            format_set_pattern(fmt, LXW_PATTERN_SOLID);
+            format_set_bg_color(fmt, lxw_color_t(stile.sfondo));
+        }
+    }
+    const lxw_error e = text.isEmpty()
+                            ? worksheet_write_blank(d->sheet, lxw_row_t(row), lxw_col_t(col), fmt)
+                            : worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(col),
+                                                     text.left(MAX_TEXT).toUtf8().constData(), fmt);
+    if (e != LXW_NO_ERROR) {
+        m_error = errorOf(e);
+        return false;
+    }
+    return true;
+}
+
 void XlsxWriter::setColumnWidth(int col, double width)
 {
     if (d->sheet)
@@ -144,6 +187,7 @@ bool XlsxWriter::close()
     const lxw_error e = workbook_close(d->workbook);
     d->workbook = nullptr;
     d->sheet = nullptr;
+    d->stili.clear();
     if (e != LXW_NO_ERROR) {
         m_error = errorOf(e);
         return false;

@@ -6,6 +6,15 @@
 #include <QVariant>
 #include <memory>
 
+// The look of a cell: bold, horizontal alignment and a solid fill (0xRRGGBB; negative
+// for none).
+struct XlsxStile {
+    enum Allineamento { Generale, Sinistra, Destra, Centro };
+    bool grassetto = false;
+    Allineamento allineamento = Generale;
+    int sfondo = -1;
+};
+
 class XlsxWriter {
 public:
     XlsxWriter();
@@ -19,6 +28,8 @@ public:
     bool addSheet(const QString& name);
     // Rows and columns count from 0.
     bool write(int row, int col, const QVariant& value, bool bold = false);
+    // Text with its look; an empty text still takes the fill.
+    bool writeText(int row, int col, const QString& text, const XlsxStile& stile);
     void setColumnWidth(int col, double width);
     // Writes the file; false with errorText() when it could not be written.
     bool close();

@@ -230,8 +230,10 @@ TFormSelezioneModelli::TFormSelezioneModelli(QWidget* parent) : QDialog(parent)
     auto* bottoni = new QHBoxLayout;
     for (QPushButton* b : {BtnSelezionaTutti, BtnDeselezionaTutti, BtnStampa, BtnEsci})
         bottoni->addWidget(b);
+    griglia->setHorizontalSpacing(32);
     auto* l = new QVBoxLayout(this);
     l->addLayout(griglia);
+    l->addSpacing(10);
     l->addLayout(bottoni);
     connect(BtnSelezionaTutti, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(BtnDeselezionaTutti, &QPushButton::clicked, this, [this] { Button2Click(); });

@@ -574,8 +574,10 @@ void GetDatiDichiarantePdf(const QString& CodiceFiscale, QString& Descrittore)
     Descrittore = CodiceFiscale + QLatin1Char('|') + cognome + QLatin1Char('|') + nome + QLatin1Char('|');
 }
 
-void FormattaImportoPdf(const QString& Importo, int Spaziatura, bool SenzaVirgola, QString& Risultato)
+void FormattaImportoPdf(const QString& ImportoIn, int Spaziatura, bool SenzaVirgola, QString& Risultato)
 {
+    // a copy: callers format a value in place, passing the same string twice
+    const QString Importo = ImportoIn;
     Risultato.clear();
     if (Importo.trimmed().isEmpty())
         return;
@@ -589,8 +591,9 @@ void FormattaImportoPdf(const QString& Importo, int Spaziatura, bool SenzaVirgol
     Risultato = SpaziaTesto(Spaziatura, testo);
 }
 
-void FormattaDataPdf(const QString& Data, int Spaziatura, QString& Risultato)
+void FormattaDataPdf(const QString& DataIn, int Spaziatura, QString& Risultato)
 {
+    const QString Data = DataIn; // the same string may come in and go out
     Risultato.clear();
     if (Data.size() != 10)
         return;

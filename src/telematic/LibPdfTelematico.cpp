@@ -315,8 +315,9 @@ void FiltroCostruzione(const QString& CodiceFiscale, const QString& Filtro, int 
         if (Valore.size() == 1)
             Valore.prepend(QLatin1Char('O'));
     } else if (f == QLatin1String("COGNOMEIVA")) {
-        const QString nome = posizione(137, 20).trimmed();
-        const QString cognome = nome.isEmpty() ? posizione(157, 60) : posizione(113, 24);
+        // record B: surname 116, first name 140, a company's name 160
+        const QString nome = posizione(140, 20).trimmed();
+        const QString cognome = nome.isEmpty() ? posizione(160, 60) : posizione(116, 24);
         Valore = cognome.trimmed() + QLatin1Char(' ') + nome;
     } else if (f == QLatin1String("BENI_SOCI_CODICE_STATO_ESTERO_DICHIARANTE_PF")) {
         if (!posizione(118, 24).trimmed().isEmpty())

@@ -7,6 +7,7 @@
 #include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/LibFileTelematicoForm.h"
 #include "telematic/LibRegTelForm.h"
+#include "telematic/LibStampePersForm.h"
 #include "telematic/LinkCarnelis.h"
 #include "telematic/RicevuteTelematiche.h"
 #include "telematic/StatoInvii.h"
@@ -27,6 +28,7 @@ void InstallaServiziTelematici()
     InstallaComandoComune(MENU_LOGIN_CARNELIS, [] { LoginCarnelis(); });
     InstallaComandoComune(MENU_AVVIA_CARNELIS, [] { AvviaCarnelis(); });
     InstallaComandoComune(MENU_AGGIORNA_CONTROLLI, [] { OpenAggiornamentoControlliTelematiciForm(); });
+    InstallaComandoComune(MENU_STAMPE_PERSONALIZZATE, [] { OpenStampePersForm(); });
     GetPathCarnelisHook = [] { return GetPathCarnelis(); };
     EsportaFileInCarnelisHook = [](const QString& NomeFile) { return EsportaFileInCarnelis(NomeFile); };
     InstallaGetPathCarnelis([] { return GetPathCarnelisHook ? GetPathCarnelisHook() : QString(); });

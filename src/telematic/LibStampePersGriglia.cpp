@@ -6,7 +6,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibProcessi.h"
-#include "platform/XlsxWriter.h"
+#include "telematic/LibStampePersEsporta.h"
 
 #include <QFile>
 
@@ -78,16 +78,19 @@ QString titoloRiga(const TQuadro& q, TUniQuery& dati)
 template <class Blocco>
 TGrigliaStampePers costruisci(const QStringList& intestazione, const QStringList& Dichiaranti,
                               const std::vector<const TQuadro*>& Quadri, const std::function<bool()>& Interrompi,
-                              Blocco blocco)
+                              const TAvanzamentoStampePers& Avanzamento, Blocco blocco)
 {
     TGrigliaStampePers g;
     TRiga testa;
     for (const QString& t : intestazione)
         testa.push_back(cella(t, true));
     g.push_back(testa);
+    int numero = 0;
     for (const QString& codice : Dichiaranti) {
         if (Interrompi && Interrompi())
             break;
+        if (Avanzamento)
+            Avanzamento(++numero, int(Dichiaranti.size()), codice);
         g.push_back({cella(codice, true)});
         for (const TQuadro* q : Quadri) {
             if (!q || !CheckedQuadroExists(*q))
@@ -138,11 +141,11 @@ std::vector<std::unique_ptr<TQuadro>> LoadQuadriStampePers()
 }
 
 TGrigliaStampePers ViewEsportaVert(const QStringList& Dichiaranti, const std::vector<const TQuadro*>& Quadri,
-                                   const std::function<bool()>& Interrompi)
+                                   const std::function<bool()>& Interrompi, const TAvanzamentoStampePers& Avanzamento)
 {
     return costruisci({QStringLiteral("Dichiarante"), QStringLiteral("Quadro"), QStringLiteral("Campo"),
                        QStringLiteral("Valore")},
-                      Dichiaranti, Quadri, Interrompi,
+                      Dichiaranti, Quadri, Interrompi, Avanzamento,
                       [](TGrigliaStampePers& g, const TQuadro& q, TUniQuery& dati, bool) {
                           g.push_back({cella(QString()), cella(titoloRiga(q, dati), true)});
                           for (const auto& c : q.ListaCampi)
@@ -153,9 +156,10 @@ TGrigliaStampePers ViewEsportaVert(const QStringList& Dichiaranti, const std::ve
 }
 
 TGrigliaStampePers ViewEsportaHorz(const QStringList& Dichiaranti, const std::vector<const TQuadro*>& Quadri,
-                                   const std::function<bool()>& Interrompi)
+                                   const std::function<bool()>& Interrompi, const TAvanzamentoStampePers& Avanzamento)
 {
     return costruisci({QStringLiteral("Dichiarante"), QStringLiteral("Quadro")}, Dichiaranti, Quadri, Interrompi,
+                      Avanzamento,
                       [](TGrigliaStampePers& g, const TQuadro& q, TUniQuery& dati, bool prima) {
                           if (prima) {
                               TRiga testa{cella(QString()), cella(q.DescrQuadro, true)};
@@ -172,31 +176,93 @@ TGrigliaStampePers ViewEsportaHorz(const QStringList& Dichiaranti, const std::ve
                       });
 }
 
-QString EsportaStampePersExcel(const TGrigliaStampePers& Griglia)
+QString EsportaStampePersExcel(const TGrigliaStampePers& Griglia, const TProgressoEsportazione& Progresso)
 {
     const QString nome = PrgConf.Dirs.Documenti + QStringLiteral("Export.xlsx");
+    bool fermato = false;
     try {
         if (QFile::exists(nome) && !QFile::remove(nome)) {
             ViewMessaggio({QStringLiteral("Impossibile cancellare il file: ") + nome}, QString(), MSG_KIND_INFORMAZIONE);
             return QString();
         }
-        XlsxWriter x;
-        if (!x.open(nome) || !x.addSheet(QStringLiteral("Stampa personalizzata")))
-            GeneraEccezione(x.errorText());
-        const double larghezze[] = {22, 30, 45, 18};
-        for (int c = 0; c < 4; ++c)
-            x.setColumnWidth(c, larghezze[c]);
-        for (size_t r = 0; r < Griglia.size(); ++r)
-            for (size_t c = 0; c < Griglia[r].size(); ++c)
-                if (!Griglia[r][c].Testo.isEmpty() &&
-                    !x.write(int(r), int(c), Griglia[r][c].Testo, Griglia[r][c].Grassetto))
-                    GeneraEccezione(x.errorText());
-        if (!x.close())
-            GeneraEccezione(x.errorText());
+        QString errore;
+        if (!ScriviExcelStampePers(Griglia, nome, Progresso, fermato, errore))
+            GeneraEccezione(errore);
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("EsportazioneExcel"), {QStringLiteral("Nome file: ") + nome});
         return QString();
     }
+    if (fermato) {
+        // half a workbook is not left for the operator to mistake for the whole
+        QFile::remove(nome);
+        return QString();
+    }
     RunShellOpen(nome);
     return nome;
+}
+
+XlsxStile StileExcelStampePers(int Riga, int Colonna, const TCellaStampePers& Cella)
+{
+    XlsxStile s;
+    s.grassetto = Cella.Grassetto;
+    // the captions on a blue band, the rows on alternating light fills
+    s.sfondo = Riga == 0 ? 0xC5D9F1 : (Riga % 2 ? 0xFFFFFF : 0xEEF3FA);
+    if (Colonna >= 3) {
+        switch (Cella.Allineamento) {
+        case taRightJustify:
+            s.allineamento = XlsxStile::Destra;
+            break;
+        case taCenter:
+            s.allineamento = XlsxStile::Centro;
+            break;
+        case taLeftJustify:
+            s.allineamento = XlsxStile::Sinistra;
+            break;
+        }
+    }
+    return s;
+}
+
+bool LoadDichiarantiStampePers(TDichiarantiStampePers& Dichiaranti)
+{
+    Dichiaranti = TDichiarantiStampePers();
+    const int idRes = PrgConf.SelDich.IdRes;
+    TUniQuery* q = nullptr;
+    try {
+        QStringList campi;
+        for (const QString& c : PrgConf.SelDich.View.ListaNomeCampi.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            campi << c.trimmed();
+        // key1 leads: it is the code every section is read by
+        const qsizetype k = campi.indexOf(QStringLiteral("key1"), 0);
+        if (k > 0)
+            campi.move(k, 0);
+        else if (k < 0)
+            campi.prepend(QStringLiteral("key1"));
+        const QString tabella = GetNomeTabella(idRes, meNessuno);
+        if (tabella.isEmpty())
+            GeneraEccezione(QStringLiteral("Tabella dei dichiaranti non definita"));
+        q = EseguiQuery(SQLSelect(campi) + SQLFrom(tabella) + SQLOrderBy({QStringLiteral("key1")}, true), false,
+                        QString(), false);
+        if (!q)
+            GeneraEccezione(QStringLiteral("Lettura dei dichiaranti non riuscita"));
+        Dichiaranti.Campi = campi;
+        Dichiaranti.ColonnaKey1 = 0;
+        for (const QString& c : campi) {
+            const QString d = ReadStringRes(idRes, c, QStringLiteral("Descrizione"), QString());
+            Dichiaranti.Didascalie << (d.isEmpty() ? c : d);
+        }
+        for (q->First(); !q->Eof(); q->Next()) {
+            QStringList riga;
+            for (const QString& c : campi)
+                riga << testoValore(q->FieldByName(c).Value());
+            Dichiaranti.Righe.push_back(riga);
+        }
+    } catch (...) {
+        ChiudiDataSet(q);
+        Dichiaranti = TDichiarantiStampePers();
+        LogEccezioneParametri(QStringLiteral("LoadDichiaranti"), {QStringLiteral("IdRes: ") + IntToStr(idRes)});
+        return false;
+    }
+    ChiudiDataSet(q);
+    return true;
 }

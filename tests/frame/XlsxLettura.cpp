@@ -102,3 +102,43 @@ QString FormatoStileXlsx(const QString& nomeFile, int stile)
     }
     return formati.value(xfFormati.value(stile));
 }
+
+AspettoXlsx AspettoStileXlsx(const QString& nomeFile, int stile)
+{
+    QXmlStreamReader x(leggiVoce(nomeFile, "xl/styles.xml"));
+    QList<bool> fontGrassetti;
+    QStringList sfondi;
+    QList<AspettoXlsx> xf;
+    QList<int> xfFont, xfFill;
+    QString blocco;
+    while (!x.atEnd()) {
+        x.readNext();
+        const auto n = x.name();
+        if (x.isStartElement() && (n == u"fonts" || n == u"fills" || n == u"cellXfs" || n == u"cellStyleXfs"))
+            blocco = n.toString();
+        else if (x.isEndElement() && (n == u"fonts" || n == u"fills" || n == u"cellXfs" || n == u"cellStyleXfs"))
+            blocco.clear();
+        else if (!x.isStartElement())
+            continue;
+        else if (blocco == u"fonts" && n == u"font")
+            fontGrassetti << false;
+        else if (blocco == u"fonts" && n == u"b" && !fontGrassetti.isEmpty())
+            fontGrassetti.last() = true;
+        else if (blocco == u"fills" && n == u"fill")
+            sfondi << QString();
+        else if (blocco == u"fills" && n == u"fgColor" && !sfondi.isEmpty())
+            sfondi.last() = x.attributes().value(QStringLiteral("rgb")).toString();
+        else if (blocco == u"cellXfs" && n == u"xf") {
+            xf << AspettoXlsx();
+            xfFont << x.attributes().value(QStringLiteral("fontId")).toInt();
+            xfFill << x.attributes().value(QStringLiteral("fillId")).toInt();
+        } else if (blocco == u"cellXfs" && n == u"alignment" && !xf.isEmpty())
+            xf.last().allineamento = x.attributes().value(QStringLiteral("horizontal")).toString();
+    }
+    if (stile < 0 || stile >= xf.size())
+        return {};
+    AspettoXlsx a = xf[stile];
+    a.grassetto = fontGrassetti.value(xfFont[stile]);
+    a.sfondo = sfondi.value(xfFill[stile]);
+    return a;
+}

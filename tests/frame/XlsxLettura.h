@@ -16,3 +16,12 @@ struct CellaXlsx {
 QMap<QPair<int, int>, CellaXlsx> LeggiFoglioXlsx(const QString& nomeFile, int foglio = 1);
 // The number format code of a cell style ("dd/mm/yyyy"), empty for the general one.
 QString FormatoStileXlsx(const QString& nomeFile, int stile);
+
+// How a cell style looks: bold font, horizontal alignment ("left", "right", "center";
+// empty for the general one) and the solid fill's colour ("FFC5D9F1"; empty for none).
+struct AspettoXlsx {
+    bool grassetto = false;
+    QString allineamento;
+    QString sfondo;
+};
+AspettoXlsx AspettoStileXlsx(const QString& nomeFile, int stile);

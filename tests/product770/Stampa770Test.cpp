@@ -7,11 +7,13 @@
 #include "platform/IniFile.h"
 #include "platform/ShellOpen.h"
 #include "product770/Stampa770.h"
+#include "support/FotoFinestra.h"
 #include "support/PdfLettura.h"
 #include "telematic/CreaTelematico.h"
 #include "telematic/LibPdf.h"
 #include "telematic/LibPdfTelematico.h"
 
+#include <QApplication>
 #include <QDate>
 #include <array>
 #include <tuple>
@@ -277,4 +279,17 @@ TEST(SelezioneModelli, StringaNellOrdineDiStampaEStampaRifiutataSenzaQuadri)
     EXPECT_EQ(StringaSelezione, QStringLiteral("prima")) << "nothing ticked: no print";
     ASSERT_EQ(ui->shown.size(), 1u);
     EXPECT_TRUE(ui->shown[0].text.contains(QStringLiteral("Selezionare almeno un quadro")));
+}
+
+TEST(SelezioneModelli, FinestraLeggibile)
+{
+    testsupport::ScriptedUi ui;
+    TFormSelezioneModelli form;
+    const QStringList caselle = SezioniSelezionabili770();
+    for (const char* c : {"Frontespizio", "ST", "SV"})
+        form.Caselle[size_t(caselle.indexOf(QLatin1String(c)))]->setChecked(true);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::DidascalieTagliate(form), QStringList());
+    testsupport::SalvaFotoFinestra(form, QStringLiteral("selezione-modelli.png"));
 }

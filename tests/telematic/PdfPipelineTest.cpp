@@ -178,6 +178,14 @@ TEST(PdfValori, ImportiDateESpaziatura)
     FormattaDataPdf(QStringLiteral("31/12/24"), 0, r);
     EXPECT_EQ(r, QString());
 
+    // formatted in place: the same string given as input and output
+    QString stesso = QStringLiteral("1234,5");
+    FormattaImportoPdf(stesso, 0, false, stesso);
+    EXPECT_EQ(stesso, QStringLiteral("1234,50"));
+    stesso = QStringLiteral("31/12/2024");
+    FormattaDataPdf(stesso, 0, stesso);
+    EXPECT_EQ(stesso, QStringLiteral("31 12 2024"));
+
     EXPECT_EQ(SpaziaTesto(0, QStringLiteral("AB")), QStringLiteral("AB"));
     EXPECT_EQ(SpaziaTesto(1, QStringLiteral("AB")), QStringLiteral("A B "));
     EXPECT_EQ(SpaziaTesto(2, QStringLiteral("A")), QStringLiteral("A  "));

@@ -163,7 +163,7 @@ TEST_F(PdfTelematico, LeTracceDelloScrittoreSiRileggono)
         QString atteso;
     } filtri[] = {
         {"CF", 1, CF},         {"cf3", 1, CF},    {"CF10", 1, QString()}, {"NMOD", 3, QStringLiteral("O3")},
-        {"NMOD9", 12, QStringLiteral("12")}, {"ALTRO", 1, QString()},
+        {"NMOD9", 12, QStringLiteral("12")}, {"ALTRO", 1, QString()}, {"COGNOMEIVA", 1, QStringLiteral("ROSSI MARIO")},
     };
     for (const Filtro& f : filtri) {
         FiltroCostruzione(CF, QLatin1String(f.nome), f.modulo, v);
@@ -173,6 +173,23 @@ TEST_F(PdfTelematico, LeTracceDelloScrittoreSiRileggono)
     EXPECT_EQ(v, QString());
     TogliZeriIniziali(QStringLiteral("0012,50"), v);
     EXPECT_EQ(v, QStringLiteral("12,50"));
+}
+
+TEST_F(PdfTelematico, CognomeIvaDiUnaSocietaDalRecordB)
+{
+    // the writer puts a company's name at 160 with no first name at 140
+    const QString piva = QStringLiteral("01234567890");
+    PrgConf.CurrDich.CodFiscReale = piva;
+    PrgConf.CurrDich.CodFiscEsteso = piva;
+    TCreaTelematico w(QString(), QString(), true, STAMPA);
+    w.ScrivoRecordB();
+    w.ScrivoBufferA(2, 16, piva);
+    w.ScrivoBufferA(160, 60, QStringLiteral("ALFA COSTRUZIONI SRL"));
+    w.ScrivoRecordHd();
+    w.Dealloca(false);
+    QString v;
+    FiltroCostruzione(piva, QStringLiteral("COGNOMEIVA"), 1, v);
+    EXPECT_EQ(v.trimmed(), QStringLiteral("ALFA COSTRUZIONI SRL"));
 }
 
 TEST_F(PdfTelematico, TipiDiCampoNeiLoroBox)
