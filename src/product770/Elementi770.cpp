@@ -177,7 +177,7 @@ void ScriviSezione(int IdRes, const QString& Sezione, const QString& Mappa, cons
                                  r.Valore(i, Codice(Sezione.toLower(), a.Riga, a.Colonna)));
             if (Extra)
                 Extra(r, i, modulo);
-            TelematicoCorrente->Crea_Dettaglio(Mappa, r.Tabella, modulo, r.Elemento(i));
+            TelematicoCorrente->Crea_Dettaglio(Mappa, r.Valori[i], r.Tabella, modulo);
         }
     } catch (...) {
         LogEccezioneParametri(Etichetta, {});

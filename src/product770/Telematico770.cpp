@@ -230,17 +230,13 @@ void Make770Ord::ScrivoRecordZ()
 
 void Make770Ord::SegnaInizioDichiarazione()
 {
-    m_inizioDichiarazione = Target == TELEMATICO ? ToF.size() : -1;
+    m_inizioDichiarazione = Target == TELEMATICO ? PosizioneLavoro() : -1;
 }
 
 void Make770Ord::AnnullaDichiarazione()
 {
     if (Target != TELEMATICO || m_inizioDichiarazione < 0)
         return;
-    // the records stay in the work file, but without their sort rows they never reach the result
-    if (!EseguiSQL(TIstruzioneSQL(QStringLiteral("delete from #telsort where posizione >= ?"),
-                                  {double(m_inizioDichiarazione)})))
-        throw EDatabaseError(QStringLiteral("Impossibile togliere dal file una dichiarazione non riuscita"),
-                             TTipoErroreDB::Uso);
+    ScartaRecordDa(m_inizioDichiarazione);
     PulisciBuffer();
 }
