@@ -35,6 +35,8 @@ TRigheSezione LeggiRigheSezione(int IdRes)
     r.Tabella = GetNomeTabella(IdRes, meMessaggio);
     if (r.Tabella.isEmpty())
         throw EDatabaseError(QStringLiteral("Tabella non definita: ") + QString::number(IdRes), TTipoErroreDB::Uso);
+    if (TelematicoCorrente && !TelematicoCorrente->ForseRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso))
+        return r;
     TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(r.Tabella)
                                + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
                                                              PrgConf.CurrDich.CodFiscEsteso))
