@@ -19,7 +19,7 @@ namespace {
 
 const QString TABELLA_SORT = QStringLiteral("#telsort");
 // Sort rows per insert statement, and rows kept before they go to the table.
-constexpr int RIGHE_PER_ISTRUZIONE = 50;
+constexpr int RIGHE_PER_ISTRUZIONE = 200;
 constexpr size_t RIGHE_IN_ATTESA = 2000;
 
 QString IstruzioneOrdinamento(qsizetype righe)
@@ -465,7 +465,6 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
     }
     const QStringList erroreFinale = {QStringLiteral("Errore di scrittura nel file finale!!"),
                                       QStringLiteral("Nome file: ") + TempNomeFile};
-    TUniQuery* q = nullptr;
     try {
         TotRecordRis.fill(0);
         RegistraRigheOrdinamento();
@@ -505,26 +504,24 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
                             QStringLiteral("donetelematico"));
         ScriviRisultato(recordA, erroreFinale);
 
-        q = EseguiQuery(QStringLiteral("select nmodello, posizione from ") + TABELLA_SORT
-                        + QStringLiteral(" ORDER BY codicefisc,tiporecord,nmodello,progressi,posizione"));
-        if (!q)
-            GeneraEccezione(QStringLiteral("Lettura dei record da ordinare non riuscita: il file telematico non è "
-                                           "stato creato."),
-                            QStringLiteral("donetelematico"));
-        TField& nModello = q->FieldByName(QStringLiteral("nmodello"));
-        TField& posizione = q->FieldByName(QStringLiteral("posizione"));
-        for (q->First(); !q->Eof(); q->Next()) {
-            leggiRecord(posizione.AsLargeInt());
+        // the offsets alone, read straight from the session: a data set would keep a copy of
+        // every row for nothing
+        if (!UniDB || !UniDB->Connessione())
+            throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+        const TRisultatoQuery ordinati = UniDB->Connessione()->Interroga(
+            QStringLiteral("select nmodello, posizione from ") + TABELLA_SORT
+            + QStringLiteral(" ORDER BY codicefisc,tiporecord,nmodello,progressi,posizione"));
+        for (const QVector<QVariant>& riga : ordinati.Righe) {
+            leggiRecord(riga.value(1).toLongLong());
             // the sort row's type is the record's first byte
             const auto tipo = static_cast<unsigned char>(BufRec[0]);
             const char* p = tipo > 0 && tipo < 128 ? std::strchr(TIPI_RECORD_CONTATI, char(tipo)) : nullptr;
             if (p)
                 ++TotRecordRis[size_t(p - TIPI_RECORD_CONTATI)];
             if (SettoElementi)
-                ScrivoBufferN(26, 3, IntToStr(nModello.AsLargeInt()));
+                ScrivoBufferN(26, 3, IntToStr(riga.value(0).toLongLong()));
             ScriviRisultato(BufRec, erroreFinale);
         }
-        ChiudiDataSet(q);
         ToF.close();
         PulisciBuffer();
         ScrivoRecordZ();
@@ -535,8 +532,6 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
         ToRis.close();
         return true;
     } catch (...) {
-        if (q)
-            ChiudiDataSet(q);
         ToF.close();
         // an incomplete file must not look like one ready to be checked and sent
         const QString nome = ToRis.fileName();
