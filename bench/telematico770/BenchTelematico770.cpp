@@ -1,7 +1,10 @@
 // The 770 supply on SQLite: the file of 1,000 and of 10,000 generated declarants (a
 // frontispiece and a few ST rows each), declarations per second in items_per_second
-// and the ratio of the two times at the end (linear growth keeps it near 10); and N
-// records through the writer against the same bytes written raw.
+// and the ratio of the two times at the end (linear growth keeps it near 10). Then
+// 125,000 records through the writer beside the same bytes written raw, in turns,
+// on SQLite and (with DZ_PG_PORT set) on PostgreSQL: ours, raw and their ratio.
+//
+//   bench_telematico770 [--record N] [--giri N] [google benchmark options]
 
 #include "database/LibDB.h"
 #include "database/LibDBApi.h"
@@ -16,16 +19,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 namespace {
 
 constexpr int kRigheST = 4;
-constexpr int kRecord = 20000;
+int Record = 125000;
+int Giri = 3;
 
 QTemporaryDir& cartella()
 {
@@ -42,7 +50,9 @@ QString Chiave(int i)
     return QStringLiteral("BNCHMK80A01H%1").arg(i, 4, 10, QLatin1Char('0'));
 }
 
-bool Prepara()
+// A database with the 770 tables and one intermediary. Server empty: SQLite in the
+// temporary folder.
+bool Prepara(const QString& server = QString(), const QString& utente = QString())
 {
     const QString base = cartella().path() + QLatin1Char('/');
     PrgConf.Dirs.ImportaDati = base + QStringLiteral("ImportaDati/");
@@ -54,9 +64,12 @@ bool Prepara()
          dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
                                 QDir::Files))
         QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n);
+    UniDB = nullptr;
     Db = std::make_unique<TUniDB>();
-    if (!Db->ConnettiServer(QStringLiteral("sqlite:") + base, QString(), QString(), QString())
-        || !Db->CreaDatabase(QStringLiteral("bench770")) || !Db->ConnettiDatabase(QStringLiteral("bench770")))
+    const QString nome = QStringLiteral("bench770_%1").arg(QCoreApplication::applicationPid());
+    if (!Db->ConnettiServer(server.isEmpty() ? QStringLiteral("sqlite:") + base : server, utente, QString(),
+                            server.isEmpty() ? QString() : QStringLiteral("auServer"))
+        || !Db->CreaDatabase(nome) || !Db->ConnettiDatabase(nome))
         return false;
     UniDB = Db.get();
     PrgConf.AppInfo.SiglaTel = QStringLiteral("77025");
@@ -112,42 +125,80 @@ public:
     using TCreaTelematico::TCreaTelematico;
 };
 
-void RecordScrittore(benchmark::State& s)
+// Records of declarants in groups of 1,000 per module, as the writer gets them.
+void RecordScrittore(const QString& file)
 {
-    const QString file = cartella().path() + QStringLiteral("/record.tel");
-    for (auto _ : s) {
-        ScrittoreRecord w(file, QString(), true, TELEMATICO);
-        w.ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT);
-        for (int i = 0; i < kRecord; ++i) {
-            w.PulisciBuffer();
-            w.ScrivoBufferA(1, 1, QStringLiteral("D"));
-            w.ScrivoBufferA(2, 16, Chiave(i % 1000));
-            w.ScrivoBufferN(18, 8, QString::number(i / 1000 + 1));
-            w.ScrivoRecordHd();
-        }
-        w.Dealloca(true);
+    ScrittoreRecord w(file, QString(), true, TELEMATICO);
+    w.ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT);
+    for (int i = 0; i < Record; ++i) {
+        w.PulisciBuffer();
+        w.ScrivoBufferA(1, 1, QStringLiteral("D"));
+        w.ScrivoBufferA(2, 16, Chiave(i % 1000));
+        w.ScrivoBufferN(18, 8, QString::number(i / 1000 + 1));
+        w.ScrivoRecordHd();
     }
-    s.SetItemsProcessed(s.iterations() * kRecord);
+    if (!w.Dealloca(true)) {
+        std::fprintf(stderr, "file non scritto\n");
+        std::exit(1);
+    }
 }
 
-void RecordGrezzi(benchmark::State& s)
+// The same number of bytes, header and trailer included, straight to a file.
+void RecordGrezzi(const QString& file)
 {
-    const QString file = cartella().path() + QStringLiteral("/grezzo.tel");
-    for (auto _ : s) {
-        QFile f(file);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        QByteArray r(1900, ' ');
-        r[1897] = 'A';
-        r[1898] = '\r';
-        r[1899] = '\n';
-        for (int i = 0; i < kRecord + 2; ++i) {
-            r[0] = 'D';
-            r.replace(1, 16, Chiave(i % 1000).toLatin1());
-            f.write(r);
-        }
-        f.close();
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "file grezzo non aperto\n");
+        std::exit(1);
     }
-    s.SetItemsProcessed(s.iterations() * kRecord);
+    QByteArray r(1900, ' ');
+    r[1897] = 'A';
+    r[1898] = '\r';
+    r[1899] = '\n';
+    for (int i = 0; i < Record + 2; ++i) {
+        r[0] = 'D';
+        r.replace(1, 16, Chiave(i % 1000).toLatin1());
+        f.write(r);
+    }
+    f.close();
+}
+
+double Millisecondi(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double Mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Ours and raw in turn; the medians and the median of the ratios pair by pair.
+void ConfrontaScrittore(const QString& motore)
+{
+    const QString nostro = cartella().path() + QStringLiteral("/record.tel");
+    const QString grezzo = cartella().path() + QStringLiteral("/grezzo.tel");
+    std::vector<double> n, b, r;
+    for (int g = 0; g < Giri; ++g) {
+        n.push_back(Millisecondi([&] { RecordScrittore(nostro); }));
+        b.push_back(Millisecondi([&] { RecordGrezzi(grezzo); }));
+        r.push_back(n.back() / b.back());
+    }
+    if (QFileInfo(nostro).size() != QFileInfo(grezzo).size())
+        std::fprintf(stderr, "i due file non hanno la stessa lunghezza\n");
+    QFile::remove(nostro);
+    QFile::remove(grezzo);
+    const double rapporto = Mediana(r);
+    std::printf("%-52s %11.0f ms %11.0f ms %7.2f  (obiettivo 3.0: %s)\n",
+                qPrintable(QStringLiteral("%1: scrittore, %2 record").arg(motore).arg(Record)), Mediana(n), Mediana(b),
+                rapporto, rapporto <= 3.0 ? "raggiunto" : "NON raggiunto");
+    std::printf("%-52s %11.0f/s   %11.0f/s\n", qPrintable(motore + QStringLiteral(": record al secondo")),
+                Record / Mediana(n) * 1000, Record / Mediana(b) * 1000);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -157,6 +208,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     SetUiService(std::make_unique<UnattendedUiService>());
     benchmark::Initialize(&argc, argv);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--record") == 0)
+            Record = std::max(1, QByteArray(argv[i + 1]).toInt());
+        if (qstrcmp(argv[i], "--giri") == 0)
+            Giri = std::max(1, QByteArray(argv[i + 1]).toInt());
+    }
     if (!Prepara()) {
         std::fprintf(stderr, "archivio di prova non preparato\n");
         return 1;
@@ -166,12 +223,26 @@ int main(int argc, char** argv)
                                      [n](benchmark::State& s) { Fornitura(s, n); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-    benchmark::RegisterBenchmark("RecordScrittore", RecordScrittore)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("RecordGrezzi", RecordGrezzi)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (Secondi.count(1000) && Secondi.count(10000) && Secondi[1000] > 0)
         std::printf("10000 / 1000 dichiaranti: tempo x%.2f (lineare entro x11)\n", Secondi[10000] / Secondi[1000]);
+    std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "grezzo", "rapporto");
+    ConfrontaScrittore(QStringLiteral("SQLite"));
+    if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty()) {
+        if (Prepara(qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
+                        + qEnvironmentVariable("DZ_PG_PORT"),
+                    qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")))) {
+            ConfrontaScrittore(QStringLiteral("PostgreSQL"));
+            const QString nome = Db->Database();
+            Db->DisconnettiDatabase();
+            Db->EliminaDatabase(nome);
+        } else {
+            std::fprintf(stderr, "archivio PostgreSQL non preparato\n");
+        }
+    } else {
+        std::fprintf(stderr, "DZ_PG_PORT non impostata: scrittore misurato solo su SQLite\n");
+    }
     std::fflush(stdout);
     // the database goes while the application object still exists
     UniDB = nullptr;

@@ -35,6 +35,8 @@ TRigheSezione LeggiRigheSezione(int IdRes)
     r.Tabella = GetNomeTabella(IdRes, meMessaggio);
     if (r.Tabella.isEmpty())
         throw EDatabaseError(QStringLiteral("Tabella non definita: ") + QString::number(IdRes), TTipoErroreDB::Uso);
+    if (TelematicoCorrente && !TelematicoCorrente->ForseRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso))
+        return r;
     TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(r.Tabella)
                                + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
                                                              PrgConf.CurrDich.CodFiscEsteso))
@@ -177,7 +179,7 @@ void ScriviSezione(int IdRes, const QString& Sezione, const QString& Mappa, cons
                                  r.Valore(i, Codice(Sezione.toLower(), a.Riga, a.Colonna)));
             if (Extra)
                 Extra(r, i, modulo);
-            TelematicoCorrente->Crea_Dettaglio(Mappa, r.Tabella, modulo, r.Elemento(i));
+            TelematicoCorrente->Crea_Dettaglio(Mappa, r.Valori[i], r.Tabella, modulo);
         }
     } catch (...) {
         LogEccezioneParametri(Etichetta, {});

@@ -101,7 +101,7 @@ void ScriviTabellaModuli(int IdRes, int RigaCf, int PrimaRiga, const QString& Ma
                     periodo = QString::number((mese.isEmpty() ? anno : mese).toLongLong());
                 Elemento(modulo, base.toUpper(), periodo, QStringLiteral("N"));
             }
-            TelematicoCorrente->Crea_Dettaglio(Mappa, r.Tabella, modulo, r.Elemento(i));
+            TelematicoCorrente->Crea_Dettaglio(Mappa, r.Valori[i], r.Tabella, modulo);
         }
     } catch (...) {
         LogEccezioneParametri(Etichetta, {});

@@ -230,17 +230,35 @@ void Make770Ord::ScrivoRecordZ()
 
 void Make770Ord::SegnaInizioDichiarazione()
 {
-    m_inizioDichiarazione = Target == TELEMATICO ? ToF.size() : -1;
+    m_inizioDichiarazione = Target == TELEMATICO ? PosizioneLavoro() : -1;
+}
+
+bool Make770Ord::ForseRighe(const QString& Tabella, const QString& Key1)
+{
+    if (Target != TELEMATICO)
+        return true;
+    auto it = m_chiaviTabelle.find(Tabella);
+    if (it == m_chiaviTabelle.end()) {
+        std::optional<QSet<QString>> chiavi;
+        if (TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(Tabella), false, QString(), false)) {
+            if (const TField* key1 = q->FindField(QStringLiteral("key1"))) {
+                chiavi.emplace();
+                for (q->First(); !q->Eof(); q->Next())
+                    chiavi->insert(key1->AsString().toLower());
+            }
+            ChiudiDataSet(q);
+        }
+        it = m_chiaviTabelle.insert(Tabella, chiavi);
+    }
+    // text keys compare without regard to case on both engines: folded here the same
+    // way or wider, a declarant is never taken for absent when the table holds it
+    return !it->has_value() || (*it)->contains(Key1.toLower());
 }
 
 void Make770Ord::AnnullaDichiarazione()
 {
     if (Target != TELEMATICO || m_inizioDichiarazione < 0)
         return;
-    // the records stay in the work file, but without their sort rows they never reach the result
-    if (!EseguiSQL(TIstruzioneSQL(QStringLiteral("delete from #telsort where posizione >= ?"),
-                                  {double(m_inizioDichiarazione)})))
-        throw EDatabaseError(QStringLiteral("Impossibile togliere dal file una dichiarazione non riuscita"),
-                             TTipoErroreDB::Uso);
+    ScartaRecordDa(m_inizioDichiarazione);
     PulisciBuffer();
 }

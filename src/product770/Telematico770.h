@@ -7,9 +7,12 @@
 
 #include "telematic/CreaTelematico.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // The software producer's VAT number, in record B and in every detail header.
 inline constexpr const char* PARTITA_IVA_PRODUTTORE = "04719286531";
@@ -31,8 +34,15 @@ public:
     void SegnaInizioDichiarazione();
     void AnnullaDichiarazione();
 
+    // False only when the table surely holds no row of the declarant (Key1 as stored).
+    // Writing a file, the keys of a table are read once for the whole file, so that the
+    // many sections a declarant leaves empty cost no query each.
+    bool ForseRighe(const QString& Tabella, const QString& Key1);
+
 private:
     qint64 m_inizioDichiarazione = -1;
+    // by table: the keys it holds, folded to lower case (none: they could not be read)
+    QHash<QString, std::optional<QSet<QString>>> m_chiaviTabelle;
 };
 
 // The writer in use (none between runs) and the batch window's main option for the

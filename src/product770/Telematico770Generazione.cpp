@@ -106,7 +106,9 @@ int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
     FlagForzatura = Checked;
     // a declarant never inherits the extinct subject of the one before
     CFEstintoCorrente.clear();
-    EliminaFilediComodo(PrgConf.CurrDich.CodFiscReale);
+    // the traces are written, and so emptied first, only for the print
+    if (w->Target == STAMPA)
+        EliminaFilediComodo(PrgConf.CurrDich.CodFiscReale);
     MostraMessaggioAttesa(QStringLiteral("elaborazione dati: ") + PrgConf.AppInfo.Titolo);
     w->SegnaInizioDichiarazione();
     try {

@@ -18,6 +18,18 @@
 namespace {
 
 const QString TABELLA_SORT = QStringLiteral("#telsort");
+// Sort rows per insert statement, and rows kept before they go to the table.
+constexpr int RIGHE_PER_ISTRUZIONE = 200;
+constexpr size_t RIGHE_IN_ATTESA = 2000;
+
+QString IstruzioneOrdinamento(qsizetype righe)
+{
+    QString testo = QStringLiteral("insert into ") + TABELLA_SORT
+                    + QStringLiteral(" (codicefisc, tiporecord, nmodello, progressi, posizione) values ");
+    for (qsizetype i = 0; i < righe; ++i)
+        testo += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?)");
+    return testo;
+}
 
 QString Spazi(qsizetype n)
 {
@@ -80,12 +92,15 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
     }
     ToF.setFileName(NomeFileLavoro);
     if (CancelloRisultato)
-        ApriOSolleva(ToF, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+        ApriOSolleva(ToF, QIODevice::ReadWrite | QIODevice::Truncate);
     else
-        ApriOSolleva(ToF, QIODevice::ReadWrite | QIODevice::Unbuffered);
+        ApriOSolleva(ToF, QIODevice::ReadWrite);
+    // records are only ever appended: the size is counted, not asked of the file
+    m_fineLavoro = ToF.size();
+    ToF.seek(m_fineLavoro);
     if (Target == TELEMATICO) {
         ToRis.setFileName(NomeRisultato);
-        ApriOSolleva(ToRis, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        ApriOSolleva(ToRis, QIODevice::WriteOnly | QIODevice::Truncate);
         TempNomeFile = NomeRisultato;
     }
     StringaElaborazione.clear();
@@ -115,7 +130,10 @@ bool TCreaTelematico::CreaFilediSort(const QString& NomeTabella)
 
 void TCreaTelematico::PulisciBuffer()
 {
-    BufRec = QByteArray(LUNGHEZZA_RECORD_TELEMATICO, ' ');
+    if (BufRec.size() == LUNGHEZZA_RECORD_TELEMATICO)
+        BufRec.fill(' ');
+    else
+        BufRec = QByteArray(LUNGHEZZA_RECORD_TELEMATICO, ' ');
     BufRec[1897] = 'A';
     BufRec[1898] = '\r';
     BufRec[1899] = '\n';
@@ -225,15 +243,9 @@ void TCreaTelematico::ScrivoRecordHd()
     const char tipo = BufRec[0];
     const bool testaOCoda = tipo == 'A' || tipo == 'Z';
     if (!testaOCoda && Target == TELEMATICO) {
-        const QString codFisc = LeggoAlfa(2, 16);
-        const int modulo = LeggoNum(18, 8);
-        // a record without its sort row would be missing from the file
-        if (!EseguiSQL(TIstruzioneSQL(QStringLiteral("insert into ") + TABELLA_SORT
-                                          + QStringLiteral(" (codicefisc, tiporecord, nmodello, progressi, posizione) "
-                                                           "values (?, ?, ?, ?, ?)"),
-                                      {codFisc, QString(QLatin1Char(tipo)), modulo, 1, qint64(ToF.size())})))
-            throw EDatabaseError(QStringLiteral("Record non registrato nella tabella di ordinamento: ") + codFisc,
-                                 TTipoErroreDB::Uso);
+        m_righeOrdinamento.push_back({LeggoAlfa(2, 16), tipo, LeggoNum(18, 8), m_fineLavoro});
+        if (m_righeOrdinamento.size() >= RIGHE_IN_ATTESA)
+            RegistraRigheOrdinamento();
     }
     if (tipo == 'B' && Target == STAMPA) {
         QFile traccia(NomeFileTraccia(PrgConf.CurrDich.CodFiscReale, QStringLiteral("B")));
@@ -241,15 +253,62 @@ void TCreaTelematico::ScrivoRecordHd()
         ScriviOSolleva(traccia, BufRec);
     }
     if (Target == TELEMATICO) {
-        ToF.seek(ToF.size());
         if (ToF.write(BufRec) != LUNGHEZZA_RECORD_TELEMATICO) {
             ViewMessaggio({QStringLiteral("Errore di scrittura nel file finale!!"),
                            QStringLiteral("Nome file: ") + TempNomeFile},
                           QStringLiteral("Errore"), MSG_KIND_ERRORE);
             TerminaApplicazione();
         }
+        m_fineLavoro += LUNGHEZZA_RECORD_TELEMATICO;
+        // the header is on disk at once, the other records as the buffer fills
+        if (tipo == 'A')
+            ToF.flush();
     }
     PulisciBuffer();
+}
+
+void TCreaTelematico::RegistraRigheOrdinamento()
+{
+    if (m_righeOrdinamento.empty())
+        return;
+    std::vector<TRigaOrdinamento> righe;
+    righe.swap(m_righeOrdinamento);
+    // a record without its sort row would be missing from the file: whatever of the
+    // block failed, the supply is not finished
+    try {
+        auto valori = [&righe](size_t da, size_t a) {
+            QVariantList v;
+            v.reserve(qsizetype(a - da) * 5);
+            for (size_t i = da; i < a; ++i) {
+                const TRigaOrdinamento& r = righe[i];
+                v << r.CodFisc << QString(QLatin1Char(r.Tipo)) << r.Modulo << 1 << r.Posizione;
+            }
+            return v;
+        };
+        if (!UniDB || !UniDB->Connessione())
+            throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+        const size_t interi = righe.size() / RIGHE_PER_ISTRUZIONE * RIGHE_PER_ISTRUZIONE;
+        std::vector<QVariantList> blocchi;
+        for (size_t da = 0; da < interi; da += RIGHE_PER_ISTRUZIONE)
+            blocchi.push_back(valori(da, da + RIGHE_PER_ISTRUZIONE));
+        if (!blocchi.empty())
+            UniDB->Connessione()->EseguiLotto(IstruzioneOrdinamento(RIGHE_PER_ISTRUZIONE), blocchi);
+        if (interi < righe.size())
+            UniDB->Connessione()->EseguiLotto(IstruzioneOrdinamento(qsizetype(righe.size() - interi)),
+                                              {valori(interi, righe.size())});
+    } catch (...) {
+        m_ordinamentoFallito = true;
+        throw;
+    }
+}
+
+void TCreaTelematico::ScartaRecordDa(qint64 Posizione)
+{
+    std::erase_if(m_righeOrdinamento, [Posizione](const TRigaOrdinamento& r) { return r.Posizione >= Posizione; });
+    if (!EseguiSQL(TIstruzioneSQL(QStringLiteral("delete from ") + TABELLA_SORT + QStringLiteral(" where posizione >= ?"),
+                                  {double(Posizione)})))
+        throw EDatabaseError(QStringLiteral("Impossibile togliere dal file una dichiarazione non riuscita"),
+                             TTipoErroreDB::Uso);
 }
 
 void TCreaTelematico::ScrivoRecordB()
@@ -381,11 +440,15 @@ void TCreaTelematico::ScrivoRecordA_Fittizio(const QString& IdDich)
 
 void TCreaTelematico::ScriviRisultato(const QByteArray& dati, const QStringList& righeErrore)
 {
-    if (ToRis.write(dati) != dati.size()) {
-        ViewMessaggio(righeErrore, QStringLiteral("Errore"), MSG_KIND_ERRORE);
-        TerminaApplicazione();
-        throw EOSError(righeErrore.join(QLatin1Char(' ')));
-    }
+    if (ToRis.write(dati) != dati.size())
+        ErroreRisultato(righeErrore);
+}
+
+void TCreaTelematico::ErroreRisultato(const QStringList& righeErrore)
+{
+    ViewMessaggio(righeErrore, QStringLiteral("Errore"), MSG_KIND_ERRORE);
+    TerminaApplicazione();
+    throw EOSError(righeErrore.join(QLatin1Char(' ')));
 }
 
 void TCreaTelematico::RegistroRecordZ()
@@ -402,11 +465,38 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
     }
     const QStringList erroreFinale = {QStringLiteral("Errore di scrittura nel file finale!!"),
                                       QStringLiteral("Nome file: ") + TempNomeFile};
-    TUniQuery* q = nullptr;
     try {
         TotRecordRis.fill(0);
-        ToF.seek(0);
-        const QByteArray recordA = ToF.read(LUNGHEZZA_RECORD_TELEMATICO);
+        RegistraRigheOrdinamento();
+        if (m_ordinamentoFallito)
+            GeneraEccezione(QStringLiteral("Record non registrati nella tabella di ordinamento: il file telematico non "
+                                           "è stato creato."),
+                            QStringLiteral("donetelematico"));
+        if (!ToF.flush())
+            throw EOSError(QStringLiteral("Errore di scrittura nel file di lavoro: ") + NomeFileLavoro + QStringLiteral(" (")
+                           + ToF.errorString() + QLatin1Char(')'));
+        // the records are read in sort order from all over the file: through a map
+        // when the system gives one, else record by record
+        const uchar* mappa = m_fineLavoro > 0 ? ToF.map(0, m_fineLavoro) : nullptr;
+        auto leggiRecord = [&](qint64 posizione) {
+            if (posizione < 0 || posizione + LUNGHEZZA_RECORD_TELEMATICO > m_fineLavoro)
+                throw EOSError(QStringLiteral("Posizione non valida nel file di lavoro: ") + NomeFileLavoro);
+            if (mappa) {
+                BufRec.resize(LUNGHEZZA_RECORD_TELEMATICO);
+                std::memcpy(BufRec.data(), mappa + posizione, LUNGHEZZA_RECORD_TELEMATICO);
+                return;
+            }
+            if (!ToF.seek(posizione))
+                throw EOSError(QStringLiteral("Posizione non valida nel file di lavoro: ") + NomeFileLavoro);
+            BufRec = ToF.read(LUNGHEZZA_RECORD_TELEMATICO);
+            if (BufRec.size() != LUNGHEZZA_RECORD_TELEMATICO)
+                throw EOSError(QStringLiteral("Record incompleto nel file di lavoro: ") + NomeFileLavoro);
+        };
+        QByteArray recordA;
+        if (m_fineLavoro >= LUNGHEZZA_RECORD_TELEMATICO) {
+            leggiRecord(0);
+            recordA = BufRec;
+        }
         // without its header the file would start with a declaration's record, which
         // would then appear twice
         if (recordA.size() != LUNGHEZZA_RECORD_TELEMATICO || recordA[0] != 'A')
@@ -414,41 +504,34 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
                             QStringLiteral("donetelematico"));
         ScriviRisultato(recordA, erroreFinale);
 
-        q = EseguiQuery(QStringLiteral("select * from ") + TABELLA_SORT
-                        + QStringLiteral(" ORDER BY codicefisc,tiporecord,nmodello,progressi,posizione"));
-        if (!q)
-            GeneraEccezione(QStringLiteral("Lettura dei record da ordinare non riuscita: il file telematico non è "
-                                           "stato creato."),
-                            QStringLiteral("donetelematico"));
-        TField& tipoRecord = q->FieldByName(QStringLiteral("tiporecord"));
-        TField& nModello = q->FieldByName(QStringLiteral("nmodello"));
-        TField& posizione = q->FieldByName(QStringLiteral("posizione"));
-        for (q->First(); !q->Eof(); q->Next()) {
-            const QString tipo = tipoRecord.AsString().trimmed();
-            const char* p = tipo.size() == 1 && tipo[0].unicode() < 128
-                                ? std::strchr(TIPI_RECORD_CONTATI, tipo[0].toLatin1())
-                                : nullptr;
-            if (p && *p)
+        // the offsets alone, read straight from the session: a data set would keep a copy of
+        // every row for nothing
+        if (!UniDB || !UniDB->Connessione())
+            throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+        const TRisultatoQuery ordinati = UniDB->Connessione()->Interroga(
+            QStringLiteral("select nmodello, posizione from ") + TABELLA_SORT
+            + QStringLiteral(" ORDER BY codicefisc,tiporecord,nmodello,progressi,posizione"));
+        for (const QVector<QVariant>& riga : ordinati.Righe) {
+            leggiRecord(riga.value(1).toLongLong());
+            // the sort row's type is the record's first byte
+            const auto tipo = static_cast<unsigned char>(BufRec[0]);
+            const char* p = tipo > 0 && tipo < 128 ? std::strchr(TIPI_RECORD_CONTATI, char(tipo)) : nullptr;
+            if (p)
                 ++TotRecordRis[size_t(p - TIPI_RECORD_CONTATI)];
-            if (!ToF.seek(posizione.AsLargeInt()))
-                throw EOSError(QStringLiteral("Posizione non valida nel file di lavoro: ") + NomeFileLavoro);
-            BufRec = ToF.read(LUNGHEZZA_RECORD_TELEMATICO);
-            if (BufRec.size() != LUNGHEZZA_RECORD_TELEMATICO)
-                throw EOSError(QStringLiteral("Record incompleto nel file di lavoro: ") + NomeFileLavoro);
             if (SettoElementi)
-                ScrivoBufferN(26, 3, IntToStr(nModello.AsLargeInt()));
+                ScrivoBufferN(26, 3, IntToStr(riga.value(0).toLongLong()));
             ScriviRisultato(BufRec, erroreFinale);
         }
-        ChiudiDataSet(q);
         ToF.close();
         PulisciBuffer();
         ScrivoRecordZ();
         RegistroRecordZ();
+        // what is still in the buffer may yet fail to reach the disk
+        if (!ToRis.flush())
+            ErroreRisultato(erroreFinale);
         ToRis.close();
         return true;
     } catch (...) {
-        if (q)
-            ChiudiDataSet(q);
         ToF.close();
         // an incomplete file must not look like one ready to be checked and sent
         const QString nome = ToRis.fileName();
@@ -465,9 +548,13 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
 
 void TCreaTelematico::PuliscoFileTemporaneo()
 {
+    m_elementiLetti = false;
+    // the file stays open for the whole supply and is emptied in place
+    if (F.isOpen() && F.fileName() == NomeFileElementi() && F.resize(0) && F.seek(0))
+        return;
     F.close();
     F.setFileName(NomeFileElementi());
-    ApriOSolleva(F, QIODevice::WriteOnly | QIODevice::Truncate);
+    ApriOSolleva(F, QIODevice::ReadWrite | QIODevice::Truncate);
 }
 
 QString TCreaTelematico::TrattaLinea()
@@ -700,7 +787,7 @@ bool TCreaTelematico::FormattaElemento(const QString& Id, const QString& Dettagl
 
 void TCreaTelematico::ScriviRigaElementi(const QString& riga)
 {
-    if (!F.isOpen())
+    if (!F.isOpen() || m_elementiLetti)
         PuliscoFileTemporaneo();
     ScriviOSolleva(F, Cp1252::encode(riga) + "\r\n");
 }
@@ -748,10 +835,7 @@ void TCreaTelematico::Crea_Dettaglio(const QString& NomeDelDrive, const QString&
     TUniQuery* q = nullptr;
     int numeroRiga = 0;
     try {
-        const QString nomeMappa = PrgConf.Dirs.Temp + NomeDelDrive + QStringLiteral(".DEF");
-        if (!QFileInfo::exists(nomeMappa) && !FileTabellaToFile(NomeDelDrive + QStringLiteral(".DEF"), nomeMappa))
-            throw EOSError(QStringLiteral("Mappa dei campi non trovata: ") + NomeDelDrive + QStringLiteral(".DEF"));
-
+        RigheMappa(NomeDelDrive);
         TIstruzioneSQL sql = SQLSelect({}) + SQLFrom(NomeFilediLavoro)
                              + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
                                                            PrgConf.CurrDich.CodFiscEsteso));
@@ -765,31 +849,12 @@ void TCreaTelematico::Crea_Dettaglio(const QString& NomeDelDrive, const QString&
             return;
         }
         q->First();
-
-        QFile mappa(nomeMappa);
-        ApriOSolleva(mappa, QIODevice::ReadOnly);
-        const QStringList righe = LeggiRighe(mappa);
-        mappa.close();
-        for (const QString& riga : righe) {
-            ++numeroRiga;
-            if (riga.size() < 8)
-                continue;
-            const QStringList voci = riga.split(QLatin1Char('|'));
-            const QString codice = voci.value(0);
-            bool ok = false;
-            const int colonna = voci.value(1).trimmed().toInt(&ok);
-            const QString tipo = voci.value(2).trimmed();
-            if (!ok || colonna < 1 || colonna > q->FieldCount()) {
-                ViewMessaggio({QStringLiteral("Errore nella riga con id: ") + codice + QStringLiteral(" nfile: ")
-                               + NomeDelDrive + QStringLiteral(" riga: ") + IntToStr(numeroRiga)},
-                              QStringLiteral("Errore"), MSG_KIND_ERRORE);
-                continue;
-            }
-            ParametriMappa = voci.mid(3, 3);
-            ScriviPezziValore(Num_MODELLO, codice, q->Fields(colonna - 1).AsString(), tipo);
-        }
-        ParametriMappa.clear();
+        QStringList valori;
+        valori.reserve(q->FieldCount());
+        for (int c = 0; c < q->FieldCount(); ++c)
+            valori << q->Fields(c).AsString();
         ChiudiDataSet(q);
+        ElementiDaMappa(NomeDelDrive, valori, Num_MODELLO, numeroRiga);
     } catch (...) {
         ParametriMappa.clear();
         if (q)
@@ -800,15 +865,79 @@ void TCreaTelematico::Crea_Dettaglio(const QString& NomeDelDrive, const QString&
     }
 }
 
+void TCreaTelematico::Crea_Dettaglio(const QString& NomeDelDrive, const QStringList& Valori,
+                                     const QString& NomeFilediLavoro, const QString& Num_MODELLO)
+{
+    int numeroRiga = 0;
+    try {
+        ElementiDaMappa(NomeDelDrive, Valori, Num_MODELLO, numeroRiga);
+    } catch (...) {
+        ParametriMappa.clear();
+        LogEccezioneParametri(QStringLiteral("createlematicodafile"),
+                              {QStringLiteral("Mappa: ") + NomeDelDrive, QStringLiteral("Tabella: ") + NomeFilediLavoro,
+                               QStringLiteral("Modulo: ") + Num_MODELLO, QStringLiteral("Riga: ") + IntToStr(numeroRiga)});
+    }
+}
+
+const QList<QStringList>& TCreaTelematico::RigheMappa(const QString& NomeDelDrive)
+{
+    auto it = m_mappe.constFind(NomeDelDrive);
+    if (it != m_mappe.constEnd())
+        return *it;
+    const QString nomeMappa = PrgConf.Dirs.Temp + NomeDelDrive + QStringLiteral(".DEF");
+    if (!QFileInfo::exists(nomeMappa) && !FileTabellaToFile(NomeDelDrive + QStringLiteral(".DEF"), nomeMappa))
+        throw EOSError(QStringLiteral("Mappa dei campi non trovata: ") + NomeDelDrive + QStringLiteral(".DEF"));
+    QFile mappa(nomeMappa);
+    ApriOSolleva(mappa, QIODevice::ReadOnly);
+    QList<QStringList> righe;
+    // short lines are kept (empty) so that the line numbers of the messages stay right
+    for (const QString& riga : LeggiRighe(mappa))
+        righe << (riga.size() < 8 ? QStringList() : riga.split(QLatin1Char('|')));
+    return *m_mappe.insert(NomeDelDrive, righe);
+}
+
+void TCreaTelematico::ElementiDaMappa(const QString& NomeDelDrive, const QStringList& Valori,
+                                      const QString& Num_MODELLO, int& numeroRiga)
+{
+    const QList<QStringList>& righe = RigheMappa(NomeDelDrive);
+    for (const QStringList& voci : righe) {
+        ++numeroRiga;
+        if (voci.isEmpty())
+            continue;
+        const QString& codice = voci[0];
+        bool ok = false;
+        const int colonna = voci.value(1).trimmed().toInt(&ok);
+        const QString tipo = voci.value(2).trimmed();
+        if (!ok || colonna < 1 || colonna > Valori.size()) {
+            ViewMessaggio({QStringLiteral("Errore nella riga con id: ") + codice + QStringLiteral(" nfile: ")
+                           + NomeDelDrive + QStringLiteral(" riga: ") + IntToStr(numeroRiga)},
+                          QStringLiteral("Errore"), MSG_KIND_ERRORE);
+            continue;
+        }
+        ParametriMappa = voci.mid(3, 3);
+        ScriviPezziValore(Num_MODELLO, codice, Valori[colonna - 1], tipo);
+    }
+    ParametriMappa.clear();
+}
+
 void TCreaTelematico::ScrivoGenerico()
 {
-    F.close();
-    F.setFileName(NomeFileElementi());
-    ApriOSolleva(F, QIODevice::ReadOnly);
+    if (!F.isOpen() || F.fileName() != NomeFileElementi()) {
+        F.close();
+        F.setFileName(NomeFileElementi());
+        ApriOSolleva(F, QIODevice::ReadOnly);
+    } else if (!F.flush()) {
+        throw EOSError(QStringLiteral("Errore di scrittura nel file: ") + F.fileName() + QStringLiteral(" (")
+                       + F.errorString() + QLatin1Char(')'));
+    }
+    F.seek(0);
+    m_elementiLetti = true;
+    // only the print reads the traces
     QFile traccia(NomeFileTraccia(PrgConf.CurrDich.CodFiscReale, Tipo_Record));
     PulisciBuffer();
     try {
-        ApriOSolleva(traccia, QIODevice::WriteOnly | QIODevice::Append);
+        if (Target == STAMPA)
+            ApriOSolleva(traccia, QIODevice::WriteOnly | QIODevice::Append);
         int slot = 0;
         QString moduloCorrente;
         bool primo = true;
@@ -816,9 +945,10 @@ void TCreaTelematico::ScrivoGenerico()
             QByteArray linea = F.readLine();
             while (linea.endsWith('\n') || linea.endsWith('\r'))
                 linea.chop(1);
-            ScriviOSolleva(traccia, linea + "\r\n");
-            if (Target == STAMPA)
+            if (Target == STAMPA) {
+                ScriviOSolleva(traccia, linea + "\r\n");
                 continue;
+            }
             Riga = Cp1252::decode(linea);
             const qsizetype primaBarra = Riga.indexOf(QLatin1Char('|'));
             if (primaBarra < 0)
@@ -854,12 +984,10 @@ void TCreaTelematico::ScrivoGenerico()
             ScrivoRecordHd();
         }
     } catch (...) {
-        F.close();
         traccia.close();
         PulisciBuffer();
         throw;
     }
-    F.close();
     traccia.close();
     PulisciBuffer();
 }

@@ -19,9 +19,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 enum TargetTelematico : int { STAMPA = 0, TELEMATICO = 1 };
 enum TipoRecordA : int { FULL = 0, LIGHT = 1, L730 = 2 };
@@ -113,6 +116,9 @@ public:
     // Elemento when not 0) through the field map NomeDelDrive + ".DEF".
     void Crea_Dettaglio(const QString& NomeDelDrive, const QString& NomeFilediLavoro, const QString& Num_MODELLO,
                         int Elemento);
+    // The same for a row already read: its values as text in the table's column order.
+    void Crea_Dettaglio(const QString& NomeDelDrive, const QStringList& Valori, const QString& NomeFilediLavoro,
+                        const QString& Num_MODELLO);
     // One element line; ACapo marks a continuation piece of a long value.
     void Scrividettaglio(const QString& Num_Mod, const QString& Id, const QString& Dettaglio, const QString& Tipo,
                          bool ACapo);
@@ -143,6 +149,7 @@ public:
 protected:
     // Appends raw bytes to the result file; a short write shows the error and ends.
     void ScriviRisultato(const QByteArray& dati, const QStringList& righeErrore);
+    [[noreturn]] void ErroreRisultato(const QStringList& righeErrore);
     // The element value formatted by its type; false when the element is left out (a
     // blank value, a zero, an unticked box). Continua: the first piece of a longer
     // value. A value its type cannot hold raises EConvertError rather than being cut.
@@ -150,6 +157,11 @@ protected:
                           bool Continua) const;
     void ScriviRigaElementi(const QString& riga);
     void ScriviPezziValore(const QString& Num_Mod, const QString& Id, const QString& Valore, const QString& Tipo);
+    // The size of the record work file: where the next record goes.
+    qint64 PosizioneLavoro() const { return m_fineLavoro; }
+    // Takes the records written from Posizione on out of the supply (their bytes stay
+    // in the work file, unsorted and so never copied).
+    void ScartaRecordDa(qint64 Posizione);
 
     QFile F;     // CICUS.FIL
     QFile ToF;   // the record work file
@@ -158,4 +170,26 @@ protected:
     bool RecordAScritto = false;
     // Items 4 to 6 of the map line being processed ("C" and "UG").
     QStringList ParametriMappa;
+
+private:
+    struct TRigaOrdinamento {
+        QString CodFisc;
+        char Tipo;
+        int Modulo;
+        qint64 Posizione;
+    };
+    // Sort rows go to the table in blocks; a block that fails spoils the whole supply.
+    void RegistraRigheOrdinamento();
+    // The elements of one row through its map; numeroRiga follows the map line.
+    void ElementiDaMappa(const QString& NomeDelDrive, const QStringList& Valori, const QString& Num_MODELLO,
+                         int& numeroRiga);
+    // The lines of a field map, split at "|", read once per writer.
+    const QList<QStringList>& RigheMappa(const QString& NomeMappa);
+
+    std::vector<TRigaOrdinamento> m_righeOrdinamento;
+    bool m_ordinamentoFallito = false;
+    qint64 m_fineLavoro = 0;
+    // After ScrivoGenerico the next element line starts a new element file.
+    bool m_elementiLetti = false;
+    QHash<QString, QList<QStringList>> m_mappe;
 };

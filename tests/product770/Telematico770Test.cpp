@@ -275,6 +275,26 @@ TEST_P(Telematico770Test, CodiceConSuffissoDiventaIlCodiceFiscaleInOgniRecord)
     EXPECT_FALSE(r[2].elemento("SH003001").isEmpty());
 }
 
+// A section's rows are found as the engine finds them, text compared without regard to
+// case, and a table holding other declarants' rows gives a declarant none of them.
+TEST_P(Telematico770Test, RigheDeiQuadriTrovateComeLeTrovaIlDatabase)
+{
+    frontespizio(PERSONA);
+    inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", PERSONA.toLower()}, {"key2", 1}, {"sf004014", 10.0}});
+    frontespizio(SOCIETA);
+    inserisci(QStringLiteral("tbl_2025_sh"), {{"key1", SOCIETA}, {"key2", 1}, {"sh003001", 10.0}});
+    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA}));
+    const QVector<Record> r = leggi();
+    const QVector<Record> persona = diTipo(r, 'E', PERSONA);
+    const QVector<Record> societa = diTipo(r, 'E', SOCIETA);
+    ASSERT_EQ(persona.size(), 1);
+    EXPECT_FALSE(persona[0].elemento("SF004014").isEmpty());
+    EXPECT_TRUE(persona[0].elemento("SH003001").isEmpty());
+    ASSERT_EQ(societa.size(), 1);
+    EXPECT_FALSE(societa[0].elemento("SH003001").isEmpty());
+    EXPECT_TRUE(societa[0].elemento("SF004014").isEmpty());
+}
+
 TEST_P(Telematico770Test, DichiarazioneNonRiuscitaFuoriDalFileInteraEContata)
 {
     frontespizio(PERSONA);

@@ -113,6 +113,13 @@ TEST_F(ElementiTest, ValoriFormattatiPerTipo)
     w.Tipo_Record = QStringLiteral("D");
     w.ScrivoGenerico();
     EXPECT_TRUE(righeElementi().isEmpty()) << "PuliscoFileTemporaneo empties the file";
+    w.Scrividettaglio(QStringLiteral("1"), cod, QStringLiteral("7"), QStringLiteral("NU"), false);
+    w.Scrividettaglio(QStringLiteral("1"), cod, QStringLiteral("8"), QStringLiteral("NU"), false);
+    w.ScrivoGenerico();
+    w.Scrividettaglio(QStringLiteral("1"), cod, QStringLiteral("9"), QStringLiteral("NU"), false);
+    w.ScrivoGenerico();
+    EXPECT_EQ(righeElementi(), QStringList{QStringLiteral("1|") + destra(QStringLiteral("9")) + QLatin1Char('|')})
+        << "after the packing the next element starts a new file";
 }
 
 namespace {

@@ -9,7 +9,11 @@
 #include "telematic/CreaTelematico.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
+#include "platform/Exceptions.h"
+
 #include <QFile>
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -38,6 +42,24 @@ public:
         ScrivoBufferN(16, 9, IntToStr(TotRecord(QLatin1Char('B'))));
         ScrivoBufferN(25, 9, IntToStr(TotRecord(QLatin1Char('D'))));
         ScrivoBufferN(34, 9, IntToStr(TotRecord(QLatin1Char('E'))));
+    }
+};
+
+// The base writer with the hooks a return's driver uses to take a declaration back.
+class ScrittoreScarti : public ScrittoreProva {
+public:
+    using ScrittoreProva::ScrittoreProva;
+    using TCreaTelematico::PosizioneLavoro;
+    using TCreaTelematico::ScartaRecordDa;
+    // One detail record of a declarant and module, its serial number in the first element.
+    void record(const QString& cf, int modulo, int numero)
+    {
+        PulisciBuffer();
+        ScrivoBufferA(1, 1, QStringLiteral("D"));
+        ScrivoBufferA(2, 16, cf);
+        ScrivoBufferN(18, 8, IntToStr(modulo));
+        ScrivoBufferN(POSIZIONE_PRIMO_ELEMENTO, 8, IntToStr(numero));
+        ScrivoRecordHd();
     }
 };
 
@@ -193,6 +215,10 @@ TEST_P(FornituraTest, DichiarazioniOrdinateEContate)
     EXPECT_EQ(w.TotRecord(QLatin1Char('D')), 4);
     EXPECT_EQ(w.TotRecord(QLatin1Char('E')), 1);
     EXPECT_EQ(w.TotRecord(QLatin1Char('Z')), 0);
+    for (const QString& cf : {CF_X, CF_Y})
+        for (const char* tipo : {"B", "D", "E"})
+            EXPECT_FALSE(QFile::exists(NomeFileTraccia(cf, QLatin1String(tipo))))
+                << "a supply written to a file leaves no print traces: " << tipo;
     EXPECT_EQ(r.back().campo(16, 27), QByteArray("000000002000000004000000001"));
 
     const Record& a = r.front();
@@ -212,6 +238,86 @@ TEST_P(FornituraTest, DichiarazioniOrdinateEContate)
     EXPECT_EQ(a.campo(517, 13), "4010000000000");
     EXPECT_EQ(a.campo(530, 100), QByteArray("spazio").leftJustified(100, ' '));
     EXPECT_EQ(a.campo(630, 1268), QByteArray(1268, ' '));
+}
+
+// Enough records that their sort rows reach the table in several blocks, and a count
+// that fills none of them exactly: every record arrives once, in sort order.
+TEST_P(FornituraTest, MoltiRecordOrdinatiATratti)
+{
+    intermediarioPersona();
+    ScrittoreScarti w(risultato, QString(), true, TELEMATICO);
+    ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+    constexpr int quanti = 4321;
+    std::vector<std::tuple<QByteArray, int, int>> attesi; // declarant, module, serial
+    for (int i = 0; i < quanti; ++i) {
+        // declarants from the last to the first, modules going round
+        const QString cf = QStringLiteral("CCCCCC80A01H%1").arg(9 - i % 7, 3, 10, QLatin1Char('0')) + QLatin1Char('X');
+        const int modulo = 1 + (i * 5) % 3;
+        w.record(cf, modulo, i);
+        attesi.emplace_back(cf.toLatin1(), modulo, i);
+    }
+    ASSERT_TRUE(w.Dealloca(false));
+    std::stable_sort(attesi.begin(), attesi.end());
+
+    const std::vector<Record> r = recordRisultato();
+    ASSERT_EQ(r.size(), size_t(quanti) + 2);
+    EXPECT_EQ(r.front().tipo(), 'A');
+    EXPECT_EQ(r.back().tipo(), 'Z');
+    for (size_t i = 0; i < attesi.size(); ++i) {
+        const Record& rec = r[i + 1];
+        const auto& [cf, modulo, numero] = attesi[i];
+        ASSERT_EQ(std::make_tuple(rec.campo(2, 16), rec.campo(18, 8).toInt(), rec.campo(POSIZIONE_PRIMO_ELEMENTO, 8).toInt()),
+                  std::make_tuple(cf, modulo, numero))
+            << "record " << i + 2;
+    }
+    EXPECT_EQ(w.TotRecord(QLatin1Char('D')), quanti);
+}
+
+// A declaration taken back goes whole, both the records whose sort rows already reached
+// the table and those still waiting; the declarations around it stay.
+TEST_P(FornituraTest, DichiarazioneTolta)
+{
+    intermediarioPersona();
+    ScrittoreScarti w(risultato, QString(), true, TELEMATICO);
+    ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+    for (int i = 0; i < 10; ++i)
+        w.record(CF_Y, 1, i);
+    const qint64 inizio = w.PosizioneLavoro();
+    EXPECT_EQ(inizio, 11 * LUNGHEZZA_RECORD_TELEMATICO);
+    for (int i = 0; i < 3000; ++i)
+        w.record(CF_X, 1 + i / 1000, 100 + i);
+    w.ScartaRecordDa(inizio);
+    w.record(CF_X, 1, 7000);
+    ASSERT_TRUE(w.Dealloca(false));
+
+    const std::vector<Record> r = recordRisultato();
+    ASSERT_EQ(r.size(), 13u) << "A, X's one record, Y's ten, Z";
+    EXPECT_EQ(r[1].campo(2, 16), CF_X.toLatin1());
+    EXPECT_EQ(r[1].campo(POSIZIONE_PRIMO_ELEMENTO, 8), "00007000");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(r[size_t(i) + 2].campo(POSIZIONE_PRIMO_ELEMENTO, 8), IntToStr(i).rightJustified(8, QLatin1Char('0')).toLatin1());
+    EXPECT_EQ(w.TotRecord(QLatin1Char('D')), 11);
+}
+
+// Records whose sort rows could not be stored would be missing from the file without a
+// word: the supply fails instead, and leaves no file.
+TEST_P(FornituraTest, OrdinamentoNonRegistratoNessunFile)
+{
+    intermediarioPersona();
+    ScrittoreScarti w(risultato, QString(), true, TELEMATICO);
+    ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+    w.record(CF_X, 1, 1);
+    ASSERT_TRUE(EseguiSQL(QStringLiteral("drop table #telsort")));
+    bool sollevato = false;
+    try {
+        for (int i = 0; i < 5000; ++i)
+            w.record(CF_Y, 1, i);
+    } catch (const EDatabaseError&) {
+        sollevato = true;
+    }
+    EXPECT_TRUE(sollevato) << "the writing stops where the rows could not be stored";
+    EXPECT_FALSE(w.Dealloca(false));
+    EXPECT_FALSE(QFile::exists(risultato));
 }
 
 TEST_P(FornituraTest, FornituraSenzaDichiarazioni)
