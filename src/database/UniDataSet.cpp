@@ -115,22 +115,42 @@ QString TCustomUniDataSet::istruzioneSelect(const QString& sql, bool conRowId, Q
 
 void TCustomUniDataSet::carica(const QString& sql, bool conRowId)
 {
-    TRisultatoQuery r = connessione().Interroga(sql, Params);
-    TFieldDefs defs = r.Campi;
+    // each row goes straight into its compact form as it is read
+    class TRaccolta : public TRaccoltaRighe {
+    public:
+        explicit TRaccolta(bool rowId) : m_rowId(rowId) {}
+        std::vector<TRiga> righe;
+        void Ricomincia() override
+        {
+            Campi.clear();
+            righe.clear();
+        }
+        void Riga(QVector<QVariant>& v) override { righe.push_back(TRiga{compatta(v), 0}); }
+        void Rivedi(const std::function<bool(QVector<QVariant>&)>& f) override
+        {
+            for (TRiga& r : righe) {
+                QVector<QVariant> v = r.valori.valori();
+                if (m_rowId)
+                    v.prepend(r.rowId());
+                if (f(v))
+                    r.valori = compatta(v);
+            }
+        }
+
+    private:
+        TValoriRiga compatta(const QVector<QVariant>& v) const
+        {
+            if (m_rowId && !v.isEmpty())
+                return TValoriRiga(v.constData() + 1, int(v.size()) - 1, v.front());
+            return TValoriRiga(v);
+        }
+        bool m_rowId;
+    } raccolta(conRowId);
+    connessione().Interroga(sql, Params, raccolta);
+    TFieldDefs defs = raccolta.Campi;
     if (conRowId && !defs.isEmpty())
         defs.removeFirst();
-    std::vector<TRiga> righe;
-    righe.reserve(r.Righe.size());
-    for (auto& valori : r.Righe) {
-        TRiga riga;
-        if (conRowId && !valori.isEmpty()) {
-            riga.rowId = valori.front();
-            valori.removeFirst();
-        }
-        riga.valori = std::move(valori);
-        righe.push_back(std::move(riga));
-    }
-    ImpostaDati(defs, std::move(righe));
+    ImpostaDati(defs, std::move(raccolta.righe));
 }
 
 void TCustomUniDataSet::DoOpen()
@@ -157,12 +177,12 @@ void TCustomUniDataSet::Refresh()
 {
     TDataSet::Refresh();
     const TRiga* corrente = RigaCorrenteDati();
-    const QVariant rowId = corrente ? corrente->rowId : QVariant();
+    const QVariant rowId = corrente ? corrente->rowId() : QVariant();
     DoOpen();
     quint64 segno = 0;
     if (rowId.isValid()) {
         for (const TRiga& r : Righe()) {
-            if (r.rowId == rowId) {
+            if (r.rowId() == rowId) {
                 segno = r.id;
                 break;
             }
@@ -206,7 +226,7 @@ QString TCustomUniDataSet::condizioneRiga(const TRiga& riga, QVariantList& param
     }
     if (!perChiave) {
         w << d.EspressioneRowId() + QStringLiteral(" = ") + d.SegnapostoRowId();
-        parametri << riga.rowId;
+        parametri << riga.rowId();
     }
     // and it must still hold the values read: otherwise another user changed it
     for (int i = 0; i < FieldCount(); ++i) {
@@ -218,7 +238,7 @@ QString TCustomUniDataSet::condizioneRiga(const TRiga& riga, QVariantList& param
     return w.join(QStringLiteral(" and "));
 }
 
-void TCustomUniDataSet::rigaDalServer(TRiga& riga, const TRisultatoQuery& r) const
+void TCustomUniDataSet::rigaDalServer(TRigaModifica& riga, const TRisultatoQuery& r) const
 {
     if (r.Righe.empty())
         return;
@@ -236,7 +256,7 @@ void TCustomUniDataSet::rigaDalServer(TRiga& riga, const TRisultatoQuery& r) con
     }
 }
 
-void TCustomUniDataSet::DoUpdateRow(TRiga& riga, const TRiga& originale, const QVector<bool>& cambiati)
+void TCustomUniDataSet::DoUpdateRow(TRigaModifica& riga, const TRiga& originale, const QVector<bool>& cambiati)
 {
     TUniConnection& c = connessione();
     QStringList set;
@@ -262,7 +282,7 @@ void TCustomUniDataSet::DoUpdateRow(TRiga& riga, const TRiga& originale, const Q
     });
 }
 
-void TCustomUniDataSet::DoInsertRow(TRiga& nuova, const QVector<bool>& assegnati)
+void TCustomUniDataSet::DoInsertRow(TRigaModifica& nuova, const QVector<bool>& assegnati)
 {
     TUniConnection& c = connessione();
     QStringList colonne;
