@@ -763,10 +763,16 @@ public:
         m_r.Righe.clear();
     }
     void Riga(QVector<QVariant>& valori) override { m_r.Righe.push_back(std::move(valori)); }
-    void Rivedi(const std::function<bool(QVector<QVariant>&)>& f) override
+    void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
     {
-        for (auto& riga : m_r.Righe)
-            f(riga);
+        QVector<QVariant> v(colonne.size());
+        for (auto& riga : m_r.Righe) {
+            for (int k = 0; k < colonne.size(); ++k)
+                v[k] = riga[colonne[k]];
+            f(v);
+            for (int k = 0; k < colonne.size(); ++k)
+                riga[colonne[k]] = v[k];
+        }
     }
 
 private:
@@ -835,9 +841,9 @@ void TUniConnection::completaCampi(TRaccoltaRighe& out)
     }
     if (!daiValori.isEmpty()) {
         QVector<int> lunghezze(daiValori.size(), 0);
-        out.Rivedi([&](QVector<QVariant>& riga) {
+        out.Rivedi(daiValori, [&](QVector<QVariant>& riga) {
             for (int k = 0; k < daiValori.size(); ++k) {
-                const QVariant& v = riga[daiValori[k]];
+                const QVariant& v = riga[k];
                 if (!v.isValid())
                     continue;
                 TFieldDef& d = out.Campi[daiValori[k]];
@@ -863,7 +869,6 @@ void TUniConnection::completaCampi(TRaccoltaRighe& out)
                     break;
                 }
             }
-            return false;
         });
         for (int k = 0; k < daiValori.size(); ++k) {
             TFieldDef& d = out.Campi[daiValori[k]];
@@ -873,10 +878,9 @@ void TUniConnection::completaCampi(TRaccoltaRighe& out)
                 d.Size = qMax(1, lunghezze[k]);
         }
     }
-    out.Rivedi([&](QVector<QVariant>& riga) {
-        for (int i : ignote)
-            riga[i] = ValoreDaMotore(riga[i], out.Campi[i]);
-        return true;
+    out.Rivedi(ignote, [&](QVector<QVariant>& riga) {
+        for (int k = 0; k < ignote.size(); ++k)
+            riga[k] = ValoreDaMotore(riga[k], out.Campi[ignote[k]]);
     });
 }
 

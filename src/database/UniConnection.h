@@ -57,8 +57,9 @@ public:
     // One row, each value as the data sets keep it for its field (as the engine gave
     // it for a field of unknown kind). The values may be taken away.
     virtual void Riga(QVector<QVariant>& valori) = 0;
-    // Every row again, in order; f returns true when it changed the values.
-    virtual void Rivedi(const std::function<bool(QVector<QVariant>&)>& f) = 0;
+    // Every row again, in order: f receives the values of the given columns and may
+    // change them.
+    virtual void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) = 0;
 };
 
 class TUniConnection {

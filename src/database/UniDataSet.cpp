@@ -126,18 +126,36 @@ void TCustomUniDataSet::carica(const QString& sql, bool conRowId)
             righe.clear();
         }
         void Riga(QVector<QVariant>& v) override { righe.push_back(TRiga{compatta(v), 0}); }
-        void Rivedi(const std::function<bool(QVector<QVariant>&)>& f) override
+        void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
         {
+            QVector<QVariant> v(colonne.size());
             for (TRiga& r : righe) {
-                QVector<QVariant> v = r.valori.valori();
+                for (int k = 0; k < colonne.size(); ++k)
+                    v[k] = valore(r, colonne[k]);
+                const QVector<QVariant> prima = v;
+                f(v);
+                // most values stay as they were (the row id): the row is written again only when one changed
+                bool cambiata = false;
+                for (int k = 0; k < colonne.size() && !cambiata; ++k)
+                    cambiata = v[k].typeId() != prima[k].typeId() || v[k] != prima[k];
+                if (!cambiata)
+                    continue;
+                QVector<QVariant> tutti = r.valori.valori();
                 if (m_rowId)
-                    v.prepend(r.rowId());
-                if (f(v))
-                    r.valori = compatta(v);
+                    tutti.prepend(r.rowId());
+                for (int k = 0; k < colonne.size(); ++k)
+                    tutti[colonne[k]] = v[k];
+                r.valori = compatta(tutti);
             }
         }
 
     private:
+        QVariant valore(const TRiga& r, int colonna) const
+        {
+            if (!m_rowId)
+                return r.valori.value(colonna);
+            return colonna == 0 ? r.rowId() : r.valori.value(colonna - 1);
+        }
         TValoriRiga compatta(const QVector<QVariant>& v) const
         {
             if (m_rowId && !v.isEmpty())

@@ -14,7 +14,7 @@ namespace {
 struct TTesta {
     quint32 totale;
     quint16 campi;
-    quint8 larghi;  // places in four bytes (a block past 64 KB)
+    quint8 larghezza; // bytes of a place: 1 for a block below 256 bytes, 2 below 64 KB, else 4
     quint8 scatole; // some value is a variant of its own (a kind kept as it is)
 };
 
@@ -200,9 +200,11 @@ const TTesta& testa(const char* blocco)
 quint32 posizione(const char* blocco, int i)
 {
     const char* p = blocco + kTesta;
-    if (testa(blocco).larghi)
-        return leggi<quint32>(p + i * 4);
-    return leggi<quint16>(p + i * 2);
+    switch (testa(blocco).larghezza) {
+    case 1: return quint8(p[i]);
+    case 2: return leggi<quint16>(p + i * 2);
+    default: return leggi<quint32>(p + i * 4);
+    }
 }
 
 // The boxed variants of a block copied byte by byte become its own.
@@ -233,26 +235,29 @@ TValoriRiga::TValoriRiga(const QVariant* valori, int quanti, const QVariant& row
     }
     posizioni.push_back(quint32(dati.size()));
     codifica(dati, rowId, scatole);
-    const size_t stretta = size_t(kTesta) + posizioni.size() * 2;
-    const bool larghi = stretta + dati.size() > 0xFFFF;
-    const size_t inizio = larghi ? size_t(kTesta) + posizioni.size() * 4 : stretta;
+    // the narrowest places that reach the end of the block
+    size_t larghezza = 1;
+    while (larghezza < 4 && size_t(kTesta) + posizioni.size() * larghezza + dati.size() > (size_t(1) << (8 * larghezza)) - 1)
+        larghezza *= 2;
+    const size_t inizio = size_t(kTesta) + posizioni.size() * larghezza;
     const size_t totale = inizio + dati.size();
     m_blocco = static_cast<char*>(std::malloc(totale));
     if (!m_blocco)
         throw std::bad_alloc();
-    TTesta t{quint32(totale), quint16(quanti), quint8(larghi ? 1 : 0), quint8(scatole ? 1 : 0)};
+    TTesta t{quint32(totale), quint16(quanti), quint8(larghezza), quint8(scatole ? 1 : 0)};
     std::memcpy(m_blocco, &t, sizeof(t));
     char* p = m_blocco + kTesta;
     for (quint32 pos : posizioni) {
-        if (larghi) {
-            const quint32 v = quint32(inizio) + pos;
-            std::memcpy(p, &v, 4);
-            p += 4;
+        const quint32 v = quint32(inizio) + pos;
+        if (larghezza == 1) {
+            *p = char(quint8(v));
+        } else if (larghezza == 2) {
+            const quint16 corta = quint16(v);
+            std::memcpy(p, &corta, 2);
         } else {
-            const quint16 v = quint16(inizio + pos);
-            std::memcpy(p, &v, 2);
-            p += 2;
+            std::memcpy(p, &v, 4);
         }
+        p += larghezza;
     }
     std::memcpy(m_blocco + inizio, dati.data(), dati.size());
 }

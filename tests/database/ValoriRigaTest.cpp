@@ -73,6 +73,9 @@ std::vector<Caso> casi()
         {"testo latino", QVariant(QStringLiteral("Perché è così"))},
         {"testo con euro", QVariant(QStringLiteral("10 \u20ac"))},
         {"testo oltre il piano base", QVariant(QStringLiteral("a\U0001F600b"))},
+        // alone with its row id: the last block of one-byte places, the first of two
+        {"testo di 236", QVariant(testoLungo(236, QLatin1Char('x')))},
+        {"testo di 237", QVariant(testoLungo(237, QLatin1Char('x')))},
         {"testo di 254", QVariant(testoLungo(254, QLatin1Char('x')))},
         {"testo di 255", QVariant(testoLungo(255, QLatin1Char('x')))},
         {"testo di 70000", QVariant(testoLungo(70000, QLatin1Char('y')))},
