@@ -377,9 +377,9 @@ void TDataSet::ImpostaDati(const TFieldDefs& defs, std::vector<TRiga> righe)
     }
 }
 
-TDataSet::TRiga TDataSet::NuovaRiga() const
+TDataSet::TRigaModifica TDataSet::NuovaRiga() const
 {
-    TRiga r;
+    TRigaModifica r;
     r.valori.resize(m_defs.size());
     return r;
 }
@@ -667,7 +667,7 @@ bool TDataSet::Locate(const QString& campi, const QVariant& valori, TLocateOptio
         const TRiga& r = m_righe[size_t(m_vista[size_t(i)])];
         bool ok = true;
         for (int k = 0; ok && k < indici.size(); ++k)
-            ok = valoreUguale(r.valori[indici[k]], cercati[k], m_defs[indici[k]], opzioni);
+            ok = valoreUguale(r.valori.value(indici[k]), cercati[k], m_defs[indici[k]], opzioni);
         if (ok) {
             m_cursore = i;
             m_bof = m_eof = false;
@@ -740,7 +740,8 @@ void TDataSet::Edit()
         return;
     }
     m_rigaInModifica = m_vista[size_t(m_cursore)];
-    m_buffer = m_righe[size_t(m_rigaInModifica)];
+    const TRiga& riga = m_righe[size_t(m_rigaInModifica)];
+    m_buffer = TRigaModifica{riga.valori.valori(), riga.rowId()};
     m_modificati = QVector<bool>(m_defs.size(), false);
     setState(dsEdit);
 }
@@ -786,15 +787,15 @@ void TDataSet::Post()
     if (m_state == dsEdit) {
         TRiga& originale = m_righe[size_t(m_rigaInModifica)];
         if (m_modificati.contains(true)) {
-            TRiga nuova = m_buffer;
+            TRigaModifica nuova = m_buffer;
             DoUpdateRow(nuova, originale, m_modificati);
-            originale = std::move(nuova);
+            originale.valori = TValoriRiga(nuova.valori, nuova.rowId);
         }
         id = originale.id;
     } else {
-        TRiga nuova = m_buffer;
-        DoInsertRow(nuova, m_modificati);
-        nuova.id = m_prossimoId++;
+        TRigaModifica inserita = m_buffer;
+        DoInsertRow(inserita, m_modificati);
+        TRiga nuova{TValoriRiga(inserita.valori, inserita.rowId), m_prossimoId++};
         id = nuova.id;
         if (m_posizioneInserimento < 0 || m_posizioneInserimento >= int(m_righe.size()))
             m_righe.push_back(std::move(nuova));
@@ -803,7 +804,7 @@ void TDataSet::Post()
     }
     const bool eraModifica = m_state == dsEdit;
     m_state = dsBrowse;
-    m_buffer = TRiga();
+    m_buffer = TRigaModifica();
     const int rigaModificata = m_rigaInModifica;
     m_rigaInModifica = -1;
     if (eraModifica) {
@@ -834,7 +835,7 @@ void TDataSet::Cancel()
 {
     if (m_state != dsEdit && m_state != dsInsert)
         return;
-    m_buffer = TRiga();
+    m_buffer = TRigaModifica();
     m_rigaInModifica = -1;
     setState(dsBrowse);
     Notifica(TCambioDataSet::Riga, m_cursore);
@@ -871,11 +872,11 @@ void TDataSet::Delete()
     dopoSpostamento();
 }
 
-void TDataSet::DoInsertRow(TRiga&, const QVector<bool>&)
+void TDataSet::DoInsertRow(TRigaModifica&, const QVector<bool>&)
 {
 }
 
-void TDataSet::DoUpdateRow(TRiga&, const TRiga&, const QVector<bool>&)
+void TDataSet::DoUpdateRow(TRigaModifica&, const TRiga&, const QVector<bool>&)
 {
 }
 

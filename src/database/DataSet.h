@@ -5,6 +5,7 @@
 // posted rows go (an SQL table through the engine's row id, or nowhere: in memory).
 
 #include "database/FieldDef.h"
+#include "database/ValoriRiga.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -194,9 +195,14 @@ public:
 
 protected:
     struct TRiga {
+        TValoriRiga valori; // with the engine's row id of a table row
+        quint64 id = 0;     // bookmark
+        QVariant rowId() const { return valori.rowId(); }
+    };
+    // The row being edited or inserted, as the server gives it back.
+    struct TRigaModifica {
         QVector<QVariant> valori;
-        QVariant rowId; // the engine's row id of a table row
-        quint64 id = 0; // bookmark
+        QVariant rowId;
     };
 
     // Called by Open: fill the field definitions and the rows (ImpostaDati).
@@ -205,15 +211,15 @@ protected:
     // Called by Post and Delete before the row store changes; raising keeps the
     // data set in its state. Rows written to a server take their new row id and
     // the values the server gave them.
-    virtual void DoInsertRow(TRiga& nuova, const QVector<bool>& assegnati);
-    virtual void DoUpdateRow(TRiga& riga, const TRiga& originale, const QVector<bool>& cambiati);
+    virtual void DoInsertRow(TRigaModifica& nuova, const QVector<bool>& assegnati);
+    virtual void DoUpdateRow(TRigaModifica& riga, const TRiga& originale, const QVector<bool>& cambiati);
     virtual void DoDeleteRow(const TRiga& riga);
     // True for data sets that keep their rows when closed (in-memory tables).
     virtual bool ConservaRigheAllaChiusura() const { return false; }
 
     void ImpostaCampi(const TFieldDefs& defs);
     void ImpostaDati(const TFieldDefs& defs, std::vector<TRiga> righe);
-    TRiga NuovaRiga() const;
+    TRigaModifica NuovaRiga() const;
     std::vector<TRiga>& Righe() { return m_righe; }
     const std::vector<TRiga>& Righe() const { return m_righe; }
     const TRiga* RigaCorrenteDati() const;
@@ -244,7 +250,7 @@ private:
     TDataSetState m_state = dsInactive;
     bool m_readOnly = false;
 
-    TRiga m_buffer;            // the row being edited or inserted
+    TRigaModifica m_buffer;    // the row being edited or inserted
     QVector<bool> m_modificati;
     int m_rigaInModifica = -1; // position in m_righe of the row being edited
     int m_posizioneInserimento = -1; // where an inserted row goes (-1: at the end)

@@ -8,6 +8,7 @@
 #include "database/ListaCampi.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -83,8 +84,13 @@ public:
     virtual TTipoErroreDB ClassificaErrore(const QSqlError& e) const = 0;
     static int CodiceNumerico(const QString& codice);
 
-    // Field descriptions of an executed query (before its rows are read).
+    // Field descriptions of an executed query (before its rows are read; nothing
+    // else may run on the session meanwhile). Fields the driver cannot tell stay
+    // ftUnknown, with OrigineMotore set where the engine tells where they come from.
     virtual TFieldDefs DescriviCampi(QSqlQuery& q) const = 0;
+    // The kinds of the fields from their OrigineMotore: of the one asked and of the
+    // other columns of its table, by OrigineMotore; missing when they cannot be told.
+    virtual QHash<qint64, TFieldDef> TipiDaMotore(TUniConnection&, qint64) const { return {}; }
     // Columns of a table from the catalogue; empty when the table does not exist.
     virtual TFieldDefs ColonneTabella(TUniConnection& c, const QString& tabella) const = 0;
     // The columns of the table's primary key, else of its narrowest unique index on

@@ -14,6 +14,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -82,6 +84,11 @@ public:
     {
         TFieldDefs out;
         const QSqlRecord rec = q.record();
+        // the driver gives no table names on a result read row by row: libpq does
+        const PGresult* risultato = nullptr;
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        if (h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0))
+            risultato = *static_cast<PGresult* const*>(h.constData());
         for (int i = 0; i < rec.count(); ++i) {
             const QSqlField f = rec.field(i);
             TFieldDef d;
@@ -118,14 +125,45 @@ public:
                     d.DataType = ftFloat;
                 }
                 break;
-            default:
-                // citext and its domains: the catalogue tells the length
-                d.DataType = f.metaType().id() == QMetaType::QString && !d.TableName.isEmpty() ? ftUnknown
-                    : f.metaType().id() == QMetaType::QString                                 ? ftMemo
-                                                                                              : ftUnknown;
+            default: {
+                // a column of a table (citext and its domains): the catalogue tells the
+                // kind and length once the rows are read; an expression is a text
+                const Oid tabella = risultato ? PQftable(risultato, i) : InvalidOid;
+                if (tabella != InvalidOid) {
+                    d.DataType = ftUnknown;
+                    d.OrigineMotore = (qint64(tabella) << 16) | quint16(qint16(PQftablecol(risultato, i)));
+                } else {
+                    d.DataType = f.metaType().id() == QMetaType::QString ? ftMemo : ftUnknown;
+                }
                 break;
             }
+            }
             out.push_back(d);
+        }
+        return out;
+    }
+
+    QHash<qint64, TFieldDef> TipiDaMotore(TUniConnection& c, qint64 origine) const override
+    {
+        // the whole table in one trip: its other columns come next
+        const qint64 tabella = origine >> 16;
+        const TRisultatoQuery r = c.Interroga(
+            QStringLiteral("select a.attnum, t.typname::text, format_type(a.atttypid, a.atttypmod) from pg_attribute a "
+                           "join pg_type t on t.oid = a.atttypid "
+                           "where a.attrelid = cast(? as oid) and (a.attnum > 0 or a.attnum = ?)"),
+            {qlonglong(tabella), int(qint16(origine & 0xffff))});
+        QHash<qint64, TFieldDef> out;
+        for (const auto& riga : r.Righe) {
+            const qint64 chiave = (tabella << 16) | quint16(qint16(riga.value(0).toInt()));
+            const QString typname = riga.value(1).toString();
+            TFieldDef d;
+            if (typname.startsWith(QLatin1String("dz_testo_"))) {
+                d.DataType = ftString;
+                d.Size = typname.mid(9).toInt();
+            } else {
+                d = TipoDaDichiarazione(QString(), typname == QLatin1String("citext") ? typname : riga.value(2).toString());
+            }
+            out.insert(chiave, d);
         }
         return out;
     }

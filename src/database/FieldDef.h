@@ -34,6 +34,9 @@ struct TFieldDef {
     int Precision = 0; // digits of an exact decimal
     bool Required = false;
     QString TableName; // the table the column comes from, when known
+    // Where the engine says a column of a kind the driver could not tell comes from
+    // (PostgreSQL: its table and column); 0 when it does not say.
+    qint64 OrigineMotore = 0;
 };
 
 using TFieldDefs = QVector<TFieldDef>;

@@ -21,7 +21,7 @@ struct Nodo;
 using PNodo = std::unique_ptr<Nodo>;
 
 struct Contesto {
-    const QVector<QVariant>* valori;
+    const TValoriRiga* valori;
     const TFieldDefs* campi;
     bool ignoraMaiuscole;
     bool parziale;
@@ -338,7 +338,7 @@ private:
 class Espressione : public TFiltroEspressione {
 public:
     Espressione(PNodo radice, TFieldDefs campi) : m_radice(std::move(radice)), m_campi(std::move(campi)) {}
-    bool Valuta(const QVector<QVariant>& valori, bool ignoraMaiuscole, bool confrontoParziale) const override
+    bool Valuta(const TValoriRiga& valori, bool ignoraMaiuscole, bool confrontoParziale) const override
     {
         const Contesto c{&valori, &m_campi, ignoraMaiuscole, confrontoParziale};
         return valuta(*m_radice, c);

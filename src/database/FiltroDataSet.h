@@ -8,6 +8,7 @@
 // With partial compare a text ending in '*' matches as a prefix.
 
 #include "database/FieldDef.h"
+#include "database/ValoriRiga.h"
 
 #include <QString>
 #include <QVariant>
@@ -19,5 +20,5 @@ public:
     virtual ~TFiltroEspressione();
     // nullptr and the reason when the text cannot be read.
     static std::unique_ptr<TFiltroEspressione> Compila(const QString& testo, const TFieldDefs& campi, QString* errore);
-    virtual bool Valuta(const QVector<QVariant>& valori, bool ignoraMaiuscole, bool confrontoParziale) const = 0;
+    virtual bool Valuta(const TValoriRiga& valori, bool ignoraMaiuscole, bool confrontoParziale) const = 0;
 };

@@ -368,12 +368,17 @@ QVariant TUniConnection::ValoreDaMotore(const QVariant& v, const TFieldDef& camp
     switch (campo.DataType) {
     case ftString:
     case ftMemo: {
+        // the common case, every text of every row: the value as it came
+        if (v.typeId() == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull())
+            return v;
         const QString s = v.toString();
         return s.isNull() ? testoVuoto() : s;
     }
     case ftSmallint:
     case ftInteger:
     case ftLargeint: {
+        if (v.typeId() == QMetaType::LongLong)
+            return v;
         bool ok = false;
         qlonglong n = v.toLongLong(&ok);
         if (!ok) {
@@ -387,6 +392,8 @@ QVariant TUniConnection::ValoreDaMotore(const QVariant& v, const TFieldDef& camp
     case ftFloat:
     case ftBCD:
     case ftFMTBcd: {
+        if (v.typeId() == QMetaType::Double)
+            return v;
         bool ok = false;
         const double d = v.toDouble(&ok);
         return ok ? QVariant(d) : QVariant();
@@ -428,7 +435,7 @@ QVariant TUniConnection::ValoreDaMotore(const QVariant& v, const TFieldDef& camp
     return v;
 }
 
-int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out)
+int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out)
 {
     QSqlDatabase db = Db();
     if (!db.isOpen())
@@ -437,18 +444,23 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     std::shared_ptr<QSqlQuery> tenuta;
     QSqlQuery* pq = nullptr;
     bool ok;
+    // Rows are read once, front to back: PostgreSQL then hands them over one at a
+    // time instead of keeping the whole result beside ours. The session stays busy
+    // until the last row, so nothing else runs on it meanwhile (the kinds the driver
+    // cannot tell are completed afterwards). A statement run for its count keeps the
+    // whole result, which is where PostgreSQL's driver finds the count.
+    const bool avanti = Motore() == TMotoreDB::SQLite || modo == Modo::Interroga;
     if (parametri.isEmpty()) {
         diretta.emplace(db);
         pq = &*diretta;
-        // forward-only on PostgreSQL fetches row by row and keeps the session busy: the
-        // driver could not look up the table a column comes from
-        pq->setForwardOnly(Motore() == TMotoreDB::SQLite);
+        pq->setForwardOnly(avanti);
         ok = pq->exec(sql);
     } else {
         if (Motore() == TMotoreDB::SQLite)
             verificaSchemaSQLite();
         tenuta = preparata(sql);
         pq = tenuta.get();
+        pq->setForwardOnly(avanti);
         for (int i = 0; i < parametri.size(); ++i)
             pq->bindValue(i, ValorePerMotore(parametri[i], Motore()));
         ok = pq->exec();
@@ -464,12 +476,15 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     const int n = q.numRowsAffected();
     if (modo == Modo::Interroga && out) {
         out->Campi = m_dialetto->DescriviCampi(q);
-        const int colonne = int(out->Campi.size());
+        const TFieldDefs& campi = out->Campi;
+        const int colonne = int(campi.size());
+        QVector<QVariant> riga(colonne);
         while (q.next()) {
-            QVector<QVariant> riga(colonne);
+            if (riga.size() != colonne)
+                riga.resize(colonne);
             for (int i = 0; i < colonne; ++i)
-                riga[i] = ValoreDaMotore(q.value(i), out->Campi[i]);
-            out->Righe.push_back(std::move(riga));
+                riga[i] = ValoreDaMotore(q.value(i), campi[i]);
+            out->Riga(riga);
         }
         if (q.lastError().isValid())
             lanciaErrore(q.lastError(), sql);
@@ -500,9 +515,8 @@ std::shared_ptr<QSqlQuery> TUniConnection::preparata(const QString& sql)
     if (m_preparate.size() >= 128)
         dimenticaPreparate();
     auto q = std::make_shared<QSqlQuery>(Db());
-    // rows are read once, front to back, and copied: PostgreSQL's driver reads the
-    // names of the tables columns come from through the same session, which a
-    // row-by-row result would keep busy
+    // PostgreSQL counts the rows touched only on a whole result: the queries that
+    // read rows turn it row by row before they run
     q->setForwardOnly(Motore() == TMotoreDB::SQLite);
     if (!q->prepare(sql))
         lanciaErrore(q->lastError(), sql);
@@ -559,7 +573,7 @@ void TUniConnection::tornaAlSavepoint()
     }
 }
 
-int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out)
+int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out)
 {
     // a copy: the statements this one sets off fill the same cache
     const TAnalisi a = analisi(sql);
@@ -585,7 +599,7 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
             if (savepoint)
                 segnaSavepoint();
             if (out)
-                *out = TRisultatoQuery();
+                out->Ricomincia();
             if (ddl)
                 dimenticaPreparate();
             const int n = creato.isEmpty() ? eseguiDiretto(r.sql, parametri, modo, out)
@@ -627,7 +641,7 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
     }
 }
 
-int TUniConnection::creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out,
+int TUniConnection::creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out,
                                 const QString& oggetto)
 {
     // Two workstations starting together both find the object missing, and the
@@ -737,16 +751,82 @@ int TUniConnection::Esegui(const QString& sql, const QVariantList& parametri)
     return eseguiUno(sql, parametri, Modo::Esegui, nullptr);
 }
 
+namespace {
+
+// The rows of a query kept whole, as most callers want them.
+class TRaccoltaVettore : public TRaccoltaRighe {
+public:
+    explicit TRaccoltaVettore(TRisultatoQuery& r) : m_r(r) {}
+    void Ricomincia() override
+    {
+        Campi.clear();
+        m_r.Righe.clear();
+    }
+    void Riga(QVector<QVariant>& valori) override { m_r.Righe.push_back(std::move(valori)); }
+    void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
+    {
+        QVector<QVariant> v(colonne.size());
+        for (auto& riga : m_r.Righe) {
+            for (int k = 0; k < colonne.size(); ++k)
+                v[k] = riga[colonne[k]];
+            f(v);
+            for (int k = 0; k < colonne.size(); ++k)
+                riga[colonne[k]] = v[k];
+        }
+    }
+
+private:
+    TRisultatoQuery& m_r;
+};
+
+} // namespace
+
+TRaccoltaRighe::~TRaccoltaRighe() = default;
+
 TRisultatoQuery TUniConnection::Interroga(const QString& sql, const QVariantList& parametri)
 {
     TRisultatoQuery r;
-    eseguiUno(sql, parametri, Modo::Interroga, &r);
-    // columns the driver could not describe: the catalogue, else the values themselves
-    for (int i = 0; i < r.Campi.size(); ++i) {
-        TFieldDef& d = r.Campi[i];
-        if (d.DataType != ftUnknown)
-            continue;
-        if (!d.TableName.isEmpty()) {
+    TRaccoltaVettore raccolta(r);
+    Interroga(sql, parametri, raccolta);
+    r.Campi = std::move(raccolta.Campi);
+    return r;
+}
+
+void TUniConnection::Interroga(const QString& sql, const QVariantList& parametri, TRaccoltaRighe& out)
+{
+    eseguiUno(sql, parametri, Modo::Interroga, &out);
+    completaCampi(out);
+}
+
+void TUniConnection::completaCampi(TRaccoltaRighe& out)
+{
+    QVector<int> ignote;
+    for (int i = 0; i < out.Campi.size(); ++i)
+        if (out.Campi[i].DataType == ftUnknown)
+            ignote << i;
+    if (ignote.isEmpty())
+        return;
+    // columns the driver could not describe: the engine's type, the catalogue, else
+    // the values themselves
+    QVector<int> daiValori;
+    for (int i : ignote) {
+        TFieldDef& d = out.Campi[i];
+        if (d.OrigineMotore) {
+            auto it = m_cacheTipi.constFind(d.OrigineMotore);
+            if (it == m_cacheTipi.constEnd()) {
+                const QHash<qint64, TFieldDef> tipi = m_dialetto->TipiDaMotore(*this, d.OrigineMotore);
+                for (auto t = tipi.constBegin(); t != tipi.constEnd(); ++t)
+                    m_cacheTipi.insert(t.key(), t.value());
+                // asked once: an origin the engine cannot tell stays unknown
+                it = m_cacheTipi.constFind(d.OrigineMotore);
+                if (it == m_cacheTipi.constEnd())
+                    it = m_cacheTipi.insert(d.OrigineMotore, TFieldDef());
+            }
+            d.DataType = it->DataType;
+            d.Size = it->Size;
+            d.Precision = it->Precision;
+        }
+        if (d.DataType == ftUnknown && !d.TableName.isEmpty()) {
             for (const TFieldDef& c : ColonneTabella(d.TableName)) {
                 if (c.Name.compare(d.Name, Qt::CaseInsensitive) == 0) {
                     d.DataType = c.DataType;
@@ -756,12 +836,17 @@ TRisultatoQuery TUniConnection::Interroga(const QString& sql, const QVariantList
                 }
             }
         }
-        if (d.DataType == ftUnknown) {
-            int lunghezza = 0;
-            for (const auto& riga : r.Righe) {
-                const QVariant& v = riga[i];
+        if (d.DataType == ftUnknown)
+            daiValori << i;
+    }
+    if (!daiValori.isEmpty()) {
+        QVector<int> lunghezze(daiValori.size(), 0);
+        out.Rivedi(daiValori, [&](QVector<QVariant>& riga) {
+            for (int k = 0; k < daiValori.size(); ++k) {
+                const QVariant& v = riga[k];
                 if (!v.isValid())
                     continue;
+                TFieldDef& d = out.Campi[daiValori[k]];
                 switch (v.typeId()) {
                 case QMetaType::Int:
                 case QMetaType::LongLong:
@@ -780,19 +865,23 @@ TRisultatoQuery TUniConnection::Interroga(const QString& sql, const QVariantList
                 case QMetaType::QByteArray: d.DataType = ftBlob; break;
                 default:
                     d.DataType = ftString;
-                    lunghezza = qMax(lunghezza, int(v.toString().size()));
+                    lunghezze[k] = qMax(lunghezze[k], int(v.toString().size()));
                     break;
                 }
             }
+        });
+        for (int k = 0; k < daiValori.size(); ++k) {
+            TFieldDef& d = out.Campi[daiValori[k]];
             if (d.DataType == ftUnknown)
                 d.DataType = ftString;
             if (d.DataType == ftString)
-                d.Size = qMax(1, lunghezza);
+                d.Size = qMax(1, lunghezze[k]);
         }
-        for (auto& riga : r.Righe)
-            riga[i] = ValoreDaMotore(riga[i], d);
     }
-    return r;
+    out.Rivedi(ignote, [&](QVector<QVariant>& riga) {
+        for (int k = 0; k < ignote.size(); ++k)
+            riga[k] = ValoreDaMotore(riga[k], out.Campi[ignote[k]]);
+    });
 }
 
 int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe)

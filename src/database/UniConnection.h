@@ -44,6 +44,24 @@ struct TRisultatoQuery {
     std::vector<QVector<QVariant>> Righe;
 };
 
+// Where the rows of a query go as they are read, one at a time (the data sets keep
+// them their own way, without a second copy of the whole result).
+class TRaccoltaRighe {
+public:
+    virtual ~TRaccoltaRighe();
+    // The columns: set before the first row; the kinds the driver could not tell are
+    // completed after the last one, and Rivedi then goes over the rows again.
+    TFieldDefs Campi;
+    // Drops what was collected (the statement runs again).
+    virtual void Ricomincia() = 0;
+    // One row, each value as the data sets keep it for its field (as the engine gave
+    // it for a field of unknown kind). The values may be taken away.
+    virtual void Riga(QVector<QVariant>& valori) = 0;
+    // Every row again, in order: f receives the values of the given columns and may
+    // change them.
+    virtual void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) = 0;
+};
+
 class TUniConnection {
 public:
     // database empty: no database of ours (SQLite: a private in-memory one; PostgreSQL:
@@ -68,6 +86,8 @@ public:
     int Esegui(const QString& sql, const QVariantList& parametri = {});
     // A statement that returns rows (also INSERT ... RETURNING); every row is read.
     TRisultatoQuery Interroga(const QString& sql, const QVariantList& parametri = {});
+    // The same, each row handed over as it is read (front to back, nothing kept by the driver).
+    void Interroga(const QString& sql, const QVariantList& parametri, TRaccoltaRighe& out);
     // One statement run once per set of values, prepared once (bulk loads); the rows
     // touched in all. Inside a transaction on PostgreSQL a failure undoes the whole lot.
     int EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe);
@@ -94,6 +114,7 @@ public:
     {
         m_cacheColonne.clear();
         m_cacheChiavi.clear();
+        m_cacheTipi.clear();
     }
 
     // Every statement text as sent, with its values (the trace monitor).
@@ -128,11 +149,13 @@ private:
     // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
     void segnaSavepoint();
     void tornaAlSavepoint();
-    int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out);
-    int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out);
+    int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
+    int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
     // A "create ... if not exists" of an object the workstations share (PostgreSQL).
-    int creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRisultatoQuery* out,
+    int creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out,
                     const QString& oggetto);
+    // The kinds of the columns the driver could not tell, and their values made fit.
+    void completaCampi(TRaccoltaRighe& out);
     [[noreturn]] void lanciaErrore(const QSqlError& e, const QString& sql);
     void riconnetti();
     void traccia(const QString& sql, const QVariantList& parametri);
@@ -148,6 +171,7 @@ private:
     bool m_registroGlobaliPronto = false;
     QHash<QString, TFieldDefs> m_cacheColonne;
     QHash<QString, QStringList> m_cacheChiavi;
+    QHash<qint64, TFieldDef> m_cacheTipi; // by OrigineMotore
     QHash<QString, TAnalisi> m_analisi;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
     bool m_savepointAperto = false;

@@ -115,22 +115,60 @@ QString TCustomUniDataSet::istruzioneSelect(const QString& sql, bool conRowId, Q
 
 void TCustomUniDataSet::carica(const QString& sql, bool conRowId)
 {
-    TRisultatoQuery r = connessione().Interroga(sql, Params);
-    TFieldDefs defs = r.Campi;
+    // each row goes straight into its compact form as it is read
+    class TRaccolta : public TRaccoltaRighe {
+    public:
+        explicit TRaccolta(bool rowId) : m_rowId(rowId) {}
+        std::vector<TRiga> righe;
+        void Ricomincia() override
+        {
+            Campi.clear();
+            righe.clear();
+        }
+        void Riga(QVector<QVariant>& v) override { righe.push_back(TRiga{compatta(v), 0}); }
+        void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
+        {
+            QVector<QVariant> v(colonne.size());
+            for (TRiga& r : righe) {
+                for (int k = 0; k < colonne.size(); ++k)
+                    v[k] = valore(r, colonne[k]);
+                const QVector<QVariant> prima = v;
+                f(v);
+                // most values stay as they were (the row id): the row is written again only when one changed
+                bool cambiata = false;
+                for (int k = 0; k < colonne.size() && !cambiata; ++k)
+                    cambiata = v[k].typeId() != prima[k].typeId() || v[k] != prima[k];
+                if (!cambiata)
+                    continue;
+                QVector<QVariant> tutti = r.valori.valori();
+                if (m_rowId)
+                    tutti.prepend(r.rowId());
+                for (int k = 0; k < colonne.size(); ++k)
+                    tutti[colonne[k]] = v[k];
+                r.valori = compatta(tutti);
+            }
+        }
+
+    private:
+        QVariant valore(const TRiga& r, int colonna) const
+        {
+            if (!m_rowId)
+                return r.valori.value(colonna);
+            return colonna == 0 ? r.rowId() : r.valori.value(colonna - 1);
+        }
+        TValoriRiga compatta(const QVector<QVariant>& v) const
+        {
+            if (m_rowId && !v.isEmpty())
+                return TValoriRiga(v.constData() + 1, int(v.size()) - 1, v.front());
+            return TValoriRiga(v);
+        }
+        bool m_rowId;
+    } raccolta(conRowId);
+    connessione().Interroga(sql, Params, raccolta);
+    TFieldDefs defs = raccolta.Campi;
     if (conRowId && !defs.isEmpty())
         defs.removeFirst();
-    std::vector<TRiga> righe;
-    righe.reserve(r.Righe.size());
-    for (auto& valori : r.Righe) {
-        TRiga riga;
-        if (conRowId && !valori.isEmpty()) {
-            riga.rowId = valori.front();
-            valori.removeFirst();
-        }
-        riga.valori = std::move(valori);
-        righe.push_back(std::move(riga));
-    }
-    ImpostaDati(defs, std::move(righe));
+    ImpostaDati(defs, std::move(raccolta.righe));
 }
 
 void TCustomUniDataSet::DoOpen()
@@ -157,12 +195,12 @@ void TCustomUniDataSet::Refresh()
 {
     TDataSet::Refresh();
     const TRiga* corrente = RigaCorrenteDati();
-    const QVariant rowId = corrente ? corrente->rowId : QVariant();
+    const QVariant rowId = corrente ? corrente->rowId() : QVariant();
     DoOpen();
     quint64 segno = 0;
     if (rowId.isValid()) {
         for (const TRiga& r : Righe()) {
-            if (r.rowId == rowId) {
+            if (r.rowId() == rowId) {
                 segno = r.id;
                 break;
             }
@@ -206,7 +244,7 @@ QString TCustomUniDataSet::condizioneRiga(const TRiga& riga, QVariantList& param
     }
     if (!perChiave) {
         w << d.EspressioneRowId() + QStringLiteral(" = ") + d.SegnapostoRowId();
-        parametri << riga.rowId;
+        parametri << riga.rowId();
     }
     // and it must still hold the values read: otherwise another user changed it
     for (int i = 0; i < FieldCount(); ++i) {
@@ -218,7 +256,7 @@ QString TCustomUniDataSet::condizioneRiga(const TRiga& riga, QVariantList& param
     return w.join(QStringLiteral(" and "));
 }
 
-void TCustomUniDataSet::rigaDalServer(TRiga& riga, const TRisultatoQuery& r) const
+void TCustomUniDataSet::rigaDalServer(TRigaModifica& riga, const TRisultatoQuery& r) const
 {
     if (r.Righe.empty())
         return;
@@ -236,7 +274,7 @@ void TCustomUniDataSet::rigaDalServer(TRiga& riga, const TRisultatoQuery& r) con
     }
 }
 
-void TCustomUniDataSet::DoUpdateRow(TRiga& riga, const TRiga& originale, const QVector<bool>& cambiati)
+void TCustomUniDataSet::DoUpdateRow(TRigaModifica& riga, const TRiga& originale, const QVector<bool>& cambiati)
 {
     TUniConnection& c = connessione();
     QStringList set;
@@ -262,7 +300,7 @@ void TCustomUniDataSet::DoUpdateRow(TRiga& riga, const TRiga& originale, const Q
     });
 }
 
-void TCustomUniDataSet::DoInsertRow(TRiga& nuova, const QVector<bool>& assegnati)
+void TCustomUniDataSet::DoInsertRow(TRigaModifica& nuova, const QVector<bool>& assegnati)
 {
     TUniConnection& c = connessione();
     QStringList colonne;

@@ -38,8 +38,8 @@ protected:
     virtual QString Istruzione(bool conRowId, QString& tabella) const = 0;
 
     void DoOpen() override;
-    void DoInsertRow(TRiga& nuova, const QVector<bool>& assegnati) override;
-    void DoUpdateRow(TRiga& riga, const TRiga& originale, const QVector<bool>& cambiati) override;
+    void DoInsertRow(TRigaModifica& nuova, const QVector<bool>& assegnati) override;
+    void DoUpdateRow(TRigaModifica& riga, const TRiga& originale, const QVector<bool>& cambiati) override;
     void DoDeleteRow(const TRiga& riga) override;
 
     TUniConnection& connessione() const;
@@ -52,7 +52,7 @@ private:
     // The row as it was read: by the table's key (else its row id) and the values read.
     QString condizioneRiga(const TRiga& riga, QVariantList& parametri) const;
     // Takes the row id and the values of the row a statement returned.
-    void rigaDalServer(TRiga& riga, const TRisultatoQuery& r) const;
+    void rigaDalServer(TRigaModifica& riga, const TRisultatoQuery& r) const;
 
     std::shared_ptr<TUniConnection> m_connessione;
     QString m_tabellaAggiornamento;

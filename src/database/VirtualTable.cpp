@@ -62,11 +62,10 @@ void TVirtualTable::Assign(const TDataSet& sorgente, bool conDati)
     Righe().clear();
     if (conDati) {
         for (int r = 0; r < sorgente.RecordCount(); ++r) {
-            TRiga riga = NuovaRiga();
-            riga.valori.resize(defs.size());
+            QVector<QVariant> valori(defs.size());
             for (int c = 0; c < defs.size(); ++c)
-                riga.valori[c] = sorgente.ValoreInRiga(r, c);
-            Righe().push_back(std::move(riga));
+                valori[c] = sorgente.ValoreInRiga(r, c);
+            Righe().push_back(TRiga{TValoriRiga(valori), 0});
         }
     }
     Open();

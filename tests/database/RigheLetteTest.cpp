@@ -1,0 +1,141 @@
+// Rows read front to back into the data sets' own compact rows: values of every kind
+// come back as written, a statement failing halfway through its rows leaves the
+// session usable, and the session is free again as soon as a data set is open.
+
+#include "database/DBError.h"
+#include "database/DbFixture.h"
+#include "database/UniConnection.h"
+
+class RigheLette : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        esegui(QStringLiteral("create table valori (key1 varchar(16), nota varchar(200), memo text, importo decimal(15,5), "
+                              "giorno date, quando datetime, attivo bit, dati varbinary(max))"));
+        esegui(QStringLiteral("create table numeri (key2 int)"));
+        std::vector<QVariantList> righe;
+        for (int i = 1; i <= 100; ++i)
+            righe.push_back({i});
+        db->Connessione()->EseguiLotto(QStringLiteral("insert into numeri values (?)"), righe);
+    }
+
+    TUniTable* apri(TUniDB& sessione, const QString& tabella)
+    {
+        TUniTable* t = sessione.ApriTabella(tabella, QString(), true, false, true, true);
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+};
+DZ_DB_TEST_SUITE(RigheLette);
+
+TEST_P(RigheLette, ValoriDiOgniTipoRilettiComeScritti)
+{
+    const QString lungo = QString(70000, QLatin1Char('m'));
+    const QByteArray binario("\0\1\xff\0coda", 8);
+    struct Riga {
+        QVariant key1, nota, memo, importo, giorno, attivo, dati;
+    };
+    const Riga righe[] = {
+        {QStringLiteral("A"), QStringLiteral("Perché così"), lungo, 1234.56789, QDate(2024, 2, 29), true, binario},
+        {QStringLiteral("B"), QStringLiteral("10 \u20ac e \U0001F600"), QStringLiteral(""), -0.5, QDate(1900, 1, 1), false,
+         QByteArray("x")},
+        {QStringLiteral("C"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    TUniTable* t = apri(*db, QStringLiteral("valori"));
+    ASSERT_NE(t, nullptr);
+    for (const Riga& r : righe) {
+        t->Append();
+        t->FieldByName(QStringLiteral("key1")).SetValue(r.key1);
+        t->FieldByName(QStringLiteral("nota")).SetValue(r.nota);
+        t->FieldByName(QStringLiteral("memo")).SetValue(r.memo);
+        t->FieldByName(QStringLiteral("importo")).SetValue(r.importo);
+        t->FieldByName(QStringLiteral("giorno")).SetValue(r.giorno);
+        t->FieldByName(QStringLiteral("attivo")).SetValue(r.attivo);
+        t->FieldByName(QStringLiteral("dati")).SetValue(r.dati);
+        t->Post();
+    }
+    db->ChiudiDataSet(t);
+
+    // read back by another session, which meets the text columns' kinds for the first time
+    TUniDB* altra = nuovaSessione();
+    ASSERT_NE(altra, nullptr);
+    t = apri(*altra, QStringLiteral("valori"));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->RecordCount(), 3);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("key1")).DataType(), ftString);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("key1")).Size(), 16);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("nota")).Size(), 200);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("memo")).DataType(), ftMemo);
+    int i = 0;
+    for (t->First(); !t->Eof(); t->Next(), ++i) {
+        const Riga& r = righe[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t->FieldByName(QStringLiteral("key1")).AsString(), r.key1.toString());
+        EXPECT_EQ(t->FieldByName(QStringLiteral("nota")).IsNull(), r.nota.isNull());
+        EXPECT_EQ(t->FieldByName(QStringLiteral("nota")).AsString(), r.nota.toString());
+        EXPECT_EQ(t->FieldByName(QStringLiteral("memo")).AsString(), r.memo.toString());
+        EXPECT_EQ(t->FieldByName(QStringLiteral("importo")).IsNull(), r.importo.isNull());
+        EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("importo")).AsFloat(), r.importo.toDouble());
+        EXPECT_EQ(t->FieldByName(QStringLiteral("giorno")).AsDate(), r.giorno.toDate());
+        EXPECT_EQ(t->FieldByName(QStringLiteral("attivo")).IsNull(), r.attivo.isNull());
+        EXPECT_EQ(t->FieldByName(QStringLiteral("attivo")).AsBoolean(), r.attivo.toBool());
+        EXPECT_EQ(t->FieldByName(QStringLiteral("dati")).Value().toByteArray(), r.dati.toByteArray());
+        EXPECT_TRUE(t->FieldByName(QStringLiteral("quando")).IsNull());
+    }
+    // a value emptied and written back, then the rows read again
+    ASSERT_TRUE(t->Locate(QStringLiteral("key1"), QStringLiteral("A")));
+    t->Edit();
+    t->FieldByName(QStringLiteral("nota")).Clear();
+    t->FieldByName(QStringLiteral("dati")).SetValue(QByteArray("\0", 1));
+    t->Post();
+    t->Refresh();
+    ASSERT_TRUE(t->Locate(QStringLiteral("key1"), QStringLiteral("A")));
+    EXPECT_TRUE(t->FieldByName(QStringLiteral("nota")).IsNull());
+    EXPECT_EQ(t->FieldByName(QStringLiteral("memo")).AsString().size(), lungo.size());
+    EXPECT_EQ(t->FieldByName(QStringLiteral("dati")).Value().toByteArray(), QByteArray("\0", 1));
+    altra->ChiudiDataSet(t);
+}
+
+TEST_P(RigheLette, ErroreAMetaDelleRigheLasciaLaSessioneUsabile)
+{
+    // the fiftieth row fails, after the first rows have come
+    const QString guasta = postgres() ? QStringLiteral("select key2, 10 / (key2 - 50) from numeri order by key2")
+                                      : QStringLiteral("select key2, case when key2 = 50 then abs(-9223372036854775807 - 1) "
+                                                       "else key2 end from numeri order by key2");
+    TUniConnection& c = *db->Connessione();
+    EXPECT_THROW(c.Interroga(guasta), EDatabaseError);
+    EXPECT_EQ(c.Valore(QStringLiteral("select count(*) from numeri")).toInt(), 100);
+    // the same with bound values, and inside a transaction, which keeps what it wrote
+    EXPECT_THROW(c.Interroga(guasta + QStringLiteral(" limit ?"), {1000}), EDatabaseError);
+    db->IniziaTransazione();
+    esegui(QStringLiteral("insert into numeri values (101)"));
+    EXPECT_THROW(c.Interroga(guasta), EDatabaseError);
+    EXPECT_EQ(c.Valore(QStringLiteral("select count(*) from numeri where key2 > ?"), {99}).toInt(), 2);
+    db->ConfermaTransazione();
+    EXPECT_EQ(valore(QStringLiteral("select max(key2) from numeri")).toInt(), 101);
+}
+
+TEST_P(RigheLette, SessioneLiberaConUnDataSetAperto)
+{
+    TUniTable* numeri = apri(*db, QStringLiteral("numeri"));
+    ASSERT_NE(numeri, nullptr);
+    TUniQuery* somma = db->EseguiQuery(QStringLiteral("select count(*) as n, sum(key2) as s from numeri"), false, QString(), true);
+    ASSERT_NE(somma, nullptr);
+    EXPECT_EQ(somma->FieldByName(QStringLiteral("n")).AsInteger(), 100);
+    EXPECT_EQ(somma->FieldByName(QStringLiteral("s")).AsInteger(), 5050);
+    // both open: the first is written back and read again
+    ASSERT_TRUE(numeri->Locate(QStringLiteral("key2"), 42));
+    numeri->Edit();
+    numeri->FieldByName(QStringLiteral("key2")).SetAsInteger(4200);
+    numeri->Post();
+    numeri->Refresh();
+    EXPECT_EQ(numeri->RecordCount(), 100);
+    EXPECT_TRUE(numeri->Locate(QStringLiteral("key2"), 4200));
+    somma->Refresh();
+    EXPECT_EQ(somma->FieldByName(QStringLiteral("s")).AsInteger(), 5050 - 42 + 4200);
+    db->ChiudiDataSet(somma);
+    db->ChiudiDataSet(numeri);
+}
