@@ -69,7 +69,8 @@ public:
     // A statement that returns rows (also INSERT ... RETURNING); every row is read.
     TRisultatoQuery Interroga(const QString& sql, const QVariantList& parametri = {});
     // One statement run once per set of values, prepared once (bulk loads); the rows
-    // touched in all. Inside a transaction on PostgreSQL a failure undoes the whole lot.
+    // touched in all. Inside a transaction a failure undoes the whole lot and the
+    // transaction goes on.
     int EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe);
     // The first column of the first row; an invalid variant when there is none.
     QVariant Valore(const QString& sql, const QVariantList& parametri = {});
