@@ -131,6 +131,20 @@ bool creazioneDuplicata(const EDatabaseError& e)
         || e.codiceMotore() == QLatin1String("42710");
 }
 
+// The statements that only begin or end a transaction or a point of one: they read
+// no table, so they need no current layout of the tables.
+bool controlloTransazione(const QString& sql)
+{
+    static const QLatin1String parole[] = {QLatin1String("begin"), QLatin1String("commit"), QLatin1String("rollback"),
+                                           QLatin1String("savepoint"), QLatin1String("release"), QLatin1String("end")};
+    const QStringView testo = QStringView(sql).trimmed();
+    for (const QLatin1String& p : parole)
+        if (testo.startsWith(p, Qt::CaseInsensitive)
+            && (testo.size() == p.size() || testo.at(p.size()).isSpace() || testo.at(p.size()) == QLatin1Char(';')))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString TParametriServer::Descrizione() const
@@ -437,7 +451,7 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     std::shared_ptr<QSqlQuery> tenuta;
     QSqlQuery* pq = nullptr;
     bool ok;
-    if (Motore() == TMotoreDB::SQLite)
+    if (Motore() == TMotoreDB::SQLite && !controlloTransazione(sql))
         verificaSchemaSQLite();
     if (parametri.isEmpty()) {
         diretta.emplace(db);
