@@ -13,6 +13,27 @@ set(DZ_PCH_HEADERS
   <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QApplication>
   <functional> <memory> <optional> <vector> <map> <stdexcept>)
 
+# One precompiled header for all the libraries and one for all the test programs,
+# compiled once each. A header of its own per target (some 180 MB each) held every
+# target's first compilation back behind it and crowded the shared compiler cache.
+# Whoever reuses one must be compiled with the same options and with at least the
+# definitions it was made with, hence the link to the Qt modules every library has.
+add_library(dz_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/dz_pch.cpp)
+target_link_libraries(dz_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network Qt6::Xml)
+target_compile_options(dz_pch PRIVATE ${DZ_WARNINGS})
+target_precompile_headers(dz_pch PRIVATE ${DZ_PCH_HEADERS})
+set_target_properties(dz_pch PROPERTIES AUTOMOC OFF)
+
+if(DZ_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  add_library(dz_pch_test OBJECT ${CMAKE_CURRENT_LIST_DIR}/dz_pch.cpp)
+  target_link_libraries(dz_pch_test PRIVATE GTest::gtest Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport
+                                            Qt6::Network Qt6::Xml Qt6::Sql)
+  target_compile_options(dz_pch_test PRIVATE ${DZ_WARNINGS})
+  target_precompile_headers(dz_pch_test PRIVATE ${DZ_PCH_HEADERS} <gtest/gtest.h>)
+  set_target_properties(dz_pch_test PROPERTIES AUTOMOC OFF)
+endif()
+
 # dz_add_library(<name> [DEPS <targets>...]): a static library from every source
 # in the calling folder (sources are globbed, so adding a file needs no edit here).
 function(dz_add_library name)
@@ -33,7 +54,7 @@ function(dz_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_compile_options(${name} PRIVATE ${DZ_WARNINGS})
-  target_precompile_headers(${name} PRIVATE ${DZ_PCH_HEADERS})
+  target_precompile_headers(${name} REUSE_FROM dz_pch)
 endfunction()
 
 # dz_add_test(<name> [DEPS <targets>...]): one GoogleTest executable from every
@@ -49,7 +70,7 @@ function(dz_add_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE testsupport ${ARG_DEPS})
   target_compile_options(${name} PRIVATE ${DZ_WARNINGS})
-  target_precompile_headers(${name} PRIVATE ${DZ_PCH_HEADERS} <gtest/gtest.h>)
+  target_precompile_headers(${name} REUSE_FROM dz_pch_test)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

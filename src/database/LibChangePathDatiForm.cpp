@@ -31,6 +31,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <map>
 #include <memory>
 
 const QString NomeDatabasePredefinito = QStringLiteral("Rivoroz");
@@ -62,17 +63,54 @@ bool stessoDatabase(const QString& a, const QString& b)
     return NormalizzaNomeDatabase(a).compare(NormalizzaNomeDatabase(b), Qt::CaseInsensitive) == 0;
 }
 
+// The sessions on other databases kept while one operation of the window copies or
+// drops table after table: a session per table cost two connections on the server
+// each (hundreds for one switch of database). Closed when the operation ends, so that
+// no database stays in use by this program.
+std::map<QString, std::shared_ptr<TUniDB>>* g_sessioni = nullptr;
+
+class TSessioniRiusate {
+public:
+    TSessioniRiusate()
+    {
+        if (!g_sessioni)
+            g_sessioni = &m_sessioni;
+    }
+    ~TSessioniRiusate()
+    {
+        if (g_sessioni == &m_sessioni)
+            g_sessioni = nullptr;
+    }
+    TSessioniRiusate(const TSessioniRiusate&) = delete;
+    TSessioniRiusate& operator=(const TSessioniRiusate&) = delete;
+
+private:
+    std::map<QString, std::shared_ptr<TUniDB>> m_sessioni;
+};
+
 // Another session on one database of the server; nullptr for the connected database,
 // which the program's own session serves.
-std::unique_ptr<TUniDB> sessioneSu(const QString& database)
+std::shared_ptr<TUniDB> sessioneSu(const QString& database)
 {
     if (!UniDB || stessoDatabase(database, UniDB->Database()))
         return nullptr;
-    auto s = std::make_unique<TUniDB>();
+    const QString chiave = NormalizzaNomeDatabase(database);
+    if (g_sessioni) {
+        const auto it = g_sessioni->find(chiave);
+        if (it != g_sessioni->end() && it->second->Connesso() && !it->second->InTransazione()
+            && it->second->Server() == UniDB->Server()) {
+            // the program's own session may have changed the tables meanwhile
+            it->second->Connessione()->SvuotaCacheCatalogo();
+            return it->second;
+        }
+    }
+    auto s = std::make_shared<TUniDB>();
     if (!s->ConnettiServer(UniDB->Server(), UniDB->Utente(), UniDB->Password(), UniDB->Authentication()))
         throw Exception(QStringLiteral("Connessione al server non riuscita"));
     if (!s->ConnettiDatabase(database))
         throw Exception(QStringLiteral("Connessione al database non riuscita: ") + database);
+    if (g_sessioni)
+        (*g_sessioni)[chiave] = s;
     return s;
 }
 
@@ -163,7 +201,7 @@ bool CopiaTabellaTraDatabase(const QString& DatabaseSource, const QString& Tabel
         return false;
     }
     TUniQuery* query = nullptr;
-    std::unique_ptr<TUniDB> sorgente;
+    std::shared_ptr<TUniDB> sorgente;
     try {
         sorgente = sessioneSu(DatabaseSource);
         TUniDB* s = sorgente ? sorgente.get() : UniDB;
@@ -368,6 +406,7 @@ void TCambiaDatabaseForm::ButtonDuplicaClick()
         return;
     }
     const QString sorgente = corrente->text(0);
+    TSessioniRiusate riuso;
     QString nome;
     if (!nomeNuovoAccettato(QStringLiteral("Inserire un nuovo nome di database da duplicare"), nome))
         return;
@@ -446,6 +485,7 @@ bool TCambiaDatabaseForm::riconnetti(const QString& NomeDatabase)
 bool TCambiaDatabaseForm::ApplicaDatabase(const QString& NomeDatabase)
 {
     const QString N = NomeDatabase;
+    TSessioniRiusate riuso;
     WriteStatusBar(QString(), QString());
     const bool predefinito = N.compare(NomeDatabasePredefinito, Qt::CaseInsensitive) == 0;
     const QString corrente = GetNomeDatabase();
@@ -591,8 +631,8 @@ bool TCambiaDatabaseForm::CopiaAnagrafica(const QString& NomeTabellaSource, cons
     separaNome(NomeTabellaSource, dbSorgente, tabSorgente);
     separaNome(NomeTabellaDest, dbDest, tabDest);
     const QString sql = QStringLiteral("select * from ") + tabSorgente;
-    std::unique_ptr<TUniDB> sSorgente;
-    std::unique_ptr<TUniDB> sDest;
+    std::shared_ptr<TUniDB> sSorgente;
+    std::shared_ptr<TUniDB> sDest;
     TUniQuery* query = nullptr;
     TUniTable* tabella = nullptr;
     const auto chiudi = [&]() {

@@ -131,6 +131,20 @@ bool creazioneDuplicata(const EDatabaseError& e)
         || e.codiceMotore() == QLatin1String("42710");
 }
 
+// The statements that only begin or end a transaction or a point of one: they read
+// no table, so they need no current layout of the tables.
+bool controlloTransazione(const QString& sql)
+{
+    static const QLatin1String parole[] = {QLatin1String("begin"), QLatin1String("commit"), QLatin1String("rollback"),
+                                           QLatin1String("savepoint"), QLatin1String("release"), QLatin1String("end")};
+    const QStringView testo = QStringView(sql).trimmed();
+    for (const QLatin1String& p : parole)
+        if (testo.startsWith(p, Qt::CaseInsensitive)
+            && (testo.size() == p.size() || testo.at(p.size()).isSpace() || testo.at(p.size()) == QLatin1Char(';')))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString TParametriServer::Descrizione() const
@@ -444,6 +458,8 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     std::shared_ptr<QSqlQuery> tenuta;
     QSqlQuery* pq = nullptr;
     bool ok;
+    if (Motore() == TMotoreDB::SQLite && !controlloTransazione(sql))
+        verificaSchemaSQLite();
     // Rows are read once, front to back: PostgreSQL then hands them over one at a
     // time instead of keeping the whole result beside ours. The session stays busy
     // until the last row, so nothing else runs on it meanwhile (the kinds the driver
@@ -456,8 +472,6 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
         pq->setForwardOnly(avanti);
         ok = pq->exec(sql);
     } else {
-        if (Motore() == TMotoreDB::SQLite)
-            verificaSchemaSQLite();
         tenuta = preparata(sql);
         pq = tenuta.get();
         pq->setForwardOnly(avanti);
@@ -531,22 +545,25 @@ void TUniConnection::dimenticaPreparate()
 
 void TUniConnection::verificaSchemaSQLite()
 {
-    if (m_preparate.isEmpty() && m_versioneSchema >= 0)
-        return;
-    // SQLite prepares a kept statement again after a change of the tables, but the
-    // driver goes on describing its columns as they were: the kept statements go
-    // when another session (or this one) changes the schema
+    // A session reads the tables' layout again only when a statement finds it changed
+    // as it runs, after the driver has sized the row from the old layout: a column
+    // another session added read back empty (or wrote past the row). This statement
+    // reads the catalogue first, so that the layout is current before the next one is
+    // prepared; the statements kept from an older layout go.
+    static const QString kVersione = QStringLiteral(
+        "select v.schema_version, m.r from pragma_schema_version v "
+        "left join (select rowid as r from sqlite_master limit 1) m");
     if (!m_versioneSchemaQuery) {
         m_versioneSchemaQuery = std::make_shared<QSqlQuery>(Db());
         m_versioneSchemaQuery->setForwardOnly(true);
-        if (!m_versioneSchemaQuery->prepare(QStringLiteral("pragma schema_version")))
-            lanciaErrore(m_versioneSchemaQuery->lastError(), QStringLiteral("pragma schema_version"));
+        if (!m_versioneSchemaQuery->prepare(kVersione))
+            lanciaErrore(m_versioneSchemaQuery->lastError(), kVersione);
     }
     QSqlQuery& q = *m_versioneSchemaQuery;
     if (!q.exec() || !q.next()) {
         const QSqlError e = q.lastError();
         q.finish();
-        lanciaErrore(e, QStringLiteral("pragma schema_version"));
+        lanciaErrore(e, kVersione);
     }
     const qint64 versione = q.value(0).toLongLong();
     q.finish();
@@ -891,12 +908,20 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
     const TDialect::TRiscrittura r = analisi(sql).riscrittura;
     traccia(r.sql, righe.front());
     const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
+    // SQLite would keep the rows before a failed one in the caller's transaction: a
+    // point of the lot's own undoes it whole there too
+    const bool puntoLotto = Motore() == TMotoreDB::SQLite && m_inTransazione;
+    bool puntoAperto = false;
     int totale = 0;
     try {
         if (!Db().isOpen())
             throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
         if (savepoint)
             segnaSavepoint();
+        if (puntoLotto) {
+            eseguiDiretto(QStringLiteral("savepoint dz_lotto"), {}, Modo::Esegui, nullptr);
+            puntoAperto = true;
+        }
         if (Motore() == TMotoreDB::SQLite)
             verificaSchemaSQLite();
         const std::shared_ptr<QSqlQuery> tenuta = preparata(r.sql);
@@ -912,9 +937,18 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
             totale += qMax(0, q.numRowsAffected());
         }
         q.finish();
+        if (puntoAperto)
+            eseguiDiretto(QStringLiteral("release savepoint dz_lotto"), {}, Modo::Esegui, nullptr);
     } catch (const EDatabaseError& e) {
         if (savepoint && e.kind() != TTipoErroreDB::Connessione)
             tornaAlSavepoint();
+        if (puntoAperto && e.kind() != TTipoErroreDB::Connessione) {
+            try {
+                eseguiDiretto(QStringLiteral("rollback to savepoint dz_lotto"), {}, Modo::Esegui, nullptr);
+                eseguiDiretto(QStringLiteral("release savepoint dz_lotto"), {}, Modo::Esegui, nullptr);
+            } catch (const EDatabaseError&) {
+            }
+        }
         if (e.kind() == TTipoErroreDB::Connessione)
             m_inTransazione = false;
         throw;

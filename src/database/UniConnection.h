@@ -89,7 +89,8 @@ public:
     // The same, each row handed over as it is read (front to back, nothing kept by the driver).
     void Interroga(const QString& sql, const QVariantList& parametri, TRaccoltaRighe& out);
     // One statement run once per set of values, prepared once (bulk loads); the rows
-    // touched in all. Inside a transaction on PostgreSQL a failure undoes the whole lot.
+    // touched in all. Inside a transaction a failure undoes the whole lot and the
+    // transaction goes on.
     int EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe);
     // The first column of the first row; an invalid variant when there is none.
     QVariant Valore(const QString& sql, const QVariantList& parametri = {});

@@ -41,10 +41,7 @@ TEST_P(IstruzioniPreparate, UnaPreparazionePerTestoELeColonneDiOggi)
     TRisultatoQuery r = c->Interroga(sql, {2});
     ASSERT_EQ(r.Campi.size(), 3);
     ASSERT_EQ(r.Righe.size(), 1u);
-    // (SQLite: a column another session adds reads empty here, kept or not)
-    if (postgres()) {
-        EXPECT_EQ(r.Righe[0][2].toString(), QStringLiteral("bi"));
-    }
+    EXPECT_EQ(r.Righe[0][2].toString(), QStringLiteral("bi"));
 
     // and so does a change made by this session, inside a transaction too
     c->IniziaTransazione();
@@ -61,6 +58,33 @@ TEST_P(IstruzioniPreparate, UnaPreparazionePerTestoELeColonneDiOggi)
     EXPECT_THROW(c->Interroga(sql, {1}), EDatabaseError);
 }
 
+TEST_P(IstruzioniPreparate, ColonneAggiunteDaUnAltraSessioneSiLeggonoSubito)
+{
+    TUniDB* altro = nuovaSessione();
+    const struct {
+        const char* sql;
+        QVariantList valori;
+    } casi[] = {
+        {"select * from prove where k = 2", {}},
+        {"select * from prove where k = ?", {2}},
+    };
+    for (const auto& caso : casi) {
+        const QString sql = QString::fromUtf8(caso.sql);
+        ASSERT_EQ(c->Interroga(sql, caso.valori).Campi.size(), 2) << caso.sql; // the layout as it was
+        // two columns at once: a row sized from the old layout was two values short
+        esegui(*altro, QStringLiteral("alter table prove add n0 varchar(5)"));
+        esegui(*altro, QStringLiteral("alter table prove add n1 int"));
+        esegui(*altro, QStringLiteral("update prove set n0 = 'v', n1 = k * 10"));
+        const TRisultatoQuery r = c->Interroga(sql, caso.valori);
+        ASSERT_EQ(r.Campi.size(), 4) << caso.sql;
+        ASSERT_EQ(r.Righe.size(), 1u) << caso.sql;
+        EXPECT_EQ(r.Righe[0][2].toString(), QStringLiteral("v")) << caso.sql;
+        EXPECT_EQ(r.Righe[0][3].toInt(), 20) << caso.sql;
+        esegui(*altro, QStringLiteral("alter table prove drop column n0"));
+        esegui(*altro, QStringLiteral("alter table prove drop column n1"));
+    }
+}
+
 TEST_P(IstruzioniPreparate, UnErroreInTransazioneAnnullaSoloSeStesso)
 {
     const QString inserisci = QStringLiteral("insert into prove (k, a) values (?, ?)");
@@ -73,12 +97,12 @@ TEST_P(IstruzioniPreparate, UnErroreInTransazioneAnnullaSoloSeStesso)
     c->EseguiLotto(inserisci, {{7, QStringLiteral("sette")}, {8, QStringLiteral("otto")}});
     EXPECT_THROW(c->EseguiLotto(inserisci, {{9, QStringLiteral("nove")}, {10, QStringLiteral("troppo lungo per dieci")}}),
                  EDatabaseError);
+    c->Esegui(inserisci, {11, QStringLiteral("undici")});
     c->Conferma();
     const TRisultatoQuery r = c->Interroga(QStringLiteral("select k, a from prove order by k"));
     QStringList righe;
     for (const auto& riga : r.Righe)
         righe << riga[0].toString() + QLatin1Char('=') + riga[1].toString();
-    // a failed lot is undone whole where the engine can go back inside a transaction
-    EXPECT_EQ(righe.join(QLatin1Char(' ')), postgres() ? QStringLiteral("1=UNO 2=due 3=tre 6=sei 7=sette 8=otto")
-                                                       : QStringLiteral("1=UNO 2=due 3=tre 6=sei 7=sette 8=otto 9=nove"));
+    // a failed lot is undone whole, and the transaction goes on
+    EXPECT_EQ(righe.join(QLatin1Char(' ')), QStringLiteral("1=UNO 2=due 3=tre 6=sei 7=sette 8=otto 11=undici"));
 }
