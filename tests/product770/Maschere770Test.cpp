@@ -29,32 +29,13 @@
 #include <QTreeWidget>
 #include <functional>
 
+using namespace test770;
+
 namespace {
 
 // ROSSI MARIO, born in Rome on 1/1/1980.
 const QString CF = QStringLiteral("RSSMRA80A01H501U");
 const QString CF_ESTINTO = QStringLiteral("BNCLRA85B42F205X");
-
-void processa()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-TMaskObj* campo(TMaskForm& f, int idMask)
-{
-    for (TMaskObj* o : f.MaskObjList)
-        if (o->ResInfoData().IdMask == idMask && o->InputControl())
-            return o;
-    ADD_FAILURE() << "campo " << idMask << " assente";
-    return nullptr;
-}
-
-QString testo(TMaskForm& f, int idMask)
-{
-    TMaskObj* o = campo(f, idMask);
-    return o ? o->AsString().trimmed() : QString();
-}
 
 void tasto(TMaskForm& f, int key)
 {
@@ -81,37 +62,10 @@ void scrivi(TMaskForm& f, int idMask, const QString& valore)
     processa();
 }
 
-std::function<int(QDialog&)> sullaMaschera(const std::function<void(TMaskForm&)>& script)
-{
-    return [script](QDialog& d) {
-        auto* f = dynamic_cast<TMaskForm*>(&d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        d.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
-        processa();
-        script(*f);
-        processa();
-        if (d.isVisible()) {
-            f->Esci(QDialog::Rejected);
-            processa();
-        }
-        return d.result();
-    };
-}
-
 int evento(const THandleEventCallBack& h, unsigned msg, int w = 0, int l = 0)
 {
     THandleEventParams p;
     return h(msg, w, l, p);
-}
-
-int prg(unsigned msg, int w = 0)
-{
-    THandleEventParams p;
-    return PrgHandleEvent(msg, w, 0, p);
 }
 
 } // namespace

@@ -8,14 +8,75 @@
 #include "database/LibLockBackend.h"
 #include "database/LibLockUtils.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibMaskForm.h"
+#include "masks/LibMaskObjs.h"
 #include "masks/LibServiziMaschere.h"
 #include "product770/Prg770.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
+
+#include <functional>
+
+// Helpers of the tests that drive the 770's masks.
+namespace test770 {
+
+inline void processa()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+inline int prg(unsigned msg, int w = 0)
+{
+    THandleEventParams p;
+    return PrgHandleEvent(msg, w, 0, p);
+}
+
+inline TMaskObj* campo(TMaskForm& f, int idMask)
+{
+    for (TMaskObj* o : f.MaskObjList)
+        if (o->ResInfoData().IdMask == idMask && o->InputControl())
+            return o;
+    ADD_FAILURE() << "campo " << idMask << " assente";
+    return nullptr;
+}
+
+inline QString testo(TMaskForm& f, int idMask)
+{
+    TMaskObj* o = campo(f, idMask);
+    return o ? o->AsString().trimmed() : QString();
+}
+
+// The dialog script that shows the mask, runs the script on it and closes it without
+// saving (unless the script did).
+inline std::function<int(QDialog&)> sullaMaschera(const std::function<void(TMaskForm&)>& script)
+{
+    return [script](QDialog& d) {
+        auto* f = dynamic_cast<TMaskForm*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        processa();
+        script(*f);
+        processa();
+        if (d.isVisible()) {
+            f->Esci(QDialog::Rejected);
+            processa();
+        }
+        return d.result();
+    };
+}
+
+} // namespace test770
 
 class Prodotto770Test : public DefinizioniTest {
 protected:
@@ -57,5 +118,13 @@ protected:
         PrgConf.CurrDich.CodFiscEsteso = CodFisc;
         PrgConf.CurrDich.Cognome = QStringLiteral("ROSSI");
         messaggi();
+    }
+    // Opens the mask of the code through the program, runs the script on it, and checks
+    // that it was shown.
+    void sullaSezione(int codice, const std::function<void(TMaskForm&)>& script)
+    {
+        ui->dialogScripts.push_back(test770::sullaMaschera(script));
+        EXPECT_EQ(test770::prg(MSG_OPEN_MASKFORM, codice), 0);
+        EXPECT_TRUE(ui->dialogScripts.empty()) << "mask " << codice << " opened";
     }
 };

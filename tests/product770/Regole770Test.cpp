@@ -29,26 +29,16 @@
 #include <QTreeWidget>
 #include <functional>
 
+using namespace test770;
+
 namespace {
 
 const QString CF = QStringLiteral("RSSMRA80A01H501U");
-
-void processa()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 int evento(const THandleEventCallBack& h, unsigned msg, int w = 0)
 {
     THandleEventParams p;
     return h(msg, w, 0, p);
-}
-
-int prg(unsigned msg, int w = 0)
-{
-    THandleEventParams p;
-    return PrgHandleEvent(msg, w, 0, p);
 }
 
 void metti(int id, double v)
@@ -97,27 +87,6 @@ protected:
         if (HasFatalFailure())
             return;
         RossiCorrente(CF);
-    }
-    // Opens the section's mask, runs the script on it, closes it without saving.
-    void sullaSezione(int codice, const std::function<void(TMaskForm&)>& script)
-    {
-        ui->dialogScripts.push_back([script](QDialog& d) {
-            auto* f = dynamic_cast<TMaskForm*>(&d);
-            EXPECT_NE(f, nullptr);
-            if (!f)
-                return int(QDialog::Rejected);
-            d.show();
-            processa();
-            script(*f);
-            processa();
-            if (d.isVisible()) {
-                f->Esci(QDialog::Rejected);
-                processa();
-            }
-            return d.result();
-        });
-        EXPECT_EQ(prg(MSG_OPEN_MASKFORM, codice), 0);
-        EXPECT_TRUE(ui->dialogScripts.empty()) << "mask " << codice << " opened";
     }
     // The messages shown since the last call, with their kinds.
     QList<QPair<int, QString>> avvisi()

@@ -32,32 +32,13 @@
 #include <QTreeWidget>
 #include <functional>
 
+using namespace test770;
+
 namespace {
 
 const QString CF = QStringLiteral("RSSMRA80A01H501U");
 const QString NON_VALIDO = QStringLiteral("Codice Tributo non valido");
 const QString TRIBUTO_ASSENTE = QStringLiteral("Attenzione : Rigo compilato e tributo assente");
-
-void processa()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-TMaskObj* campo(TMaskForm& f, int idMask)
-{
-    for (TMaskObj* o : f.MaskObjList)
-        if (o->ResInfoData().IdMask == idMask && o->InputControl())
-            return o;
-    ADD_FAILURE() << "campo " << idMask << " assente";
-    return nullptr;
-}
-
-QString testo(TMaskForm& f, int idMask)
-{
-    TMaskObj* o = campo(f, idMask);
-    return o ? o->AsString().trimmed() : QString();
-}
 
 // Enters the field as the operator does, so the mask's own entry handling runs too.
 void entra(TMaskForm& f, int idMask)
@@ -75,27 +56,6 @@ QStringList infoMask(TMaskForm& f)
     for (int i = 0; i < f.TreeListInfo->topLevelItemCount(); ++i)
         r << f.TreeListInfo->topLevelItem(i)->text(0);
     return r;
-}
-
-std::function<int(QDialog&)> sullaMaschera(const std::function<void(TMaskForm&)>& script)
-{
-    return [script](QDialog& d) {
-        auto* f = dynamic_cast<TMaskForm*>(&d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        d.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
-        processa();
-        script(*f);
-        processa();
-        if (d.isVisible()) {
-            f->Esci(QDialog::Rejected);
-            processa();
-        }
-        return d.result();
-    };
 }
 
 int evento(const THandleEventCallBack& h, unsigned msg, int w = 0)

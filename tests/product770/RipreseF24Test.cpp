@@ -19,18 +19,14 @@
 #include <algorithm>
 #include <functional>
 
+using namespace test770;
+
 namespace {
 
 const QString CF = QStringLiteral("RSSMRA80A01H501U");
 const QString ALTRO = QStringLiteral("VRDLGU70C03F205Z");
 const QString NON_INSTALLATA = QStringLiteral("F24 non correttamente installata");
 const QString AVVIO = QStringLiteral("La ripresa dei dati avviene da F24");
-
-void processa()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 using TValori = QList<QPair<QString, QVariant>>;
 
@@ -106,27 +102,7 @@ protected:
         return r;
     }
     // Opens the SX mask, runs the script on it, closes it without saving again.
-    void sullaSX(const std::function<void(TMaskForm&)>& script)
-    {
-        ui->dialogScripts.push_back([script](QDialog& d) {
-            auto* f = dynamic_cast<TMaskForm*>(&d);
-            EXPECT_NE(f, nullptr);
-            if (!f)
-                return int(QDialog::Rejected);
-            d.show();
-            processa();
-            script(*f);
-            processa();
-            if (d.isVisible()) {
-                f->Esci(QDialog::Rejected);
-                processa();
-            }
-            return d.result();
-        });
-        THandleEventParams p;
-        PrgHandleEvent(MSG_OPEN_MASKFORM, 612, 0, p);
-        EXPECT_TRUE(ui->dialogScripts.empty()) << "the SX mask opened";
-    }
+    void sullaSX(const std::function<void(TMaskForm&)>& script) { sullaSezione(612, script); }
     // Saves SX with the credits of rows 32, 33 and 34 (column 2).
     bool salvaCreditiSX(double r32, double r33, double r34)
     {
