@@ -10,6 +10,7 @@
 #include "frame/LibRibbon.h"
 #include "mainwindow/LibMainForm.h"
 #include "mainwindow/LibMenuComune.h"
+#include "support/FotoFinestra.h"
 #include "support/TestSupport.h"
 
 #include <QDialog>
@@ -292,6 +293,7 @@ TEST_F(MainFormComandi, NotesWindowEditsTheText)
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Appunti"));
         auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("MemoDich"));
         EXPECT_EQ(memo->toPlainText(), QStringLiteral("prima"));
+        testsupport::SalvaFotoFinestra(d, QStringLiteral("appunti.png"));
         memo->setPlainText(QStringLiteral("dopo"));
         return int(QDialog::Accepted);
     });

@@ -7,6 +7,7 @@
 #include "telematic/LibPdf.h"
 #include "telematic/LinkCarnelis.h"
 #include "telematic/RegistroTelematici.h"
+#include "support/FotoFinestra.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -57,7 +58,7 @@ void FotoFinestra(QWidget& Finestra, const char* Nome)
     Finestra.raise();
     QTest::qWait(300);
     QDir().mkpath(cartella);
-    EXPECT_TRUE(Finestra.grab().save(cartella + QLatin1Char('/') + QString::fromLatin1(Nome)));
+    EXPECT_TRUE(testsupport::SalvaFotoFinestra(Finestra, QString::fromLatin1(Nome)));
 }
 
 QString GiroTelematicoTest::ModuloProvaCompilato()
