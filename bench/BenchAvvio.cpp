@@ -5,6 +5,7 @@
 //
 //   bench_avvio [--giri N]
 
+#include "Misure.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,15 +16,11 @@
 #include <cstdio>
 #include <vector>
 
+using misure::mediana;
+
 namespace {
 
 const char* const RIGA = "Finestra principale:";
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Milliseconds from the start of the process to the line that says its main window is
 // shown; the process is then left to close by itself.

@@ -7,6 +7,7 @@
 //
 //   bench_confronti [--righe-memoria N] [--giri N]
 
+#include "Misure.h"
 #include "database/LibDB.h"
 #include "database/UniConnection.h"
 #include "platform/UiHeadless.h"
@@ -26,6 +27,9 @@
 #include <unistd.h>
 
 extern char** environ;
+
+using misure::mediana;
+using misure::millisecondi;
 
 namespace {
 
@@ -223,20 +227,6 @@ void aggiunteGrezze(QSqlDatabase& db)
 }
 
 // ---------------------------------------------------------------- measuring
-
-double millisecondi(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void stampa(const QString& lavoro, const QString& nostro, const QString& base, double rapporto, double obiettivo)
 {

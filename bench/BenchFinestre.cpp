@@ -4,6 +4,7 @@
 //
 //   bench_finestre [--dichiaranti N] [--giri N]
 
+#include "Misure.h"
 #include "database/LibDB.h"
 #include "frame/LibGlobals.h"
 #include "mainwindow/LibBatchForm.h"
@@ -17,23 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-double millisecondi(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-} // namespace
+using misure::mediana;
+using misure::millisecondi;
 
 int main(int argc, char** argv)
 {
