@@ -145,6 +145,22 @@ protected:
         return *finestra;
     }
 
+    // The window of a program started with "/CF=<code>": the box filled before it shows,
+    // then the declarant selected.
+    void avviataConIlCodice(const QString& codice)
+    {
+        finestra = std::make_unique<TMainForm>();
+        finestra->HandleEvent = [this](unsigned m, int w, int l, THandleEventParams&) {
+            eventiFinestra.emplace_back(m, w, l);
+            return 0;
+        };
+        finestra->SetEditDichiarante(codice);
+        finestra->show();
+        finestra->SelezionaDichiarante();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
     // Types into the declarant box and presses Enter.
     void digita(const QString& testo)
     {
@@ -488,16 +504,7 @@ TEST_P(SelezioneDichiaranteTest, WithoutTheTreeFileTheWindowStillWorks)
 TEST_P(SelezioneDichiaranteTest, TheCommandLineSectionOpensOnceTheDeclarantIsValid)
 {
     PrgConf.CommandLine.ApriQuadro = 12;
-    finestra = std::make_unique<TMainForm>();
-    finestra->HandleEvent = [this](unsigned m, int w, int l, THandleEventParams&) {
-        eventiFinestra.emplace_back(m, w, l);
-        return 0;
-    };
-    finestra->SetEditDichiarante(rossi);
-    finestra->show();
-    finestra->SelezionaDichiarante();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    avviataConIlCodice(rossi);
     EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
     EXPECT_EQ(PrgConf.CommandLine.ApriQuadro, 0);
     EXPECT_NE(std::find(eventiFinestra.begin(), eventiFinestra.end(), std::make_tuple(MSG_OPEN_MASKFORM, 612, 12)),
@@ -506,16 +513,7 @@ TEST_P(SelezioneDichiaranteTest, TheCommandLineSectionOpensOnceTheDeclarantIsVal
 
 TEST_P(SelezioneDichiaranteTest, StartedWithACodeTheDeclarantIsOpened)
 {
-    finestra = std::make_unique<TMainForm>();
-    finestra->HandleEvent = [this](unsigned m, int w, int l, THandleEventParams&) {
-        eventiFinestra.emplace_back(m, w, l);
-        return 0;
-    };
-    finestra->SetEditDichiarante(rossi);
-    finestra->show();
-    finestra->SelezionaDichiarante();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    avviataConIlCodice(rossi);
     EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
     EXPECT_NE(std::find(eventiFinestra.begin(), eventiFinestra.end(),
                         std::make_tuple(unsigned(MSG_AFTER_CONVALIDA_DICHIARANTE), 0, 0)),
