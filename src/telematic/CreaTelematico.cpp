@@ -13,6 +13,7 @@
 #include "telematic/LibIntermediarioAttivo.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,13 +22,19 @@ const QString TABELLA_SORT = QStringLiteral("#telsort");
 // Sort rows per insert statement, and rows kept before they go to the table.
 constexpr int RIGHE_PER_ISTRUZIONE = 200;
 constexpr size_t RIGHE_IN_ATTESA = 2000;
+// Records reach the work file and the result file in pieces of about this size: one
+// system call per record or per small buffer costs more than the copy itself.
+constexpr qsizetype BYTE_PER_SCRITTURA = qsizetype(1) << 20;
+// Sorted records gathered in memory before they go to the result file.
+constexpr size_t RECORD_PER_TRATTO = 4096;
 
 QString IstruzioneOrdinamento(qsizetype righe)
 {
     QString testo = QStringLiteral("insert into ") + TABELLA_SORT
                     + QStringLiteral(" (codicefisc, tiporecord, nmodello, progressi, posizione) values ");
+    // every record is its own progressive 1: the order among them is their position
     for (qsizetype i = 0; i < righe; ++i)
-        testo += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?)");
+        testo += i == 0 ? QStringLiteral("(?, ?, ?, 1, ?)") : QStringLiteral(", (?, ?, ?, 1, ?)");
     return testo;
 }
 
@@ -54,6 +61,47 @@ void ApriOSolleva(QFile& f, QIODevice::OpenMode modo)
     if (!f.open(modo))
         throw EOSError(QStringLiteral("Impossibile aprire il file: ") + f.fileName() + QStringLiteral(" (")
                        + f.errorString() + QLatin1Char(')'));
+}
+
+// The record's type as the sort table keeps it: one text per byte, shared.
+QString TipoComeTesto(char tipo)
+{
+    static const std::array<QString, 256> testi = [] {
+        std::array<QString, 256> t;
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = QString(QLatin1Char(char(i)));
+        return t;
+    }();
+    return testi[static_cast<unsigned char>(tipo)];
+}
+
+// The tax code at 2-17 of the current record.
+QString CodiceDelRecord(const TCreaTelematico& w)
+{
+    if (w.BufRec.size() < 17)
+        return w.LeggoAlfa(2, 16);
+    return Cp1252::decode(QByteArray::fromRawData(w.BufRec.constData() + 1, 16));
+}
+
+// The module number at 18-25 of the current record: read in place when it is plain
+// digits between blanks, else as LeggoNum reads (and reports) it.
+int ModuloDelRecord(const TCreaTelematico& w)
+{
+    if (w.BufRec.size() < 25)
+        return w.LeggoNum(18, 8);
+    const char* p = w.BufRec.constData() + 17;
+    int da = 0, a = 8;
+    while (da < a && p[da] == ' ')
+        ++da;
+    while (a > da && p[a - 1] == ' ')
+        --a;
+    int valore = 0;
+    for (int i = da; i < a; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return w.LeggoNum(18, 8);
+        valore = valore * 10 + (p[i] - '0');
+    }
+    return valore;
 }
 
 void ScriviOSolleva(QFile& f, const QByteArray& dati)
@@ -91,12 +139,15 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
                                  TTipoErroreDB::Uso);
     }
     ToF.setFileName(NomeFileLavoro);
-    if (CancelloRisultato)
-        ApriOSolleva(ToF, QIODevice::ReadWrite | QIODevice::Truncate);
+    // The writer keeps its own, larger buffer. Emptied for a supply, the work file is
+    // written over from the start and cut at the end: its space is reused rather than
+    // given back and taken again.
+    if (CancelloRisultato && Target != TELEMATICO)
+        ApriOSolleva(ToF, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
     else
-        ApriOSolleva(ToF, QIODevice::ReadWrite);
+        ApriOSolleva(ToF, QIODevice::ReadWrite | QIODevice::Unbuffered);
     // records are only ever appended: the size is counted, not asked of the file
-    m_fineLavoro = ToF.size();
+    m_fineLavoro = CancelloRisultato ? 0 : ToF.size();
     ToF.seek(m_fineLavoro);
     if (Target == TELEMATICO) {
         ToRis.setFileName(NomeRisultato);
@@ -108,6 +159,7 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
 
 TCreaTelematico::~TCreaTelematico()
 {
+    ChiudiLavoro();
     // a supply abandoned before Dealloca leaves no empty result file behind
     if (Target == TELEMATICO && ToRis.isOpen()) {
         const QString nome = ToRis.fileName();
@@ -243,7 +295,7 @@ void TCreaTelematico::ScrivoRecordHd()
     const char tipo = BufRec[0];
     const bool testaOCoda = tipo == 'A' || tipo == 'Z';
     if (!testaOCoda && Target == TELEMATICO) {
-        m_righeOrdinamento.push_back({LeggoAlfa(2, 16), tipo, LeggoNum(18, 8), m_fineLavoro});
+        m_righeOrdinamento.push_back({CodiceDelRecord(*this), TipoComeTesto(tipo), ModuloDelRecord(*this), m_fineLavoro});
         if (m_righeOrdinamento.size() >= RIGHE_IN_ATTESA)
             RegistraRigheOrdinamento();
     }
@@ -253,18 +305,43 @@ void TCreaTelematico::ScrivoRecordHd()
         ScriviOSolleva(traccia, BufRec);
     }
     if (Target == TELEMATICO) {
-        if (ToF.write(BufRec) != LUNGHEZZA_RECORD_TELEMATICO) {
+        const bool intero = BufRec.size() == LUNGHEZZA_RECORD_TELEMATICO;
+        if (intero) {
+            if (m_lavoroInAttesa.capacity() < BYTE_PER_SCRITTURA + LUNGHEZZA_RECORD_TELEMATICO)
+                m_lavoroInAttesa.reserve(BYTE_PER_SCRITTURA + LUNGHEZZA_RECORD_TELEMATICO);
+            m_lavoroInAttesa.append(BufRec);
+            m_fineLavoro += LUNGHEZZA_RECORD_TELEMATICO;
+        }
+        // the header is on disk at once, the other records a large piece at a time
+        if (!intero || ((tipo == 'A' || m_lavoroInAttesa.size() >= BYTE_PER_SCRITTURA) && !ScaricaLavoro())) {
+            // a record missing from the work file would shift every later one
+            m_lavoroFallito = true;
             ViewMessaggio({QStringLiteral("Errore di scrittura nel file finale!!"),
                            QStringLiteral("Nome file: ") + TempNomeFile},
                           QStringLiteral("Errore"), MSG_KIND_ERRORE);
             TerminaApplicazione();
         }
-        m_fineLavoro += LUNGHEZZA_RECORD_TELEMATICO;
-        // the header is on disk at once, the other records as the buffer fills
-        if (tipo == 'A')
-            ToF.flush();
     }
     PulisciBuffer();
+}
+
+void TCreaTelematico::ChiudiLavoro()
+{
+    // what is left of an earlier, longer supply past this one's records goes
+    if (ToF.isOpen() && ToF.size() > m_fineLavoro)
+        ToF.resize(m_fineLavoro);
+    ToF.close();
+}
+
+bool TCreaTelematico::ScaricaLavoro()
+{
+    if (m_lavoroInAttesa.isEmpty())
+        return true;
+    const bool ok = ToF.write(m_lavoroInAttesa) == m_lavoroInAttesa.size();
+    m_lavoroInAttesa.resize(0);
+    if (!ok)
+        m_lavoroFallito = true;
+    return ok;
 }
 
 void TCreaTelematico::RegistraRigheOrdinamento()
@@ -278,10 +355,10 @@ void TCreaTelematico::RegistraRigheOrdinamento()
     try {
         auto valori = [&righe](size_t da, size_t a) {
             QVariantList v;
-            v.reserve(qsizetype(a - da) * 5);
+            v.reserve(qsizetype(a - da) * 4);
             for (size_t i = da; i < a; ++i) {
                 const TRigaOrdinamento& r = righe[i];
-                v << r.CodFisc << QString(QLatin1Char(r.Tipo)) << r.Modulo << 1 << r.Posizione;
+                v << r.CodFisc << r.Tipo << r.Modulo << r.Posizione;
             }
             return v;
         };
@@ -457,6 +534,37 @@ void TCreaTelematico::RegistroRecordZ()
     PulisciBuffer();
 }
 
+namespace {
+
+// The offset and module number of each sort row, in the order they are read; nothing else
+// of the row is kept.
+class TRaccoltaOrdinati : public TRaccoltaRighe {
+public:
+    std::vector<std::pair<qint64, qint64>> Righe; // position, module
+    void Ricomincia() override
+    {
+        Campi.clear();
+        Righe.clear();
+    }
+    void Riga(QVector<QVariant>& valori) override
+    {
+        Righe.emplace_back(valori.value(1).toLongLong(), valori.value(0).toLongLong());
+    }
+    void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
+    {
+        QVector<QVariant> v(colonne.size());
+        for (auto& [posizione, modulo] : Righe) {
+            for (int k = 0; k < colonne.size(); ++k)
+                v[k] = colonne[k] == 0 ? QVariant(modulo) : QVariant(posizione);
+            f(v);
+            for (int k = 0; k < colonne.size(); ++k)
+                (colonne[k] == 0 ? modulo : posizione) = v[k].toLongLong();
+        }
+    }
+};
+
+} // namespace
+
 bool TCreaTelematico::Dealloca(bool SettoElementi)
 {
     if (Target == STAMPA) {
@@ -472,31 +580,12 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
             GeneraEccezione(QStringLiteral("Record non registrati nella tabella di ordinamento: il file telematico non "
                                            "è stato creato."),
                             QStringLiteral("donetelematico"));
-        if (!ToF.flush())
+        if (!ScaricaLavoro() || m_lavoroFallito)
             throw EOSError(QStringLiteral("Errore di scrittura nel file di lavoro: ") + NomeFileLavoro + QStringLiteral(" (")
                            + ToF.errorString() + QLatin1Char(')'));
-        // the records are read in sort order from all over the file: through a map
-        // when the system gives one, else record by record
-        const uchar* mappa = m_fineLavoro > 0 ? ToF.map(0, m_fineLavoro) : nullptr;
-        auto leggiRecord = [&](qint64 posizione) {
-            if (posizione < 0 || posizione + LUNGHEZZA_RECORD_TELEMATICO > m_fineLavoro)
-                throw EOSError(QStringLiteral("Posizione non valida nel file di lavoro: ") + NomeFileLavoro);
-            if (mappa) {
-                BufRec.resize(LUNGHEZZA_RECORD_TELEMATICO);
-                std::memcpy(BufRec.data(), mappa + posizione, LUNGHEZZA_RECORD_TELEMATICO);
-                return;
-            }
-            if (!ToF.seek(posizione))
-                throw EOSError(QStringLiteral("Posizione non valida nel file di lavoro: ") + NomeFileLavoro);
-            BufRec = ToF.read(LUNGHEZZA_RECORD_TELEMATICO);
-            if (BufRec.size() != LUNGHEZZA_RECORD_TELEMATICO)
-                throw EOSError(QStringLiteral("Record incompleto nel file di lavoro: ") + NomeFileLavoro);
-        };
         QByteArray recordA;
-        if (m_fineLavoro >= LUNGHEZZA_RECORD_TELEMATICO) {
-            leggiRecord(0);
-            recordA = BufRec;
-        }
+        if (m_fineLavoro >= LUNGHEZZA_RECORD_TELEMATICO && ToF.seek(0))
+            recordA = ToF.read(LUNGHEZZA_RECORD_TELEMATICO);
         // without its header the file would start with a declaration's record, which
         // would then appear twice
         if (recordA.size() != LUNGHEZZA_RECORD_TELEMATICO || recordA[0] != 'A')
@@ -508,21 +597,15 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
         // every row for nothing
         if (!UniDB || !UniDB->Connessione())
             throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
-        const TRisultatoQuery ordinati = UniDB->Connessione()->Interroga(
+        // The codes compare as the table's text columns do, without regard to case; folded
+        // once per row, not again at every comparison of the sort.
+        TRaccoltaOrdinati ordinati;
+        UniDB->Connessione()->Interroga(
             QStringLiteral("select nmodello, posizione from ") + TABELLA_SORT
-            + QStringLiteral(" ORDER BY codicefisc,tiporecord,nmodello,progressi,posizione"));
-        for (const QVector<QVariant>& riga : ordinati.Righe) {
-            leggiRecord(riga.value(1).toLongLong());
-            // the sort row's type is the record's first byte
-            const auto tipo = static_cast<unsigned char>(BufRec[0]);
-            const char* p = tipo > 0 && tipo < 128 ? std::strchr(TIPI_RECORD_CONTATI, char(tipo)) : nullptr;
-            if (p)
-                ++TotRecordRis[size_t(p - TIPI_RECORD_CONTATI)];
-            if (SettoElementi)
-                ScrivoBufferN(26, 3, IntToStr(riga.value(0).toLongLong()));
-            ScriviRisultato(BufRec, erroreFinale);
-        }
-        ToF.close();
+                + QStringLiteral(" ORDER BY lower(codicefisc),lower(tiporecord),nmodello,progressi,posizione"),
+            {}, ordinati);
+        CopiaOrdinati(ordinati.Righe, SettoElementi, erroreFinale);
+        ChiudiLavoro();
         PulisciBuffer();
         ScrivoRecordZ();
         RegistroRecordZ();
@@ -532,7 +615,7 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
         ToRis.close();
         return true;
     } catch (...) {
-        ToF.close();
+        ChiudiLavoro();
         // an incomplete file must not look like one ready to be checked and sent
         const QString nome = ToRis.fileName();
         ToRis.close();
@@ -541,6 +624,78 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
         PulisciBuffer();
         LogEccezioneParametri(QStringLiteral("donetelematico"), {QStringLiteral("Nome file: ") + TempNomeFile});
         return false;
+    }
+}
+
+void TCreaTelematico::CopiaOrdinati(const std::vector<std::pair<qint64, qint64>>& ordinati, bool SettoElementi,
+                                    const QStringList& erroreFinale)
+{
+    constexpr qint64 L = LUNGHEZZA_RECORD_TELEMATICO;
+    const size_t perTratto = std::min(ordinati.size(), RECORD_PER_TRATTO);
+    QByteArray tratto(qsizetype(perTratto) * L, Qt::Uninitialized);
+    QByteArray appoggio;
+    std::vector<size_t> perPosizione;
+    perPosizione.reserve(perTratto);
+    auto leggi = [this](qint64 posizione, char* dove, qint64 quanti) {
+        if (posizione < 0 || posizione + quanti > m_fineLavoro || !ToF.seek(posizione) || ToF.read(dove, quanti) != quanti)
+            throw EOSError(QStringLiteral("Posizione non valida nel file di lavoro: ") + NomeFileLavoro);
+    };
+    // A stretch of the file at a time: its records are read in the order they lie in the
+    // work file, neighbours in one read (the records of one declarant usually are), and
+    // the stretch goes out in one write.
+    for (size_t inizio = 0; inizio < ordinati.size(); inizio += perTratto) {
+        const size_t n = std::min(perTratto, ordinati.size() - inizio);
+        perPosizione.resize(n);
+        for (size_t k = 0; k < n; ++k)
+            perPosizione[k] = k;
+        std::sort(perPosizione.begin(), perPosizione.end(), [&](size_t a, size_t b) {
+            return ordinati[inizio + a].first < ordinati[inizio + b].first;
+        });
+        for (size_t k = 0; k < n;) {
+            // the records that lie one after the other from here, and whether they also
+            // follow one another in the stretch
+            size_t fine = k + 1;
+            bool inFila = true;
+            while (fine < n && ordinati[inizio + perPosizione[fine]].first == ordinati[inizio + perPosizione[fine - 1]].first + L) {
+                inFila = inFila && perPosizione[fine] == perPosizione[fine - 1] + 1;
+                ++fine;
+            }
+            const qint64 posizione = ordinati[inizio + perPosizione[k]].first;
+            const qint64 quanti = qint64(fine - k) * L;
+            if (inFila) {
+                leggi(posizione, tratto.data() + qint64(perPosizione[k]) * L, quanti);
+            } else {
+                if (appoggio.size() < quanti)
+                    appoggio.resize(quanti);
+                leggi(posizione, appoggio.data(), quanti);
+                for (size_t j = k; j < fine; ++j)
+                    std::memcpy(tratto.data() + qint64(perPosizione[j]) * L, appoggio.constData() + qint64(j - k) * L,
+                                size_t(L));
+            }
+            k = fine;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            char* record = tratto.data() + qint64(k) * L;
+            // the sort row's type is the record's first byte
+            const auto tipo = static_cast<unsigned char>(record[0]);
+            const char* p = tipo > 0 && tipo < 128 ? std::strchr(TIPI_RECORD_CONTATI, char(tipo)) : nullptr;
+            if (p)
+                ++TotRecordRis[size_t(p - TIPI_RECORD_CONTATI)];
+            if (SettoElementi) {
+                const qint64 modulo = ordinati[inizio + k].second;
+                if (modulo >= 0 && modulo <= 999) {
+                    record[25] = char('0' + modulo / 100);
+                    record[26] = char('0' + modulo / 10 % 10);
+                    record[27] = char('0' + modulo % 10);
+                } else {
+                    BufRec = QByteArray(record, L);
+                    ScrivoBufferN(26, 3, IntToStr(modulo));
+                    std::memcpy(record, BufRec.constData(), size_t(L));
+                }
+            }
+        }
+        if (ToRis.write(tratto.constData(), qint64(n) * L) != qint64(n) * L)
+            ErroreRisultato(erroreFinale);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 #include <vector>
 
 enum TargetTelematico : int { STAMPA = 0, TELEMATICO = 1 };
@@ -157,7 +158,8 @@ protected:
                           bool Continua) const;
     void ScriviRigaElementi(const QString& riga);
     void ScriviPezziValore(const QString& Num_Mod, const QString& Id, const QString& Valore, const QString& Tipo);
-    // The size of the record work file: where the next record goes.
+    // The size of the record work file, records still in the buffer included: where
+    // the next record goes.
     qint64 PosizioneLavoro() const { return m_fineLavoro; }
     // Takes the records written from Posizione on out of the supply (their bytes stay
     // in the work file, unsorted and so never copied).
@@ -174,12 +176,19 @@ protected:
 private:
     struct TRigaOrdinamento {
         QString CodFisc;
-        char Tipo;
+        QString Tipo;
         int Modulo;
         qint64 Posizione;
     };
     // Sort rows go to the table in blocks; a block that fails spoils the whole supply.
     void RegistraRigheOrdinamento();
+    // Hands the records kept in memory to the work file; false when they could not be written.
+    bool ScaricaLavoro();
+    // Cuts the work file to the records of this supply and closes it.
+    void ChiudiLavoro();
+    // Copies the records of the sorted rows into the result file, a stretch at a time.
+    void CopiaOrdinati(const std::vector<std::pair<qint64, qint64>>& ordinati, bool SettoElementi,
+                       const QStringList& erroreFinale);
     // The elements of one row through its map; numeroRiga follows the map line.
     void ElementiDaMappa(const QString& NomeDelDrive, const QStringList& Valori, const QString& Num_MODELLO,
                          int& numeroRiga);
@@ -188,7 +197,10 @@ private:
 
     std::vector<TRigaOrdinamento> m_righeOrdinamento;
     bool m_ordinamentoFallito = false;
+    bool m_lavoroFallito = false;
     qint64 m_fineLavoro = 0;
+    // Records not yet in the work file: written in large pieces, not one by one.
+    QByteArray m_lavoroInAttesa;
     // After ScrivoGenerico the next element line starts a new element file.
     bool m_elementiLetti = false;
     QHash<QString, QList<QStringList>> m_mappe;

@@ -240,16 +240,23 @@ TEST_P(FornituraTest, DichiarazioniOrdinateEContate)
     EXPECT_EQ(a.campo(630, 1268), QByteArray(1268, ' '));
 }
 
-// Enough records that their sort rows reach the table in several blocks, and a count
-// that fills none of them exactly: every record arrives once, in sort order.
+// Enough records that their sort rows reach the table in several blocks and the file
+// is copied in several stretches, and a count that fills none of them exactly: every
+// record arrives once, in sort order, both a long run already in order and records
+// scattered over the work file.
 TEST_P(FornituraTest, MoltiRecordOrdinatiATratti)
 {
     intermediarioPersona();
     ScrittoreScarti w(risultato, QString(), true, TELEMATICO);
     ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
-    constexpr int quanti = 4321;
+    constexpr int inFila = 5000;
+    constexpr int quanti = inFila + 4321;
     std::vector<std::tuple<QByteArray, int, int>> attesi; // declarant, module, serial
-    for (int i = 0; i < quanti; ++i) {
+    for (int i = 0; i < inFila; ++i) {
+        w.record(CF_X, 1, i);
+        attesi.emplace_back(CF_X.toLatin1(), 1, i);
+    }
+    for (int i = inFila; i < quanti; ++i) {
         // declarants from the last to the first, modules going round
         const QString cf = QStringLiteral("CCCCCC80A01H%1").arg(9 - i % 7, 3, 10, QLatin1Char('0')) + QLatin1Char('X');
         const int modulo = 1 + (i * 5) % 3;
@@ -271,6 +278,62 @@ TEST_P(FornituraTest, MoltiRecordOrdinatiATratti)
             << "record " << i + 2;
     }
     EXPECT_EQ(w.TotRecord(QLatin1Char('D')), quanti);
+}
+
+// Codes compare without regard to case, as the engines compare the table's text; the
+// module number at 26-28 as a three-digit field takes it.
+TEST_P(FornituraTest, OrdineSenzaMaiuscoleEModuloNelRecord)
+{
+    intermediarioPersona();
+    ScrittoreScarti w(risultato, QString(), true, TELEMATICO);
+    ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+    const struct {
+        QString cf;
+        int modulo;
+        QByteArray colonna;
+    } casi[] = {
+        {QStringLiteral("CCCCCC80A01H501X"), 1000, "100"},
+        {QStringLiteral("bbbbbb80A01H501X"), 999, "999"},
+        {QStringLiteral("AAAAAA80A01H501X"), 7, "007"},
+        {QStringLiteral("BBBBBB80A01H501Y"), 0, "000"},
+    };
+    for (int i = 0; i < 4; ++i)
+        w.record(casi[i].cf, casi[i].modulo, i);
+    ASSERT_TRUE(w.Dealloca(true));
+    const std::vector<Record> r = recordRisultato();
+    ASSERT_EQ(r.size(), 6u);
+    const int ordine[] = {2, 1, 3, 0};
+    for (int k = 0; k < 4; ++k) {
+        const auto& c = casi[ordine[k]];
+        EXPECT_EQ(r[size_t(k) + 1].campo(2, 16), c.cf.toLatin1()) << "place " << k;
+        EXPECT_EQ(r[size_t(k) + 1].campo(26, 3), c.colonna) << c.cf.toStdString();
+    }
+}
+
+// The work file of a supply is written over that of the previous one: a shorter supply
+// after a longer one leaves nothing of the longer behind, in the work file or the result.
+TEST_P(FornituraTest, FileDiLavoroRiusato)
+{
+    intermediarioPersona();
+    const QString lavoro = temp + QStringLiteral("FIL.TEL");
+    for (const int quanti : {3000, 5}) {
+        ScrittoreScarti w(risultato, QString(), true, TELEMATICO);
+        ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+        for (int i = 0; i < quanti; ++i)
+            w.record(CF_X, 1, quanti * 10 + i);
+        ASSERT_TRUE(w.Dealloca(false));
+        EXPECT_EQ(QFile(lavoro).size(), qint64(quanti + 1) * LUNGHEZZA_RECORD_TELEMATICO);
+        const std::vector<Record> r = recordRisultato();
+        ASSERT_EQ(r.size(), size_t(quanti) + 2);
+        for (int i = 0; i < quanti; ++i)
+            ASSERT_EQ(r[size_t(i) + 1].campo(POSIZIONE_PRIMO_ELEMENTO, 8).toInt(), quanti * 10 + i) << i;
+    }
+    // a supply abandoned part way leaves only its own records too
+    {
+        ScrittoreScarti w(risultato, QString(), true, TELEMATICO);
+        ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+    }
+    EXPECT_EQ(QFile(lavoro).size(), LUNGHEZZA_RECORD_TELEMATICO);
 }
 
 // A declaration taken back goes whole, both the records whose sort rows already reached
