@@ -73,6 +73,8 @@ public:
     virtual void RigaCompatta(TCostruttoreRiga& riga);
 };
 
+struct sqlite3_stmt;
+
 class TUniConnection {
 public:
     // database empty: no database of ours (SQLite: a private in-memory one; PostgreSQL:
@@ -163,6 +165,8 @@ private:
     void tornaAlSavepoint();
     int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
     int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
+    // The rows of a statement the driver has run, stepped here (SQLite).
+    void leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out);
     // A "create ... if not exists" of an object the workstations share (PostgreSQL).
     int creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out,
                     const QString& oggetto);
