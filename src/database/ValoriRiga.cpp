@@ -8,14 +8,15 @@
 
 namespace {
 
-// The block: a flags byte, the number of fields (varint), the place of every 16th
-// field, the row id, then the fields. A value is a kind byte and its bytes; short
+// The block: a flags byte (with the number of fields when below 16, else a varint
+// follows), the place of every 16th field, the row id, then the fields. A value is a kind byte and its bytes; short
 // texts of one byte a character and small integers are told by the kind byte alone.
 enum TBandiere : quint8 {
     kLarghezza = 3, // places: 0 one byte, 1 two, 2 four
     kConScatole = 4, // some value is a variant of its own (a kind kept as it is)
     kProprio = 8     // the block is its value's, not a store's
 };
+constexpr int kCampiInTesta = 16; // fewer fields than this are told in the flags' high bits
 
 enum TTipo : quint8 {
     kNullo,
@@ -38,6 +39,7 @@ enum TTipo : quint8 {
     kUtf16,
     kByte,
     kScatola, // any other variant, by pointer
+    kCifre,   // text of 4-255 decimal digits: length and two digits a byte
     kPiccolo = 0x40, // 0x40-0x7f: qlonglong -8..55
     kCorto = 0x80    // 0x80-0xff: text of 0-127 characters below 256
 };
@@ -148,6 +150,7 @@ const char* salta(const char* p)
         return p + size_t(n) * 2;
     }
     case kScatola: return p + 1 + sizeof(QVariant*);
+    case kCifre: return p + 2 + (quint8(p[1]) + 1) / 2;
     default: return p + 1;
     }
 }
@@ -194,6 +197,14 @@ QVariant decodifica(const char* p)
         return QVariant(QByteArray(p, qsizetype(n)));
     }
     case kScatola: return *leggi<QVariant*>(p);
+    case kCifre: {
+        const int n = quint8(*p++);
+        QString s(n, Qt::Uninitialized);
+        QChar* c = s.data();
+        for (int i = 0; i < n; ++i)
+            c[i] = QChar(char16_t(u'0' + ((quint8(p[i / 2]) >> (i % 2 ? 0 : 4)) & 0xf)));
+        return QVariant(s);
+    }
     default: return QVariant();
     }
 }
@@ -211,7 +222,9 @@ TTesta testa(const char* b)
     TTesta t;
     t.bandiere = quint8(*b);
     const char* p = b + 1;
-    t.campi = int(leggiVarint(p));
+    t.campi = t.bandiere >> 4;
+    if (!t.campi)
+        t.campi = int(leggiVarint(p));
     t.larghezza = 1 << (t.bandiere & kLarghezza);
     t.posti = p;
     const int posti = t.campi > kOgni ? (t.campi - 1) / kOgni : 0;
@@ -355,8 +368,39 @@ void TCostruttoreRiga::intero(quint8 base, qint64 v)
     std::memcpy(p, &v, size_t(w)); // little-endian
 }
 
+namespace {
+
+// Codes, numbers and dates kept as text: two digits a byte.
+template <typename C> bool soloCifre(const C* c, size_t n)
+{
+    if (n < 4 || n > 255)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (c[i] < '0' || c[i] > '9')
+            return false;
+    return true;
+}
+
+template <typename C> void cifre(char* out, const C* c, size_t n)
+{
+    for (size_t i = 0; i < n; i += 2) {
+        const int alta = c[i] - '0';
+        const int bassa = i + 1 < n ? c[i + 1] - '0' : 0;
+        out[i / 2] = char((alta << 4) | bassa);
+    }
+}
+
+} // namespace
+
 void TCostruttoreRiga::latino(const char* p, size_t n)
 {
+    if (soloCifre(reinterpret_cast<const unsigned char*>(p), n)) {
+        char* q = spazio(2 + (n + 1) / 2);
+        q[0] = char(kCifre);
+        q[1] = char(n);
+        cifre(q + 2, reinterpret_cast<const unsigned char*>(p), n);
+        return;
+    }
     if (n < 128) {
         char* q = spazio(1 + n);
         *q = char(kCorto + n);
@@ -454,6 +498,13 @@ void TCostruttoreRiga::Testo(const QString& s)
     cella();
     const size_t n = size_t(s.size());
     const ushort* c = s.utf16();
+    if (soloCifre(c, n)) {
+        char* q = spazio(2 + (n + 1) / 2);
+        q[0] = char(kCifre);
+        q[1] = char(n);
+        cifre(q + 2, c, n);
+        return;
+    }
     if (latino16(s)) {
         char* p;
         if (n < 128) {
@@ -559,7 +610,7 @@ size_t TCostruttoreRiga::chiudi(const QVariant& rowId)
         m_nRowId = m_lunghezza - m_daRowId;
     }
     const size_t posti = m_segni.size();
-    m_base = 1 + lunghezzaVarint(quint32(m_campi));
+    m_base = 1 + (m_campi > 0 && m_campi < kCampiInTesta ? 0 : lunghezzaVarint(quint32(m_campi)));
     m_larghezza = 1;
     while (m_larghezza < 4 && m_base + posti * m_larghezza + m_nRowId + m_nCampi - 1 > (size_t(1) << (8 * m_larghezza)) - 1)
         m_larghezza *= 2;
@@ -570,8 +621,9 @@ size_t TCostruttoreRiga::chiudi(const QVariant& rowId)
 void TCostruttoreRiga::scrivi(char* b, bool proprio)
 {
     const quint8 larghezza = m_larghezza == 1 ? 0 : m_larghezza == 2 ? 1 : 2;
-    b[0] = char(larghezza | (m_scatole ? kConScatole : 0) | (proprio ? kProprio : 0));
-    char* p = scriviVarint(b + 1, quint32(m_campi));
+    const bool inTesta = m_campi > 0 && m_campi < kCampiInTesta;
+    b[0] = char(larghezza | (m_scatole ? kConScatole : 0) | (proprio ? kProprio : 0) | (inTesta ? m_campi << 4 : 0));
+    char* p = inTesta ? b + 1 : scriviVarint(b + 1, quint32(m_campi));
     const size_t inizio = m_base + m_segni.size() * m_larghezza + m_nRowId; // of the fields in the block
     for (quint32 s : m_segni) {
         const quint32 v = quint32(inizio + (s - m_daCampi));
@@ -708,8 +760,7 @@ int TValoriRiga::size() const
 {
     if (!m_blocco)
         return 0;
-    const char* p = m_blocco + 1;
-    return int(leggiVarint(p));
+    return testa(m_blocco).campi;
 }
 
 QVariant TValoriRiga::value(int i) const
