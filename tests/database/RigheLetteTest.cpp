@@ -224,3 +224,54 @@ TEST_P(RigheLette, SessioneLiberaConUnDataSetAperto)
     db->ChiudiDataSet(somma);
     db->ChiudiDataSet(numeri);
 }
+
+// Rows read, then moved about, filtered, edited, deleted and appended: the rows kept
+// together as read and those written since stay in step with their bookmarks.
+TEST_P(RigheLette, RigheLetteSiModificanoFiltranoECancellano)
+{
+    TUniTable* t = apri(*db, QStringLiteral("numeri"));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->RecordCount(), 100);
+    TField& key2 = t->FieldByName(QStringLiteral("key2"));
+    ASSERT_TRUE(t->Locate(QStringLiteral("key2"), 42));
+    const TBookmark b42 = t->GetBookmark();
+    ASSERT_TRUE(t->Locate(QStringLiteral("key2"), 80));
+    t->Edit();
+    key2.SetAsInteger(8000);
+    t->Post();
+    const TBookmark b80 = t->GetBookmark();
+
+    t->SetFilter(QStringLiteral("key2 > 50"));
+    t->SetFiltered(true);
+    EXPECT_EQ(t->RecordCount(), 50);
+    EXPECT_FALSE(t->BookmarkValid(b42));
+    ASSERT_TRUE(t->GotoBookmark(b80));
+    EXPECT_EQ(key2.AsInteger(), 8000);
+    t->First();
+    t->Delete(); // 51
+    EXPECT_EQ(key2.AsInteger(), 52);
+    t->SetFiltered(false);
+    EXPECT_EQ(t->RecordCount(), 99);
+    ASSERT_TRUE(t->GotoBookmark(b42));
+    EXPECT_EQ(key2.AsInteger(), 42);
+    t->Delete();
+    EXPECT_EQ(key2.AsInteger(), 43);
+    t->Append();
+    key2.SetAsInteger(101);
+    t->Post();
+    EXPECT_EQ(t->RecordCount(), 99);
+    EXPECT_EQ(t->RecNo(), 99);
+    ASSERT_TRUE(t->GotoBookmark(b80));
+    EXPECT_EQ(key2.AsInteger(), 8000);
+
+    qint64 somma = 0;
+    for (t->First(); !t->Eof(); t->Next())
+        somma += key2.AsInteger();
+    EXPECT_EQ(somma, 5050 - 42 - 51 - 80 + 8000 + 101);
+    t->Refresh();
+    qint64 riletta = 0;
+    for (t->First(); !t->Eof(); t->Next())
+        riletta += key2.AsInteger();
+    EXPECT_EQ(riletta, somma);
+    db->ChiudiDataSet(t);
+}
