@@ -62,6 +62,9 @@ public:
     virtual void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) = 0;
 };
 
+class TLetturaPostgres;
+struct pg_conn;
+
 class TUniConnection {
 public:
     // database empty: no database of ours (SQLite: a private in-memory one; PostgreSQL:
@@ -132,7 +135,11 @@ public:
     static QVariant ValoreDaMotore(const QVariant& v, const TFieldDef& campo);
 
     // Statements prepared and kept on this session (tests and benchmarks).
-    int IstruzioniPreparate() const { return int(m_preparate.size()); }
+    int IstruzioniPreparate() const;
+
+    // PostgreSQL: rows read straight from libpq; false reads them through the Qt
+    // driver (tests and benchmarks compare the two).
+    bool LetturaDiretta = true;
 
 private:
     enum class Modo { Esegui, Interroga };
@@ -146,6 +153,8 @@ private:
     // The statement prepared once on this session, found by its final text.
     std::shared_ptr<QSqlQuery> preparata(const QString& sql);
     void dimenticaPreparate();
+    // The session's libpq connection (PostgreSQL, open); nullptr otherwise.
+    pg_conn* connessionePostgres() const;
     void verificaSchemaSQLite();
     // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
     void segnaSavepoint();
@@ -177,5 +186,6 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
     bool m_savepointAperto = false;
     std::shared_ptr<QSqlQuery> m_versioneSchemaQuery;
+    std::unique_ptr<TLetturaPostgres> m_lettura;
     qint64 m_versioneSchema = -1;
 };
