@@ -836,6 +836,15 @@ private:
 
 TRaccoltaRighe::~TRaccoltaRighe() = default;
 
+void TRaccoltaRighe::RigaCompatta(TCostruttoreRiga& riga)
+{
+    const TValoriRiga r = riga.Fine();
+    QVector<QVariant> valori = r.valori();
+    if (RowIdInTesta())
+        valori.prepend(r.rowId());
+    Riga(valori);
+}
+
 TRisultatoQuery TUniConnection::Interroga(const QString& sql, const QVariantList& parametri)
 {
     TRisultatoQuery r;

@@ -5,6 +5,7 @@
 
 #include "database/Dialect.h"
 #include "database/FieldDef.h"
+#include "database/ValoriRiga.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -60,6 +61,16 @@ public:
     // Every row again, in order: f receives the values of the given columns and may
     // change them.
     virtual void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) = 0;
+
+    // Rows built straight from the engine's cells, without variants. A reader asks
+    // RowIdInTesta once Campi is set: true when the first column is the rows' row id
+    // rather than a field, and then starts each row with Inizia(columns - 1, true).
+    // It puts each cell with the builder's call for the field's kind (Variante of
+    // ValoreDaMotore's value for the kinds without one) and hands the row, not yet
+    // finished, to RigaCompatta, which finishes and keeps it. By default the row goes
+    // to Riga as variants, the row id first when it leads the row.
+    virtual bool RowIdInTesta() const { return false; }
+    virtual void RigaCompatta(TCostruttoreRiga& riga);
 };
 
 class TLetturaPostgres;

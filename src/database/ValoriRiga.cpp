@@ -1,47 +1,50 @@
 #include "database/ValoriRiga.h"
 
-#include <QDate>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <vector>
 
 namespace {
 
-// The block: its head, the place of each value (the fields, then the row id) and
-// the values, each a kind byte and its bytes.
-struct TTesta {
-    quint32 totale;
-    quint16 campi;
-    quint8 larghezza; // bytes of a place: 1 for a block below 256 bytes, 2 below 64 KB, else 4
-    quint8 scatole; // some value is a variant of its own (a kind kept as it is)
+// The block: a flags byte, the number of fields (varint), the place of every 16th
+// field, the row id, then the fields. A value is a kind byte and its bytes; short
+// texts of one byte a character and small integers are told by the kind byte alone.
+enum TBandiere : quint8 {
+    kLarghezza = 3, // places: 0 one byte, 1 two, 2 four
+    kConScatole = 4, // some value is a variant of its own (a kind kept as it is)
+    kProprio = 8     // the block is its value's, not a store's
 };
 
 enum TTipo : quint8 {
     kNullo,
     kFalso,
     kVero,
-    kIntero,  // int
-    kLungo32, // qlonglong that fits four bytes
-    kLungo,
+    kInt, // int, four bytes
+    kLungo1, // qlonglong in 1, 2, 3, 4 or 8 bytes
+    kLungo2,
+    kLungo3,
+    kLungo4,
+    kLungo8,
+    kCent1, // double that is a whole number of hundredths, in 1 to 4 bytes
+    kCent2,
+    kCent3,
+    kCent4,
     kReale,
-    kData, // day number in four bytes
-    kTestoVuoto,
-    kLatino, // text of characters below 256, one byte each
+    kData3, // day number in three bytes
+    kData4,
+    kLatino, // longer text of characters below 256: length and one byte each
     kUtf16,
     kByte,
-    kScatola // any other variant, by pointer
+    kScatola, // any other variant, by pointer
+    kPiccolo = 0x40, // 0x40-0x7f: qlonglong -8..55
+    kCorto = 0x80    // 0x80-0xff: text of 0-127 characters below 256
 };
 
-constexpr int kTesta = int(sizeof(TTesta));
-
-template <typename T> void aggiungi(std::vector<char>& b, const T& v)
-{
-    const size_t n = b.size();
-    b.resize(n + sizeof(T));
-    std::memcpy(b.data() + n, &v, sizeof(T));
-}
+constexpr int kOgni = 16; // a place every kOgni fields
+constexpr qint64 kPiccoloMin = -8;
+constexpr qint64 kPiccoloMax = 55;
 
 template <typename T> T leggi(const char* p)
 {
@@ -50,27 +53,224 @@ template <typename T> T leggi(const char* p)
     return v;
 }
 
-void aggiungiLunghezza(std::vector<char>& b, quint32 n)
+quint32 leggiVarint(const char*& p)
 {
-    if (n < 255) {
-        b.push_back(char(n));
-    } else {
-        b.push_back(char(255));
-        aggiungi(b, n);
+    quint32 n = 0;
+    int spost = 0;
+    for (;;) {
+        const quint8 b = quint8(*p++);
+        n |= quint32(b & 0x7f) << spost;
+        if (!(b & 0x80))
+            return n;
+        spost += 7;
     }
 }
 
-quint32 leggiLunghezza(const char*& p)
+size_t lunghezzaVarint(quint32 n)
 {
-    const quint8 n = quint8(*p++);
-    if (n < 255)
-        return n;
-    const quint32 lunga = leggi<quint32>(p);
-    p += sizeof(quint32);
-    return lunga;
+    size_t l = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++l;
+    }
+    return l;
 }
 
-bool latino(const QString& s)
+char* scriviVarint(char* p, quint32 n)
+{
+    while (n >= 0x80) {
+        *p++ = char((n & 0x7f) | 0x80);
+        n >>= 7;
+    }
+    *p++ = char(n);
+    return p;
+}
+
+qint64 leggiIntero(const char* p, int w)
+{
+    quint64 u = 0;
+    std::memcpy(&u, p, size_t(w)); // little-endian
+    const int spost = 64 - 8 * w;
+    return qint64(u << spost) >> spost;
+}
+
+int larghezzaIntero(qint64 v)
+{
+    if (v >= -128 && v <= 127)
+        return 1;
+    if (v >= -32768 && v <= 32767)
+        return 2;
+    if (v >= -8388608 && v <= 8388607)
+        return 3;
+    if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max())
+        return 4;
+    return 8;
+}
+
+int indiceLarghezza(int w)
+{
+    return w == 8 ? 4 : w - 1;
+}
+
+const char* salta(const char* p)
+{
+    const quint8 t = quint8(*p);
+    if (t >= kCorto)
+        return p + 1 + (t - kCorto);
+    if (t >= kPiccolo)
+        return p + 1;
+    switch (t) {
+    case kNullo:
+    case kFalso:
+    case kVero: return p + 1;
+    case kInt: return p + 5;
+    case kLungo1:
+    case kLungo2:
+    case kLungo3:
+    case kLungo4: return p + 1 + (t - kLungo1 + 1);
+    case kLungo8: return p + 9;
+    case kCent1:
+    case kCent2:
+    case kCent3:
+    case kCent4: return p + 1 + (t - kCent1 + 1);
+    case kReale: return p + 9;
+    case kData3: return p + 4;
+    case kData4: return p + 5;
+    case kLatino:
+    case kByte: {
+        ++p;
+        const quint32 n = leggiVarint(p);
+        return p + n;
+    }
+    case kUtf16: {
+        ++p;
+        const quint32 n = leggiVarint(p);
+        return p + size_t(n) * 2;
+    }
+    case kScatola: return p + 1 + sizeof(QVariant*);
+    default: return p + 1;
+    }
+}
+
+QVariant decodifica(const char* p)
+{
+    const quint8 t = quint8(*p++);
+    if (t >= kCorto) {
+        if (t == kCorto)
+            return QVariant(QStringLiteral(""));
+        return QVariant(QString::fromLatin1(p, qsizetype(t - kCorto)));
+    }
+    if (t >= kPiccolo)
+        return QVariant(qlonglong(qint64(t - kPiccolo) + kPiccoloMin));
+    switch (t) {
+    case kNullo: return QVariant();
+    case kFalso: return QVariant(false);
+    case kVero: return QVariant(true);
+    case kInt: return QVariant(int(leggi<qint32>(p)));
+    case kLungo1:
+    case kLungo2:
+    case kLungo3:
+    case kLungo4: return QVariant(qlonglong(leggiIntero(p, t - kLungo1 + 1)));
+    case kLungo8: return QVariant(qlonglong(leggi<qint64>(p)));
+    case kCent1:
+    case kCent2:
+    case kCent3:
+    case kCent4: return QVariant(double(leggiIntero(p, t - kCent1 + 1)) / 100.0);
+    case kReale: return QVariant(leggi<double>(p));
+    case kData3: return QVariant(QDate::fromJulianDay(qint64(leggiIntero(p, 3) & 0xffffff)));
+    case kData4: return QVariant(QDate::fromJulianDay(leggi<qint32>(p)));
+    case kLatino: {
+        const quint32 n = leggiVarint(p);
+        return QVariant(QString::fromLatin1(p, qsizetype(n)));
+    }
+    case kUtf16: {
+        const quint32 n = leggiVarint(p);
+        QString s(qsizetype(n), Qt::Uninitialized);
+        std::memcpy(s.data(), p, size_t(n) * 2);
+        return QVariant(s);
+    }
+    case kByte: {
+        const quint32 n = leggiVarint(p);
+        return QVariant(QByteArray(p, qsizetype(n)));
+    }
+    case kScatola: return *leggi<QVariant*>(p);
+    default: return QVariant();
+    }
+}
+
+struct TTesta {
+    quint8 bandiere;
+    int campi;
+    int larghezza;
+    const char* posti;  // the places of fields kOgni, 2*kOgni, ...
+    const char* rowId;  // the first value
+};
+
+TTesta testa(const char* b)
+{
+    TTesta t;
+    t.bandiere = quint8(*b);
+    const char* p = b + 1;
+    t.campi = int(leggiVarint(p));
+    t.larghezza = 1 << (t.bandiere & kLarghezza);
+    t.posti = p;
+    const int posti = t.campi > kOgni ? (t.campi - 1) / kOgni : 0;
+    t.rowId = p + posti * t.larghezza;
+    return t;
+}
+
+quint32 posto(const TTesta& t, int k)
+{
+    const char* p = t.posti + k * t.larghezza;
+    switch (t.larghezza) {
+    case 1: return quint8(*p);
+    case 2: return leggi<quint16>(p);
+    default: return leggi<quint32>(p);
+    }
+}
+
+const char* campo(const char* b, const TTesta& t, int i)
+{
+    const char* p;
+    int resta;
+    if (i >= kOgni) {
+        p = b + posto(t, i / kOgni - 1);
+        resta = i % kOgni;
+    } else {
+        p = salta(t.rowId);
+        resta = i;
+    }
+    while (resta-- > 0)
+        p = salta(p);
+    return p;
+}
+
+// Calls f on every value of the block, row id included.
+template <typename F> const char* perOgniValore(const char* b, F f)
+{
+    const TTesta t = testa(b);
+    const char* p = t.rowId;
+    for (int i = 0; i <= t.campi; ++i) {
+        f(p);
+        p = salta(p);
+    }
+    return p;
+}
+
+size_t dimensione(const char* b)
+{
+    return size_t(perOgniValore(b, [](const char*) {}) - b);
+}
+
+void liberaScatole(const char* b)
+{
+    perOgniValore(b, [](const char* p) {
+        if (quint8(*p) == kScatola)
+            delete leggi<QVariant*>(p + 1);
+    });
+}
+
+bool latino16(const QString& s)
 {
     const ushort* c = s.utf16();
     ushort o = 0;
@@ -79,40 +279,233 @@ bool latino(const QString& s)
     return o < 256;
 }
 
-void codifica(std::vector<char>& b, const QVariant& v, bool& scatole)
+bool ascii(const char* p, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (leggi<quint64>(p + i) & 0x8080808080808080ULL)
+            return false;
+    for (; i < n; ++i)
+        if (quint8(p[i]) & 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the builder
+
+TCostruttoreRiga::~TCostruttoreRiga()
+{
+    std::free(m_dati);
+}
+
+char* TCostruttoreRiga::spazio(size_t n)
+{
+    if (m_lunghezza + n > m_capienza) {
+        size_t c = m_capienza ? m_capienza * 2 : 256;
+        while (c < m_lunghezza + n)
+            c *= 2;
+        char* nuovo = static_cast<char*>(std::realloc(m_dati, c));
+        if (!nuovo)
+            throw std::bad_alloc();
+        m_dati = nuovo;
+        m_capienza = c;
+    }
+    char* p = m_dati + m_lunghezza;
+    m_lunghezza += n;
+    return p;
+}
+
+void TCostruttoreRiga::Inizia(int campi, bool conRowId)
+{
+    m_campi = qMax(0, campi);
+    m_conRowId = conRowId;
+    m_celle = 0;
+    m_lunghezza = 0;
+    m_inizioCampi = 0;
+    m_scatole = false;
+    m_segni.clear();
+}
+
+inline void TCostruttoreRiga::cella()
+{
+    const int campo = m_celle - (m_conRowId ? 1 : 0);
+    ++m_celle;
+    if (campo <= 0) {
+        if (campo == 0)
+            m_inizioCampi = m_lunghezza;
+        return;
+    }
+    if (campo % kOgni == 0)
+        m_segni.push_back(quint32(m_lunghezza));
+}
+
+void TCostruttoreRiga::lunghezza(quint32 n)
+{
+    char* p = spazio(lunghezzaVarint(n));
+    scriviVarint(p, n);
+}
+
+void TCostruttoreRiga::intero(quint8 base, qint64 v)
+{
+    const int w = larghezzaIntero(v);
+    char* p = spazio(size_t(1 + w));
+    *p++ = char(base + indiceLarghezza(w));
+    std::memcpy(p, &v, size_t(w)); // little-endian
+}
+
+void TCostruttoreRiga::latino(const char* p, size_t n)
+{
+    if (n < 128) {
+        char* q = spazio(1 + n);
+        *q = char(kCorto + n);
+        std::memcpy(q + 1, p, n);
+        return;
+    }
+    byte(kLatino);
+    lunghezza(quint32(n));
+    std::memcpy(spazio(n), p, n);
+}
+
+void TCostruttoreRiga::Nullo()
+{
+    cella();
+    byte(kNullo);
+}
+
+void TCostruttoreRiga::Booleano(bool v)
+{
+    cella();
+    byte(v ? kVero : kFalso);
+}
+
+void TCostruttoreRiga::Intero(qint64 v)
+{
+    cella();
+    if (v >= kPiccoloMin && v <= kPiccoloMax)
+        byte(quint8(kPiccolo + (v - kPiccoloMin)));
+    else
+        intero(kLungo1, v);
+}
+
+void TCostruttoreRiga::Reale(double v)
+{
+    cella();
+    // amounts are mostly whole hundredths: kept as such when they read back bit for bit
+    if (std::fabs(v) < 2.0e7) {
+        const qint64 c = std::llround(v * 100.0);
+        const double indietro = double(c) / 100.0;
+        if (std::memcmp(&indietro, &v, sizeof(double)) == 0) {
+            intero(kCent1, c);
+            return;
+        }
+    }
+    char* p = spazio(9);
+    *p = char(kReale);
+    std::memcpy(p + 1, &v, sizeof(double));
+}
+
+void TCostruttoreRiga::Data(const QDate& d)
+{
+    if (!d.isValid()) {
+        Nullo();
+        return;
+    }
+    const qint64 g = d.toJulianDay();
+    if (g >= 0 && g < (qint64(1) << 24)) {
+        cella();
+        char* p = spazio(4);
+        *p = char(kData3);
+        const quint32 u = quint32(g);
+        std::memcpy(p + 1, &u, 3);
+    } else if (g >= std::numeric_limits<qint32>::min() && g <= std::numeric_limits<qint32>::max()) {
+        cella();
+        char* p = spazio(5);
+        *p = char(kData4);
+        const qint32 i = qint32(g);
+        std::memcpy(p + 1, &i, 4);
+    } else {
+        Variante(QVariant(d));
+    }
+}
+
+void TCostruttoreRiga::Testo(const char* utf8, qsizetype n)
+{
+    if (n <= 0) {
+        cella();
+        byte(kCorto);
+        return;
+    }
+    if (ascii(utf8, size_t(n))) {
+        cella();
+        latino(utf8, size_t(n));
+        return;
+    }
+    Testo(QString::fromUtf8(utf8, n));
+}
+
+void TCostruttoreRiga::Testo(const QString& s)
+{
+    if (s.isNull()) {
+        Variante(QVariant(s));
+        return;
+    }
+    cella();
+    const size_t n = size_t(s.size());
+    const ushort* c = s.utf16();
+    if (latino16(s)) {
+        char* p;
+        if (n < 128) {
+            p = spazio(1 + n);
+            *p++ = char(kCorto + n);
+        } else {
+            byte(kLatino);
+            lunghezza(quint32(n));
+            p = spazio(n);
+        }
+        for (size_t i = 0; i < n; ++i)
+            p[i] = char(c[i]);
+    } else {
+        byte(kUtf16);
+        lunghezza(quint32(n));
+        std::memcpy(spazio(n * 2), c, n * 2);
+    }
+}
+
+void TCostruttoreRiga::Byte(const char* p, qsizetype n)
+{
+    cella();
+    byte(kByte);
+    lunghezza(quint32(qMax<qsizetype>(0, n)));
+    if (n > 0)
+        std::memcpy(spazio(size_t(n)), p, size_t(n));
+}
+
+void TCostruttoreRiga::Variante(const QVariant& v)
 {
     if (!v.isValid()) {
-        b.push_back(char(kNullo));
+        Nullo();
         return;
     }
     if (!v.isNull()) {
         switch (v.typeId()) {
-        case QMetaType::Bool: b.push_back(char(v.toBool() ? kVero : kFalso)); return;
-        case QMetaType::Int:
-            b.push_back(char(kIntero));
-            aggiungi(b, qint32(v.toInt()));
-            return;
-        case QMetaType::LongLong: {
-            const qlonglong n = v.toLongLong();
-            if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()) {
-                b.push_back(char(kLungo32));
-                aggiungi(b, qint32(n));
-            } else {
-                b.push_back(char(kLungo));
-                aggiungi(b, qint64(n));
-            }
+        case QMetaType::Bool: Booleano(v.toBool()); return;
+        case QMetaType::Int: {
+            cella();
+            char* p = spazio(5);
+            *p = char(kInt);
+            const qint32 i = qint32(v.toInt());
+            std::memcpy(p + 1, &i, 4);
             return;
         }
-        case QMetaType::Double:
-            b.push_back(char(kReale));
-            aggiungi(b, v.toDouble());
-            return;
+        case QMetaType::LongLong: Intero(v.toLongLong()); return;
+        case QMetaType::Double: Reale(v.toDouble()); return;
         case QMetaType::QDate: {
             const QDate d = v.toDate();
             const qint64 g = d.toJulianDay();
             if (d.isValid() && g >= std::numeric_limits<qint32>::min() && g <= std::numeric_limits<qint32>::max()) {
-                b.push_back(char(kData));
-                aggiungi(b, qint32(g));
+                Data(d);
                 return;
             }
             break;
@@ -121,145 +514,145 @@ void codifica(std::vector<char>& b, const QVariant& v, bool& scatole)
             const QString& s = *static_cast<const QString*>(v.constData());
             if (s.isNull())
                 break;
-            if (s.isEmpty()) {
-                b.push_back(char(kTestoVuoto));
-                return;
-            }
-            const quint32 n = quint32(s.size());
-            const ushort* c = s.utf16();
-            if (latino(s)) {
-                b.push_back(char(kLatino));
-                aggiungiLunghezza(b, n);
-                const size_t inizio = b.size();
-                b.resize(inizio + n);
-                char* out = b.data() + inizio;
-                for (quint32 i = 0; i < n; ++i)
-                    out[i] = char(c[i]);
-            } else {
-                b.push_back(char(kUtf16));
-                aggiungiLunghezza(b, n);
-                const size_t inizio = b.size();
-                b.resize(inizio + n * 2);
-                std::memcpy(b.data() + inizio, c, n * 2);
-            }
+            Testo(s);
             return;
         }
         case QMetaType::QByteArray: {
             const QByteArray& a = *static_cast<const QByteArray*>(v.constData());
             if (a.isNull())
                 break;
-            b.push_back(char(kByte));
-            aggiungiLunghezza(b, quint32(a.size()));
-            b.insert(b.end(), a.constData(), a.constData() + a.size());
+            Byte(a.constData(), a.size());
             return;
         }
         default: break;
         }
     }
-    b.push_back(char(kScatola));
-    aggiungi(b, new QVariant(v));
-    scatole = true;
+    cella();
+    char* p = spazio(1 + sizeof(QVariant*));
+    *p = char(kScatola);
+    QVariant* scatola = new QVariant(v);
+    std::memcpy(p + 1, &scatola, sizeof(scatola));
+    m_scatole = true;
 }
 
-QVariant decodifica(const char* p)
+size_t TCostruttoreRiga::chiudi(const QVariant& rowId)
 {
-    switch (quint8(*p++)) {
-    case kNullo: return QVariant();
-    case kFalso: return QVariant(false);
-    case kVero: return QVariant(true);
-    case kIntero: return QVariant(int(leggi<qint32>(p)));
-    case kLungo32: return QVariant(qlonglong(leggi<qint32>(p)));
-    case kLungo: return QVariant(qlonglong(leggi<qint64>(p)));
-    case kReale: return QVariant(leggi<double>(p));
-    case kData: return QVariant(QDate::fromJulianDay(leggi<qint32>(p)));
-    case kTestoVuoto: return QVariant(QStringLiteral(""));
-    case kLatino: {
-        const quint32 n = leggiLunghezza(p);
-        return QVariant(QString::fromLatin1(p, qsizetype(n)));
+    // fields not given are NULL
+    while (m_celle < m_campi + (m_conRowId ? 1 : 0))
+        Nullo();
+    if (m_conRowId) {
+        if (m_campi == 0)
+            m_inizioCampi = m_lunghezza;
+        m_daRowId = 0;
+        m_nRowId = m_inizioCampi;
+        m_daCampi = m_inizioCampi;
+        m_nCampi = m_lunghezza - m_inizioCampi;
+    } else {
+        // the row id goes before the fields: it is put after them here and moved as the block is written
+        m_daCampi = m_inizioCampi;
+        m_nCampi = m_lunghezza - m_inizioCampi;
+        m_daRowId = m_lunghezza;
+        const int celle = m_celle;
+        m_celle = -(1 << 20); // no place is marked for it
+        Variante(rowId);
+        m_celle = celle;
+        m_nRowId = m_lunghezza - m_daRowId;
     }
-    case kUtf16: {
-        const quint32 n = leggiLunghezza(p);
-        QString s(qsizetype(n), Qt::Uninitialized);
-        std::memcpy(s.data(), p, size_t(n) * 2);
-        return QVariant(s);
-    }
-    case kByte: {
-        const quint32 n = leggiLunghezza(p);
-        return QVariant(QByteArray(p, qsizetype(n)));
-    }
-    case kScatola: return *leggi<QVariant*>(p);
-    default: return QVariant();
-    }
+    const size_t posti = m_segni.size();
+    m_base = 1 + lunghezzaVarint(quint32(m_campi));
+    m_larghezza = 1;
+    while (m_larghezza < 4 && m_base + posti * m_larghezza + m_nRowId + m_nCampi - 1 > (size_t(1) << (8 * m_larghezza)) - 1)
+        m_larghezza *= 2;
+    m_totale = m_base + posti * m_larghezza + m_nRowId + m_nCampi;
+    return m_totale;
 }
 
-const TTesta& testa(const char* blocco)
+void TCostruttoreRiga::scrivi(char* b, bool proprio)
 {
-    return *reinterpret_cast<const TTesta*>(blocco);
-}
-
-quint32 posizione(const char* blocco, int i)
-{
-    const char* p = blocco + kTesta;
-    switch (testa(blocco).larghezza) {
-    case 1: return quint8(p[i]);
-    case 2: return leggi<quint16>(p + i * 2);
-    default: return leggi<quint32>(p + i * 4);
-    }
-}
-
-// The boxed variants of a block copied byte by byte become its own.
-void copiaScatole(char* blocco)
-{
-    const int n = testa(blocco).campi + 1;
-    for (int i = 0; i < n; ++i) {
-        char* p = blocco + posizione(blocco, i);
-        if (quint8(*p) == kScatola) {
-            QVariant* copia = new QVariant(*leggi<QVariant*>(p + 1));
-            std::memcpy(p + 1, &copia, sizeof(copia));
-        }
-    }
-}
-
-} // namespace
-
-TValoriRiga::TValoriRiga(const QVariant* valori, int quanti, const QVariant& rowId)
-{
-    thread_local std::vector<char> dati;
-    thread_local std::vector<quint32> posizioni;
-    dati.clear();
-    posizioni.clear();
-    bool scatole = false;
-    for (int i = 0; i < quanti; ++i) {
-        posizioni.push_back(quint32(dati.size()));
-        codifica(dati, valori[i], scatole);
-    }
-    posizioni.push_back(quint32(dati.size()));
-    codifica(dati, rowId, scatole);
-    // the narrowest places that reach the end of the block
-    size_t larghezza = 1;
-    while (larghezza < 4 && size_t(kTesta) + posizioni.size() * larghezza + dati.size() > (size_t(1) << (8 * larghezza)) - 1)
-        larghezza *= 2;
-    const size_t inizio = size_t(kTesta) + posizioni.size() * larghezza;
-    const size_t totale = inizio + dati.size();
-    m_blocco = static_cast<char*>(std::malloc(totale));
-    if (!m_blocco)
-        throw std::bad_alloc();
-    TTesta t{quint32(totale), quint16(quanti), quint8(larghezza), quint8(scatole ? 1 : 0)};
-    std::memcpy(m_blocco, &t, sizeof(t));
-    char* p = m_blocco + kTesta;
-    for (quint32 pos : posizioni) {
-        const quint32 v = quint32(inizio) + pos;
-        if (larghezza == 1) {
+    const quint8 larghezza = m_larghezza == 1 ? 0 : m_larghezza == 2 ? 1 : 2;
+    b[0] = char(larghezza | (m_scatole ? kConScatole : 0) | (proprio ? kProprio : 0));
+    char* p = scriviVarint(b + 1, quint32(m_campi));
+    const size_t inizio = m_base + m_segni.size() * m_larghezza + m_nRowId; // of the fields in the block
+    for (quint32 s : m_segni) {
+        const quint32 v = quint32(inizio + (s - m_daCampi));
+        if (m_larghezza == 1) {
             *p = char(quint8(v));
-        } else if (larghezza == 2) {
+        } else if (m_larghezza == 2) {
             const quint16 corta = quint16(v);
             std::memcpy(p, &corta, 2);
         } else {
             std::memcpy(p, &v, 4);
         }
-        p += larghezza;
+        p += m_larghezza;
     }
-    std::memcpy(m_blocco + inizio, dati.data(), dati.size());
+    std::memcpy(p, m_dati + m_daRowId, m_nRowId);
+    std::memcpy(p + m_nRowId, m_dati + m_daCampi, m_nCampi);
+    m_lunghezza = 0;
+    m_celle = 0;
+    m_segni.clear();
+    m_scatole = false;
+}
+
+TValoriRiga TCostruttoreRiga::Fine(const QVariant& rowId)
+{
+    const size_t n = chiudi(rowId);
+    char* b = static_cast<char*>(std::malloc(n));
+    if (!b)
+        throw std::bad_alloc();
+    scrivi(b, true);
+    return TValoriRiga(b);
+}
+
+// ---------------------------------------------------------------- the store
+
+TArchivioRighe::~TArchivioRighe()
+{
+    for (const char* b : m_conScatole)
+        liberaScatole(b);
+    for (char* p : m_pezzi)
+        std::free(p);
+}
+
+TValoriRiga TArchivioRighe::Conserva(TCostruttoreRiga& riga, const QVariant& rowId)
+{
+    constexpr size_t kPezzo = size_t(1) << 20;
+    const size_t n = riga.chiudi(rowId);
+    char* b;
+    if (n > kPezzo / 8) {
+        // a large row has a piece of its own; the current one goes on
+        b = static_cast<char*>(std::malloc(n));
+        if (!b)
+            throw std::bad_alloc();
+        m_pezzi.push_back(b);
+    } else {
+        if (n > m_restano) {
+            m_libero = static_cast<char*>(std::malloc(kPezzo));
+            if (!m_libero)
+                throw std::bad_alloc();
+            m_pezzi.push_back(m_libero);
+            m_restano = kPezzo;
+        }
+        b = m_libero;
+        m_libero += n;
+        m_restano -= n;
+    }
+    m_occupati += n;
+    const bool scatole = riga.m_scatole;
+    riga.scrivi(b, false);
+    if (scatole)
+        m_conScatole.push_back(b);
+    return TValoriRiga(b);
+}
+
+// ---------------------------------------------------------------- the row
+
+TValoriRiga::TValoriRiga(const QVariant* valori, int quanti, const QVariant& rowId)
+{
+    thread_local TCostruttoreRiga c;
+    c.Inizia(quanti);
+    for (int i = 0; i < quanti; ++i)
+        c.Variante(valori[i]);
+    *this = c.Fine(rowId);
 }
 
 TValoriRiga::~TValoriRiga()
@@ -271,15 +664,13 @@ void TValoriRiga::libera()
 {
     if (!m_blocco)
         return;
-    if (testa(m_blocco).scatole) {
-        const int n = testa(m_blocco).campi + 1;
-        for (int i = 0; i < n; ++i) {
-            const char* p = m_blocco + posizione(m_blocco, i);
-            if (quint8(*p) == kScatola)
-                delete leggi<QVariant*>(p + 1);
-        }
+    const quint8 bandiere = quint8(*m_blocco);
+    // a block of a store is the store's, its variants too
+    if (bandiere & kProprio) {
+        if (bandiere & kConScatole)
+            liberaScatole(m_blocco);
+        std::free(m_blocco);
     }
-    std::free(m_blocco);
     m_blocco = nullptr;
 }
 
@@ -287,13 +678,21 @@ TValoriRiga::TValoriRiga(const TValoriRiga& o)
 {
     if (!o.m_blocco)
         return;
-    const quint32 totale = testa(o.m_blocco).totale;
-    m_blocco = static_cast<char*>(std::malloc(totale));
-    if (!m_blocco)
+    const size_t n = dimensione(o.m_blocco);
+    char* b = static_cast<char*>(std::malloc(n));
+    if (!b)
         throw std::bad_alloc();
-    std::memcpy(m_blocco, o.m_blocco, totale);
-    if (testa(m_blocco).scatole)
-        copiaScatole(m_blocco);
+    std::memcpy(b, o.m_blocco, n);
+    b[0] = char(quint8(b[0]) | kProprio);
+    m_blocco = b;
+    if (quint8(b[0]) & kConScatole) {
+        perOgniValore(b, [](const char* p) {
+            if (quint8(*p) == kScatola) {
+                QVariant* copia = new QVariant(*leggi<QVariant*>(p + 1));
+                std::memcpy(const_cast<char*>(p) + 1, &copia, sizeof(copia));
+            }
+        });
+    }
 }
 
 TValoriRiga& TValoriRiga::operator=(const TValoriRiga& o)
@@ -307,28 +706,39 @@ TValoriRiga& TValoriRiga::operator=(const TValoriRiga& o)
 
 int TValoriRiga::size() const
 {
-    return m_blocco ? testa(m_blocco).campi : 0;
+    if (!m_blocco)
+        return 0;
+    const char* p = m_blocco + 1;
+    return int(leggiVarint(p));
 }
 
 QVariant TValoriRiga::value(int i) const
 {
-    if (!m_blocco || i < 0 || i >= testa(m_blocco).campi)
+    if (!m_blocco || i < 0)
         return QVariant();
-    return decodifica(m_blocco + posizione(m_blocco, i));
+    const TTesta t = testa(m_blocco);
+    if (i >= t.campi)
+        return QVariant();
+    return decodifica(campo(m_blocco, t, i));
 }
 
 QVariant TValoriRiga::rowId() const
 {
     if (!m_blocco)
         return QVariant();
-    return decodifica(m_blocco + posizione(m_blocco, testa(m_blocco).campi));
+    return decodifica(testa(m_blocco).rowId);
 }
 
 QVector<QVariant> TValoriRiga::valori() const
 {
     QVector<QVariant> out(size());
-    for (int i = 0; i < out.size(); ++i)
-        out[i] = value(i);
+    if (out.isEmpty())
+        return out;
+    const char* p = salta(testa(m_blocco).rowId);
+    for (int i = 0; i < out.size(); ++i) {
+        out[i] = decodifica(p);
+        p = salta(p);
+    }
     return out;
 }
 

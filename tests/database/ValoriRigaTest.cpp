@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QTime>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -57,13 +60,29 @@ std::vector<Caso> casi()
         {"longlong negativo", QVariant(qlonglong(-2147483648LL))},
         {"longlong grande", QVariant(qlonglong(1) << 40)},
         {"longlong oltre int32", QVariant(qlonglong(2147483648LL))},
+        {"longlong -8", QVariant(qlonglong(-8))},
+        {"longlong -9", QVariant(qlonglong(-9))},
+        {"longlong 55", QVariant(qlonglong(55))},
+        {"longlong 56", QVariant(qlonglong(56))},
+        {"longlong -129", QVariant(qlonglong(-129))},
+        {"longlong 8388607", QVariant(qlonglong(8388607))},
+        {"longlong -8388609", QVariant(qlonglong(-8388609))},
+        {"longlong minimo", QVariant(std::numeric_limits<qlonglong>::min())},
         {"uint", QVariant(uint(4000000000u))},
         {"double", QVariant(1234.56789)},
         {"double meno zero", QVariant(-0.0)},
+        {"double centesimi", QVariant(-1234.56)},
+        {"double mezzo", QVariant(1.5)},
+        {"double non centesimi", QVariant(0.1 + 0.2)},
+        {"double grande", QVariant(1e300)},
+        {"double al limite dei centesimi", QVariant(19999999.99)},
+        {"double infinito", QVariant(std::numeric_limits<double>::infinity())},
         {"double nan", QVariant(std::nan(""))},
         {"float", QVariant(1.5f)},
         {"data", QVariant(QDate(2024, 2, 29))},
         {"data lontana", QVariant(QDate(-4000, 1, 1))},
+        {"data del giorno zero", QVariant(QDate::fromJulianDay(0))},
+        {"data oltre tre byte", QVariant(QDate::fromJulianDay(1 << 24))},
         {"data non valida", QVariant(QDate())},
         {"data e ora", QVariant(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6)))},
         {"ora", QVariant(QTime(23, 59, 58))},
@@ -73,6 +92,8 @@ std::vector<Caso> casi()
         {"testo latino", QVariant(QStringLiteral("Perché è così"))},
         {"testo con euro", QVariant(QStringLiteral("10 \u20ac"))},
         {"testo oltre il piano base", QVariant(QStringLiteral("a\U0001F600b"))},
+        {"testo di 127", QVariant(testoLungo(127, QLatin1Char('z')))},
+        {"testo di 128", QVariant(testoLungo(128, QLatin1Char('z')))},
         // alone with its row id: the last block of one-byte places, the first of two
         {"testo di 236", QVariant(testoLungo(236, QLatin1Char('x')))},
         {"testo di 237", QVariant(testoLungo(237, QLatin1Char('x')))},
@@ -156,4 +177,108 @@ TEST(ValoriRiga, RidimensionareTieneValoriERowId)
     vuota.resize(2);
     EXPECT_EQ(vuota.size(), 2);
     EXPECT_FALSE(vuota.value(1).isValid());
+}
+
+// The builder's calls read back as the data sets keep each kind.
+TEST(ValoriRiga, IlCostruttoreDaCelleDaIValoriDelTipo)
+{
+    const QByteArray utf8 = QStringLiteral("Perché \u20ac").toUtf8();
+    const QByteArray latino = QStringLiteral("Così").toUtf8();
+    struct Cella {
+        const char* nome;
+        std::function<void(TCostruttoreRiga&)> metti;
+        QVariant atteso;
+    };
+    const std::vector<Cella> celle{
+        {"null", [](TCostruttoreRiga& b) { b.Nullo(); }, QVariant()},
+        {"vero", [](TCostruttoreRiga& b) { b.Booleano(true); }, QVariant(true)},
+        {"falso", [](TCostruttoreRiga& b) { b.Booleano(false); }, QVariant(false)},
+        {"intero piccolo", [](TCostruttoreRiga& b) { b.Intero(3); }, QVariant(qlonglong(3))},
+        {"intero", [](TCostruttoreRiga& b) { b.Intero(-70000); }, QVariant(qlonglong(-70000))},
+        {"intero grande", [](TCostruttoreRiga& b) { b.Intero(qint64(1) << 50); }, QVariant(qlonglong(1) << 50)},
+        {"reale", [](TCostruttoreRiga& b) { b.Reale(1234.5); }, QVariant(1234.5)},
+        {"reale qualsiasi", [](TCostruttoreRiga& b) { b.Reale(1.0 / 3.0); }, QVariant(1.0 / 3.0)},
+        {"data", [](TCostruttoreRiga& b) { b.Data(QDate(2025, 12, 31)); }, QVariant(QDate(2025, 12, 31))},
+        {"data non valida", [](TCostruttoreRiga& b) { b.Data(QDate()); }, QVariant()},
+        {"testo", [](TCostruttoreRiga& b) { b.Testo("ROSSI", 5); }, QVariant(QStringLiteral("ROSSI"))},
+        {"testo vuoto", [](TCostruttoreRiga& b) { b.Testo("", 0); }, QVariant(QStringLiteral(""))},
+        {"testo latino", [&](TCostruttoreRiga& b) { b.Testo(latino.constData(), latino.size()); },
+         QVariant(QStringLiteral("Così"))},
+        {"testo unicode", [&](TCostruttoreRiga& b) { b.Testo(utf8.constData(), utf8.size()); },
+         QVariant(QStringLiteral("Perché \u20ac"))},
+        {"byte", [](TCostruttoreRiga& b) { b.Byte("\0x\1", 3); }, QVariant(QByteArray("\0x\1", 3))},
+        {"byte vuoti", [](TCostruttoreRiga& b) { b.Byte("", 0); }, QVariant(QByteArray(""))},
+        {"variante", [](TCostruttoreRiga& b) { b.Variante(QVariant(QTime(1, 2, 3))); }, QVariant(QTime(1, 2, 3))},
+    };
+    TCostruttoreRiga b;
+    TArchivioRighe archivio;
+    // every cell alone, with the row id first and last; then all in one wide row
+    for (const Cella& c : celle) {
+        b.Inizia(1, true);
+        b.Intero(99);
+        c.metti(b);
+        const TValoriRiga r = b.Fine();
+        verificaUguali(r.value(0), c.atteso, c.nome);
+        verificaUguali(r.rowId(), QVariant(qlonglong(99)), c.nome);
+        b.Inizia(1);
+        c.metti(b);
+        const TValoriRiga a = archivio.Conserva(b, QVariant(QStringLiteral("(0,1)")));
+        verificaUguali(a.value(0), c.atteso, c.nome);
+        verificaUguali(a.rowId(), QVariant(QStringLiteral("(0,1)")), c.nome);
+    }
+    for (const bool conRowId : {false, true}) {
+        const int giri = 4; // beyond the places of every 16th field
+        b.Inizia(int(celle.size()) * giri, conRowId);
+        if (conRowId)
+            b.Testo("(7,8)", 5);
+        for (int g = 0; g < giri; ++g)
+            for (const Cella& c : celle)
+                c.metti(b);
+        const TValoriRiga r = conRowId ? archivio.Conserva(b) : b.Fine(QVariant(qlonglong(5)));
+        ASSERT_EQ(r.size(), int(celle.size()) * giri);
+        for (int i = 0; i < r.size(); ++i)
+            verificaUguali(r.value(i), celle[size_t(i) % celle.size()].atteso, celle[size_t(i) % celle.size()].nome);
+        EXPECT_EQ(r.rowId(), conRowId ? QVariant(QStringLiteral("(7,8)")) : QVariant(qlonglong(5)));
+        const QVector<QVariant> tutti = r.valori();
+        for (int i = 0; i < r.size(); ++i)
+            verificaUguali(tutti[i], celle[size_t(i) % celle.size()].atteso, "valori");
+    }
+    // fields not given are NULL
+    b.Inizia(3);
+    b.Intero(1);
+    const TValoriRiga corta = b.Fine();
+    EXPECT_EQ(corta.size(), 3);
+    EXPECT_FALSE(corta.value(2).isValid());
+}
+
+// Rows kept in a store: many in few pieces; a copy outlives the store, variants included.
+TEST(ValoriRiga, LArchivioTieneLeRigheEUnaCopiaSopravvive)
+{
+    auto archivio = std::make_unique<TArchivioRighe>();
+    TCostruttoreRiga b;
+    std::vector<TValoriRiga> righe;
+    for (int i = 0; i < 50000; ++i) {
+        b.Inizia(3, true);
+        b.Intero(i);
+        b.Testo(QStringLiteral("RIGA %1").arg(i));
+        b.Reale(i * 0.25);
+        if (i % 1000 == 0)
+            b.Variante(QVariant(QDateTime(QDate(2025, 1, 1), QTime(1, 0))));
+        else
+            b.Testo(std::string(size_t(i % 300), 'k').c_str(), i % 300);
+        righe.push_back(archivio->Conserva(b));
+    }
+    EXPECT_LT(archivio->Occupati(), size_t(50000) * 200);
+    for (int i : {0, 1, 999, 1000, 49999}) {
+        EXPECT_EQ(righe[size_t(i)].rowId(), QVariant(qlonglong(i)));
+        EXPECT_EQ(righe[size_t(i)].value(0), QVariant(QStringLiteral("RIGA %1").arg(i)));
+        EXPECT_EQ(righe[size_t(i)].value(1), QVariant(i * 0.25));
+    }
+    const TValoriRiga copia = righe[1000];
+    TValoriRiga spostata = std::move(righe[2]);
+    righe.clear();
+    archivio.reset();
+    EXPECT_EQ(copia.value(0), QVariant(QStringLiteral("RIGA 1000")));
+    EXPECT_EQ(copia.value(2), QVariant(QDateTime(QDate(2025, 1, 1), QTime(1, 0))));
+    Q_UNUSED(spostata);
 }
