@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <charconv>
+#include <optional>
 #include <libpq-fe.h>
 
 namespace {
@@ -20,16 +21,10 @@ TTipoQt tipoQt(Oid tipo)
     case 16: return TTipoQt::Booleano;
     case 20: return TTipoQt::Grande;
     case 21:
-    case 23:
-    case 24: // regproc
-    case 26: // oid
-    case 28: // xid
-    case 29: return TTipoQt::Intero; // cid
+    case 23: return TTipoQt::Intero;
     case 700:
     case 701:
     case 1700: return TTipoQt::Reale;
-    case 702: // abstime and reltime of older servers
-    case 703:
     case 1082: return TTipoQt::Data;
     case 1083:
     case 1266: return TTipoQt::Ora;
@@ -225,6 +220,26 @@ private:
     int m_i = 0;
 };
 
+// The cells of a row go straight into the collector's compact row.
+class TRigaCompatta {
+public:
+    TRigaCompatta(TCostruttoreRiga& b, bool rowIdInTesta) : m_b(b), m_rowId(rowIdInTesta) {}
+    void Inizia(int campi) { m_b.Inizia(m_rowId ? campi - 1 : campi, m_rowId); }
+    void Nullo() { m_b.Nullo(); }
+    void Booleano(bool v) { m_b.Booleano(v); }
+    void Intero(qint64 v) { m_b.Intero(v); }
+    void Reale(double v) { m_b.Reale(v); }
+    void Data(const QDate& d) { m_b.Data(d); }
+    void Testo(const char* utf8, qsizetype n) { m_b.Testo(utf8, n); }
+    void Byte(const char* p, qsizetype n) { m_b.Byte(p, n); }
+    void Variante(const QVariant& v) { m_b.Variante(v); }
+    void Fine(TRaccoltaRighe& out) { out.RigaCompatta(m_b); }
+
+private:
+    TCostruttoreRiga& m_b;
+    bool m_rowId;
+};
+
 struct TColonna {
     TTipoQt qt = TTipoQt::Testo;
     TConversione conv = TConversione::Generica;
@@ -291,6 +306,17 @@ void cella(Riga& riga, const PGresult* r, int i, TColonna& c, const TFieldDef& c
     case TConversione::Generica: break;
     }
     riga.Variante(TUniConnection::ValoreDaMotore(valoreQt(c.qt, p, n), campo));
+}
+
+template<class Riga>
+void aggiungiRiga(Riga& riga, const PGresult* r, QVector<TColonna>& colonne, const TFieldDefs& campi,
+                  TRaccoltaRighe& out)
+{
+    const int nc = int(colonne.size());
+    riga.Inizia(nc);
+    for (int i = 0; i < nc; ++i)
+        cella(riga, r, i, colonne[i], campi[i]);
+    riga.Fine(out);
 }
 
 // The error as the Qt driver words it: the connection's message and the SQLSTATE.
@@ -505,8 +531,8 @@ void TLetturaPostgres::Chiusa()
 }
 
 bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantList& valori,
-                             const QHash<qint64, TFieldDef>& tipiNoti, TRaccoltaRighe& out, int& righe,
-                             QSqlError& errore)
+                             const QHash<qint64, TFieldDef>& tipiNoti, TRaccoltaRighe& out, bool compatte,
+                             int& righe, QSqlError& errore)
 {
     righe = 0;
     const TTesto t = testo(sql);
@@ -541,7 +567,9 @@ bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantLi
     TScarico scarico{conn};
     PQsetSingleRowMode(conn);
 
-    TRigaVarianti riga;
+    TRigaVarianti varianti;
+    TCostruttoreRiga costruttore;
+    std::optional<TRigaCompatta> compatta;
     QVector<TColonna> colonne;
     bool descritta = false;
     bool fallita = false;
@@ -580,13 +608,14 @@ bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantLi
                     c.conv = conversione(c.qt, d.DataType);
                     out.Campi.push_back(d);
                 }
+                if (compatte)
+                    compatta.emplace(costruttore, nc > 0 && out.RowIdInTesta());
             }
             if (stato == PGRES_SINGLE_TUPLE) {
-                const int nc = int(colonne.size());
-                riga.Inizia(nc);
-                for (int i = 0; i < nc; ++i)
-                    cella(riga, pr, i, colonne[i], out.Campi[i]);
-                riga.Fine(out);
+                if (compatta)
+                    aggiungiRiga(*compatta, pr, colonne, out.Campi, out);
+                else
+                    aggiungiRiga(varianti, pr, colonne, out.Campi, out);
                 ++righe;
             }
         } else if (stato == PGRES_COMMAND_OK) {

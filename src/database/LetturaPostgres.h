@@ -36,9 +36,11 @@ public:
     // Runs the statement with its values (as TUniConnection::ValorePerMotore gives
     // them) and hands its rows to out. Kinds of columns the engine cannot tell come
     // from tipiNoti (by TFieldDef::OrigineMotore) where known, else stay ftUnknown
-    // for the caller to complete. False with the error as the Qt driver words it.
+    // for the caller to complete. compatte: the rows go to out built compact
+    // (RigaCompatta), else as variants (Riga). False with the error as the Qt
+    // driver words it.
     bool Leggi(pg_conn* conn, const QString& sql, const QVariantList& valori, const QHash<qint64, TFieldDef>& tipiNoti,
-               TRaccoltaRighe& out, int& righe, QSqlError& errore);
+               TRaccoltaRighe& out, bool compatte, int& righe, QSqlError& errore);
     // The statements kept prepared on the server are let go (the session is open).
     void Dimentica(pg_conn* conn);
     // The session closed: whatever was kept on it went with it.

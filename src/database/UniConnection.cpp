@@ -23,6 +23,32 @@
 
 namespace {
 
+// The rows of a query kept whole, as most callers want them.
+class TRaccoltaVettore : public TRaccoltaRighe {
+public:
+    explicit TRaccoltaVettore(TRisultatoQuery& r) : m_r(r) {}
+    void Ricomincia() override
+    {
+        Campi.clear();
+        m_r.Righe.clear();
+    }
+    void Riga(QVector<QVariant>& valori) override { m_r.Righe.push_back(std::move(valori)); }
+    void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
+    {
+        QVector<QVariant> v(colonne.size());
+        for (auto& riga : m_r.Righe) {
+            for (int k = 0; k < colonne.size(); ++k)
+                v[k] = riga[colonne[k]];
+            f(v);
+            for (int k = 0; k < colonne.size(); ++k)
+                riga[colonne[k]] = v[k];
+        }
+    }
+
+private:
+    TRisultatoQuery& m_r;
+};
+
 QString testoVuoto()
 {
     return QStringLiteral("");
@@ -475,7 +501,7 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
                 valori << ValorePerMotore(p, Motore());
             int righe = 0;
             QSqlError e;
-            if (!m_lettura->Leggi(conn, sql, valori, m_cacheTipi, *out, righe, e))
+            if (!m_lettura->Leggi(conn, sql, valori, m_cacheTipi, *out, !dynamic_cast<TRaccoltaVettore*>(out), righe, e))
                 lanciaErrore(e, sql);
             return righe;
         }
@@ -803,36 +829,6 @@ int TUniConnection::Esegui(const QString& sql, const QVariantList& parametri)
 {
     return eseguiUno(sql, parametri, Modo::Esegui, nullptr);
 }
-
-namespace {
-
-// The rows of a query kept whole, as most callers want them.
-class TRaccoltaVettore : public TRaccoltaRighe {
-public:
-    explicit TRaccoltaVettore(TRisultatoQuery& r) : m_r(r) {}
-    void Ricomincia() override
-    {
-        Campi.clear();
-        m_r.Righe.clear();
-    }
-    void Riga(QVector<QVariant>& valori) override { m_r.Righe.push_back(std::move(valori)); }
-    void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
-    {
-        QVector<QVariant> v(colonne.size());
-        for (auto& riga : m_r.Righe) {
-            for (int k = 0; k < colonne.size(); ++k)
-                v[k] = riga[colonne[k]];
-            f(v);
-            for (int k = 0; k < colonne.size(); ++k)
-                riga[colonne[k]] = v[k];
-        }
-    }
-
-private:
-    TRisultatoQuery& m_r;
-};
-
-} // namespace
 
 TRaccoltaRighe::~TRaccoltaRighe() = default;
 

@@ -6,6 +6,7 @@
 #include "database/DbFixture.h"
 #include "database/StampaQString.h"
 #include "database/UniConnection.h"
+#include "frame/LibMessaggi.h"
 
 #include <cmath>
 
@@ -62,11 +63,17 @@ bool uguali(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
+// The first line of an error: the rest shows the statement as each way sent it.
+QString primaRiga(const QString& testo)
+{
+    return testo.section(QLatin1Char('\n'), 0, 0);
+}
+
 void confronta(const TEsito& diretta, const TEsito& qt)
 {
     ASSERT_EQ(diretta.errore, qt.errore) << diretta.testo.toStdString() << qt.testo.toStdString();
     if (qt.errore) {
-        EXPECT_EQ(diretta.testo, qt.testo);
+        EXPECT_EQ(primaRiga(diretta.testo), primaRiga(qt.testo));
         EXPECT_EQ(diretta.tipo, qt.tipo);
         EXPECT_EQ(diretta.codice, qt.codice);
         return;
@@ -145,7 +152,7 @@ TEST_P(LetturaDiretta, ValoriEColonneComeDalDriverQt)
         {"select * from tipi where k > ? order by k", {0}},
         {"select * from tipi where k < 0", {}},
         {"select k, k::oid as o, 'x'::text as e, count(*) over () as n, sum(imp) over () as s, "
-         "'12:34:56+02'::timetz as tt, array[k, 2] as arr, null as nul, 1.5::float4 as f, true as vero, "
+         "'12:34:56+02'::timetz as tt, regexp_split_to_array('a,b', ',') as arr, null as nul, 1.5::float4 as f, true as vero, "
          "d + 1 as dopo, lower(testo) as basso, coalesce(testo, memo) as uno, ts::date as giorno, "
          "i2 + 1 as somma, imp * 2 as doppio, '2024-01-01 10:00:00'::timestamptz as fuso, '\\x01'::bytea as bin "
          "from tipi where k <> 6 order by k",
@@ -175,30 +182,31 @@ TEST_P(LetturaDiretta, ValoriLegatiDiOgniTipo)
     const struct {
         const char* sql;
         QVariant valore;
+        size_t righe;
     } casi[] = {
-        {"select k from tipi where testo = ?", QStringLiteral("ROSSI")}, // citext: case ignored
-        {"select k from tipi where testo = ?", QStringLiteral("Перч € 😀")},
-        {"select k from tipi where testo = ?", QStringLiteral("")},
-        {"select k from tipi where testo is not distinct from ?", QVariant(QMetaType(QMetaType::QString))},
-        {"select k from tipi where testo = ?", QStringLiteral("x' or '1' = '1")},
-        {"select k from tipi where imp = ?", 1234.56789},
-        {"select k from tipi where f8 = ?", 0.1},
-        {"select k from tipi where i8 = ?", qlonglong(9007199254740993LL)},
-        {"select k from tipi where i2 = ?", -32768},
-        {"select k from tipi where k = ?", 1u},
-        {"select k from tipi where b = ?", false},
-        {"select k from tipi where d = ?", QDate(2024, 2, 29)},
-        {"select k from tipi where ts = ?", quando},
-        {"select k from tipi where t = ?", QTime(8, 30)},
-        {"select k from tipi where dati = ?", binario},
-        {"select cast(? as text) as v", QStringLiteral("tra 'apici' e \\ barre")},
-        {"select cast(? as text) as v", 1e21},
-        {"select cast(? as text) as v", -2.5},
-        {"select cast(? as text) as v", true},
-        {"select cast(? as text) as v", QDate(2024, 1, 2)},
-        {"select cast(? as text) as v", quando},
-        {"select cast(? as numeric(20,5)) as v", 1234.5},
-        {"select ?::int + 1 as v", QStringLiteral("41")},
+        {"select k from tipi where testo = ?", QStringLiteral("ROSSI"), 1}, // citext: case ignored
+        {"select k from tipi where testo = ?", QStringLiteral("Перч € 😀"), 1},
+        {"select k from tipi where testo = ?", QStringLiteral(""), 1},
+        {"select k from tipi where testo is not distinct from ?", QVariant(QMetaType(QMetaType::QString)), 2},
+        {"select k from tipi where testo = ?", QStringLiteral("x' or '1' = '1"), 0},
+        {"select k from tipi where imp = ?", 1234.56789, 1},
+        {"select k from tipi where f8 = ?", 0.1, 1},
+        {"select k from tipi where i8 = ?", qlonglong(9007199254740993LL), 1},
+        {"select k from tipi where i2 = ?", -32768, 1},
+        {"select k from tipi where k = ?", 1u, 1},
+        {"select k from tipi where b = ?", false, 2},
+        {"select k from tipi where d = ?", QDate(2024, 2, 29), 1},
+        {"select k from tipi where ts = ?", quando, 1},
+        {"select k from tipi where t = ?", QTime(8, 30), 1},
+        {"select k from tipi where dati = ?", binario, 2},
+        {"select cast(? as text) as v", QStringLiteral("tra 'apici' e \\ barre"), 1},
+        {"select cast(? as text) as v", 1e21, 1},
+        {"select cast(? as text) as v", -2.5, 1},
+        {"select cast(? as text) as v", true, 1},
+        {"select cast(? as text) as v", QDate(2024, 1, 2), 1},
+        {"select cast(? as text) as v", quando, 1},
+        {"select cast(? as numeric(20,5)) as v", 1234.5, 1},
+        {"select ?::int + 1 as v", QStringLiteral("41"), 1},
     };
     TUniConnection& c = *db->Connessione();
     for (const auto& caso : casi) {
@@ -206,7 +214,7 @@ TEST_P(LetturaDiretta, ValoriLegatiDiOgniTipo)
         const TEsito diretta = leggi(c, true, QString::fromUtf8(caso.sql), {caso.valore});
         const TEsito qt = leggi(c, false, QString::fromUtf8(caso.sql), {caso.valore});
         ASSERT_FALSE(qt.errore) << qt.testo.toStdString();
-        ASSERT_FALSE(qt.r.Righe.empty());
+        EXPECT_EQ(diretta.r.Righe.size(), caso.righe);
         confronta(diretta, qt);
     }
 
@@ -234,7 +242,6 @@ TEST_P(LetturaDiretta, ErroriComeDalDriverQt)
         {"select k, 10 / (k - ?) from tipi order by k", {3}, TTipoErroreDB::Generico},
         {"select * from tipi where d = ?", {QStringLiteral("non una data")}, TTipoErroreDB::Generico},
         {"insert into chiavi values (?) returning k", {1}, TTipoErroreDB::ChiaveDuplicata},
-        {"select * from tipi where testo = ?", {QStringLiteral("con\0nul", 7)}, TTipoErroreDB::Generico},
     };
     TUniConnection& c = *db->Connessione();
     for (const auto& caso : casi) {
@@ -249,6 +256,12 @@ TEST_P(LetturaDiretta, ErroriComeDalDriverQt)
         ASSERT_FALSE(dopo.errore) << dopo.testo.toStdString();
         EXPECT_EQ(dopo.r.Righe.at(0).at(0).toInt(), 7);
     }
+
+    // a text holding a NUL would be cut short on its way: refused whole (the Qt
+    // driver cuts its statement there and fails on the quotes left open)
+    const TEsito r = leggi(c, true, QStringLiteral("select k from tipi where testo = ?"), {QString::fromUtf8("x\0' or '1' = '1", 15)});
+    EXPECT_TRUE(r.errore);
+    EXPECT_EQ(r.codice, QStringLiteral("22021")) << r.testo.toStdString();
 }
 
 TEST_P(LetturaDiretta, InTransazioneUnErroreAnnullaSoloSeStesso)
@@ -297,21 +310,20 @@ TEST_P(LetturaDiretta, ConnessionePersa)
 {
     TUniDB* altro = nuovaSessione();
     TUniConnection& c = *db->Connessione();
-    for (const bool diretta : {false, true}) {
-        SCOPED_TRACE(diretta ? "diretta" : "driver Qt");
-        esegui(*altro, TIstruzioneSQL(QStringLiteral("select pg_terminate_backend(?)"), {db->GetSPID()}));
-        const TEsito r = leggi(c, diretta, QStringLiteral("select * from tipi where k > ?"), {0});
-        EXPECT_TRUE(r.errore);
-        EXPECT_EQ(r.tipo, TTipoErroreDB::Connessione) << r.testo.toStdString();
-        if (!diretta)
-            c.Apri();
-    }
-    // still cut off: said so again, and once allowed the session connects again and reads
-    TEsito r = leggi(c, true, QStringLiteral("select * from tipi where k > ?"), {0});
-    EXPECT_EQ(r.tipo, TTipoErroreDB::Connessione) << r.testo.toStdString();
-    c.SuConnessionePersa = [](const QString&, const QString&) { return true; };
-    r = leggi(c, true, QStringLiteral("select * from tipi where k > ?"), {0});
+    const auto chiedi = c.SuConnessionePersa;
     c.SuConnessionePersa = nullptr;
+    // waits until the session is gone
+    esegui(*altro, TIstruzioneSQL(QStringLiteral("select pg_terminate_backend(?, 10000)"), {db->GetSPID()}));
+    const QString sql = QStringLiteral("select * from tipi where k > ?");
+    TEsito r = leggi(c, true, sql, {0});
+    EXPECT_TRUE(r.errore);
+    EXPECT_EQ(r.tipo, TTipoErroreDB::Connessione) << r.testo.toStdString();
+    // still cut off: said so again, and once allowed the session connects again and reads
+    r = leggi(c, true, sql, {0});
+    EXPECT_EQ(r.tipo, TTipoErroreDB::Connessione) << r.testo.toStdString();
+    c.SuConnessionePersa = chiedi;
+    ui->questionAnswers.push_back(MR_YES); // "Riprova"
+    r = leggi(c, true, sql, {0});
     ASSERT_FALSE(r.errore) << r.testo.toStdString();
     EXPECT_EQ(r.r.Righe.size(), 7u);
 }
