@@ -333,8 +333,11 @@ void TDataSet::Close()
         Cancel();
     DoClose();
     m_state = dsInactive;
-    if (!ConservaRigheAllaChiusura())
+    if (!ConservaRigheAllaChiusura()) {
         m_righe.clear();
+        m_righe.shrink_to_fit();
+        m_archivio.reset();
+    }
     m_vista.clear();
     m_cursore = -1;
     m_eof = m_bof = true;
@@ -367,10 +370,13 @@ void TDataSet::ImpostaCampi(const TFieldDefs& defs)
     }
 }
 
-void TDataSet::ImpostaDati(const TFieldDefs& defs, std::vector<TRiga> righe)
+void TDataSet::ImpostaDati(const TFieldDefs& defs, std::vector<TRiga> righe, std::shared_ptr<TArchivioRighe> archivio)
 {
     ImpostaCampi(defs);
     m_righe = std::move(righe);
+    // the rows that pointed into the old store are gone first
+    if (archivio)
+        m_archivio = std::move(archivio);
     for (TRiga& r : m_righe) {
         r.valori.resize(defs.size());
         r.id = m_prossimoId++;
@@ -437,11 +443,15 @@ void TDataSet::RicostruisciVista(quint64 posizionaSu)
 {
     const quint64 corrente = posizionaSu ? posizionaSu : GetBookmark();
     const int vecchio = m_cursore;
-    m_vista.clear();
-    m_vista.reserve(m_righe.size());
-    for (int i = 0; i < int(m_righe.size()); ++i)
-        if (passaFiltro(m_righe[size_t(i)]))
-            m_vista.push_back(i);
+    if (!m_filtrato) {
+        m_vista.Tutte(int(m_righe.size()));
+    } else {
+        m_vista.Elenco();
+        m_vista.reserve(m_righe.size());
+        for (int i = 0; i < int(m_righe.size()); ++i)
+            if (passaFiltro(m_righe[size_t(i)]))
+                m_vista.push_back(i);
+    }
     m_cursore = -1;
     if (corrente) {
         for (int i = 0; i < int(m_vista.size()); ++i) {
@@ -861,9 +871,7 @@ void TDataSet::Delete()
     m_righe.erase(m_righe.begin() + posizione);
     // the view stays in row order: the row leaves it and those after it move up one,
     // so that emptying a table from its end costs each row alike
-    m_vista.erase(m_vista.begin() + m_cursore);
-    for (size_t i = size_t(m_cursore); i < m_vista.size(); ++i)
-        --m_vista[i];
+    m_vista.Togli(m_cursore);
     const int cursore = m_cursore;
     m_cursore = m_vista.empty() ? -1 : std::min(cursore, int(m_vista.size()) - 1);
     m_bof = m_cursore <= 0;

@@ -105,6 +105,80 @@ public:
     virtual void DataSetCambiato(TDataSet& ds, TCambioDataSet cambio, int riga) = 0;
 };
 
+// The visible rows of a data set: positions in its row list, or, without a filter,
+// simply all of them (no index then).
+class TVistaRighe {
+public:
+    void Tutte(int n)
+    {
+        m_tutte = true;
+        m_n = n;
+        m_indici.clear();
+        m_indici.shrink_to_fit();
+    }
+    void Elenco()
+    {
+        m_tutte = false;
+        m_indici.clear();
+    }
+    void clear() { Tutte(0); }
+    void reserve(size_t n)
+    {
+        if (!m_tutte)
+            m_indici.reserve(n);
+    }
+    size_t size() const { return m_tutte ? size_t(m_n) : m_indici.size(); }
+    bool empty() const { return size() == 0; }
+    int operator[](size_t i) const { return m_tutte ? int(i) : m_indici[i]; }
+    void push_back(int riga)
+    {
+        if (m_tutte && riga == m_n) {
+            ++m_n;
+            return;
+        }
+        elenca();
+        m_indici.push_back(riga);
+    }
+    // The visible row at a position leaves the rows, and those after it move up one.
+    void Togli(int posizione)
+    {
+        if (m_tutte) {
+            --m_n;
+            return;
+        }
+        m_indici.erase(m_indici.begin() + posizione);
+        for (size_t i = size_t(posizione); i < m_indici.size(); ++i)
+            --m_indici[i];
+    }
+    struct const_iterator {
+        const TVistaRighe* v;
+        size_t i;
+        int operator*() const { return (*v)[i]; }
+        const_iterator& operator++()
+        {
+            ++i;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return i != o.i; }
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    void elenca()
+    {
+        if (!m_tutte)
+            return;
+        m_indici.resize(size_t(m_n));
+        for (int i = 0; i < m_n; ++i)
+            m_indici[size_t(i)] = i;
+        m_tutte = false;
+    }
+    bool m_tutte = true;
+    int m_n = 0;
+    std::vector<int> m_indici;
+};
+
 class TDataSet : public TDBComponent {
 public:
     TDataSet();
@@ -218,7 +292,9 @@ protected:
     virtual bool ConservaRigheAllaChiusura() const { return false; }
 
     void ImpostaCampi(const TFieldDefs& defs);
-    void ImpostaDati(const TFieldDefs& defs, std::vector<TRiga> righe);
+    // archivio: the store the rows point into (none: they are blocks of their own, or
+    // in the store the data set has already).
+    void ImpostaDati(const TFieldDefs& defs, std::vector<TRiga> righe, std::shared_ptr<TArchivioRighe> archivio = {});
     TRigaModifica NuovaRiga() const;
     std::vector<TRiga>& Righe() { return m_righe; }
     const std::vector<TRiga>& Righe() const { return m_righe; }
@@ -241,8 +317,9 @@ private:
 
     TFieldDefs m_defs;
     std::vector<std::unique_ptr<TField>> m_campi;
+    std::shared_ptr<TArchivioRighe> m_archivio; // where the rows read are kept: goes after them
     std::vector<TRiga> m_righe;
-    std::vector<int> m_vista; // positions in m_righe of the visible rows
+    TVistaRighe m_vista; // positions in m_righe of the visible rows
     quint64 m_prossimoId = 1;
     int m_cursore = -1;       // position in m_vista
     bool m_eof = true;

@@ -13,9 +13,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QStandardPaths>
 #include <QUrl>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 #include <libpq-fe.h>
@@ -536,6 +538,13 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     const int n = q.numRowsAffected();
     if (modo == Modo::Interroga && out) {
         out->Campi = m_dialetto->DescriviCampi(q);
+        if (Motore() == TMotoreDB::SQLite) {
+            const QVariant h = q.result() ? q.result()->handle() : QVariant();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
+                leggiSQLite(*static_cast<sqlite3_stmt* const*>(h.constData()), *out);
+                return n;
+            }
+        }
         const TFieldDefs& campi = out->Campi;
         const int colonne = int(campi.size());
         QVector<QVariant> riga(colonne);
@@ -550,6 +559,150 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
             lanciaErrore(q.lastError(), sql);
     }
     return n;
+}
+
+namespace {
+
+// The value the driver makes of a cell, as ValoreDaMotore receives it.
+QVariant valoreSQLite(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto* t = static_cast<const QChar*>(sqlite3_column_text16(st, i));
+        return QVariant(QString(t, sqlite3_column_bytes16(st, i) / qsizetype(sizeof(QChar))));
+    }
+    }
+}
+
+// "yyyy-MM-dd" as dataIso reads it.
+QDate dataIsoUtf8(const unsigned char* s)
+{
+    if (s[4] != '-' || s[7] != '-')
+        return {};
+    int cifre[8];
+    const int posizioni[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    for (int i = 0; i < 8; ++i) {
+        const unsigned char c = s[posizioni[i]];
+        if (c < '0' || c > '9')
+            return {};
+        cifre[i] = c - '0';
+    }
+    return QDate(cifre[0] * 1000 + cifre[1] * 100 + cifre[2] * 10 + cifre[3], cifre[4] * 10 + cifre[5],
+                 cifre[6] * 10 + cifre[7]);
+}
+
+// One cell into the row, as ValoreDaMotore makes the driver's value for the field:
+// the usual pairs of kind and storage straight, any other through it.
+void cellaSQLite(TCostruttoreRiga& b, sqlite3_stmt* st, int i, const TFieldDef& campo)
+{
+    const int tipo = sqlite3_column_type(st, i);
+    if (tipo == SQLITE_NULL) {
+        b.Nullo();
+        return;
+    }
+    switch (campo.DataType) {
+    case ftString:
+    case ftMemo:
+    case ftUnknown:
+        if (tipo == SQLITE_TEXT) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            b.Testo(t, sqlite3_column_bytes(st, i));
+            return;
+        }
+        if (tipo == SQLITE_INTEGER) {
+            if (campo.DataType == ftUnknown) {
+                b.Intero(sqlite3_column_int64(st, i));
+            } else {
+                char testo[24];
+                const int n = std::snprintf(testo, sizeof(testo), "%lld", static_cast<long long>(sqlite3_column_int64(st, i)));
+                b.Testo(testo, n);
+            }
+            return;
+        }
+        if (tipo == SQLITE_FLOAT && campo.DataType == ftUnknown) {
+            b.Reale(sqlite3_column_double(st, i));
+            return;
+        }
+        break;
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+        if (tipo == SQLITE_INTEGER) {
+            b.Intero(sqlite3_column_int64(st, i));
+            return;
+        }
+        break;
+    case ftFloat:
+    case ftBCD:
+    case ftFMTBcd:
+        if (tipo == SQLITE_FLOAT) {
+            b.Reale(sqlite3_column_double(st, i));
+            return;
+        }
+        if (tipo == SQLITE_INTEGER) {
+            b.Reale(double(qlonglong(sqlite3_column_int64(st, i))));
+            return;
+        }
+        break;
+    case ftDate:
+        if (tipo == SQLITE_TEXT && sqlite3_column_bytes(st, i) == 10) {
+            const QDate d = dataIsoUtf8(sqlite3_column_text(st, i));
+            if (d.isValid()) {
+                b.Data(d);
+                return;
+            }
+        }
+        break;
+    case ftBoolean:
+        if (tipo == SQLITE_INTEGER) {
+            b.Booleano(sqlite3_column_int64(st, i) != 0);
+            return;
+        }
+        break;
+    case ftBlob:
+        // an empty blob comes from the driver as a null array
+        if (tipo == SQLITE_BLOB && sqlite3_column_bytes(st, i) > 0) {
+            b.Byte(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+            return;
+        }
+        break;
+    default: break;
+    }
+    b.Variante(TUniConnection::ValoreDaMotore(valoreSQLite(st, i), campo));
+}
+
+} // namespace
+
+void TUniConnection::leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out)
+{
+    // The driver has stepped to the first row already (and made variants of it, once);
+    // the rows from there on are read here, each cell straight into the row.
+    const TFieldDefs& campi = out.Campi;
+    const int colonne = int(campi.size());
+    const bool rowId = colonne > 0 && out.RowIdInTesta();
+    TCostruttoreRiga b;
+    int rc = sqlite3_data_count(st) > 0 ? SQLITE_ROW : SQLITE_DONE;
+    while (rc == SQLITE_ROW) {
+        b.Inizia(colonne - (rowId ? 1 : 0), rowId);
+        for (int i = 0; i < colonne; ++i)
+            cellaSQLite(b, st, i, campi[i]);
+        out.RigaCompatta(b);
+        rc = sqlite3_step(st);
+    }
+    if (rc == SQLITE_DONE)
+        return;
+    // as the driver reports a failed step
+    if (rc == SQLITE_ERROR)
+        rc = sqlite3_reset(st);
+    const auto* testo = static_cast<const QChar*>(sqlite3_errmsg16(sqlite3_db_handle(st)));
+    lanciaErrore(QSqlError(QStringLiteral("Unable to fetch row"), QString(testo), QSqlError::ConnectionError,
+                           QString::number(rc)),
+                 QString());
 }
 
 const TUniConnection::TAnalisi& TUniConnection::analisi(const QString& sql)

@@ -75,6 +75,7 @@ public:
 
 class TLetturaPostgres;
 struct pg_conn;
+struct sqlite3_stmt;
 
 class TUniConnection {
 public:
@@ -172,6 +173,8 @@ private:
     void tornaAlSavepoint();
     int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
     int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
+    // The rows of a statement the driver has run, stepped here (SQLite).
+    void leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out);
     // A "create ... if not exists" of an object the workstations share (PostgreSQL).
     int creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out,
                     const QString& oggetto);

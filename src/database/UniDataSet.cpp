@@ -115,17 +115,22 @@ QString TCustomUniDataSet::istruzioneSelect(const QString& sql, bool conRowId, Q
 
 void TCustomUniDataSet::carica(const QString& sql, bool conRowId)
 {
-    // each row goes straight into its compact form as it is read
+    // each row goes straight into its compact form, in the rows' store, as it is read
     class TRaccolta : public TRaccoltaRighe {
     public:
         explicit TRaccolta(bool rowId) : m_rowId(rowId) {}
+        // the store before the rows, which point into it
+        std::shared_ptr<TArchivioRighe> archivio = std::make_shared<TArchivioRighe>();
         std::vector<TRiga> righe;
         void Ricomincia() override
         {
             Campi.clear();
             righe.clear();
+            archivio = std::make_shared<TArchivioRighe>();
         }
-        void Riga(QVector<QVariant>& v) override { righe.push_back(TRiga{compatta(v), 0}); }
+        bool RowIdInTesta() const override { return m_rowId; }
+        void RigaCompatta(TCostruttoreRiga& riga) override { righe.push_back(TRiga{archivio->Conserva(riga), 0}); }
+        void Riga(QVector<QVariant>& v) override { righe.push_back(TRiga{compatta(v.constData(), int(v.size())), 0}); }
         void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
         {
             QVector<QVariant> v(colonne.size());
@@ -145,7 +150,7 @@ void TCustomUniDataSet::carica(const QString& sql, bool conRowId)
                     tutti.prepend(r.rowId());
                 for (int k = 0; k < colonne.size(); ++k)
                     tutti[colonne[k]] = v[k];
-                r.valori = compatta(tutti);
+                r.valori = compatta(tutti.constData(), int(tutti.size()));
             }
         }
 
@@ -156,19 +161,22 @@ void TCustomUniDataSet::carica(const QString& sql, bool conRowId)
                 return r.valori.value(colonna);
             return colonna == 0 ? r.rowId() : r.valori.value(colonna - 1);
         }
-        TValoriRiga compatta(const QVector<QVariant>& v) const
+        TValoriRiga compatta(const QVariant* v, int n)
         {
-            if (m_rowId && !v.isEmpty())
-                return TValoriRiga(v.constData() + 1, int(v.size()) - 1, v.front());
-            return TValoriRiga(v);
+            const bool rowId = m_rowId && n > 0;
+            m_costruttore.Inizia(n - (rowId ? 1 : 0), rowId);
+            for (int i = 0; i < n; ++i)
+                m_costruttore.Variante(v[i]);
+            return archivio->Conserva(m_costruttore);
         }
         bool m_rowId;
+        TCostruttoreRiga m_costruttore;
     } raccolta(conRowId);
     connessione().Interroga(sql, Params, raccolta);
     TFieldDefs defs = raccolta.Campi;
     if (conRowId && !defs.isEmpty())
         defs.removeFirst();
-    ImpostaDati(defs, std::move(raccolta.righe));
+    ImpostaDati(defs, std::move(raccolta.righe), std::move(raccolta.archivio));
 }
 
 void TCustomUniDataSet::DoOpen()

@@ -337,7 +337,7 @@ inline void TCostruttoreRiga::cella()
             m_inizioCampi = m_lunghezza;
         return;
     }
-    if (campo % kOgni == 0)
+    if (campo % kOgni == 0 && campo < m_campi)
         m_segni.push_back(quint32(m_lunghezza));
 }
 

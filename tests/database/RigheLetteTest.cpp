@@ -6,6 +6,10 @@
 #include "database/DbFixture.h"
 #include "database/UniConnection.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cstring>
+
 class RigheLette : public DbTest {
 protected:
     void SetUp() override
@@ -99,6 +103,79 @@ TEST_P(RigheLette, ValoriDiOgniTipoRilettiComeScritti)
     altra->ChiudiDataSet(t);
 }
 
+// Every cell of every kind of column comes into the rows as the driver's value made
+// fit for the field, as a plain query reads it: the rows of a statement, a data set's
+// rows, and on SQLite cells stored with another kind than their column's.
+TEST_P(RigheLette, CelleDiOgniTipoComeIlDriverLeDa)
+{
+    esegui(QStringLiteral("create table tutti (k int, testo varchar(20), memo text, piccolo smallint, intero int, "
+                          "grande bigint, importo decimal(15,5), reale float, giorno date, quando datetime, "
+                          "attivo bit, dati varbinary(max))"));
+    const QString inserisci = QStringLiteral("insert into tutti values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QVariantList righe[] = {
+        {1, QStringLiteral("ROSSI"), QStringLiteral("Perché \u20ac"), 7, -70000, qlonglong(1) << 40, 1234.5, 0.1 + 0.2,
+         QDate(2024, 2, 29), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), true, QByteArray("\0x\1", 3)},
+        {2, QStringLiteral(""), QString(160, QLatin1Char('m')), 0, 0, qlonglong(-1), -0.01, 1e300, QDate(1900, 1, 1),
+         QVariant(), false, QByteArray("y")},
+        {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant()},
+    };
+    for (const QVariantList& r : righe)
+        esegui(TIstruzioneSQL(inserisci, r));
+    if (!postgres()) {
+        // what another program may leave in a file: cells of another kind than the column's
+        esegui(QStringLiteral("insert into tutti values (4, 123, 4.5, '12', 'abc', 2.5, '7', 'x', '31/12/2024', "
+                              "'2024-01-02', 'true', 'testo')"));
+        esegui(QStringLiteral("insert into tutti values (5, x'41', 7, 3.7, '', null, 8, 9, '2024-02-30', 5, 2, x'')"));
+        esegui(QStringLiteral("insert into tutti values (6, '', '', '', '', '', '', '', '', '', '', '')"));
+    }
+    const QString sql = QStringLiteral("select * from tutti order by k");
+    // the plain driver's rows, made fit by the same rule
+    const TRisultatoQuery letto = db->Connessione()->Interroga(sql);
+    std::vector<QVector<QVariant>> attese;
+    {
+        QSqlQuery q(db->Connessione()->Db());
+        ASSERT_TRUE(q.exec(sql));
+        while (q.next()) {
+            QVector<QVariant> r;
+            for (int i = 0; i < q.record().count(); ++i)
+                r << TUniConnection::ValoreDaMotore(q.value(i), letto.Campi[i]);
+            attese.push_back(r);
+        }
+    }
+    TUniTable* t = apri(*db, QStringLiteral("tutti"));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(letto.Righe.size(), attese.size());
+    ASSERT_EQ(size_t(t->RecordCount()), attese.size());
+    ASSERT_EQ(t->FieldCount(), letto.Campi.size());
+    auto uguali = [](const QVariant& a, const QVariant& b) {
+        if (a.isValid() != b.isValid() || a.typeId() != b.typeId() || a.isNull() != b.isNull())
+            return false;
+        if (a.typeId() == QMetaType::QString)
+            return a.toString().isNull() == b.toString().isNull() && a.toString() == b.toString();
+        if (a.typeId() == QMetaType::QByteArray)
+            return a.toByteArray().isNull() == b.toByteArray().isNull() && a.toByteArray() == b.toByteArray();
+        if (a.typeId() == QMetaType::Double) {
+            const double x = a.toDouble();
+            const double y = b.toDouble();
+            return std::memcmp(&x, &y, sizeof(double)) == 0;
+        }
+        return a == b;
+    };
+    for (size_t r = 0; r < attese.size(); ++r) {
+        for (int c = 0; c < letto.Campi.size(); ++c) {
+            SCOPED_TRACE(QStringLiteral("riga %1, %2").arg(r).arg(letto.Campi[c].Name).toStdString());
+            const QVariant& atteso = attese[r][c];
+            EXPECT_TRUE(uguali(letto.Righe[r][c], atteso)) << letto.Righe[r][c].toString().toStdString() << " / "
+                                                             << atteso.toString().toStdString();
+            const QVariant nelDataSet = t->ValoreInRiga(int(r), c);
+            EXPECT_TRUE(uguali(nelDataSet, atteso)) << nelDataSet.toString().toStdString() << " / "
+                                                    << atteso.toString().toStdString();
+        }
+    }
+    db->ChiudiDataSet(t);
+}
+
 TEST_P(RigheLette, ErroreAMetaDelleRigheLasciaLaSessioneUsabile)
 {
     // the fiftieth row fails, after the first rows have come
@@ -106,7 +183,15 @@ TEST_P(RigheLette, ErroreAMetaDelleRigheLasciaLaSessioneUsabile)
                                       : QStringLiteral("select key2, case when key2 = 50 then abs(-9223372036854775807 - 1) "
                                                        "else key2 end from numeri order by key2");
     TUniConnection& c = *db->Connessione();
-    EXPECT_THROW(c.Interroga(guasta), EDatabaseError);
+    try {
+        c.Interroga(guasta);
+        ADD_FAILURE() << "nessun errore";
+    } catch (const EDatabaseError& e) {
+        // the engine's own words, as for a statement that fails before its first row
+        EXPECT_EQ(e.kind(), TTipoErroreDB::Generico);
+        EXPECT_TRUE(e.message().contains(postgres() ? QStringLiteral("division by zero") : QStringLiteral("integer overflow")))
+            << e.message().toStdString();
+    }
     EXPECT_EQ(c.Valore(QStringLiteral("select count(*) from numeri")).toInt(), 100);
     // the same with bound values, and inside a transaction, which keeps what it wrote
     EXPECT_THROW(c.Interroga(guasta + QStringLiteral(" limit ?"), {1000}), EDatabaseError);

@@ -275,10 +275,8 @@ TEST(ValoriRiga, LArchivioTieneLeRigheEUnaCopiaSopravvive)
         EXPECT_EQ(righe[size_t(i)].value(1), QVariant(i * 0.25));
     }
     const TValoriRiga copia = righe[1000];
-    TValoriRiga spostata = std::move(righe[2]);
     righe.clear();
     archivio.reset();
     EXPECT_EQ(copia.value(0), QVariant(QStringLiteral("RIGA 1000")));
     EXPECT_EQ(copia.value(2), QVariant(QDateTime(QDate(2025, 1, 1), QTime(1, 0))));
-    Q_UNUSED(spostata);
 }
