@@ -503,7 +503,9 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
                 valori << ValorePerMotore(p, Motore());
             int righe = 0;
             QSqlError e;
-            if (!m_lettura->Leggi(conn, sql, valori, m_cacheTipi, *out, !dynamic_cast<TRaccoltaVettore*>(out), righe, e))
+            // the whole rows most callers keep are variants already: no compact row between
+            const bool compatte = !dynamic_cast<TRaccoltaVettore*>(out);
+            if (!m_lettura->Leggi(conn, sql, valori, m_cacheTipi, *out, compatte, righe, e))
                 lanciaErrore(e, sql);
             return righe;
         }

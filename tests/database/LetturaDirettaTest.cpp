@@ -259,7 +259,8 @@ TEST_P(LetturaDiretta, ErroriComeDalDriverQt)
 
     // a text holding a NUL would be cut short on its way: refused whole (the Qt
     // driver cuts its statement there and fails on the quotes left open)
-    const TEsito r = leggi(c, true, QStringLiteral("select k from tipi where testo = ?"), {QString::fromUtf8("x\0' or '1' = '1", 15)});
+    const QString conNul = QString::fromUtf8("x\0' or '1' = '1", 15);
+    const TEsito r = leggi(c, true, QStringLiteral("select k from tipi where testo = ?"), {conNul});
     EXPECT_TRUE(r.errore);
     EXPECT_EQ(r.codice, QStringLiteral("22021")) << r.testo.toStdString();
 }
