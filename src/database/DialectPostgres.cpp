@@ -2,6 +2,7 @@
 // length is a citext domain "dz_testo_N"), ctid as row id, lock_timeout for waits.
 
 #include "database/Dialect.h"
+#include "database/LetturaPostgres.h"
 #include "database/SqlTesto.h"
 #include "database/UniConnection.h"
 
@@ -91,53 +92,15 @@ public:
             risultato = *static_cast<PGresult* const*>(h.constData());
         for (int i = 0; i < rec.count(); ++i) {
             const QSqlField f = rec.field(i);
-            TFieldDef d;
-            d.Name = f.name();
-            d.TableName = f.tableName();
             QT_WARNING_PUSH
             QT_WARNING_DISABLE_DEPRECATED
             const int oid = f.typeID();
             QT_WARNING_POP
-            switch (oid) {
-            case 16: d.DataType = ftBoolean; break;
-            case 17: d.DataType = ftBlob; break;
-            case 20: d.DataType = ftLargeint; break;
-            case 21: d.DataType = ftSmallint; break;
-            case 23: d.DataType = ftInteger; break;
-            case 25: d.DataType = ftMemo; break;
-            case 700:
-            case 701: d.DataType = ftFloat; break;
-            case 1042:
-            case 1043:
-                d.DataType = f.length() > 0 ? ftString : ftMemo;
-                d.Size = qMax(0, f.length());
-                break;
-            case 1082: d.DataType = ftDate; break;
-            case 1083: d.DataType = ftTime; break;
-            case 1114:
-            case 1184: d.DataType = ftDateTime; break;
-            case 1700:
-                if (f.length() > 0) {
-                    d.Precision = f.length();
-                    d.Size = qMax(0, f.precision());
-                    d.DataType = d.Precision >= 15 ? ftFMTBcd : ftBCD;
-                } else {
-                    d.DataType = ftFloat;
-                }
-                break;
-            default: {
-                // a column of a table (citext and its domains): the catalogue tells the
-                // kind and length once the rows are read; an expression is a text
-                const Oid tabella = risultato ? PQftable(risultato, i) : InvalidOid;
-                if (tabella != InvalidOid) {
-                    d.DataType = ftUnknown;
-                    d.OrigineMotore = (qint64(tabella) << 16) | quint16(qint16(PQftablecol(risultato, i)));
-                } else {
-                    d.DataType = f.metaType().id() == QMetaType::QString ? ftMemo : ftUnknown;
-                }
-                break;
-            }
-            }
+            TFieldDef d = CampoPostgres(f.name(), unsigned(oid), f.length(), f.precision(),
+                                        f.metaType().id() == QMetaType::QString,
+                                        risultato ? PQftable(risultato, i) : InvalidOid,
+                                        risultato ? PQftablecol(risultato, i) : 0);
+            d.TableName = f.tableName();
             out.push_back(d);
         }
         return out;

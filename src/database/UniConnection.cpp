@@ -1,5 +1,6 @@
 #include "database/UniConnection.h"
 
+#include "database/LetturaPostgres.h"
 #include "database/NomeSQL.h"
 #include "database/PresenzeSQLite.h"
 #include "database/SqlTesto.h"
@@ -19,9 +20,36 @@
 #include <cstdio>
 #include <cmath>
 #include <optional>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
+
+// The rows of a query kept whole, as most callers want them.
+class TRaccoltaVettore : public TRaccoltaRighe {
+public:
+    explicit TRaccoltaVettore(TRisultatoQuery& r) : m_r(r) {}
+    void Ricomincia() override
+    {
+        Campi.clear();
+        m_r.Righe.clear();
+    }
+    void Riga(QVector<QVariant>& valori) override { m_r.Righe.push_back(std::move(valori)); }
+    void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
+    {
+        QVector<QVariant> v(colonne.size());
+        for (auto& riga : m_r.Righe) {
+            for (int k = 0; k < colonne.size(); ++k)
+                v[k] = riga[colonne[k]];
+            f(v);
+            for (int k = 0; k < colonne.size(); ++k)
+                riga[colonne[k]] = v[k];
+        }
+    }
+
+private:
+    TRisultatoQuery& m_r;
+};
 
 QString testoVuoto()
 {
@@ -227,6 +255,8 @@ TUniConnection::TUniConnection(const TParametriServer& server, const QString& da
 {
     static std::atomic<int> contatore{0};
     m_nomeConnessione = QStringLiteral("dz_connessione_%1").arg(++contatore);
+    if (server.Motore == TMotoreDB::PostgreSQL)
+        m_lettura = std::make_unique<TLetturaPostgres>();
 }
 
 TUniConnection::~TUniConnection()
@@ -306,7 +336,9 @@ void TUniConnection::Apri(bool creaSeManca)
 
 void TUniConnection::Chiudi()
 {
-    dimenticaPreparate();
+    m_preparate.clear();
+    if (m_lettura)
+        m_lettura->Chiusa();
     m_versioneSchemaQuery.reset();
     m_versioneSchema = -1;
     m_savepointAperto = false;
@@ -462,6 +494,22 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     bool ok;
     if (Motore() == TMotoreDB::SQLite && !controlloTransazione(sql))
         verificaSchemaSQLite();
+    if (modo == Modo::Interroga && out && m_lettura && LetturaDiretta) {
+        PGconn* conn = connessionePostgres();
+        if (m_lettura->Adatta(conn, sql, int(parametri.size()))) {
+            QVariantList valori;
+            valori.reserve(parametri.size());
+            for (const QVariant& p : parametri)
+                valori << ValorePerMotore(p, Motore());
+            int righe = 0;
+            QSqlError e;
+            // the whole rows most callers keep are variants already: no compact row between
+            const bool compatte = !dynamic_cast<TRaccoltaVettore*>(out);
+            if (!m_lettura->Leggi(conn, sql, valori, m_cacheTipi, *out, compatte, righe, e))
+                lanciaErrore(e, sql);
+            return righe;
+        }
+    }
     // Rows are read once, front to back: PostgreSQL then hands them over one at a
     // time instead of keeping the whole result beside ours. The session stays busy
     // until the last row, so nothing else runs on it meanwhile (the kinds the driver
@@ -694,6 +742,22 @@ std::shared_ptr<QSqlQuery> TUniConnection::preparata(const QString& sql)
 void TUniConnection::dimenticaPreparate()
 {
     m_preparate.clear();
+    if (m_lettura)
+        m_lettura->Dimentica(connessionePostgres());
+}
+
+int TUniConnection::IstruzioniPreparate() const
+{
+    return int(m_preparate.size()) + (m_lettura ? m_lettura->Preparate() : 0);
+}
+
+PGconn* TUniConnection::connessionePostgres() const
+{
+    const QSqlDatabase db = Db();
+    const QVariant h = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
 }
 
 void TUniConnection::verificaSchemaSQLite()
@@ -795,7 +859,7 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
             if (savepoint)
                 tornaAlSavepoint();
             // a statement kept from before another session changed the table's columns
-            if (e.codiceMotore() == QLatin1String("0A000") && !m_preparate.isEmpty() && !preparataRifatta
+            if (e.codiceMotore() == QLatin1String("0A000") && IstruzioniPreparate() > 0 && !preparataRifatta
                 && (savepoint || !m_inTransazione)) {
                 dimenticaPreparate();
                 preparataRifatta = true;
@@ -920,36 +984,6 @@ int TUniConnection::Esegui(const QString& sql, const QVariantList& parametri)
 {
     return eseguiUno(sql, parametri, Modo::Esegui, nullptr);
 }
-
-namespace {
-
-// The rows of a query kept whole, as most callers want them.
-class TRaccoltaVettore : public TRaccoltaRighe {
-public:
-    explicit TRaccoltaVettore(TRisultatoQuery& r) : m_r(r) {}
-    void Ricomincia() override
-    {
-        Campi.clear();
-        m_r.Righe.clear();
-    }
-    void Riga(QVector<QVariant>& valori) override { m_r.Righe.push_back(std::move(valori)); }
-    void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
-    {
-        QVector<QVariant> v(colonne.size());
-        for (auto& riga : m_r.Righe) {
-            for (int k = 0; k < colonne.size(); ++k)
-                v[k] = riga[colonne[k]];
-            f(v);
-            for (int k = 0; k < colonne.size(); ++k)
-                riga[colonne[k]] = v[k];
-        }
-    }
-
-private:
-    TRisultatoQuery& m_r;
-};
-
-} // namespace
 
 TRaccoltaRighe::~TRaccoltaRighe() = default;
 

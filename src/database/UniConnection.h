@@ -73,6 +73,8 @@ public:
     virtual void RigaCompatta(TCostruttoreRiga& riga);
 };
 
+class TLetturaPostgres;
+struct pg_conn;
 struct sqlite3_stmt;
 
 class TUniConnection {
@@ -145,7 +147,11 @@ public:
     static QVariant ValoreDaMotore(const QVariant& v, const TFieldDef& campo);
 
     // Statements prepared and kept on this session (tests and benchmarks).
-    int IstruzioniPreparate() const { return int(m_preparate.size()); }
+    int IstruzioniPreparate() const;
+
+    // PostgreSQL: rows read straight from libpq; false reads them through the Qt
+    // driver (tests and benchmarks compare the two).
+    bool LetturaDiretta = true;
 
 private:
     enum class Modo { Esegui, Interroga };
@@ -159,6 +165,8 @@ private:
     // The statement prepared once on this session, found by its final text.
     std::shared_ptr<QSqlQuery> preparata(const QString& sql);
     void dimenticaPreparate();
+    // The session's libpq connection (PostgreSQL, open); nullptr otherwise.
+    pg_conn* connessionePostgres() const;
     void verificaSchemaSQLite();
     // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
     void segnaSavepoint();
@@ -192,5 +200,6 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
     bool m_savepointAperto = false;
     std::shared_ptr<QSqlQuery> m_versioneSchemaQuery;
+    std::unique_ptr<TLetturaPostgres> m_lettura;
     qint64 m_versioneSchema = -1;
 };
