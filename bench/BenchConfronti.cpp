@@ -194,7 +194,8 @@ double modificheGrezze(QSqlDatabase& db, int giro)
     }
     return millisecondi([&] {
         for (int i = 0; i < kModifiche; ++i) {
-            q.bindValue(0, giro * 1000 + i);
+            // not the value ours has just written: SQLite skips a row written again unchanged
+            q.bindValue(0, -(giro * 1000 + i));
             q.bindValue(1, QStringLiteral("R"));
             q.bindValue(2, chiavi[size_t(i)].first);
             q.bindValue(3, chiavi[size_t(i)].second);
