@@ -92,6 +92,10 @@ public:
     // touched in all. Inside a transaction a failure undoes the whole lot and the
     // transaction goes on.
     int EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe);
+    // A statement that writes rows and returns the columns it names (INSERT / UPDATE
+    // ... RETURNING): the first row returned into riga, sized by the caller to those
+    // columns, the values as the engine gives them; false when it returned none.
+    bool EseguiRiga(const QString& sql, const QVariantList& parametri, QVector<QVariant>& riga);
     // The first column of the first row; an invalid variant when there is none.
     QVariant Valore(const QString& sql, const QVariantList& parametri = {});
 
@@ -135,7 +139,7 @@ public:
     int IstruzioniPreparate() const { return int(m_preparate.size()); }
 
 private:
-    enum class Modo { Esegui, Interroga };
+    enum class Modo { Esegui, Interroga, Riga };
     // What a statement text becomes for the engine, worked out once per text.
     struct TAnalisi {
         TDialect::TRiscrittura riscrittura;
