@@ -120,7 +120,10 @@ public:
         m_cacheColonne.clear();
         m_cacheChiavi.clear();
         m_cacheTipi.clear();
+        ++m_generazioneCatalogo;
     }
+    // Changes each time the catalogue read is forgotten: what was worked out from it is stale.
+    quint64 GenerazioneCatalogo() const { return m_generazioneCatalogo; }
 
     // Every statement text as sent, with its values (the trace monitor).
     std::function<void(const QString&)> Traccia;
@@ -177,6 +180,7 @@ private:
     QHash<QString, TFieldDefs> m_cacheColonne;
     QHash<QString, QStringList> m_cacheChiavi;
     QHash<qint64, TFieldDef> m_cacheTipi; // by OrigineMotore
+    quint64 m_generazioneCatalogo = 0;
     QHash<QString, TAnalisi> m_analisi;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
     bool m_savepointAperto = false;

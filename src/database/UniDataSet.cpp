@@ -213,9 +213,9 @@ void TCustomUniDataSet::Refresh()
 
 const TCustomUniDataSet::TScrittura& TCustomUniDataSet::scrittura() const
 {
-    if (m_scrittura.pronta)
-        return m_scrittura;
     TUniConnection& c = connessione();
+    if (m_scrittura.pronta && m_scrittura.generazione == c.GenerazioneCatalogo())
+        return m_scrittura;
     TScrittura s;
     s.tabella = nomeTabellaSQL(m_tabellaAggiornamento);
     // the fields that are columns of the table (not expressions of the statement)
@@ -242,6 +242,7 @@ const TCustomUniDataSet::TScrittura& TCustomUniDataSet::scrittura() const
     for (int i : s.colonne)
         s.ritorno += QStringLiteral(", ") + s.nomi[i];
     s.pronta = true;
+    s.generazione = c.GenerazioneCatalogo();
     m_scrittura = std::move(s);
     return m_scrittura;
 }
@@ -325,28 +326,42 @@ void TCustomUniDataSet::DoUpdateRow(TRigaModifica& riga, const TRiga& originale,
 void TCustomUniDataSet::DoInsertRow(TRigaModifica& nuova, const QVector<bool>& assegnati)
 {
     TUniConnection& c = connessione();
-    const TScrittura& s = scrittura();
-    QString colonne;
-    QString segnaposto;
+    scrittura();
+    TScrittura& s = m_scrittura;
+    QByteArray dati(FieldCount(), '0');
     QVariantList parametri;
     for (int i = 0; i < FieldCount(); ++i) {
         if (!assegnati.value(i))
             continue;
-        if (!colonne.isEmpty()) {
-            colonne += QStringLiteral(", ");
-            segnaposto += QStringLiteral(", ");
-        }
-        colonne += s.nomi[i];
-        segnaposto += QLatin1Char('?');
+        dati[i] = '1';
         parametri << nuova.valori.value(i);
     }
-    QString sql = QStringLiteral("insert into ") + s.tabella;
-    if (colonne.isEmpty())
-        sql += QStringLiteral(" default values");
-    else
-        sql += QStringLiteral(" (") + colonne + QStringLiteral(") values (") + segnaposto + QLatin1Char(')');
-    // the row as the server stored it: defaults included
-    sql += s.ritorno;
+    // rows appended one after the other give the same fields: the text is made once
+    if (s.inserimenti.size() >= 64 && !s.inserimenti.contains(dati))
+        s.inserimenti.clear();
+    QString& testo = s.inserimenti[dati];
+    if (testo.isEmpty()) {
+        QString colonne;
+        QString segnaposto;
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (dati[i] != '1')
+                continue;
+            if (!colonne.isEmpty()) {
+                colonne += QStringLiteral(", ");
+                segnaposto += QStringLiteral(", ");
+            }
+            colonne += s.nomi[i];
+            segnaposto += QLatin1Char('?');
+        }
+        testo = QStringLiteral("insert into ") + s.tabella;
+        if (colonne.isEmpty())
+            testo += QStringLiteral(" default values");
+        else
+            testo += QStringLiteral(" (") + colonne + QStringLiteral(") values (") + segnaposto + QLatin1Char(')');
+        // the row as the server stored it: defaults included
+        testo += s.ritorno;
+    }
+    const QString sql = testo;
     QVector<QVariant> valori(1 + s.colonne.size());
     bool tornata = false;
     EseguiConAttesaBlocchi(&c, [&]() { tornata = c.EseguiRiga(sql, parametri, valori); });

@@ -8,6 +8,8 @@
 
 #include "database/DataSet.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <memory>
 
 class TUniConnection;
@@ -54,11 +56,13 @@ private:
     // What writing rows back needs, worked out once per opening from the catalogue.
     struct TScrittura {
         bool pronta = false;
+        quint64 generazione = 0;  // of the session's catalogue it was read from
         QString tabella;          // the table as statement text
         QVector<QString> nomi;    // each field's name quoted
         QVector<int> colonne;     // the fields that are columns of the table
         QVector<int> chiave;      // the fields of the table's key; empty when it cannot find rows
         QString ritorno;          // " returning" the row id and those columns
+        QHash<QByteArray, QString> inserimenti; // the insert statement, by the fields given
     };
     const TScrittura& scrittura() const;
     void carica(const QString& sql, bool conRowId);
