@@ -154,76 +154,108 @@ void scorriGrezzo(QSqlDatabase& db, const QString& tabella, int attese)
     }
 }
 
-void modificheNostre(TUniDB& db, int giro)
+// The edits: each side has its rows at hand before the clock starts (ours the table
+// open on its first row, the raw side its statement prepared and the keys it will
+// look for), and only the 1,000 changes are timed: ours moves to the row and posts
+// Edit / Post (written back by its row id), the raw side updates by the key.
+double modificheNostre(TUniDB& db, int giro)
 {
     TUniTable* t = db.ApriTabella(QStringLiteral("quadro"), QString(), true, false, false, false);
     TField& importo = t->FieldByName(QStringLiteral("importo"));
     TField& stato = t->FieldByName(QStringLiteral("newstatus"));
     t->First();
-    for (int i = 0; i < kModifiche; ++i) {
-        t->Edit();
-        importo.SetAsFloat(giro * 1000 + i);
-        stato.SetAsString(QStringLiteral("R"));
-        t->Post();
-        t->MoveBy(97);
-        if (t->Eof())
-            t->First();
-    }
+    const double ms = millisecondi([&] {
+        for (int i = 0; i < kModifiche; ++i) {
+            t->Edit();
+            importo.SetAsFloat(giro * 1000 + i);
+            stato.SetAsString(QStringLiteral("R"));
+            t->Post();
+            t->MoveBy(97);
+            if (t->Eof())
+                t->First();
+        }
+    });
     db.ChiudiDataSet(t);
+    return ms;
 }
 
-void modificheGrezze(QSqlDatabase& db, int giro)
+double modificheGrezze(QSqlDatabase& db, int giro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update quadro set importo = ?, newstatus = ? where key1 = ? and key2 = ?"));
+    std::vector<std::pair<QVariant, QVariant>> chiavi;
     int riga = 0;
     for (int i = 0; i < kModifiche; ++i) {
         const QVariantList v = rigaDiProva(riga);
-        q.bindValue(0, giro * 1000 + i);
-        q.bindValue(1, QStringLiteral("R"));
-        q.bindValue(2, v[0]);
-        q.bindValue(3, v[1]);
-        if (!q.exec() || q.numRowsAffected() != 1) {
-            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-            std::exit(1);
-        }
+        chiavi.emplace_back(v[0], v[1]);
         riga += 97;
         if (riga >= kRighe)
             riga = 0;
     }
+    return millisecondi([&] {
+        for (int i = 0; i < kModifiche; ++i) {
+            // not the value ours has just written: SQLite skips a row written again unchanged
+            q.bindValue(0, -(giro * 1000 + i));
+            q.bindValue(1, QStringLiteral("R"));
+            q.bindValue(2, chiavi[size_t(i)].first);
+            q.bindValue(3, chiavi[size_t(i)].second);
+            if (!q.exec() || q.numRowsAffected() != 1) {
+                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+                std::exit(1);
+            }
+        }
+    });
 }
 
-void aggiunteNostre(TUniDB& db)
+// The appends: on both sides the table is emptied, and opened or the statement
+// prepared, before the clock starts; the values are made beforehand. Timed: the
+// 10,000 rows, ours by Append / Post, the raw side by one insert each.
+std::vector<QVariantList> righeDaAggiungere()
+{
+    std::vector<QVariantList> righe;
+    for (int i = 0; i < kAggiunte; ++i)
+        righe.push_back(rigaDiProva(i));
+    return righe;
+}
+
+double aggiunteNostre(TUniDB& db, const std::vector<QVariantList>& righe)
 {
     db.EseguiSQL(QStringLiteral("delete from aggiunte"), QStringLiteral("bench"), true);
     TUniTable* t = db.ApriTabella(QStringLiteral("aggiunte"), QString(), true, false, false, false);
     std::vector<TField*> campi;
     for (int c = 0; c < t->FieldCount(); ++c)
         campi.push_back(&t->Fields(c));
-    for (int i = 0; i < kAggiunte; ++i) {
-        const QVariantList v = rigaDiProva(i);
-        t->Append();
-        for (size_t c = 0; c < campi.size(); ++c)
-            campi[c]->SetValue(v[int(c)]);
-        t->Post();
+    const double ms = millisecondi([&] {
+        for (const QVariantList& v : righe) {
+            t->Append();
+            for (size_t c = 0; c < campi.size(); ++c)
+                campi[c]->SetValue(v[int(c)]);
+            t->Post();
+        }
+    });
+    if (t->RecordCount() != int(righe.size())) {
+        std::fprintf(stderr, "righe aggiunte mancanti\n");
+        std::exit(1);
     }
     db.ChiudiDataSet(t);
+    return ms;
 }
 
-void aggiunteGrezze(QSqlDatabase& db)
+double aggiunteGrezze(QSqlDatabase& db, const std::vector<QVariantList>& righe)
 {
     QSqlQuery q(db);
     q.exec(QStringLiteral("delete from aggiunte"));
     q.prepare(QStringLiteral("insert into aggiunte values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < kAggiunte; ++i) {
-        const QVariantList v = rigaDiProva(i);
-        for (int c = 0; c < v.size(); ++c)
-            q.bindValue(c, v[c].typeId() == QMetaType::QDate ? QVariant(v[c].toDate().toString(Qt::ISODate)) : v[c]);
-        if (!q.exec()) {
-            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-            std::exit(1);
+    return millisecondi([&] {
+        for (const QVariantList& v : righe) {
+            for (int c = 0; c < v.size(); ++c)
+                q.bindValue(c, v[c].typeId() == QMetaType::QDate ? QVariant(v[c].toDate().toString(Qt::ISODate)) : v[c]);
+            if (!q.exec()) {
+                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+                std::exit(1);
+            }
         }
-    }
+    });
 }
 
 // ---------------------------------------------------------------- measuring
@@ -235,20 +267,27 @@ void stampa(const QString& lavoro, const QString& nostro, const QString& base, d
     std::fflush(stdout);
 }
 
-// Ours and raw in turn; the medians and the median of the ratios pair by pair.
-void confronta(const QString& lavoro, int giri, double obiettivo, const std::function<void(int)>& nostro,
-               const std::function<void(int)>& grezzo)
+// Ours and raw in turn; the medians and the median of the ratios pair by pair. Each
+// side returns the milliseconds of its timed part.
+void confronta(const QString& lavoro, int giri, double obiettivo, const std::function<double(int)>& nostro,
+               const std::function<double(int)>& grezzo)
 {
     std::vector<double> n, g, r;
     nostro(-1); // warm-up: caches, the catalogue, the file in memory
     grezzo(-1);
     for (int i = 0; i < giri; ++i) {
-        n.push_back(millisecondi([&] { nostro(i); }));
-        g.push_back(millisecondi([&] { grezzo(i); }));
+        n.push_back(nostro(i));
+        g.push_back(grezzo(i));
         r.push_back(n.back() / g.back());
     }
     stampa(lavoro, QStringLiteral("%1 ms").arg(mediana(n), 0, 'f', 0), QStringLiteral("%1 ms").arg(mediana(g), 0, 'f', 0),
            mediana(r), obiettivo);
+}
+
+// The whole of f timed.
+std::function<double(int)> tutto(const std::function<void()>& f)
+{
+    return [f](int) { return millisecondi(f); };
 }
 
 // A child process of this program walking the large table; its peak resident memory in MB.
@@ -341,12 +380,14 @@ int main(int argc, char** argv)
         {
             QSqlDatabase grezza = connettiGrezzo(m, QStringLiteral("grezza_") + m.nome);
             confronta(m.nome + QStringLiteral(": scorrere 100.000 righe"), giri, 1.5,
-                      [&](int) { scorriNostro(*db, QStringLiteral("quadro"), kRighe); },
-                      [&](int) { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); });
+                      tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
+                      tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
             confronta(m.nome + QStringLiteral(": 1.000 modifiche registrate"), giri, 1.5,
-                      [&](int g) { modificheNostre(*db, g + 10); }, [&](int g) { modificheGrezze(grezza, g + 10); });
+                      [&](int g) { return modificheNostre(*db, g + 10); },
+                      [&](int g) { return modificheGrezze(grezza, g + 10); });
+            const std::vector<QVariantList> righe = righeDaAggiungere();
             confronta(m.nome + QStringLiteral(": 10.000 righe aggiunte una a una"), giri, 1.5,
-                      [&](int) { aggiunteNostre(*db); }, [&](int) { aggiunteGrezze(grezza); });
+                      [&](int) { return aggiunteNostre(*db, righe); }, [&](int) { return aggiunteGrezze(grezza, righe); });
             grezza.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("grezza_") + m.nome);

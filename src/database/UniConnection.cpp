@@ -161,17 +161,22 @@ bool creazioneDuplicata(const EDatabaseError& e)
         || e.codiceMotore() == QLatin1String("42710");
 }
 
-// The statements that only begin or end a transaction or a point of one: they read
-// no table, so they need no current layout of the tables.
-bool controlloTransazione(const QString& sql)
+// Whether the columns a statement returns depend on the tables' layout: a "*" in
+// it (a count(*) aside). Only such a statement, prepared before another session
+// changed a table, comes back with more or fewer columns than it was prepared with;
+// any other SQLite prepares again by itself with the same columns.
+bool colonneDalLayout(const QString& sql)
 {
-    static const QLatin1String parole[] = {QLatin1String("begin"), QLatin1String("commit"), QLatin1String("rollback"),
-                                           QLatin1String("savepoint"), QLatin1String("release"), QLatin1String("end")};
-    const QStringView testo = QStringView(sql).trimmed();
-    for (const QLatin1String& p : parole)
-        if (testo.startsWith(p, Qt::CaseInsensitive)
-            && (testo.size() == p.size() || testo.at(p.size()).isSpace() || testo.at(p.size()) == QLatin1Char(';')))
+    if (!sql.contains(QLatin1Char('*')))
+        return false;
+    const QVector<TTokenSQL> t = TokenizzaSQL(sql);
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t[i].simbolo("*"))
+            continue;
+        const bool tra = i > 0 && i + 1 < t.size() && t[i - 1].simbolo("(") && t[i + 1].simbolo(")");
+        if (!tra)
             return true;
+    }
     return false;
 }
 
@@ -492,7 +497,7 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     std::shared_ptr<QSqlQuery> tenuta;
     QSqlQuery* pq = nullptr;
     bool ok;
-    if (Motore() == TMotoreDB::SQLite && !controlloTransazione(sql))
+    if (Motore() == TMotoreDB::SQLite && colonneDalLayout(sql))
         verificaSchemaSQLite();
     if (modo == Modo::Interroga && out && m_lettura && LetturaDiretta) {
         PGconn* conn = connessionePostgres();
@@ -538,6 +543,18 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     if (!ok)
         lanciaErrore(q.lastError(), sql);
     const int n = q.numRowsAffected();
+    if (modo == Modo::Riga && out) {
+        // the columns the caller named, taken as they come: nothing to describe
+        QVector<QVariant> riga(out->Campi.size());
+        if (q.next()) {
+            for (int i = 0; i < riga.size(); ++i)
+                riga[i] = q.value(i);
+            out->Riga(riga);
+        }
+        if (q.lastError().isValid())
+            lanciaErrore(q.lastError(), sql);
+        return n;
+    }
     if (modo == Modo::Interroga && out) {
         out->Campi = m_dialetto->DescriviCampi(q);
         if (Motore() == TMotoreDB::SQLite) {
@@ -764,9 +781,10 @@ void TUniConnection::verificaSchemaSQLite()
 {
     // A session reads the tables' layout again only when a statement finds it changed
     // as it runs, after the driver has sized the row from the old layout: a column
-    // another session added read back empty (or wrote past the row). This statement
-    // reads the catalogue first, so that the layout is current before the next one is
-    // prepared; the statements kept from an older layout go.
+    // another session added read back empty (or wrote past the row). Before a
+    // statement whose columns follow the layout, this one reads the catalogue, so that
+    // the layout is current before it is prepared; the statements kept from an older
+    // layout go.
     static const QString kVersione = QStringLiteral(
         "select v.schema_version, m.r from pragma_schema_version v "
         "left join (select rowid as r from sqlite_master limit 1) m");
@@ -1118,7 +1136,7 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
             eseguiDiretto(QStringLiteral("savepoint dz_lotto"), {}, Modo::Esegui, nullptr);
             puntoAperto = true;
         }
-        if (Motore() == TMotoreDB::SQLite)
+        if (Motore() == TMotoreDB::SQLite && colonneDalLayout(r.sql))
             verificaSchemaSQLite();
         const std::shared_ptr<QSqlQuery> tenuta = preparata(r.sql);
         QSqlQuery& q = *tenuta;
@@ -1150,6 +1168,34 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
         throw;
     }
     return totale;
+}
+
+namespace {
+
+// The one row a write returns.
+class TRaccoltaRigaScritta : public TRaccoltaRighe {
+public:
+    explicit TRaccoltaRigaScritta(QVector<QVariant>& riga) : m_riga(riga) { Campi.resize(riga.size()); }
+    bool trovata = false;
+    void Ricomincia() override { trovata = false; }
+    void Riga(QVector<QVariant>& valori) override
+    {
+        m_riga.swap(valori);
+        trovata = true;
+    }
+    void Rivedi(const QVector<int>&, const std::function<void(QVector<QVariant>&)>&) override {}
+
+private:
+    QVector<QVariant>& m_riga;
+};
+
+} // namespace
+
+bool TUniConnection::EseguiRiga(const QString& sql, const QVariantList& parametri, QVector<QVariant>& riga)
+{
+    TRaccoltaRigaScritta raccolta(riga);
+    eseguiUno(sql, parametri, Modo::Riga, &raccolta);
+    return raccolta.trovata;
 }
 
 QVariant TUniConnection::Valore(const QString& sql, const QVariantList& parametri)

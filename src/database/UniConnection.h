@@ -107,6 +107,10 @@ public:
     // touched in all. Inside a transaction a failure undoes the whole lot and the
     // transaction goes on.
     int EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe);
+    // A statement that writes rows and returns the columns it names (INSERT / UPDATE
+    // ... RETURNING): the first row returned into riga, sized by the caller to those
+    // columns, the values as the engine gives them; false when it returned none.
+    bool EseguiRiga(const QString& sql, const QVariantList& parametri, QVector<QVariant>& riga);
     // The first column of the first row; an invalid variant when there is none.
     QVariant Valore(const QString& sql, const QVariantList& parametri = {});
 
@@ -131,7 +135,10 @@ public:
         m_cacheColonne.clear();
         m_cacheChiavi.clear();
         m_cacheTipi.clear();
+        ++m_generazioneCatalogo;
     }
+    // Changes each time the catalogue read is forgotten: what was worked out from it is stale.
+    quint64 GenerazioneCatalogo() const { return m_generazioneCatalogo; }
 
     // Every statement text as sent, with its values (the trace monitor).
     std::function<void(const QString&)> Traccia;
@@ -154,7 +161,7 @@ public:
     bool LetturaDiretta = true;
 
 private:
-    enum class Modo { Esegui, Interroga };
+    enum class Modo { Esegui, Interroga, Riga };
     // What a statement text becomes for the engine, worked out once per text.
     struct TAnalisi {
         TDialect::TRiscrittura riscrittura;
@@ -196,6 +203,7 @@ private:
     QHash<QString, TFieldDefs> m_cacheColonne;
     QHash<QString, QStringList> m_cacheChiavi;
     QHash<qint64, TFieldDef> m_cacheTipi; // by OrigineMotore
+    quint64 m_generazioneCatalogo = 0;
     QHash<QString, TAnalisi> m_analisi;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
     bool m_savepointAperto = false;

@@ -182,6 +182,7 @@ void TCustomUniDataSet::carica(const QString& sql, bool conRowId)
 void TCustomUniDataSet::DoOpen()
 {
     m_tabellaAggiornamento.clear();
+    m_scrittura = TScrittura();
     QString tabella;
     const QString sql = Istruzione(true, tabella);
     if (!tabella.isEmpty()) {
@@ -218,66 +219,86 @@ void TCustomUniDataSet::Refresh()
     Notifica(TCambioDataSet::Tutto);
 }
 
-QString TCustomUniDataSet::condizioneRiga(const TRiga& riga, QVariantList& parametri) const
+const TCustomUniDataSet::TScrittura& TCustomUniDataSet::scrittura() const
 {
     TUniConnection& c = connessione();
-    const TDialect& d = c.Dialetto();
+    if (m_scrittura.pronta && m_scrittura.generazione == c.GenerazioneCatalogo())
+        return m_scrittura;
+    TScrittura s;
+    s.tabella = nomeTabellaSQL(m_tabellaAggiornamento);
     // the fields that are columns of the table (not expressions of the statement)
     QSet<QString> colonneTabella;
     for (const TFieldDef& col : c.ColonneTabella(m_tabellaAggiornamento))
         colonneTabella.insert(col.Name.toLower());
-    QStringList w;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TFieldDef& f = FieldDefs()[i];
+        s.nomi << quota(f.Name);
+        if (colonneTabella.isEmpty() || colonneTabella.contains(f.Name.toLower()))
+            s.colonne << i;
+    }
+    // the table's key finds the row when every part of it is read back exactly
+    for (const QString& k : c.ChiaveTabella(m_tabellaAggiornamento)) {
+        const TField* f = FindField(k);
+        if (!f || !valoreEsatto(f->DataType())) {
+            s.chiave.clear();
+            break;
+        }
+        s.chiave << f->Index();
+    }
+    // the columns by name: one added meanwhile by another session changes nothing here
+    s.ritorno = QStringLiteral(" returning ") + c.Dialetto().EspressioneRowId();
+    for (int i : s.colonne)
+        s.ritorno += QStringLiteral(", ") + s.nomi[i];
+    s.pronta = true;
+    s.generazione = c.GenerazioneCatalogo();
+    m_scrittura = std::move(s);
+    return m_scrittura;
+}
+
+QString TCustomUniDataSet::condizioneRiga(const TRiga& riga, QVariantList& parametri) const
+{
+    const TScrittura& s = scrittura();
+    const TDialect& d = connessione().Dialetto();
+    QString w;
     // the table's key finds the row; without one, the row id does, but a row id is
     // given again to another row once the old one is gone (PostgreSQL's ctid)
-    bool perChiave = false;
-    const QStringList chiave = c.ChiaveTabella(m_tabellaAggiornamento);
-    if (!chiave.isEmpty()) {
-        QStringList perNome;
-        QVariantList valori;
-        perChiave = true;
-        for (const QString& k : chiave) {
-            const TField* f = FindField(k);
-            const QVariant v = f ? riga.valori.value(f->Index()) : QVariant();
-            if (!f || !v.isValid() || v.isNull() || !valoreEsatto(f->DataType())) {
-                perChiave = false;
-                break;
-            }
-            perNome << quota(f->FieldName()) + QStringLiteral(" = ?");
-            valori << v;
-        }
-        if (perChiave) {
-            w << perNome;
-            parametri << valori;
+    bool perChiave = !s.chiave.isEmpty();
+    for (int k : s.chiave) {
+        const QVariant v = riga.valori.value(k);
+        if (!v.isValid() || v.isNull()) {
+            perChiave = false;
+            break;
         }
     }
-    if (!perChiave) {
-        w << d.EspressioneRowId() + QStringLiteral(" = ") + d.SegnapostoRowId();
+    if (perChiave) {
+        for (int k : s.chiave) {
+            if (!w.isEmpty())
+                w += QStringLiteral(" and ");
+            w += s.nomi[k] + QStringLiteral(" = ?");
+            parametri << riga.valori.value(k);
+        }
+    } else {
+        w = d.EspressioneRowId() + QStringLiteral(" = ") + d.SegnapostoRowId();
         parametri << riga.rowId();
     }
     // and it must still hold the values read: otherwise another user changed it
-    for (int i = 0; i < FieldCount(); ++i) {
-        const TFieldDef& f = FieldDefs()[i];
-        if (!colonneTabella.isEmpty() && !colonneTabella.contains(f.Name.toLower()))
-            continue;
-        w << d.CondizioneValoreLetto(quota(f.Name), f.DataType, riga.valori.value(i), parametri);
-    }
-    return w.join(QStringLiteral(" and "));
+    for (int i : s.colonne)
+        w += QStringLiteral(" and ")
+            + d.CondizioneValoreLetto(s.nomi[i], FieldDefs()[i].DataType, riga.valori.value(i), parametri);
+    return w;
 }
 
-void TCustomUniDataSet::rigaDalServer(TRigaModifica& riga, const TRisultatoQuery& r) const
+void TCustomUniDataSet::rigaDalServer(TRigaModifica& riga, const QVector<QVariant>& valori) const
 {
-    if (r.Righe.empty())
-        return;
-    const QVector<QVariant>& valori = r.Righe.front();
+    const TScrittura& s = scrittura();
     riga.rowId = valori.value(0);
-    for (int k = 1; k < r.Campi.size(); ++k) {
-        const TField* f = FindField(r.Campi[k].Name);
-        if (!f)
-            continue;
+    for (int k = 0; k < s.colonne.size() && k + 1 < valori.size(); ++k) {
+        const TFieldDef& f = FieldDefs()[s.colonne[k]];
+        const QVariant v = TUniConnection::ValoreDaMotore(valori[k + 1], f);
         try {
-            riga.valori[f->Index()] = ConvertiValoreCampo(valori.value(k), f->Def());
+            riga.valori[s.colonne[k]] = ConvertiValoreCampo(v, f);
         } catch (const EDatabaseError&) {
-            riga.valori[f->Index()] = valori.value(k);
+            riga.valori[s.colonne[k]] = v;
         }
     }
 }
@@ -285,60 +306,82 @@ void TCustomUniDataSet::rigaDalServer(TRigaModifica& riga, const TRisultatoQuery
 void TCustomUniDataSet::DoUpdateRow(TRigaModifica& riga, const TRiga& originale, const QVector<bool>& cambiati)
 {
     TUniConnection& c = connessione();
-    QStringList set;
+    const TScrittura& s = scrittura();
+    QString set;
     QVariantList parametri;
     for (int i = 0; i < FieldCount(); ++i) {
         if (!cambiati.value(i))
             continue;
-        set << quota(FieldDefs()[i].Name) + QStringLiteral(" = ?");
+        if (!set.isEmpty())
+            set += QStringLiteral(", ");
+        set += s.nomi[i] + QStringLiteral(" = ?");
         parametri << riga.valori.value(i);
     }
     if (set.isEmpty())
         return;
     // the row as the server keeps it now: its row id (PostgreSQL moves the row at each
     // update) and its values, which the next change of it is checked against
-    const QString sql = QStringLiteral("update ") + nomeTabellaSQL(m_tabellaAggiornamento) + QStringLiteral(" set ")
-        + set.join(QStringLiteral(", ")) + QStringLiteral(" where ") + condizioneRiga(originale, parametri)
-        + QStringLiteral(" returning ") + c.Dialetto().EspressioneRowId() + QStringLiteral(", *");
+    const QString sql = QStringLiteral("update ") + s.tabella + QStringLiteral(" set ") + set + QStringLiteral(" where ")
+        + condizioneRiga(originale, parametri) + s.ritorno;
+    QVector<QVariant> valori(1 + s.colonne.size());
     EseguiConAttesaBlocchi(&c, [&]() {
-        const TRisultatoQuery r = c.Interroga(sql, parametri);
-        if (r.Righe.empty())
+        if (!c.EseguiRiga(sql, parametri, valori))
             GeneraErroreRecordCambiato(m_tabellaAggiornamento);
-        rigaDalServer(riga, r);
+        rigaDalServer(riga, valori);
     });
 }
 
 void TCustomUniDataSet::DoInsertRow(TRigaModifica& nuova, const QVector<bool>& assegnati)
 {
     TUniConnection& c = connessione();
-    QStringList colonne;
-    QStringList segnaposto;
+    scrittura();
+    TScrittura& s = m_scrittura;
+    QByteArray dati(FieldCount(), '0');
     QVariantList parametri;
     for (int i = 0; i < FieldCount(); ++i) {
         if (!assegnati.value(i))
             continue;
-        colonne << quota(FieldDefs()[i].Name);
-        segnaposto << QStringLiteral("?");
+        dati[i] = '1';
         parametri << nuova.valori.value(i);
     }
-    QString sql = QStringLiteral("insert into ") + nomeTabellaSQL(m_tabellaAggiornamento);
-    if (colonne.isEmpty())
-        sql += QStringLiteral(" default values");
-    else
-        sql += QStringLiteral(" (") + colonne.join(QStringLiteral(", ")) + QStringLiteral(") values (")
-            + segnaposto.join(QStringLiteral(", ")) + QLatin1Char(')');
-    // the row as the server stored it: defaults included
-    sql += QStringLiteral(" returning ") + c.Dialetto().EspressioneRowId() + QStringLiteral(", *");
-    TRisultatoQuery r;
-    EseguiConAttesaBlocchi(&c, [&]() { r = c.Interroga(sql, parametri); });
-    rigaDalServer(nuova, r);
+    // rows appended one after the other give the same fields: the text is made once
+    if (s.inserimenti.size() >= 64 && !s.inserimenti.contains(dati))
+        s.inserimenti.clear();
+    QString& testo = s.inserimenti[dati];
+    if (testo.isEmpty()) {
+        QString colonne;
+        QString segnaposto;
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (dati[i] != '1')
+                continue;
+            if (!colonne.isEmpty()) {
+                colonne += QStringLiteral(", ");
+                segnaposto += QStringLiteral(", ");
+            }
+            colonne += s.nomi[i];
+            segnaposto += QLatin1Char('?');
+        }
+        testo = QStringLiteral("insert into ") + s.tabella;
+        if (colonne.isEmpty())
+            testo += QStringLiteral(" default values");
+        else
+            testo += QStringLiteral(" (") + colonne + QStringLiteral(") values (") + segnaposto + QLatin1Char(')');
+        // the row as the server stored it: defaults included
+        testo += s.ritorno;
+    }
+    const QString sql = testo;
+    QVector<QVariant> valori(1 + s.colonne.size());
+    bool tornata = false;
+    EseguiConAttesaBlocchi(&c, [&]() { tornata = c.EseguiRiga(sql, parametri, valori); });
+    if (tornata)
+        rigaDalServer(nuova, valori);
 }
 
 void TCustomUniDataSet::DoDeleteRow(const TRiga& riga)
 {
     TUniConnection& c = connessione();
     QVariantList parametri;
-    const QString sql = QStringLiteral("delete from ") + nomeTabellaSQL(m_tabellaAggiornamento) + QStringLiteral(" where ")
+    const QString sql = QStringLiteral("delete from ") + scrittura().tabella + QStringLiteral(" where ")
         + condizioneRiga(riga, parametri);
     EseguiConAttesaBlocchi(&c, [&]() {
         if (c.Esegui(sql, parametri) == 0)

@@ -8,17 +8,22 @@
 
 #include "database/DataSet.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <memory>
 
 class TUniConnection;
-struct TRisultatoQuery;
 
 class TCustomUniDataSet : public TDataSet {
 public:
     explicit TCustomUniDataSet(std::shared_ptr<TUniConnection> connessione = {});
 
     std::shared_ptr<TUniConnection> Connection() const { return m_connessione; }
-    void SetConnection(std::shared_ptr<TUniConnection> c) { m_connessione = std::move(c); }
+    void SetConnection(std::shared_ptr<TUniConnection> c)
+    {
+        m_connessione = std::move(c);
+        m_scrittura = TScrittura();
+    }
 
     // Values bound to the "?" of the statement, in order.
     QVariantList Params;
@@ -48,14 +53,28 @@ protected:
     QString istruzioneSelect(const QString& sql, bool conRowId, QString& tabella) const;
 
 private:
+    // What writing rows back needs, worked out once per opening from the catalogue.
+    struct TScrittura {
+        bool pronta = false;
+        quint64 generazione = 0;  // of the session's catalogue it was read from
+        QString tabella;          // the table as statement text
+        QVector<QString> nomi;    // each field's name quoted
+        QVector<int> colonne;     // the fields that are columns of the table
+        QVector<int> chiave;      // the fields of the table's key; empty when it cannot find rows
+        QString ritorno;          // " returning" the row id and those columns
+        QHash<QByteArray, QString> inserimenti; // the insert statement, by the fields given
+    };
+    const TScrittura& scrittura() const;
     void carica(const QString& sql, bool conRowId);
     // The row as it was read: by the table's key (else its row id) and the values read.
     QString condizioneRiga(const TRiga& riga, QVariantList& parametri) const;
-    // Takes the row id and the values of the row a statement returned.
-    void rigaDalServer(TRigaModifica& riga, const TRisultatoQuery& r) const;
+    // Takes the row id and the values of the row a statement returned (the row id
+    // first, then the columns of the table in order).
+    void rigaDalServer(TRigaModifica& riga, const QVector<QVariant>& valori) const;
 
     std::shared_ptr<TUniConnection> m_connessione;
     QString m_tabellaAggiornamento;
+    mutable TScrittura m_scrittura;
 };
 
 class TUniQuery : public TCustomUniDataSet {

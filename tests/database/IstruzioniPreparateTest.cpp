@@ -64,22 +64,32 @@ TEST_P(IstruzioniPreparate, ColonneAggiunteDaUnAltraSessioneSiLeggonoSubito)
     const struct {
         const char* sql;
         QVariantList valori;
+        int colonne; // after the change
+        const char* terza;
     } casi[] = {
-        {"select * from prove where k = 2", {}},
-        {"select * from prove where k = ?", {2}},
+        {"select * from prove where k = 2", {}, 4, "v"},
+        {"select * from prove where k = ?", {2}, 4, "v"},
+        {"select prove.* from prove where k = ?", {2}, 4, "v"},
+        // columns named: they stay as they were
+        {"select k, a, k * 10 from prove where k = ?", {2}, 3, "20"},
+        {"update prove set a = a where k = ? returning k, a, (select count(*) from prove)", {2}, 3, "2"},
     };
     for (const auto& caso : casi) {
         const QString sql = QString::fromUtf8(caso.sql);
-        ASSERT_EQ(c->Interroga(sql, caso.valori).Campi.size(), 2) << caso.sql; // the layout as it was
+        const int prima = int(c->Interroga(sql, caso.valori).Campi.size()); // the layout as it was
         // two columns at once: a row sized from the old layout was two values short
         esegui(*altro, QStringLiteral("alter table prove add n0 varchar(5)"));
         esegui(*altro, QStringLiteral("alter table prove add n1 int"));
         esegui(*altro, QStringLiteral("update prove set n0 = 'v', n1 = k * 10"));
         const TRisultatoQuery r = c->Interroga(sql, caso.valori);
-        ASSERT_EQ(r.Campi.size(), 4) << caso.sql;
+        ASSERT_EQ(r.Campi.size(), caso.colonne) << caso.sql;
         ASSERT_EQ(r.Righe.size(), 1u) << caso.sql;
-        EXPECT_EQ(r.Righe[0][2].toString(), QStringLiteral("v")) << caso.sql;
-        EXPECT_EQ(r.Righe[0][3].toInt(), 20) << caso.sql;
+        EXPECT_EQ(prima, caso.colonne == 4 ? 2 : 3) << caso.sql;
+        EXPECT_EQ(r.Righe[0][1].toString(), QStringLiteral("due")) << caso.sql;
+        EXPECT_EQ(r.Righe[0][2].toString(), QString::fromUtf8(caso.terza)) << caso.sql;
+        if (caso.colonne == 4) {
+            EXPECT_EQ(r.Righe[0][3].toInt(), 20) << caso.sql;
+        }
         esegui(*altro, QStringLiteral("alter table prove drop column n0"));
         esegui(*altro, QStringLiteral("alter table prove drop column n1"));
     }

@@ -216,6 +216,35 @@ TEST_P(Scrittura, RigaIdRiusatoDaUnAltraRiga)
     EXPECT_EQ(contenuto(), atteso);
 }
 
+// Another workstation adds columns to the table while it is open here: edits and
+// new rows still go to their rows, read back as they were written.
+TEST_P(Scrittura, ColonneAggiunteDaUnAltraSessioneDopoLApertura)
+{
+    TUniTable* t = apri();
+    ASSERT_NE(t, nullptr);
+    auto altro = nuovaSessione();
+    esegui(*altro, QStringLiteral("alter table soggetti add nota varchar(5) default 'n'"));
+    esegui(*altro, QStringLiteral("alter table soggetti add conto int default 7"));
+    ASSERT_TRUE(t->Locate(QStringLiteral("cognome"), QStringLiteral("terzo")));
+    t->Edit();
+    t->FieldByName(QStringLiteral("importo")).SetAsFloat(3.5);
+    t->Post();
+    EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("importo")).AsFloat(), 3.5);
+    t->Append();
+    t->FieldByName(QStringLiteral("key1")).SetAsString(QStringLiteral("C"));
+    t->FieldByName(QStringLiteral("cognome")).SetAsString(QStringLiteral("quarto"));
+    t->Post();
+    EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("importo")).AsFloat(), 0); // the default, read back
+    // the new row is found again by the row id it came back with
+    t->Edit();
+    t->FieldByName(QStringLiteral("importo")).SetAsFloat(4);
+    t->Post();
+    db->ChiudiDataSet(t);
+    EXPECT_EQ(cognomi(), (QStringList{QStringLiteral("primo"), QStringLiteral("secondo"), QStringLiteral("terzo"),
+                                      QStringLiteral("quarto")}));
+    EXPECT_EQ(valore(QStringLiteral("select count(*) from soggetti where nota = 'n' and conto = 7")).toInt(), 4);
+}
+
 // A table with a key: the row is found by its key, wherever the engine moved it, and
 // must still hold the values read.
 TEST_P(Scrittura, TabellaConChiaveScriveLaRigaDellaChiave)
