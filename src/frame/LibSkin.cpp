@@ -318,6 +318,8 @@ void CheckSkinMenuItem()
 void SetSkinGlb(int Index)
 {
     try {
+        const int indicePrima = PrgConf.Impostazioni.Utente.CurrentSkin;
+        const QString nomePrima = PrgConf.Impostazioni.Utente.CurrentSkinName;
         PrgConf.Impostazioni.Utente.CurrentSkin = Index;
         QWidget* main = MainFormBars().Form;
         BloccoAggiornamento blocco(main);
@@ -334,7 +336,10 @@ void SetSkinGlb(int Index)
                 for (QMdiSubWindow* sub : area->subWindowList())
                     SetSkinForm(sub->widget(), false);
         }
-        if (FrameHooks().SalvaImpostazioni)
+        // The start applies the stored skin again: nothing new to store then.
+        const bool cambiata = PrgConf.Impostazioni.Utente.CurrentSkin != indicePrima
+                              || PrgConf.Impostazioni.Utente.CurrentSkinName != nomePrima;
+        if (cambiata && FrameHooks().SalvaImpostazioni)
             FrameHooks().SalvaImpostazioni();
         CheckSkinMenuItem();
     } catch (...) {
