@@ -319,7 +319,6 @@ void SetSkinGlb(int Index)
 {
     try {
         const int indicePrima = PrgConf.Impostazioni.Utente.CurrentSkin;
-        const QString nomePrima = PrgConf.Impostazioni.Utente.CurrentSkinName;
         PrgConf.Impostazioni.Utente.CurrentSkin = Index;
         QWidget* main = MainFormBars().Form;
         BloccoAggiornamento blocco(main);
@@ -336,10 +335,9 @@ void SetSkinGlb(int Index)
                 for (QMdiSubWindow* sub : area->subWindowList())
                     SetSkinForm(sub->widget(), false);
         }
-        // The start applies the stored skin again: nothing new to store then.
-        const bool cambiata = PrgConf.Impostazioni.Utente.CurrentSkin != indicePrima
-                              || PrgConf.Impostazioni.Utente.CurrentSkinName != nomePrima;
-        if (cambiata && FrameHooks().SalvaImpostazioni)
+        // Only the index is stored, and the start applies the stored one again:
+        // nothing new to store then.
+        if (Index != indicePrima && FrameHooks().SalvaImpostazioni)
             FrameHooks().SalvaImpostazioni();
         CheckSkinMenuItem();
     } catch (...) {
