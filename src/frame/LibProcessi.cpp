@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
+#include <dirent.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -328,8 +330,65 @@ bool RunShellExecuteWait(QWidget*, const QString& File, const QString& Parametri
     return false;
 }
 
+namespace {
+
+// The name RunningProcesses gives a process (its executable's file name, else the
+// command line's, else the kernel's), read with as few system calls as it takes:
+// the start asks this of every process on the machine.
+QString nomeProcesso(const char* cartella)
+{
+    char destinazione[4096];
+    const QByteArray exe = QByteArray(cartella) + "/exe";
+    const ssize_t n = ::readlink(exe.constData(), destinazione, sizeof destinazione - 1);
+    if (n > 0) {
+        QString percorso = QString::fromLocal8Bit(destinazione, qsizetype(n));
+        if (percorso.endsWith(QLatin1String(" (deleted)")))
+            percorso.chop(10);
+        return nomeFile(percorso);
+    }
+    QFile riga(QString::fromLatin1(cartella) + QStringLiteral("/cmdline"));
+    if (riga.open(QIODevice::ReadOnly)) {
+        const QByteArray tutto = riga.readAll();
+        const qsizetype fine = tutto.indexOf('\0');
+        const QString argv0 = QString::fromLocal8Bit(fine < 0 ? tutto : tutto.left(fine));
+        if (!argv0.isEmpty())
+            return nomeFile(argv0);
+    }
+    QFile comm(QString::fromLatin1(cartella) + QStringLiteral("/comm"));
+    if (!comm.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+
+bool attivoPerNome(const QString& NomeExe)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool trovato = false;
+    while (dirent* voce = ::readdir(proc)) {
+        char* fine = nullptr;
+        const long long pid = std::strtoll(voce->d_name, &fine, 10);
+        if (fine == voce->d_name || *fine != '\0')
+            continue;
+        const QByteArray cartella = QByteArray("/proc/") + voce->d_name;
+        // a zombie has a name but no longer runs
+        const QString nome = nomeProcesso(cartella.constData());
+        if (!nome.isEmpty() && stessoExe(nome, NomeExe) && ProcessRunning(qint64(pid))) {
+            trovato = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return trovato;
+}
+
+} // namespace
+
 bool ProcessoAttivo(const QString& NomeExe)
 {
+    if (!conPercorso(NomeExe))
+        return attivoPerNome(NomeExe);
     for (const ProcessInfo& p : RunningProcesses())
         if (corrisponde(p, NomeExe))
             return true;

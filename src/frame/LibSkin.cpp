@@ -318,6 +318,7 @@ void CheckSkinMenuItem()
 void SetSkinGlb(int Index)
 {
     try {
+        const int indicePrima = PrgConf.Impostazioni.Utente.CurrentSkin;
         PrgConf.Impostazioni.Utente.CurrentSkin = Index;
         QWidget* main = MainFormBars().Form;
         BloccoAggiornamento blocco(main);
@@ -334,7 +335,9 @@ void SetSkinGlb(int Index)
                 for (QMdiSubWindow* sub : area->subWindowList())
                     SetSkinForm(sub->widget(), false);
         }
-        if (FrameHooks().SalvaImpostazioni)
+        // Only the index is stored, and the start applies the stored one again:
+        // nothing new to store then.
+        if (Index != indicePrima && FrameHooks().SalvaImpostazioni)
             FrameHooks().SalvaImpostazioni();
         CheckSkinMenuItem();
     } catch (...) {

@@ -13,6 +13,33 @@ bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+// Two names are one exactly when sameName says so: both fold each code point alone.
+QString foldedName(const QString& name)
+{
+    bool already = true;
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80 || (c.unicode() >= 'A' && c.unicode() <= 'Z')) {
+            already = false;
+            break;
+        }
+    if (already)
+        return name;
+    QString out;
+    out.reserve(name.size());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1)));
+            out += QString::fromUcs4(&folded, 1);
+            ++i;
+        } else {
+            out += c.toCaseFolded();
+        }
+    }
+    return out;
+}
 } // namespace
 
 IniFile::IniFile(const QString& fileName)
@@ -24,6 +51,7 @@ bool IniFile::load(const QString& fileName)
 {
     m_fileName = fileName;
     m_sections.clear();
+    m_index.clear();
     QFile f(fileName);
     if (!f.exists())
         return true;
@@ -47,6 +75,7 @@ void IniFile::loadFromBytes(const QByteArray& bytes)
 void IniFile::loadFromText(const QString& text)
 {
     m_sections.clear();
+    m_index.clear();
     Section* current = nullptr;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& raw : lines) {
@@ -56,10 +85,8 @@ void IniFile::loadFromText(const QString& text)
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = findSection(name);
-            if (!current) {
-                m_sections.push_back(Section{name, {}});
-                current = &m_sections.back();
-            }
+            if (!current)
+                current = &appendSection(name);
             continue;
         }
         if (!current)
@@ -118,26 +145,35 @@ bool IniFile::saveAs(const QString& fileName)
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
 {
-    for (const Section& s : m_sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto i = m_index.constFind(foldedName(name));
+    return i == m_index.cend() ? nullptr : &m_sections[size_t(*i)];
 }
 
 IniFile::Section* IniFile::findSection(const QString& name)
 {
-    for (Section& s : m_sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto i = m_index.constFind(foldedName(name));
+    return i == m_index.cend() ? nullptr : &m_sections[size_t(*i)];
+}
+
+IniFile::Section& IniFile::appendSection(const QString& name)
+{
+    m_index.insert(foldedName(name), int(m_sections.size()));
+    m_sections.push_back(Section{name, {}});
+    return m_sections.back();
+}
+
+void IniFile::rebuildIndex()
+{
+    m_index.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        m_index.insert(foldedName(m_sections[i].name), int(i));
 }
 
 IniFile::Section& IniFile::sectionForWrite(const QString& name)
 {
     if (Section* s = findSection(name))
         return *s;
-    m_sections.push_back(Section{name, {}});
-    return m_sections.back();
+    return appendSection(name);
 }
 
 const IniFile::Entry* IniFile::findEntry(const Section& s, const QString& key)
@@ -254,6 +290,7 @@ void IniFile::eraseSection(const QString& section)
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
         if (sameName(it->name, section)) {
             m_sections.erase(it);
+            rebuildIndex();
             return;
         }
     }
@@ -280,4 +317,5 @@ void IniFile::addSection(const QString& section)
 void IniFile::clear()
 {
     m_sections.clear();
+    m_index.clear();
 }

@@ -5,6 +5,7 @@
 // text is Windows-1252 unless the file starts with a UTF-8 byte-order mark.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -67,9 +68,14 @@ private:
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& sectionForWrite(const QString& name);
+    Section& appendSection(const QString& name);
+    void rebuildIndex();
     static const Entry* findEntry(const Section& s, const QString& key);
 
     QString m_fileName;
     Encoding m_encoding = Encoding::Cp1252;
     std::vector<Section> m_sections;
+    // Definition files hold hundreds of sections, each read many times: a name's
+    // position by its case-folded spelling spares a scan of them all per look-up.
+    QHash<QString, int> m_index;
 };

@@ -315,6 +315,13 @@ TEST_F(RibbonSkin, ChoosingASkinChecksItsItemAndSavesIt)
     EXPECT_EQ(skinSalvata, 20);
     for (QAction* a : tema->popup()->actions())
         EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+
+    // The same skin again (as the start applies the stored one) has nothing new to store.
+    EXPECT_EQ(salvataggi, 3);
+    SetSkinGlb(20);
+    EXPECT_EQ(salvataggi, 3);
+    SetSkinGlb(16);
+    EXPECT_EQ(salvataggi, 4);
 }
 
 TEST_F(RibbonSkin, StoredIndexWithoutASkinLeavesThePlainLook)

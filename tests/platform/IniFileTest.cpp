@@ -104,3 +104,30 @@ TEST(IniFile, AFileWithAnUndefinedCp1252ByteSavesAsItWasRead)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), bytes);
 }
+
+// Sections are found by name however they were spelt, after every kind of change.
+TEST(IniFile, SectionsFoundAfterLoadWriteEraseAndCopy)
+{
+    IniFile ini;
+    ini.loadFromText(QStringLiteral("[Uno]\nk=1\n[DUE]\nk=2\n[uno]\nj=3\n[Ärger]\nk=4\n[\U00010400x]\nk=5\n"));
+    EXPECT_EQ(ini.sections(), (QStringList{"Uno", "DUE", "Ärger", QStringLiteral("\U00010400x")}));
+    EXPECT_EQ(ini.readString("UNO", "j"), "3"); // a repeated header adds to the first
+    EXPECT_EQ(ini.readString("ärger", "K"), "4");
+    EXPECT_EQ(ini.readString(QStringLiteral("\U00010428X"), "k"), "5");
+
+    ini.eraseSection("uno");
+    EXPECT_FALSE(ini.sectionExists("Uno"));
+    EXPECT_EQ(ini.readString("due", "k"), "2");
+    EXPECT_EQ(ini.readString("ÄRGER", "k"), "4");
+    ini.writeString("Tre", "k", "6");
+    ini.writeString("TRE", "j", "7");
+    EXPECT_EQ(ini.sections(), (QStringList{"DUE", "Ärger", QStringLiteral("\U00010400x"), "Tre"}));
+
+    IniFile copia = ini;
+    ini.clear();
+    EXPECT_FALSE(ini.sectionExists("due"));
+    EXPECT_EQ(copia.readString("tre", "J"), "7");
+    EXPECT_EQ(copia.readString("due", "k"), "2");
+    ini.writeString("due", "k", "8");
+    EXPECT_EQ(ini.sections(), QStringList{"due"});
+}
