@@ -340,3 +340,78 @@ void TValoriRiga::resize(int n)
     v.resize(n);
     *this = TValoriRiga(v, rowId());
 }
+
+bool TValoriRiga::sostituisciSulPosto(int i, const QVariant& v)
+{
+    if (!m_blocco || i < 0 || i >= testa(m_blocco).campi)
+        return false;
+    char* p = m_blocco + posizione(m_blocco, i);
+    if (quint8(*p) == kScatola)
+        return false;
+    thread_local std::vector<char> dati;
+    dati.clear();
+    bool scatole = false;
+    codifica(dati, v, scatole);
+    if (scatole) {
+        delete leggi<QVariant*>(dati.data() + 1);
+        return false;
+    }
+    if (dati.size() != size_t(posizione(m_blocco, i + 1) - posizione(m_blocco, i)))
+        return false;
+    std::memcpy(p, dati.data(), dati.size());
+    return true;
+}
+
+void TValoriRiga::aggiungi(const QVariant& v)
+{
+    if (!m_blocco) {
+        *this = TValoriRiga(&v, 1);
+        return;
+    }
+    const TTesta t = testa(m_blocco);
+    const quint32 inizioCampi = posizione(m_blocco, 0);
+    const quint32 inizioRowId = posizione(m_blocco, t.campi);
+    thread_local std::vector<char> nuovo;
+    nuovo.clear();
+    bool scatola = false;
+    codifica(nuovo, v, scatola);
+    const size_t campi = inizioRowId - inizioCampi;
+    const size_t rowId = t.totale - inizioRowId;
+    const size_t dati = campi + nuovo.size() + rowId;
+    const size_t posti = size_t(t.campi) + 2;
+    size_t larghezza = 1;
+    while (larghezza < 4 && size_t(kTesta) + posti * larghezza + dati > (size_t(1) << (8 * larghezza)) - 1)
+        larghezza *= 2;
+    const size_t inizio = size_t(kTesta) + posti * larghezza;
+    const size_t totale = inizio + dati;
+    char* b = static_cast<char*>(std::malloc(totale));
+    if (!b) {
+        if (scatola)
+            delete leggi<QVariant*>(nuovo.data() + 1);
+        throw std::bad_alloc();
+    }
+    const TTesta nt{quint32(totale), quint16(t.campi + 1), quint8(larghezza), quint8(t.scatole || scatola ? 1 : 0)};
+    std::memcpy(b, &nt, sizeof(nt));
+    auto scrivi = [&](int i, size_t pos) {
+        char* p = b + kTesta + size_t(i) * larghezza;
+        if (larghezza == 1) {
+            *p = char(quint8(pos));
+        } else if (larghezza == 2) {
+            const quint16 corta = quint16(pos);
+            std::memcpy(p, &corta, 2);
+        } else {
+            const quint32 lunga = quint32(pos);
+            std::memcpy(p, &lunga, 4);
+        }
+    };
+    for (int i = 0; i < t.campi; ++i)
+        scrivi(i, inizio + (posizione(m_blocco, i) - inizioCampi));
+    scrivi(t.campi, inizio + campi);
+    scrivi(t.campi + 1, inizio + campi + nuovo.size());
+    std::memcpy(b + inizio, m_blocco + inizioCampi, campi);
+    std::memcpy(b + inizio + campi, nuovo.data(), nuovo.size());
+    std::memcpy(b + inizio + campi + nuovo.size(), m_blocco + inizioRowId, rowId);
+    // the boxed values have moved with their pointers: the old block goes without them
+    std::free(m_blocco);
+    m_blocco = b;
+}
