@@ -540,7 +540,10 @@ void TBatchForm::BtnElaboraClick()
     try {
         const int selezione = m_tv->FieldByName(kCampoSelezione).Index();
         const TFieldType tipoChiave = m_tv->Fields(0).DataType();
-        for (int r = 0; r < m_proxy->rowCount(); ++r) {
+        // the rows stay the same during a run: the count is read again only after the
+        // window has handled its events
+        int righeGriglia = m_proxy->rowCount();
+        for (int r = 0; r < righeGriglia; ++r) {
             if (m_interrompi) {
                 interrotto = true;
                 break;
@@ -571,6 +574,7 @@ void TBatchForm::BtnElaboraClick()
                 StatusTesto->setText(QStringLiteral("Codice: ") + key);
                 ProgressBar->setValue(r + 1);
                 Ui().processEvents();
+                righeGriglia = m_proxy->rowCount();
                 mostrato.start();
             }
 
