@@ -880,6 +880,43 @@ void TDataSet::Delete()
     dopoSpostamento();
 }
 
+bool TDataSet::PrendiRighe(TDataSet& da, std::vector<TRiga>& righe, std::shared_ptr<TArchivioRighe>& archivio)
+{
+    if (da.m_state != dsBrowse || da.m_vista.size() != da.m_righe.size())
+        return false;
+    righe = std::move(da.m_righe);
+    archivio = std::move(da.m_archivio);
+    da.m_righe.clear();
+    da.m_vista.clear();
+    da.m_cursore = -1;
+    da.Close();
+    return true;
+}
+
+void TDataSet::ScriviColonna(int campo, const QVariant& valore)
+{
+    verificaAttivo();
+    verificaNavigazione();
+    if (!CanModify())
+        Errore(QStringLiteral("Il data set è di sola lettura: impossibile modificare i dati"));
+    const TField& f = Fields(campo);
+    if (f.ReadOnly())
+        throw EDatabaseError(QStringLiteral("Il campo %1 è di sola lettura").arg(f.FieldName()), TTipoErroreDB::Uso);
+    const QVariant v = ConvertiValoreCampo(valore, m_defs[campo]);
+    for (int i : m_vista) {
+        TValoriRiga& valori = m_righe[size_t(i)].valori;
+        if (!valori.sostituisciSulPosto(campo, v)) {
+            QVector<QVariant> tutti = valori.valori();
+            tutti[campo] = v;
+            valori = TValoriRiga(tutti, valori.rowId());
+        }
+    }
+    // with a filter, rows may leave the view
+    if (m_filtrato)
+        RicostruisciVista();
+    Notifica(TCambioDataSet::Tutto);
+}
+
 void TDataSet::DoInsertRow(TRigaModifica&, const QVector<bool>&)
 {
 }

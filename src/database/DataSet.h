@@ -301,6 +301,16 @@ protected:
     const TRiga* RigaCorrenteDati() const;
     void Notifica(TCambioDataSet cambio, int riga = -1);
     void RicostruisciVista(quint64 posizionaSu = 0);
+    // Moves the rows of a data set out of it, leaving it closed, when its view shows
+    // all of them in their order and no row is being edited; false otherwise (nothing
+    // taken). The rows may point into the store that comes with them.
+    static bool PrendiRighe(TDataSet& da, std::vector<TRiga>& righe, std::shared_ptr<TArchivioRighe>& archivio);
+    // The store the rows now kept point into (it goes after them).
+    void TieniArchivio(std::shared_ptr<TArchivioRighe> archivio) { m_archivio = std::move(archivio); }
+    // A field of every visible row takes one value, as an Edit / Post on each row would
+    // for rows kept in memory (no row is written anywhere else), the cursor staying put;
+    // the views hear of it once.
+    void ScriviColonna(int campo, const QVariant& valore);
     [[noreturn]] void Errore(const QString& testo) const;
 
 private:

@@ -801,3 +801,50 @@ void TValoriRiga::resize(int n)
     v.resize(n);
     *this = TValoriRiga(v, rowId());
 }
+
+bool TValoriRiga::sostituisciSulPosto(int i, const QVariant& v)
+{
+    if (!m_blocco || i < 0 || i >= size())
+        return false;
+    char* p = const_cast<char*>(campo(m_blocco, testa(m_blocco), i));
+    if (quint8(*p) == kScatola)
+        return false;
+    const size_t vecchi = size_t(salta(p) - p);
+    thread_local TCostruttoreRiga c;
+    c.Inizia(1);
+    c.Variante(v);
+    if (c.m_scatole) {
+        c.Fine(); // the boxed value goes with the block
+        return false;
+    }
+    if (c.m_lunghezza != vecchi)
+        return false;
+    std::memcpy(p, c.m_dati, vecchi);
+    return true;
+}
+
+void TValoriRiga::aggiungi(const QVariant& v)
+{
+    if (!m_blocco) {
+        *this = TValoriRiga(&v, 1);
+        return;
+    }
+    const TTesta t = testa(m_blocco);
+    thread_local TCostruttoreRiga c;
+    c.Inizia(t.campi + 1, true);
+    // the row id and the fields go over as bytes; a boxed value is copied, since the
+    // old block still owns it
+    const char* p = t.rowId;
+    for (int i = 0; i <= t.campi; ++i) {
+        const char* q = salta(p);
+        if (quint8(*p) == kScatola) {
+            c.Variante(*leggi<QVariant*>(p + 1));
+        } else {
+            c.cella();
+            std::memcpy(c.spazio(size_t(q - p)), p, size_t(q - p));
+        }
+        p = q;
+    }
+    c.Variante(v);
+    *this = c.Fine();
+}

@@ -42,6 +42,13 @@ public:
     QVector<QVariant> valori() const;
     // Fields added at the end come empty; fields beyond n go.
     void resize(int n);
+    // Value i replaced within the block when its bytes take the room of the old ones (a
+    // flag for a flag, a number for a number of its size); false, and nothing changed,
+    // when the row must be built again.
+    bool sostituisciSulPosto(int i, const QVariant& v);
+    // One more field after the last, its value v; the others and the row id are moved
+    // as bytes, without being read.
+    void aggiungi(const QVariant& v);
 
 private:
     friend class TCostruttoreRiga;
@@ -81,6 +88,7 @@ public:
 
 private:
     friend class TArchivioRighe;
+    friend class TValoriRiga;
     void cella();
     char* spazio(size_t n);
     void byte(quint8 b) { *spazio(1) = char(b); }

@@ -72,3 +72,68 @@ void TVirtualTable::Assign(const TDataSet& sorgente, bool conDati)
     for (int i = 0; i < FieldCount(); ++i)
         Fields(i).SetReadOnly(false);
 }
+
+void TVirtualTable::PrendiDati(TDataSet& sorgente)
+{
+    TFieldDefs defs = sorgente.FieldDefs();
+    std::vector<TRiga> righe;
+    std::shared_ptr<TArchivioRighe> archivio;
+    if (!PrendiRighe(sorgente, righe, archivio)) {
+        Assign(sorgente, true);
+        sorgente.Close();
+        return;
+    }
+    Close();
+    for (TFieldDef& d : defs)
+        d.Required = false;
+    m_definizioni = defs;
+    Righe() = std::move(righe);
+    TieniArchivio(std::move(archivio));
+    Open();
+    for (int i = 0; i < FieldCount(); ++i)
+        Fields(i).SetReadOnly(false);
+}
+
+void TVirtualTable::AggiungiCampo(const QString& nome, TFieldType tipo, const QVariant& valore, int size, int precision)
+{
+    AddField(nome, tipo, size, precision);
+    const TFieldDef& d = m_definizioni.back();
+    QVariant v;
+    try {
+        v = ConvertiValoreCampo(valore, d);
+    } catch (...) {
+        m_definizioni.removeLast();
+        throw;
+    }
+    const int prima = int(m_definizioni.size()) - 1;
+    for (TRiga& r : Righe()) {
+        if (r.valori.size() != prima)
+            r.valori.resize(prima);
+        r.valori.aggiungi(v);
+    }
+}
+
+void TVirtualTable::AssegnaColonna(const QString& campo, const QVariant& valore)
+{
+    TField& f = FieldByName(campo);
+    if (!BeforePost && !AfterPost) {
+        ScriviColonna(f.Index(), valore);
+        return;
+    }
+    // the hooks see each row as it is posted
+    const TBookmark b = IsEmpty() ? 0 : GetBookmark();
+    DisableControls();
+    try {
+        for (First(); !Eof(); Next()) {
+            Edit();
+            f.SetValue(valore);
+            Post();
+        }
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    if (b && BookmarkValid(b))
+        GotoBookmark(b);
+    EnableControls();
+}

@@ -26,6 +26,14 @@ public:
     // Takes over the fields of another data set and, with conDati, its rows (the
     // visible ones, in their order). Every field is writable afterwards.
     void Assign(const TDataSet& sorgente, bool conDati = true);
+    // As Assign with the rows, for a source that is closed right after: its rows are
+    // moved here rather than copied where they can be. The source is left closed.
+    void PrendiDati(TDataSet& sorgente);
+    // AddField with every row kept taking the value given.
+    void AggiungiCampo(const QString& nome, TFieldType tipo, const QVariant& valore, int size = 0, int precision = 0);
+    // The field of every visible row takes the value, as an Edit / Post on each row
+    // would, the cursor staying put; views are told once.
+    void AssegnaColonna(const QString& campo, const QVariant& valore);
 
     // Reports loading progress every 50 rows when set (the new-record handler calls it).
     TProgressCallBack ProgressCallBack;

@@ -14,6 +14,7 @@
 #include "platform/EventGuard.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@ namespace {
 
 const QString kCampoSelezione = QStringLiteral("camposelezione");
 constexpr int MAX_COLONNE = 8;
+constexpr qint64 kAggiornaOgniMs = 40;
 
 QPushButton* bottone(QWidget* padre, const QString& testo, const QString& nome)
 {
@@ -267,9 +269,9 @@ void TBatchForm::AvvioForm()
     if (m_avviato)
         return;
     m_avviato = true;
-    AssegnaMinMax();
+    // the unattended export has every row ticked from the start
+    AssegnaMinMax(PrgConf.CommandLine.ExpoZR);
     if (PrgConf.CommandLine.ExpoZR) {
-        SelDeselTutti(true);
         for (QGroupBox* g : {BarSelezione, BarImpLimiti, BarEsporta, BarComando, BarOpzioni})
             g->setEnabled(false);
         BtnElaboraClick();
@@ -319,7 +321,7 @@ QString TBatchForm::IstruzioneRange(bool conInizio, bool conFine, QVariantList& 
     return sql;
 }
 
-void TBatchForm::AssegnaMinMax()
+void TBatchForm::AssegnaMinMax(bool selezionaTutti)
 {
     const QString tabella = TabellaLetta();
     (void)SQLSelect({m_nomeCampo});
@@ -339,7 +341,7 @@ void TBatchForm::AssegnaMinMax()
     ChiudiDataSet(q);
     EditStart->setText(minimo);
     EditEnd->setText(massimo);
-    CreateBatchQuery(false);
+    CreateBatchQuery(selezionaTutti);
     m_editStartModified = false;
     m_editEndModified = false;
 }
@@ -353,23 +355,19 @@ void TBatchForm::CreateBatchQuery(bool selezionaTutti)
         q = EseguiQuery(TIstruzioneSQL(sql, parametri));
         if (!q)
             return;
-        TVirtualTable* nuova = CreaTabellaVirtuale(q, false);
-        ChiudiDataSet(q);
-        if (!nuova)
+        TVirtualTable* nuova = CreaTabellaVirtuale();
+        if (!nuova) {
+            ChiudiDataSet(q);
             return;
+        }
+        // the query's rows become the table's, with the ticks filled once
+        nuova->PrendiDati(*q);
+        ChiudiDataSet(q);
         nuova->Close();
-        nuova->AddField(kCampoSelezione, ftBoolean);
+        nuova->AggiungiCampo(kCampoSelezione, ftBoolean, selezionaTutti);
         nuova->Open();
         for (int i = 0; i < nuova->FieldCount(); ++i)
             nuova->Fields(i).SetReadOnly(false);
-        nuova->DisableControls();
-        for (nuova->First(); !nuova->Eof(); nuova->Next()) {
-            nuova->Edit();
-            nuova->FieldByName(kCampoSelezione).SetAsBoolean(false);
-            nuova->Post();
-        }
-        nuova->First();
-        nuova->EnableControls();
 
         if (m_modello)
             m_modello->SetDataSet(nullptr);
@@ -389,8 +387,6 @@ void TBatchForm::CreateBatchQuery(bool selezionaTutti)
         CreaColonne();
         if (m_proxy->rowCount() > 0)
             Grid->setCurrentIndex(m_proxy->index(0, 0));
-        if (selezionaTutti)
-            SelDeselTutti(true);
     } catch (...) {
         if (q)
             ChiudiDataSet(q);
@@ -486,21 +482,11 @@ void TBatchForm::SelDeselTutti(bool seleziona)
     if (!m_tv || !m_tv->Active())
         return;
     try {
-        const TBookmark b = m_tv->IsEmpty() ? 0 : m_tv->GetBookmark();
-        m_tv->DisableControls();
-        try {
-            for (m_tv->First(); !m_tv->Eof(); m_tv->Next()) {
-                m_tv->Edit();
-                m_tv->FieldByName(kCampoSelezione).SetAsBoolean(seleziona);
-                m_tv->Post();
-            }
-        } catch (...) {
-            m_tv->EnableControls();
-            throw;
-        }
-        if (b && m_tv->BookmarkValid(b))
-            m_tv->GotoBookmark(b);
-        m_tv->EnableControls();
+        // the grid is read again once: its current row is put back
+        const QModelIndex corrente = Grid->currentIndex();
+        m_tv->AssegnaColonna(kCampoSelezione, seleziona);
+        if (corrente.isValid() && corrente.row() < m_proxy->rowCount())
+            Grid->setCurrentIndex(m_proxy->index(corrente.row(), corrente.column()));
     } catch (...) {
         LogEccezione(QStringLiteral("SelDeselTutti"));
     }
@@ -549,18 +535,26 @@ void TBatchForm::BtnElaboraClick()
     int raggiunti = 0;
     bool interrotto = false;
     QStringList nonElaborati; // keys whose lock was not granted
+    QElapsedTimer mostrato;
+    int ultima = -1; // the grid row of the last key taken
     try {
-        for (int r = 0; r < m_proxy->rowCount(); ++r) {
+        const int selezione = m_tv->FieldByName(kCampoSelezione).Index();
+        const TFieldType tipoChiave = m_tv->Fields(0).DataType();
+        // the rows stay the same during a run: the count is read again only after the
+        // window has handled its events
+        int righeGriglia = m_proxy->rowCount();
+        for (int r = 0; r < righeGriglia; ++r) {
             if (m_interrompi) {
                 interrotto = true;
                 break;
             }
-            if (!RigaSelezionata(r))
-                continue;
-            Grid->setCurrentIndex(m_proxy->index(r, Grid->currentIndex().column() < 0 ? 0 : Grid->currentIndex().column()));
+            // the row of the data set under the grid row: its tick and its key
             const int rigaDati = m_proxy->mapToSource(m_proxy->index(r, 0)).row();
+            if (!m_tv->ValoreInRiga(rigaDati, selezione).toBool())
+                continue;
+            ultima = r;
             m_tv->SetRecNo(rigaDati + 1);
-            const QString key = ChiaveRiga(r);
+            const QString key = TestoValoreCampo(m_tv->ValoreInRiga(rigaDati, 0), tipoChiave);
             PrgConf.CurrDich.CodFiscEsteso = key;
             PrgConf.CurrDich.CodFiscReale = m_key1IsCodFisc ? GetCodFiscReale(key) : key;
             if (m_nomeTabella.isEmpty()) {
@@ -572,9 +566,17 @@ void TBatchForm::BtnElaboraClick()
                 PrgConf.CurrDich.Cognome = cognome ? cognome->AsString() : QString();
                 PrgConf.CurrDich.Nome = nome ? nome->AsString() : QString();
             }
-            StatusTesto->setText(QStringLiteral("Codice: ") + key);
-            ProgressBar->setValue(r + 1);
-            Ui().processEvents();
+            // the window follows the run a few times a second: laying it out for each
+            // of many quick keys would cost more than the keys themselves
+            if (!mostrato.isValid() || mostrato.hasExpired(kAggiornaOgniMs)) {
+                Grid->setCurrentIndex(
+                    m_proxy->index(r, Grid->currentIndex().column() < 0 ? 0 : Grid->currentIndex().column()));
+                StatusTesto->setText(QStringLiteral("Codice: ") + key);
+                ProgressBar->setValue(r + 1);
+                Ui().processEvents();
+                righeGriglia = m_proxy->rowCount();
+                mostrato.start();
+            }
 
             int esito = 0;
             if (m_enableLock) {
@@ -597,6 +599,8 @@ void TBatchForm::BtnElaboraClick()
         interrotto = true;
         LogEccezione(QStringLiteral("BtnElaboraClick"));
     }
+    if (ultima >= 0 && ultima < m_proxy->rowCount())
+        Grid->setCurrentIndex(m_proxy->index(ultima, Grid->currentIndex().column() < 0 ? 0 : Grid->currentIndex().column()));
     PrgConf.CurrDich = salvato;
     ProgressBar->hide();
     StatusTesto->clear();

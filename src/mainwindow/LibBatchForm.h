@@ -59,7 +59,7 @@ public:
     // The deferred start: the range from the table's lowest to highest key; an
     // unattended export ticks every row, runs and closes.
     void AvvioForm();
-    void AssegnaMinMax();
+    void AssegnaMinMax(bool selezionaTutti = false);
     void CreateBatchQuery(bool selezionaTutti);
     void SelDeselTutti(bool seleziona);
     void BtnElaboraClick();

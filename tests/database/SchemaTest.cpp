@@ -345,6 +345,57 @@ TEST_P(Schema, TabelleInMemoria)
     EXPECT_TRUE(db->ListaElementi().empty());
 }
 
+TEST_P(Schema, TabellaInMemoriaPrendeLeRigheDiUnaQuery)
+{
+    ASSERT_TRUE(CreaTabella(QStringLiteral("src"), ListaAnagrafica()));
+    inserisci(QStringLiteral("src"), QStringLiteral("C"), 3, 1.25);
+    inserisci(QStringLiteral("src"), QStringLiteral("A"), 1, 3.5);
+    inserisci(QStringLiteral("src"), QStringLiteral("B"), 2, QVariant());
+    struct Caso {
+        const char* filtro; // client-side, on the query
+        QStringList attesi;
+    };
+    for (const Caso& c : {Caso{"", {"A", "B", "C"}}, Caso{"key1 <> 'B'", {"A", "C"}}}) {
+        TUniQuery* q = db->EseguiQuery(QStringLiteral("select key1, key2, importo, nascita from src order by key1"), false,
+                                       QString(), true);
+        ASSERT_NE(q, nullptr);
+        q->SetFilter(QString::fromLatin1(c.filtro));
+        q->SetFiltered(true);
+        const TFieldDefs campi = q->FieldDefs();
+        TVirtualTable* vt = CreaTabellaVirtuale();
+        ASSERT_NE(vt, nullptr);
+        vt->PrendiDati(*q);
+        EXPECT_FALSE(q->Active()) << c.filtro;
+        db->ChiudiDataSet(q);
+        ASSERT_EQ(vt->FieldCount(), campi.size()) << c.filtro;
+        for (int i = 0; i < vt->FieldCount(); ++i) {
+            EXPECT_EQ(vt->Fields(i).FieldName(), campi[i].Name) << c.filtro;
+            EXPECT_EQ(vt->Fields(i).DataType(), campi[i].DataType) << c.filtro;
+            EXPECT_FALSE(vt->Fields(i).ReadOnly()) << c.filtro;
+        }
+        QStringList chiavi;
+        for (vt->First(); !vt->Eof(); vt->Next())
+            chiavi << vt->FieldByName(QStringLiteral("key1")).AsString();
+        EXPECT_EQ(chiavi, c.attesi) << c.filtro;
+        ASSERT_TRUE(vt->Locate(QStringLiteral("key1"), QStringLiteral("A")));
+        EXPECT_EQ(vt->FieldByName(QStringLiteral("importo")).AsFloat(), 3.5) << c.filtro;
+        EXPECT_EQ(vt->FieldByName(QStringLiteral("key2")).AsInteger(), 1) << c.filtro;
+        EXPECT_TRUE(vt->FieldByName(QStringLiteral("nascita")).IsNull()) << c.filtro;
+        // the rows are the table's own: a change stays in memory
+        vt->Edit();
+        vt->FieldByName(QStringLiteral("importo")).SetAsFloat(9);
+        vt->Post();
+        vt->Append();
+        vt->FieldByName(QStringLiteral("key1")).SetAsString(QStringLiteral("D"));
+        vt->Post();
+        EXPECT_EQ(vt->RecordCount(), c.attesi.size() + 1) << c.filtro;
+        EXPECT_EQ(valore(QStringLiteral("select importo from src where key1 = 'A'")).toDouble(), 3.5) << c.filtro;
+        EXPECT_EQ(righe(QStringLiteral("src")), 3) << c.filtro;
+        db->ChiudiDataSet(vt);
+    }
+    EXPECT_TRUE(db->ListaElementi().empty());
+}
+
 TEST_P(Schema, NonConnesso)
 {
     TUniDB scollegato;

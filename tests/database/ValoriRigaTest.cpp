@@ -287,3 +287,64 @@ TEST(ValoriRiga, LArchivioTieneLeRigheEUnaCopiaSopravvive)
     EXPECT_EQ(copia.value(0), QVariant(QStringLiteral("RIGA 1000")));
     EXPECT_EQ(copia.value(2), QVariant(QDateTime(QDate(2025, 1, 1), QTime(1, 0))));
 }
+
+TEST(ValoriRiga, SostituzioneSulPostoSoloQuandoIByteCiStanno)
+{
+    struct Sostituzione {
+        const char* nome;
+        int campo;
+        QVariant nuovo;
+        bool sulPosto;
+    };
+    const QVariant elenco(QVariantList{1});
+    const Sostituzione casi[] = {
+        {"flag per flag", 1, QVariant(true), true},
+        {"null per flag", 1, QVariant(), true},
+        {"int per int", 2, QVariant(-9), true},
+        {"longlong piccolo per int", 2, QVariant(qlonglong(5)), false},
+        {"longlong di otto byte per int", 2, QVariant(qlonglong(1) << 40), false},
+        {"testo piu' lungo", 0, QVariant(QStringLiteral("ROSSINI")), false},
+        {"testo della stessa lunghezza", 0, QVariant(QStringLiteral("BIANC")), true},
+        {"una variante a se' al posto di un flag", 1, elenco, false},
+        {"al posto di una variante a se'", 3, QVariant(false), false},
+        {"fuori dalla riga", 4, QVariant(false), false},
+    };
+    for (const Sostituzione& c : casi) {
+        const QVector<QVariant> prima{QStringLiteral("ROSSI"), false, 7, elenco};
+        TValoriRiga riga(prima, QVariant(qlonglong(99)));
+        EXPECT_EQ(riga.sostituisciSulPosto(c.campo, c.nuovo), c.sulPosto) << c.nome;
+        QVector<QVariant> attesi = prima;
+        if (c.sulPosto)
+            attesi[c.campo] = c.nuovo;
+        for (int i = 0; i < prima.size(); ++i)
+            verificaUguali(riga.value(i), attesi[i], c.nome);
+        EXPECT_EQ(riga.rowId(), QVariant(qlonglong(99))) << c.nome;
+        // a copy made afterwards owns its values as before
+        const TValoriRiga copia(riga);
+        verificaUguali(copia.value(3), elenco, c.nome);
+    }
+}
+
+TEST(ValoriRiga, UnCampoAggiuntoInFondoTieneGliAltriEIlRowId)
+{
+    const QVariant elenco(QVariantList{2, QStringLiteral("b")});
+    const QVariant aggiunti[] = {QVariant(true), QVariant(), QVariant(testoLungo(300, QLatin1Char('z'))), elenco};
+    for (const Caso& x : casi()) {
+        for (const QVariant& nuovo : aggiunti) {
+            const QVector<QVariant> prima{x.valore, QStringLiteral("ROSSI")};
+            auto riga = std::make_unique<TValoriRiga>(prima, QVariant(QStringLiteral("(0,7)")));
+            riga->aggiungi(nuovo);
+            TValoriRiga copia(*riga);
+            riga.reset(); // the copy owns its values
+            ASSERT_EQ(copia.size(), 3) << x.nome;
+            verificaUguali(copia.value(0), x.valore, x.nome);
+            verificaUguali(copia.value(1), prima[1], x.nome);
+            verificaUguali(copia.value(2), nuovo, x.nome);
+            verificaUguali(copia.rowId(), QVariant(QStringLiteral("(0,7)")), x.nome);
+        }
+    }
+    TValoriRiga vuota;
+    vuota.aggiungi(7);
+    EXPECT_EQ(vuota.valori(), QVector<QVariant>{QVariant(7)});
+    EXPECT_FALSE(vuota.rowId().isValid());
+}

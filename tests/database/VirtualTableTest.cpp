@@ -1,6 +1,7 @@
 // The in-memory table: cursor, filters, locate, editing; values as the program shows them.
 
 #include "database/DBError.h"
+#include "database/DataSetModel.h"
 #include "database/VirtualTable.h"
 
 #include <gtest/gtest.h>
@@ -268,4 +269,86 @@ TEST(VirtualTable, CancellareSottoUnFiltroLasciaLaVistaAllineata)
     }
     EXPECT_TRUE(t.IsEmpty());
     EXPECT_TRUE(t.Eof());
+}
+
+TEST(VirtualTable, CampoAggiuntoConUnValoreEColonnaAssegnataATutteLeRighe)
+{
+    struct Caso {
+        const char* nome;
+        bool conFiltro;  // importo >= 0: B1 not visible
+        bool conHook;    // BeforePost set: each row is posted
+    };
+    for (const Caso& c : {Caso{"semplice", false, false}, Caso{"filtro", true, false}, Caso{"hook", false, true},
+                          Caso{"filtro e hook", true, true}}) {
+        TVirtualTable t;
+        riempi(t);
+        t.Close();
+        t.AggiungiCampo(QStringLiteral("scelto"), ftBoolean, QStringLiteral("si"));
+        EXPECT_THROW(t.AggiungiCampo(QStringLiteral("numero"), ftInteger, QStringLiteral("dodici")), EDatabaseError)
+            << c.nome;
+        EXPECT_THROW(t.AggiungiCampo(QStringLiteral("scelto"), ftBoolean, false), EDatabaseError) << c.nome;
+        t.Open();
+        ASSERT_EQ(t.FieldCount(), 5) << c.nome << ": a field refused is not kept";
+        for (t.First(); !t.Eof(); t.Next())
+            EXPECT_TRUE(t.FieldByName(QStringLiteral("scelto")).AsBoolean()) << c.nome;
+        if (c.conFiltro) {
+            t.SetFilter(QStringLiteral("importo >= 0"));
+            t.SetFiltered(true);
+        }
+        int posti = 0;
+        if (c.conHook)
+            t.BeforePost = [&](TDataSet&) { ++posti; };
+        TDataSetModel modello(&t);
+        int letture = 0;
+        int righeCambiate = 0;
+        QObject::connect(&modello, &QAbstractItemModel::modelReset, [&] { ++letture; });
+        QObject::connect(&modello, &QAbstractItemModel::dataChanged, [&] { ++righeCambiate; });
+        ASSERT_TRUE(t.Locate(QStringLiteral("codice"), QStringLiteral("B2")));
+        t.AssegnaColonna(QStringLiteral("SCELTO"), false);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("codice")).AsString(), QStringLiteral("B2")) << c.nome;
+        EXPECT_EQ(letture, 1) << c.nome;
+        EXPECT_EQ(righeCambiate, 0) << c.nome;
+        EXPECT_EQ(posti, c.conHook ? t.RecordCount() : 0) << c.nome;
+        t.SetFiltered(false);
+        QStringList scelti;
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName(QStringLiteral("scelto")).AsBoolean())
+                scelti << t.FieldByName(QStringLiteral("codice")).AsString();
+        EXPECT_EQ(scelti, c.conFiltro ? QStringList{"B1"} : QStringList()) << c.nome << ": only the visible rows";
+        EXPECT_EQ(t.FieldByName(QStringLiteral("cognome")).AsString(), QStringLiteral("Verdi")) << c.nome;
+    }
+
+    // a row leaving the filter it no longer meets, as after a Post
+    TVirtualTable t;
+    riempi(t);
+    t.Close();
+    t.AggiungiCampo(QStringLiteral("scelto"), ftBoolean, false);
+    t.Open();
+    t.OnFilterRecord = [](TDataSet& ds) { return !ds.FieldByName(QStringLiteral("scelto")).AsBoolean(); };
+    t.SetFiltered(true);
+    t.AssegnaColonna(QStringLiteral("scelto"), true);
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_TRUE(t.Eof() && t.Bof());
+    t.SetFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 5);
+
+    // refused as the edit of a row would be, and nothing changed
+    t.FieldByName(QStringLiteral("scelto")).SetReadOnly(true);
+    EXPECT_THROW(t.AssegnaColonna(QStringLiteral("scelto"), false), EDatabaseError);
+    t.FieldByName(QStringLiteral("scelto")).SetReadOnly(false);
+    t.SetReadOnly(true);
+    EXPECT_THROW(t.AssegnaColonna(QStringLiteral("scelto"), false), EDatabaseError);
+    t.SetReadOnly(false);
+    EXPECT_THROW(t.AssegnaColonna(QStringLiteral("manca"), false), EDatabaseError);
+    EXPECT_THROW(t.AssegnaColonna(QStringLiteral("importo"), QStringLiteral("dodici")), EDatabaseError);
+    for (t.First(); !t.Eof(); t.Next())
+        EXPECT_TRUE(t.FieldByName(QStringLiteral("scelto")).AsBoolean());
+    // a row being edited is posted first
+    t.First();
+    t.Edit();
+    t.FieldByName(QStringLiteral("cognome")).SetAsString(QStringLiteral("Rossi Bis"));
+    t.AssegnaColonna(QStringLiteral("scelto"), false);
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("cognome")).AsString(), QStringLiteral("Rossi Bis"));
+    EXPECT_FALSE(t.FieldByName(QStringLiteral("scelto")).AsBoolean());
 }

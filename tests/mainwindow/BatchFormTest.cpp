@@ -169,6 +169,34 @@ TEST_P(BatchFormTest, RangeTicksAndARunKeyByKey)
     EXPECT_EQ(PrgConf.CurrDich.CodFiscReale, QStringLiteral("CORRENTE"));
 }
 
+TEST_P(BatchFormTest, SelectAllAndNoneKeepTheSortedGridOnItsRow)
+{
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        TBatchForm& f = Avvia(d);
+        f.Grid->sortByColumn(f.TV()->FieldByName("cognome").Index(), Qt::AscendingOrder);
+        const QStringList ordine = chiaviGriglia(f);
+        EXPECT_EQ(ordine.first(), QStringLiteral("BBBBBB00B00B000B_2")) << "BIANCHI first";
+        const int colonna = f.TV()->FieldByName("nome").Index();
+        f.Grid->setCurrentIndex(f.Proxy()->index(3, colonna));
+        f.SelezionaRiga(1, true); // a tick moves the rows' cursor to its row
+        const QString corrente = f.TV()->FieldByName("key1").AsString();
+        for (const auto& [bottone, attese] : {std::pair{f.ButtonSelTutti, 5}, std::pair{f.ButtonDeselTutti, 0},
+                                              std::pair{f.ButtonSelTutti, 5}}) {
+            bottone->click();
+            EXPECT_EQ(selezionate(f), attese) << bottone->text().toStdString();
+            EXPECT_EQ(chiaviGriglia(f), ordine) << bottone->text().toStdString();
+            EXPECT_EQ(f.Grid->currentIndex().row(), 3) << bottone->text().toStdString();
+            EXPECT_EQ(f.Grid->currentIndex().column(), colonna) << bottone->text().toStdString();
+            EXPECT_EQ(f.TV()->FieldByName("key1").AsString(), corrente) << bottone->text().toStdString();
+        }
+        // one box unticked afterwards still counts
+        f.SelezionaRiga(0, false);
+        EXPECT_EQ(selezionate(f), 4);
+        return int(QDialog::Rejected);
+    });
+    esegui([](const QString&, bool, bool) { return 0; });
+}
+
 TEST_P(BatchFormTest, NumericKeysCompareAsNumbers)
 {
     ui->dialogScripts.push_back([&](QDialog& d) {
