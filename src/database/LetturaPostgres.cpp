@@ -76,8 +76,9 @@ bool cifre(const char* p, int n, int& out)
     return true;
 }
 
-// "yyyy-mm-dd" exactly, as the server writes a date (ISO style).
-bool dataIso(const char* p, int n, QDate& out)
+} // namespace
+
+bool DataIsoDaTesto(const char* p, int n, QDate& out)
 {
     int a, m, g;
     if (n < 10 || p[4] != '-' || p[7] != '-' || !cifre(p, 4, a) || !cifre(p + 5, 2, m) || !cifre(p + 8, 2, g))
@@ -86,13 +87,16 @@ bool dataIso(const char* p, int n, QDate& out)
     return out.isValid();
 }
 
+namespace {
+
+
 // "yyyy-mm-dd hh:mm:ss[.ffffff]" without a zone: the fraction rounded to the
 // millisecond half up, into the next second if it must, as the Qt driver reads it.
 bool dataOraIso(const char* p, int n, QDateTime& out)
 {
     QDate d;
     int h, mi, s;
-    if (n < 19 || !dataIso(p, 10, d) || p[10] != ' ' || p[13] != ':' || p[16] != ':' || !cifre(p + 11, 2, h)
+    if (n < 19 || !DataIsoDaTesto(p, 10, d) || p[10] != ' ' || p[13] != ':' || p[16] != ':' || !cifre(p + 11, 2, h)
         || !cifre(p + 14, 2, mi) || !cifre(p + 17, 2, s) || h > 23 || mi > 59 || s > 59)
         return false;
     qint64 ms = ((h * 60 + mi) * 60 + s) * 1000LL;
@@ -281,7 +285,7 @@ void cella(Riga& riga, const PGresult* r, int i, TColonna& c, const TFieldDef& c
     }
     case TConversione::Data: {
         QDate d;
-        if (n == 10 && dataIso(p, n, d)) {
+        if (n == 10 && DataIsoDaTesto(p, n, d)) {
             riga.Data(d);
             return;
         }

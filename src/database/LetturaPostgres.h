@@ -7,6 +7,7 @@
 #include "database/FieldDef.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QSqlError>
 #include <QString>
@@ -15,6 +16,9 @@
 
 class TRaccoltaRighe;
 struct pg_conn;
+
+// "yyyy-mm-dd" exactly, as the engines write a date as text; false when it is not a valid date.
+bool DataIsoDaTesto(const char* p, int n, QDate& out);
 
 // A result column as the session describes it, from what the engine tells of it:
 // its type, length and precision (as the Qt driver reckons them from the type

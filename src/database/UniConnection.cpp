@@ -598,23 +598,6 @@ QVariant valoreSQLite(sqlite3_stmt* st, int i)
     }
 }
 
-// "yyyy-MM-dd" as dataIso reads it.
-QDate dataIsoUtf8(const unsigned char* s)
-{
-    if (s[4] != '-' || s[7] != '-')
-        return {};
-    int cifre[8];
-    const int posizioni[8] = {0, 1, 2, 3, 5, 6, 8, 9};
-    for (int i = 0; i < 8; ++i) {
-        const unsigned char c = s[posizioni[i]];
-        if (c < '0' || c > '9')
-            return {};
-        cifre[i] = c - '0';
-    }
-    return QDate(cifre[0] * 1000 + cifre[1] * 100 + cifre[2] * 10 + cifre[3], cifre[4] * 10 + cifre[5],
-                 cifre[6] * 10 + cifre[7]);
-}
-
 // One cell into the row, as ValoreDaMotore makes the driver's value for the field:
 // the usual pairs of kind and storage straight, any other through it.
 void cellaSQLite(TCostruttoreRiga& b, sqlite3_stmt* st, int i, const TFieldDef& campo)
@@ -670,8 +653,8 @@ void cellaSQLite(TCostruttoreRiga& b, sqlite3_stmt* st, int i, const TFieldDef& 
         break;
     case ftDate:
         if (tipo == SQLITE_TEXT && sqlite3_column_bytes(st, i) == 10) {
-            const QDate d = dataIsoUtf8(sqlite3_column_text(st, i));
-            if (d.isValid()) {
+            QDate d;
+            if (DataIsoDaTesto(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), 10, d)) {
                 b.Data(d);
                 return;
             }

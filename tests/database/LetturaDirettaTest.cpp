@@ -42,7 +42,7 @@ std::string descrivi(const QVariant& v)
         return "(invalid)";
     QString s = v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex()) : v.toString();
     if (v.typeId() == QMetaType::QDateTime)
-        s = v.toDateTime().toString(Qt::ISODateWithMs) + QStringLiteral(" spec ")
+        s = v.toDateTime().toString(Qt::ISODateWithMs) + QStringLiteral(" zona ")
             + QString::number(int(v.toDateTime().timeSpec()));
     return std::string(v.metaType().name()) + " " + s.toStdString()
         + (v.typeId() == QMetaType::QString && v.toString().isNull() ? " (null text)" : "");
