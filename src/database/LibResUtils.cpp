@@ -262,7 +262,7 @@ std::unique_ptr<TResInfo> CreaResInfo(const QString& NomeFileRes, int IdRes, con
         if (!IsNomeSQL(sezione) || sezione != sezione.toLower()) {
             QString nonValidi;
             for (const QChar c : sezione)
-                if (!(IsNomeSQL(QStringLiteral("a") + c) && c == c.toLower()))
+                if (!(IsNomeSQL(QStringLiteral("a_") + c) && c == c.toLower()))
                     nonValidi += c;
             GeneraEccezioneRighe({lineaResM, lineaInf, lineaSez,
                                   nonValidi.isEmpty() ? MessaggioNomeSQLNonValido(sezione, QStringLiteral("campo"))

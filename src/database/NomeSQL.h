@@ -11,8 +11,14 @@ inline constexpr int LUNGHEZZA_MASSIMA_NOME_SQL = 56;
 
 // Whether a name may be written into a statement as it stands: letters a-z A-Z,
 // digits and "_", not starting with a digit, 1 to LUNGHEZZA_MASSIMA_NOME_SQL
-// characters. With Temporanea the name may also begin with "#" or "##".
+// characters, and no word either engine reserves ("select", "user", ...). With
+// Temporanea the name may also begin with "#" or "##".
 bool IsNomeSQL(const QString& Nome, bool Temporanea = false);
+
+// A word that SQLite or PostgreSQL does not take as a table's or a column's name
+// (in any case); it would end the statement or, as "user" on PostgreSQL, read
+// something else in silence.
+bool IsParolaRiservataSQL(QStringView Nome);
 
 // The message of a refused name; Origine says where it was read ("file X", ...).
 QString MessaggioNomeSQLNonValido(const QString& Nome, const QString& Origine);

@@ -7,9 +7,11 @@
 #include "database/LibDBApi.h"
 #include "database/LibSchemaTabelle.h"
 #include "database/NomeSQL.h"
+#include "database/UniConnection.h"
 
 #include <QFile>
 #include <QSysInfo>
+#include <sqlite3.h>
 
 namespace {
 
@@ -66,6 +68,17 @@ TEST(NomeSQL, SoloNomiSempliciPassano)
         {QStringLiteral("#1x"), false, false},
         {QStringLiteral("x#"), false, false},
         {QStringLiteral("##x; drop table vittima"), false, false},
+        // the engines' reserved words, in any case; words that only begin like one pass
+        {QStringLiteral("select"), false, false},
+        {QStringLiteral("User"), false, false},
+        {QStringLiteral("CURRENT_USER"), false, false},
+        {QStringLiteral("#order"), false, false},
+        {QStringLiteral("##from"), false, false},
+        {QStringLiteral("null"), false, false},
+        {QStringLiteral("users"), true, true},
+        {QStringLiteral("selezione"), true, true},
+        {QStringLiteral("key"), true, true},
+        {QStringLiteral("anno"), true, true},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome.toStdString());
@@ -254,4 +267,57 @@ TEST_P(NomiSQLDb, SoloIlTestoCostanteERiscritto)
     // constant text written in the code keeps its texts between double quotes
     ASSERT_TRUE(EseguiSQL("update quadro set cognome = \"L'ALTRO\""));
     EXPECT_EQ(valore(TIstruzioneSQL(QStringLiteral("select cognome from quadro"))).toString(), QStringLiteral("L'ALTRO"));
+}
+
+TEST_P(NomiSQLDb, OgniParolaCheIlMotoreNonPrendeComeNomeERifiutata)
+{
+    // every keyword the engine knows: where it cannot name a table and its column in the
+    // statements the program writes, the check refuses it
+    QStringList parole;
+    if (postgres()) {
+        TUniQuery* q = db->EseguiQuery(QStringLiteral("select word from pg_get_keywords()"), false, QString(), true);
+        ASSERT_NE(q, nullptr);
+        for (q->First(); !q->Eof(); q->Next())
+            parole << q->Fields(0).AsString();
+        db->ChiudiDataSet(q);
+    } else {
+        for (int i = 0; i < sqlite3_keyword_count(); ++i) {
+            const char* z = nullptr;
+            int n = 0;
+            sqlite3_keyword_name(i, &z, &n);
+            parole << QString::fromLatin1(z, n).toLower();
+        }
+    }
+    ASSERT_GT(parole.size(), 100);
+    TUniConnection& c = *db->Connessione();
+    QStringList rifiutateDalMotore;
+    for (const QString& k : parole) {
+        const QString t = QStringLiteral("create table %1 (%1 integer, b integer); create index %1_idx on %1 (%1); "
+                                         "insert into %1 (%1, b) values (1, 2); update %1 set %1 = 3 where %1 = 1; "
+                                         "select %1, b from %1 where %1 = 3 order by %1; select x.%1 from %1 x; "
+                                         "delete from %1 where %1 = 3")
+                              .arg(k);
+        bool rifiutata = false;
+        for (const QString& istruzione : t.split(QStringLiteral("; "))) {
+            try {
+                c.Esegui(istruzione);
+            } catch (const EDatabaseError&) {
+                rifiutata = true;
+                break;
+            }
+        }
+        try {
+            c.Esegui(QStringLiteral("drop table if exists ") + TDialect::QuotaNome(k));
+        } catch (const EDatabaseError&) {
+        }
+        if (rifiutata) {
+            rifiutateDalMotore << k;
+            EXPECT_FALSE(IsNomeSQL(k)) << k.toStdString();
+        }
+    }
+    // the words of the report among them
+    for (const char* k : {"select", "order", "from", "null"})
+        EXPECT_TRUE(rifiutateDalMotore.contains(QString::fromLatin1(k))) << k;
+    if (postgres())
+        EXPECT_TRUE(rifiutateDalMotore.contains(QStringLiteral("user")));
 }
