@@ -15,6 +15,7 @@ enum class TTipoErroreDB {
     ChiaveDuplicata, // unique index refused the row
     RecordCambiato,  // the row was changed or deleted by another user since it was read
     Connessione,     // the connection to the server is gone
+    DiscoPieno,      // the engine found no room on the disk of the database
     Uso              // the layer was used wrongly (no connection, read-only data set, ...)
 };
 

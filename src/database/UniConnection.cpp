@@ -391,6 +391,11 @@ void TUniConnection::lanciaErrore(const QSqlError& e, const QString& sql)
     if (testo.isEmpty())
         testo = e.text().trimmed();
     Q_UNUSED(sql);
+    if (tipo == TTipoErroreDB::DiscoPieno) {
+        const QString dove = Motore() == TMotoreDB::SQLite ? FileDatabase() : m_server.Descrizione();
+        testo = QStringLiteral("Disco pieno: non c'è più spazio sul disco per il database \"%1\" (%2): %3")
+                    .arg(m_database, dove, testo);
+    }
     throw EDatabaseError(testo, tipo, TDialect::CodiceNumerico(e.nativeErrorCode()), e.nativeErrorCode());
 }
 
@@ -488,6 +493,19 @@ QVariant TUniConnection::ValoreDaMotore(const QVariant& v, const TFieldDef& camp
     return v;
 }
 
+namespace {
+
+// The SQLite statement under a query the driver has run; nullptr on PostgreSQL.
+sqlite3_stmt* istruzioneSQLite(const QSqlQuery& q)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+} // namespace
+
 int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out)
 {
     QSqlDatabase db = Db();
@@ -546,14 +564,23 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     if (modo == Modo::Riga && out) {
         // the columns the caller named, taken as they come: nothing to describe
         QVector<QVariant> riga(out->Campi.size());
-        if (q.next()) {
+        const bool trovata = q.next();
+        if (trovata) {
             for (int i = 0; i < riga.size(); ++i)
                 riga[i] = q.value(i);
-            out->Riga(riga);
         }
         if (q.lastError().isValid())
             lanciaErrore(q.lastError(), sql);
+        if (sqlite3_stmt* st = istruzioneSQLite(q))
+            finisciSQLite(st);
+        // the row counts only once the write is kept
+        if (trovata)
+            out->Riga(riga);
         return n;
+    }
+    if (modo == Modo::Esegui) {
+        if (sqlite3_stmt* st = istruzioneSQLite(q))
+            finisciSQLite(st);
     }
     if (modo == Modo::Interroga && out) {
         out->Campi = m_dialetto->DescriviCampi(q);
@@ -696,8 +723,29 @@ void TUniConnection::leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out)
         out.RigaCompatta(b);
         rc = sqlite3_step(st);
     }
-    if (rc == SQLITE_DONE)
+    if (rc != SQLITE_DONE)
+        lanciaErroreSQLite(st, rc);
+}
+
+void TUniConnection::finisciSQLite(sqlite3_stmt* st)
+{
+    // SQLite keeps what a statement wrote (outside a transaction: commits it) only
+    // when the statement is finished; one that returned rows is not, and letting it go
+    // would drop the refusal (a full disk) unseen. Stepped to its end here. A finished
+    // statement is left alone: one more step would run it again.
+    if (sqlite3_stmt_readonly(st))
         return;
+    while (sqlite3_stmt_busy(st)) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            lanciaErroreSQLite(st, rc);
+    }
+}
+
+void TUniConnection::lanciaErroreSQLite(sqlite3_stmt* st, int rc)
+{
     // as the driver reports a failed step
     if (rc == SQLITE_ERROR)
         rc = sqlite3_reset(st);

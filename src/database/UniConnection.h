@@ -182,6 +182,9 @@ private:
     int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
     // The rows of a statement the driver has run, stepped here (SQLite).
     void leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out);
+    // A statement that writes, stepped to its end; raises what the engine refused.
+    void finisciSQLite(sqlite3_stmt* st);
+    [[noreturn]] void lanciaErroreSQLite(sqlite3_stmt* st, int rc);
     // A "create ... if not exists" of an object the workstations share (PostgreSQL).
     int creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out,
                     const QString& oggetto);

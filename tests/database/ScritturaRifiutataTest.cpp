@@ -1,0 +1,182 @@
+// Writes the engine refuses only as it keeps them (a full disk, a page limit, a
+// deferred constraint): every write path raises and the data stay as they were.
+
+#include "database/DbFixture.h"
+#include "database/DiscoPienoSQLite.h"
+#include "database/UniConnection.h"
+
+#include <functional>
+
+namespace {
+
+enum class Rifiuto { DiscoPieno, LimitePagine, VincoloDifferito };
+
+} // namespace
+
+class ScritturaRifiutata : public DbTest {
+protected:
+    void SetUp() override
+    {
+        discopieno::Installa();
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        esegui(QStringLiteral("create table padri (id integer primary key, nome varchar(40))"));
+        esegui(QStringLiteral("create table figli (key1 varchar(16), padre integer references padri (id) "
+                              "deferrable initially deferred, nota text)"));
+        esegui(QStringLiteral("insert into padri (id, nome) values (1, 'uno')"));
+        esegui(QStringLiteral("insert into figli (key1, padre, nota) values ('A', 1, 'prima')"));
+        if (!postgres())
+            esegui(QStringLiteral("pragma foreign_keys = on"));
+    }
+    void TearDown() override
+    {
+        discopieno::Riempi(false);
+        DbTest::TearDown();
+    }
+
+    // What each path writes: a value the refusal concerns.
+    int padre(Rifiuto r) const { return r == Rifiuto::VincoloDifferito ? 99 : 1; }
+    QString nota(Rifiuto r) const
+    {
+        // more than the pages left
+        return r == Rifiuto::LimitePagine ? QString(200000, QLatin1Char('x')) : QStringLiteral("dopo");
+    }
+
+    QStringList stato()
+    {
+        QStringList out;
+        TUniQuery* q = db->EseguiQuery(QStringLiteral("select key1, padre, nota from figli order by key1"), false,
+                                       QString(), true);
+        for (q->First(); !q->Eof(); q->Next())
+            out << q->Fields(0).AsString() + QLatin1Char('/') + q->Fields(1).AsString() + QLatin1Char('/')
+                       + q->Fields(2).AsString();
+        db->ChiudiDataSet(q);
+        out << QStringLiteral("padri: ") + valore(QStringLiteral("select count(*) from padri")).toString();
+        return out;
+    }
+};
+DZ_DB_TEST_SUITE(ScritturaRifiutata);
+
+TEST_P(ScritturaRifiutata, OgniViaDiScritturaSollevaEINonPerdeNulla)
+{
+    struct Via {
+        const char* nome;
+        std::function<void(ScritturaRifiutata&, Rifiuto)> scrivi;
+        bool conPagine; // grows the database: a page limit refuses it
+    };
+    const auto apri = [](ScritturaRifiutata& t, const char* tabella) {
+        TUniTable* tab = t.db->ApriTabella(QString::fromLatin1(tabella), QString(), true, false, true, true);
+        EXPECT_NE(tab, nullptr);
+        return tab;
+    };
+    const std::vector<Via> vie = {
+        {"post",
+         [&](ScritturaRifiutata& t, Rifiuto r) {
+             TUniTable* tab = apri(t, "figli");
+             tab->Edit();
+             tab->FieldByName(QStringLiteral("padre")).SetAsInteger(t.padre(r));
+             tab->FieldByName(QStringLiteral("nota")).SetAsString(t.nota(r));
+             try {
+                 tab->Post();
+             } catch (...) {
+                 tab->Cancel();
+                 t.db->ChiudiDataSet(tab);
+                 throw;
+             }
+             t.db->ChiudiDataSet(tab);
+         },
+         true},
+        {"insert",
+         [&](ScritturaRifiutata& t, Rifiuto r) {
+             TUniTable* tab = apri(t, "figli");
+             tab->Append();
+             tab->FieldByName(QStringLiteral("key1")).SetAsString(QStringLiteral("B"));
+             tab->FieldByName(QStringLiteral("padre")).SetAsInteger(t.padre(r));
+             tab->FieldByName(QStringLiteral("nota")).SetAsString(t.nota(r));
+             try {
+                 tab->Post();
+             } catch (...) {
+                 tab->Cancel();
+                 t.db->ChiudiDataSet(tab);
+                 throw;
+             }
+             t.db->ChiudiDataSet(tab);
+         },
+         true},
+        {"delete",
+         [&](ScritturaRifiutata& t, Rifiuto) {
+             // the child still points at it
+             TUniTable* tab = apri(t, "padri");
+             try {
+                 tab->Delete();
+             } catch (...) {
+                 t.db->ChiudiDataSet(tab);
+                 throw;
+             }
+             t.db->ChiudiDataSet(tab);
+         },
+         false},
+        {"lotto",
+         [&](ScritturaRifiutata& t, Rifiuto r) {
+             // outside a transaction each row is kept on its own: one row
+             t.db->Connessione()->EseguiLotto(QStringLiteral("insert into figli (key1, padre, nota) values (?, ?, ?)"),
+                                              {{QStringLiteral("D"), t.padre(r), t.nota(r)}});
+         },
+         true},
+        {"lotto in transazione",
+         [&](ScritturaRifiutata& t, Rifiuto r) {
+             TUniConnection& c = *t.db->Connessione();
+             c.IniziaTransazione();
+             try {
+                 c.EseguiLotto(QStringLiteral("insert into figli (key1, padre, nota) values (?, ?, ?)"),
+                               {{QStringLiteral("C"), 1, QStringLiteral("c")},
+                                {QStringLiteral("D"), t.padre(r), t.nota(r)}});
+                 c.Conferma();
+             } catch (...) {
+                 if (c.InTransazione())
+                     c.Annulla();
+                 throw;
+             }
+         },
+         true},
+    };
+    std::vector<Rifiuto> rifiuti{Rifiuto::VincoloDifferito};
+    if (!postgres())
+        rifiuti.insert(rifiuti.end(), {Rifiuto::DiscoPieno, Rifiuto::LimitePagine});
+    const QStringList prima = stato();
+    for (Rifiuto r : rifiuti) {
+        for (const Via& via : vie) {
+            if (r == Rifiuto::LimitePagine && !via.conPagine)
+                continue;
+            const std::string caso = std::string(via.nome) + " / "
+                                     + (r == Rifiuto::DiscoPieno     ? "disco pieno"
+                                        : r == Rifiuto::LimitePagine ? "limite di pagine"
+                                                                     : "vincolo differito");
+            if (r == Rifiuto::LimitePagine)
+                esegui(QStringLiteral("pragma max_page_count = ")
+                       + valore(QStringLiteral("pragma page_count")).toString());
+            discopieno::Riempi(r == Rifiuto::DiscoPieno);
+            bool sollevato = false;
+            try {
+                via.scrivi(*this, r);
+            } catch (const EDatabaseError& e) {
+                sollevato = true;
+                if (r != Rifiuto::VincoloDifferito) {
+                    EXPECT_EQ(e.kind(), TTipoErroreDB::DiscoPieno) << caso << ": " << e.message().toStdString();
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Disco pieno: il database \"") + nomeDb + "\""))
+                        << caso << ": " << e.message().toStdString();
+                }
+            }
+            discopieno::Riempi(false);
+            if (r == Rifiuto::LimitePagine)
+                esegui(QStringLiteral("pragma max_page_count = 1000000"));
+            EXPECT_TRUE(sollevato) << caso;
+            EXPECT_EQ(stato(), prima) << caso;
+        }
+    }
+    // the session goes on: the same write, allowed, is kept
+    discopieno::Riempi(false);
+    vie[0].scrivi(*this, Rifiuto::DiscoPieno);
+    EXPECT_EQ(stato().value(0), QStringLiteral("A/1/dopo"));
+}
