@@ -1,5 +1,7 @@
 #include "database/VirtualTableXML.h"
 
+#include "platform/SpazioDisco.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -106,7 +108,8 @@ void SalvaTabellaVirtualeXML(TVirtualTable& tabella, const QString& nomeFile)
     // the old file stays whole until the new one is written
     QSaveFile f(nomeFile);
     if (!f.open(QIODevice::WriteOnly) || f.write(dati) != dati.size() || !f.commit())
-        throw EFormatoXML(QStringLiteral("Impossibile scrivere il file %1: %2").arg(nomeFile, f.errorString()));
+        throw EFormatoXML(QStringLiteral("Impossibile scrivere il file %1: %2")
+                              .arg(nomeFile, MotivoScritturaNonRiuscita(nomeFile, dati.size(), f.errorString())));
 }
 
 void CaricaTabellaVirtualeXML(TVirtualTable& tabella, const QString& nomeFile, const TAvanzamentoLetturaXML& avanzamento)

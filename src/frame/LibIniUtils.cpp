@@ -6,6 +6,7 @@
 #include "frame/LibSemInUseForm.h"
 #include "frame/LibUtils.h"
 #include "platform/Cp1252.h"
+#include "platform/SpazioDisco.h"
 #include "platform/UiService.h"
 
 #include <QCoreApplication>
@@ -193,10 +194,12 @@ bool AnsiStringToFile(const QString& nomeFile, const QByteArray& dati)
         QSaveFile f(nomeFile);
         if (!f.open(QIODevice::WriteOnly))
             throw EFCreateError(QStringLiteral("Impossibile creare il file: ") + nomeFile + QStringLiteral(" (")
-                                + f.errorString() + QStringLiteral(")"));
+                                + MotivoScritturaNonRiuscita(nomeFile, dati.size(), f.errorString())
+                                + QStringLiteral(")"));
         if (f.write(dati) != dati.size() || !f.commit())
             throw EFCreateError(QStringLiteral("Impossibile scrivere il file: ") + nomeFile + QStringLiteral(" (")
-                                + f.errorString() + QStringLiteral(")"));
+                                + MotivoScritturaNonRiuscita(nomeFile, dati.size(), f.errorString())
+                                + QStringLiteral(")"));
         return true;
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("AnsiStringToFile"), {QStringLiteral("NomeFile: ") + nomeFile});
