@@ -1,6 +1,7 @@
 #include "database/Dialect.h"
 
 #include "database/SqlTesto.h"
+#include "platform/SpazioDisco.h"
 
 #include <QSqlError>
 
@@ -263,4 +264,27 @@ std::unique_ptr<TDialect> CreaDialettoPostgres();
 std::unique_ptr<TDialect> TDialect::Crea(TMotoreDB motore)
 {
     return motore == TMotoreDB::PostgreSQL ? CreaDialettoPostgres() : CreaDialettoSQLite();
+}
+
+QStringList TDialect::FileProvvisoriBackup(const QString& provvisorio)
+{
+    return {provvisorio, provvisorio + QStringLiteral("-journal"), provvisorio + QStringLiteral("-wal"),
+            provvisorio + QStringLiteral("-shm")};
+}
+
+bool TDialect::IsFileProvvisorioBackup(const QString& nomeFile)
+{
+    for (const char* fine : {".dztmp", ".dztmp-journal", ".dztmp-wal", ".dztmp-shm"})
+        if (nomeFile.endsWith(QLatin1String(fine), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+EDatabaseError TDialect::ErroreBackup(const EDatabaseError& e, const QString& file)
+{
+    const QString motivo = MotivoScritturaNonRiuscita(file, 0, QString());
+    if (motivo.isEmpty())
+        return e;
+    return EDatabaseError(QStringLiteral("Backup non riuscito, ") + motivo + QStringLiteral("\r\n") + e.message(),
+                          TTipoErroreDB::DiscoPieno, e.errorCode(), e.codiceMotore());
 }

@@ -155,6 +155,16 @@ public:
     virtual void BackupNativo(TUniConnection& c, const QString& database, const QString& file) const = 0;
     virtual void VerificaBackupNativo(TUniConnection& c, const QString& file) const = 0;
     virtual void RestoreNativo(TUniConnection& c, const QString& database, const QString& file) const = 0;
+    // What a restore stopped midway (the program killed) left of the database: a
+    // swap of names finished or undone, copies of no use dropped. The lines say what
+    // was done, for the log and the operator; none when nothing was left. Raises.
+    virtual QStringList RecuperaRipristinoInterrotto(TUniConnection& c, const QString& database) const = 0;
+    // A backup is written to its file's name + ".dztmp" and renamed when whole: the
+    // files that name and the engine's companions of it leave behind.
+    static QStringList FileProvvisoriBackup(const QString& provvisorio);
+    static bool IsFileProvvisorioBackup(const QString& nomeFile);
+    // A backup's failure as raised: a full disk where the file goes named first.
+    static EDatabaseError ErroreBackup(const EDatabaseError& e, const QString& file);
 
     // The engine's counterpart of one of the server facts the information window
     // lists; empty when the engine has none (the window then shows an empty list).

@@ -11,12 +11,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <libpq-fe.h>
+#include <map>
 
 namespace {
 
@@ -75,6 +78,8 @@ public:
             return TTipoErroreDB::LockTimeout;
         if (c == QLatin1String("23505"))
             return TTipoErroreDB::ChiaveDuplicata;
+        if (c == QLatin1String("53100"))
+            return TTipoErroreDB::DiscoPieno;
         if (c.startsWith(QLatin1String("08")) || c.startsWith(QLatin1String("57P0"))
             || e.type() == QSqlError::ConnectionError)
             return TTipoErroreDB::Connessione;
@@ -387,9 +392,20 @@ public:
     {
         const QString provvisorio = file + QStringLiteral(".dztmp");
         QFile::remove(provvisorio);
-        esegui(c.Server(), QStringLiteral("pg_dump"),
-               {QStringLiteral("--format=custom"), QStringLiteral("--file=") + provvisorio, QStringLiteral("--dbname=")
-                + NormalizzaNomeDatabase(database)});
+        try {
+            esegui(c.Server(), QStringLiteral("pg_dump"),
+                   {QStringLiteral("--format=custom"), QStringLiteral("--file=") + provvisorio, QStringLiteral("--dbname=")
+                    + NormalizzaNomeDatabase(database)});
+        } catch (const EDatabaseError& e) {
+            // half a dump (a full disk) fills the disk further
+            for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
+                QFile::remove(f);
+            throw ErroreBackup(e, file);
+        } catch (...) {
+            for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
+                QFile::remove(f);
+            throw;
+        }
         QFile::remove(file);
         if (!QFile::rename(provvisorio, file)) {
             QFile::remove(provvisorio);
@@ -451,6 +467,91 @@ public:
         }
         if (esiste)
             m.Esegui(QStringLiteral("drop database ") + QuotaNome(vecchio));
+    }
+
+    QStringList RecuperaRipristinoInterrotto(TUniConnection& c, const QString& database) const override
+    {
+        // A restore makes <db>_dzrst_<ms> aside, renames <db> to <db>_dzold_<ms>, the
+        // copy to <db>, and drops the old one. Killed midway it leaves one of: the
+        // copy half made beside <db>; no <db> between the two renames (the copy is
+        // whole then: it is renamed only once pg_restore succeeded); the old one
+        // beside the new <db>.
+        const QString nome = NormalizzaNomeDatabase(database);
+        if (nome.isEmpty())
+            return {};
+        TUniConnection m(c.Server(), QString());
+        m.Apri();
+        const QString prefisso = nome.left(40);
+        const QRegularExpression forma(QStringLiteral("^") + QRegularExpression::escape(prefisso)
+                                       + QStringLiteral("_dz(old|rst)_([0-9]+)$"));
+        struct TResti {
+            QString vecchio;
+            QString nuovo;
+        };
+        std::map<qint64, TResti> resti;
+        bool esiste = false;
+        const TRisultatoQuery r = m.Interroga(QStringLiteral("select datname from pg_database where datname = ? or "
+                                                             "left(datname, ?) = ?"),
+                                              {nome, int(prefisso.size()) + 3, prefisso + QStringLiteral("_dz")});
+        for (const auto& riga : r.Righe) {
+            const QString d = riga.value(0).toString();
+            if (d == nome) {
+                esiste = true;
+                continue;
+            }
+            const QRegularExpressionMatch t = forma.match(d);
+            if (!t.hasMatch())
+                continue;
+            TResti& x = resti[t.captured(2).toLongLong()];
+            (t.captured(1) == QLatin1String("old") ? x.vecchio : x.nuovo) = d;
+        }
+        // a restore another workstation is running now is connected to its copy
+        QSet<QString> inUso;
+        for (const auto& riga :
+             m.Interroga(QStringLiteral("select distinct datname from pg_stat_activity where datname is not null")).Righe)
+            inUso.insert(riga.value(0).toString());
+        QStringList fatto;
+        const auto rinomina = [&](const QString& da, const QString& a) {
+            m.Esegui(QStringLiteral("alter database %1 rename to %2").arg(QuotaNome(da), QuotaNome(a)));
+        };
+        const auto elimina = [&](const QString& d) { m.Esegui(QStringLiteral("drop database if exists ") + QuotaNome(d)); };
+        // the latest swap first: it is the one that left no database under its name
+        for (auto it = resti.rbegin(); it != resti.rend(); ++it) {
+            const TResti& x = it->second;
+            if (inUso.contains(x.vecchio) || inUso.contains(x.nuovo))
+                continue;
+            if (!esiste && !x.vecchio.isEmpty() && !x.nuovo.isEmpty()) {
+                rinomina(x.nuovo, nome);
+                elimina(x.vecchio);
+                esiste = true;
+                fatto << QStringLiteral("Ripristino del database %1 interrotto tra i due cambi di nome: completato "
+                                        "(la copia ripristinata %2 è diventata %1, il database sostituito %3 è stato "
+                                        "eliminato)")
+                             .arg(nome, x.nuovo, x.vecchio);
+            } else if (!esiste && !x.vecchio.isEmpty()) {
+                rinomina(x.vecchio, nome);
+                esiste = true;
+                fatto << QStringLiteral("Ripristino del database %1 interrotto: annullato (il database %2 ha ripreso "
+                                        "il suo nome)")
+                             .arg(nome, x.vecchio);
+            } else if (!x.nuovo.isEmpty() && x.vecchio.isEmpty()) {
+                elimina(x.nuovo);
+                fatto << QStringLiteral("Ripristino del database %1 interrotto prima della fine: eliminata la copia "
+                                        "incompleta %2; il database non è stato modificato")
+                             .arg(nome, x.nuovo);
+            } else if (!x.vecchio.isEmpty() && x.nuovo.isEmpty()) {
+                elimina(x.vecchio);
+                fatto << QStringLiteral("Ripristino del database %1 interrotto dopo la sostituzione: eliminato il "
+                                        "database sostituito %2")
+                             .arg(nome, x.vecchio);
+            } else {
+                // both beside a database of that name: which one holds the data is not ours to guess
+                fatto << QStringLiteral("Ripristino del database %1 interrotto: le copie %2 e %3 sono rimaste sul "
+                                        "server e vanno esaminate")
+                             .arg(nome, x.vecchio, x.nuovo);
+            }
+        }
+        return fatto;
     }
 
 private:

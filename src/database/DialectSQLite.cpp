@@ -7,7 +7,9 @@
 #include "database/UniConnection.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
@@ -64,6 +66,8 @@ public:
         if (codice == SQLITE_CONSTRAINT_UNIQUE || codice == SQLITE_CONSTRAINT_PRIMARYKEY
             || (primario == SQLITE_CONSTRAINT && e.databaseText().contains(QLatin1String("UNIQUE"))))
             return TTipoErroreDB::ChiaveDuplicata;
+        if (primario == SQLITE_FULL)
+            return TTipoErroreDB::DiscoPieno;
         // the driver marks every failed step as a connection error: only the file tells
         if (primario == SQLITE_CANTOPEN || primario == SQLITE_NOTADB)
             return TTipoErroreDB::Connessione;
@@ -368,10 +372,19 @@ public:
         // replaced by a complete one
         const QString provvisorio = file + QStringLiteral(".dztmp");
         QFile::remove(provvisorio);
-        {
+        try {
             TUniConnection sorgente(c.Server(), nome);
             sorgente.Apri();
             sorgente.Esegui(QStringLiteral("vacuum into ?"), {provvisorio});
+        } catch (const EDatabaseError& e) {
+            // half a copy (a full disk) fills the disk further
+            for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
+                QFile::remove(f);
+            throw ErroreBackup(e, file);
+        } catch (...) {
+            for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
+                QFile::remove(f);
+            throw;
         }
         if (std::rename(QFile::encodeName(provvisorio).constData(), QFile::encodeName(file).constData()) != 0) {
             QFile::remove(provvisorio);
@@ -409,6 +422,25 @@ public:
             QFile::remove(provvisorio);
             throw EDatabaseError(QStringLiteral("Impossibile sostituire il file del database: ") + destinazione);
         }
+    }
+
+    QStringList RecuperaRipristinoInterrotto(TUniConnection& c, const QString& database) const override
+    {
+        // the file is put in place by one rename: a restore killed midway leaves the
+        // old file and, at most, the copy it was making
+        const QString nome = NormalizzaNomeDatabase(database);
+        if (nome.isEmpty())
+            return {};
+        const QString provvisorio = fileDi(c, nome) + QStringLiteral(".dzrestore");
+        const QFileInfo info(provvisorio);
+        // one being copied now is another workstation's
+        if (!info.exists() || info.lastModified() > QDateTime::currentDateTime().addSecs(-10 * 60))
+            return {};
+        if (!QFile::remove(provvisorio))
+            throw EDatabaseError(QStringLiteral("Impossibile eliminare la copia incompleta: ") + provvisorio);
+        return {QStringLiteral("Ripristino del database %1 interrotto prima della fine: eliminata la copia "
+                               "incompleta %2; il database non è stato modificato")
+                    .arg(nome, provvisorio)};
     }
 
 private:

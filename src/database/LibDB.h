@@ -236,6 +236,12 @@ public:
     // The database replaced by the backup, whole or not at all; the connection goes
     // back into the database it was in.
     bool RestoreDatabase(const QString& NomeDatabase, const QString& BackupFile);
+    // At start-up, before the database is looked for: what a restore or a backup
+    // killed midway left is finished or undone (a database left under another name
+    // takes its own back), and the operator told what was done. Temporary backup
+    // files still being written (changed in the last minutes) are another
+    // workstation's and stay.
+    void RecuperaOperazioniInterrotte(const QString& NomeDatabase);
 
     // The procedural transaction brackets (InizioTransazione ...): how deep they are
     // nested, which levels were consolidated, whether an inner one failed.

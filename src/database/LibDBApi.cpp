@@ -381,7 +381,12 @@ void InstallaServiziDatabase()
     if (!h.VerificaVersioneSQLServer)
         h.VerificaVersioneSQLServer = []() { return VerificaVersioneSQLServer(); };
     if (!h.EsisteDatabase)
-        h.EsisteDatabase = [](const QString& d) { return EsisteDatabase(d); };
+        h.EsisteDatabase = [](const QString& d) {
+            // a database a killed restore left under another name is not missing
+            if (UniDB)
+                UniDB->RecuperaOperazioniInterrotte(d);
+            return EsisteDatabase(d);
+        };
     if (!h.CreaDatabase)
         h.CreaDatabase = [](const QString& d) { return CreaDatabase(d); };
     if (!h.ConnettiDatabase)

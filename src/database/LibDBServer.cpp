@@ -6,7 +6,9 @@
 #include "frame/LibMessaggi.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -338,6 +340,37 @@ bool TUniDB::BackupDatabase(const QString& NomeDatabase, const QString& BackupFi
                                QStringLiteral("Nome: ") + Nome, QStringLiteral("Descrizione: ") + Descrizione});
         return false;
     }
+}
+
+void TUniDB::RecuperaOperazioniInterrotte(const QString& NomeDatabase)
+{
+    if (!m_connesso)
+        return;
+    QStringList fatto;
+    try {
+        fatto = m_connessione->Dialetto().RecuperaRipristinoInterrotto(*m_connessione, NomeDatabase);
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("RecuperaOperazioniInterrotte"),
+                              {QStringLiteral("Nome database: ") + NomeDatabase});
+    }
+    const QString cartella = GetDirectoryBackup();
+    QStringList rimossi;
+    const QDateTime limite = QDateTime::currentDateTime().addSecs(-10 * 60);
+    if (!cartella.isEmpty()) {
+        for (const QFileInfo& f : QDir(cartella).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (TDialect::IsFileProvvisorioBackup(f.fileName()) && f.lastModified() < limite
+                && QFile::remove(f.absoluteFilePath()))
+                rimossi << f.absoluteFilePath();
+        }
+    }
+    if (!rimossi.isEmpty())
+        fatto << QStringLiteral("Backup interrotto prima della fine: eliminati i file provvisori ")
+                     + rimossi.join(QStringLiteral(", "));
+    if (fatto.isEmpty())
+        return;
+    ScriviLog(QStringList{QStringLiteral("Operazioni interrotte trovate all'avvio")} + fatto);
+    ViewMessaggio(QStringList{QStringLiteral("Operazioni interrotte trovate all'avvio:")} + fatto, QString(),
+                  MSG_KIND_ATTENZIONE);
 }
 
 bool TUniDB::RestoreDatabase(const QString& NomeDatabase, const QString& BackupFile)

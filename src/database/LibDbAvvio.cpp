@@ -67,7 +67,13 @@ void InstallaConnessioneDatabase()
     if (!h.VerificaVersioneSQLServer)
         h.VerificaVersioneSQLServer = [] { return VerificaVersioneSQLServer(); };
     if (!h.EsisteDatabase)
-        h.EsisteDatabase = [](const QString& database) { return UniDB && UniDB->EsisteDatabase(database); };
+        h.EsisteDatabase = [](const QString& database) {
+            if (!UniDB)
+                return false;
+            // a database a killed restore left under another name is not missing
+            UniDB->RecuperaOperazioniInterrotte(database);
+            return UniDB->EsisteDatabase(database);
+        };
     if (!h.CreaDatabase)
         h.CreaDatabase = [](const QString& database) {
             return UniDB && (UniDB->EsisteDatabase(database) || UniDB->CreaDatabase(database));
