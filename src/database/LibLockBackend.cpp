@@ -295,16 +295,27 @@ public:
     {
         if (m_semaforo)
             return true;
-        try {
-            m_semaforo = connessione()
-                             .Valore(QStringLiteral("select pg_try_advisory_lock(?)"), {m_chiaveSemaforo})
-                             .toBool();
-        } catch (...) {
-            // a session that broke is opened again at the next attempt
-            chiudi();
-            m_semaforo = false;
+        // a session that broke is opened again at once; a server that takes no new
+        // session is not reachable
+        for (int tentativo = 0;; ++tentativo) {
+            try {
+                m_semaforo = connessione()
+                                 .Valore(QStringLiteral("select pg_try_advisory_lock(?)"), {m_chiaveSemaforo})
+                                 .toBool();
+                return m_semaforo;
+            } catch (const EDatabaseError& e) {
+                chiudi();
+                if (e.kind() != TTipoErroreDB::Connessione)
+                    return false;
+                if (tentativo > 0)
+                    throw EDatabaseError(QStringLiteral("Server non raggiungibile: ") + m_server.Descrizione()
+                                             + QStringLiteral("\r\n") + e.message(),
+                                         TTipoErroreDB::Connessione);
+            } catch (...) {
+                chiudi();
+                return false;
+            }
         }
-        return m_semaforo;
     }
 
     bool RilasciaSemaforo() override

@@ -35,8 +35,10 @@ public:
     virtual void ChiudiTabellaLocks() = 0;
     virtual bool Aperta() const = 0;
 
-    // One attempt each, never raising; the release is true when the semaphore is no
-    // longer held.
+    // One attempt each; the release is true when the semaphore is no longer held.
+    // Neither raises, except the attempt when the server cannot be reached at all
+    // (EDatabaseError of kind Connessione, naming the server): waiting for the
+    // semaphore would not help then.
     virtual bool ProvaSemaforo() = 0;
     virtual bool RilasciaSemaforo() = 0;
 

@@ -11,6 +11,8 @@
 #include "platform/EventGuard.h"
 #include "platform/UiService.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 
 namespace {
@@ -28,6 +30,7 @@ const QString kAnno = QStringLiteral("Anno");
 const QString kInfo = QStringLiteral("Info");
 const QString kShared = QStringLiteral("Shared");
 const QString kSessione = QStringLiteral("Sessione");
+const QString kIstanza = QStringLiteral("Istanza");
 
 constexpr int kPassoSemaforo = 50;
 constexpr int kTimeOutRilascio = 3000;
@@ -66,10 +69,17 @@ void chiediChiusura()
 
 } // namespace
 
+QString IstanzaProcessoLock()
+{
+    static const QString istanza = QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+                                   + QString::number(QDateTime::currentMSecsSinceEpoch());
+    return istanza;
+}
+
 TIdentitaLock IdentitaLockCorrente()
 {
     return TIdentitaLock{PrgConf.AppInfo.UserName, PrgConf.AppInfo.NomeComputer, PrgConf.AppInfo.Sigla,
-                         PrgConf.AppInfo.Titolo, IntToStr(ANNO_DICHIARAZIONE)};
+                         PrgConf.AppInfo.Titolo, IntToStr(ANNO_DICHIARAZIONE), IstanzaProcessoLock()};
 }
 
 // ---------------------------------------------------------------- the list as data
@@ -100,7 +110,7 @@ QString NormalizzaIdentificativoLock(TLockType tipo, const QString& identificati
 bool VoceLockPropria(const IniFile& elenco, const QString& sezione, const TIdentitaLock& io)
 {
     return elenco.sectionExists(sezione) && stessoUtente(elenco, sezione, io)
-           && elenco.readString(sezione, kSigla) == io.Sigla;
+           && elenco.readString(sezione, kSigla) == io.Sigla && elenco.readString(sezione, kIstanza) == io.Istanza;
 }
 
 int VerificaLock(const IniFile& elenco, TLockType tipo, const QString& identificativo, const TIdentitaLock& io)
@@ -110,8 +120,8 @@ int VerificaLock(const IniFile& elenco, TLockType tipo, const QString& identific
     case ltKey:
         if (fullAltrui(elenco, io))
             return LOCK_FULL;
-        // the same user on the same computer takes the key over, whatever the program
-        if (elenco.sectionExists(sezione) && !stessoUtente(elenco, sezione, io))
+        // another program of the same user edits the declarant as much as another user
+        if (elenco.sectionExists(sezione) && !VoceLockPropria(elenco, sezione, io))
             return LOCK_IN_USO;
         return LOCK_CONCESSO;
     case ltShareKey:
@@ -148,6 +158,10 @@ void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificati
     if (tipo == ltShareKey)
         elenco.writeString(sezione, kShared, QStringLiteral("1"));
     elenco.writeString(sezione, kSessione, sessione);
+    if (io.Istanza.isEmpty())
+        elenco.deleteKey(sezione, kIstanza);
+    else
+        elenco.writeString(sezione, kIstanza, io.Istanza);
 }
 
 QStringList RigheLockRifiutato(const IniFile& elenco, TLockType tipo, const QString& item, int risultato,
@@ -223,9 +237,20 @@ QString TLocks::NomeTabellaLocks() const
 bool TLocks::AcquisisciSemaforo(int TimeOut)
 {
     const int tentativi = qMax(TimeOut, kPassoSemaforo) / kPassoSemaforo;
+    m_erroreServer.clear();
     for (int i = 0; i < tentativi; ++i) {
-        if (m_backend->ProvaSemaforo())
-            return true;
+        try {
+            if (m_backend->ProvaSemaforo()) {
+                m_erroreServerMostrato = false;
+                return true;
+            }
+        } catch (const EDatabaseError& e) {
+            if (e.kind() != TTipoErroreDB::Connessione)
+                throw;
+            m_erroreServer = e.message();
+            ScriviLog({QStringLiteral("Semaforo ") + NomeTabellaSemaforo(), m_erroreServer});
+            return false;
+        }
         if (i + 1 < tentativi)
             QThread::msleep(kPassoSemaforo);
     }
@@ -626,6 +651,26 @@ void ResetLocks()
 
 // ---------------------------------------------------------------- StartLock and EndLock
 
+namespace {
+
+// A server that cannot be reached is said once, naming it, instead of a wait for
+// the semaphore that cannot end; the operation is refused.
+bool serverNonRaggiungibile(TLocks& locks)
+{
+    if (locks.ErroreServer().isEmpty())
+        return false;
+    if (!locks.ErroreServerMostrato()) {
+        locks.SetErroreServerMostrato();
+        ViewMessaggio(locks.ErroreServer().split(QStringLiteral("\r\n"))
+                          << QStringLiteral("L'operazione non è stata eseguita: verificare la rete e il server, poi "
+                                            "ripetere l'operazione."),
+                      QString(), MSG_KIND_ERRORE);
+    }
+    return true;
+}
+
+} // namespace
+
 bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, const QString& Info, bool AbortLockOp)
 {
     if (!locks || !locks->Active())
@@ -638,6 +683,8 @@ bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, con
     const QString id = NormalizzaIdentificativoLock(Tipo, Identificativo);
     if (locks->StartLockTipo(Tipo, id, Info, 1000) == LOCK_CONCESSO)
         return true;
+    if (serverNonRaggiungibile(*locks))
+        return false;
     const bool ok = ExecuteLockForm(locks, id, Info, Tipo, 1000, AbortLockOp, StartLockCallBack);
     Ui().processEvents(false);
     return ok;
@@ -669,6 +716,8 @@ bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo)
     const QString id = NormalizzaIdentificativoLock(Tipo, Identificativo);
     if (locks->EndLockTipo(Tipo, id, 1000))
         return true;
+    if (serverNonRaggiungibile(*locks))
+        return false;
     QString riga;
     switch (Tipo) {
     case ltKey: riga = QStringLiteral("Identificativo: ") + id; break;
@@ -696,6 +745,8 @@ bool RimuoviUserLocks(TLocks* locks)
         return false;
     if (locks->RimuoviUser(1000))
         return true;
+    if (serverNonRaggiungibile(*locks))
+        return false;
     const bool ok = ExecuteUnlockForm(locks, QString(), QStringLiteral("Attendere completamento operazione"),
                                       dettagliAttesa(*locks, QString()), 250, true,
                                       [](TLockFormDati& form) { return form.Locks->RimuoviUser(0); }, ltKey);
@@ -759,7 +810,9 @@ bool StartLockCallBack(TLockFormDati& form)
         if (r == LOCK_CONCESSO)
             return true;
         IniFile elenco;
-        if (r == LOCK_ERRORE || form.Locks->LeggiElenco(elenco, kTimeOutRilascio))
+        if (r == LOCK_ERRORE && !form.Locks->ErroreServer().isEmpty())
+            form.Righe = form.Locks->ErroreServer().split(QStringLiteral("\r\n"));
+        else if (r == LOCK_ERRORE || form.Locks->LeggiElenco(elenco, kTimeOutRilascio))
             form.Righe = RigheLockRifiutato(elenco, form.LockType, form.Item, r, form.Locks->NomeTabellaSemaforo());
     } catch (...) {
         if (IsSilentAbort(std::current_exception()))

@@ -10,7 +10,9 @@
 //   [KEY_<identifier>] | [TBL_<table>] | [FULL_LOCK]
 //   NomeUtente=, Computer=, Sigla=, Applicazione=, Anno=, Info=   (Shared=1 for a shared key)
 //   Sessione=   the session that wrote it: an entry whose session is gone is purged
-// A holder is the triple NomeUtente, Computer, Sigla.
+//   Istanza=    the running program that wrote it (absent in entries of older programs)
+// A holder is NomeUtente, Computer, Sigla and Istanza: two programs of one user on
+// one computer, or the same program started twice, are two holders.
 
 #include "platform/IniFile.h"
 
@@ -40,9 +42,16 @@ struct TIdentitaLock {
     QString Sigla;
     QString Applicazione;
     QString Anno;
+    // Tells apart the programs one user runs on one computer; empty in the identity
+    // of an entry written without it.
+    QString Istanza = {};
 };
-// The running program's identity (PrgConf.AppInfo and the year of the return).
+// The running program's identity (PrgConf.AppInfo, the year of the return and this
+// process's instance).
 TIdentitaLock IdentitaLockCorrente();
+// This process among the programs running on its computer: its id and the moment it
+// asked first (a process id is given again once its program is gone).
+QString IstanzaProcessoLock();
 
 // ---- the list as data (no database)
 
@@ -50,7 +59,7 @@ TIdentitaLock IdentitaLockCorrente();
 QString SezioneLock(TLockType tipo, const QString& identificativo);
 // A table name cut to its file-name part; every identifier upper case.
 QString NormalizzaIdentificativoLock(TLockType tipo, const QString& identificativo);
-// True when the section's NomeUtente, Computer and Sigla are those of io.
+// True when the section's NomeUtente, Computer, Sigla and Istanza are those of io.
 bool VoceLockPropria(const IniFile& elenco, const QString& sezione, const TIdentitaLock& io);
 // The decision on a request: LOCK_CONCESSO, LOCK_IN_USO, LOCK_FULL or LOCK_ALTRI_LOCK.
 int VerificaLock(const IniFile& elenco, TLockType tipo, const QString& identificativo, const TIdentitaLock& io);
@@ -97,6 +106,14 @@ public:
     // The list as it stands (read under the semaphore); false when it cannot be read.
     bool LeggiElenco(IniFile& elenco, int TimeOut);
 
+    // Why the last request got LOCK_ERRORE when the server could not be reached
+    // (the server named); empty otherwise.
+    const QString& ErroreServer() const { return m_erroreServer; }
+    // Whether the operator has been told of the unreachable server already: told
+    // once until the server answers again.
+    bool ErroreServerMostrato() const { return m_erroreServerMostrato; }
+    void SetErroreServerMostrato() { m_erroreServerMostrato = true; }
+
     const TIdentitaLock& Identita() const { return m_identita; }
     TLockBackend& Backend() const { return *m_backend; }
     QString NomeTabellaSemaforo() const;
@@ -123,6 +140,8 @@ private:
     // How many times this instance took each section and has not released it yet.
     QHash<QString, int> m_tenuti;
     bool m_active = true;
+    QString m_erroreServer;
+    bool m_erroreServerMostrato = false;
 };
 
 // The one lock manager (nullptr before InitLocks and after DoneLocks).

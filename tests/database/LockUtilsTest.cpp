@@ -23,6 +23,12 @@ const TIdentitaLock kAnna{QStringLiteral("anna"), QStringLiteral("PC1"), QString
 // the same user on the same computer in another program of the suite
 const TIdentitaLock kAnnaAltroProgramma{QStringLiteral("anna"), QStringLiteral("PC1"), QStringLiteral("ZZZ"),
                                         QStringLiteral("Altro programma"), QStringLiteral("2025")};
+// the same program started twice by one user: two instances
+const TIdentitaLock kAnnaPrima{QStringLiteral("anna"), QStringLiteral("PC1"), QStringLiteral("QRT"),
+                               QStringLiteral("Dazaderuvuved 770 - 2025"), QStringLiteral("2025"), QStringLiteral("100-1")};
+const TIdentitaLock kAnnaSeconda{QStringLiteral("anna"), QStringLiteral("PC1"), QStringLiteral("QRT"),
+                                 QStringLiteral("Dazaderuvuved 770 - 2025"), QStringLiteral("2025"),
+                                 QStringLiteral("200-2")};
 const TIdentitaLock kBruno{QStringLiteral("bruno"), QStringLiteral("PC2"), QStringLiteral("QRT"),
                            QStringLiteral("Dazaderuvuved 770 - 2025"), QStringLiteral("2025")};
 
@@ -60,7 +66,15 @@ TEST(LockRegole, TabellaDelleConcessioni)
         {"chiave altra chiave", elencoCon({{ltKey, X, kBruno}}), ltKey, QStringLiteral("ALTRO"), kAnna,
          LOCK_CONCESSO},
         {"chiave presa da altro programma dello stesso utente", elencoCon({{ltKey, X, kAnnaAltroProgramma}}), ltKey,
-         X, kAnna, LOCK_CONCESSO},
+         X, kAnna, LOCK_IN_USO},
+        {"chiave presa dallo stesso programma avviato due volte", elencoCon({{ltKey, X, kAnnaPrima}}), ltKey, X,
+         kAnnaSeconda, LOCK_IN_USO},
+        {"chiave della stessa istanza: rientrante", elencoCon({{ltKey, X, kAnnaPrima}}), ltKey, X, kAnnaPrima,
+         LOCK_CONCESSO},
+        {"tabella dello stesso programma avviato due volte", elencoCon({{ltTabella, T, kAnnaPrima}}), ltTabella, T,
+         kAnnaSeconda, LOCK_IN_USO},
+        {"full dello stesso programma avviato due volte", elencoCon({{ltFull, QString(), kAnnaPrima}}), ltKey, X,
+         kAnnaSeconda, LOCK_FULL},
         {"condivisa da altro programma dello stesso utente", elencoCon({{ltShareKey, X, kAnnaAltroProgramma}}),
          ltShareKey, X, kAnna, LOCK_CONCESSO},
         {"condivisa chiesta di nuovo dallo stesso programma", elencoCon({{ltShareKey, X, kAnna}}), ltShareKey, X,
@@ -107,6 +121,11 @@ TEST(LockRegole, VoceScrittaERigheDellaFinestra)
     ScriviVoceLock(e, ltShareKey, QStringLiteral("X"), QStringLiteral("Stato quadri"), kAnna, QStringLiteral("s1"));
     EXPECT_EQ(e.sectionKeys(QStringLiteral("KEY_X")),
               (QStringList{"NomeUtente", "Computer", "Sigla", "Applicazione", "Anno", "Info", "Shared", "Sessione"}));
+    // a program's instance goes with its entry, and goes when another holder without one takes it
+    ScriviVoceLock(e, ltKey, QStringLiteral("X"), QStringLiteral("Maschera"), kAnnaPrima, QStringLiteral("s1"));
+    EXPECT_EQ(e.readString(QStringLiteral("KEY_X"), QStringLiteral("Istanza")), QStringLiteral("100-1"));
+    ScriviVoceLock(e, ltShareKey, QStringLiteral("X"), QStringLiteral("Stato quadri"), kAnna, QStringLiteral("s1"));
+    EXPECT_FALSE(e.valueExists(QStringLiteral("KEY_X"), QStringLiteral("Istanza")));
     // a key lock taking the entry over keeps Shared
     ScriviVoceLock(e, ltKey, QStringLiteral("X"), QStringLiteral("Maschera"), kAnnaAltroProgramma,
                    QStringLiteral("s2"));
@@ -168,14 +187,14 @@ protected:
         return e;
     }
 
-    // The helper process holding something as another workstation.
-    std::unique_ptr<QProcess> avviaDetentore(const QStringList& argomenti)
+    // The helper process holding something as another workstation (or as another
+    // program of the given holder).
+    std::unique_ptr<QProcess> avviaDetentore(const QStringList& argomenti,
+                                             const QStringList& chi = {QStringLiteral("carla"), QStringLiteral("PC3"),
+                                                                       QStringLiteral("QRT")})
     {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(DZ_LOCK_HELPER),
-                 QStringList{server(), utente(), nomeDb, QStringLiteral("carla"), QStringLiteral("PC3"),
-                             QStringLiteral("QRT")}
-                     + argomenti);
+        p->start(QStringLiteral(DZ_LOCK_HELPER), QStringList{server(), utente(), nomeDb} + chi + argomenti);
         EXPECT_TRUE(p->waitForStarted(30000));
         while (!p->canReadLine() && p->state() == QProcess::Running)
             p->waitForReadyRead(30000);
@@ -371,6 +390,58 @@ TEST_P(LockTest, UnDetentoreUccisoVienePurgato)
     ui->retryRealTime = true;
     EXPECT_TRUE(StartLock(bruno.get(), QStringLiteral("X"), ltKey, QStringLiteral("dopo"), true));
     EXPECT_EQ(elenco().readString(QStringLiteral("KEY_X"), QStringLiteral("NomeUtente")), QStringLiteral("bruno"));
+}
+
+TEST_P(LockTest, DueProgrammiDelloStessoUtenteNonSiPrendonoLaStessaChiave)
+{
+    // the same program of the same user on the same computer, started twice
+    auto altro = avviaDetentore({QStringLiteral("key"), QStringLiteral("X")},
+                                {QStringLiteral("anna"), QStringLiteral("PC1"), QStringLiteral("QRT")});
+    TIdentitaLock io = kAnna;
+    io.Istanza = IstanzaProcessoLock();
+    auto questo = crea(io);
+    EXPECT_EQ(questo->StartLockKey(QStringLiteral("X"), QStringLiteral("Quadro ST"), 1000), LOCK_IN_USO);
+    ui->retryGiveUpAfter = 1;
+    ui->questionAnswers = {MR_YES};
+    EXPECT_FALSE(StartLock(questo.get(), QStringLiteral("X"), ltKey, QStringLiteral("Quadro ST"), true));
+    EXPECT_TRUE(ui->last(QStringLiteral("retry"))->text.contains(QStringLiteral("Nome utente: anna\r\nComputer: PC1")));
+    // this program's own keys stay its own, and the other's entry untouched
+    EXPECT_EQ(questo->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(questo->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_TRUE(questo->RimuoviUser(1000));
+    EXPECT_EQ(elenco().sections(), QStringList{QStringLiteral("KEY_X")});
+    uccidi(*altro);
+    ui->retryGiveUpAfter = -1;
+    ui->retryRealTime = true;
+    EXPECT_TRUE(StartLock(questo.get(), QStringLiteral("X"), ltKey, QString(), true));
+}
+
+TEST_P(LockTest, UnServerNonRaggiungibileSiDiceUnaVoltaConHostEPorta)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite's locks need no server";
+    TParametriServer spento = db->ParametriServer();
+    spento.Host = QStringLiteral("127.0.0.1");
+    spento.Porta = 1; // nothing listens there
+    TLocks l(CreaLockBackend(spento, nomeDb), kAnna);
+    ui->shown.clear();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(StartLock(&l, QStringLiteral("X"), ltKey, QStringLiteral("Quadro ST"), true));
+    EXPECT_FALSE(EndLock(&l, QStringLiteral("X"), ltKey));
+    EXPECT_FALSE(RimuoviUserLocks(&l));
+    EXPECT_EQ(ui->count(QStringLiteral("retry")), 0) << "no wait that cannot end";
+    int detti = 0;
+    for (const auto& m : ui->shown) {
+        EXPECT_FALSE(m.text.contains(QStringLiteral("semaforo"))) << m.text.toStdString();
+        if (m.text.startsWith(QStringLiteral("Server non raggiungibile: 127.0.0.1:1\r\n"))) {
+            ++detti;
+            EXPECT_EQ(m.kind, MSG_KIND_ERRORE);
+        }
+    }
+    EXPECT_EQ(detti, 1);
+    // the same server answering again: the lock is taken
+    auto acceso = crea(kAnna);
+    EXPECT_TRUE(StartLock(acceso.get(), QStringLiteral("X"), ltKey, QStringLiteral("Quadro ST"), true));
 }
 
 TEST_P(LockTest, IlSemaforoDiUnProcessoUccisoSiLibera)

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
     TParametriServer server;
     if (!InterpretaServer(a.at(1), a.at(2), QString(), QStringLiteral("auServer"), server))
         return 64;
-    const TIdentitaLock io{a.at(4), a.at(5), a.at(6), QStringLiteral("Prova"), QStringLiteral("2025")};
+    const TIdentitaLock io{a.at(4), a.at(5), a.at(6), QStringLiteral("Prova"), QStringLiteral("2025"),
+                           IstanzaProcessoLock()};
     TLocks locks(CreaLockBackend(server, a.at(3)), io);
     if (!locks.CreaTabellaLocks() || !locks.ApriTabellaLocks())
         return 2;
