@@ -289,6 +289,20 @@ private:
     void AllaChiusura();
     TEsitoSalva Salva();
     bool CancellaElementi(const QString& chiave, bool& evento);
+    // The section's row as this window last read or wrote it: the columns a save
+    // writes, or none when there was no row. A save that finds the row otherwise
+    // (another session saved it meanwhile) does not overwrite it unseen.
+    struct TRigaLetta {
+        bool Nota = false;
+        QString Key1;
+        int Key2 = 0;
+        bool Presente = false;
+        QVector<QVariant> Valori;
+    };
+    QVector<QVariant> ValoriDaConfrontare(TDataSet* DataSet) const;
+    void RicordaRiga(TDataSet* DataSet);
+    bool RigaCambiataDaAltri(TDataSet* DataSet);
+    TRigaLetta FRigaLetta;
 
     bool FQuadroDaRivedere = false;
     bool FQuadroModificato = false;

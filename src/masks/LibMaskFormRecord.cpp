@@ -25,6 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 bool isRegistro(int idRes)
@@ -127,11 +130,13 @@ bool TMaskForm::LeggiRecordQuadro()
             EditSelezione->setText(IntToStr(MaxInputElemento));
             CurrKey2 = MaxInputElemento;
             SetEditMode(emInserimento);
+            RicordaRiga(nullptr);
             return true;
         }
         sql = sql + SQLAnd(SQLCondizioneNumero(QStringLiteral("key2"), opUguale, CurrKey2));
     } else if (FTipoQuadro == tqFuoriSQ && chiave.isEmpty()) {
         SetEditMode(emInserimento);
+        RicordaRiga(nullptr);
         return true;
     }
     TUniQuery* q = EseguiQuery(sql);
@@ -151,6 +156,7 @@ bool TMaskForm::LeggiRecordQuadro()
             SetEditMode(righe == 1 ? emModifica : emInserimento);
             if (righe == 1)
                 CaricaRecord(q);
+            RicordaRiga(righe == 1 ? q : nullptr);
         }
         ChiudiDataSet(q);
         return esito;
@@ -410,12 +416,31 @@ bool TMaskForm::ScriviRecordQuadro()
         } else if (righe > 1) {
             messaggio({QStringLiteral("Impossibile salvare il quadro: RecordCount > 1!"),
                        QStringLiteral("Key1: ") + chiave, QStringLiteral("Key2: ") + IntToStr(CurrKey2)});
+        } else if (!FRicalcolo && RigaCambiataDaAltri(righe == 1 ? q : nullptr)) {
+            const auto colonna = [&](const char* nome) {
+                TField* f = righe == 1 ? q->FindField(QString::fromLatin1(nome)) : nullptr;
+                return f ? f->AsString().trimmed() : QString();
+            };
+            QStringList righeMessaggio{QStringLiteral("Il record è stato modificato da un altro utente")};
+            if (righe == 0)
+                righeMessaggio << QStringLiteral("(il quadro è stato cancellato)");
+            else if (!colonna("username").isEmpty())
+                righeMessaggio << QStringLiteral("Ultima modifica: ") + colonna("username").toLower()
+                                      + QStringLiteral(" il: ") + dataUltimaModifica(colonna("ultmoddate"));
+            righeMessaggio << QStringLiteral("I dati inseriti sono rimasti nella maschera e non sono stati salvati.")
+                           << QStringLiteral("Salvando di nuovo si sostituiscono i dati dell'altro utente;")
+                           << QStringLiteral("uscendo senza salvare si mantengono.");
+            ViewMessaggio(righeMessaggio, QString(), MSG_KIND_ATTENZIONE);
+            // the operator has seen the other's row: the next save is a choice
+            RicordaRiga(righe == 1 ? q : nullptr);
         } else {
             if (righe == 0)
                 q->Append();
             else
                 q->Edit();
             scritto = ScriviRecord(q);
+            if (scritto)
+                RicordaRiga(q);
         }
     } catch (...) {
         if (q->State() == dsEdit || q->State() == dsInsert)
@@ -427,6 +452,73 @@ bool TMaskForm::ScriviRecordQuadro()
     if (scritto)
         SetQuadroModificato(false);
     return scritto;
+}
+
+QVector<QVariant> TMaskForm::ValoriDaConfrontare(TDataSet* DataSet) const
+{
+    // the fields the window writes and the status columns of a save; the columns
+    // other routines keep in the row (the section states) do not count
+    QVector<QVariant> valori;
+    for (int i = 0; i < MaskObjList.size() && i < DataSet->FieldCount(); ++i) {
+        const TMaskObj* o = MaskObjList[i];
+        if (!o->ResInfoData().NomeCampo.isEmpty() && o->TipoInput != 0)
+            valori << DataSet->Fields(i).Value();
+    }
+    for (const char* nome : {"ultmoddate", "newstatus", "username"})
+        if (TField* f = DataSet->FindField(QString::fromLatin1(nome)))
+            valori << f->Value();
+    return valori;
+}
+
+void TMaskForm::RicordaRiga(TDataSet* DataSet)
+{
+    FRigaLetta.Nota = true;
+    FRigaLetta.Key1 = ChiaveRecord();
+    FRigaLetta.Key2 = FTipoQuadro == tqElementi ? CurrKey2 : 0;
+    FRigaLetta.Presente = DataSet != nullptr;
+    FRigaLetta.Valori = DataSet ? ValoriDaConfrontare(DataSet) : QVector<QVariant>();
+}
+
+namespace {
+
+bool stessoValore(const QVariant& a, const QVariant& b)
+{
+    const bool nullaA = !a.isValid() || a.isNull();
+    const bool nullaB = !b.isValid() || b.isNull();
+    if (nullaA || nullaB)
+        return nullaA == nullaB;
+    const auto numero = [](const QVariant& v) {
+        const int t = v.typeId();
+        return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt
+               || t == QMetaType::ULongLong;
+    };
+    if (numero(a) && numero(b)) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return std::abs(x - y) <= 1e-9 * std::max({1.0, std::abs(x), std::abs(y)});
+    }
+    return a == b || a.toString() == b.toString();
+}
+
+} // namespace
+
+bool TMaskForm::RigaCambiataDaAltri(TDataSet* DataSet)
+{
+    // a row read under another key (a code given at save time) says nothing
+    if (!FRigaLetta.Nota || FRigaLetta.Key1 != ChiaveRecord()
+        || FRigaLetta.Key2 != (FTipoQuadro == tqElementi ? CurrKey2 : 0))
+        return false;
+    if (FRigaLetta.Presente != (DataSet != nullptr))
+        return true;
+    if (!DataSet)
+        return false;
+    const QVector<QVariant> ora = ValoriDaConfrontare(DataSet);
+    if (ora.size() != FRigaLetta.Valori.size())
+        return true;
+    for (int i = 0; i < ora.size(); ++i)
+        if (!stessoValore(ora[i], FRigaLetta.Valori[i]))
+            return true;
+    return false;
 }
 
 bool TMaskForm::ScriviRecord(TDataSet* DataSet)

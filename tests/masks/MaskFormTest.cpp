@@ -4,6 +4,7 @@
 // that leave the data as they were.
 
 #include "database/DefinizioniSupport.h"
+#include "database/DiscoPienoSQLite.h"
 #include "database/LibDBApi.h"
 #include "database/LibLockBackend.h"
 #include "database/LibLockUtils.h"
@@ -101,6 +102,8 @@ class MaskForm : public DefinizioniTest {
 protected:
     void SetUp() override
     {
+        // the SQLite files of the test can be made to find their disk full
+        discopieno::Installa();
         DefinizioniTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -120,6 +123,7 @@ protected:
 
     void TearDown() override
     {
+        discopieno::Riempi(false);
         ResetLocks();
         CurrMaskForm = nullptr;
         ClearPrgConf();
@@ -367,6 +371,102 @@ TEST_P(MaskForm, ASaveThatFailsRollsBackAndKeepsTheWindowWithItsValues)
         tasto(f, Qt::Key_F10);
     }));
     EXPECT_EQ(colonna("maschere_qa", "qa001001", CF).toString(), QStringLiteral("SCRITTO"));
+}
+
+TEST_P(MaskForm, AFullDiskKeepsWhatWasTypedAndSaysSo)
+{
+    if (postgres())
+        GTEST_SKIP() << "a full disk is made under SQLite's files only";
+    esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_qa (key1, qa001001) values (?, ?)"),
+                          {CF, QStringLiteral("PRIMA")}));
+    // in the window's own transaction, the commit is refused; without one, the statement
+    for (bool conTransazione : {true, false}) {
+        SCOPED_TRACE(conTransazione ? "transazione" : "senza transazione");
+        transazione = conTransazione;
+        messaggi();
+        ASSERT_TRUE(apri(ID_QA, [&](TMaskForm& f) {
+            scrivi(f, 101, QStringLiteral("Da non perdere"));
+            discopieno::Riempi(true);
+            tasto(f, Qt::Key_F10);
+            discopieno::Riempi(false);
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(campo(f, 101)->AsString(), QStringLiteral("DA NON PERDERE"));
+            EXPECT_TRUE(f.QuadroModificato()) << "still counts as not saved";
+            EXPECT_FALSE(f.EsitoUltimoSalva == TEsitoSalva::Salvato);
+            const QString detto = messaggi().join(QLatin1Char('\n'));
+            EXPECT_TRUE(detto.contains(QStringLiteral("Disco pieno: il database \"") + nomeDb + QLatin1Char('"')))
+                << detto.toStdString();
+            EXPECT_EQ(colonna("maschere_qa", "qa001001", CF).toString(), QStringLiteral("PRIMA"));
+            // room again: the same values are saved
+            tasto(f, Qt::Key_F10);
+            EXPECT_FALSE(f.QuadroModificato());
+            EXPECT_EQ(colonna("maschere_qa", "qa001001", CF).toString(), QStringLiteral("DA NON PERDERE"));
+            scrivi(f, 101, QStringLiteral("Prima"));
+            tasto(f, Qt::Key_F10);
+        }));
+    }
+}
+
+TEST_P(MaskForm, ASectionRowChangedByAnotherSessionIsNotOverwrittenUnseen)
+{
+    // another workstation (without the declarant's lock) saves the same section
+    // while this window shows it
+    TUniDB* altra = nuovaSessione();
+    struct Caso {
+        const char* descrizione;
+        bool rigaAllApertura;
+        std::function<void(TUniDB&)> cambio;
+        const char* attesoDopoRifiuto; // the column as the other session left it
+    };
+    const auto scriviAltrove = [&](TUniDB& s) {
+        esegui(s, TIstruzioneSQL(QStringLiteral("update maschere_qa set qa001001 = ?, ultmoddate = ?, username = ? "
+                                                "where key1 = ?"),
+                                 {QStringLiteral("DELL'ALTRO"), QStringLiteral("202501011200"), QStringLiteral("Bruno"), CF}));
+    };
+    const std::vector<Caso> casi = {
+        {"row changed", true, scriviAltrove, "DELL'ALTRO"},
+        {"row inserted", false,
+         [&](TUniDB& s) {
+             esegui(s, TIstruzioneSQL(QStringLiteral("insert into maschere_qa (key1, qa001001, username) values (?, ?, ?)"),
+                                      {CF, QStringLiteral("DELL'ALTRO"), QStringLiteral("Bruno")}));
+         },
+         "DELL'ALTRO"},
+        {"row deleted", true,
+         [&](TUniDB& s) { esegui(s, TIstruzioneSQL(QStringLiteral("delete from maschere_qa where key1 = ?"), {CF})); },
+         ""},
+    };
+    for (bool conTransazione : {true, false}) {
+        transazione = conTransazione;
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(std::string(c.descrizione) + (conTransazione ? ", transazione" : ""));
+            esegui(TIstruzioneSQL(QStringLiteral("delete from maschere_qa where key1 = ?"), {CF}));
+            if (c.rigaAllApertura)
+                esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_qa (key1, qa001001) values (?, ?)"),
+                                      {CF, QStringLiteral("LETTO")}));
+            messaggi();
+            ASSERT_TRUE(apri(ID_QA, [&](TMaskForm& f) {
+                scrivi(f, 101, QStringLiteral("Mio"));
+                c.cambio(*altra);
+                tasto(f, Qt::Key_F10);
+                EXPECT_TRUE(f.QuadroModificato());
+                EXPECT_EQ(campo(f, 101)->AsString(), QStringLiteral("MIO"));
+                const QString detto = messaggi().join(QLatin1Char('\n'));
+                EXPECT_TRUE(detto.contains(QStringLiteral("Il record è stato modificato da un altro utente")))
+                    << detto.toStdString();
+                EXPECT_EQ(colonna("maschere_qa", "qa001001", CF).toString(), QString::fromUtf8(c.attesoDopoRifiuto));
+                // told, the operator saves again: his values replace the other's
+                tasto(f, Qt::Key_F10);
+                EXPECT_FALSE(f.QuadroModificato());
+                EXPECT_EQ(colonna("maschere_qa", "qa001001", CF).toString(), QStringLiteral("MIO"));
+                // and his own saves one after the other are no conflict
+                scrivi(f, 101, QStringLiteral("Mio due"));
+                tasto(f, Qt::Key_F10);
+                EXPECT_FALSE(f.QuadroModificato());
+                EXPECT_EQ(colonna("maschere_qa", "qa001001", CF).toString(), QStringLiteral("MIO DUE"));
+            }));
+        }
+    }
+    EXPECT_EQ(erroriMostrati(), 0);
 }
 
 TEST_P(MaskForm, RequiredFieldAndEmptySectionStopTheSave)
