@@ -6,6 +6,7 @@
 #include "frame/LibContenitore.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
+#include "frame/LibInternet.h"
 #include "frame/LibIstanza.h"
 
 TPrgConf PrgConf;
@@ -26,6 +27,7 @@ void ClearPrgConf()
 void ResetFrameGlobals()
 {
     ClearPrgConf();
+    ResetLimitiRete();
     InterfacciaAttiva = false;
     ChiusuraInCorso = false;
     ApplicazioneTerminata = false;

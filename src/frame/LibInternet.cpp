@@ -18,14 +18,18 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
+
+#include <limits>
 
 namespace {
 
-// Inactivity limit of a download when the caller gives none.
-constexpr int TIMEOUT_DOWNLOAD_MS = 60000;
+// What Qt keeps of a reply not yet read: past it the transfer waits for the reader,
+// so a fast server cannot fill the memory.
+constexpr qint64 BUFFER_RISPOSTA = 1 << 20;
 
-QNetworkRequest richiestaFresca(const QUrl& url, int timeOutMs)
+QNetworkRequest richiestaFresca(const QUrl& url)
 {
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -34,7 +38,8 @@ QNetworkRequest richiestaFresca(const QUrl& url, int timeOutMs)
     req.setRawHeader("Pragma", "no-cache");
     req.setHeader(QNetworkRequest::UserAgentHeader,
                   QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    req.setTransferTimeout(timeOutMs > 0 ? timeOutMs : int(QNetworkRequest::DefaultTransferTimeoutConstant));
+    // silence is watched by TSorveglianza, which says what happened
+    req.setTransferTimeout(0);
     return req;
 }
 
@@ -85,30 +90,149 @@ QString testoDaBytes(const QByteArray& bytes)
     return r;
 }
 
+// Watches one reply, whose child it is: gives it up when it announces or sends more
+// than its bound, or sends nothing for too long, and keeps the reason.
+class TSorveglianza : public QObject {
+public:
+    TSorveglianza(QNetworkReply* reply, qint64 massimo, int attesaMs)
+        : QObject(reply), m_reply(reply), m_massimo(massimo), m_attesaMs(attesaMs)
+    {
+        reply->setReadBufferSize(BUFFER_RISPOSTA);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            Interrompi(QStringLiteral("nessun dato ricevuto dal sito per %1 secondi: trasferimento interrotto")
+                           .arg(qMax(1, (m_attesaMs + 999) / 1000)));
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const QVariant lunghezza = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (lunghezza.isValid() && lunghezza.toLongLong() > m_massimo && erroreHttp(*m_reply).isEmpty())
+                Interrompi(Troppo());
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, this, [this] { Riarma(); });
+        QObject::connect(reply, &QNetworkReply::finished, &m_timer, &QTimer::stop);
+        Riarma();
+    }
+    // Counts bytes read; false, with the reply given up, past the bound.
+    bool Conta(qint64 n)
+    {
+        m_ricevuti += n;
+        if (m_ricevuti <= m_massimo)
+            return true;
+        Interrompi(Troppo());
+        return false;
+    }
+    // Appends what is there to dati, within the bound.
+    bool Accoda(QByteArray& dati)
+    {
+        while (m_motivo.isEmpty() && m_reply->bytesAvailable() > 0) {
+            const QByteArray pezzo = m_reply->read(BUFFER_RISPOSTA);
+            if (pezzo.isEmpty() || !Conta(pezzo.size()))
+                break;
+            dati += pezzo;
+        }
+        return m_motivo.isEmpty();
+    }
+    // Empty while the reply is within its bounds.
+    const QString& Motivo() const { return m_motivo; }
+
+private:
+    QString Troppo() const
+    {
+        return QStringLiteral("la risposta supera la dimensione massima ammessa (%1): trasferimento interrotto")
+            .arg(TestoDimensioneLimite(m_massimo));
+    }
+    void Riarma()
+    {
+        if (!m_reply->isFinished() && m_motivo.isEmpty())
+            m_timer.start(m_attesaMs);
+    }
+    void Interrompi(const QString& motivo)
+    {
+        if (!m_motivo.isEmpty())
+            return;
+        m_motivo = motivo;
+        m_timer.stop();
+        m_reply->abort();
+    }
+
+    QNetworkReply* m_reply;
+    qint64 m_massimo;
+    int m_attesaMs;
+    qint64 m_ricevuti = 0;
+    QString m_motivo;
+    QTimer m_timer;
+};
+
+int attesaDi(int timeOutMs)
+{
+    return timeOutMs > 0 ? timeOutMs : LimitiRete().AttesaMs;
+}
+
+// The bytes of a text read, gathered within the bound as they arrive.
+struct TLetturaTesto {
+    TSorveglianza* sorveglianza;
+    QByteArray dati;
+};
+
+std::shared_ptr<TLetturaTesto> leggiTesto(QNetworkReply* reply, int timeOutMs)
+{
+    auto lettura = std::make_shared<TLetturaTesto>();
+    lettura->sorveglianza = new TSorveglianza(reply, LimitiRete().Testo, attesaDi(timeOutMs));
+    QObject::connect(reply, &QNetworkReply::readyRead, lettura->sorveglianza,
+                     [lettura] { lettura->sorveglianza->Accoda(lettura->dati); });
+    return lettura;
+}
+
 // The text of a finished reply; false with the reason when the read failed.
-bool testoRisposta(QNetworkReply& reply, const QString& indirizzo, QString& testo, QString& errore)
+bool testoRisposta(QNetworkReply& reply, TLetturaTesto& lettura, const QString& indirizzo, QString& testo,
+                   QString& errore)
 {
     testo.clear();
-    errore = erroreHttp(reply);
+    if (lettura.sorveglianza->Motivo().isEmpty())
+        lettura.sorveglianza->Accoda(lettura.dati);
+    errore = lettura.sorveglianza->Motivo();
+    if (errore.isEmpty())
+        errore = erroreHttp(reply);
     if (errore.isEmpty() && reply.error() != QNetworkReply::NoError)
         errore = reply.errorString();
     if (!errore.isEmpty()) {
         errore = QStringLiteral("Impossibile leggere: ") + indirizzo + QStringLiteral("\r\nErrore: ") + errore;
         return false;
     }
-    testo = testoDaBytes(reply.readAll());
+    testo = testoDaBytes(lettura.dati);
     return true;
 }
 
 } // namespace
 
+TLimitiRete& LimitiRete()
+{
+    static TLimitiRete limiti;
+    return limiti;
+}
+
+void ResetLimitiRete()
+{
+    LimitiRete() = TLimitiRete{};
+}
+
+QString TestoDimensioneLimite(qint64 byte)
+{
+    if (byte >= (1LL << 20) && byte % (1LL << 20) == 0)
+        return QStringLiteral("%1 MB").arg(byte >> 20);
+    if (byte >= 1024 && byte % 1024 == 0)
+        return QStringLiteral("%1 KB").arg(byte >> 10);
+    return QStringLiteral("%1 byte").arg(byte);
+}
+
 bool HTTPLeggiTesto(const QString& url, int timeOutMs, QString& testo, QString& errore)
 {
     const QString indirizzo = CompletaUrlHttp(url);
     TGestoreRete rete;
-    std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(QUrl(indirizzo), timeOutMs)));
+    std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(QUrl(indirizzo))));
+    const std::shared_ptr<TLetturaTesto> lettura = leggiTesto(reply.get(), timeOutMs);
     attendi(reply.get());
-    return testoRisposta(*reply, indirizzo, testo, errore);
+    return testoRisposta(*reply, *lettura, indirizzo, testo, errore);
 }
 
 void HTTPReadString(const QString& url, int timeOutMs, QString& testo)
@@ -133,10 +257,11 @@ void HTTPLeggiTestoAsincrono(const QString& url, int timeOutMs, const TFineLettu
     const QString indirizzo = CompletaUrlHttp(url);
     // The manager lives until its one reply has finished (or the application ends).
     auto* rete = new TGestoreRete(QCoreApplication::instance());
-    QNetworkReply* reply = rete->get(richiestaFresca(QUrl(indirizzo), timeOutMs));
-    QObject::connect(reply, &QNetworkReply::finished, rete, [rete, reply, indirizzo, fatto] {
+    QNetworkReply* reply = rete->get(richiestaFresca(QUrl(indirizzo)));
+    const std::shared_ptr<TLetturaTesto> lettura = leggiTesto(reply, timeOutMs);
+    QObject::connect(reply, &QNetworkReply::finished, rete, [rete, reply, lettura, indirizzo, fatto] {
         QString testo, errore;
-        const bool ok = testoRisposta(*reply, indirizzo, testo, errore);
+        const bool ok = testoRisposta(*reply, *lettura, indirizzo, testo, errore);
         reply->deleteLater();
         rete->deleteLater();
         Guarded(QStringLiteral("HTTPLeggiTestoAsincrono"), [&] { fatto(ok, testo, errore); });
@@ -154,7 +279,7 @@ void AvvisoRete(const QString& riga, const QString& motivo)
 }
 
 bool GetInetFileURL(const QString& url, const QString& nomeFile, const TProgressCallBack& progresso,
-                    const QStringList& messaggioExtra)
+                    const QStringList& messaggioExtra, qint64 DimensioneMassima)
 {
     const auto mostraErrore = [&](const QString& riga, const QString& errore) {
         QStringList righe{riga, QStringLiteral("Errore: ") + errore};
@@ -172,7 +297,9 @@ bool GetInetFileURL(const QString& url, const QString& nomeFile, const TProgress
 
     try {
         TGestoreRete rete;
-        std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(indirizzo, TIMEOUT_DOWNLOAD_MS)));
+        std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(indirizzo)));
+        auto* sorveglianza = new TSorveglianza(
+            reply.get(), DimensioneMassima > 0 ? DimensioneMassima : LimitiRete().File, LimitiRete().AttesaMs);
 
         if (QFile::exists(nomeFile) && !QFile::remove(nomeFile))
             GeneraEccezione(QStringLiteral("Impossibile sostituire il file: ") + nomeFile);
@@ -191,14 +318,17 @@ bool GetInetFileURL(const QString& url, const QString& nomeFile, const TProgress
             if (interrotto || errore)
                 return;
             // Only a proper answer is written: an error page is not the file.
-            if (!erroreHttp(*reply).isEmpty())
+            if (!erroreHttp(*reply).isEmpty()) {
+                while (reply->bytesAvailable() > 0 && sorveglianza->Conta(reply->skip(BUFFER_RISPOSTA))) {
+                }
                 return;
+            }
             rispostaValida = true;
             try {
                 const qint64 lunghezza = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
                 while (reply->bytesAvailable() > 0) {
                     const QByteArray blocco = reply->read(1024);
-                    if (blocco.isEmpty())
+                    if (blocco.isEmpty() || !sorveglianza->Conta(blocco.size()))
                         break;
                     if (file.write(blocco) != blocco.size()) {
                         erroreScrittura = file.errorString();
@@ -231,6 +361,11 @@ bool GetInetFileURL(const QString& url, const QString& nomeFile, const TProgress
             file.cancelWriting();
             return false;
         }
+        if (!sorveglianza->Motivo().isEmpty()) {
+            file.cancelWriting();
+            mostraErrore(QStringLiteral("Impossibile leggere dal sito web: ") + url, sorveglianza->Motivo());
+            return false;
+        }
         const QString http = erroreHttp(*reply);
         if (!http.isEmpty() || reply->error() != QNetworkReply::NoError) {
             file.cancelWriting();
@@ -256,7 +391,8 @@ qint64 GetDimensioneFileURL(const QString& url)
     if (!indirizzo.isValid() || indirizzo.scheme().isEmpty())
         return 0;
     TGestoreRete rete;
-    std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(indirizzo, TIMEOUT_DOWNLOAD_MS)));
+    std::unique_ptr<QNetworkReply> reply(rete.get(richiestaFresca(indirizzo)));
+    new TSorveglianza(reply.get(), std::numeric_limits<qint64>::max(), LimitiRete().AttesaMs);
     qint64 lunghezza = 0;
     // The headers are enough: the body is not fetched.
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {

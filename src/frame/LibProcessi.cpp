@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cctype>
 #include <cstdlib>
 #include <dirent.h>
 #include <grp.h>
@@ -522,16 +523,45 @@ void CentraFinestra(QWidget* Finestra)
     Finestra->move(m.left() + (m.width() - s.width()) / 2, m.top() + (m.height() - s.height()) / 3);
 }
 
+QString VersioneMarcata(const QString& NomeFile)
+{
+    static const QByteArray marca = QByteArrayLiteral(MARCA_VERSIONE_FILE);
+    constexpr qint64 BLOCCO = 1 << 20;
+    constexpr qint64 CODA = 64; // the marker and its four numbers, when cut by a block's end
+    QFile f(NomeFile);
+    if (!QFileInfo(NomeFile).isFile() || !f.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray finestra;
+    while (!f.atEnd()) {
+        const QByteArray blocco = f.read(BLOCCO);
+        if (blocco.isEmpty())
+            break;
+        finestra += blocco;
+        const qsizetype p = finestra.indexOf(marca);
+        if (p >= 0 && (f.atEnd() || finestra.size() - p >= CODA)) {
+            qsizetype fine = p + marca.size();
+            while (fine < finestra.size() && (std::isdigit(static_cast<unsigned char>(finestra.at(fine))) || finestra.at(fine) == '.'))
+                ++fine;
+            const QString versione = QString::fromLatin1(finestra.mid(p + marca.size(), fine - p - marca.size()));
+            return versione.count(QLatin1Char('.')) == 3 ? versione : QString();
+        }
+        finestra = finestra.right(CODA);
+    }
+    return QString();
+}
+
 bool GetInfoBuild(const QString& NomeFile, TBuildWord& Versione)
 {
     try {
         const QFileInfo fi(NomeFile);
         if (!fi.exists())
             return false;
-        // Programs here carry no version resource: only this program knows its own version.
-        if (fi.canonicalFilePath() != QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
-            return false;
-        const QStringList parti = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+        // Programs here carry no version resource: this program knows its own version, and
+        // another file (an installer) carries it as a marker in its bytes.
+        const bool questoProgramma =
+            fi.canonicalFilePath() == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+        const QString versione = questoProgramma ? QCoreApplication::applicationVersion() : VersioneMarcata(NomeFile);
+        const QStringList parti = versione.split(QLatin1Char('.'));
         if (parti.isEmpty() || parti.constFirst().isEmpty())
             return false;
         Versione = {0, 0, 0, 0};

@@ -53,7 +53,13 @@ QString GetClasseFinestra(QWidget* Finestra);
 void PortaInPrimoPiano(QWidget* Finestra);
 void CentraFinestra(QWidget* Finestra);
 
-// "major.minor.release.build"; only this program's own file carries a version here.
+// A file other than this program carries its version as this text followed by the four
+// numbers ("DZ-VERSIONE-FILE=2025.1.0.10"), anywhere in its bytes: the version resource
+// of this system.
+#define MARCA_VERSIONE_FILE "DZ-VERSIONE-FILE="
+// The four numbers after the marker; empty when the file carries none.
+QString VersioneMarcata(const QString& NomeFile);
+// "major.minor.release.build": this program's own version, or another file's marker.
 QString GetInfoBuild(const QString& NomeFile);
 bool GetInfoBuild(const QString& NomeFile, TBuildWord& Versione);
 

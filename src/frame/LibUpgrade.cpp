@@ -25,6 +25,8 @@
 #include <QNetworkRequest>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
 
 namespace {
 
@@ -90,11 +92,69 @@ bool CheckAggiornamentoTabelle(IniFile& Ini, const QString& DescrizioneTabelle)
     return Ini.readString(QStringLiteral("Globale"), QStringLiteral("Versione")).compare(installata) > 0;
 }
 
+namespace {
+
+// The scheme in front of "://", lower-cased; empty when the address names none.
+QString schemaDi(const QString& url)
+{
+    const QString t = url.trimmed();
+    const qsizetype p = t.indexOf(QStringLiteral("://"));
+    if (p <= 0 || !t.at(0).isLetter())
+        return QString();
+    for (qsizetype i = 0; i < p; ++i) {
+        const QChar c = t.at(i);
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.')))
+            return QString();
+    }
+    return t.left(p).toLower();
+}
+
+} // namespace
+
+QString SchemaAggiornamenti()
+{
+    const QString configurato = schemaDi(PrgConf.UpgradeInfo.UrlFileIni);
+    return configurato.isEmpty() ? QStringLiteral("https") : configurato;
+}
+
+QString CompletaUrlAggiornamenti(const QString& Url)
+{
+    const QString t = Url.trimmed();
+    if (t.isEmpty() || !schemaDi(t).isEmpty())
+        return t;
+    return SchemaAggiornamenti() + QStringLiteral("://") + t;
+}
+
 QString UrlDownload(const QString& Url1)
 {
-    return Url1.toUpper().contains(QLatin1String("HTTP://")) || Url1.toUpper().contains(QLatin1String("HTTPS://"))
-        ? Url1
-        : QStringLiteral("http://") + Url1;
+    return CompletaUrlAggiornamenti(Url1);
+}
+
+bool NomeFileAggiornamentoValido(const QString& FileName, QStringList& Errore)
+{
+    Errore.clear();
+    bool valido = !FileName.trimmed().isEmpty() && FileName != QLatin1String(".") && FileName != QLatin1String("..");
+    for (const QChar c : FileName)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 32 || c.unicode() == 127)
+            valido = false;
+    if (!valido)
+        Errore = {QStringLiteral("Nome del file di aggiornamento non valido: \"") + FileName + QLatin1Char('"'),
+                  QStringLiteral("Il nome deve essere quello di un file nella cartella degli aggiornamenti, senza "
+                                 "cartelle: l'aggiornamento non è stato scaricato.")};
+    return valido;
+}
+
+bool InstallatoreVerificato(const QString& NomeFile, const QString& Versione, QStringList& Errore)
+{
+    Errore.clear();
+    const QString trovata = GetInfoBuild(NomeFile);
+    if (!trovata.isEmpty() && ConfrontaVersioneBuild(trovata, Versione) == 0)
+        return true;
+    Errore = {QStringLiteral("Il file scaricato non riporta la versione offerta: non verrà avviato."),
+              QStringLiteral("File: ") + QFileInfo(NomeFile).fileName(),
+              QStringLiteral("Versione offerta: ") + Versione,
+              QStringLiteral("Versione del file: ") + (trovata.isEmpty() ? QStringLiteral("nessuna") : trovata)};
+    return false;
 }
 
 void CheckUpgrade()
@@ -111,9 +171,10 @@ void CheckUpgrade()
         SetTextStatusBar(2, QStringLiteral("Ricerca di aggiornamenti in corso..."), 0, 206);
         // A site that cannot be reached is one line in the status bar and the log.
         QString descrizione, descrizioneTabelle, errore, erroreTabelle;
-        HTTPLeggiTesto(PrgConf.UpgradeInfo.UrlFileIni, 0, descrizione, errore);
+        HTTPLeggiTesto(CompletaUrlAggiornamenti(PrgConf.UpgradeInfo.UrlFileIni), 0, descrizione, errore);
         if (!PrgConf.UpgradeInfo.UrlFileTab.isEmpty())
-            HTTPLeggiTesto(PrgConf.UpgradeInfo.UrlFileTab, 0, descrizioneTabelle, erroreTabelle);
+            HTTPLeggiTesto(CompletaUrlAggiornamenti(PrgConf.UpgradeInfo.UrlFileTab), 0, descrizioneTabelle,
+                           erroreTabelle);
         SetTextStatusBar(2, QString());
 
         if (descrizione.trimmed().isEmpty()) {
@@ -133,6 +194,13 @@ void CheckUpgrade()
         }
 
         const QString versione = ini.readString(globale, QStringLiteral("Versione"));
+        const QString nomeFile = ini.readString(globale, QStringLiteral("FileName"));
+        // the name comes from the server: it must not reach outside the updates folder
+        QStringList nomeErrato;
+        if (!NomeFileAggiornamentoValido(nomeFile, nomeErrato)) {
+            ViewMessaggio(nomeErrato, kTitolo, MSG_KIND_ERRORE);
+            return;
+        }
         if (ViewQueryMessaggioRighe({ini.readString(globale, QStringLiteral("Messaggio")),
                                      QStringLiteral("Versione: ") + versione,
                                      QStringLiteral("Procedere con l'aggiornamento?")},
@@ -140,9 +208,9 @@ void CheckUpgrade()
             != MR_YES)
             return;
 
-        const QString nomeFile = ini.readString(globale, QStringLiteral("FileName"));
         const QString destinazione = PrgConf.Dirs.Aggiornamenti + nomeFile;
-        if (QFileInfo::exists(destinazione) && ConfrontaVersioneBuild(GetInfoBuild(destinazione), versione) == 0) {
+        QStringList nonVerificato;
+        if (QFileInfo(destinazione).isFile() && InstallatoreVerificato(destinazione, versione, nonVerificato)) {
             informa({QStringLiteral("Per effettuare l'aggiornamento del programma, è indispensabile chiudere tutti i "
                                     "quadri ed uscire dall'applicazione.")});
             PrgConf.LastCommandBeforeExit = destinazione;
@@ -162,7 +230,7 @@ void CheckUpgrade()
         }
         if (QFileInfo::exists(destinazione))
             SafeDeleteFile(destinazione);
-        form->Avvia(UrlDownload(ini.readString(globale, QStringLiteral("Url1"))), destinazione);
+        form->Avvia(UrlDownload(ini.readString(globale, QStringLiteral("Url1"))), destinazione, versione);
     } catch (...) {
         SetTextStatusBar(2, QString());
         LogEccezione(QStringLiteral("CheckUpgrade"));
@@ -174,12 +242,18 @@ void ScaricaAggiornamentoSenzaForm(const IniFile& Ini)
     try {
         Ui().processEvents(false);
         const QString globale = QStringLiteral("Globale");
-        const QString destinazione = PrgConf.Dirs.Aggiornamenti + Ini.readString(globale, QStringLiteral("FileName"));
+        const QString nomeFile = Ini.readString(globale, QStringLiteral("FileName"));
+        QStringList nomeErrato;
+        if (!NomeFileAggiornamentoValido(nomeFile, nomeErrato)) {
+            ViewMessaggio(nomeErrato, kTitolo, MSG_KIND_ERRORE);
+            return;
+        }
+        const QString destinazione = PrgConf.Dirs.Aggiornamenti + nomeFile;
+        const QString versione = Ini.readString(globale, QStringLiteral("Versione"));
         SetProgressSplashForm(QStringLiteral("Download aggiornamento ") + PrgConf.AppInfo.Titolo
                                   + QStringLiteral(" in corso..."),
                               80, 100);
-        SetDescrSplashForm(QStringLiteral("Nome file: ") + destinazione + QStringLiteral(" Versione: ")
-                           + Ini.readString(globale, QStringLiteral("Versione")));
+        SetDescrSplashForm(QStringLiteral("Nome file: ") + destinazione + QStringLiteral(" Versione: ") + versione);
         const QString url = UrlDownload(Ini.readString(globale, QStringLiteral("Url1")));
         const auto pulisci = [] {
             SetProgressSplashForm(QString(), 0, 100);
@@ -202,6 +276,13 @@ void ScaricaAggiornamentoSenzaForm(const IniFile& Ini)
             {QStringLiteral("Funzione: ScaricaAggiornamento")});
         if (!ok) {
             pulisci();
+            return;
+        }
+        QStringList nonVerificato;
+        if (!InstallatoreVerificato(destinazione, versione, nonVerificato)) {
+            QFile::remove(destinazione);
+            pulisci();
+            ViewMessaggio(nonVerificato, kTitolo, MSG_KIND_ERRORE);
             return;
         }
         QFile::setPermissions(destinazione, QFile::permissions(destinazione) | QFileDevice::ExeOwner);
@@ -268,12 +349,16 @@ TAggiornForm::~TAggiornForm()
         g_aggiornForm = nullptr;
 }
 
-void TAggiornForm::Avvia(const QString& url, const QString& nomeFile)
+void TAggiornForm::Avvia(const QString& url, const QString& nomeFile, const QString& versione)
 {
     m_url = url;
     m_nomeFile = nomeFile;
-    m_file = new QFile(nomeFile, this);
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    m_versione = versione;
+    m_ricevuti = 0;
+    m_motivo.clear();
+    // the installer arrives under a temporary name and takes its own only when whole
+    m_file = new QSaveFile(nomeFile, this);
+    if (!m_file->open(QIODevice::WriteOnly)) {
         erroreDownload({QStringLiteral("Codice errore: ") + IntToStr(int(m_file->error())),
                         QStringLiteral("Errore: ") + m_file->errorString()});
         return;
@@ -282,9 +367,39 @@ void TAggiornForm::Avvia(const QString& url, const QString& nomeFile)
     richiesta.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_inizioMs = QDateTime::currentMSecsSinceEpoch();
     m_risposta = m_rete->get(richiesta);
-    connect(m_risposta, &QNetworkReply::readyRead, this, [this] {
-        if (m_risposta && m_file)
-            m_file->write(m_risposta->readAll());
+    m_risposta->setReadBufferSize(1 << 20);
+    const qint64 massimo = LimitiRete().File;
+    const auto interrompi = [this](const QString& motivo) {
+        if (!m_motivo.isEmpty() || !m_risposta)
+            return;
+        m_motivo = motivo;
+        m_risposta->abort();
+    };
+    const QString troppo = QStringLiteral("il file supera la dimensione massima ammessa (%1)")
+                               .arg(TestoDimensioneLimite(massimo));
+    m_silenzio = new QTimer(this);
+    m_silenzio->setSingleShot(true);
+    connect(m_silenzio, &QTimer::timeout, this, [interrompi] {
+        interrompi(QStringLiteral("nessun dato ricevuto dal sito per %1 secondi")
+                       .arg(qMax(1, (LimitiRete().AttesaMs + 999) / 1000)));
+    });
+    m_silenzio->start(LimitiRete().AttesaMs);
+    connect(m_risposta, &QNetworkReply::metaDataChanged, this, [this, massimo, interrompi, troppo] {
+        const QVariant lunghezza = m_risposta ? m_risposta->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (lunghezza.isValid() && lunghezza.toLongLong() > massimo)
+            interrompi(troppo);
+    });
+    connect(m_risposta, &QNetworkReply::readyRead, this, [this, massimo, interrompi, troppo] {
+        if (!m_risposta || !m_file || !m_motivo.isEmpty())
+            return;
+        m_silenzio->start(LimitiRete().AttesaMs);
+        const QByteArray dati = m_risposta->readAll();
+        m_ricevuti += dati.size();
+        if (m_ricevuti > massimo)
+            interrompi(troppo);
+        else if (m_file->write(dati) != dati.size())
+            interrompi(QStringLiteral("errore di scrittura del file ") + m_nomeFile + QStringLiteral(": ")
+                       + m_file->errorString());
     });
     connect(m_risposta, &QNetworkReply::downloadProgress, this, [this](qint64 ricevuti, qint64 totale) {
         Guarded(QStringLiteral("WebCopy1CopyProgress"), [&] { progresso(ricevuti, totale); });
@@ -322,13 +437,25 @@ void TAggiornForm::finito()
         return;
     m_risposta = nullptr;
     r->deleteLater();
-    if (m_file) {
-        m_file->write(r->readAll());
-        m_file->close();
+    if (m_silenzio)
+        m_silenzio->stop();
+    if (m_file && m_motivo.isEmpty() && r->error() == QNetworkReply::NoError) {
+        const QByteArray resto = r->readAll();
+        m_ricevuti += resto.size();
+        if (m_ricevuti > LimitiRete().File)
+            m_motivo = QStringLiteral("il file supera la dimensione massima ammessa (%1)")
+                           .arg(TestoDimensioneLimite(LimitiRete().File));
+        else if (m_file->write(resto) != resto.size())
+            m_motivo = QStringLiteral("errore di scrittura del file ") + m_nomeFile + QStringLiteral(": ")
+                       + m_file->errorString();
     }
     showNormal();
     if (m_errore)
         return;
+    if (!m_motivo.isEmpty()) {
+        erroreDownload({QStringLiteral("Download interrotto: ") + m_motivo});
+        return;
+    }
     const int stato = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (r->error() == QNetworkReply::ConnectionRefusedError || r->error() == QNetworkReply::HostNotFoundError
         || r->error() == QNetworkReply::TimeoutError) {
@@ -342,6 +469,16 @@ void TAggiornForm::finito()
     if (r->error() != QNetworkReply::NoError) {
         erroreDownload({QStringLiteral("Codice errore: ") + IntToStr(stato > 0 ? stato : int(r->error())),
                         QStringLiteral("Errore: ") + r->errorString()});
+        return;
+    }
+    if (!m_file || !m_file->commit()) {
+        erroreDownload({QStringLiteral("Impossibile salvare il file: ") + m_nomeFile,
+                        QStringLiteral("Errore: ") + (m_file ? m_file->errorString() : QString())});
+        return;
+    }
+    QStringList nonVerificato;
+    if (!InstallatoreVerificato(m_nomeFile, m_versione, nonVerificato)) {
+        erroreDownload(nonVerificato);
         return;
     }
     // The installer must be runnable when the program starts it after exit.
@@ -380,8 +517,9 @@ void TAggiornForm::annullaCopia()
         r->abort();
         r->deleteLater();
     }
-    if (m_file)
-        m_file->close();
+    // an installer not committed leaves nothing behind
+    delete m_file;
+    m_file = nullptr;
 }
 
 void TAggiornForm::ButtonStopClick()

@@ -11,7 +11,8 @@ class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
-class QFile;
+class QSaveFile;
+class QTimer;
 class QPushButton;
 
 // -1, 0 or 1 comparing two "a.b.c.d" versions part by part as numbers (a part that
@@ -22,8 +23,20 @@ int ConfrontaVersioneBuild(const QString& a, const QString& b);
 QString GetVersioneFileTabella(const QString& NomeFile);
 // Loads the table description into Ini and tells whether it offers newer tables.
 bool CheckAggiornamentoTabelle(IniFile& Ini, const QString& DescrizioneTabelle);
-// "Url1" of a description, with "http://" in front when it names no HTTP address.
+// An address of the update server as it is used: with no scheme of its own it takes
+// the scheme of the configured update address ("Upgrade", "Url" of the ".cfg" file),
+// and "https" when that names none either.
+QString CompletaUrlAggiornamenti(const QString& Url);
+// The scheme given to update addresses that name none.
+QString SchemaAggiornamenti();
+// "Url1" of a description as it is downloaded.
 QString UrlDownload(const QString& Url1);
+// The description's "FileName" is the installer's name in the updates folder and
+// nothing else: false, with the message lines, for a path, "..", or a control character.
+bool NomeFileAggiornamentoValido(const QString& FileName, QStringList& Errore);
+// The installer may be run after exit only when it carries the offered version (its
+// version resource, GetInfoBuild); false with the message lines otherwise.
+bool InstallatoreVerificato(const QString& NomeFile, const QString& Versione, QStringList& Errore);
 
 void CheckUpgrade();
 void ScaricaAggiornamentoSenzaForm(const IniFile& Ini);
@@ -34,7 +47,8 @@ public:
     explicit TAggiornForm(QWidget* parent = nullptr);
     ~TAggiornForm() override;
 
-    void Avvia(const QString& url, const QString& nomeFile);
+    // Versione: the offered one, which the downloaded file must carry.
+    void Avvia(const QString& url, const QString& nomeFile, const QString& versione = QString());
     void InterrompiDownload();
     void ButtonStopClick();
     bool Errore() const { return m_errore; }
@@ -62,11 +76,15 @@ private:
 
     QString m_url;
     QString m_nomeFile;
+    QString m_versione;
     bool m_errore = false;
     bool m_completato = false;
     QNetworkAccessManager* m_rete = nullptr;
     QNetworkReply* m_risposta = nullptr;
-    QFile* m_file = nullptr;
+    QSaveFile* m_file = nullptr;
+    qint64 m_ricevuti = 0;
+    QString m_motivo; // why the transfer was given up (bound, silence)
+    QTimer* m_silenzio = nullptr;
     qint64 m_inizioMs = 0;
 };
 

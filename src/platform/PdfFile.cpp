@@ -610,7 +610,9 @@ bool TPdfFile::SalvaSuFile(const QString& nomeFile)
                 pagine[i].addPageContents(pdf.newStream("\nQ\n" + contenuto), false);
             }
         }
-        QPDFWriter w(pdf, nomeLocale(nomeFile).c_str());
+        // The writer keeps the name's pointer and reads it again in write().
+        const std::string destinazione = nomeLocale(nomeFile);
+        QPDFWriter w(pdf, destinazione.c_str());
         w.write();
     } catch (const std::exception& e) {
         m_errore = QString::fromLocal8Bit(e.what());
@@ -647,7 +649,9 @@ bool TPdfFile::UnisciFile(const QStringList& file, const QString& destinazione, 
         }
         if (QFile::exists(destinazione))
             QFile::remove(destinazione);
-        QPDFWriter w(unione, nomeLocale(destinazione).c_str());
+        // The writer keeps the name's pointer and reads it again in write().
+        const std::string nomeDestinazione = nomeLocale(destinazione);
+        QPDFWriter w(unione, nomeDestinazione.c_str());
         w.write();
     } catch (const std::exception& e) {
         if (errore)

@@ -3,6 +3,7 @@
 #include "frame/LibInternet.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -183,6 +184,53 @@ TEST_F(Internet, AnnouncedSize)
     EXPECT_EQ(GetDimensioneFileURL(server.url("/senza")), 0);
     EXPECT_EQ(GetDimensioneFileURL(server.url("/manca")), 0);
     EXPECT_EQ(GetDimensioneFileURL(QString()), 0);
+}
+
+// A server that never stops, one that announces more than the bound, and one that goes
+// silent halfway: each read and download ends within its bound, keeps nothing, and says why.
+TEST_F(Internet, EndlessHugeAndStalledRepliesEndWithTheirReason)
+{
+    LimitiRete().Testo = 64 * 1024;
+    LimitiRete().File = 256 * 1024;
+    LimitiRete().AttesaMs = 400;
+    using F = TestHttpServer::Flusso;
+    const QByteArray pezzo = QByteArray("riga di testo senza fine\r\n").repeated(400);
+    server.imposta("/infinito", {200, pezzo, false, F::Infinito});
+    server.imposta("/enorme", {200, pezzo, false, F::Infinito, 10LL << 30});
+    server.imposta("/fermo", {200, "[Globale]\r\nVersione=1", false, F::Fermo});
+    const struct {
+        const char* path;
+        bool file;
+        const char* motivo;
+    } casi[] = {
+        {"/infinito", false, "la risposta supera la dimensione massima ammessa (64 KB)"},
+        {"/enorme", false, "la risposta supera la dimensione massima ammessa (64 KB)"},
+        {"/fermo", false, "nessun dato ricevuto dal sito per 1 secondi"},
+        {"/infinito", true, "la risposta supera la dimensione massima ammessa (256 KB)"},
+        {"/enorme", true, "la risposta supera la dimensione massima ammessa (256 KB)"},
+        {"/fermo", true, "nessun dato ricevuto dal sito per 1 secondi"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.path) + (c.file ? " file" : " testo"));
+        ui->shown.clear();
+        const qint64 inviatiPrima = server.inviati();
+        QString errore;
+        if (c.file) {
+            const QString file = dir.filePath(QStringLiteral("scarico.bin"));
+            EXPECT_FALSE(GetInetFileURL(server.url(QString::fromLatin1(c.path)), file));
+            EXPECT_FALSE(QFile::exists(file));
+            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no temporary file left";
+            ASSERT_EQ(ui->count("message"), 1);
+            errore = ui->last("message")->text;
+        } else {
+            QString testo;
+            EXPECT_FALSE(HTTPLeggiTesto(server.url(QString::fromLatin1(c.path)), 0, testo, errore));
+            EXPECT_TRUE(testo.isEmpty());
+        }
+        EXPECT_TRUE(errore.contains(QString::fromUtf8(c.motivo))) << errore.toStdString();
+        // what the server managed to send is bounded too: the client stopped reading
+        EXPECT_LT(server.inviati() - inviatiPrima, 64LL << 20);
+    }
 }
 
 TEST(InternetNomi, FileNameAndDigest)

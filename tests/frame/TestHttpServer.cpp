@@ -32,12 +32,25 @@ TestHttpServer::TestHttpServer()
                 const Risposta r = m_risposte.value(req.path, Risposta{404, "non trovato", true});
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Errore")
                     + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
-                if (r.conLunghezza)
+                if (r.lunghezzaDichiarata >= 0)
+                    out += "Content-Length: " + QByteArray::number(r.lunghezzaDichiarata) + "\r\n";
+                else if (r.conLunghezza && r.flusso == Flusso::Intero)
                     out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
                 out += "\r\n";
                 s->write(out);
                 s->write(r.body);
-                s->disconnectFromHost();
+                m_inviati += r.body.size();
+                if (r.flusso == Flusso::Intero) {
+                    s->disconnectFromHost();
+                } else if (r.flusso == Flusso::Infinito) {
+                    // a little ahead of the client, never all at once
+                    QObject::connect(s, &QTcpSocket::bytesWritten, s, [this, s, body = r.body] {
+                        if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * body.size()) {
+                            s->write(body);
+                            m_inviati += body.size();
+                        }
+                    });
+                }
             });
         }
     });

@@ -2,12 +2,15 @@
 
 #include "AvvioTest.h"
 #include "TestHttpServer.h"
+#include "frame/LibInternet.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibProcessi.h"
 #include "frame/LibUpgrade.h"
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
 
 namespace {
@@ -25,7 +28,6 @@ protected:
         PrgConf.UpgradeInfo.Build = QStringLiteral("2025.1.0.9");
         PrgConf.UpgradeInfo.UrlFileIni = server.url(QStringLiteral("/qrt.ini"));
         PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
-        server.imposta("/setup.bin", {200, installatore, true});
     }
     void TearDown() override
     {
@@ -33,12 +35,21 @@ protected:
         ResetFrameHooks();
         ResetFrameGlobals();
     }
-    void offri(const QString& versione, const QString& url = QStringLiteral("/setup.bin"))
+    // The description offers the version; the server holds an installer that carries it.
+    void offri(const QString& versione, const QString& url = QStringLiteral("/setup.bin"),
+               const QString& nomeFile = QStringLiteral("setup-770.bin"))
     {
         const QString ini = QStringLiteral("[Globale]\r\nVersione=%1\r\nMessaggio=Nuova versione del programma\r\n"
-                                           "FileName=setup-770.bin\r\nUrl1=%2\r\n")
-                                .arg(versione, server.url(url).mid(7)); // without "http://": it is put back
+                                           "FileName=%3\r\nUrl1=%2\r\n")
+                                .arg(versione, server.url(url).mid(7), nomeFile); // without "http://": it is put back
         server.imposta("/qrt.ini", {200, ini.toUtf8(), true});
+        installatore = installatoreDi(versione);
+        server.imposta("/setup.bin", {200, installatore, true});
+    }
+    static QByteArray installatoreDi(const QString& versione)
+    {
+        return QByteArray("#!/bin/sh\n# " MARCA_VERSIONE_FILE) + versione.toLatin1()
+               + QByteArray("\necho installa\n").repeated(2000);
     }
     QStringList messaggi()
     {
@@ -58,7 +69,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    const QByteArray installatore = QByteArray("#!/bin/sh\necho installa\n").repeated(2000);
+    QByteArray installatore;
     testsupport::ScriptedUi ui;
     TestHttpServer server;
     QTemporaryDir dir;
@@ -161,4 +172,125 @@ TEST_F(Upgrade, DownloadWindowLeavesTheInstallerOrNothing)
     EXPECT_EQ(messaggi().last(), QStringLiteral("Impossibile trovare al sito."));
     EXPECT_FALSE(QFile::exists(destinazione()));
     EXPECT_TRUE(PrgConf.LastCommandBeforeExit.isEmpty());
+}
+
+// The description's "FileName" names a file in the updates folder and nothing else: a
+// path that leaves it is refused before anything is asked, downloaded or armed.
+TEST_F(Upgrade, FileNameOutsideTheUpdatesFolderIsRefused)
+{
+    const auto fileNellaProva = [&] {
+        QStringList r;
+        for (QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            r << it.next();
+        return r;
+    };
+    const char* nomi[] = {"../../x", "../fuori.sh", "/tmp/dz-upgrade-x", "sotto/x", "..", ".", "x\\..\\y",
+                          "c:x", "", "a\tb"};
+    avvio::FinestraProva principale;
+    for (bool finestra : {false, true}) {
+        FinestraPrincipale = finestra ? &principale : nullptr;
+        for (const char* nome : nomi) {
+            SCOPED_TRACE(std::string(nome) + (finestra ? " (window)" : " (splash)"));
+            ui->shown.clear();
+            offri(QStringLiteral("2025.2.0.0"), QStringLiteral("/setup.bin"), QString::fromUtf8(nome));
+            CheckUpgrade();
+            attendiChiusura();
+            EXPECT_EQ(ui->count("question"), 0) << "nothing is offered";
+            ASSERT_FALSE(messaggi().isEmpty());
+            EXPECT_TRUE(messaggi().last().startsWith(QStringLiteral("Nome del file di aggiornamento non valido")));
+            EXPECT_TRUE(PrgConf.LastCommandBeforeExit.isEmpty());
+            EXPECT_TRUE(fileNellaProva().isEmpty()) << fileNellaProva().join(QLatin1Char(' ')).toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/dz-upgrade-x")));
+
+    // the splash download checks the name it is given as well
+    IniFile ini;
+    ini.loadFromText(QStringLiteral("[Globale]\r\nVersione=2025.2.0.0\r\nFileName=../../x\r\nUrl1=%1\r\n")
+                         .arg(server.url(QStringLiteral("/setup.bin"))));
+    ui->shown.clear();
+    ScaricaAggiornamentoSenzaForm(ini);
+    EXPECT_TRUE(messaggi().last().startsWith(QStringLiteral("Nome del file di aggiornamento non valido")));
+    EXPECT_TRUE(fileNellaProva().isEmpty());
+    EXPECT_TRUE(PrgConf.LastCommandBeforeExit.isEmpty());
+}
+
+// Only an installer that carries the offered version is left to run after exit: any
+// other file is deleted and the operator told, on both roads.
+TEST_F(Upgrade, DownloadedFileWithoutTheOfferedVersionIsNotRun)
+{
+    avvio::FinestraProva principale;
+    const QByteArray estranei[] = {QByteArray("#!/bin/sh\nrm -rf ~\n"), installatoreDi(QStringLiteral("2024.9.0.0"))};
+    for (bool finestra : {false, true}) {
+        FinestraPrincipale = finestra ? &principale : nullptr;
+        for (const QByteArray& estraneo : estranei) {
+            SCOPED_TRACE(finestra ? "window" : "splash");
+            ui->shown.clear();
+            offri(QStringLiteral("2025.2.0.0"));
+            server.imposta("/setup.bin", {200, estraneo, true});
+            CheckUpgrade();
+            attendiChiusura();
+            ASSERT_FALSE(messaggi().isEmpty());
+            EXPECT_TRUE(messaggi().last().startsWith(
+                QStringLiteral("Il file scaricato non riporta la versione offerta: non verrà avviato.")))
+                << messaggi().last().toStdString();
+            EXPECT_TRUE(messaggi().last().contains(QStringLiteral("Versione offerta: 2025.2.0.0")));
+            EXPECT_FALSE(QFile::exists(destinazione()));
+            EXPECT_TRUE(PrgConf.LastCommandBeforeExit.isEmpty());
+        }
+    }
+    EXPECT_EQ(GetInfoBuild(QStringLiteral("/nessun/file")), QString());
+}
+
+TEST_F(Upgrade, AddressWithoutSchemeTakesTheConfiguredOne)
+{
+    const struct {
+        const char* configurato;
+        const char* url;
+        const char* atteso;
+    } casi[] = {
+        {"https://agg.example/uptxt/set-qrt.txt", "agg.example/dwl/setup.bin", "https://agg.example/dwl/setup.bin"},
+        {"http://127.0.0.1:8080/uptxt/set-qrt.txt", "127.0.0.1:8080/setup.bin", "http://127.0.0.1:8080/setup.bin"},
+        {"agg.example/uptxt/set-qrt.txt", "agg.example/dwl/setup.bin", "https://agg.example/dwl/setup.bin"},
+        {"agg.example/uptxt/set-qrt.txt", "agg.example/uptxt/set-qrt.txt", "https://agg.example/uptxt/set-qrt.txt"},
+        {"https://agg.example/x", "http://altro.example/setup.bin", "http://altro.example/setup.bin"},
+        {"http://agg.example/x", "HTTPS://altro.example/setup.bin", "HTTPS://altro.example/setup.bin"},
+    };
+    for (const auto& c : casi) {
+        PrgConf.UpgradeInfo.UrlFileIni = QString::fromUtf8(c.configurato);
+        EXPECT_EQ(UrlDownload(QString::fromUtf8(c.url)), QString::fromUtf8(c.atteso)) << c.configurato << " " << c.url;
+        EXPECT_EQ(CompletaUrlAggiornamenti(QString::fromUtf8(c.url)), QString::fromUtf8(c.atteso));
+    }
+}
+
+// An installer that never ends, or stops coming, is given up with the reason; nothing
+// is left in the updates folder and nothing runs after exit.
+TEST_F(Upgrade, DownloadWindowGivesUpEndlessAndStalledInstallers)
+{
+    avvio::FinestraProva principale;
+    FinestraPrincipale = &principale;
+    LimitiRete().File = 256 * 1024;
+    LimitiRete().AttesaMs = 400;
+    using F = TestHttpServer::Flusso;
+    const struct {
+        TestHttpServer::Risposta risposta;
+        const char* motivo;
+    } casi[] = {
+        {{200, QByteArray(16384, 'x'), false, F::Infinito}, "il file supera la dimensione massima ammessa (256 KB)"},
+        {{200, QByteArray(16384, 'x'), false, F::Infinito, 3LL << 30}, "il file supera la dimensione massima ammessa (256 KB)"},
+        {{200, QByteArray(1000, 'x'), false, F::Fermo}, "nessun dato ricevuto dal sito per 1 secondi"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.motivo);
+        ui->shown.clear();
+        offri(QStringLiteral("2025.2.0.0"));
+        server.imposta("/setup.bin", c.risposta);
+        CheckUpgrade();
+        attendiChiusura();
+        ASSERT_EQ(AggiornFormAttivo(), nullptr);
+        ASSERT_FALSE(messaggi().isEmpty());
+        EXPECT_EQ(messaggi().last(), QStringLiteral("Download interrotto: ") + QString::fromUtf8(c.motivo));
+        EXPECT_TRUE(QDir(PrgConf.Dirs.Aggiornamenti).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(PrgConf.LastCommandBeforeExit.isEmpty());
+    }
 }
