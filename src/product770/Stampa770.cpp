@@ -378,11 +378,13 @@ void StampaModuloST()
     const bool verificata = IsDichiarazioneVerificata(chiave);
     const QString piede = PiePagina770();
 
+    // the tables hold the declaration's stored key, as the writer reads them: an extended
+    // copy prints its own rows, and prints them without a base declaration
     std::vector<TRiga> estinti, st, st3, st2;
-    if (!righeDichiarante(ID_ESTINTI, c, estinti, false))
+    if (!righeDichiarante(ID_ESTINTI, chiave, estinti, false))
         return;
-    if (!righeDichiarante(ID_ST, c, st) || !righeDichiarante(ID_ST_26_37, c, st3) ||
-        !righeDichiarante(ID_ST_38_49, c, st2))
+    if (!righeDichiarante(ID_ST, chiave, st) || !righeDichiarante(ID_ST_26_37, chiave, st3) ||
+        !righeDichiarante(ID_ST_38_49, chiave, st2))
         return;
     QStringList soggetti{QString()};
     for (const TRiga& e : estinti)
@@ -445,6 +447,11 @@ void StampaModuloST()
                 // twelve columns a row: the rows fill 151 to 294 exactly
                 scriviRiga(elemento(sez2, primo + size_t(i - 1)), QStringLiteral("stxxx"), COLONNE_I_II,
                            12 * (i - 1) + 151, QStringLiteral("Stampast2"));
+                // column 12 ("Tesoreria") is numbered after the page's other fields
+                for (const auto& [riga, campo] : {std::pair{elemento(sez1, primo + size_t(i - 1)), 550 + i},
+                                                  std::pair{elemento(sez2, primo + size_t(i - 1)), 562 + i}})
+                    if (riga && !testo(*riga, QStringLiteral("stxxx012")).isEmpty())
+                        FastScrivodatopdf(QString::number(campo), QStringLiteral("X"), false, 1, 10, false, 0);
             }
             if (r3) {
                 FastScrivodatopdf(QStringLiteral("297"), testo(*r3, QStringLiteral("st026001")), true, 0, 10, false, 0);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -94,6 +95,24 @@ TEST(ModuliStampa, MappeDeiCampiEMappeDeiBoxConcordano)
     }
 }
 
+// A codice fiscale or a VAT number is a code, never a number: printed as a number, a
+// company's code would lose its leading zero.
+TEST(ModuliStampa, CodiciFiscaliStampatiComeTesto)
+{
+    int codici = 0;
+    for (const QString& nome : Generati()) {
+        if (!nome.endsWith(QLatin1String(".DPD")))
+            continue;
+        for (const TFilpdf& c : LeggiMappaCampiPdf(Cp1252::decode(Leggi(DatiDir() + QLatin1Char('/') + nome)))) {
+            if (!c.Nome.startsWith(QLatin1String("CF")))
+                continue;
+            ++codici;
+            EXPECT_EQ(c.TipoCampo, 1) << nome.toStdString() << " " << c.Nome.toStdString();
+        }
+    }
+    EXPECT_GE(codici, 5);
+}
+
 TEST(ModuliStampa, CampiNumeratiDellaPaginaST)
 {
     IniFile box;
@@ -101,20 +120,28 @@ TEST(ModuliStampa, CampiNumeratiDellaPaginaST)
     ASSERT_EQ(box.sections().size(), 1);
     const QString s = box.sections().first();
     const QStringList chiavi = box.sectionKeys(s);
-    // every number from 1 to the last of section IV once, no other box
+    // every number from 1 to the last of section IV once, then column 12 of sections I
+    // and II (twelve rows each), no other box
     std::set<int> numeri;
     for (const QString& k : chiavi)
         numeri.insert(k.toInt());
     EXPECT_EQ(numeri.size(), size_t(chiavi.size())) << "no field twice";
     EXPECT_EQ(*numeri.begin(), 1);
-    EXPECT_EQ(*numeri.rbegin(), 418 + 11 * 12);
-    EXPECT_EQ(numeri.size(), size_t(418 + 11 * 12));
+    EXPECT_EQ(*numeri.rbegin(), 418 + 11 * 12 + 24);
+    EXPECT_EQ(numeri.size(), size_t(418 + 11 * 12 + 24));
     // section II rows advance by their twelve columns: row 12 ends at 294, on the row's own line
     auto y = [&](int n) { return box.readString(s, QString::number(n)).section(QLatin1Char(';'), 1, 1).toInt(); };
     EXPECT_EQ(y(151), y(162));
     EXPECT_EQ(y(283), y(294));
     EXPECT_GT(y(283), y(271));
     EXPECT_LT(y(294), y(297));
+    // column 12 on its row, between columns 11 and 14
+    auto x = [&](int n) { return box.readString(s, QString::number(n)).section(QLatin1Char(';'), 0, 0).toInt(); };
+    for (const auto& [tesoreria, undici, quattordici] : {std::tuple{551, 13, 14}, std::tuple{574, 291, 292}}) {
+        EXPECT_EQ(y(tesoreria), y(undici));
+        EXPECT_GT(x(tesoreria), x(undici));
+        EXPECT_LT(x(tesoreria), x(quattordici));
+    }
 }
 
 namespace {

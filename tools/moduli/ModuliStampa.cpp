@@ -246,14 +246,14 @@ Modello frontespizio()
         {"STATO", "Stato", 503, 1, NUMERO, 30},
         {"NATURA", "Natura giuridica", 504, 2, NUMERO, 40},
         {"SITUAZIONE", "Situazione", 506, 1, NUMERO, 30},
-        {"CFDICASTERO", "C.F. dicastero", 507, 11, NUMERO, 140},
+        {"CFDICASTERO", "C.F. dicastero", 507, 11, TESTO, 140},
         {"CFFIRMATARIO", "Codice fiscale del firmatario", 797, 16, TESTO, 200},
         {"CODCARICA", "Codice carica", 813, 2, NUMERO, 40},
         {"DATACARICA", "Data carica", 815, 8, DATA, 110},
         {"COGNOMEFIRMATARIO", "Cognome del firmatario", 894, 24, TESTO, 240},
         {"NOMEFIRMATARIO", "Nome del firmatario", 918, 20, TESTO, 200},
         {"DATAFALLIMENTO", "Data apertura fallimento", 1087, 8, DATA, 110},
-        {"CFSOCIETA", "C.F. societa' o ente dichiarante", 1095, 11, NUMERO, 140},
+        {"CFSOCIETA", "C.F. societa' o ente dichiarante", 1095, 11, TESTO, 140},
         {"TIPOINVIO", "Tipo di invio", 1130, 1, NUMERO, 30},
     };
     Modello m;
@@ -328,9 +328,12 @@ Modello quadroST()
     struct Colonna {
         const char* etichetta;
         int larghezza;
+        // numbered apart, after every other field of the page, so that the numbers the
+        // page had before it keep their boxes
+        bool aParte = false;
     };
-    const Colonna righeIeII[] = {{"1", 20}, {"", 30}, {"2", 52}, {"6", 52}, {"7", 52}, {"8", 52},
-                                 {"9", 18}, {"10", 18}, {"11", 32}, {"14", 68}, {"15", 18}, {"16", 52}};
+    const Colonna righeIeII[] = {{"1", 20},  {"", 30},   {"2", 52},  {"6", 52},        {"7", 52},  {"8", 52}, {"9", 18},
+                                 {"10", 18}, {"11", 32}, {"12", 18, true}, {"14", 68}, {"15", 18}, {"16", 52}};
     const Colonna righeIII[] = {{"1", 20}, {"", 30}, {"2", 52}, {"6", 52}, {"7", 52},
                                 {"8", 52}, {"9", 18}, {"10", 18}, {"11", 32}, {"14", 68}};
     const Colonna righeIV[] = {{"1", 20}, {"", 30}, {"2", 52}, {"3", 52}, {"4", 52}, {"6", 52},
@@ -354,14 +357,16 @@ Modello quadroST()
             x += c.larghezza + 2;
         }
     };
-    auto righe = [&](int y, int primaRiga, int quante, int primoCampo, const auto& colonne, int perRiga) {
+    auto righe = [&](int y, int primaRiga, int quante, int primoCampo, const auto& colonne, int perRiga,
+                     int primoAParte = 0) {
         for (int i = 0; i < quante; ++i) {
             const int yr = y + i * passo;
             p.scritte.push_back({{MARGINE, yr + 9}, QStringLiteral("ST") + testoNumero(primaRiga + i), 7, true});
             int x = x0;
             int campo = primoCampo + i * perRiga;
             for (const Colonna& c : colonne) {
-                p.box.push_back({testoNumero(campo++), QString(), QRect(x, yr, c.larghezza, 10)});
+                const int numero = c.aParte ? primoAParte + i : campo++;
+                p.box.push_back({testoNumero(numero), QString(), QRect(x, yr, c.larghezza, 10)});
                 x += c.larghezza + 2;
             }
         }
@@ -381,10 +386,11 @@ Modello quadroST()
 
     testata(100, QStringLiteral("Sezione I - Erario"), 0);
     numeriColonne(108, righeIeII);
-    righe(110, 2, 12, 5, righeIeII, 12);
+    // column 12 ("Tesoreria") of sections I and II: fields 551 to 562 and 563 to 574
+    righe(110, 2, 12, 5, righeIeII, 12, 551);
     testata(266, QStringLiteral("Sezione II - Addizionale regionale"), 149);
     numeriColonne(274, righeIeII);
-    righe(276, 14, 12, 151, righeIeII, 12);
+    righe(276, 14, 12, 151, righeIeII, 12, 563);
     testata(434, QStringLiteral("Sezione III"), 295);
     anagrafica(446, 26, 297);
     numeriColonne(468, righeIII);
