@@ -83,7 +83,8 @@ std::map<int, Colonna> LeggiRes(const QString& sezione)
         const QString r = QString::fromLatin1(grezza).trimmed();
         if (r.startsWith(QLatin1Char('['))) {
             chiudi();
-            c = Colonna{r.mid(1, r.size() - 2).toLower()};
+            c = Colonna();
+            c.nome = r.mid(1, r.size() - 2).toLower();
             posizione = 0;
         } else if (r.startsWith(QLatin1String("Posizione="))) {
             posizione = r.mid(10).toInt();
@@ -122,6 +123,9 @@ std::vector<RigaMappa> LeggiMappa(const QString& nome)
     EXPECT_FALSE(righe.empty()) << nome.toStdString();
     return righe;
 }
+
+// An amount column, for the rows the generator types outside the maps.
+const Colonna IMPORTO{QString(), QStringLiteral("N"), 15, 2};
 
 // A value typed in a column, and what the file must carry for it.
 struct Valore {
@@ -356,7 +360,7 @@ TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
                 g.attesi.push_back({chiave, 'D', baseST + m, QStringLiteral("ST001001"), gr.soggetto});
             for (const auto& [scelta, quante, primaRiga] : {std::tuple{"1", gr.sez1, 2}, std::tuple{"2", gr.sez2, 14}}) {
                 for (int j = 0; j < quante; ++j) {
-                    const std::optional<Valore> importo = g.valore({QString(), QStringLiteral("N")}, QStringLiteral("VP"));
+                    const std::optional<Valore> importo = g.valore(IMPORTO, QStringLiteral("VP"));
                     const QString tributo = QString::number(1001 + j);
                     const QDate data(2024, 1 + j % 12, 16);
                     inserisci(QStringLiteral("tbl_2025_st"),
@@ -377,16 +381,16 @@ TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
             for (const auto& [tabella, quante, codice, key2] :
                  {std::tuple{"tbl_2025_st3", gr.righe26, "st027002", &key2ST3}, std::tuple{"tbl_2025_st2", gr.righe38, "st039002", &key2ST2}}) {
                 for (int j = 0; j < quante; ++j) {
-                    const std::optional<Valore> importo = g.valore({QString(), QStringLiteral("N")}, QStringLiteral("VP"));
+                    const std::optional<Valore> importo = g.valore(IMPORTO, QStringLiteral("VP"));
                     inserisci(QLatin1String(tabella), {{QStringLiteral("key1"), chiave}, {QStringLiteral("key2"), ++*key2},
                                                        {QStringLiteral("stxxx000"), gr.soggetto},
                                                        {QLatin1String(codice), importo->db}});
-                    g.attesi.push_back({chiave, 'D', baseST + j + 1, QLatin1String(codice).toUpper(), importo->file});
+                    g.attesi.push_back({chiave, 'D', baseST + j + 1, QString::fromLatin1(codice).toUpper(), importo->file});
                 }
             }
             baseST += moduliST;
             for (int j = 0; j < gr.sv; ++j) {
-                const std::optional<Valore> importo = g.valore({QString(), QStringLiteral("N")}, QStringLiteral("VP"));
+                const std::optional<Valore> importo = g.valore(IMPORTO, QStringLiteral("VP"));
                 inserisci(QStringLiteral("tbl_2025_sv"), {{QStringLiteral("key1"), chiave}, {QStringLiteral("key2"), ++key2SV},
                                                           {QStringLiteral("svxxx000"), gr.soggetto},
                                                           {QStringLiteral("svxxx002"), importo->db},
@@ -423,16 +427,18 @@ TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
         EXPECT_EQ(d.CodiceFiscale, codiceDi[ordinate[i]]) << i;
         const bool persona = !d.CodiceFiscale.at(0).isDigit();
         EXPECT_EQ(d.B(persona ? 116 : 160, persona ? 24 : 60).trimmed(), nomeDi[ordinate[i]]) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(d.PrimoRecord, fornitura.Dichiarazioni[i - 1].UltimoRecord + 1);
+        }
     }
     for (const Atteso& a : g.attesi) {
         const lettura::Dichiarazione* d = perChiave[a.chiave];
         ASSERT_NE(d, nullptr);
         const QString letto = d->Valore(a.tipo, a.modulo, a.codice);
-        if (letto != a.valore)
+        if (letto != a.valore) {
             ADD_FAILURE() << a.chiave.toStdString() << " " << a.tipo << a.modulo << " " << a.codice.toStdString()
                           << ": expected '" << a.valore.toStdString() << "', read '" << letto.toStdString() << "'";
+        }
     }
     EXPECT_GT(g.attesi.size(), 1000u);
 }
