@@ -113,6 +113,82 @@ TEST(ModuliStampa, CodiciFiscaliStampatiComeTesto)
     EXPECT_GE(codici, 5);
 }
 
+// Every element the writer can put in a supply has a box on its section's form: the codes
+// of the element maps, the registry blocks the writers add, the SV rows; and every field of
+// record B has one on the frontispiece.
+TEST(ModuliStampa, OgniElementoDelFileHaUnBox)
+{
+    auto campiDi = [](const QString& mappa) {
+        std::set<QString> codici;
+        std::set<int> posizioni;
+        for (const TFilpdf& c : LeggiMappaCampiPdf(Cp1252::decode(Leggi(FileDati(mappa + QStringLiteral(".DPD")))))) {
+            codici.insert(c.Nome);
+            if (c.TipoRecord == 1)
+                posizioni.insert(c.PosStart);
+        }
+        return std::pair{codici, posizioni};
+    };
+    auto codice = [](const QString& sezione, int riga, int colonna) {
+        return sezione + QStringLiteral("%1%2").arg(riga, 3, 10, QLatin1Char('0')).arg(colonna, 3, 10, QLatin1Char('0'));
+    };
+    const std::pair<const char*, const char*> sezioni[] = {
+        {"SF", "qrt-2025-SF"}, {"SG", "qrt-2025-SG"}, {"SH", "QRT-2025-SH"}, {"SI", "QRT-2025-SI"}, {"SK", "QRT-2025-SK"},
+        {"SL", "QRT-2025-SL"}, {"SM", "QRT-2025-SM"}, {"SO", "QRT-2025-SO"}, {"SP", "QRT-2025-SP"}, {"SQ", "QRT-2025-SQ"},
+        {"SX", "QRT-2025-SX"}, {"DI", "QRT-2025-DI"}, {"SY", "QRT-2025-SY"}, {"SS", "QRT-2025-SS"}};
+    // the registry blocks: section, row, first and last column written
+    const std::tuple<const char*, int, int, int> blocchi[] = {
+        {"SF", 3, 3, 5},   {"SF", 4, 1, 12},  {"SF", 4, 21, 31}, {"SF", 5, 1, 12},  {"SF", 5, 21, 31}, {"SF", 6, 1, 12},
+        {"SF", 6, 21, 31}, {"SF", 7, 1, 12},  {"SF", 7, 21, 31}, {"SF", 8, 1, 12},  {"SF", 8, 21, 31}, {"SG", 2, 1, 10},
+        {"SG", 10, 1, 10}, {"SH", 2, 3, 5},   {"SI", 2, 3, 5},   {"SK", 3, 3, 7},   {"SK", 4, 3, 5},   {"SK", 5, 1, 12},
+        {"SK", 5, 13, 23}, {"SK", 7, 13, 23}, {"SL", 3, 3, 5},   {"SL", 4, 1, 12},  {"SL", 12, 1, 12}, {"SM", 2, 3, 5},
+        {"SO", 2, 4, 5},   {"SO", 3, 1, 12},  {"SO", 3, 22, 32}, {"SO", 6, 22, 32}, {"SP", 20, 2, 5},  {"SP", 21, 2, 12},
+        {"SQ", 2, 3, 5},   {"SY", 1, 1, 2}};
+    for (const auto& [sezione, mappa] : sezioni) {
+        const QString s = QLatin1String(sezione);
+        const QString dpd = QStringLiteral("QRT-2025-") + s;
+        const auto [codici, posizioni] = campiDi(dpd);
+        const QByteArray def = Leggi(FileDati(QLatin1String(mappa) + QStringLiteral(".DEF")));
+        ASSERT_FALSE(def.isEmpty()) << mappa;
+        for (const QByteArray& riga : def.split('\n')) {
+            const QString c = QString::fromLatin1(riga.left(8));
+            if (riga.trimmed().isEmpty())
+                continue;
+            EXPECT_TRUE(codici.count(c)) << dpd.toStdString() << ": no box for " << c.toStdString();
+        }
+        for (const auto& [bs, riga, da, a] : blocchi) {
+            if (s != QLatin1String(bs))
+                continue;
+            for (int col = da; col <= a; ++col) {
+                EXPECT_TRUE(codici.count(codice(s, riga, col)))
+                    << dpd.toStdString() << ": no box for " << codice(s, riga, col).toStdString();
+            }
+        }
+    }
+    {
+        const auto [codici, posizioni] = campiDi(QStringLiteral("QRT-2025-SV2"));
+        for (int col : {1, 2})
+            EXPECT_TRUE(codici.count(codice(QStringLiteral("SV"), 1, col)));
+        for (int riga = 2; riga <= 13; ++riga) {
+            for (int col : {1, 2, 6, 7, 8, 9, 10, 11, 14, 15, 16}) {
+                EXPECT_TRUE(codici.count(codice(QStringLiteral("SV"), riga, col)))
+                    << codice(QStringLiteral("SV"), riga, col).toStdString();
+            }
+        }
+    }
+    // record B: every field of the layout but the record's own frame (type, code, module,
+    // producer, forcing flag)
+    const int campiB[] = {91,   114,  115,  116,  140,  160,  220,  260,  262,  270,  276,  278,  279,  285,  385,
+                          476,  479,  503,  504,  506,  507,  797,  813,  815,  894,  918,  938,  939,  947,  987,
+                          989,  992,  1016, 1040, 1075, 1087, 1095, 1130, 1131, 1132, 1133, 1134, 1135, 1136, 1137,
+                          1138, 1139, 1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147, 1148, 1149, 1150, 1151, 1152,
+                          1168, 1169, 1170, 1171, 1172, 1173, 1174, 1190, 1191, 1192, 1193, 1194, 1195, 1196, 1197,
+                          1198, 1199, 1215, 1216, 1217, 1233, 1234, 1235, 1251, 1252, 1253, 1269, 1270, 1271, 1287,
+                          1288, 1289, 1497, 1713, 1714, 1715, 1736, 1737, 1745, 1746, 1762, 1773, 1789};
+    const auto [codiciB, posizioniB] = campiDi(QStringLiteral("QRT-2025-fro"));
+    for (int p : campiB)
+        EXPECT_TRUE(posizioniB.count(p)) << "record B position " << p << " has no box on the frontispiece";
+}
+
 TEST(ModuliStampa, CampiNumeratiDellaPaginaST)
 {
     IniFile box;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -118,9 +119,30 @@ int tipoColonna(const QMap<QString, QString>& c)
     return TESTO;
 }
 
+// Cells the element writers fill from the registry, beyond the columns of the table: the
+// blocks of the codici fiscali the rows name (first and last column, on one row), and the
+// module head of SY, whose second cell comes from a column named otherwise.
+struct Blocco {
+    const char* sezione;
+    int riga;
+    int da;
+    int a;
+};
+const Blocco BLOCCHI[] = {
+    {"sf", 3, 3, 5},   {"sf", 4, 1, 12},  {"sf", 4, 21, 31}, {"sf", 5, 1, 12},  {"sf", 5, 21, 31}, {"sf", 6, 1, 12},
+    {"sf", 6, 21, 31}, {"sf", 7, 1, 12},  {"sf", 7, 21, 31}, {"sf", 8, 1, 12},  {"sf", 8, 21, 31}, {"sg", 2, 1, 10},
+    {"sg", 3, 1, 10},  {"sg", 4, 1, 10},  {"sg", 5, 1, 10},  {"sg", 6, 1, 10},  {"sg", 7, 1, 10},  {"sg", 8, 1, 10},
+    {"sg", 9, 1, 10},  {"sg", 10, 1, 10}, {"sh", 2, 3, 5},   {"si", 2, 3, 5},   {"sk", 3, 3, 7},   {"sk", 4, 3, 5},
+    {"sk", 5, 1, 12},  {"sk", 5, 13, 23}, {"sk", 6, 1, 12},  {"sk", 6, 13, 23}, {"sk", 7, 1, 12},  {"sk", 7, 13, 23},
+    {"sl", 3, 3, 5},   {"sl", 4, 1, 12},  {"sl", 5, 1, 12},  {"sl", 6, 1, 12},  {"sl", 7, 1, 12},  {"sl", 8, 1, 12},
+    {"sl", 9, 1, 12},  {"sl", 10, 1, 12}, {"sl", 11, 1, 12}, {"sl", 12, 1, 12}, {"sm", 2, 3, 5},   {"so", 2, 4, 5},
+    {"so", 3, 1, 12},  {"so", 3, 22, 32}, {"so", 4, 1, 12},  {"so", 4, 22, 32}, {"so", 5, 1, 12},  {"so", 5, 22, 32},
+    {"so", 6, 1, 12},  {"so", 6, 22, 32}, {"sp", 20, 2, 5},  {"sp", 21, 2, 12}, {"sq", 2, 3, 5},   {"sy", 1, 1, 2},
+};
+
 // The cells of a section from the columns named section, row and column; a period split
-// in "a" and "b" is one element. Columns missing between two of a row are boxes too: the
-// element writer fills them from the registry.
+// in "a" and "b" is one element. Columns missing between two of a row are boxes too, and
+// so are the registry blocks the element writer adds.
 std::vector<Cella> celle(const QString& sezione, const Res& res)
 {
     const QRegularExpression re(QStringLiteral("^") + sezione + QStringLiteral("(\\d{3})(\\d{3})([ab]?)$"),
@@ -133,6 +155,13 @@ std::vector<Cella> celle(const QString& sezione, const Res& res)
         const std::pair<int, int> rc{m.captured(1).toInt(), m.captured(2).toInt()};
         trovate[rc] = m.captured(3).isEmpty() ? tipoColonna(chiavi) : int(TESTO);
     }
+    for (const Blocco& b : BLOCCHI)
+        if (sezione.compare(QLatin1String(b.sezione), Qt::CaseInsensitive) == 0)
+            for (int c = b.da; c <= b.a; ++c) {
+                // the date of birth is the fifth cell of a full block (SP021 lacks its first)
+                const int data = b.a - b.da < 9 ? 0 : b.da == 2 ? 5 : b.da + 4;
+                trovate.try_emplace({b.riga, c}, c == data ? int(DATA) : int(TESTO));
+            }
     std::vector<Cella> risultato;
     for (auto it = trovate.begin(); it != trovate.end(); ++it) {
         const auto prossima = std::next(it);
@@ -289,6 +318,89 @@ Modello frontespizio()
         p.scritte.push_back({{xq, y + 6}, QLatin1String(quadri[i]), 6, false});
         p.box.push_back({nome, QString(), QRect(xq, y + 8, 28, 16)});
         m.campi.push_back({nome, 1, QStringLiteral("B"), CASELLA, posizioniQuadri[i], 1, false});
+    }
+    // the rest of record B: the signer's details, the kinds of income, the separate
+    // submissions, the revision blocks, the commitment to submit and the signatures
+    const Posizione altre[] = {
+        {"PROTOCOLLO", "Protocollo della dichiarazione da correggere o integrare", 91, 23, TESTO, 250},
+        {"SESSOFIRMATARIO", "Sesso del firmatario", 938, 1, TESTO, 30},
+        {"DATANASCITAFIRMATARIO", "Data di nascita del firmatario", 939, 8, DATA, 110},
+        {"COMUNENASCITAFIRMATARIO", "Comune di nascita del firmatario", 947, 40, TESTO, 250},
+        {"PROVNASCITAFIRMATARIO", "Prov.", 987, 2, TESTO, 40},
+        {"STATOESTEROFIRMATARIO", "Stato estero", 989, 3, NUMERO, 50},
+        {"CONTEAFIRMATARIO", "Stato federato, provincia, contea", 992, 24, TESTO, 220},
+        {"LOCALITAFIRMATARIO", "Localita' di residenza estera", 1016, 24, TESTO, 220},
+        {"INDIRIZZOFIRMATARIO", "Indirizzo estero del firmatario", 1040, 35, TESTO, 300},
+        {"TELEFONOFIRMATARIO", "Telefono del firmatario", 1075, 12, TESTO, 120},
+        {"REDDITIDIPENDENTE", "Lavoro dipendente", 1147, 1, CASELLA, 30},
+        {"REDDITIAUTONOMO", "Lavoro autonomo", 1148, 1, CASELLA, 30},
+        {"REDDITICAPITALI", "Capitali", 1149, 1, CASELLA, 30},
+        {"REDDITILOCBREVI", "Locazioni brevi", 1150, 1, CASELLA, 30},
+        {"REDDITIALTRE", "Altre ritenute", 1151, 1, CASELLA, 30},
+        {"SEPCF1", "Invio separato 1: codice fiscale", 1152, 16, TESTO, 200},
+        {"SEPSOST1", "Sost.", 1168, 1, CASELLA, 30},
+        {"SEPDIP1", "Dip.", 1169, 1, CASELLA, 30},
+        {"SEPAUT1", "Aut.", 1170, 1, CASELLA, 30},
+        {"SEPCAP1", "Cap.", 1171, 1, CASELLA, 30},
+        {"SEPLOCBREVI1", "Loc.", 1172, 1, CASELLA, 30},
+        {"SEPALTRE1", "Altre", 1173, 1, CASELLA, 30},
+        {"SEPCF2", "Invio separato 2: codice fiscale", 1174, 16, TESTO, 200},
+        {"SEPSOST2", "Sost.", 1190, 1, CASELLA, 30},
+        {"SEPDIP2", "Dip.", 1191, 1, CASELLA, 30},
+        {"SEPAUT2", "Aut.", 1192, 1, CASELLA, 30},
+        {"SEPCAP2", "Cap.", 1193, 1, CASELLA, 30},
+        {"SEPLOCBREVI2", "Loc.", 1194, 1, CASELLA, 30},
+        {"SEPALTRE2", "Altre", 1195, 1, CASELLA, 30},
+        {"INCARSEPAR", "Incaricato invio separato", 1196, 1, CASELLA, 30},
+        {"NOPROSPETTI", "Nessun prospetto", 1197, 1, NUMERO, 30},
+        {"REV1", "Revisione 1", 1198, 1, CASELLA, 30},
+        {"REVCF1", "Codice fiscale", 1199, 16, TESTO, 200},
+        {"REVCOD1", "Codice", 1215, 1, NUMERO, 30},
+        {"REV2", "Revisione 2", 1216, 1, CASELLA, 30},
+        {"REVCF2", "Codice fiscale", 1217, 16, TESTO, 200},
+        {"REVCOD2", "Codice", 1233, 1, NUMERO, 30},
+        {"REV3", "Revisione 3", 1234, 1, CASELLA, 30},
+        {"REVCF3", "Codice fiscale", 1235, 16, TESTO, 200},
+        {"REVCOD3", "Codice", 1251, 1, NUMERO, 30},
+        {"REV4", "Revisione 4", 1252, 1, CASELLA, 30},
+        {"REVCF4", "Codice fiscale", 1253, 16, TESTO, 200},
+        {"REVCOD4", "Codice", 1269, 1, NUMERO, 30},
+        {"REV5", "Revisione 5", 1270, 1, CASELLA, 30},
+        {"REVCF5", "Codice fiscale", 1271, 16, TESTO, 200},
+        {"REVCOD5", "Codice", 1287, 1, NUMERO, 30},
+        {"REVISIONE74", "Col. 74", 1288, 1, CASELLA, 30},
+        {"REVISIONE59", "Col. 59", 1289, 1, CASELLA, 30},
+        {"SITPARTICOLARI", "Situazioni particolari", 1497, 2, NUMERO, 40},
+        {"FIRMA", "Firma del dichiarante", 1713, 1, CASELLA, 30},
+        {"IMPEGNO", "Impegno", 1714, 1, CASELLA, 30},
+        {"CFINTERMEDIARIO", "Codice fiscale dell'intermediario", 1715, 16, TESTO, 200},
+        {"IMPEGNOTIPO", "Impegno a presentare", 1736, 1, NUMERO, 30},
+        {"DATAIMPEGNO", "Data dell'impegno", 1737, 8, DATA, 110},
+        {"FIRMAINTERMEDIARIO", "Firma dell'intermediario", 1745, 1, CASELLA, 30},
+        {"CFRESPCAF", "Codice fiscale del responsabile del CAF", 1746, 16, TESTO, 200},
+        {"CAF", "Numero di iscrizione del CAF", 1762, 11, TESTO, 140},
+        {"CFPROFESSIONISTA", "Codice fiscale del professionista", 1773, 16, TESTO, 200},
+        {"FIRMAVISTO", "Firma del visto", 1789, 1, CASELLA, 30},
+    };
+    x = MARGINE;
+    y += 40;
+    for (const Posizione& d : altre) {
+        const int occupato = std::max(d.larghezza, int(QString::fromLatin1(d.etichetta).size()) * 3);
+        if (x + occupato > LARGHEZZA - MARGINE) {
+            x = MARGINE;
+            y += 30;
+        }
+        if (y + 24 > FONDO) {
+            m.pagine.push_back(nuovaPagina(QStringLiteral("FRONTESPIZIO"),
+                                           QStringLiteral("Dati del sostituto d'imposta, del firmatario e dell'invio"), false));
+            y = 104;
+        }
+        Pagina& corrente = m.pagine.back();
+        const QString nome = QString::fromLatin1(d.nome);
+        corrente.scritte.push_back({{x, y + 6}, QString::fromLatin1(d.etichetta), 6, false});
+        corrente.box.push_back({nome, QString(), QRect(x, y + 8, d.larghezza, 16)});
+        m.campi.push_back({nome, 1, QStringLiteral("B"), d.tipo, d.inizio, d.lunghezza, false});
+        x += occupato + 8;
     }
     return m;
 }
