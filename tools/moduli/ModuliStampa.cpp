@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace moduli {
@@ -69,6 +70,7 @@ struct Cella {
     int riga = 0;
     int colonna = 0;
     int tipo = TESTO;
+    int lunghezza = 16; // the longest value the box must hold, in characters
 };
 
 struct Res {
@@ -148,19 +150,31 @@ std::vector<Cella> celle(const QString& sezione, const Res& res)
     const QRegularExpression re(QStringLiteral("^") + sezione + QStringLiteral("(\\d{3})(\\d{3})([ab]?)$"),
                                 QRegularExpression::CaseInsensitiveOption);
     std::map<std::pair<int, int>, int> trovate;
+    std::map<std::pair<int, int>, int> lunghezze;
     for (const auto& [nome, chiavi] : res.colonne) {
         const auto m = re.match(nome);
         if (!m.hasMatch())
             continue;
         const std::pair<int, int> rc{m.captured(1).toInt(), m.captured(2).toInt()};
-        trovate[rc] = m.captured(3).isEmpty() ? tipoColonna(chiavi) : int(TESTO);
+        const int tipo = m.captured(3).isEmpty() ? tipoColonna(chiavi) : int(TESTO);
+        trovate[rc] = tipo;
+        // a period is month and year; an amount up to 16 characters with its separators
+        const int len = chiavi.value(QStringLiteral("LenCampo")).toInt();
+        lunghezze[rc] = !m.captured(3).isEmpty() ? 6 : tipo == NUMERO ? 16 : tipo == DATA ? 10 : tipo == CASELLA ? 1
+                        : len > 0                ? len
+                                                 : 16;
     }
+    // the registry texts of a block: code, surname or name of a company, name, sex, date
+    // of birth, place, province, municipality, province, address, state, foreign code
+    static const int blocco[] = {16, 60, 20, 1, 10, 40, 2, 40, 2, 35, 3, 24};
     for (const Blocco& b : BLOCCHI)
         if (sezione.compare(QLatin1String(b.sezione), Qt::CaseInsensitive) == 0)
             for (int c = b.da; c <= b.a; ++c) {
                 // the date of birth is the fifth cell of a full block (SP021 lacks its first)
-                const int data = b.a - b.da < 9 ? 0 : b.da == 2 ? 5 : b.da + 4;
+                const int inizio = b.a - b.da < 9 ? b.da : b.da == 2 ? 1 : b.da;
+                const int data = b.a - b.da < 9 ? 0 : inizio + 4;
                 trovate.try_emplace({b.riga, c}, c == data ? int(DATA) : int(TESTO));
+                lunghezze.try_emplace({b.riga, c}, b.a - b.da < 9 && b.a - b.da != 2 ? 40 : blocco[std::min(c - inizio, 11)]);
             }
     std::vector<Cella> risultato;
     for (auto it = trovate.begin(); it != trovate.end(); ++it) {
@@ -171,7 +185,9 @@ std::vector<Cella> celle(const QString& sezione, const Res& res)
             const QString codice = sezione.toUpper() + QStringLiteral("%1%2")
                                                            .arg(it->first.first, 3, 10, QLatin1Char('0'))
                                                            .arg(c, 3, 10, QLatin1Char('0'));
-            risultato.push_back({codice, it->first.first, c, c == it->first.second ? it->second : int(TESTO)});
+            const auto l = lunghezze.find({it->first.first, c});
+            risultato.push_back({codice, it->first.first, c, c == it->first.second ? it->second : int(TESTO),
+                                 l != lunghezze.end() ? l->second : 16});
         }
     }
     return risultato;
@@ -216,13 +232,21 @@ Modello sezioneElementi(const QString& sezione, const QString& nomeFile, const Q
     campiTesta(m);
     const QString quadro = QStringLiteral("QUADRO ") + sezione.toUpper();
     m.pagine.push_back(nuovaPagina(quadro, titolo, true));
-    const int perLinea = 5;
-    const int passo = (LARGHEZZA - MARGINE - 70) / perLinea;
+    // each box as wide as its longest value at the size it is printed in (texts and
+    // amounts 10 points, dates 12), within the line; the print shrinks what is longer
+    const int inizioLinea = 70;
+    const int fineLinea = LARGHEZZA - MARGINE;
+    auto larghezza = [&](const Cella& c) {
+        const double carattere = c.tipo == DATA ? 6.7 : c.tipo == NUMERO ? 5.6 : 6.7;
+        const int w = c.tipo == CASELLA ? 28 : int(c.lunghezza * carattere) + 8;
+        return std::clamp(w, 40, fineLinea - inizioLinea);
+    };
     int y = 104;
+    int x = inizioLinea;
     int rigaCorrente = -1;
-    int inLinea = 0;
     for (const Cella& c : cs) {
-        if (c.riga != rigaCorrente || inLinea == perLinea) {
+        const int w = larghezza(c);
+        if (c.riga != rigaCorrente || x + w > fineLinea) {
             if (rigaCorrente >= 0)
                 y += 28;
             if (y + 24 > FONDO) {
@@ -233,13 +257,12 @@ Modello sezioneElementi(const QString& sezione, const QString& nomeFile, const Q
                 m.pagine.back().scritte.push_back(
                     {{MARGINE, y + 18}, sezione.toUpper() + testoNumero(c.riga), 9, true});
             rigaCorrente = c.riga;
-            inLinea = 0;
+            x = inizioLinea;
         }
-        const int x = 70 + inLinea * passo;
         m.pagine.back().scritte.push_back({{x, y + 6}, testoNumero(c.colonna), 6, false});
-        m.pagine.back().box.push_back({c.codice, testoNumero(c.colonna), QRect(x, y + 8, passo - 6, 16)});
+        m.pagine.back().box.push_back({c.codice, testoNumero(c.colonna), QRect(x, y + 8, w, 16)});
         m.campi.push_back({c.codice, 0, tipoRecord, c.tipo, 0, 0, false});
-        ++inLinea;
+        x += w + 6;
     }
     return m;
 }
@@ -408,14 +431,15 @@ Modello frontespizio()
 // The SV payments: the module head and form rows 2 to 13.
 Modello quadroSV(const QString& titolo)
 {
-    std::vector<Cella> cs{{QStringLiteral("SV001001"), 1, 1, TESTO}, {QStringLiteral("SV001002"), 1, 2, TESTO}};
-    const std::pair<int, int> colonne[] = {{1, TESTO},  {2, NUMERO},  {6, NUMERO}, {7, NUMERO},
-                                           {8, NUMERO}, {9, CASELLA}, {10, TESTO}, {11, TESTO},
-                                           {14, DATA},  {15, TESTO},  {16, NUMERO}};
+    std::vector<Cella> cs{{QStringLiteral("SV001001"), 1, 1, TESTO, 16}, {QStringLiteral("SV001002"), 1, 2, TESTO, 2}};
+    // column, kind, longest value
+    const std::tuple<int, int, int> colonne[] = {{1, TESTO, 6},  {2, NUMERO, 16},  {6, NUMERO, 16}, {7, NUMERO, 16},
+                                                 {8, NUMERO, 16}, {9, CASELLA, 1},  {10, TESTO, 1},  {11, TESTO, 4},
+                                                 {14, DATA, 10},  {15, TESTO, 2},   {16, NUMERO, 16}};
     for (int r = 2; r <= 13; ++r)
-        for (const auto& [c, tipo] : colonne)
+        for (const auto& [c, tipo, lunghezza] : colonne)
             cs.push_back({QStringLiteral("SV%1%2").arg(r, 3, 10, QLatin1Char('0')).arg(c, 3, 10, QLatin1Char('0')), r,
-                          c, tipo});
+                          c, tipo, lunghezza});
     return sezioneElementi(QStringLiteral("sv"), QStringLiteral("QRT-2025-SV2"), QStringLiteral("D"), titolo, cs);
 }
 
