@@ -15,8 +15,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -340,4 +343,134 @@ TEST_F(StampaSezione, OgniValoreNelBoxDellaSuaMappa)
     // the unverified declaration's note line on every page (the large writing is outlined)
     for (const QString& p : pagine)
         EXPECT_TRUE(p.contains(QStringLiteral("Dichiarazione non verificata")));
+}
+
+namespace {
+
+// The longest text a column of a section holds (LenCampo of its definition), by code.
+std::map<QString, int> LunghezzeTesti()
+{
+    std::map<QString, int> l;
+    for (const QString& n : QDir(DatiDir()).entryList({QStringLiteral("qrt-2025-*.res")}, QDir::Files)) {
+        QString colonna;
+        for (const QByteArray& r : Leggi(DatiDir() + QLatin1Char('/') + n).split('\n')) {
+            const QString riga = QString::fromLatin1(r).trimmed();
+            if (riga.startsWith(QLatin1Char('[')))
+                colonna = riga.mid(1, riga.size() - 2).toUpper();
+            else if (riga.startsWith(QLatin1String("LenCampo=")))
+                l[colonna] = riga.mid(9).toInt();
+        }
+    }
+    return l;
+}
+
+} // namespace
+
+// Every field of every form filled with the longest value it can get: every character
+// printed lies inside its box (a text is made smaller, never cut nor wrapped out of it).
+TEST_F(StampaSezione, OgniCampoAllaMassimaLunghezzaDentroIlSuoBox)
+{
+    const std::map<QString, int> lunghezze = LunghezzeTesti();
+    struct Modello {
+        QString nome;
+        int pagine = 0;
+    };
+    std::vector<Modello> modelli;
+    {
+        TCreaTelematico w(QString(), QString(), true, STAMPA);
+        w.ScrivoRecordB();
+        std::map<QString, std::vector<TFilpdf>> perTipo;
+        for (const QString& nome : Generati()) {
+            if (!nome.endsWith(QLatin1String(".DPD")))
+                continue;
+            const QString base = nome.left(nome.size() - 4);
+            for (const QString& f : {nome, FileDati(base + QStringLiteral(".PDF")), FileDati(base + QStringLiteral(".ini"))})
+                ASSERT_TRUE(QFile::copy(f.contains(QLatin1Char('/')) ? f : DatiDir() + QLatin1Char('/') + f,
+                                        PrgConf.Dirs.Temp + QFileInfo(f).fileName()));
+            IniFile box;
+            box.loadFromBytes(Leggi(FileDati(base + QStringLiteral(".ini"))));
+            modelli.push_back({base, int(box.sections().size())});
+            for (const TFilpdf& c : LeggiMappaCampiPdf(Cp1252::decode(Leggi(DatiDir() + QLatin1Char('/') + nome)))) {
+                if (c.TipoRecord == 1) {
+                    // record B: digits for numbers, letters as wide as they come for texts
+                    const QString v = c.TipoCampo == 0 ? QString(c.PosLen, QLatin1Char('9'))
+                                      : c.TipoCampo == 5 ? QStringLiteral("31122024")
+                                      : c.TipoCampo == 4 ? QStringLiteral("1")
+                                                         : QString(c.PosLen, QLatin1Char('W'));
+                    w.ScrivoBufferA(c.PosStart, c.PosLen, v);
+                } else if (c.TipoRecord == 0) {
+                    perTipo[c.PosTipo].push_back(c);
+                }
+            }
+        }
+        w.ScrivoBufferA(2, 16, CF);
+        w.ScrivoRecordHd();
+        for (const auto& [tipo, campi] : perTipo) {
+            w.PuliscoFileTemporaneo();
+            for (const TFilpdf& c : campi) {
+                switch (c.TipoCampo) {
+                case 0:
+                    w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("9999999999999,99"), QStringLiteral("VP"), false);
+                    break;
+                case 5:
+                    w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("31/12/2024"), QStringLiteral("D"), false);
+                    break;
+                case 4:
+                    w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("X"), QStringLiteral("CB"), false);
+                    break;
+                default: {
+                    const auto l = lunghezze.find(c.Nome);
+                    w.ScrividettaglioSTR(QStringLiteral("1"), c.Nome,
+                                         QString(l != lunghezze.end() && l->second > 0 ? l->second : 60, QLatin1Char('W')));
+                    break;
+                }
+                }
+            }
+            w.Tipo_Record = tipo;
+            w.ScrivoGenerico();
+        }
+        w.Dealloca(false);
+    }
+    QString file;
+    FastInizializzaPdf(PrgConf.AppInfo.Sigla, CF, QStringLiteral("2025"), false, false, file);
+    for (const Modello& m : modelli)
+        GeneraPdfDaTelematico(CF, m.nome, m.nome, file, QString(), 1);
+    FastGeneraMostraPdf(file, QString());
+    int totale = 0;
+    for (const Modello& m : modelli)
+        totale += m.pagine;
+    ASSERT_EQ(testsupport::NumeroPaginePdf(file), totale) << "every page of every form has values";
+
+    const auto parole = testsupport::ParolePdf(file);
+    int pagina = 0;
+    for (const Modello& m : modelli) {
+        IniFile box;
+        box.loadFromBytes(Leggi(FileDati(m.nome + QStringLiteral(".ini"))));
+        const QStringList sezioni = box.sections();
+        for (int i = 0; i < m.pagine; ++i) {
+            ++pagina;
+            std::vector<std::pair<QString, QRectF>> riquadri;
+            for (const QString& k : box.sectionKeys(sezioni[i])) {
+                const QStringList p = box.readString(sezioni[i], k).split(QLatin1Char(';'));
+                riquadri.push_back({k, QRectF(p[0].toDouble(), p[1].toDouble(), p[2].toDouble(), p[3].toDouble())});
+            }
+            for (const auto& w : parole) {
+                if (w.pagina != pagina)
+                    continue;
+                // the values typed: runs of W and of 9, dates of 2024
+                const bool valore = w.testo.contains(QLatin1Char('W')) || w.testo.contains(QLatin1String("99"))
+                                    || w.testo == QLatin1String("2024");
+                const auto dentro = std::find_if(riquadri.begin(), riquadri.end(),
+                                                 [&](const auto& r) { return r.second.contains(w.box.center()); });
+                if (dentro == riquadri.end()) {
+                    EXPECT_FALSE(valore) << m.nome.toStdString() << " page " << i + 1 << ": '" << w.testo.toStdString()
+                                         << "' outside every box";
+                    continue;
+                }
+                EXPECT_TRUE(dentro->second.adjusted(-1, -1, 1, 1).contains(w.box))
+                    << m.nome.toStdString() << " page " << i + 1 << " box " << dentro->first.toStdString() << ": '"
+                    << w.testo.toStdString() << "' runs out of it";
+            }
+        }
+    }
 }
