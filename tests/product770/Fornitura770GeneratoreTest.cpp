@@ -8,9 +8,15 @@
 #include "database/LibDBApi.h"
 #include "frame/LibGlobals.h"
 #include "masks/LibCodiceFiscale.h"
+#include "platform/Cp1252.h"
+#include "platform/IniFile.h"
+#include "platform/ShellOpen.h"
 #include "product770/Telematico770.h"
 #include "support/LetturaFornitura.h"
+#include "support/PdfLettura.h"
 #include "telematic/LibIntermediarioAttivo.h"
+#include "telematic/LibPdf.h"
+#include "telematic/LibPdfTelematico.h"
 
 #include <QDate>
 #include <QDir>
@@ -18,6 +24,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -219,6 +226,10 @@ protected:
         PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = false;
         DefinizioniTest::TearDown();
     }
+    // The declarations of the supply: their keys, codes and names, and every value typed
+    // with the element it must become.
+    void genera(Generatore& g, QStringList& chiavi, std::map<QString, QString>& codiceDi,
+                std::map<QString, QString>& nomeDi);
     void inserisci(const QString& tabella, const std::vector<std::pair<QString, QVariant>>& valori)
     {
         QStringList colonne, segnaposto;
@@ -266,9 +277,9 @@ const Ancora ANCORE[] = {
     {"sp021001", "", "SP021002"},
 };
 
-TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
+void Fornitura770Generata::genera(Generatore& g, QStringList& chiavi, std::map<QString, QString>& codiceDi,
+                                  std::map<QString, QString>& nomeDi)
 {
-    Generatore g;
     const QString percipiente = CodiceFiscalePersona(97);
     g.codiceFiscale = percipiente;
     inserisci(QStringLiteral("au_2025"), {{QStringLiteral("key1"), percipiente},
@@ -278,8 +289,6 @@ TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
     for (const SezioneMappa& s : SEZIONI)
         tabelle[QLatin1String(s.sezione)] = {LeggiRes(QLatin1String(s.sezione)), LeggiMappa(QLatin1String(s.mappa))};
 
-    QStringList chiavi;
-    std::map<QString, QString> codiceDi, nomeDi;
     for (int k = 0; k < 33; ++k) {
         const bool persona = k % 3 != 2;
         // every sixth an extended copy of the declaration before it
@@ -406,6 +415,16 @@ TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
         }
     }
 
+}
+
+TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
+{
+    Generatore g;
+    QStringList chiavi;
+    std::map<QString, QString> codiceDi, nomeDi;
+    genera(g, chiavi, codiceDi, nomeDi);
+    if (HasFatalFailure())
+        return;
     const QString risultato = cartella.filePath(QStringLiteral("generata.tel"));
     ASSERT_TRUE(GeneraFile770(risultato, chiavi)) << messaggi().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(DichiarazioniEscluse770(), 0) << messaggi().join(QLatin1Char('\n')).toStdString();
@@ -444,3 +463,137 @@ TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
 }
 
 } // namespace
+
+namespace {
+
+// The field map of the form that prints a code of a record type, with the field.
+struct CampoStampato {
+    QString mappa;
+    TFilpdf campo;
+};
+
+std::map<std::pair<char, QString>, CampoStampato> CampiStampati()
+{
+    std::map<std::pair<char, QString>, CampoStampato> campi;
+    for (const QString& n : QDir(QStringLiteral(DZ_DATA_DIR)).entryList({QStringLiteral("*.DPD")}, QDir::Files)) {
+        QFile f(QStringLiteral(DZ_DATA_DIR "/") + n);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const TFilpdf& c : LeggiMappaCampiPdf(Cp1252::decode(f.readAll())))
+            if (c.TipoRecord == 0 && c.PosTipo.size() == 1)
+                campi[{c.PosTipo.at(0).toLatin1(), c.Nome}] = {n.left(n.size() - 4), c};
+    }
+    return campi;
+}
+
+} // namespace
+
+// Three declarations of the generated supply printed from the writer's traces: persons
+// with many sections, ST and SV of an extinct subject, and an extended copy.
+// Every value of a section form lies in the box its field map gives, on the page of its
+// module; the frontispiece shows the code and the name.
+TEST_P(Fornitura770Generata, OgniValoreStampatoNelSuoBox)
+{
+    Generatore g;
+    QStringList chiavi;
+    std::map<QString, QString> codiceDi, nomeDi;
+    genera(g, chiavi, codiceDi, nomeDi);
+    if (HasFatalFailure())
+        return;
+    const QDir dati(QStringLiteral(DZ_DATA_DIR));
+    for (const QString& n : dati.entryList({QStringLiteral("*.PDF"), QStringLiteral("*.ini"), QStringLiteral("*.DPD")},
+                                           QDir::Files))
+        ASSERT_TRUE(QFile::copy(dati.filePath(n), temp + n)) << n.toStdString();
+    const auto campi = CampiStampati();
+    const TPrgConf salvato = PrgConf;
+    const ShellOpener apri = SetShellOpener([](const QUrl&) { return true; });
+    ASSERT_TRUE(QDir(cartella.path()).mkpath(QStringLiteral("configs")));
+    PrgConf.Dirs.Configs.Configs = cartella.path() + QStringLiteral("/configs/");
+    PrgConf.GestioneVerificata = true;
+    PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
+    PrgConf.AppInfo.RootBase = QStringLiteral("Telvacor/");
+
+    int controllati = 0;
+    for (const QString& chiave : {chiavi[0], chiavi[1], chiavi[5]}) {
+        SCOPED_TRACE(chiave.toStdString());
+        const QString cf = codiceDi[chiave];
+        PrgConf.CurrDich.CodFiscReale = cf;
+        PrgConf.CurrDich.CodFiscEsteso = chiave;
+        {
+            Make770Ord w(QString(), QString(), true, STAMPA);
+            TelematicoCorrente = &w;
+            EliminaFilediComodo(cf);
+            for (const char* t : {"B", "D", "E", "I", "J"})
+                QFile::remove(NomeFileTraccia(cf, QLatin1String(t)));
+            GeneraTelematico770(chiave, false, false);
+            w.Dealloca(false);
+            TelematicoCorrente = nullptr;
+        }
+        ResetPipelinePdf();
+        QString pdf;
+        FastInizializzaPdf(PrgConf.AppInfo.Sigla, cf, QStringLiteral("2025"), false, false, pdf);
+        ContatorePagine = 0;
+        // the pages each form and module took
+        std::map<std::pair<QString, int>, int> primaPagina;
+        auto stampa = [&](const QString& mappa, const QString& modello, int modulo) {
+            const int prima = ContatorePagine + 1;
+            GeneraPdfDaTelematico(cf, mappa, modello, pdf, QString(), modulo);
+            if (ContatorePagine >= prima)
+                primaPagina[{mappa.toUpper(), modulo}] = prima;
+        };
+        stampa(QStringLiteral("QRT-2025-fro"), QStringLiteral("qrt-2025-fro"), 2);
+        std::set<QString> mappe;
+        for (const auto& [chiaveCampo, c] : campi)
+            mappe.insert(c.mappa);
+        for (const QString& m : mappe)
+            if (m.compare(QLatin1String("QRT-2025-fro"), Qt::CaseInsensitive) != 0)
+                for (int modulo = 1; modulo <= 3; ++modulo)
+                    stampa(m, m, modulo);
+        FastGeneraMostraPdf(pdf, QString());
+        const auto parole = testsupport::ParolePdf(pdf);
+        // the text of a box of a form's page, blanks left out
+        auto nelBox = [&](const QString& mappa, int modulo, const QString& campo) {
+            const auto p = primaPagina.find({mappa.toUpper(), modulo});
+            if (p == primaPagina.end())
+                return QStringLiteral("<no page>");
+            IniFile box;
+            QFile f(QStringLiteral(DZ_DATA_DIR "/") + (mappa.compare(QLatin1String("QRT-2025-fro"), Qt::CaseInsensitive) == 0
+                                                          ? QStringLiteral("qrt-2025-fro")
+                                                          : mappa) + QStringLiteral(".ini"));
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringLiteral("<no box map>");
+            box.loadFromBytes(f.readAll());
+            const QStringList sezioni = box.sections();
+            for (int i = 0; i < sezioni.size(); ++i) {
+                const QStringList v = box.readString(sezioni[i], campo).split(QLatin1Char(';'));
+                if (v.size() < 4)
+                    continue;
+                const QRectF r(v[0].toDouble() - 1, v[1].toDouble() - 1, v[2].toDouble() + 2, v[3].toDouble() + 2);
+                QString t;
+                for (const auto& w : parole)
+                    if (w.pagina == p->second + i && r.contains(w.box.center()))
+                        t += w.testo;
+                return t;
+            }
+            return QStringLiteral("<no box>");
+        };
+        EXPECT_EQ(nelBox(QStringLiteral("QRT-2025-fro"), 2, QStringLiteral("CF")), cf);
+        const bool persona = !cf.at(0).isDigit();
+        EXPECT_EQ(nelBox(QStringLiteral("QRT-2025-fro"), 2, persona ? QStringLiteral("COGNOME") : QStringLiteral("DENOMINAZIONE")),
+                  QString(nomeDi[chiave]).remove(QLatin1Char(' ')));
+        for (const Atteso& a : g.attesi) {
+            if (a.chiave != chiave)
+                continue;
+            const auto c = campi.find({a.tipo, a.codice});
+            if (c == campi.end())
+                continue; // ST, printed by coordinates
+            const QString atteso = c->second.campo.TipoCampo == 4 ? QStringLiteral("X") : QString(a.valore).remove(QLatin1Char(' '));
+            EXPECT_EQ(nelBox(c->second.mappa, a.modulo, c->second.campo.NomeCampoPdf), atteso)
+                << c->second.mappa.toStdString() << " module " << a.modulo << " " << a.codice.toStdString();
+            ++controllati;
+        }
+    }
+    ResetPipelinePdf();
+    SetShellOpener(apri);
+    PrgConf = salvato;
+    EXPECT_GT(controllati, 300);
+}
