@@ -130,6 +130,8 @@ inline constexpr int IMMAGINE_LOOKUP = 75;
 inline constexpr int IMMAGINE_GESTIONE_ANAGRAFICA = 38;
 inline constexpr int IMMAGINE_VALORE_ASSENTE = 121;
 inline constexpr QChar CARATTERE_RIFIUTATO = QChar(15);
+// Marks a control while the program itself writes its text.
+inline constexpr const char* SCRITTURA_PROGRAMMA = "dzScritturaProgramma";
 
 // Typed text reaches the agency's files, which are Windows-1252: a character the code page
 // lacks is taken out as soon as it is typed or pasted, and the operator told which, so
@@ -259,11 +261,12 @@ void TMaskObj::CollegaControllo(TMaskControllo* c)
     w->setToolTipDuration(-1);
     if (auto* le = qobject_cast<QLineEdit*>(w)) {
         connect(le, &QLineEdit::textChanged, this, [this] { Guarded(QStringLiteral("OnChange"), [this] { HandleOnChange(); }); });
-        connect(le, &QLineEdit::textEdited, this, [le](const QString& testo) {
+        connect(le, &QLineEdit::textEdited, this, [le] {
             Guarded(QStringLiteral("OnChange"), [&] {
                 QStringList tolti;
                 int prima = 0;
-                const QString pulito = TogliCaratteriNonAmmessi(testo, tolti, prima, le->cursorPosition());
+                // the text as it stands now: the change handler may already have reworked it
+                const QString pulito = TogliCaratteriNonAmmessi(le->text(), tolti, prima, le->cursorPosition());
                 if (tolti.isEmpty())
                     return;
                 const int cursore = le->cursorPosition() - prima;
@@ -275,10 +278,10 @@ void TMaskObj::CollegaControllo(TMaskControllo* c)
     }
     if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
         connect(m, &QPlainTextEdit::textChanged, this, [this] { Guarded(QStringLiteral("OnChange"), [this] { HandleOnChange(); }); });
-        // a memo has no signal of the operator's edits alone: text set by the program
-        // arrives without the focus
+        // a memo has no signal of the operator's edits alone: the program's own writes
+        // are marked on the control
         connect(m, &QPlainTextEdit::textChanged, this, [m] {
-            if (!m->hasFocus())
+            if (m->property(SCRITTURA_PROGRAMMA).toBool())
                 return;
             Guarded(QStringLiteral("OnChange"), [&] {
                 QStringList tolti;
@@ -444,7 +447,11 @@ void TMaskObj::ScriviTesto(const QString& testo)
     const int max = c->MaxLength();
     if (max > 0 && t.size() > max)
         t.truncate(max);
+    if (FInputControl)
+        FInputControl->setProperty(SCRITTURA_PROGRAMMA, true);
     c->SetTesto(t);
+    if (FInputControl)
+        FInputControl->setProperty(SCRITTURA_PROGRAMMA, false);
     AggiornaColoreImporto();
     if (IsTipoCodificato(TipoInput))
         AggiornaLabelInput();

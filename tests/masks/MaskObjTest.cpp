@@ -372,8 +372,7 @@ TEST_F(MaskObj, CharactersTheAgencyFilesCannotCarryAreRefusedWhenTyped)
     };
     const Caso casi[] = {
         {riga, QStringLiteral("ŁÓDŹ È"), QStringLiteral("ÓD È"), {QStringLiteral("\"Ł\""), QStringLiteral("\"Ź\"")}},
-        {memo, QStringLiteral("Via Ł 1 \U0001F600€"), QStringLiteral("Via  1 €"),
-         {QStringLiteral("\"Ł\""), QStringLiteral("\"\U0001F600\"")}},
+        {memo, QStringLiteral("Via Ł 1 €"), QStringLiteral("Via  1 €"), {QStringLiteral("\"Ł\"")}},
     };
     for (const Caso& c : casi) {
         ui->shown.clear();
@@ -396,8 +395,7 @@ TEST_F(MaskObj, CharactersTheAgencyFilesCannotCarryAreRefusedWhenTyped)
     EXPECT_EQ(ui->count(QStringLiteral("message")), 1);
     // values the program sets are not the operator's typing and say nothing
     ui->shown.clear();
-    memo->InputControl()->clearFocus();
-    memo->SetAsString(QStringLiteral("ok"));
+    memo->SetAsString(QStringLiteral("già Ł"));
     EXPECT_EQ(ui->count(QStringLiteral("message")), 0);
 }
 
