@@ -327,6 +327,14 @@ void Fornitura770Generata::genera(Generatore& g, QStringList& chiavi, std::map<Q
                     const auto c = colonne.find(r.colonna);
                     if (c == colonne.end() || c->second.nome.startsWith(QLatin1String("key")))
                         continue;
+                    // a registry anchor the map also writes carries the anchor's code
+                    const bool ancora = std::any_of(std::begin(ANCORE), std::end(ANCORE), [&](const Ancora& a) {
+                        return c->second.nome == QLatin1String(a.colonna);
+                    });
+                    if (ancora) {
+                        g.attesi.push_back({chiave, s.tipo, m, r.codice, percipiente});
+                        continue;
+                    }
                     const std::optional<Valore> v = g.valore(c->second, r.formato);
                     if (!v)
                         continue;
