@@ -557,6 +557,10 @@ TEST_P(Fornitura770Generata, OgniValoreStampatoNelSuoBox)
                 for (int modulo = 1; modulo <= 3; ++modulo)
                     stampa(m, m, modulo);
         FastGeneraMostraPdf(pdf, QString());
+        // a copy for the documentation's pictures, when asked for
+        if (const QString copia = qEnvironmentVariable("DZ_COPIA_STAMPA_770"); !copia.isEmpty() && !postgres()
+            && chiave == chiavi[1])
+            QFile::copy(pdf, copia);
         const auto parole = testsupport::ParolePdf(pdf);
         // the text of a box of a form's page, blanks left out
         auto nelBox = [&](const QString& mappa, int modulo, const QString& campo) {
