@@ -7,6 +7,7 @@
 #include "frame/LibUtils.h"
 #include "masks/LibCodiceFiscale.h"
 #include "masks/LibMaskLookup.h"
+#include "platform/Cp1252.h"
 #include "platform/EventGuard.h"
 
 #include <QApplication>
@@ -14,7 +15,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -127,6 +130,46 @@ inline constexpr int IMMAGINE_LOOKUP = 75;
 inline constexpr int IMMAGINE_GESTIONE_ANAGRAFICA = 38;
 inline constexpr int IMMAGINE_VALORE_ASSENTE = 121;
 inline constexpr QChar CARATTERE_RIFIUTATO = QChar(15);
+// Marks a control while the program itself writes its text.
+inline constexpr const char* SCRITTURA_PROGRAMMA = "dzScritturaProgramma";
+
+// Typed text reaches the agency's files, which are Windows-1252: a character the code page
+// lacks is taken out as soon as it is typed or pasted, and the operator told which, so
+// that no declaration fails later at generation for it.
+QString TogliCaratteriNonAmmessi(const QString& testo, QStringList& tolti, int& primaDelCursore, int cursore)
+{
+    QString pulito;
+    pulito.reserve(testo.size());
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const qsizetype n = testo[i].isHighSurrogate() && i + 1 < testo.size() ? 2 : 1;
+        const QString c = testo.mid(i, n);
+        if (Cp1252::canEncode(c)) {
+            pulito += c;
+        } else {
+            if (!tolti.contains(c))
+                tolti << c;
+            if (i < cursore)
+                primaDelCursore += int(n);
+        }
+        i += n - 1;
+    }
+    return pulito;
+}
+
+void AvvisaCaratteriTolti(const QStringList& tolti)
+{
+    QStringList citati;
+    for (const QString& c : tolti)
+        citati << QLatin1Char('"') + c + QLatin1Char('"');
+    ViewMessaggio({(tolti.size() == 1 ? QStringLiteral("Il carattere %1 non può essere inviato all'Agenzia delle "
+                                                       "Entrate ed è stato tolto.")
+                                      : QStringLiteral("I caratteri %1 non possono essere inviati all'Agenzia delle "
+                                                       "Entrate e sono stati tolti."))
+                       .arg(citati.join(QStringLiteral(", "))),
+                   QStringLiteral("I file telematici ammettono solo i caratteri della codifica Windows-1252: "
+                                  "scrivere la lettera senza segni particolari (ad esempio L per Ł).")},
+                  QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE);
+}
 
 } // namespace
 
@@ -216,10 +259,46 @@ void TMaskObj::CollegaControllo(TMaskControllo* c)
     FInputControl = w;
     w->installEventFilter(this);
     w->setToolTipDuration(-1);
-    if (auto* le = qobject_cast<QLineEdit*>(w))
+    if (auto* le = qobject_cast<QLineEdit*>(w)) {
         connect(le, &QLineEdit::textChanged, this, [this] { Guarded(QStringLiteral("OnChange"), [this] { HandleOnChange(); }); });
-    if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        connect(le, &QLineEdit::textEdited, this, [le] {
+            Guarded(QStringLiteral("OnChange"), [&] {
+                QStringList tolti;
+                int prima = 0;
+                // the text as it stands now: the change handler may already have reworked it
+                const QString pulito = TogliCaratteriNonAmmessi(le->text(), tolti, prima, le->cursorPosition());
+                if (tolti.isEmpty())
+                    return;
+                const int cursore = le->cursorPosition() - prima;
+                le->setText(pulito);
+                le->setCursorPosition(cursore);
+                AvvisaCaratteriTolti(tolti);
+            });
+        });
+    }
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
         connect(m, &QPlainTextEdit::textChanged, this, [this] { Guarded(QStringLiteral("OnChange"), [this] { HandleOnChange(); }); });
+        // a memo has no signal of the operator's edits alone: the program's own writes
+        // are marked on the control
+        connect(m, &QPlainTextEdit::textChanged, this, [m] {
+            if (m->property(SCRITTURA_PROGRAMMA).toBool())
+                return;
+            Guarded(QStringLiteral("OnChange"), [&] {
+                QStringList tolti;
+                int prima = 0;
+                const QString testo = m->toPlainText();
+                const int posizione = m->textCursor().position();
+                const QString pulito = TogliCaratteriNonAmmessi(testo, tolti, prima, posizione);
+                if (tolti.isEmpty())
+                    return;
+                m->setPlainText(pulito);
+                QTextCursor cursore = m->textCursor();
+                cursore.setPosition(std::max(0, posizione - prima));
+                m->setTextCursor(cursore);
+                AvvisaCaratteriTolti(tolti);
+            });
+        });
+    }
     if (auto* cb = qobject_cast<QCheckBox*>(w)) {
         connect(cb, &QCheckBox::stateChanged, this, [this] { Guarded(QStringLiteral("OnChange"), [this] { HandleOnChange(); }); });
         connect(cb, &QCheckBox::clicked, this, [this] { Guarded(QStringLiteral("OnClick"), [this] { HandleOnClick(); }); });
@@ -368,7 +447,11 @@ void TMaskObj::ScriviTesto(const QString& testo)
     const int max = c->MaxLength();
     if (max > 0 && t.size() > max)
         t.truncate(max);
+    if (FInputControl)
+        FInputControl->setProperty(SCRITTURA_PROGRAMMA, true);
     c->SetTesto(t);
+    if (FInputControl)
+        FInputControl->setProperty(SCRITTURA_PROGRAMMA, false);
     AggiornaColoreImporto();
     if (IsTipoCodificato(TipoInput))
         AggiornaLabelInput();

@@ -1,6 +1,7 @@
 // ST and SV: twelve payment rows a module (ST: twelve of section I and twelve of section
 // II), the declarant's own rows first, then those of each extinct subject in the order
-// of the extinct subjects' table; ST rows 26-37 and 38-49 one table row per module.
+// of the extinct subjects' table; ST rows 26-37 and 38-49 one table row per module, in
+// the modules of the row's own subject.
 
 #include "product770/Elementi770.h"
 
@@ -9,7 +10,9 @@
 #include "product770/Elementi770Comune.h"
 #include "product770/Telematico770.h"
 
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 
 using namespace elementi770;
 
@@ -58,6 +61,7 @@ void RigaVersamento(const TRigheSezione& r, int i, const QString& modulo, const 
     el(9, v("009"), "CB");
     el(10, v("010"), "AN");
     el(11, v("011"), "AN");
+    el(12, v("012"), "CB");
     el(14, v("014"), "D");
     el(15, v("015"), "AN");
     el(16, v("016"), "VP");
@@ -79,15 +83,30 @@ int Moduli(qsizetype righe)
     return int((righe + 11) / 12);
 }
 
-// Rows 26-37 (table 64) or 38-49 (table 65): one module per table row.
+// The module of the k-th row (from 0) of tables 64 and 65 of a subject: the subject's own
+// modules, counted from its first; StampaQuadroST sizes every subject's run of modules to
+// hold them, so that a row never lands in another subject's module.
+QHash<QString, int> PrimoModuloSoggetto;
+
+QVector<int> RigheSoggetto(const TRigheSezione& r, const QString& soggetto)
+{
+    return Filtra(r, QStringLiteral("stxxx000"), soggetto);
+}
+
+// Rows 26-37 (table 64) or 38-49 (table 65): one table row per module, in the modules of
+// its own subject.
 void ScriviTabellaModuli(int IdRes, int RigaCf, int PrimaRiga, const QString& Mappa, const QString& Etichetta)
 {
     try {
         const TRigheSezione r = LeggiRigheSezione(IdRes);
+        SegnalaSoggettiMancanti(r, QStringLiteral("stxxx000"), SoggettiEstinti(), QStringLiteral("ST"));
+        QHash<QString, int> giaScritte;
         for (int i = 0; i < r.Conta(); ++i) {
-            const QString modulo = QString::number(i + 1);
-            if (CFEstintoCorrente.isEmpty())
-                Elemento(modulo, QStringLiteral("ST001001"), r.Valore(i, QStringLiteral("stxxx000")), QStringLiteral("A"));
+            const QString soggetto = r.Valore(i, QStringLiteral("stxxx000")).trimmed();
+            const auto primo = PrimoModuloSoggetto.constFind(soggetto);
+            if (primo == PrimoModuloSoggetto.constEnd())
+                continue;
+            const QString modulo = QString::number(*primo + giaScritte[soggetto]++);
             BloccoAnagrafico(modulo, QStringLiteral("ST"), RigaCf, 3, TBlocco::S3,
                              r.Valore(i, Codice(QStringLiteral("st"), RigaCf, 3)));
             for (int k = 0; k <= 10; ++k) {
@@ -115,13 +134,19 @@ void StampaQuadroST()
 {
     const QStringList estinti = SoggettiEstinti();
     const TRigheSezione r = LeggiRigheSezione(tab770::ST);
+    const TRigheSezione r26 = LeggiRigheSezione(tab770::ST3);
+    const TRigheSezione r38 = LeggiRigheSezione(tab770::ST2);
     SegnalaSoggettiMancanti(r, QStringLiteral("stxxx000"), estinti, QStringLiteral("ST"));
     TotaleModuli = 0;
+    PrimoModuloSoggetto.clear();
     for (qsizetype g = 0; g <= estinti.size(); ++g) {
         const QString soggetto = g == 0 ? QString() : estinti[g - 1];
         const QVector<int> sez1 = Filtra(r, QStringLiteral("stxxx000"), soggetto, QStringLiteral("1"));
         const QVector<int> sez2 = Filtra(r, QStringLiteral("stxxx000"), soggetto, QStringLiteral("2"));
-        const int m = std::max(Moduli(sez1.size()), Moduli(sez2.size()));
+        // a subject's rows 26-49 need modules of its own too, even without payment rows
+        const int m = std::max({Moduli(sez1.size()), Moduli(sez2.size()), int(RigheSoggetto(r26, soggetto).size()),
+                                int(RigheSoggetto(r38, soggetto).size())});
+        PrimoModuloSoggetto.insert(soggetto, TotaleModuli + 1);
         // the flag of the group: its first section I row, else its first section II row
         const int primaRiga = !sez1.isEmpty() ? sez1.first() : !sez2.isEmpty() ? sez2.first() : -1;
         for (int n = 1; n <= m; ++n) {

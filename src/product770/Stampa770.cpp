@@ -126,7 +126,8 @@ void scriviValore(int campo, const QString& valore, TGenere genere)
     else if (genere == DATA && !valore.isEmpty())
         FormattaDataPdf(valore, 0, v);
     const quint8 allineamento = genere == IMPORTO ? 2 : 1;
-    FastScrivodatopdf(QString::number(campo), v, false, allineamento, genere == DATA ? 12 : 10, false, 0);
+    // a value wider than its box is made smaller, never cut nor wrapped out of it
+    FastScrivodatopdf(QString::number(campo), v, false, allineamento, genere == DATA ? 12 : 10, true, 0);
 }
 
 // One row of the page: the columns of the row, from the field number onwards.
@@ -155,9 +156,9 @@ void scriviAnagrafica(const QString& codice, int primoCampo)
 {
     if (codice.isEmpty() || !GetAnagraficaUnica(codice))
         return;
-    FastScrivodatopdf(QString::number(primoCampo), AUdati.Codice_Fiscale, false, 0, 10, false, 0);
-    FastScrivodatopdf(QString::number(primoCampo + 1), AUdati.Cognome_denominazione, false, 0, 10, false, 0);
-    FastScrivodatopdf(QString::number(primoCampo + 2), AUdati.Cod_st_estero, false, 0, 10, false, 0);
+    FastScrivodatopdf(QString::number(primoCampo), AUdati.Codice_Fiscale, false, 0, 10, true, 0);
+    FastScrivodatopdf(QString::number(primoCampo + 1), AUdati.Cognome_denominazione, false, 0, 10, true, 0);
+    FastScrivodatopdf(QString::number(primoCampo + 2), AUdati.Cod_st_estero, false, 0, 10, true, 0);
 }
 
 const QStringList CODICI_SELEZIONE = {QStringLiteral("FR"), QStringLiteral("SF"), QStringLiteral("SG"),
@@ -378,11 +379,13 @@ void StampaModuloST()
     const bool verificata = IsDichiarazioneVerificata(chiave);
     const QString piede = PiePagina770();
 
+    // the tables hold the declaration's stored key, as the writer reads them: an extended
+    // copy prints its own rows, and prints them without a base declaration
     std::vector<TRiga> estinti, st, st3, st2;
-    if (!righeDichiarante(ID_ESTINTI, c, estinti, false))
+    if (!righeDichiarante(ID_ESTINTI, chiave, estinti, false))
         return;
-    if (!righeDichiarante(ID_ST, c, st) || !righeDichiarante(ID_ST_26_37, c, st3) ||
-        !righeDichiarante(ID_ST_38_49, c, st2))
+    if (!righeDichiarante(ID_ST, chiave, st) || !righeDichiarante(ID_ST_26_37, chiave, st3) ||
+        !righeDichiarante(ID_ST_38_49, chiave, st2))
         return;
     QStringList soggetti{QString()};
     for (const TRiga& e : estinti)
@@ -414,12 +417,12 @@ void StampaModuloST()
             ++ContatorePagine;
             fastInitpagepdf(QStringLiteral("qrt-2025-ST.pdf"), piede, ContatorePagine, verificata);
             const QString numero = QStringLiteral("%1").arg(paginaST % 100, 2, 10, QLatin1Char('0'));
-            FastScrivodatopdf(QStringLiteral("1"), c, true, 0, 10, false, 0);
+            FastScrivodatopdf(QStringLiteral("1"), c, true, 0, 10, true, 0);
             for (const char* f : {"149", "295", "412"})
-                FastScrivodatopdf(QLatin1String(f), c, false, 0, 10, false, 0);
-            FastScrivodatopdf(QStringLiteral("2"), numero, true, 2, 12, false, 0);
+                FastScrivodatopdf(QLatin1String(f), c, false, 0, 10, true, 0);
+            FastScrivodatopdf(QStringLiteral("2"), numero, true, 2, 12, true, 0);
             for (const char* f : {"150", "296", "413"})
-                FastScrivodatopdf(QLatin1String(f), numero, false, 2, 12, false, 0);
+                FastScrivodatopdf(QLatin1String(f), numero, false, 2, 12, true, 0);
             const size_t primo = size_t(p - 1) * 12;
             const TRiga* r3 = elemento(rec3, size_t(p - 1));
             const TRiga* r4 = elemento(rec4, size_t(p - 1));
@@ -437,26 +440,31 @@ void StampaModuloST()
             if (r3)
                 if (const QString v = testo(*r3, QStringLiteral("stxxx000")); !v.isEmpty())
                     campo3 = v;
-            FastScrivodatopdf(QStringLiteral("3"), campo3, false, 0, 10, false, 0);
-            FastScrivodatopdf(QStringLiteral("4"), campo4, false, 0, 10, false, 0);
+            FastScrivodatopdf(QStringLiteral("3"), campo3, false, 0, 10, true, 0);
+            FastScrivodatopdf(QStringLiteral("4"), campo4, false, 0, 10, true, 0);
             for (int i = 1; i <= 12; ++i) {
                 scriviRiga(elemento(sez1, primo + size_t(i - 1)), QStringLiteral("stxxx"), COLONNE_I_II,
                            12 * (i - 1) + 5, QStringLiteral("Stampast"));
                 // twelve columns a row: the rows fill 151 to 294 exactly
                 scriviRiga(elemento(sez2, primo + size_t(i - 1)), QStringLiteral("stxxx"), COLONNE_I_II,
                            12 * (i - 1) + 151, QStringLiteral("Stampast2"));
+                // column 12 ("Tesoreria") is numbered after the page's other fields
+                for (const auto& [riga, campo] : {std::pair{elemento(sez1, primo + size_t(i - 1)), 550 + i},
+                                                  std::pair{elemento(sez2, primo + size_t(i - 1)), 562 + i}})
+                    if (riga && !testo(*riga, QStringLiteral("stxxx012")).isEmpty())
+                        FastScrivodatopdf(QString::number(campo), QStringLiteral("X"), false, 1, 10, true, 0);
             }
             if (r3) {
-                FastScrivodatopdf(QStringLiteral("297"), testo(*r3, QStringLiteral("st026001")), true, 0, 10, false, 0);
-                FastScrivodatopdf(QStringLiteral("298"), testo(*r3, QStringLiteral("st026002")), true, 0, 10, false, 0);
+                FastScrivodatopdf(QStringLiteral("297"), testo(*r3, QStringLiteral("st026001")), true, 0, 10, true, 0);
+                FastScrivodatopdf(QStringLiteral("298"), testo(*r3, QStringLiteral("st026002")), true, 0, 10, true, 0);
                 scriviAnagrafica(testo(*r3, QStringLiteral("st026003")), 299);
                 for (int i = 1; i <= 11; ++i)
                     scriviRiga(r3, QStringLiteral("st0%1").arg(26 + i), COLONNE_III, 10 * (i - 1) + 302,
                                QStringLiteral("Stampast3"));
             }
             if (r4) {
-                FastScrivodatopdf(QStringLiteral("414"), testo(*r4, QStringLiteral("st038001")), true, 0, 10, false, 0);
-                FastScrivodatopdf(QStringLiteral("415"), testo(*r4, QStringLiteral("st038002")), true, 0, 10, false, 0);
+                FastScrivodatopdf(QStringLiteral("414"), testo(*r4, QStringLiteral("st038001")), true, 0, 10, true, 0);
+                FastScrivodatopdf(QStringLiteral("415"), testo(*r4, QStringLiteral("st038002")), true, 0, 10, true, 0);
                 scriviAnagrafica(testo(*r4, QStringLiteral("st038003")), 416);
                 for (int i = 1; i <= 11; ++i)
                     scriviRiga(r4, QStringLiteral("st0%1").arg(38 + i), COLONNE_IV, 12 * (i - 1) + 419,

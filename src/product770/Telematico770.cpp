@@ -217,6 +217,12 @@ void Make770Ord::ScrivoGenerico_Posizionale(const QString& N_Quadro)
     ScrivoBufferA(74, 16, QString::fromLatin1(PARTITA_IVA_PRODUTTORE));
 }
 
+QString Make770Ord::ChiaveOrdinamento() const
+{
+    return PrgConf.CurrDich.CodFiscEsteso.isEmpty() ? TCreaTelematico::ChiaveOrdinamento()
+                                                    : PrgConf.CurrDich.CodFiscEsteso;
+}
+
 void Make770Ord::ScrivoRecordZ()
 {
     TCreaTelematico::ScrivoRecordZ();

@@ -27,6 +27,9 @@ public:
     void ScrivoRecordB() override;
     void ScrivoRecordZ() override;
     void ScrivoGenerico_Posizionale(const QString& N_Quadro) override;
+    // The declaration's stored key: a declaration and its extended copy share the tax
+    // code, and their records must not interleave.
+    QString ChiaveOrdinamento() const override;
     void AzzeraRecordB();
 
     // The records this writer has put in the work file, per declarant; the driver

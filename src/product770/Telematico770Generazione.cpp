@@ -11,12 +11,14 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibBatchForm.h"
+#include "platform/Exceptions.h"
 #include "masks/LibDichiarazioneAnno.h"
 #include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/RegistroTelematici.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <memory>
 
 namespace {
@@ -70,6 +72,52 @@ void MostraRiepilogo()
 {
     if (Escluse > 0 || !AvvisiGenerazione770().isEmpty())
         ViewMessaggio(Riepilogo(), QStringLiteral("Generazione file telematico"), MSG_KIND_ATTENZIONE);
+}
+
+// The field of record B that holds a position, as the frontispiece and the registry card
+// name it; empty for a position no text field covers.
+QString CampoRecordB770(int Posizione)
+{
+    static const std::pair<int, const char*> campi[] = {
+        {116, "Cognome"}, {140, "Nome"}, {160, "Denominazione"}, {220, "Comune di nascita"},
+        {260, "Provincia di nascita"}, {270, "Sesso"}, {279, "Codice attività"},
+        {285, "Indirizzo di posta elettronica"}, {385, "Telefono"}, {397, ""}, {479, "Codice fiscale estero"},
+        {503, ""}, {797, "Codice fiscale del firmatario"}, {813, ""}, {894, "Cognome del firmatario"},
+        {918, "Nome del firmatario"}, {938, "Sesso del firmatario"}, {939, ""},
+        {947, "Comune di nascita del firmatario"}, {987, "Provincia di nascita del firmatario"}, {989, ""},
+        {992, "Stato federato, provincia, contea del firmatario"}, {1016, "Località di residenza estera del firmatario"},
+        {1040, "Indirizzo estero del firmatario"}, {1075, "Telefono del firmatario"}, {1087, ""},
+        {1152, "Codice fiscale (primo invio separato)"}, {1168, ""}, {1174, "Codice fiscale (secondo invio separato)"},
+        {1190, ""}, {1199, "Revisione, soggetto 1: codice fiscale"}, {1215, ""},
+        {1217, "Revisione, soggetto 2: codice fiscale"}, {1233, ""}, {1235, "Revisione, soggetto 3: codice fiscale"},
+        {1251, ""}, {1253, "Revisione, soggetto 4: codice fiscale"}, {1269, ""},
+        {1271, "Revisione, soggetto 5: codice fiscale"}, {1287, ""}, {1715, "Codice fiscale dell'intermediario"},
+        {1731, ""}, {1746, "Codice fiscale del responsabile del CAF"}, {1762, ""},
+        {1773, "Codice fiscale del professionista"}, {1789, ""}};
+    QString campo;
+    for (const auto& [inizio, nome] : campi)
+        if (Posizione >= inizio)
+            campo = QString::fromUtf8(nome);
+    return campo;
+}
+
+// Where a character the file cannot carry sits: the declarant, the field, the character.
+QString AvvisoCarattere(const QString& Key, const EEncodingError& e)
+{
+    QString dove;
+    if (e.errorCode() > 0) {
+        const QString campo = CampoRecordB770(e.errorCode());
+        dove = campo.isEmpty() ? QStringLiteral("frontespizio") : QStringLiteral("frontespizio, campo \"%1\"").arg(campo);
+    } else {
+        static const QRegularExpression elemento(QStringLiteral("Elemento ([A-Z]{2})(\\d{3})(\\d{3}), modulo (\\d+)"));
+        const auto m = elemento.match(e.message());
+        dove = m.hasMatch() ? QStringLiteral("quadro %1, modulo %2, rigo %3, colonna %4")
+                                  .arg(m.captured(1), m.captured(4), QString::number(m.captured(2).toInt()),
+                                       QString::number(m.captured(3).toInt()))
+                            : QStringLiteral("quadri");
+    }
+    return QStringLiteral("%1 - %2: %3 Dichiarazione non inserita nel file: correggere il dato e generare di nuovo.")
+        .arg(Key, dove, e.message());
 }
 
 } // namespace
@@ -145,6 +193,12 @@ int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
         w->ScrivoGenerico();
         ++Scritte;
     } catch (...) {
+        try {
+            throw;
+        } catch (const EEncodingError& e) {
+            AvvisiGenerazione770() << AvvisoCarattere(Key, e);
+        } catch (...) {
+        }
         LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
         // half a declaration must not reach the agency
         try {

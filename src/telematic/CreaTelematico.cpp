@@ -171,7 +171,7 @@ TCreaTelematico::~TCreaTelematico()
 
 bool TCreaTelematico::CreaFilediSort(const QString& NomeTabella)
 {
-    return CreaTabellaTemp(NomeTabella, CreaListaCampi({{QStringLiteral("codicefisc"), tcText, 16},
+    return CreaTabellaTemp(NomeTabella, CreaListaCampi({{QStringLiteral("codicefisc"), tcText, 40},
                                                         {QStringLiteral("tiporecord"), tcText, 3},
                                                         {QStringLiteral("nmodello"), tcInteger, 0},
                                                         {QStringLiteral("progressi"), tcInteger, 0},
@@ -195,7 +195,14 @@ void TCreaTelematico::ScrivoBufferA(int Start, int Lung, const QString& Dettagli
 {
     if (Dettaglio.isEmpty() || Lung <= 0)
         return;
-    const QByteArray byte = Cp1252::encode(Dettaglio.left(Lung));
+    QByteArray byte;
+    try {
+        byte = Cp1252::encode(Dettaglio.left(Lung));
+    } catch (const EEncodingError& e) {
+        // the position travels as the error's code: the return's writer names its field
+        throw EEncodingError(e.message() + QStringLiteral(" Record %1, posizione %2.").arg(QChar::fromLatin1(BufRec.at(0))).arg(Start),
+                             Start);
+    }
     for (qsizetype i = 0; i < byte.size(); ++i) {
         const qsizetype pos = Start - 1 + i;
         if (pos >= LUNGHEZZA_RECORD_TELEMATICO)
@@ -295,7 +302,7 @@ void TCreaTelematico::ScrivoRecordHd()
     const char tipo = BufRec[0];
     const bool testaOCoda = tipo == 'A' || tipo == 'Z';
     if (!testaOCoda && Target == TELEMATICO) {
-        m_righeOrdinamento.push_back({CodiceDelRecord(*this), TipoComeTesto(tipo), ModuloDelRecord(*this), m_fineLavoro});
+        m_righeOrdinamento.push_back({ChiaveOrdinamento(), TipoComeTesto(tipo), ModuloDelRecord(*this), m_fineLavoro});
         if (m_righeOrdinamento.size() >= RIGHE_IN_ATTESA)
             RegistraRigheOrdinamento();
     }
@@ -323,6 +330,11 @@ void TCreaTelematico::ScrivoRecordHd()
         }
     }
     PulisciBuffer();
+}
+
+QString TCreaTelematico::ChiaveOrdinamento() const
+{
+    return CodiceDelRecord(*this);
 }
 
 void TCreaTelematico::ChiudiLavoro()
@@ -944,7 +956,16 @@ void TCreaTelematico::ScriviRigaElementi(const QString& riga)
 {
     if (!F.isOpen() || m_elementiLetti)
         PuliscoFileTemporaneo();
-    ScriviOSolleva(F, Cp1252::encode(riga) + "\r\n");
+    QByteArray byte;
+    try {
+        byte = Cp1252::encode(riga);
+    } catch (const EEncodingError& e) {
+        // the line is "module|code value|": the code names the field of the form
+        throw EEncodingError(e.message() + QStringLiteral(" Elemento %1, modulo %2.")
+                                               .arg(riga.section(QLatin1Char('|'), 1).left(LUNGHEZZA_CODICE_ELEMENTO),
+                                                    riga.section(QLatin1Char('|'), 0, 0)));
+    }
+    ScriviOSolleva(F, byte + "\r\n");
 }
 
 void TCreaTelematico::Scrividettaglio(const QString& Num_Mod, const QString& Id, const QString& Dettaglio,

@@ -3,7 +3,7 @@
 // one header record "A", for every declaration its record "B" and the detail records of
 // its sections, one trailer "Z". Records go to a work file as they are written and only
 // their sort keys and offsets to the temporary table "#telsort"; closing the supply copies
-// them, sorted by tax code, record type, module and writing order, into the result file
+// them, sorted by declaration, record type, module and writing order, into the result file
 // and counts them by type. A return's writer derives from this class and lays out its
 // own record B, detail headers and trailer.
 //
@@ -78,6 +78,9 @@ public:
     virtual void ScrivoRecordZ();
     // Fills the header positions of a detail record right before it is written.
     virtual void ScrivoGenerico_Posizionale(const QString& N_Quadro);
+    // What the records of one declaration are sorted by, ahead of type and module, so
+    // that they stay together: by default the tax code at 2-17 of the record.
+    virtual QString ChiaveOrdinamento() const;
 
     // ---- the supply
 

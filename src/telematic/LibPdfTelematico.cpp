@@ -87,14 +87,14 @@ void scriviCampo(const TFilpdf& c, const QString& grezzo)
             valore[minore] = QLatin1Char(' ');
         if (!senzaZeri(valore).isEmpty())
             FastScrivodatopdf(c.NomeCampoPdf, valore, spaziato, valore.size() > 2 ? 0 : 1, c.TipoCampo == 1 ? 10 : 8,
-                              false, 0);
+                              true, 0);
         break;
     }
     case 2:
         if (valore.size() == 8)
             valore = data8(valore, QStringLiteral(" "));
         if (!senzaZeri(valore).isEmpty())
-            FastScrivodatopdf(c.NomeCampoPdf, valore, false, 1, 12, false, 0);
+            FastScrivodatopdf(c.NomeCampoPdf, valore, false, 1, 12, true, 0);
         break;
     case 3:
         for (int n = 1; n <= 20; ++n) {
@@ -115,7 +115,7 @@ void scriviCampo(const TFilpdf& c, const QString& grezzo)
         valore = dataPulita(valore);
         if (valore.size() == 8)
             FastScrivodatopdf(c.NomeCampoPdf, data8(valore, c.TipoCampo == 5 ? QStringLiteral(" ") : QStringLiteral("/")),
-                              false, 1, c.TipoCampo == 5 ? 12 : 10, false, 0);
+                              false, 1, c.TipoCampo == 5 ? 12 : 10, true, 0);
         break;
     }
     default:

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -355,6 +356,47 @@ TEST_F(MaskObj, KeyAndTextFilters)
     TMaskObj* data = campo(TIPO_INPUT_DATA, 10);
     EXPECT_EQ(data->HandleOnKeyPress(QLatin1Char('/')), QLatin1Char('/'));
     EXPECT_EQ(data->HandleOnKeyPress(QLatin1Char('-')), QChar(15));
+}
+
+// A character the agency's files cannot carry is taken out as it is typed or pasted, in a
+// line and in a memo, with a message naming it; the characters around it stay.
+TEST_F(MaskObj, CharactersTheAgencyFilesCannotCarryAreRefusedWhenTyped)
+{
+    TMaskObj* riga = campo(TIPO_INPUT_STRINGA, 30);
+    TMaskObj* memo = campo(TIPO_INPUT_MEMO, 200, 102, QStringLiteral("note"));
+    struct Caso {
+        TMaskObj* o;
+        QString scritto;
+        QString atteso;
+        QStringList nominati;
+    };
+    const Caso casi[] = {
+        {riga, QStringLiteral("ŁÓDŹ È"), QStringLiteral("ÓD È"), {QStringLiteral("\"Ł\""), QStringLiteral("\"Ź\"")}},
+        {memo, QStringLiteral("Via Ł 1 €"), QStringLiteral("Via  1 €"), {QStringLiteral("\"Ł\"")}},
+    };
+    for (const Caso& c : casi) {
+        ui->shown.clear();
+        c.o->InputControl()->setFocus();
+        QTest::keyClicks(c.o->InputControl(), c.scritto);
+        EXPECT_EQ(c.o->AsString(), c.atteso) << c.scritto.toStdString();
+        ASSERT_GE(ui->count(QStringLiteral("message")), 1) << c.scritto.toStdString();
+        const QString testo = ui->last(QStringLiteral("message"))->text;
+        for (const QString& n : c.nominati)
+            EXPECT_TRUE(testo.contains(n)) << testo.toStdString();
+    }
+    // a paste is filtered the same way
+    ui->shown.clear();
+    riga->SetAsString(QString());
+    auto* le = qobject_cast<QLineEdit*>(riga->InputControl());
+    le->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("AŁB"));
+    le->paste();
+    EXPECT_EQ(riga->AsString(), QStringLiteral("AB"));
+    EXPECT_EQ(ui->count(QStringLiteral("message")), 1);
+    // values the program sets are not the operator's typing and say nothing
+    ui->shown.clear();
+    memo->SetAsString(QStringLiteral("già Ł"));
+    EXPECT_EQ(ui->count(QStringLiteral("message")), 0);
 }
 
 TEST_F(MaskObj, EditButtonKeyClicksTheButtonAndReachesTheWindow)

@@ -15,9 +15,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -94,6 +98,100 @@ TEST(ModuliStampa, MappeDeiCampiEMappeDeiBoxConcordano)
     }
 }
 
+// A codice fiscale or a VAT number is a code, never a number: printed as a number, a
+// company's code would lose its leading zero.
+TEST(ModuliStampa, CodiciFiscaliStampatiComeTesto)
+{
+    int codici = 0;
+    for (const QString& nome : Generati()) {
+        if (!nome.endsWith(QLatin1String(".DPD")))
+            continue;
+        for (const TFilpdf& c : LeggiMappaCampiPdf(Cp1252::decode(Leggi(DatiDir() + QLatin1Char('/') + nome)))) {
+            if (!c.Nome.startsWith(QLatin1String("CF")))
+                continue;
+            ++codici;
+            EXPECT_EQ(c.TipoCampo, 1) << nome.toStdString() << " " << c.Nome.toStdString();
+        }
+    }
+    EXPECT_GE(codici, 5);
+}
+
+// Every element the writer can put in a supply has a box on its section's form: the codes
+// of the element maps, the registry blocks the writers add, the SV rows; and every field of
+// record B has one on the frontispiece.
+TEST(ModuliStampa, OgniElementoDelFileHaUnBox)
+{
+    auto campiDi = [](const QString& mappa) {
+        std::set<QString> codici;
+        std::set<int> posizioni;
+        for (const TFilpdf& c : LeggiMappaCampiPdf(Cp1252::decode(Leggi(FileDati(mappa + QStringLiteral(".DPD")))))) {
+            codici.insert(c.Nome);
+            if (c.TipoRecord == 1)
+                posizioni.insert(c.PosStart);
+        }
+        return std::pair{codici, posizioni};
+    };
+    auto codice = [](const QString& sezione, int riga, int colonna) {
+        return sezione + QStringLiteral("%1%2").arg(riga, 3, 10, QLatin1Char('0')).arg(colonna, 3, 10, QLatin1Char('0'));
+    };
+    const std::pair<const char*, const char*> sezioni[] = {
+        {"SF", "qrt-2025-SF"}, {"SG", "qrt-2025-SG"}, {"SH", "QRT-2025-SH"}, {"SI", "QRT-2025-SI"}, {"SK", "QRT-2025-SK"},
+        {"SL", "QRT-2025-SL"}, {"SM", "QRT-2025-SM"}, {"SO", "QRT-2025-SO"}, {"SP", "QRT-2025-SP"}, {"SQ", "QRT-2025-SQ"},
+        {"SX", "QRT-2025-SX"}, {"DI", "QRT-2025-DI"}, {"SY", "QRT-2025-SY"}, {"SS", "QRT-2025-SS"}};
+    // the registry blocks: section, row, first and last column written
+    const std::tuple<const char*, int, int, int> blocchi[] = {
+        {"SF", 3, 3, 5},   {"SF", 4, 1, 12},  {"SF", 4, 21, 31}, {"SF", 5, 1, 12},  {"SF", 5, 21, 31}, {"SF", 6, 1, 12},
+        {"SF", 6, 21, 31}, {"SF", 7, 1, 12},  {"SF", 7, 21, 31}, {"SF", 8, 1, 12},  {"SF", 8, 21, 31}, {"SG", 2, 1, 10},
+        {"SG", 10, 1, 10}, {"SH", 2, 3, 5},   {"SI", 2, 3, 5},   {"SK", 3, 3, 7},   {"SK", 4, 3, 5},   {"SK", 5, 1, 12},
+        {"SK", 5, 13, 23}, {"SK", 7, 13, 23}, {"SL", 3, 3, 5},   {"SL", 4, 1, 12},  {"SL", 12, 1, 12}, {"SM", 2, 3, 5},
+        {"SO", 2, 4, 5},   {"SO", 3, 1, 12},  {"SO", 3, 22, 32}, {"SO", 6, 22, 32}, {"SP", 20, 2, 5},  {"SP", 21, 2, 12},
+        {"SQ", 2, 3, 5},   {"SY", 1, 1, 2}};
+    for (const auto& [sezione, mappa] : sezioni) {
+        const QString s = QLatin1String(sezione);
+        const QString dpd = QStringLiteral("QRT-2025-") + s;
+        const auto [codici, posizioni] = campiDi(dpd);
+        const QByteArray def = Leggi(FileDati(QLatin1String(mappa) + QStringLiteral(".DEF")));
+        ASSERT_FALSE(def.isEmpty()) << mappa;
+        for (const QByteArray& riga : def.split('\n')) {
+            const QString c = QString::fromLatin1(riga.left(8));
+            if (riga.trimmed().isEmpty())
+                continue;
+            EXPECT_TRUE(codici.count(c)) << dpd.toStdString() << ": no box for " << c.toStdString();
+        }
+        for (const auto& [bs, riga, da, a] : blocchi) {
+            if (s != QLatin1String(bs))
+                continue;
+            for (int col = da; col <= a; ++col) {
+                EXPECT_TRUE(codici.count(codice(s, riga, col)))
+                    << dpd.toStdString() << ": no box for " << codice(s, riga, col).toStdString();
+            }
+        }
+    }
+    {
+        const auto [codici, posizioni] = campiDi(QStringLiteral("QRT-2025-SV2"));
+        for (int col : {1, 2})
+            EXPECT_TRUE(codici.count(codice(QStringLiteral("SV"), 1, col)));
+        for (int riga = 2; riga <= 13; ++riga) {
+            for (int col : {1, 2, 6, 7, 8, 9, 10, 11, 14, 15, 16}) {
+                EXPECT_TRUE(codici.count(codice(QStringLiteral("SV"), riga, col)))
+                    << codice(QStringLiteral("SV"), riga, col).toStdString();
+            }
+        }
+    }
+    // record B: every field of the layout but the record's own frame (type, code, module,
+    // producer, forcing flag)
+    const int campiB[] = {91,   114,  115,  116,  140,  160,  220,  260,  262,  270,  276,  278,  279,  285,  385,
+                          476,  479,  503,  504,  506,  507,  797,  813,  815,  894,  918,  938,  939,  947,  987,
+                          989,  992,  1016, 1040, 1075, 1087, 1095, 1130, 1131, 1132, 1133, 1134, 1135, 1136, 1137,
+                          1138, 1139, 1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147, 1148, 1149, 1150, 1151, 1152,
+                          1168, 1169, 1170, 1171, 1172, 1173, 1174, 1190, 1191, 1192, 1193, 1194, 1195, 1196, 1197,
+                          1198, 1199, 1215, 1216, 1217, 1233, 1234, 1235, 1251, 1252, 1253, 1269, 1270, 1271, 1287,
+                          1288, 1289, 1497, 1713, 1714, 1715, 1736, 1737, 1745, 1746, 1762, 1773, 1789};
+    const auto [codiciB, posizioniB] = campiDi(QStringLiteral("QRT-2025-fro"));
+    for (int p : campiB)
+        EXPECT_TRUE(posizioniB.count(p)) << "record B position " << p << " has no box on the frontispiece";
+}
+
 TEST(ModuliStampa, CampiNumeratiDellaPaginaST)
 {
     IniFile box;
@@ -101,20 +199,28 @@ TEST(ModuliStampa, CampiNumeratiDellaPaginaST)
     ASSERT_EQ(box.sections().size(), 1);
     const QString s = box.sections().first();
     const QStringList chiavi = box.sectionKeys(s);
-    // every number from 1 to the last of section IV once, no other box
+    // every number from 1 to the last of section IV once, then column 12 of sections I
+    // and II (twelve rows each), no other box
     std::set<int> numeri;
     for (const QString& k : chiavi)
         numeri.insert(k.toInt());
     EXPECT_EQ(numeri.size(), size_t(chiavi.size())) << "no field twice";
     EXPECT_EQ(*numeri.begin(), 1);
-    EXPECT_EQ(*numeri.rbegin(), 418 + 11 * 12);
-    EXPECT_EQ(numeri.size(), size_t(418 + 11 * 12));
+    EXPECT_EQ(*numeri.rbegin(), 418 + 11 * 12 + 24);
+    EXPECT_EQ(numeri.size(), size_t(418 + 11 * 12 + 24));
     // section II rows advance by their twelve columns: row 12 ends at 294, on the row's own line
     auto y = [&](int n) { return box.readString(s, QString::number(n)).section(QLatin1Char(';'), 1, 1).toInt(); };
     EXPECT_EQ(y(151), y(162));
     EXPECT_EQ(y(283), y(294));
     EXPECT_GT(y(283), y(271));
     EXPECT_LT(y(294), y(297));
+    // column 12 on its row, between columns 11 and 14
+    auto x = [&](int n) { return box.readString(s, QString::number(n)).section(QLatin1Char(';'), 0, 0).toInt(); };
+    for (const auto& [tesoreria, undici, quattordici] : {std::tuple{551, 13, 14}, std::tuple{574, 291, 292}}) {
+        EXPECT_EQ(y(tesoreria), y(undici));
+        EXPECT_GT(x(tesoreria), x(undici));
+        EXPECT_LT(x(tesoreria), x(quattordici));
+    }
 }
 
 namespace {
@@ -237,4 +343,134 @@ TEST_F(StampaSezione, OgniValoreNelBoxDellaSuaMappa)
     // the unverified declaration's note line on every page (the large writing is outlined)
     for (const QString& p : pagine)
         EXPECT_TRUE(p.contains(QStringLiteral("Dichiarazione non verificata")));
+}
+
+namespace {
+
+// The longest text a column of a section holds (LenCampo of its definition), by code.
+std::map<QString, int> LunghezzeTesti()
+{
+    std::map<QString, int> l;
+    for (const QString& n : QDir(DatiDir()).entryList({QStringLiteral("qrt-2025-*.res")}, QDir::Files)) {
+        QString colonna;
+        for (const QByteArray& r : Leggi(DatiDir() + QLatin1Char('/') + n).split('\n')) {
+            const QString riga = QString::fromLatin1(r).trimmed();
+            if (riga.startsWith(QLatin1Char('[')))
+                colonna = riga.mid(1, riga.size() - 2).toUpper();
+            else if (riga.startsWith(QLatin1String("LenCampo=")))
+                l[colonna] = riga.mid(9).toInt();
+        }
+    }
+    return l;
+}
+
+} // namespace
+
+// Every field of every form filled with the longest value it can get: every character
+// printed lies inside its box (a text is made smaller, never cut nor wrapped out of it).
+TEST_F(StampaSezione, OgniCampoAllaMassimaLunghezzaDentroIlSuoBox)
+{
+    const std::map<QString, int> lunghezze = LunghezzeTesti();
+    struct Modello {
+        QString nome;
+        int pagine = 0;
+    };
+    std::vector<Modello> modelli;
+    {
+        TCreaTelematico w(QString(), QString(), true, STAMPA);
+        w.ScrivoRecordB();
+        std::map<QString, std::vector<TFilpdf>> perTipo;
+        for (const QString& nome : Generati()) {
+            if (!nome.endsWith(QLatin1String(".DPD")))
+                continue;
+            const QString base = nome.left(nome.size() - 4);
+            for (const QString& f : {nome, FileDati(base + QStringLiteral(".PDF")), FileDati(base + QStringLiteral(".ini"))})
+                ASSERT_TRUE(QFile::copy(f.contains(QLatin1Char('/')) ? f : DatiDir() + QLatin1Char('/') + f,
+                                        PrgConf.Dirs.Temp + QFileInfo(f).fileName()));
+            IniFile box;
+            box.loadFromBytes(Leggi(FileDati(base + QStringLiteral(".ini"))));
+            modelli.push_back({base, int(box.sections().size())});
+            for (const TFilpdf& c : LeggiMappaCampiPdf(Cp1252::decode(Leggi(DatiDir() + QLatin1Char('/') + nome)))) {
+                if (c.TipoRecord == 1) {
+                    // record B: digits for numbers, letters as wide as they come for texts
+                    const QString v = c.TipoCampo == 0 ? QString(c.PosLen, QLatin1Char('9'))
+                                      : c.TipoCampo == 5 ? QStringLiteral("31122024")
+                                      : c.TipoCampo == 4 ? QStringLiteral("1")
+                                                         : QString(c.PosLen, QLatin1Char('W'));
+                    w.ScrivoBufferA(c.PosStart, c.PosLen, v);
+                } else if (c.TipoRecord == 0) {
+                    perTipo[c.PosTipo].push_back(c);
+                }
+            }
+        }
+        w.ScrivoBufferA(2, 16, CF);
+        w.ScrivoRecordHd();
+        for (const auto& [tipo, campi] : perTipo) {
+            w.PuliscoFileTemporaneo();
+            for (const TFilpdf& c : campi) {
+                switch (c.TipoCampo) {
+                case 0:
+                    w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("9999999999999,99"), QStringLiteral("VP"), false);
+                    break;
+                case 5:
+                    w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("31/12/2024"), QStringLiteral("D"), false);
+                    break;
+                case 4:
+                    w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("X"), QStringLiteral("CB"), false);
+                    break;
+                default: {
+                    const auto l = lunghezze.find(c.Nome);
+                    w.ScrividettaglioSTR(QStringLiteral("1"), c.Nome,
+                                         QString(l != lunghezze.end() && l->second > 0 ? l->second : 60, QLatin1Char('W')));
+                    break;
+                }
+                }
+            }
+            w.Tipo_Record = tipo;
+            w.ScrivoGenerico();
+        }
+        w.Dealloca(false);
+    }
+    QString file;
+    FastInizializzaPdf(PrgConf.AppInfo.Sigla, CF, QStringLiteral("2025"), false, false, file);
+    for (const Modello& m : modelli)
+        GeneraPdfDaTelematico(CF, m.nome, m.nome, file, QString(), 1);
+    FastGeneraMostraPdf(file, QString());
+    int totale = 0;
+    for (const Modello& m : modelli)
+        totale += m.pagine;
+    ASSERT_EQ(testsupport::NumeroPaginePdf(file), totale) << "every page of every form has values";
+
+    const auto parole = testsupport::ParolePdf(file);
+    int pagina = 0;
+    for (const Modello& m : modelli) {
+        IniFile box;
+        box.loadFromBytes(Leggi(FileDati(m.nome + QStringLiteral(".ini"))));
+        const QStringList sezioni = box.sections();
+        for (int i = 0; i < m.pagine; ++i) {
+            ++pagina;
+            std::vector<std::pair<QString, QRectF>> riquadri;
+            for (const QString& k : box.sectionKeys(sezioni[i])) {
+                const QStringList p = box.readString(sezioni[i], k).split(QLatin1Char(';'));
+                riquadri.push_back({k, QRectF(p[0].toDouble(), p[1].toDouble(), p[2].toDouble(), p[3].toDouble())});
+            }
+            for (const auto& w : parole) {
+                if (w.pagina != pagina)
+                    continue;
+                // the values typed: runs of W and of 9, dates of 2024
+                const bool valore = w.testo.contains(QLatin1Char('W')) || w.testo.contains(QLatin1String("99"))
+                                    || w.testo == QLatin1String("2024");
+                const auto dentro = std::find_if(riquadri.begin(), riquadri.end(),
+                                                 [&](const auto& r) { return r.second.contains(w.box.center()); });
+                if (dentro == riquadri.end()) {
+                    EXPECT_FALSE(valore) << m.nome.toStdString() << " page " << i + 1 << ": '" << w.testo.toStdString()
+                                         << "' outside every box";
+                    continue;
+                }
+                EXPECT_TRUE(dentro->second.adjusted(-1, -1, 1, 1).contains(w.box))
+                    << m.nome.toStdString() << " page " << i + 1 << " box " << dentro->first.toStdString() << ": '"
+                    << w.testo.toStdString() << "' runs out of it";
+            }
+        }
+    }
 }

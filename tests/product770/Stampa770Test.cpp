@@ -15,8 +15,10 @@
 
 #include <QApplication>
 #include <QDate>
+#include <algorithm>
 #include <array>
 #include <tuple>
+#include <vector>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -160,6 +162,77 @@ TEST_P(Stampa770, PagineSTPerCoordinate)
     const QString verificata = stampa();
     EXPECT_FALSE(testsupport::TestoPdf(verificata).contains(QStringLiteral("Dichiarazione non verificata")));
     EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// A page of ST with every row and column at its longest: amounts of ten digits of units,
+// dates, codes; every character inside its box (smaller where it must), none lost.
+TEST_P(Stampa770, PaginaSTConValoriLunghiDentroIBox)
+{
+    const double importo = 1234567890.12;
+    const QDate data(2024, 12, 31);
+    for (int i = 1; i <= 24; ++i)
+        esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx000, stxxx001, stxxx001a, "
+                                             "stxxx001b, stxxx002, stxxx006, stxxx007, stxxx008, stxxx009, stxxx010, "
+                                             "stxxx011, stxxx012, stxxx014, stxxx015, stxxx016) "
+                                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              {CF, i, QLatin1String(i <= 12 ? "1" : "2"), QString(), QStringLiteral("99"),
+                               QStringLiteral("12"), QStringLiteral("2024"), importo, importo, importo, importo,
+                               QStringLiteral("X"), QStringLiteral("Z"), QStringLiteral("1001"), QStringLiteral("X"), data,
+                               QStringLiteral("99"), importo}));
+    // rows 27-37 and 39-49, every column of every row
+    for (const auto& [tabella, prima, colonne] :
+         {std::tuple{"tbl_2025_st3", 27, std::vector<const char*>{"002", "006", "007", "008"}},
+          std::tuple{"tbl_2025_st2", 39, std::vector<const char*>{"002", "003", "004", "006", "007", "008"}}}) {
+        QStringList nomi{QStringLiteral("key1"), QStringLiteral("key2")};
+        QVariantList valori{CF, 1};
+        for (int r = prima; r < prima + 11; ++r) {
+            const QString p = QStringLiteral("st0%1").arg(r);
+            nomi << p + QStringLiteral("001a") << p + QStringLiteral("001b") << p + QStringLiteral("009")
+                 << p + QStringLiteral("010") << p + QStringLiteral("011") << p + QStringLiteral("014");
+            valori << QStringLiteral("12") << QStringLiteral("2024") << QStringLiteral("X") << QStringLiteral("Z")
+                   << QStringLiteral("1001") << data;
+            for (const char* c : colonne) {
+                nomi << p + QLatin1String(c);
+                valori << importo;
+            }
+        }
+        esegui(TIstruzioneSQL(QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(QLatin1String(tabella), nomi.join(QLatin1Char(',')),
+                                       QStringList(nomi.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                              valori));
+    }
+    QString file;
+    FastInizializzaPdf(PrgConf.AppInfo.Sigla, CF, QStringLiteral("2025"), false, false, file);
+    ContatorePagine = 0;
+    StampaModuloST();
+    FastGeneraMostraPdf(file, QString());
+    ASSERT_EQ(testsupport::NumeroPaginePdf(file), 1);
+
+    IniFile ini;
+    ini.loadFromBytes([] {
+        QFile f(QStringLiteral(DZ_DATA_DIR "/qrt-2025-ST.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    std::vector<std::pair<QString, QRectF>> riquadri;
+    for (const QString& k : ini.sectionKeys(ini.sections().value(0)))
+        riquadri.push_back({k, BoxST(k)});
+    int importi = 0, date = 0;
+    for (const auto& w : testsupport::ParolePdf(file)) {
+        const auto dentro = std::find_if(riquadri.begin(), riquadri.end(),
+                                         [&](const auto& r) { return r.second.contains(w.box.center()); });
+        if (w.testo == QLatin1String("1234567890,12"))
+            ++importi;
+        if (w.testo == QLatin1String("2024"))
+            ++date;
+        if (dentro == riquadri.end())
+            continue;
+        EXPECT_TRUE(dentro->second.adjusted(-1, -1, 1, 1).contains(w.box))
+            << "box " << dentro->first.toStdString() << ": '" << w.testo.toStdString() << "' runs out of it";
+    }
+    // every amount whole: six a row of sections I and II, four and six a row of III and IV
+    EXPECT_EQ(importi, 24 * 5 + 11 * 4 + 11 * 6);
+    // the year of every date and of every period
+    EXPECT_EQ(date, 2 * (24 + 22));
 }
 
 TEST_P(Stampa770, RiepilogoPerCodiceTributo)

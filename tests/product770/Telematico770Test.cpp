@@ -8,12 +8,21 @@
 #include "database/DefinizioniSupport.h"
 #include "database/LibDBApi.h"
 #include "frame/LibGlobals.h"
+#include "platform/IniFile.h"
+#include "platform/ShellOpen.h"
 #include "product770/Elementi770.h"
+#include "product770/Stampa770.h"
+#include "support/PdfLettura.h"
+#include "telematic/LibPdf.h"
+#include "telematic/LibPdfTelematico.h"
 #include "product770/Telematico770.h"
+#include "support/LetturaFornitura.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
 #include <QDir>
 #include <QFile>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -342,12 +351,209 @@ TEST_P(Telematico770Test, SoggettoEstintoNonPassaAlDichiaranteSeguente)
     inserisci(QStringLiteral("tbl_2025_estinti"), {{"key1", SOCIETA_ST}, {"key2", 1}, {"cfestinto", ESTINTA}});
     st(SOCIETA_ST, 1, "1", ESTINTA, "1001");
     frontespizio(SOCIETA_SX);
+    inserisci(QStringLiteral("tbl_2025_estinti"), {{"key1", SOCIETA_SX}, {"key2", 1}, {"cfestinto", ESTINTA}});
     inserisci(QStringLiteral("tbl_2025_st3"), {{"key1", SOCIETA_SX}, {"key2", 1}, {"stxxx000", ESTINTA},
                                                {"st027002", 5.0}});
     ASSERT_TRUE(GeneraFile770(risultato, {SOCIETA_ST, SOCIETA_SX}));
     const QVector<Record> d = diTipo(leggi(), 'D', SOCIETA_SX);
     ASSERT_EQ(d.size(), 1);
     EXPECT_EQ(d[0].elemento("ST001001").trimmed(), ESTINTA.toLatin1());
+}
+
+// Rows 26-49 join a module of their own subject: the extinct subject's row never lands in
+// the declarant's module nor the declarant's in the extinct subject's; a subject with more
+// such rows than payment modules gets modules of its own; a row of a subject the
+// declarant does not carry is left out and named.
+TEST_P(Telematico770Test, Righe26A49NeiModuliDelProprioSoggetto)
+{
+    frontespizio(SOCIETA_ST);
+    inserisci(QStringLiteral("tbl_2025_estinti"), {{"key1", SOCIETA_ST}, {"key2", 1}, {"cfestinto", ESTINTA}});
+    st(SOCIETA_ST, 1, "1", QString(), "1001");
+    st(SOCIETA_ST, 2, "1", ESTINTA, "1040");
+    const std::tuple<int, QString, double> righe26[] = {{1, ESTINTA, 11}, {2, QString(), 22}, {3, ESTINTA, 33},
+                                                        {4, PERCIPIENTE, 55}};
+    for (const auto& [key2, soggetto, importo] : righe26)
+        inserisci(QStringLiteral("tbl_2025_st3"),
+                  {{"key1", SOCIETA_ST}, {"key2", key2}, {"stxxx000", soggetto}, {"st027002", importo}});
+    inserisci(QStringLiteral("tbl_2025_st2"), {{"key1", SOCIETA_ST}, {"key2", 1}, {"stxxx000", ESTINTA},
+                                               {"st039002", 44.0}});
+    ASSERT_TRUE(GeneraFile770(risultato, {SOCIETA_ST}));
+    const lettura::Fornitura f = lettura::LeggiFornitura([&] {
+        QFile file(risultato);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }());
+    EXPECT_TRUE(f.Errori.isEmpty()) << f.Errori.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(f.Dichiarazioni.size(), 1);
+    const lettura::Dichiarazione& d = f.Dichiarazioni[0];
+    // module: subject, payment row, row 27, row 39
+    const std::tuple<int, QString, QString, QString, QString> attesi[] = {
+        {1, QString(), QStringLiteral("1001"), QStringLiteral("22,00"), QString()},
+        {2, ESTINTA, QStringLiteral("1040"), QStringLiteral("11,00"), QStringLiteral("44,00")},
+        {3, ESTINTA, QString(), QStringLiteral("33,00"), QString()},
+    };
+    for (const auto& [modulo, soggetto, tributo, riga27, riga39] : attesi) {
+        EXPECT_EQ(d.Valore('D', modulo, QStringLiteral("ST001001")), soggetto) << modulo;
+        EXPECT_EQ(d.Valore('D', modulo, QStringLiteral("ST002011")), tributo) << modulo;
+        EXPECT_EQ(d.Valore('D', modulo, QStringLiteral("ST027002")), riga27) << modulo;
+        EXPECT_EQ(d.Valore('D', modulo, QStringLiteral("ST039002")), riga39) << modulo;
+    }
+    EXPECT_EQ(d.Moduli.size(), 3u);
+    EXPECT_TRUE(messaggi().join(QLatin1Char('\n')).contains(PERCIPIENTE));
+}
+
+// The ST pages of the print are the ST modules of the file: page t shows module t's
+// subject, payment rows and rows 26-49. The declaration here is an extended copy without
+// its base declaration, whose rows the print reads by the key they are stored under.
+TEST_P(Telematico770Test, PagineSTStampateComeIModuliDelFile)
+{
+    const QString chiave = SOCIETA_ST + QStringLiteral("_2");
+    frontespizio(chiave);
+    inserisci(QStringLiteral("tbl_2025_estinti"), {{"key1", chiave}, {"key2", 1}, {"cfestinto", ESTINTA}});
+    st(chiave, 1, "1", QString(), "1001");
+    st(chiave, 2, "1", ESTINTA, "1040");
+    st(chiave, 3, "2", QString(), "3802");
+    ASSERT_TRUE(EseguiSQL(TIstruzioneSQL(QStringLiteral("update tbl_2025_st set stxxx012 = ? where key2 = 1"),
+                                         {QStringLiteral("X")})));
+    const std::tuple<int, QString, double> righe26[] = {{1, ESTINTA, 11}, {2, QString(), 22}, {3, ESTINTA, 33}};
+    for (const auto& [key2, soggetto, importo] : righe26)
+        inserisci(QStringLiteral("tbl_2025_st3"),
+                  {{"key1", chiave}, {"key2", key2}, {"stxxx000", soggetto}, {"st027002", importo}});
+    inserisci(QStringLiteral("tbl_2025_st2"), {{"key1", chiave}, {"key2", 1}, {"stxxx000", ESTINTA}, {"st039002", 44.0}});
+    ASSERT_TRUE(GeneraFile770(risultato, {chiave}));
+    QFile file(risultato);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const lettura::Fornitura f = lettura::LeggiFornitura(file.readAll());
+    EXPECT_TRUE(f.Errori.isEmpty()) << f.Errori.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(f.Dichiarazioni.size(), 1);
+    const lettura::Dichiarazione& d = f.Dichiarazioni[0];
+
+    const TPrgConf salvato = PrgConf;
+    const ShellOpener apri = SetShellOpener([](const QUrl&) { return true; });
+    for (const char* n : {"qrt-2025-ST.pdf", "qrt-2025-ST.ini"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DZ_DATA_DIR "/") + QLatin1String(n), importa + QLatin1String(n)));
+    ASSERT_TRUE(QDir(cartella.path()).mkpath(QStringLiteral("configs")));
+    PrgConf.Dirs.Configs.Configs = cartella.path() + QStringLiteral("/configs/");
+    PrgConf.GestioneVerificata = true;
+    PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
+    PrgConf.AppInfo.RootBase = QStringLiteral("Telvacor/");
+    PrgConf.CurrDich.CodFiscReale = SOCIETA_ST;
+    PrgConf.CurrDich.CodFiscEsteso = chiave;
+    ResetPipelinePdf();
+    QString pdf;
+    FastInizializzaPdf(PrgConf.AppInfo.Sigla, SOCIETA_ST, QStringLiteral("2025"), false, false, pdf);
+    ContatorePagine = 0;
+    StampaModuloST();
+    FastGeneraMostraPdf(pdf, QString());
+    ResetPipelinePdf();
+    SetShellOpener(apri);
+    PrgConf = salvato;
+
+    IniFile box;
+    box.loadFromBytes([] {
+        QFile ini(QStringLiteral(DZ_DATA_DIR "/qrt-2025-ST.ini"));
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    }());
+    const auto parole = testsupport::ParolePdf(pdf);
+    // what the page shows in a numbered box
+    auto nelBox = [&](int pagina, int campo) {
+        const QStringList p = box.readString(box.sections().value(0), QString::number(campo)).split(QLatin1Char(';'));
+        const QRectF r = QRectF(p.value(0).toDouble(), p.value(1).toDouble(), p.value(2).toDouble(), p.value(3).toDouble())
+                             .adjusted(-2, -2, 2, 2);
+        QStringList t;
+        for (const auto& w : parole)
+            if (w.pagina == pagina && r.contains(w.box.center()))
+                t << w.testo;
+        return t.join(QLatin1Char(' '));
+    };
+    std::set<int> moduli;
+    for (const auto& [chiaveModulo, elementi] : d.Moduli)
+        if (chiaveModulo.first == 'D')
+            moduli.insert(chiaveModulo.second);
+    ASSERT_EQ(moduli.size(), 3u);
+    EXPECT_EQ(testsupport::NumeroPaginePdf(pdf), 3);
+    // element of the module, box of the page (row 1 of section I and II, rows 27 and 39)
+    const std::pair<const char*, int> confronti[] = {{"ST001001", 3},   {"ST002011", 13},  {"ST002002", 7},
+                                                     {"ST014011", 159}, {"ST027002", 304}, {"ST039002", 421}};
+    for (const int t : moduli) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(nelBox(t, 149), SOCIETA_ST);
+        for (const auto& [codice, campo] : confronti) {
+            const QString atteso = d.Valore('D', t, QLatin1String(codice));
+            EXPECT_EQ(nelBox(t, campo), atteso) << codice;
+        }
+        EXPECT_EQ(nelBox(t, 551), d.Valore('D', t, QStringLiteral("ST002012")).isEmpty() ? QString() : QStringLiteral("X"));
+    }
+    EXPECT_EQ(d.Valore('D', 1, QStringLiteral("ST002012")), QStringLiteral("1"));
+}
+
+// A declaration and its extended copy in one supply: each one's records together, the
+// copy after the declaration, each with its own values.
+TEST_P(Telematico770Test, DichiarazioneESuaCopiaEstesaNonSiMescolano)
+{
+    const QString copia = PERSONA + QStringLiteral("_2");
+    for (const auto& [chiave, importo] : {std::pair{PERSONA, 10.0}, std::pair{copia, 20.0}}) {
+        frontespizio(chiave);
+        inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", chiave}, {"key2", 1}, {"sf004014", importo}});
+        inserisci(QStringLiteral("tbl_2025_sx"), {{"key1", chiave}, {"key2", 1}, {"sx001001", importo}});
+        inserisci(QStringLiteral("tbl_2025_ss"), {{"key1", chiave}, {"key2", 1}, {"ss002001", importo}});
+    }
+    ASSERT_TRUE(GeneraFile770(risultato, {copia, PERSONA}));
+    QFile file(risultato);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray tutto = file.readAll();
+    QByteArray tipi;
+    for (qsizetype p = 1900; p + 1900 < tutto.size(); p += 1900)
+        tipi += tutto.at(p);
+    EXPECT_EQ(tipi, QByteArray("BDEJBDEJ"));
+    const lettura::Fornitura f = lettura::LeggiFornitura(tutto);
+    EXPECT_TRUE(f.Errori.isEmpty()) << f.Errori.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(f.Dichiarazioni.size(), 2);
+    const char* importi[] = {"10,00", "20,00"};
+    for (int i = 0; i < 2; ++i) {
+        const lettura::Dichiarazione& d = f.Dichiarazioni[i];
+        EXPECT_EQ(d.CodiceFiscale, PERSONA);
+        EXPECT_EQ(d.Valore('E', 1, QStringLiteral("SF004014")), QLatin1String(importi[i])) << i;
+        EXPECT_EQ(d.Valore('D', 1, QStringLiteral("SX001001")), QLatin1String(importi[i])) << i;
+        EXPECT_EQ(d.Valore('J', 1, QStringLiteral("SS002001")), QLatin1String(importi[i])) << i;
+    }
+}
+
+// Column 12 of an ST payment row ("Tesoreria") reaches its element.
+TEST_P(Telematico770Test, TesoreriaDelleRigheST)
+{
+    frontespizio(SOCIETA_ST);
+    st(SOCIETA_ST, 1, "1", QString(), "1001");
+    st(SOCIETA_ST, 2, "2", QString(), "3802");
+    ASSERT_TRUE(EseguiSQL(TIstruzioneSQL(QStringLiteral("update tbl_2025_st set stxxx012 = ? where key1 = ?"),
+                                         {QStringLiteral("X"), SOCIETA_ST})));
+    ASSERT_TRUE(GeneraFile770(risultato, {SOCIETA_ST}));
+    const Record d = diTipo(leggi(), 'D', SOCIETA_ST).value(0);
+    EXPECT_EQ(d.elemento("ST002012").trimmed(), "1");
+    EXPECT_EQ(d.elemento("ST014012").trimmed(), "1");
+}
+
+// A character the file's code page lacks, in the registry card or in a section: the
+// declaration stays out of the file, and the note says which declarant, which field and
+// which character; the other declarations are written.
+TEST_P(Telematico770Test, CarattereNonAmmessoNominatoConCampoEDichiarante)
+{
+    frontespizio(PERSONA);
+    ASSERT_TRUE(EseguiSQL(TIstruzioneSQL(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"),
+                                         {QStringLiteral("ŁUKASZ"), PERSONA})));
+    frontespizio(SOCIETA);
+    inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", SOCIETA}, {"key2", 1}, {"sf003002", QStringLiteral("VIA Ż 1")}});
+    frontespizio(SOCIETA_SX);
+    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA, SOCIETA_SX}));
+    EXPECT_EQ(DichiarazioniEscluse770(), 2);
+    const QString testo = messaggi().join(QLatin1Char('\n'));
+    EXPECT_TRUE(testo.contains(PERSONA + QStringLiteral(" - frontespizio, campo \"Cognome\": Il carattere \"Ł\"")))
+        << testo.toStdString();
+    EXPECT_TRUE(testo.contains(SOCIETA + QStringLiteral(" - quadro SF, modulo 1, rigo 3, colonna 2: Il carattere \"Ż\"")))
+        << testo.toStdString();
+    const QVector<Record> r = leggi();
+    EXPECT_EQ(diTipo(r, 'B', PERSONA).size(), 0);
+    EXPECT_EQ(diTipo(r, 'B', SOCIETA).size(), 0);
+    EXPECT_EQ(diTipo(r, 'B', SOCIETA_SX).size(), 1);
 }
 
 TEST_P(Telematico770Test, RighePiuLungheDiSediciCaratteriContinuano)

@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace moduli {
@@ -68,6 +70,7 @@ struct Cella {
     int riga = 0;
     int colonna = 0;
     int tipo = TESTO;
+    int lunghezza = 16; // the longest value the box must hold, in characters
 };
 
 struct Res {
@@ -118,21 +121,61 @@ int tipoColonna(const QMap<QString, QString>& c)
     return TESTO;
 }
 
+// Cells the element writers fill from the registry, beyond the columns of the table: the
+// blocks of the codici fiscali the rows name (first and last column, on one row), and the
+// module head of SY, whose second cell comes from a column named otherwise.
+struct Blocco {
+    const char* sezione;
+    int riga;
+    int da;
+    int a;
+};
+const Blocco BLOCCHI[] = {
+    {"sf", 3, 3, 5},   {"sf", 4, 1, 12},  {"sf", 4, 21, 31}, {"sf", 5, 1, 12},  {"sf", 5, 21, 31}, {"sf", 6, 1, 12},
+    {"sf", 6, 21, 31}, {"sf", 7, 1, 12},  {"sf", 7, 21, 31}, {"sf", 8, 1, 12},  {"sf", 8, 21, 31}, {"sg", 2, 1, 10},
+    {"sg", 3, 1, 10},  {"sg", 4, 1, 10},  {"sg", 5, 1, 10},  {"sg", 6, 1, 10},  {"sg", 7, 1, 10},  {"sg", 8, 1, 10},
+    {"sg", 9, 1, 10},  {"sg", 10, 1, 10}, {"sh", 2, 3, 5},   {"si", 2, 3, 5},   {"sk", 3, 3, 7},   {"sk", 4, 3, 5},
+    {"sk", 5, 1, 12},  {"sk", 5, 13, 23}, {"sk", 6, 1, 12},  {"sk", 6, 13, 23}, {"sk", 7, 1, 12},  {"sk", 7, 13, 23},
+    {"sl", 3, 3, 5},   {"sl", 4, 1, 12},  {"sl", 5, 1, 12},  {"sl", 6, 1, 12},  {"sl", 7, 1, 12},  {"sl", 8, 1, 12},
+    {"sl", 9, 1, 12},  {"sl", 10, 1, 12}, {"sl", 11, 1, 12}, {"sl", 12, 1, 12}, {"sm", 2, 3, 5},   {"so", 2, 4, 5},
+    {"so", 3, 1, 12},  {"so", 3, 22, 32}, {"so", 4, 1, 12},  {"so", 4, 22, 32}, {"so", 5, 1, 12},  {"so", 5, 22, 32},
+    {"so", 6, 1, 12},  {"so", 6, 22, 32}, {"sp", 20, 2, 5},  {"sp", 21, 2, 12}, {"sq", 2, 3, 5},   {"sy", 1, 1, 2},
+};
+
 // The cells of a section from the columns named section, row and column; a period split
-// in "a" and "b" is one element. Columns missing between two of a row are boxes too: the
-// element writer fills them from the registry.
+// in "a" and "b" is one element. Columns missing between two of a row are boxes too, and
+// so are the registry blocks the element writer adds.
 std::vector<Cella> celle(const QString& sezione, const Res& res)
 {
     const QRegularExpression re(QStringLiteral("^") + sezione + QStringLiteral("(\\d{3})(\\d{3})([ab]?)$"),
                                 QRegularExpression::CaseInsensitiveOption);
     std::map<std::pair<int, int>, int> trovate;
+    std::map<std::pair<int, int>, int> lunghezze;
     for (const auto& [nome, chiavi] : res.colonne) {
         const auto m = re.match(nome);
         if (!m.hasMatch())
             continue;
         const std::pair<int, int> rc{m.captured(1).toInt(), m.captured(2).toInt()};
-        trovate[rc] = m.captured(3).isEmpty() ? tipoColonna(chiavi) : int(TESTO);
+        const int tipo = m.captured(3).isEmpty() ? tipoColonna(chiavi) : int(TESTO);
+        trovate[rc] = tipo;
+        // a period is month and year; an amount up to 16 characters with its separators
+        const int len = chiavi.value(QStringLiteral("LenCampo")).toInt();
+        lunghezze[rc] = !m.captured(3).isEmpty() ? 6 : tipo == NUMERO ? 16 : tipo == DATA ? 10 : tipo == CASELLA ? 1
+                        : len > 0                ? len
+                                                 : 16;
     }
+    // the registry texts of a block: code, surname or name of a company, name, sex, date
+    // of birth, place, province, municipality, province, address, state, foreign code
+    static const int blocco[] = {16, 60, 20, 1, 10, 40, 2, 40, 2, 35, 3, 24};
+    for (const Blocco& b : BLOCCHI)
+        if (sezione.compare(QLatin1String(b.sezione), Qt::CaseInsensitive) == 0)
+            for (int c = b.da; c <= b.a; ++c) {
+                // the date of birth is the fifth cell of a full block (SP021 lacks its first)
+                const int inizio = b.a - b.da < 9 ? b.da : b.da == 2 ? 1 : b.da;
+                const int data = b.a - b.da < 9 ? 0 : inizio + 4;
+                trovate.try_emplace({b.riga, c}, c == data ? int(DATA) : int(TESTO));
+                lunghezze.try_emplace({b.riga, c}, b.a - b.da < 9 && b.a - b.da != 2 ? 40 : blocco[std::min(c - inizio, 11)]);
+            }
     std::vector<Cella> risultato;
     for (auto it = trovate.begin(); it != trovate.end(); ++it) {
         const auto prossima = std::next(it);
@@ -142,7 +185,9 @@ std::vector<Cella> celle(const QString& sezione, const Res& res)
             const QString codice = sezione.toUpper() + QStringLiteral("%1%2")
                                                            .arg(it->first.first, 3, 10, QLatin1Char('0'))
                                                            .arg(c, 3, 10, QLatin1Char('0'));
-            risultato.push_back({codice, it->first.first, c, c == it->first.second ? it->second : int(TESTO)});
+            const auto l = lunghezze.find({it->first.first, c});
+            risultato.push_back({codice, it->first.first, c, c == it->first.second ? it->second : int(TESTO),
+                                 l != lunghezze.end() ? l->second : 16});
         }
     }
     return risultato;
@@ -187,13 +232,21 @@ Modello sezioneElementi(const QString& sezione, const QString& nomeFile, const Q
     campiTesta(m);
     const QString quadro = QStringLiteral("QUADRO ") + sezione.toUpper();
     m.pagine.push_back(nuovaPagina(quadro, titolo, true));
-    const int perLinea = 5;
-    const int passo = (LARGHEZZA - MARGINE - 70) / perLinea;
+    // each box as wide as its longest value at the size it is printed in (texts and
+    // amounts 10 points, dates 12), within the line; the print shrinks what is longer
+    const int inizioLinea = 70;
+    const int fineLinea = LARGHEZZA - MARGINE;
+    auto larghezza = [&](const Cella& c) {
+        const double carattere = c.tipo == DATA ? 6.7 : c.tipo == NUMERO ? 5.6 : 6.7;
+        const int w = c.tipo == CASELLA ? 28 : int(c.lunghezza * carattere) + 8;
+        return std::clamp(w, 40, fineLinea - inizioLinea);
+    };
     int y = 104;
+    int x = inizioLinea;
     int rigaCorrente = -1;
-    int inLinea = 0;
     for (const Cella& c : cs) {
-        if (c.riga != rigaCorrente || inLinea == perLinea) {
+        const int w = larghezza(c);
+        if (c.riga != rigaCorrente || x + w > fineLinea) {
             if (rigaCorrente >= 0)
                 y += 28;
             if (y + 24 > FONDO) {
@@ -204,13 +257,12 @@ Modello sezioneElementi(const QString& sezione, const QString& nomeFile, const Q
                 m.pagine.back().scritte.push_back(
                     {{MARGINE, y + 18}, sezione.toUpper() + testoNumero(c.riga), 9, true});
             rigaCorrente = c.riga;
-            inLinea = 0;
+            x = inizioLinea;
         }
-        const int x = 70 + inLinea * passo;
         m.pagine.back().scritte.push_back({{x, y + 6}, testoNumero(c.colonna), 6, false});
-        m.pagine.back().box.push_back({c.codice, testoNumero(c.colonna), QRect(x, y + 8, passo - 6, 16)});
+        m.pagine.back().box.push_back({c.codice, testoNumero(c.colonna), QRect(x, y + 8, w, 16)});
         m.campi.push_back({c.codice, 0, tipoRecord, c.tipo, 0, 0, false});
-        ++inLinea;
+        x += w + 6;
     }
     return m;
 }
@@ -246,14 +298,14 @@ Modello frontespizio()
         {"STATO", "Stato", 503, 1, NUMERO, 30},
         {"NATURA", "Natura giuridica", 504, 2, NUMERO, 40},
         {"SITUAZIONE", "Situazione", 506, 1, NUMERO, 30},
-        {"CFDICASTERO", "C.F. dicastero", 507, 11, NUMERO, 140},
+        {"CFDICASTERO", "C.F. dicastero", 507, 11, TESTO, 140},
         {"CFFIRMATARIO", "Codice fiscale del firmatario", 797, 16, TESTO, 200},
         {"CODCARICA", "Codice carica", 813, 2, NUMERO, 40},
         {"DATACARICA", "Data carica", 815, 8, DATA, 110},
         {"COGNOMEFIRMATARIO", "Cognome del firmatario", 894, 24, TESTO, 240},
         {"NOMEFIRMATARIO", "Nome del firmatario", 918, 20, TESTO, 200},
         {"DATAFALLIMENTO", "Data apertura fallimento", 1087, 8, DATA, 110},
-        {"CFSOCIETA", "C.F. societa' o ente dichiarante", 1095, 11, NUMERO, 140},
+        {"CFSOCIETA", "C.F. societa' o ente dichiarante", 1095, 11, TESTO, 140},
         {"TIPOINVIO", "Tipo di invio", 1130, 1, NUMERO, 30},
     };
     Modello m;
@@ -290,20 +342,104 @@ Modello frontespizio()
         p.box.push_back({nome, QString(), QRect(xq, y + 8, 28, 16)});
         m.campi.push_back({nome, 1, QStringLiteral("B"), CASELLA, posizioniQuadri[i], 1, false});
     }
+    // the rest of record B: the signer's details, the kinds of income, the separate
+    // submissions, the revision blocks, the commitment to submit and the signatures
+    const Posizione altre[] = {
+        {"PROTOCOLLO", "Protocollo della dichiarazione da correggere o integrare", 91, 23, TESTO, 250},
+        {"SESSOFIRMATARIO", "Sesso del firmatario", 938, 1, TESTO, 30},
+        {"DATANASCITAFIRMATARIO", "Data di nascita del firmatario", 939, 8, DATA, 110},
+        {"COMUNENASCITAFIRMATARIO", "Comune di nascita del firmatario", 947, 40, TESTO, 250},
+        {"PROVNASCITAFIRMATARIO", "Prov.", 987, 2, TESTO, 40},
+        {"STATOESTEROFIRMATARIO", "Stato estero", 989, 3, NUMERO, 50},
+        {"CONTEAFIRMATARIO", "Stato federato, provincia, contea", 992, 24, TESTO, 220},
+        {"LOCALITAFIRMATARIO", "Localita' di residenza estera", 1016, 24, TESTO, 220},
+        {"INDIRIZZOFIRMATARIO", "Indirizzo estero del firmatario", 1040, 35, TESTO, 300},
+        {"TELEFONOFIRMATARIO", "Telefono del firmatario", 1075, 12, TESTO, 120},
+        {"REDDITIDIPENDENTE", "Lavoro dipendente", 1147, 1, CASELLA, 30},
+        {"REDDITIAUTONOMO", "Lavoro autonomo", 1148, 1, CASELLA, 30},
+        {"REDDITICAPITALI", "Capitali", 1149, 1, CASELLA, 30},
+        {"REDDITILOCBREVI", "Locazioni brevi", 1150, 1, CASELLA, 30},
+        {"REDDITIALTRE", "Altre ritenute", 1151, 1, CASELLA, 30},
+        {"SEPCF1", "Invio separato 1: codice fiscale", 1152, 16, TESTO, 200},
+        {"SEPSOST1", "Sost.", 1168, 1, CASELLA, 30},
+        {"SEPDIP1", "Dip.", 1169, 1, CASELLA, 30},
+        {"SEPAUT1", "Aut.", 1170, 1, CASELLA, 30},
+        {"SEPCAP1", "Cap.", 1171, 1, CASELLA, 30},
+        {"SEPLOCBREVI1", "Loc.", 1172, 1, CASELLA, 30},
+        {"SEPALTRE1", "Altre", 1173, 1, CASELLA, 30},
+        {"SEPCF2", "Invio separato 2: codice fiscale", 1174, 16, TESTO, 200},
+        {"SEPSOST2", "Sost.", 1190, 1, CASELLA, 30},
+        {"SEPDIP2", "Dip.", 1191, 1, CASELLA, 30},
+        {"SEPAUT2", "Aut.", 1192, 1, CASELLA, 30},
+        {"SEPCAP2", "Cap.", 1193, 1, CASELLA, 30},
+        {"SEPLOCBREVI2", "Loc.", 1194, 1, CASELLA, 30},
+        {"SEPALTRE2", "Altre", 1195, 1, CASELLA, 30},
+        {"INCARSEPAR", "Incaricato invio separato", 1196, 1, CASELLA, 30},
+        {"NOPROSPETTI", "Nessun prospetto", 1197, 1, NUMERO, 30},
+        {"REV1", "Revisione 1", 1198, 1, CASELLA, 30},
+        {"REVCF1", "Codice fiscale", 1199, 16, TESTO, 200},
+        {"REVCOD1", "Codice", 1215, 1, NUMERO, 30},
+        {"REV2", "Revisione 2", 1216, 1, CASELLA, 30},
+        {"REVCF2", "Codice fiscale", 1217, 16, TESTO, 200},
+        {"REVCOD2", "Codice", 1233, 1, NUMERO, 30},
+        {"REV3", "Revisione 3", 1234, 1, CASELLA, 30},
+        {"REVCF3", "Codice fiscale", 1235, 16, TESTO, 200},
+        {"REVCOD3", "Codice", 1251, 1, NUMERO, 30},
+        {"REV4", "Revisione 4", 1252, 1, CASELLA, 30},
+        {"REVCF4", "Codice fiscale", 1253, 16, TESTO, 200},
+        {"REVCOD4", "Codice", 1269, 1, NUMERO, 30},
+        {"REV5", "Revisione 5", 1270, 1, CASELLA, 30},
+        {"REVCF5", "Codice fiscale", 1271, 16, TESTO, 200},
+        {"REVCOD5", "Codice", 1287, 1, NUMERO, 30},
+        {"REVISIONE74", "Col. 74", 1288, 1, CASELLA, 30},
+        {"REVISIONE59", "Col. 59", 1289, 1, CASELLA, 30},
+        {"SITPARTICOLARI", "Situazioni particolari", 1497, 2, NUMERO, 40},
+        {"FIRMA", "Firma del dichiarante", 1713, 1, CASELLA, 30},
+        {"IMPEGNO", "Impegno", 1714, 1, CASELLA, 30},
+        {"CFINTERMEDIARIO", "Codice fiscale dell'intermediario", 1715, 16, TESTO, 200},
+        {"IMPEGNOTIPO", "Impegno a presentare", 1736, 1, NUMERO, 30},
+        {"DATAIMPEGNO", "Data dell'impegno", 1737, 8, DATA, 110},
+        {"FIRMAINTERMEDIARIO", "Firma dell'intermediario", 1745, 1, CASELLA, 30},
+        {"CFRESPCAF", "Codice fiscale del responsabile del CAF", 1746, 16, TESTO, 200},
+        {"CAF", "Numero di iscrizione del CAF", 1762, 11, TESTO, 140},
+        {"CFPROFESSIONISTA", "Codice fiscale del professionista", 1773, 16, TESTO, 200},
+        {"FIRMAVISTO", "Firma del visto", 1789, 1, CASELLA, 30},
+    };
+    x = MARGINE;
+    y += 40;
+    for (const Posizione& d : altre) {
+        const int occupato = std::max(d.larghezza, int(QString::fromLatin1(d.etichetta).size()) * 3);
+        if (x + occupato > LARGHEZZA - MARGINE) {
+            x = MARGINE;
+            y += 30;
+        }
+        if (y + 24 > FONDO) {
+            m.pagine.push_back(nuovaPagina(QStringLiteral("FRONTESPIZIO"),
+                                           QStringLiteral("Dati del sostituto d'imposta, del firmatario e dell'invio"), false));
+            y = 104;
+        }
+        Pagina& corrente = m.pagine.back();
+        const QString nome = QString::fromLatin1(d.nome);
+        corrente.scritte.push_back({{x, y + 6}, QString::fromLatin1(d.etichetta), 6, false});
+        corrente.box.push_back({nome, QString(), QRect(x, y + 8, d.larghezza, 16)});
+        m.campi.push_back({nome, 1, QStringLiteral("B"), d.tipo, d.inizio, d.lunghezza, false});
+        x += occupato + 8;
+    }
     return m;
 }
 
 // The SV payments: the module head and form rows 2 to 13.
 Modello quadroSV(const QString& titolo)
 {
-    std::vector<Cella> cs{{QStringLiteral("SV001001"), 1, 1, TESTO}, {QStringLiteral("SV001002"), 1, 2, TESTO}};
-    const std::pair<int, int> colonne[] = {{1, TESTO},  {2, NUMERO},  {6, NUMERO}, {7, NUMERO},
-                                           {8, NUMERO}, {9, CASELLA}, {10, TESTO}, {11, TESTO},
-                                           {14, DATA},  {15, TESTO},  {16, NUMERO}};
+    std::vector<Cella> cs{{QStringLiteral("SV001001"), 1, 1, TESTO, 16}, {QStringLiteral("SV001002"), 1, 2, TESTO, 2}};
+    // column, kind, longest value
+    const std::tuple<int, int, int> colonne[] = {{1, TESTO, 6},  {2, NUMERO, 16},  {6, NUMERO, 16}, {7, NUMERO, 16},
+                                                 {8, NUMERO, 16}, {9, CASELLA, 1},  {10, TESTO, 1},  {11, TESTO, 4},
+                                                 {14, DATA, 10},  {15, TESTO, 2},   {16, NUMERO, 16}};
     for (int r = 2; r <= 13; ++r)
-        for (const auto& [c, tipo] : colonne)
+        for (const auto& [c, tipo, lunghezza] : colonne)
             cs.push_back({QStringLiteral("SV%1%2").arg(r, 3, 10, QLatin1Char('0')).arg(c, 3, 10, QLatin1Char('0')), r,
-                          c, tipo});
+                          c, tipo, lunghezza});
     return sezioneElementi(QStringLiteral("sv"), QStringLiteral("QRT-2025-SV2"), QStringLiteral("D"), titolo, cs);
 }
 
@@ -328,9 +464,12 @@ Modello quadroST()
     struct Colonna {
         const char* etichetta;
         int larghezza;
+        // numbered apart, after every other field of the page, so that the numbers the
+        // page had before it keep their boxes
+        bool aParte = false;
     };
-    const Colonna righeIeII[] = {{"1", 20}, {"", 30}, {"2", 52}, {"6", 52}, {"7", 52}, {"8", 52},
-                                 {"9", 18}, {"10", 18}, {"11", 32}, {"14", 68}, {"15", 18}, {"16", 52}};
+    const Colonna righeIeII[] = {{"1", 20},  {"", 30},   {"2", 52},  {"6", 52},        {"7", 52},  {"8", 52}, {"9", 18},
+                                 {"10", 18}, {"11", 32}, {"12", 18, true}, {"14", 68}, {"15", 18}, {"16", 52}};
     const Colonna righeIII[] = {{"1", 20}, {"", 30}, {"2", 52}, {"6", 52}, {"7", 52},
                                 {"8", 52}, {"9", 18}, {"10", 18}, {"11", 32}, {"14", 68}};
     const Colonna righeIV[] = {{"1", 20}, {"", 30}, {"2", 52}, {"3", 52}, {"4", 52}, {"6", 52},
@@ -354,14 +493,16 @@ Modello quadroST()
             x += c.larghezza + 2;
         }
     };
-    auto righe = [&](int y, int primaRiga, int quante, int primoCampo, const auto& colonne, int perRiga) {
+    auto righe = [&](int y, int primaRiga, int quante, int primoCampo, const auto& colonne, int perRiga,
+                     int primoAParte = 0) {
         for (int i = 0; i < quante; ++i) {
             const int yr = y + i * passo;
             p.scritte.push_back({{MARGINE, yr + 9}, QStringLiteral("ST") + testoNumero(primaRiga + i), 7, true});
             int x = x0;
             int campo = primoCampo + i * perRiga;
             for (const Colonna& c : colonne) {
-                p.box.push_back({testoNumero(campo++), QString(), QRect(x, yr, c.larghezza, 10)});
+                const int numero = c.aParte ? primoAParte + i : campo++;
+                p.box.push_back({testoNumero(numero), QString(), QRect(x, yr, c.larghezza, 10)});
                 x += c.larghezza + 2;
             }
         }
@@ -381,10 +522,11 @@ Modello quadroST()
 
     testata(100, QStringLiteral("Sezione I - Erario"), 0);
     numeriColonne(108, righeIeII);
-    righe(110, 2, 12, 5, righeIeII, 12);
+    // column 12 ("Tesoreria") of sections I and II: fields 551 to 562 and 563 to 574
+    righe(110, 2, 12, 5, righeIeII, 12, 551);
     testata(266, QStringLiteral("Sezione II - Addizionale regionale"), 149);
     numeriColonne(274, righeIeII);
-    righe(276, 14, 12, 151, righeIeII, 12);
+    righe(276, 14, 12, 151, righeIeII, 12, 563);
     testata(434, QStringLiteral("Sezione III"), 295);
     anagrafica(446, 26, 297);
     numeriColonne(468, righeIII);
