@@ -64,28 +64,27 @@ void proponiProgressivo()
     ChiudiDataSet(q);
 }
 
-bool haRighe(int IdRes)
+// Whether the declaration has rows in the section table; nullopt when they cannot be counted.
+std::optional<bool> haRighe(int IdRes, const QString& Key)
 {
     const QString tabella = GetNomeTabella(IdRes, meNessuno);
     if (tabella.isEmpty())
         return false;
-    return SQLGetCount(tabella, QStringLiteral("key1"),
-                       SQLCondizioneTesto(QStringLiteral("key1"), opUguale, PrgConf.CurrDich.CodFiscEsteso), 0)
-               .toInt()
-           > 0;
+    const QVariant n =
+        SQLGetCount(tabella, QStringLiteral("key1"), SQLCondizioneTesto(QStringLiteral("key1"), opUguale, Key), -1);
+    if (n.toInt() < 0)
+        return std::nullopt;
+    return n.toInt() > 0;
 }
 
 void caselleQuadri()
 {
     SetAsStringByIdMask(ID_MASK_FIRMA, QStringLiteral("X"), true);
-    for (const TCaselleQuadro& c : CaselleQuadriFrontespizio())
-        SetAsStringByIdMask(c.IdMask, QString(), true);
-    for (const TCaselleQuadro& c : CaselleQuadriFrontespizio())
-        for (int id : c.IdRes)
-            if (haRighe(id)) {
-                SetAsStringByIdMask(c.IdMask, QStringLiteral("X"), true);
-                break;
-            }
+    const auto compilati = QuadriCompilati770(PrgConf.CurrDich.CodFiscEsteso);
+    const QList<TCaselleQuadro>& caselle = CaselleQuadriFrontespizio();
+    for (qsizetype i = 0; i < caselle.size(); ++i)
+        SetAsStringByIdMask(caselle[i].IdMask, compilati && (*compilati)[i].second ? QStringLiteral("X") : QString(),
+                            true);
 }
 
 int entrata(int IdMask)
@@ -241,12 +240,61 @@ QList<QPair<QString, QString>> ValoriFrontespizio(int IdMask)
 const QList<TCaselleQuadro>& CaselleQuadriFrontespizio()
 {
     static const QList<TCaselleQuadro> caselle = {
-        {118, {ID_RES_SF}}, {119, {ID_RES_SG}}, {120, {ID_RES_SH}}, {121, {ID_RES_SI}},
-        {122, {ID_RES_SK}}, {123, {ID_RES_SL}}, {124, {ID_RES_SM}}, {125, {ID_RES_SO}},
-        {126, {ID_RES_SP}}, {127, {ID_RES_SQ}}, {128, {ID_RES_SS}}, {129, {ID_RES_DI}},
-        {130, {ID_RES_ST, ID_RES_ST3, ID_RES_ST2}}, {131, {ID_RES_SV}}, {132, {ID_RES_SX}}, {133, {ID_RES_SY}},
+        {118, {ID_RES_SF}, QStringLiteral("quadrosf")},
+        {119, {ID_RES_SG}, QStringLiteral("quadrosg")},
+        {120, {ID_RES_SH}, QStringLiteral("quadrosh")},
+        {121, {ID_RES_SI}, QStringLiteral("quadrosi")},
+        {122, {ID_RES_SK}, QStringLiteral("quadrosk")},
+        {123, {ID_RES_SL}, QStringLiteral("quadrosl")},
+        {124, {ID_RES_SM}, QStringLiteral("quadrosm")},
+        {125, {ID_RES_SO}, QStringLiteral("quadroso")},
+        {126, {ID_RES_SP}, QStringLiteral("quadrosp")},
+        {127, {ID_RES_SQ}, QStringLiteral("quadrosq")},
+        {128, {ID_RES_SS}, QStringLiteral("quadross")},
+        {129, {ID_RES_DI}, QStringLiteral("quadrodi")},
+        {130, {ID_RES_ST, ID_RES_ST3, ID_RES_ST2}, QStringLiteral("quadrost")},
+        {131, {ID_RES_SV}, QStringLiteral("quadrosv")},
+        {132, {ID_RES_SX}, QStringLiteral("quadrosx")},
+        {133, {ID_RES_SY}, QStringLiteral("quadrosy")},
     };
     return caselle;
+}
+
+std::optional<QList<QPair<QString, bool>>> QuadriCompilati770(const QString& Key)
+{
+    QList<QPair<QString, bool>> r;
+    for (const TCaselleQuadro& c : CaselleQuadriFrontespizio()) {
+        bool compilato = false;
+        for (int id : c.IdRes) {
+            const std::optional<bool> righe = haRighe(id, Key);
+            if (!righe)
+                return std::nullopt;
+            if (*righe) {
+                compilato = true;
+                break;
+            }
+        }
+        r.append({c.Colonna, compilato});
+    }
+    return r;
+}
+
+bool AggiornaQuadriCompilati770(const QString& Key)
+{
+    const QString tabella = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meNessuno);
+    if (tabella.isEmpty() || Key.isEmpty())
+        return false;
+    const auto compilati = QuadriCompilati770(Key);
+    if (!compilati)
+        return false;
+    QStringList colonne;
+    QVariantList valori;
+    for (const auto& [colonna, compilato] : *compilati) {
+        colonne << colonna;
+        valori << (compilato ? QStringLiteral("X") : QString());
+    }
+    // a declaration whose frontispiece is not written yet gets its boxes when it is
+    return UpdateValoreCampo(tabella, QStringLiteral("key1"), Key, colonne, valori);
 }
 
 QString InfoFlagConferma()

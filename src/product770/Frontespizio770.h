@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Opens the frontispiece mask for the current declarant (or a new one).
 bool ApriFrontespizio();
@@ -26,12 +27,23 @@ bool CodiceInElenco(const QString& Codice, const QStringList& Elenco);
 // for a field without one.
 QList<QPair<QString, QString>> ValoriFrontespizio(int IdMask);
 
-// The frontispiece's section boxes and the section tables each one reflects.
+// The frontispiece's section boxes, the column each one is stored in and the section
+// tables it reflects.
 struct TCaselleQuadro {
     int IdMask;
     QList<int> IdRes;
+    QString Colonna;
 };
 const QList<TCaselleQuadro>& CaselleQuadriFrontespizio();
+
+// The section boxes of a declaration (its stored key) as its sections' rows give them,
+// column name to ticked, in the order of CaselleQuadriFrontespizio; nullopt when a table
+// cannot be counted.
+std::optional<QList<QPair<QString, bool>>> QuadriCompilati770(const QString& Key);
+// Brings the section boxes of the declaration's frontispiece row in step with its
+// sections' rows (a declaration without a frontispiece row is left alone); false when
+// they could not be counted or stored.
+bool AggiornaQuadriCompilati770(const QString& Key);
 
 // The information text of the "flag di conferma" field.
 QString InfoFlagConferma();

@@ -10,8 +10,13 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibLogForm.h"
 #include "frame/LibMessaggi.h"
+#include "product770/Frontespizio770.h"
 #include "product770/Prg770.h"
 #include "product770/Quadri770.h"
+
+#include <QDate>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -137,10 +142,40 @@ QString meseRiferimento(const QString& mese)
     return mese.contains(QStringLiteral("00")) ? mese.mid(2, 2) : mese;
 }
 
+// A payment's date as "yyyy-MM-dd", whatever the engine gives for a date column.
+QString dataConfronto(const TField& f)
+{
+    if (f.IsNull())
+        return QString();
+    const QVariant v = f.Value();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString(Qt::ISODate);
+    const QString t = v.toString().trimmed();
+    for (const QString& formato : {QStringLiteral("dd/MM/yyyy"), QStringLiteral("yyyy-MM-dd"),
+                                   QStringLiteral("yyyy/MM/dd")})
+        if (const QDate d = QDate::fromString(t.left(10), formato); d.isValid())
+            return d.toString(Qt::ISODate);
+    return t;
+}
+
+// What tells a row taken over from a payment line: section, month, year, amount, tax
+// code and payment date.
+QString firmaRiga(const QString& Scelta, const QString& Mese, const QString& Anno, qint64 Importo,
+                  const QString& Codice, const QString& Data)
+{
+    return QStringList{Scelta, Mese, Anno, QString::number(Importo), Codice, Data}.join(QLatin1Char('|'));
+}
+
 // What one run keeps.
 struct TRipresa {
     QString codFisc;
     int numVersamenti = 0;
+    // rows of the section already on file, by what tells them (a payment line whose row
+    // is there is not taken over again) and how many of each
+    std::map<QString, int> presenti;
+    int giaPresenti = 0;
     TUniQuery* query = nullptr;
     TUniTable* tabella = nullptr;
     // the next key2 of a new row (ST, SV) or module (ST3) of the declarant
@@ -183,10 +218,64 @@ const QStringList& suffissiRiga()
     return s;
 }
 
+// The row of the payment line is on file already: it counts it off.
+bool giaRipreso(TRipresa& r, const TLinea& l, const QString& Scelta)
+{
+    TUniQuery& q = *r.query;
+    const QString firma = firmaRiga(Scelta, meseRiferimento(testo(q.FieldByName(l.mese))), ANNO_RIFERIMENTO,
+                                    importoCentesimi(q.FieldByName(l.importo)), testo(q.FieldByName(l.codice)),
+                                    dataConfronto(q.FieldByName(QStringLiteral("mese"))));
+    const auto it = r.presenti.find(firma);
+    if (it == r.presenti.end() || it->second == 0)
+        return false;
+    --it->second;
+    ++r.giaPresenti;
+    return true;
+}
+
+// The rows of the section the declarant has: ST and SV one per record (Scelta from
+// stscelta for ST), ST3 rows 027 to 037 of each module.
+bool leggiPresenti(TRipresa& r, const QString& tabella, int IdRes)
+{
+    r.presenti.clear();
+    TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella)
+                                   + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, r.codFisc)),
+                               false, QString(), true);
+    if (!q)
+        return false;
+    auto firma = [q](const QString& p, const QString& scelta) -> std::optional<QString> {
+        const TField* codice = q->FindField(p + QStringLiteral("011"));
+        if (!codice || testo(*codice).isEmpty())
+            return std::nullopt;
+        return firmaRiga(scelta, testo(q->FieldByName(p + QStringLiteral("001a"))),
+                         testo(q->FieldByName(p + QStringLiteral("001b"))),
+                         importoCentesimi(q->FieldByName(p + QStringLiteral("002"))), testo(*codice),
+                         dataConfronto(q->FieldByName(p + QStringLiteral("014"))));
+    };
+    for (q->First(); !q->Eof(); q->Next()) {
+        QList<std::optional<QString>> firme;
+        if (IdRes == ID_RES_ST3) {
+            for (int riga = 27; riga <= 37; ++riga)
+                firme << firma(QStringLiteral("st%1").arg(riga, 3, 10, QLatin1Char('0')), QString());
+        } else if (IdRes == ID_RES_ST) {
+            firme << firma(QStringLiteral("stxxx"), testo(q->FieldByName(QStringLiteral("stscelta"))));
+        } else {
+            firme << firma(QStringLiteral("svxxx"), QString());
+        }
+        for (const auto& f : firme)
+            if (f)
+                ++r.presenti[*f];
+    }
+    ChiudiDataSet(q);
+    return true;
+}
+
 // One ST or SV row; Scelta empty for SV.
 void scriviRiga(TRipresa& r, const TLinea& l, const QString& prefisso, const QString& Scelta)
 {
     TUniQuery& q = *r.query;
+    if (giaRipreso(r, l, Scelta))
+        return;
     ++r.numVersamenti;
     TDataSet& t = *r.tabella;
     t.Append();
@@ -220,7 +309,7 @@ void ScriviRigaSV(TRipresa& r, const TLinea& l)
 void ScriviRigaST3(TRipresa& r, const TLinea& l)
 {
     TUniQuery& q = *r.query;
-    if (importoCentesimi(q.FieldByName(l.importo)) == 0)
+    if (importoCentesimi(q.FieldByName(l.importo)) == 0 || giaRipreso(r, l, QString()))
         return;
     ++r.numVersamenti;
     TDataSet& t = *r.tabella;
@@ -275,7 +364,7 @@ bool apriSezione(TRipresa& r, int IdRes, const QString& infoLock)
     if (!r.tabella)
         return false;
     r.prossimaChiave = chiaveSuccessiva(nome, r.codFisc);
-    return true;
+    return leggiPresenti(r, nome, IdRes);
 }
 
 void chiudiSezione(TRipresa& r)
@@ -299,6 +388,9 @@ bool inizio(TLogForm& Form, TRipresa& r, const QStringList& colonne)
 void fine(TLogForm& Form, const TRipresa& r)
 {
     Form.AddText(QStringLiteral("Sono state elaborati n. ") + IntToStr(r.numVersamenti) + QStringLiteral(" versamenti"));
+    if (r.giaPresenti > 0)
+        Form.AddText(QStringLiteral("Versamenti già presenti nel quadro e non ripresi di nuovo: n. ")
+                     + IntToStr(r.giaPresenti));
     Form.AddText(QString());
     Form.AddText(QStringLiteral("Fine elaborazione"));
 }
@@ -312,6 +404,7 @@ void ripresa(const TLogFormCallBack& lavoro, int IdRes)
     if (!nome.isEmpty())
         RicompattaElementi(nome, codFisc, QStringLiteral("key2"), QStringLiteral("asc"));
     UpdateStatusSQ(IdRes, codFisc);
+    AggiornaQuadriCompilati770(PrgConf.CurrDich.CodFiscEsteso);
 }
 
 } // namespace

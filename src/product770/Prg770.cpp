@@ -30,6 +30,7 @@ namespace {
 // The print reads the 770 writer's traces: for each print run the writer works in print
 // mode and is released at the end.
 std::unique_ptr<Make770Ord> ScrittoreStampa;
+} // namespace
 
 void InstallaScrittoreStampa770()
 {
@@ -49,7 +50,6 @@ void InstallaScrittoreStampa770()
     };
     ImpostaScrittoreTracce770(s);
 }
-} // namespace
 
 void InstallaServiziPrg()
 {

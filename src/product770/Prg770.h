@@ -13,6 +13,9 @@ int PrgHandleEvent(unsigned Msg, int wParam, int lParam, THandleEventParams& Par
 
 // Installs into the frame what the layers above it provide (main window, ...).
 void InstallaServiziPrg();
+// The 770 writer in print mode behind "Stampa modelli" and "Modelli" (part of
+// InstallaServiziPrg).
+void InstallaScrittoreStampa770();
 
 // The product's identity (at MSG_INIT_APP) and declarant selection (at MSG_INIT_PRG).
 void ImpostaIdentitaPrg();

@@ -90,7 +90,11 @@ int gestioneQuadro(int IdRes, unsigned Msg, int wParam, int lParam, TRegoleQuadr
                                   QString(), QString(), true);
     } else if (const int modo = ModoCampo(Msg); modo >= 0)
         regoleComuniCampo(*quadro, wParam, modo);
-    return regole ? regole(Msg, wParam, lParam) : 0;
+    const int risposta = regole ? regole(Msg, wParam, lParam) : 0;
+    // the frontispiece's section boxes follow every save and delete of a section's rows
+    if ((Msg == MSG_ON_AFTER_SAVE_DB && risposta != 2) || Msg == MSG_ON_AFTER_DELETE_DB)
+        AggiornaQuadriCompilati770(PrgConf.CurrDich.CodFiscEsteso);
+    return risposta;
 }
 
 bool apri(int IdRes)

@@ -7,6 +7,7 @@
 #include "frame/LibMessaggi.h"
 #include "masks/LibDichiarazioneAnno.h"
 #include "platform/Exceptions.h"
+#include "product770/Frontespizio770.h"
 
 Make770Ord* TelematicoCorrente = nullptr;
 bool FlagForzatura = false;
@@ -156,12 +157,23 @@ bool Make770Ord::ScriviRecordB770()
 
             ScrivoBufferN(1095, 11, num(17));
             ScrivoBufferN(1130, 1, col(QStringLiteral("tipoinvio")));
+            // the section boxes follow the sections' rows, whenever the frontispiece was saved
+            QHash<QString, bool> compilati;
+            if (const auto righe = QuadriCompilati770(PrgConf.CurrDich.CodFiscEsteso))
+                for (const auto& [colonna, compilato] : *righe)
+                    compilati.insert(colonna, compilato);
+            auto quadro = [&](int c) {
+                const QString nome = ColonnaFrontespizio(c);
+                if (!compilati.contains(nome))
+                    return num(c);
+                return compilati.value(nome) ? QStringLiteral("X") : QString();
+            };
             for (int c = 18; c <= 27; ++c)
-                ScrivoBufferC(1131 + c - 18, num(c));
+                ScrivoBufferC(1131 + c - 18, quadro(c));
             for (int c = 30; c <= 33; ++c)
-                ScrivoBufferC(1141 + c - 30, num(c));
-            ScrivoBufferC(1145, num(28));
-            ScrivoBufferC(1146, num(29));
+                ScrivoBufferC(1141 + c - 30, quadro(c));
+            ScrivoBufferC(1145, quadro(28));
+            ScrivoBufferC(1146, quadro(29));
             int pos = 1147;
             for (const char* nome : {"dipendente", "autonomo", "capitali", "locbrevi", "altrerit"})
                 ScrivoBufferC(pos++, col(QString::fromLatin1(nome)));

@@ -418,8 +418,9 @@ void TCreaTelematico::ScrivoGenerico_Posizionale(const QString& N_Quadro)
 
 bool TCreaTelematico::ScrivoRecordA(const QString& IdDich, TipoRecordA Tipo)
 {
+    // a print has no header record: nothing to write is no failure
     if (Target != TELEMATICO)
-        return false;
+        return true;
     if (IntermediarioAttivoCodFisc.isEmpty())
         ImpostaIntermediarioAttivo();
     PulisciBuffer();

@@ -85,7 +85,8 @@ public:
     // ---- the supply
 
     // The header record from the active intermediary (file mode only; the first
-    // intermediary is made active when none is). False when it could not be written.
+    // intermediary is made active when none is). False when it could not be written;
+    // true at once in print mode, which has no header.
     bool ScrivoRecordA(const QString& IdDich, TipoRecordA Tipo);
     // Closes the supply. File mode: header, sorted records and trailer into the result
     // file; SettoElementi writes the module number at 26-28. Print mode: only closes

@@ -40,6 +40,12 @@ std::optional<QString> NominativoAnagrafica(const QString& codFisc)
 
 } // namespace
 
+QStringList& SenzaIntermediario()
+{
+    static QStringList l;
+    return l;
+}
+
 void FirmaAutomatica()
 {
     if (ViewQueryMessaggioRigheSemplice({QStringLiteral("Con questa funzione viene barrato automaticamente"),
@@ -57,10 +63,20 @@ void FirmaAutomatica()
 void StampaLettereImpegno()
 {
     InitPdfTotale();
+    SenzaIntermediario().clear();
     const bool fatto = ExecuteBatchForm(LetteraImpegno, true, QStringList(), true, false, false,
                                         QStringLiteral("&Archivia"), QStringLiteral("Selezione"), false,
                                         QStringLiteral("key1"), TabellaDichiaranti());
     DonePdfTotale(fatto);
+    // a declarant left without a letter is named, never skipped in silence
+    if (fatto && !SenzaIntermediario().isEmpty()) {
+        QStringList righe{QStringLiteral("Lettera d'impegno non prodotta: nel frontespizio non è indicato il codice "
+                                         "fiscale dell'intermediario (impegno alla presentazione telematica) per:")};
+        for (const QString& cf : SenzaIntermediario())
+            righe << QStringLiteral(" - ") + cf;
+        ViewMessaggio(righe, QStringLiteral("Lettera Impegno"), MSG_KIND_ATTENZIONE);
+    }
+    SenzaIntermediario().clear();
 }
 
 int LetteraImpegno(const QString& CodFisc, bool Checked, bool DocuWare)
@@ -85,8 +101,10 @@ int LetteraImpegno(const QString& CodFisc, bool Checked, bool DocuWare)
         const QString tipoImpegno = campo("key6");
         const QString dataImpegno = campo("key5");
         ChiudiDataSet(q);
-        if (intermediario.isEmpty())
+        if (intermediario.isEmpty()) {
+            SenzaIntermediario() << CodFisc;
             return 0;
+        }
 
         const QString codice = PrgConf.CurrDich.CodFiscReale.isEmpty() ? CodFisc : PrgConf.CurrDich.CodFiscReale;
         QString filePdf;

@@ -3,6 +3,7 @@
 // engagement letter (the intermediary's commitment to transmit) printed as a PDF.
 
 #include <QString>
+#include <QStringList>
 
 inline constexpr const char* MODELLO_LETTERA_IMPEGNO = "2025-letteraimpegno-red.pdf";
 
@@ -10,6 +11,8 @@ inline constexpr const char* MODELLO_LETTERA_IMPEGNO = "2025-letteraimpegno-red.
 void FirmaAutomatica();
 // One engagement letter per chosen declarant, then the list of the produced PDFs.
 void StampaLettereImpegno();
-// The letter of one declarant; nothing without a row or an intermediary (key4).
-// Always 0, so that a batch goes on.
+// The letter of one declarant; nothing without a row or an intermediary (key4), and
+// then the declarant joins SenzaIntermediario. Always 0, so that a batch goes on.
 int LetteraImpegno(const QString& CodFisc, bool Checked, bool DocuWare);
+// The declarants of the running letters that had no intermediary.
+QStringList& SenzaIntermediario();

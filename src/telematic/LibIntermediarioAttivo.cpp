@@ -102,10 +102,18 @@ bool ImpostaIntermediarioAttivo(const QString& CodFisc)
 void AttivaIntermediario()
 {
     const QString tabella = GetNomeTabella(ID_RES_INTERMEDIARI, meMessaggio);
-    if (tabella.isEmpty() || PrimoIntermediario().isEmpty()) {
-        ErroreNessunIntermediario();
-        // so that one can be entered at once
+    if (tabella.isEmpty())
+        return ErroreNessunIntermediario();
+    if (PrimoIntermediario().isEmpty()) {
+        ViewMessaggio({NESSUN_INTERMEDIARIO, QStringLiteral("Inserire i dati dell'intermediario nella maschera che "
+                                                            "segue (codice fiscale nella casella di selezione) e "
+                                                            "salvare.")},
+                      QStringLiteral("Errore"), MSG_KIND_ERRORE);
+        // so that one can be entered at once, and the work that asked for it goes on
         ApriMaskFormIntermediario();
+        const QString inserito = PrimoIntermediario();
+        if (!inserito.isEmpty())
+            ImpostaIntermediarioAttivo(inserito);
         return;
     }
     QVariant scelto;

@@ -73,6 +73,12 @@ TEST(MaskFiles, EverySectionDefinitionNamesItsGeneratedMask)
                                           << ")";
         EXPECT_EQ(def.readString(QStringLiteral("globale"), QStringLiteral("FileMSK")), it->second) << res.toStdString();
     }
+    // the intermediary's table, one of the program's own, has its generated mask too
+    IniFile fornitori;
+    fornitori.loadFromBytes(Leggi(QStringLiteral(DZ_DATA_DIR "/tel-fornitori-v12.res")));
+    const auto it = generate.find(QStringLiteral("tel-fornitori-v12.res"));
+    ASSERT_TRUE(it != generate.end()) << "no layout for the intermediary";
+    EXPECT_EQ(fornitori.readString(QStringLiteral("globale"), QStringLiteral("FileMSK")), it->second);
 }
 
 TEST(MaskFiles, TheGeneratorRefusesLayoutsTheBuilderWouldMisread)

@@ -232,13 +232,41 @@ TEST_P(RipreseF24, StRowsAndModulesComeFromTheDeclarantsPaymentsOfTheYear)
     EXPECT_EQ(st3[1], (QStringList{"2", "1680", "04", "1024", "1025", "1031", "1045", "1045", "5", "17/06/2024"}));
     EXPECT_EQ(st3[2].mid(0, 4), (QStringList{"3", "1045", "06", ""})) << "the second module holds row 27 only";
 
-    // a second run appends the same rows again, after those already there
+    // A second run takes over only what is not there yet: one payment more since the
+    // first run, and the operator deleted one ST row and typed another by hand.
+    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_st where key1 = ? and stxxx011 = ?"),
+                          {CF, QStringLiteral("1004")}));
+    versamento(VERSAMENTI, QDate(2024, 9, 16),
+               {{"x1_1", "1001"}, {"x1_2", "0008"}, {"x1_3", 2024}, {"x1_4", 700},
+                {"x2_1", "1030"}, {"x2_2", "0008"}, {"x2_3", 2024}, {"x2_4", 60}});
+    ui->progressEvents.clear();
     EseguiMenuPrg(MENU_PRG_ST_DA_F24);
-    EXPECT_EQ(righe(QStringLiteral("select count(*), max(key2) from tbl_2025_st where key1 = ?"), {CF}),
-              (TRighe{{"12", "12"}}));
-    EXPECT_EQ(righe(QStringLiteral("select key2, st027011 from tbl_2025_st3 where key1 = ? and key2 > 3 order by key2"),
+    EXPECT_EQ(righeLog(), (QStringList{"Inizio elaborazione", "", "Sono state elaborati n. 3 versamenti",
+                                      "Versamenti già presenti nel quadro e non ripresi di nuovo: n. 16", "",
+                                      "Fine elaborazione"}));
+    EXPECT_EQ(righe(QStringLiteral("select stscelta, stxxx001a, stxxx002, stxxx011, stxxx014 from tbl_2025_st "
+                                   "where key1 = ? order by key2"),
                     {CF}),
-              (TRighe{{"4", "1680"}, {"5", "1045"}}));
+              (TRighe{{"", "", "0", "100E", ""},
+                      {"", "", "0", "100E", ""},
+                      {"1", "12", "100", "1002", "18/03/2024"},
+                      {"2", "12", "80", "3802", "18/03/2024"},
+                      {"1", "04", "300", "1680", "16/04/2024"},
+                      {"1", "12", "1500", "1001", "16/01/2025"},
+                      // the deleted row comes back; the new payment's row follows it
+                      {"1", "03", "200,5", "1004", "18/03/2024"},
+                      {"1", "08", "700", "1001", "16/09/2024"}}));
+    EXPECT_EQ(righe(QStringLiteral("select key2, st027011, st027002, st028011 from tbl_2025_st3 "
+                                   "where key1 = ? and key2 > 3 order by key2"),
+                    {CF}),
+              (TRighe{{"4", "1030", "60", ""}}))
+        << "only the new payment's ST3 line, in a module after those on file";
+    // and a third run finds everything there
+    ui->progressEvents.clear();
+    EseguiMenuPrg(MENU_PRG_ST_DA_F24);
+    EXPECT_TRUE(righeLog().contains(QStringLiteral("Sono state elaborati n. 0 versamenti")));
+    EXPECT_EQ(righe(QStringLiteral("select count(*) from tbl_2025_st where key1 = ?"), {CF}), (TRighe{{"8"}}));
+    EXPECT_EQ(righe(QStringLiteral("select count(*) from tbl_2025_st3 where key1 = ?"), {CF}), (TRighe{{"4"}}));
 }
 
 TEST_P(RipreseF24, SvRowsComeFromTheLocalTaxLines)
@@ -263,6 +291,11 @@ TEST_P(RipreseF24, SvRowsComeFromTheLocalTaxLines)
                       {"3", "06", "2024", "0", "0", "3845", "16/07/2024"},
                       {"4", "06", "2024", "12,34", "12,34", "3848", "16/07/2024"}}));
     EXPECT_TRUE(righe(QStringLiteral("select key2 from tbl_2025_st")).isEmpty()) << "SV writes SV only";
+
+    // run again, nothing is doubled, the zero amount line included
+    EseguiMenuPrg(MENU_PRG_SV_DA_F24);
+    EXPECT_TRUE(righeLog().contains(QStringLiteral("Versamenti già presenti nel quadro e non ripresi di nuovo: n. 3")));
+    EXPECT_EQ(righe(QStringLiteral("select count(*) from tbl_2025_sv where key1 = ?"), {CF}), (TRighe{{"4"}}));
 }
 
 TEST_P(RipreseF24, SxCreditsAreHandedToTheF24CreditTable)

@@ -6,7 +6,9 @@
 #include "frame/LibGlobals.h"
 #include "platform/IniFile.h"
 #include "platform/ShellOpen.h"
+#include "product770/Prg770.h"
 #include "product770/Stampa770.h"
+#include "product770/Telematico770.h"
 #include "support/FotoFinestra.h"
 #include "support/PdfLettura.h"
 #include "telematic/CreaTelematico.h"
@@ -39,7 +41,8 @@ protected:
         salvato = PrgConf;
         const QDir dati(QStringLiteral(DZ_DATA_DIR));
         for (const QString& n : dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.inf"), QStringLiteral("*.msk"),
-                                                QStringLiteral("*.pdf"), QStringLiteral("*.ini"), QStringLiteral("*.dpd")},
+                                                QStringLiteral("*.pdf"), QStringLiteral("*.ini"), QStringLiteral("*.dpd"),
+                                                QStringLiteral("*.def")},
                                                QDir::Files))
             ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
         ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
@@ -329,6 +332,40 @@ TEST_P(Stampa770, UnPdfPerDichiarazioneConTuttiIQuadri)
         EXPECT_EQ(testo.count(QLatin1String(v)), 1) << v;
     for (const QString& p : testsupport::TestoPagine(file))
         EXPECT_TRUE(p.contains(QStringLiteral("Dichiarazione non verificata")));
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// "Stampa modelli" as the operator presses it, with the 770 writer the program installs:
+// the declaration's records become its pages and the PDF opens.
+TEST_P(Stampa770, StampaModelliConLoScrittoreDelProgrammaApreIlPdf)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, sesso) values (?, ?, ?, ?)"),
+                          {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"), QStringLiteral("M")}));
+    esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set tipoinvio = ? where key1 = ?"), {QStringLiteral("1"), CF}));
+    rigaST(CF, 1, "1", QString(), QStringLiteral("1001"), 456.78, 456.78);
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_sv (key1, key2, svxxx001a, svxxx001b, svxxx002, svxxx007, "
+                                         "svxxx011) values (?, 1, ?, ?, ?, ?, ?)"),
+                          {CF, QStringLiteral("06"), QStringLiteral("2024"), 77.5, 77.5, QStringLiteral("3848")}));
+    QStringList aperti;
+    SetShellOpener([&aperti](const QUrl& u) {
+        aperti << u.toLocalFile();
+        return true;
+    });
+    InstallaScrittoreStampa770();
+
+    TFormSelezioneModelli form;
+    const QStringList caselle = SezioniSelezionabili770();
+    for (const char* c : {"Frontespizio", "ST", "SV"})
+        form.Caselle[size_t(caselle.indexOf(QLatin1String(c)))]->setChecked(true);
+    form.BtnStampa->click();
+    ImpostaScrittoreTracce770({});
+
+    const QString file = temp + CF + QStringLiteral("-QRT-2025.PDF");
+    ASSERT_EQ(aperti, QStringList{file}) << messaggi().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TelematicoCorrente, nullptr) << "the print's writer is released";
+    const QString testo = testsupport::TestoPdf(file);
+    for (const char* v : {"ROSSI", "MARIO", "456,78", "77,50", "3848", "1001"})
+        EXPECT_TRUE(testo.contains(QLatin1String(v))) << v;
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

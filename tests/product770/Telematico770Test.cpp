@@ -269,6 +269,37 @@ TEST_P(Telematico770Test, RecordBDellaPersonaEDellaSocieta)
     EXPECT_EQ(s.campo(1087, 8), "00000000");
 }
 
+// The section boxes of record B (1131 to 1146) follow the sections' rows, not what the
+// frontispiece held when it was last saved: here it was saved before any section and
+// holds a stale SF box; the ST box also counts the rows 26-37 and 38-49 alone.
+TEST_P(Telematico770Test, QuadriCompilatiDelRecordBDalleRigheDeiQuadri)
+{
+    const struct {
+        const char* tabella;
+        int posizione; // of the box in record B; 0: none
+    } quadri[] = {{"sf", 1131}, {"sg", 1132}, {"sh", 1133}, {"si", 1134}, {"sk", 1135}, {"sl", 1136},
+                  {"sm", 1137}, {"so", 1138}, {"sp", 1139}, {"sq", 1140}, {"st", 1141}, {"sv", 1142},
+                  {"sx", 1143}, {"sy", 1144}, {"ss", 1145}, {"di", 1146}};
+    frontespizio(TUTTO, {{"quadrosf", QStringLiteral("X")}});
+    for (const char* t : {"sv", "sx", "di", "sq"})
+        inserisci(QStringLiteral("tbl_2025_") + QLatin1String(t), {{"key1", TUTTO}, {"key2", 1}});
+    inserisci(QStringLiteral("tbl_2025_st2"), {{"key1", TUTTO}, {"key2", 1}, {"st039002", 9.0}});
+    frontespizio(PERSONA);
+    st(PERSONA, 1, "1", QString(), "1001");
+    ASSERT_TRUE(GeneraFile770(risultato, {TUTTO, PERSONA}));
+    const QVector<Record> r = leggi();
+    const Record tutto = diTipo(r, 'B', TUTTO).value(0);
+    const Record persona = diTipo(r, 'B', PERSONA).value(0);
+    for (const auto& q : quadri) {
+        const QByteArray t(q.tabella);
+        EXPECT_EQ(tutto.campo(q.posizione, 1), (t == "sv" || t == "sx" || t == "di" || t == "sq" || t == "st")
+                                                  ? QByteArray("1")
+                                                  : QByteArray("0"))
+            << q.tabella;
+        EXPECT_EQ(persona.campo(q.posizione, 1), t == "st" ? QByteArray("1") : QByteArray("0")) << q.tabella;
+    }
+}
+
 TEST_P(Telematico770Test, CodiceConSuffissoDiventaIlCodiceFiscaleInOgniRecord)
 {
     const QString chiave = PERSONA + QStringLiteral("_2");
