@@ -568,8 +568,12 @@ bool DoneApplication()
         if (!ApplicazioneTerminata)
             FreeContenitore();
         const QString& temp = PrgConf.Dirs.Temp;
-        if (temp.size() >= 3 && QFileInfo::exists(temp))
+        if (temp.size() >= 3 && QFileInfo::exists(temp)) {
             QDir(temp).removeRecursively(); // whatever the run left there, sub-folders too
+            QDir padre(temp);
+            if (padre.cdUp())
+                QDir().rmdir(padre.path()); // the program's folder, when no other copy has one there
+        }
         completo = true;
     } catch (...) {
         LogEccezione(QStringLiteral("DoneApplication"));
