@@ -836,6 +836,11 @@ void SuggerisciPercorsiBackup()
             return;
         }
     }
+    // A reminder at every start would stand in the way of the day's work: once a day.
+    const QDate oggi = QDate::currentDate();
+    if (imp.ApplicazioneUtente.DataInfoBackup == oggi)
+        return;
+    imp.ApplicazioneUtente.DataInfoBackup = oggi;
     const QString cartellaBackup = FrameHooks().GetDirectoryBackup ? FrameHooks().GetDirectoryBackup() : QString();
     const bool nonRicordare =
         ViewMessaggio({QStringLiteral("Per una migliore pianificazione dei backup"),
@@ -848,6 +853,9 @@ void SuggerisciPercorsiBackup()
                       QString(), MSG_KIND_ATTENZIONE, false, QString(), QStringLiteral("Non ricordarmelo più"));
     if (nonRicordare)
         imp.ApplicazioneUtente.RicordaInfoBackup = false;
+    // kept at once: a run that ends badly must not bring the reminder back today
+    if (FrameHooks().SalvaImpostazioni)
+        FrameHooks().SalvaImpostazioni();
 }
 
 // ---------------------------------------------------------------- run and shutdown steps
