@@ -186,6 +186,40 @@ void CheckSelezioneDichiarante()
         GeneraEccezione(QStringLiteral("PrgConf.SelDich.View.Filtro: non assegnato"));
 }
 
+// Set when a second start handed over to the running copy: its work is done.
+bool PassataAllaCopiaAttiva = false;
+
+// A second start for the same user: the running copy came to the front, or whoever
+// started this one (the operator, the batch export's caller) learns why it ends.
+void SegnalaIstanzaAttiva(bool batch)
+{
+    const QString utente = PrgConf.AppInfo.UserName.isEmpty() ? QString()
+                                                               : QStringLiteral(" per l'utente ") + PrgConf.AppInfo.UserName;
+    const qint64 pid = PidIstanzaAttiva();
+    const QString processo = pid > 0 ? QStringLiteral(" (processo %1)").arg(pid) : QString();
+    QStringList righe;
+    if (batch)
+        righe = {QStringLiteral("Esportazione non eseguita: il programma è già in esecuzione") + utente + processo
+                     + QLatin1Char('.'),
+                 QStringLiteral("Chiudere il programma e ripetere l'esportazione.")};
+    else if (IstanzaInPrimoPiano())
+        righe = {QStringLiteral("Il programma è già in esecuzione") + utente + processo
+                 + QStringLiteral(": la sua finestra è stata portata in primo piano.")};
+    else
+        righe = {QStringLiteral("Il programma è già in esecuzione") + utente + processo
+                     + QStringLiteral(", ma la sua finestra non risponde."),
+                 QStringLiteral("Chiuderlo prima di avviarlo di nuovo.")};
+    // the folders' names only, for the log: nothing is made or emptied
+    ImpostaDirectory();
+    if (QFileInfo(PrgConf.Dirs.Configs.Configs).isDir())
+        ScriviLog(righe);
+    PassataAllaCopiaAttiva = !batch && IstanzaInPrimoPiano();
+    if (PassataAllaCopiaAttiva)
+        std::fprintf(stderr, "%s\n", qPrintable(righe.join(QLatin1Char(' '))));
+    else
+        ViewMessaggio(righe, QString(), MSG_KIND_ATTENZIONE);
+}
+
 void BackupDiAvvio()
 {
     ImpostaSplash(QStringLiteral("Backup database in corso..."), 75);
@@ -315,7 +349,9 @@ int RunFramework(THandleEventCallBack handler, int argc, char** argv)
     SetGuardReporter(std::move(reporterPrecedente));
     if (uiNostra)
         SetUiService(std::move(uiPrecedente));
-    return completo ? 0 : 1;
+    const bool passata = PassataAllaCopiaAttiva;
+    PassataAllaCopiaAttiva = false;
+    return completo || passata ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- start-up
@@ -354,8 +390,11 @@ bool InitApplication()
         if (!CheckRootBase())
             return stop();
         PrgConf.AppInfo.RootInst = GetRootInst();
-        if (CheckIstanzaAttiva())
+        const bool batch = RichiestaEsportazioneBatch(ParametriCommandLine());
+        if (CheckIstanzaAttiva(!batch)) {
+            SegnalaIstanzaAttiva(batch);
             return stop();
+        }
         CheckIdentita();
 
         ImpostaDirectory();
