@@ -387,9 +387,9 @@ TEST_P(Telematico770Test, ImportiGiustiNellaLinguaDellUfficio)
         sx2 += x.elemento("SX001002").trimmed();
         di4 += x.elemento("DI001004").trimmed();
     }
-    EXPECT_EQ(sx1, "1500");
-    EXPECT_EQ(sx2, "500");
-    EXPECT_EQ(di4, "1234567");
+    EXPECT_EQ(sx1, "1500,00");
+    EXPECT_EQ(sx2, "500,00");
+    EXPECT_EQ(di4, "1234567,00");
 }
 
 TEST_P(Telematico770Test, SenzaDichiarazioniNessunFile)
