@@ -2,6 +2,7 @@
 
 #include "database/LibDB.h"
 #include "database/SchemaInterno.h"
+#include "frame/LibConfig.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"
@@ -342,7 +343,7 @@ bool FileTabellaToFile(const QString& NomeFile, const QString& Destinazione)
             return false;
         }
         if (destinazione.isEmpty())
-            destinazione = PrgConf.Dirs.Temp + NomeFile;
+            destinazione = GetDirectoryTemp() + NomeFile;
         else if (QFileInfo(destinazione).fileName().isEmpty())
             destinazione += NomeFile;
         // A file that could not be written is a failure the caller must hear of.

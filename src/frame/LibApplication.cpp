@@ -186,6 +186,40 @@ void CheckSelezioneDichiarante()
         GeneraEccezione(QStringLiteral("PrgConf.SelDich.View.Filtro: non assegnato"));
 }
 
+// Set when a second start handed over to the running copy: its work is done.
+bool PassataAllaCopiaAttiva = false;
+
+// A second start for the same user: the running copy came to the front, or whoever
+// started this one (the operator, the batch export's caller) learns why it ends.
+void SegnalaIstanzaAttiva(bool batch)
+{
+    const QString utente = PrgConf.AppInfo.UserName.isEmpty() ? QString()
+                                                               : QStringLiteral(" per l'utente ") + PrgConf.AppInfo.UserName;
+    const qint64 pid = PidIstanzaAttiva();
+    const QString processo = pid > 0 ? QStringLiteral(" (processo %1)").arg(pid) : QString();
+    QStringList righe;
+    if (batch)
+        righe = {QStringLiteral("Esportazione non eseguita: il programma è già in esecuzione") + utente + processo
+                     + QLatin1Char('.'),
+                 QStringLiteral("Chiudere il programma e ripetere l'esportazione.")};
+    else if (IstanzaInPrimoPiano())
+        righe = {QStringLiteral("Il programma è già in esecuzione") + utente + processo
+                 + QStringLiteral(": la sua finestra è stata portata in primo piano.")};
+    else
+        righe = {QStringLiteral("Il programma è già in esecuzione") + utente + processo
+                     + QStringLiteral(", ma la sua finestra non risponde."),
+                 QStringLiteral("Chiuderlo prima di avviarlo di nuovo.")};
+    // the folders' names only, for the log: nothing is made or emptied
+    ImpostaDirectory();
+    if (QFileInfo(PrgConf.Dirs.Configs.Configs).isDir())
+        ScriviLog(righe);
+    PassataAllaCopiaAttiva = !batch && IstanzaInPrimoPiano();
+    if (PassataAllaCopiaAttiva)
+        std::fprintf(stderr, "%s\n", qPrintable(righe.join(QLatin1Char(' '))));
+    else
+        ViewMessaggio(righe, QString(), MSG_KIND_ATTENZIONE);
+}
+
 void BackupDiAvvio()
 {
     ImpostaSplash(QStringLiteral("Backup database in corso..."), 75);
@@ -315,7 +349,9 @@ int RunFramework(THandleEventCallBack handler, int argc, char** argv)
     SetGuardReporter(std::move(reporterPrecedente));
     if (uiNostra)
         SetUiService(std::move(uiPrecedente));
-    return completo ? 0 : 1;
+    const bool passata = PassataAllaCopiaAttiva;
+    PassataAllaCopiaAttiva = false;
+    return completo || passata ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- start-up
@@ -354,8 +390,11 @@ bool InitApplication()
         if (!CheckRootBase())
             return stop();
         PrgConf.AppInfo.RootInst = GetRootInst();
-        if (CheckIstanzaAttiva())
+        const bool batch = RichiestaEsportazioneBatch(ParametriCommandLine());
+        if (CheckIstanzaAttiva(!batch)) {
+            SegnalaIstanzaAttiva(batch);
             return stop();
+        }
         CheckIdentita();
 
         ImpostaDirectory();
@@ -568,8 +607,12 @@ bool DoneApplication()
         if (!ApplicazioneTerminata)
             FreeContenitore();
         const QString& temp = PrgConf.Dirs.Temp;
-        if (temp.size() >= 3 && QFileInfo::exists(temp))
+        if (temp.size() >= 3 && QFileInfo::exists(temp)) {
             QDir(temp).removeRecursively(); // whatever the run left there, sub-folders too
+            QDir padre(temp);
+            if (padre.cdUp())
+                QDir().rmdir(padre.path()); // the program's folder, when no other copy has one there
+        }
         completo = true;
     } catch (...) {
         LogEccezione(QStringLiteral("DoneApplication"));
@@ -832,6 +875,11 @@ void SuggerisciPercorsiBackup()
             return;
         }
     }
+    // A reminder at every start would stand in the way of the day's work: once a day.
+    const QDate oggi = QDate::currentDate();
+    if (imp.ApplicazioneUtente.DataInfoBackup == oggi)
+        return;
+    imp.ApplicazioneUtente.DataInfoBackup = oggi;
     const QString cartellaBackup = FrameHooks().GetDirectoryBackup ? FrameHooks().GetDirectoryBackup() : QString();
     const bool nonRicordare =
         ViewMessaggio({QStringLiteral("Per una migliore pianificazione dei backup"),
@@ -844,6 +892,9 @@ void SuggerisciPercorsiBackup()
                       QString(), MSG_KIND_ATTENZIONE, false, QString(), QStringLiteral("Non ricordarmelo più"));
     if (nonRicordare)
         imp.ApplicazioneUtente.RicordaInfoBackup = false;
+    // kept at once: a run that ends badly must not bring the reminder back today
+    if (FrameHooks().SalvaImpostazioni)
+        FrameHooks().SalvaImpostazioni();
 }
 
 // ---------------------------------------------------------------- run and shutdown steps

@@ -8,6 +8,7 @@
 #include "frame/LibMessaggi.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "platform/ProcessList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -378,8 +379,12 @@ void ImpostaDirectory()
     d.ControlliTelematici = app + QStringLiteral("ControlliTelematici/");
     PrgConf.OldDirs.Info = app + QStringLiteral("Info/");
     d.ISA = app + QStringLiteral("ISA/");
+    // One folder per running copy: two copies (another database, another installation)
+    // never share, nor empty each other's, working files.
     const QString tempUtente = CartellaTempUtente();
-    d.Temp = tempUtente.isEmpty() ? QString() : tempUtente + a.Sigla + anno() + QLatin1Char('/');
+    d.Temp = tempUtente.isEmpty() ? QString()
+                                  : tempUtente + a.Sigla + anno() + QLatin1Char('/')
+                                        + QString::number(qint64(::getpid())) + QLatin1Char('/');
 }
 
 void CreaDirectoryApplicazione()
@@ -393,11 +398,43 @@ void CreaDirectoryApplicazione()
         CreaDirectory(c);
     if (d.Temp.size() <= 3)
         GeneraEccezione(QStringLiteral("Directory temporanea di windows, non valida."));
-    // Everything goes, sub-folders and hidden files too: the folder is ours alone.
+    EliminaDirectoryTempTerminate();
+    // Everything goes, sub-folders and hidden files too: the folder is ours alone (one
+    // with our process id was left by a copy that ended).
     if (QFileInfo::exists(d.Temp))
         QDir(d.Temp).removeRecursively();
     CreaDirectory(d.Temp);
     CreaDirectory(d.ISA);
+}
+
+void EliminaDirectoryTempTerminate()
+{
+    const QString& temp = PrgConf.Dirs.Temp;
+    if (temp.size() <= 3)
+        return;
+    const QString proprio = QDir(temp).dirName();
+    QDir padre(temp);
+    if (!padre.cdUp())
+        return;
+    for (const QFileInfo& f : padre.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        bool ok = false;
+        const qint64 pid = f.fileName().toLongLong(&ok);
+        if (!ok || pid <= 0 || f.fileName() == proprio || f.fileName() != QString::number(pid))
+            continue;
+        if (!ProcessRunning(pid))
+            QDir(f.absoluteFilePath()).removeRecursively();
+    }
+}
+
+QString GetDirectoryTemp()
+{
+    const QString& temp = PrgConf.Dirs.Temp;
+    if (temp.size() > 3 && !QFileInfo(temp).isDir()) {
+        // the user's private folder first, with its own rights: never below one not ours
+        if (!CartellaTempUtente().isEmpty())
+            CreaDirectory(temp);
+    }
+    return temp;
 }
 
 void ImpostaNomiFile()

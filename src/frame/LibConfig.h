@@ -39,8 +39,14 @@ QString GetRootInst();
 // answers false otherwise.
 bool CheckRootBase();
 void ImpostaDirectory();
-// Creates the data folders and renews the temporary folder.
+// Creates the data folders and renews the temporary folder; the temporary folders of
+// copies that no longer run go, those of running copies stay.
 void CreaDirectoryApplicazione();
+// Removes the temporary folders, beside this copy's, of copies that no longer run.
+void EliminaDirectoryTempTerminate();
+// The temporary folder of this copy (PrgConf.Dirs.Temp), made again when something
+// removed it meanwhile (a cleaner of the system's temporary folder, the operator).
+QString GetDirectoryTemp();
 void ImpostaNomiFile();
 
 // The command-line switches. maxLenDichiarante bounds "/CF=" and "/PI=" (0: no bound).

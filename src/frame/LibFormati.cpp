@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -25,8 +24,8 @@ Decimale decimale(double valore, int significative)
     if (a == 0.0)
         return d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significative - 1, a);
-    const QString s = QString::fromLatin1(buf);
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, significative - 1);
+    const QString s = QString::fromLatin1(buf, int(r.ptr - buf));
     const qsizetype e = s.indexOf(QLatin1Char('e'));
     QString mantissa = s.left(e);
     mantissa.remove(QLatin1Char('.'));
@@ -53,6 +52,15 @@ Decimale decimaleBreve(double valore)
     d.cifre = mantissa;
     d.esponente = s.mid(e + 1).toInt() + 1;
     return d;
+}
+
+// Whether the digits read back as a finite double.
+bool leggeFinito(const Decimale& d)
+{
+    const QByteArray testo = d.cifre.toLatin1() + 'e' + QByteArray::number(d.esponente - int(d.cifre.size()));
+    double v = 0;
+    const auto r = std::from_chars(testo.constData(), testo.constData() + testo.size(), v);
+    return r.ec == std::errc() && std::isfinite(v);
 }
 
 // Rounds the digits half away from zero so that `decimali` digits follow the point;
@@ -323,6 +331,10 @@ QString FloatToStr(double valore)
     Decimale d = decimale(valore, 15);
     if (d.cifre.isEmpty())
         return QStringLiteral("0");
+    // Next to the largest double, 15 digits may round up past it and would not read
+    // back: then the shortest digits that do.
+    if (!leggeFinito(d))
+        d = decimaleBreve(valore);
     while (d.cifre.endsWith(QLatin1Char('0')))
         d.cifre.chop(1);
     const QString segno = valore < 0 ? QStringLiteral("-") : QString();

@@ -22,7 +22,9 @@ QString IntToStr(qint64 valore);
 
 // The general number format: up to 15 significant digits, decimal comma, no
 // thousands dots, no trailing zeros ("1,5", "0,3", "33,3333333333333"); scientific
-// notation only beyond 15 integer digits or below 0,0001 ("1E15", "1,5E-5").
+// notation only beyond 15 integer digits or below 0,0001 ("1E15", "1,5E-5"). What it
+// writes reads back with TryStrToFloat (next to the largest double it writes 17 digits,
+// as 15 would round past it); "INF", "-INF" and "NAN" are not numbers and do not.
 QString FloatToStr(double valore);
 
 // A number by pattern, as the program's format patterns are written: "0" a digit
@@ -42,7 +44,8 @@ QString FloatToStrFixed(double valore, int decimali);
 // ---- text to numbers
 
 // Blanks around allowed; optional sign; digits with one decimal comma; optional
-// exponent. A point is never a decimal separator, so "12.5" does not read.
+// exponent. A point is never a decimal separator, so "12.5" does not read; nor does
+// anything beyond the largest double, nor infinities and NAN.
 bool TryStrToFloat(const QString& testo, double& valore);
 double StrToFloatDef(const QString& testo, double predefinito);
 // Raises EConvertError naming the text.

@@ -2,6 +2,7 @@
 // The one configuration record of the process and the run's global flags.
 // Folders are kept with a trailing "/" (the design's backslash).
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -187,6 +188,7 @@ struct TPrgConfImpostazioniApplicazioneUtente {
     bool RicordaInfoBackup = false;
     QStringList DocumentiRecenti;
     QString NomeAccount;
+    QDate DataInfoBackup; // the day the backup reminder was last shown: once a day at most
 };
 
 struct TPrgConfImpostazioniSuDisco {

@@ -389,6 +389,8 @@ void LeggiImpostazioni(const TLeggiImpostazione& leggi)
     appUt.UltimoGruppo = au.testo(QStringLiteral("UltimoGruppo"));
     appUt.NomeAccount = au.testo(QStringLiteral("AccountUsername"));
     appUt.RicordaInfoBackup = au.flag(QStringLiteral("RicordaInfoBackup"), true);
+    appUt.DataInfoBackup = QDate();
+    TryStrToDate(au.testo(QStringLiteral("DataInfoBackup")), appUt.DataInfoBackup);
     appUt.DocumentiRecenti.clear();
     // Read up to the first number without a value; entries after a gap are not read.
     for (const QString& id : IdentificativiDocumentiRecenti()) {
@@ -465,6 +467,7 @@ QList<TRigaImpostazione> ImpostazioniDaScrivere()
     w.testo(QStringLiteral("UltimoGruppo"), appUt.UltimoGruppo);
     w.testo(QStringLiteral("AccountUsername"), appUt.NomeAccount);
     w.flag(QStringLiteral("RicordaInfoBackup"), appUt.RicordaInfoBackup);
+    w.testo(QStringLiteral("DataInfoBackup"), DateToStr(appUt.DataInfoBackup));
     const QStringList ids = IdentificativiDocumentiRecenti();
     for (int n = 0; n < appUt.DocumentiRecenti.size() && n < MAX_DOCUMENTI_RECENTI; ++n)
         w.testo(ids[n], appUt.DocumentiRecenti[n]);

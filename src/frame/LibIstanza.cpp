@@ -17,24 +17,39 @@
 namespace {
 
 const QByteArray RICHIESTA_PRIMO_PIANO = "ATTIVA\n";
+const QByteArray RISPOSTA_PRIMO_PIANO = "OK\n";
 
 int g_fd = -1;
 QLocalServer* g_server = nullptr;
+bool g_inPrimoPiano = false;
+qint64 g_pidAttivo = 0;
 
 QString nomeSocket()
 {
     return NomeFileIstanza() + QStringLiteral(".sock");
 }
 
-void chiediPrimoPiano()
+// Whether the running copy answered that its window came to the front.
+bool chiediPrimoPiano()
 {
     QLocalSocket socket;
     socket.connectToServer(nomeSocket());
     if (!socket.waitForConnected(2000))
-        return;
+        return false;
     socket.write(RICHIESTA_PRIMO_PIANO);
     socket.waitForBytesWritten(2000);
+    QByteArray risposta;
+    while (!risposta.contains(RISPOSTA_PRIMO_PIANO) && socket.waitForReadyRead(3000))
+        risposta += socket.readAll();
     socket.disconnectFromServer();
+    return risposta.contains(RISPOSTA_PRIMO_PIANO);
+}
+
+qint64 pidNelFile(int fd)
+{
+    char buf[32] = {};
+    const ssize_t letti = ::pread(fd, buf, sizeof buf - 1, 0);
+    return letti > 0 ? QByteArray(buf, int(letti)).trimmed().toLongLong() : 0;
 }
 
 void ascoltaRichieste()
@@ -50,8 +65,11 @@ void ascoltaRichieste()
                 QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
                 QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
                     Guarded(QStringLiteral("CheckIstanzaAttiva"), [s] {
-                        if (s->readAll().contains(RICHIESTA_PRIMO_PIANO) && FinestraPrincipale)
+                        if (s->readAll().contains(RICHIESTA_PRIMO_PIANO) && FinestraPrincipale) {
                             FinestraPrincipale->MostraInPrimoPiano();
+                            s->write(RISPOSTA_PRIMO_PIANO);
+                            s->flush();
+                        }
                     });
                 });
             }
@@ -72,8 +90,10 @@ QString NomeFileIstanza()
     return cartella + nome + QStringLiteral(".lock");
 }
 
-bool CheckIstanzaAttiva()
+bool CheckIstanzaAttiva(bool primoPiano)
 {
+    g_inPrimoPiano = false;
+    g_pidAttivo = 0;
     if (g_fd >= 0)
         return false;
     const QString nome = NomeFileIstanza();
@@ -84,10 +104,11 @@ bool CheckIstanzaAttiva()
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
+        g_pidAttivo = pidNelFile(fd);
         ::close(fd);
         if (err != EWOULDBLOCK)
             return false;
-        chiediPrimoPiano();
+        g_inPrimoPiano = primoPiano && chiediPrimoPiano();
         return true;
     }
     g_fd = fd;
@@ -99,6 +120,16 @@ bool CheckIstanzaAttiva()
     }
     ascoltaRichieste();
     return false;
+}
+
+bool IstanzaInPrimoPiano()
+{
+    return g_inPrimoPiano;
+}
+
+qint64 PidIstanzaAttiva()
+{
+    return g_pidAttivo;
 }
 
 void RilasciaIstanza()

@@ -1,6 +1,7 @@
 #include "frame/MsgMemoForm.h"
 #include "frame/LibForms.h"
 
+#include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -233,7 +234,7 @@ void TMsgMemoForm::ImpostaCourier(bool courier)
 
 QString TMsgMemoForm::fileTemporaneo(const QString& nome) const
 {
-    QString cartella = PrgConf.Dirs.Temp;
+    QString cartella = GetDirectoryTemp();
     if (cartella.isEmpty())
         cartella = QDir::tempPath() + QLatin1Char('/');
     return cartella + nome;

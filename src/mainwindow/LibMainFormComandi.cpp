@@ -7,6 +7,7 @@
 
 #include "database/LibStatoQuadri.h"
 #include "frame/LibComandiFrame.h"
+#include "frame/LibConfig.h"
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
@@ -562,7 +563,7 @@ void TMainForm::PrintScreen()
     CatturaSchermo(&immagine);
     if (immagine.isNull() || immagine.size().isEmpty())
         immagine = grab().toImage();
-    QString cartella = PrgConf.Dirs.Temp;
+    QString cartella = GetDirectoryTemp();
     if (!cartella.isEmpty() && !cartella.endsWith(QLatin1Char('/')))
         cartella += QLatin1Char('/');
     const QString base = cartella + GetStringaDataOra(false, QDateTime::currentDateTime());

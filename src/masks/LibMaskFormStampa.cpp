@@ -6,6 +6,7 @@
 
 #include "database/LibFileTabelle.h"
 #include "database/LibResUtils.h"
+#include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -63,7 +64,7 @@ void TMaskForm::PrintQuadro()
     try {
         attesa = CreateWaitForm(QStringLiteral("Creazione file di stampa in corso..."));
         TExportPDFOptions o;
-        o.NomeFilePDF = PrgConf.Dirs.Temp + IntToStr(QRandomGenerator::global()->bounded(10000000, 99999999))
+        o.NomeFilePDF = GetDirectoryTemp() + IntToStr(QRandomGenerator::global()->bounded(10000000, 99999999))
                         + QStringLiteral(".pdf");
         if (QFile::exists(o.NomeFilePDF))
             QFile::remove(o.NomeFilePDF);

@@ -1,5 +1,6 @@
 #include "platform/PdfFile.h"
 
+#include "platform/NumeriC.h"
 #include "platform/PdfDocumento.h"
 
 #include <QBuffer>
@@ -111,6 +112,7 @@ int TPdfFile::CaricaDaFile(const QString& nomeFile, const QString& password)
     d->origine = f.readAll();
     d->nomeFile = nomeFile;
     d->password = password;
+    const TNumeriC numeriC; // the page boxes' real numbers are read by the C library
     try {
         d->lettura = std::make_unique<QPDF>();
         d->lettura->setSuppressWarnings(true);
@@ -564,6 +566,7 @@ bool TPdfFile::SalvaSuFile(const QString& nomeFile)
             return false;
         }
     }
+    const TNumeriC numeriC;
     try {
         // A fresh parse of the loaded bytes each time: the document in memory stays as loaded.
         QPDF pdf;
@@ -629,6 +632,7 @@ bool TPdfFile::UnisciFile(const QStringList& file, const QString& destinazione, 
             *errore = QStringLiteral("Nessun file da unire");
         return false;
     }
+    const TNumeriC numeriC;
     try {
         std::vector<std::unique_ptr<QPDF>> sorgenti;
         QPDF unione;

@@ -1,5 +1,7 @@
 #include "platform/Workbook.h"
 
+#include "platform/NumeriC.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -624,6 +626,7 @@ bool Workbook::save(const QString& fileName)
     if (!QFileInfo(fileName).dir().exists())
         return fail(QStringLiteral("Impossibile creare il file: %1 (cartella inesistente)").arg(fileName));
     const QByteArray nome = QFile::encodeName(fileName);
+    const TNumeriC numeriC; // the library prints numbers, widths and margins
     lxw_workbook_options opzioni{};
     opzioni.use_zip64 = LXW_TRUE;
     lxw_workbook* wb = workbook_new_opt(nome.constData(), &opzioni);

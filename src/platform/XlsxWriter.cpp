@@ -1,5 +1,7 @@
 #include "platform/XlsxWriter.h"
 
+#include "platform/NumeriC.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -184,6 +186,8 @@ bool XlsxWriter::close()
         return false;
     if (!d->sheet)
         addSheet(QString());
+    // numbers, widths and margins are printed here
+    const TNumeriC numeriC;
     const lxw_error e = workbook_close(d->workbook);
     d->workbook = nullptr;
     d->sheet = nullptr;

@@ -167,9 +167,16 @@ int GestioneFrontespizio(unsigned Msg, int wParam, int, THandleEventParams&)
                           MSG_KIND_ATTENZIONE);
             return 2;
         }
+        // The number is read-only, so nobody need ever enter it: a new declaration takes
+        // the next one as it is saved (another workstation may have taken the one shown),
+        // and one saved without a number gets one.
+        if (IsEditModeInserimento() || GetAsStringByIdMask(ID_MASK_PROGRESSIVO, true).trimmed().toInt() <= 0)
+            proponiProgressivo();
         return 0;
     case MSG_DORIPRESA:
         caselleQuadri();
+        if (IsEditModeInserimento())
+            proponiProgressivo();
         return 0;
     default:
         return 0;

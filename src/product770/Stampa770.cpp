@@ -5,6 +5,7 @@
 #include "database/LibResUtils.h"
 #include "database/LibStatoQuadri.h"
 #include "frame/LibCentesimi.h"
+#include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -487,7 +488,7 @@ QString numero7(qint64 centesimiValore)
 
 QString fileRiepilogo()
 {
-    return PrgConf.Dirs.Temp + QStringLiteral("listatributi.txt");
+    return GetDirectoryTemp() + QStringLiteral("listatributi.txt");
 }
 
 struct TTotale {

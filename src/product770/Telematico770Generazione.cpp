@@ -2,6 +2,7 @@
 // that produce a file with it.
 
 #include "product770/Elementi770.h"
+#include "frame/LibConfig.h"
 #include "product770/Telematico770.h"
 
 #include "database/LibDBApi.h"
@@ -136,7 +137,7 @@ void InstallaControlloTelematico770(TControlloTelematico Controllo, TInvioTelema
 bool EliminaFilediComodo(const QString& Key)
 {
     for (char c = 'a'; c <= 'z'; ++c) {
-        QFile f(PrgConf.Dirs.Temp + Key + QLatin1Char('.') + QLatin1Char(c));
+        QFile f(GetDirectoryTemp() + Key + QLatin1Char('.') + QLatin1Char(c));
         if ((f.exists() && !f.remove()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             LogEccezioneParametri(QStringLiteral("EliminaFilediComodo"), {QStringLiteral("File: ") + f.fileName()});
             return false;
@@ -285,7 +286,7 @@ void createlematico770()
 void CreaTelematico770DaStatoQuadro()
 {
     try {
-        const QString nomeFile = PrgConf.Dirs.Temp + QStringLiteral("Test");
+        const QString nomeFile = GetDirectoryTemp() + QStringLiteral("Test");
         {
             QFile f(nomeFile);
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -2,6 +2,7 @@
 
 #include "database/LibDBApi.h"
 #include "database/LibResUtils.h"
+#include "frame/LibConfig.h"
 #include "frame/LibFile.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -225,7 +226,7 @@ int VerificaEsitoControllo(const QString& FileReport, const QString& CodiceForni
 {
     const int esito = CodiceFornitura == QStringLiteral("F24A0") ? EsitoControlloTelematicoF24(FileReport)
                                                                    : EsitoControlloTelematico(FileReport);
-    ConvertTextFileToPDF(FileReport, ConSeparatore(PrgConf.Dirs.Temp) + QStringLiteral("Controlli.PDF"), 11, false,
+    ConvertTextFileToPDF(FileReport, ConSeparatore(GetDirectoryTemp()) + QStringLiteral("Controlli.PDF"), 11, false,
                          true, false);
     return esito;
 }

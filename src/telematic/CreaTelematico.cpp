@@ -5,6 +5,7 @@
 #include "database/LibResUtils.h"
 #include "database/LibSchemaTabelle.h"
 #include "frame/LibCentesimi.h"
+#include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -115,12 +116,12 @@ void ScriviOSolleva(QFile& f, const QByteArray& dati)
 
 QString NomeFileTraccia(const QString& CodFisc, const QString& TipoRecord)
 {
-    return PrgConf.Dirs.Temp + CodFisc + QLatin1Char('.') + TipoRecord;
+    return GetDirectoryTemp() + CodFisc + QLatin1Char('.') + TipoRecord;
 }
 
 QString NomeFileElementi()
 {
-    return PrgConf.Dirs.Temp + QStringLiteral("CICUS.") + QStringLiteral("FIL");
+    return GetDirectoryTemp() + QStringLiteral("CICUS.") + QStringLiteral("FIL");
 }
 
 // ---------------------------------------------------------------- life
@@ -130,7 +131,7 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
     : Target(ATarget)
 {
     PulisciBuffer();
-    NomeFileLavoro = NomeFile.isEmpty() ? PrgConf.Dirs.Temp + QStringLiteral("FIL") + QStringLiteral(".TEL") : NomeFile;
+    NomeFileLavoro = NomeFile.isEmpty() ? GetDirectoryTemp() + QStringLiteral("FIL") + QStringLiteral(".TEL") : NomeFile;
     if (Target == TELEMATICO) {
         if ((!EsisteTabella(TABELLA_SORT, false) && !CreaFilediSort(TABELLA_SORT))
             || !EseguiSQL(QStringLiteral("delete from ") + TABELLA_SORT))
@@ -1061,7 +1062,7 @@ const QList<QStringList>& TCreaTelematico::RigheMappa(const QString& NomeDelDriv
     auto it = m_mappe.constFind(NomeDelDrive);
     if (it != m_mappe.constEnd())
         return *it;
-    const QString nomeMappa = PrgConf.Dirs.Temp + NomeDelDrive + QStringLiteral(".DEF");
+    const QString nomeMappa = GetDirectoryTemp() + NomeDelDrive + QStringLiteral(".DEF");
     if (!QFileInfo::exists(nomeMappa) && !FileTabellaToFile(NomeDelDrive + QStringLiteral(".DEF"), nomeMappa))
         throw EOSError(QStringLiteral("Mappa dei campi non trovata: ") + NomeDelDrive + QStringLiteral(".DEF"));
     QFile mappa(nomeMappa);

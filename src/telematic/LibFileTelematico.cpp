@@ -1,5 +1,6 @@
 #include "telematic/LibFileTelematico.h"
 
+#include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -187,7 +188,7 @@ QStringList RigheStampaRecord(const QByteArray& Record)
 
 QString NomeFileListaTelematico()
 {
-    return PrgConf.Dirs.Temp + QStringLiteral("tel2pdf");
+    return GetDirectoryTemp() + QStringLiteral("tel2pdf");
 }
 
 QString NomeFilePdfTelematico()
@@ -340,7 +341,7 @@ bool UnisciTelematici(const QString& NomeRisultato, const QString& NomeFile1, co
     std::unique_ptr<UiProgress> attesa =
         Ui().beginProgress(UiProgressKind::Wait, QStringLiteral("Unione dei file telematici in corso..."), 0, false);
     try {
-        TUnisciTEL unisci(NomeRisultato, PrgConf.Dirs.Temp + QStringLiteral("tempunisci"), NomeFile1, NomeFile2);
+        TUnisciTEL unisci(NomeRisultato, GetDirectoryTemp() + QStringLiteral("tempunisci"), NomeFile1, NomeFile2);
         unisci.UnisciDisk(false);
         return unisci.Dealloca(false);
     } catch (...) {

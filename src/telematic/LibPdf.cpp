@@ -4,6 +4,7 @@
 #include "database/LibDBKey.h"
 #include "database/LibFileTabelle.h"
 #include "database/LibResUtils.h"
+#include "frame/LibConfig.h"
 #include "frame/LibFile.h"
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"
@@ -292,7 +293,7 @@ void FastInizializzaPdf(const QString& NameA, const QString& NameB, const QStrin
         if (!NameC.isEmpty())
             nome += QLatin1Char('-') + QString(NameC).remove(QLatin1Char('/'));
         nome = nome.left(35) + QStringLiteral(".PDF");
-        const QString cartella = conBarra(InDocumenti ? PrgConf.Dirs.Documenti : PrgConf.Dirs.Temp);
+        const QString cartella = conBarra(InDocumenti ? PrgConf.Dirs.Documenti : GetDirectoryTemp());
         const QString uscita = cartella + nome;
         s.CopiaDocumentale =
             DocuWare && ValueRegExists(HKEY_LOCAL_MACHINE, QStringLiteral("\\SOFTWARE\\DOCUNET\\DocuWare"));
@@ -324,7 +325,7 @@ void fastInitpagepdf(const QString& Template, const QString& Footer, int Copia, 
                 s.Pdf->SvuotaListaFile(LISTA_FAST);
                 s.VersioneLibreria = TPdfFile::Versione();
             }
-            const QString temp = conBarra(PrgConf.Dirs.Temp);
+            const QString temp = conBarra(GetDirectoryTemp());
             const QString filePagina = temp + Template;
             const QString fileMappa = temp + QFileInfo(Template).completeBaseName() + QStringLiteral(".ini");
             if (!QFile::exists(filePagina))
@@ -409,7 +410,7 @@ void FastDonePagePdf(const QString& FilePdf, int NumeroPagina, bool NonInLista)
         if (!s.Pdf || s.IdPagina == 0 || !s.Pdf->SelezionaDocumento(s.IdPagina)) {
             ViewMessaggio({QStringLiteral("Errore nella select del PDF")}, QString(), MSG_KIND_ERRORE);
         } else {
-            const QString filePagina = conBarra(PrgConf.Dirs.Temp) + IntToStr(NumeroPagina) + QStringLiteral(".PDF");
+            const QString filePagina = conBarra(GetDirectoryTemp()) + IntToStr(NumeroPagina) + QStringLiteral(".PDF");
             if (!s.Pdf->SalvaSuFile(filePagina)) {
                 ViewMessaggio({QStringLiteral("Errore nel salvataggio del PDF-base"), filePagina}, QString(),
                               MSG_KIND_ERRORE);
@@ -519,7 +520,7 @@ void DonePdfTotale(bool Mostra)
     if (!s.ListaPdf)
         return;
     const QString nomeFile =
-        conBarra(PrgConf.Dirs.Temp) + GetStringaDataOra(true, QDateTime::currentDateTime()) + QStringLiteral(".txt");
+        conBarra(GetDirectoryTemp()) + GetStringaDataOra(true, QDateTime::currentDateTime()) + QStringLiteral(".txt");
     const std::unique_ptr<QStringList> lista = std::move(s.ListaPdf);
     try {
         QSaveFile f(nomeFile);

@@ -2,6 +2,7 @@
 
 #include "database/LibFileTabelle.h"
 #include "database/LibStatoQuadri.h"
+#include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "platform/Cp1252.h"
@@ -162,7 +163,7 @@ void GeneraPdfDaTelematico(const QString& CodiceFiscale, const QString& NomeMapp
                                    ? PrgConf.CurrDich.CodFiscEsteso
                                    : CodiceFiscale;
         const bool verificata = IsDichiarazioneVerificata(chiave);
-        const QString temp = conBarra(PrgConf.Dirs.Temp);
+        const QString temp = conBarra(GetDirectoryTemp());
         const QString fileMappa = NomeMappa + QStringLiteral(".DPD");
         const QString modello = NomeModello + QStringLiteral(".PDF");
         if (!QFile::exists(temp + fileMappa) && EsisteFileTabella(fileMappa))

@@ -2,6 +2,7 @@
 
 #include "database/LibDBKey.h"
 #include "database/LibResUtils.h"
+#include "frame/LibConfig.h"
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
@@ -86,7 +87,7 @@ bool LeggiListaPdf(const QString& NomeFile, std::vector<TRigaListaPdf>& righe)
 
 QString NomeFilePDFUnico(const QDateTime& ora)
 {
-    return conBarra(PrgConf.Dirs.Temp) + QStringLiteral("FilePDFUnico_") +
+    return conBarra(GetDirectoryTemp()) + QStringLiteral("FilePDFUnico_") +
            DateToStr(ora.date()).remove(QLatin1Char('/')) + QLatin1Char('_') +
            TimeToStr(ora.time()).remove(QLatin1Char(':')) + QStringLiteral(".pdf");
 }
@@ -411,7 +412,7 @@ QString TPrnPDFForm::CreaPDFUnico()
     try {
         cxProgressBar1->setValue(0);
         LabelHeader->setText(QStringLiteral("Lista File PDF (Attendere creazione file unico in corso... in ") +
-                             PrgConf.Dirs.Temp + QStringLiteral(" )"));
+                             GetDirectoryTemp() + QStringLiteral(" )"));
         const int copie = cxSpinEdit1->value();
         const bool fronteRetro = CheckStampanteFronteRetro();
         QStringList lista;
@@ -426,7 +427,7 @@ QString TPrnPDFForm::CreaPDFUnico()
                 continue;
             QString file = riga->text(COL_FILE);
             if (fronteRetro) {
-                const QString copia = conBarra(PrgConf.Dirs.Temp) + QLatin1Char('~') + QFileInfo(file).fileName();
+                const QString copia = conBarra(GetDirectoryTemp()) + QLatin1Char('~') + QFileInfo(file).fileName();
                 QFile::remove(copia);
                 if (!QFile::copy(file, copia) || !AggiungiPaginaVuotaFronteRetro(copia)) {
                     ViewMessaggio({QStringLiteral("Impossibile preparare il file per la stampa fronte/retro:"), file},

@@ -4,6 +4,7 @@
 #include "database/LibDBKey.h"
 #include "database/LibFileTabelle.h"
 #include "database/LibStatoQuadriRegole.h"
+#include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -99,8 +100,8 @@ bool TrascoFiles(const QString& NomeTabellaOld, const QString& NomeTabellaNew, c
     QStringList righeMappa;
     bool mappaLetta = false;
     if (!NomeFileTrasferimento.isEmpty() && EsisteFileTabella(NomeFileTrasferimento)
-        && FileTabellaToFile(NomeFileTrasferimento, PrgConf.Dirs.Temp)) {
-        QFile f(PrgConf.Dirs.Temp + NomeFileTrasferimento);
+        && FileTabellaToFile(NomeFileTrasferimento, GetDirectoryTemp())) {
+        QFile f(GetDirectoryTemp() + NomeFileTrasferimento);
         if (f.open(QIODevice::ReadOnly)) {
             righeMappa = Cp1252::decode(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
             mappaLetta = true;

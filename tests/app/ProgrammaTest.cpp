@@ -140,14 +140,26 @@ TEST_F(ProgrammaTest, SecondCopyStopsAndACrashedCopyBlocksNothing)
     auto prima = Avvia({}, 600000);
     QByteArray uscita;
     ASSERT_TRUE(AttendiRiga(*prima, RIGA_FINESTRA, uscita)) << uscita.toStdString();
-    QFile lavoro(Temp() + QStringLiteral("in-uso.txt"));
+    const QString lavoroPrima = Temp() + QString::number(prima->processId()) + QStringLiteral("/in-uso.txt");
+    QFile lavoro(lavoroPrima);
     ASSERT_TRUE(lavoro.open(QIODevice::WriteOnly));
     lavoro.close();
 
+    // the running copy comes forward and the second start ends, its work done
     auto seconda = Avvia({QStringLiteral("/NOSPLASH")}, 100);
-    EXPECT_EQ(Termina(*seconda), 1);
+    EXPECT_EQ(Termina(*seconda), 0);
     EXPECT_FALSE(seconda->readAllStandardOutput().contains(RIGA_FINESTRA));
-    EXPECT_TRUE(QFileInfo::exists(Temp() + QStringLiteral("in-uso.txt")));
+    EXPECT_TRUE(seconda->readAllStandardError().contains("portata in primo piano"));
+    // the batch export cannot run beside the window: it says so and fails
+    auto esportazione = Avvia({QStringLiteral("/EXPOZR=true")}, -1);
+    EXPECT_EQ(Termina(*esportazione), 1);
+    const QByteArray errori = esportazione->readAllStandardError();
+    EXPECT_TRUE(errori.contains("Esportazione non eseguita: il programma \xC3\xA8 gi\xC3\xA0 in esecuzione"))
+        << errori.toStdString();
+    QFile log(dir.path() + QStringLiteral("/base/Telvacor/Rivoroz/Configs/Log_QRT_2025.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Esportazione non eseguita"));
+    EXPECT_TRUE(QFileInfo::exists(lavoroPrima));
     EXPECT_EQ(prima->state(), QProcess::Running);
 
     // The first copy dies without any chance of cleaning up.

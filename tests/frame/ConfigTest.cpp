@@ -3,7 +3,9 @@
 #include "frame/LibConfig.h"
 #include "platform/Cp1252.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -193,7 +195,8 @@ TEST_F(ConfigTest, FolderLayoutAndFileNames)
     for (const auto& [valore, relativo] : attesi)
         EXPECT_EQ(valore, app + relativo);
     // The temporary folder lies in the user's private folder, not below the base.
-    EXPECT_EQ(d.Temp, dir.path() + QStringLiteral("/tmp/QRT2025/"));
+    EXPECT_EQ(d.Temp, dir.path() + QStringLiteral("/tmp/QRT2025/") + QString::number(QCoreApplication::applicationPid())
+                          + QStringLiteral("/"));
     EXPECT_EQ(PrgConf.Impostazioni.Utente.CurrentSkin, -1);
     EXPECT_TRUE(PrgConf.ShowSplashForm);
     EXPECT_TRUE(PrgConf.CheckCFInStatoQuadri);
@@ -220,6 +223,53 @@ TEST_F(ConfigTest, TemporaryFolderIsRenewedAndUnusableOneRaises)
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Directory temporanea di windows, non valida."));
     }
+}
+
+// A second running copy (another database, another installation) keeps its working
+// files: each copy has a folder of its own, and a start removes only the folders of
+// copies that no longer run.
+TEST_F(ConfigTest, EachRunningCopyKeepsItsOwnTemporaryFolder)
+{
+    PrgConf.AppInfo.RootInst = GetRootInst();
+    ImpostaDirectory();
+    const QString proprio = PrgConf.Dirs.Temp;
+    ASSERT_TRUE(QDir().mkpath(proprio));
+    QDir padre(proprio);
+    ASSERT_TRUE(padre.cdUp());
+    const auto cartellaCon = [&padre](const QString& nome) {
+        const QString file = padre.filePath(nome + QStringLiteral("/lavoro.txt"));
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return file;
+    };
+    QProcess vivo;
+    vivo.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(vivo.waitForStarted());
+    QProcess finito;
+    finito.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(finito.waitForStarted());
+    const qint64 pidFinito = finito.processId();
+    ASSERT_TRUE(finito.waitForFinished());
+    const QString diUnaCopiaViva = cartellaCon(QString::number(vivo.processId()));
+    const QString diUnaCopiaFinita = cartellaCon(QString::number(pidFinito));
+    const QString nonDiUnaCopia = cartellaCon(QStringLiteral("altro"));
+    const QString nostroVecchio = cartellaCon(QDir(proprio).dirName());
+
+    CreaDirectoryApplicazione();
+    EXPECT_TRUE(QFile::exists(diUnaCopiaViva)) << "a running copy's files stay";
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(diUnaCopiaFinita).path())) << "an ended copy's folder goes";
+    EXPECT_TRUE(QFile::exists(nonDiUnaCopia));
+    EXPECT_FALSE(QFile::exists(nostroVecchio)) << "left by an ended copy with our process id";
+    EXPECT_TRUE(QFileInfo(proprio).isDir());
+
+    // removed meanwhile (a cleaner of /tmp): made again when asked for
+    ASSERT_TRUE(QDir(proprio).removeRecursively());
+    EXPECT_EQ(GetDirectoryTemp(), proprio);
+    EXPECT_TRUE(QFileInfo(proprio).isDir());
+
+    vivo.kill();
+    vivo.waitForFinished();
 }
 
 TEST_F(ConfigTest, UserTemporaryFolderIsPrivate)

@@ -134,7 +134,10 @@ TEST_F(AvvioTest, BackupReminder)
 {
     InterfacciaAttiva = true;
     FrameHooks().GetDirectoryBackup = [] { return QStringLiteral("/var/backup/"); };
+    int salvate = 0;
+    FrameHooks().SalvaImpostazioni = [&salvate] { return ++salvate > 0; };
     TPrgConfImpostazioni& imp = PrgConf.Impostazioni;
+    imp.ApplicazioneUtente.DataInfoBackup = QDate();
 
     imp.ApplicazioneUtente.RicordaInfoBackup = false;
     SuggerisciPercorsiBackup();
@@ -156,10 +159,19 @@ TEST_F(AvvioTest, BackupReminder)
     EXPECT_EQ(righe[4], QStringLiteral("\"Strumenti -> Modifica\", scheda \"Backup/Restore\""));
     EXPECT_EQ(righe[6], QStringLiteral("Suggerimento: inserirli su dischi diversi da quello della cartella attuale: /var/backup/"));
     EXPECT_TRUE(imp.ApplicazioneUtente.RicordaInfoBackup); // the box was not ticked
+    EXPECT_EQ(imp.ApplicazioneUtente.DataInfoBackup, QDate::currentDate());
+    EXPECT_EQ(salvate, 1) << "the day is kept at once";
 
+    // once a day at most: a second start the same day goes straight on
+    SuggerisciPercorsiBackup();
+    EXPECT_EQ(ui->shown.size(), 1u);
+
+    imp.ApplicazioneUtente.DataInfoBackup = QDate::currentDate().addDays(-1);
     ui->messageAnswers.push_back(UiMessageResult{true, false});
     SuggerisciPercorsiBackup();
+    EXPECT_EQ(ui->shown.size(), 2u);
     EXPECT_FALSE(imp.ApplicazioneUtente.RicordaInfoBackup);
+    imp.ApplicazioneUtente.DataInfoBackup = QDate();
 }
 
 TEST_F(AvvioTest, ExitBackupOnlyForTheLastConnection)

@@ -1,5 +1,9 @@
 #include "frame/LibFormati.h"
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +126,82 @@ TEST(Formati, TextToNumbers)
     EXPECT_FALSE(TryStrToInt(QString(), i));
     EXPECT_EQ(StrToIntDef(QStringLiteral("abc"), 7), 7);
     EXPECT_THROW(StrToInt(QStringLiteral("abc")), EConvertError);
+}
+
+// The operator's locale writes "1,5" through the C library: numbers written for
+// files and records must not change with it.
+TEST(Formati, NumbersIgnoreTheProcessLocale)
+{
+    const testsupport::LocaleItaliano italiano;
+    ASSERT_TRUE(italiano.Attivo()) << "it_IT.UTF-8 non generato (tools/install-deps)";
+    EXPECT_EQ(FloatToStr(1500), QStringLiteral("1500"));
+    EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1,5"));
+    EXPECT_EQ(FloatToStr(0.000015), QStringLiteral("1,5E-5"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), 1500), QStringLiteral("1.500,00"));
+    EXPECT_EQ(FloatToStrFixed(500, 2), QStringLiteral("500,00"));
+    double v = 0;
+    EXPECT_TRUE(TryStrToFloat(QStringLiteral("1500,25"), v));
+    EXPECT_DOUBLE_EQ(v, 1500.25);
+}
+
+// Every number the program writes reads back: as the same text, and as the same value
+// to the 15 digits written (next to the largest double, exactly).
+TEST(Formati, WrittenNumbersReadBack)
+{
+    const testsupport::LocaleItaliano italiano;
+    const double max = std::numeric_limits<double>::max();
+    const double min = std::numeric_limits<double>::min();
+    const double denormale = std::numeric_limits<double>::denorm_min();
+    const struct {
+        double v;
+        const char* atteso; // nullptr: any text that reads back
+    } casi[] = {
+        {max, "1,7976931348623157E308"},
+        {-max, "-1,7976931348623157E308"},
+        {std::nextafter(max, 0.0), nullptr},
+        {min, "2,2250738585072E-308"},
+        {-min, "-2,2250738585072E-308"},
+        {denormale, "4,94065645841247E-324"},
+        {denormale * 3, nullptr},
+        {1e-310, "9,99999999999997E-311"}, // a denormal holds fewer digits
+        {0.0, "0"},
+        {-0.0, "0"},
+        {1e15, "1E15"},
+        {1e16, "1E16"},
+        {999999999999999.0, "999999999999999"},
+        {0.1, "0,1"},
+        {1.0 / 3.0, "0,333333333333333"},
+        {-1234567.25, "-1234567,25"},
+        {1e300, "1E300"},
+        {1.5e-5, "1,5E-5"},
+    };
+    for (const auto& c : casi) {
+        const QString testo = FloatToStr(c.v);
+        if (c.atteso) {
+            EXPECT_EQ(testo, QString::fromUtf8(c.atteso)) << c.v;
+        }
+        double letto = -1;
+        ASSERT_TRUE(TryStrToFloat(testo, letto)) << testo.toStdString();
+        EXPECT_EQ(FloatToStr(letto), testo);
+        const double tolleranza = std::fabs(c.v) >= min ? std::fabs(c.v) * 1e-14 : denormale * 4;
+        EXPECT_LE(std::fabs(letto - c.v), tolleranza) << testo.toStdString();
+        if (c.v == max || c.v == -max) {
+            EXPECT_EQ(letto, c.v);
+        }
+        // fixed notation too, however long
+        const QString fisso = FloatToStrFixed(c.v, 2);
+        EXPECT_TRUE(TryStrToFloat(fisso, letto)) << fisso.toStdString();
+    }
+    // Not numbers: written by name, refused when read, so that no amount becomes one.
+    for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+        double letto = 0;
+        EXPECT_FALSE(TryStrToFloat(FloatToStr(v), letto)) << FloatToStr(v).toStdString();
+    }
+    EXPECT_EQ(FloatToStr(std::numeric_limits<double>::infinity()), QStringLiteral("INF"));
+    EXPECT_EQ(FloatToStr(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("NAN"));
+    double letto = 0;
+    EXPECT_FALSE(TryStrToFloat(QStringLiteral("1,8E308"), letto)); // beyond the largest double
 }
 
 TEST(Formati, DatesAndTimes)

@@ -71,14 +71,14 @@ TEST_F(Opzioni, EmptyTableGivesEveryDefaultAndOneRowPerOption)
     EXPECT_EQ(PrgConf.Dirs.Telematici, "/srv/qrt/Telematici/Dazaderuvuved 770 - 2025/");
 
     const QList<TRigaImpostazione> righe = ImpostazioniDaScrivere();
-    ASSERT_EQ(righe.size(), 41);
+    ASSERT_EQ(righe.size(), 42);
     int perAmbito[4] = {0, 0, 0, 0};
     for (const TRigaImpostazione& r : righe)
         ++perAmbito[r.Ambito];
     EXPECT_EQ(perAmbito[aiGlobale], 19);
     EXPECT_EQ(perAmbito[aiUtente], 7);
     EXPECT_EQ(perAmbito[aiApplicazione], 8);
-    EXPECT_EQ(perAmbito[aiApplicazioneUtente], 7);
+    EXPECT_EQ(perAmbito[aiApplicazioneUtente], 8);
     const Archivio a = scritto();
     EXPECT_EQ(a.value({aiGlobale, "CheckUpgradeOnStart"}), "True");
     EXPECT_EQ(a.value({aiGlobale, "DisabilitaSegnalazioneAC"}), "False");
@@ -133,7 +133,7 @@ TEST_F(Opzioni, RecentDeclarantsStopAtTheFirstGap)
         molti << QStringLiteral("CF%1*X*Y*Z").arg(i);
     PrgConf.Impostazioni.ApplicazioneUtente.DocumentiRecenti = molti;
     const Archivio s = scritto();
-    EXPECT_EQ(ImpostazioniDaScrivere().size(), 41 + 30);
+    EXPECT_EQ(ImpostazioniDaScrivere().size(), 42 + 30);
     EXPECT_EQ(s.value({aiApplicazioneUtente, "DocumentiRecenti1"}), "CF1*X*Y*Z");
     EXPECT_EQ(s.value({aiApplicazioneUtente, "DocumentiRecenti30"}), "CF30*X*Y*Z");
     EXPECT_FALSE(s.contains({aiApplicazioneUtente, "DocumentiRecenti31"}));
@@ -175,7 +175,8 @@ TEST_F(Opzioni, EveryOptionSurvivesSaveAndLoad)
     }
     imp.Utente = {false, true, false, "Buongiorno,\r\nin allegato.", 7, "Nero", false};
     imp.Applicazione.F24 = {true, true, false, 10, "31/12/2025", false, true, true};
-    imp.ApplicazioneUtente = {"RSSMRA80A01H501U", "GRUPPO1", true, false, {"A*B*C*D", "E*F*G*H"}, "mario"};
+    imp.ApplicazioneUtente = {"RSSMRA80A01H501U", "GRUPPO1", true, false, {"A*B*C*D", "E*F*G*H"}, "mario",
+                              QDate(2025, 3, 9)};
     const TPrgConfImpostazioni prima = imp;
     const Archivio a = scritto();
     imp = {};
@@ -201,6 +202,7 @@ TEST_F(Opzioni, EveryOptionSurvivesSaveAndLoad)
     EXPECT_EQ(imp.ApplicazioneUtente.RicordaInfoBackup, false);
     EXPECT_EQ(imp.ApplicazioneUtente.DocumentiRecenti, prima.ApplicazioneUtente.DocumentiRecenti);
     EXPECT_EQ(imp.ApplicazioneUtente.NomeAccount, "mario");
+    EXPECT_EQ(imp.ApplicazioneUtente.DataInfoBackup, QDate(2025, 3, 9));
 }
 
 TEST(VersioneApplicazione, YearKeyAndMessages)

@@ -132,8 +132,10 @@ TEST_F(AvvioTest, NormalRunBuildsFoldersAndRemovesTemporaryFolderAtExit)
 {
     InstallaFinestra();
     Registratore r;
-    // What start-up finds in the temporary folder is gone once the run is under way.
-    const QString temp = dir.path() + QStringLiteral("/tmp/QRT2025/");
+    // What start-up finds in its temporary folder (left by an ended copy with the same
+    // process id) is gone once the run is under way.
+    const QString temp =
+        dir.path() + QStringLiteral("/tmp/QRT2025/") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('/');
     QDir().mkpath(temp);
     QDir().mkpath(temp + QStringLiteral("cartella"));
     QFile vecchio(temp + QStringLiteral("cartella/.vecchio.tmp"));
@@ -150,6 +152,7 @@ TEST_F(AvvioTest, NormalRunBuildsFoldersAndRemovesTemporaryFolderAtExit)
     EXPECT_TRUE(vecchioSparito);
     EXPECT_TRUE(tempCreato);
     EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/tmp/QRT2025"))) << "no other copy had one there";
     for (const char* c : {"Dati", "Configs/QRT", "ImportaDati", "Telematici/Dazaderuvuved 770 - 2025/Telematici Non controllati",
                           "Documentale/EDoc/Telematici/Ricevute", "ControlliTelematici", "ISA", "Porting"})
         EXPECT_TRUE(QFileInfo(app + QLatin1String(c)).isDir()) << c;

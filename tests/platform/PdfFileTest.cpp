@@ -5,7 +5,10 @@
 #include "support/PdfLettura.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -64,6 +67,48 @@ TEST(PdfFile, TestoSovrappostoAlModelloNellaPosizioneData)
     // the word's box reaches below the baseline by the font's descent
     EXPECT_GT(basso.box.bottom(), 842 - 100);
     EXPECT_LT(basso.box.bottom(), 842 - 100 + 4) << "baseline 100 points above the bottom edge";
+}
+
+// Page boxes with decimals, read under the office's locale (where the C library takes
+// "595.5" for 595): the page keeps its size and the text its place.
+TEST(PdfFile, PaginaConDecimaliLettaComeScritta)
+{
+    const testsupport::LocaleItaliano italiano;
+    ASSERT_TRUE(italiano.Attivo()) << "it_IT.UTF-8 non generato (tools/install-deps)";
+    QTemporaryDir dir;
+    const QString nomeModello = dir.filePath(QStringLiteral("decimali.pdf"));
+    {
+        QPdfWriter w(nomeModello);
+        w.setPageLayout(QPageLayout(QPageSize(QSizeF(595, 842), QPageSize::Point), QPageLayout::Portrait,
+                                    QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        QPainter p(&w);
+        p.drawText(QPointF(100, 100), QStringLiteral("MODELLO"));
+    }
+    {
+        // Qt writes whole points: the box gets its decimals here, padded so that no offset moves
+        QFile f(nomeModello);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray pdf = f.readAll();
+        const QByteArray intero = "/MediaBox [0 0 595.000000 842.000000]";
+        ASSERT_TRUE(pdf.contains(intero));
+        pdf.replace(intero, QByteArray("/MediaBox [0 0 595.5 841.5]").leftJustified(intero.size(), ' '));
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(pdf), pdf.size());
+    }
+    TPdfFile pdf;
+    ASSERT_GT(pdf.CaricaDaFile(nomeModello), 0) << pdf.Errore().toStdString();
+    EXPECT_DOUBLE_EQ(pdf.LarghezzaPagina(), 595.5);
+    EXPECT_DOUBLE_EQ(pdf.AltezzaPagina(), 841.5);
+    pdf.ImpostaOrigine(TPdfFile::ORIGINE_ALTO_SINISTRA);
+    ASSERT_TRUE(pdf.SelezionaFont(pdf.AggiungiFontStandard(TPdfFile::FONT_COURIER_BOLD)));
+    pdf.ImpostaDimensioneTesto(10);
+    pdf.ImpostaAllineamento(TPdfFile::ALLINEA_DESTRA);
+    pdf.DisegnaBoxTesto(295.5, 700, 300, 12, QStringLiteral("BORDO"));
+    const QString uscita = dir.filePath(QStringLiteral("uscita.pdf"));
+    ASSERT_TRUE(pdf.SalvaSuFile(uscita)) << pdf.Errore().toStdString();
+    const auto bordo = testsupport::CercaParola(testsupport::ParolePdf(uscita), QStringLiteral("BORDO"));
+    EXPECT_NEAR(bordo.box.right(), 595.5, 1.5);
+    EXPECT_NEAR(bordo.box.top(), 700, 3);
 }
 
 TEST(PdfFile, TitoliDeiCampiRinominatiNelFileSalvato)

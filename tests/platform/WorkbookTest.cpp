@@ -1,7 +1,10 @@
 #include "platform/Workbook.h"
 #include "platform/XlsxWriter.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QVariant>
 #include <QtEndian>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,6 +14,27 @@
 #include <vector>
 
 namespace {
+
+// One member of a zip file, whole; empty when it cannot be read.
+QByteArray MembroZip(const QString& nomeFile, const char* membro)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(nomeFile).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return {};
+    QByteArray r;
+    zip_stat_t st;
+    if (zip_stat(z, membro, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(z, membro, 0)) {
+            r.resize(qsizetype(st.size));
+            if (zip_fread(f, r.data(), st.size) != zip_int64_t(st.size))
+                r.clear();
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return r;
+}
 
 // An ".xlsx" as another program writes it: inline strings, a shared string in rich-text
 // runs with a phonetic guide, cells without a reference, a formula with its value.
@@ -318,6 +342,39 @@ TEST(Workbook, SavedAndReadBackKeepsEverySheetAndValue)
     EXPECT_EQ(letto.colCount(0), 3);
     EXPECT_EQ(letto.cell(1, 0, 1).type, WorkbookCell::Boolean);
     EXPECT_EQ(letto.cell(1, 1, 1).formula, "1+2");
+}
+
+// The office's locale prints "0,7" through the C library: a workbook's numbers, column
+// widths and page margins must still read "0.7", or the file is no workbook.
+TEST(Workbook, NumbersWidthsAndMarginsIgnoreTheProcessLocale)
+{
+    const testsupport::LocaleItaliano italiano;
+    ASSERT_TRUE(italiano.Attivo()) << "it_IT.UTF-8 non generato (tools/install-deps)";
+    QTemporaryDir dir;
+    const QString scritto = dir.filePath(QStringLiteral("scrittore.xlsx"));
+    XlsxWriter w;
+    ASSERT_TRUE(w.open(scritto));
+    ASSERT_TRUE(w.write(0, 0, QVariant(1.5)));
+    w.setColumnWidth(0, 12.5);
+    ASSERT_TRUE(w.close());
+    const QString salvato = dir.filePath(QStringLiteral("cartella.xlsx"));
+    Workbook wb;
+    ASSERT_TRUE(wb.setCell(0, 0, 0, WorkbookCell{WorkbookCell::Number, {}, 1.5, {}}));
+    ASSERT_TRUE(wb.save(salvato));
+
+    const QRegularExpression virgola(QStringLiteral("[0-9],[0-9]"));
+    for (const QString& nome : {scritto, salvato}) {
+        SCOPED_TRACE(nome.toStdString());
+        const QByteArray foglio = MembroZip(nome, "xl/worksheets/sheet1.xml");
+        ASSERT_FALSE(foglio.isEmpty());
+        EXPECT_TRUE(foglio.contains("<v>1.5</v>")) << foglio.constData();
+        EXPECT_TRUE(foglio.contains("left=\"0.7\"")) << foglio.constData();
+        EXPECT_FALSE(virgola.match(QString::fromUtf8(foglio)).hasMatch()) << foglio.constData();
+        Workbook letto;
+        ASSERT_TRUE(letto.load(nome)) << letto.errorText().toStdString();
+        EXPECT_DOUBLE_EQ(letto.cell(0, 0, 0).number, 1.5);
+    }
+    EXPECT_TRUE(MembroZip(scritto, "xl/worksheets/sheet1.xml").contains("width=\"13.")) << "12,5 characters";
 }
 
 TEST(Workbook, FilesThatAreNoWorkbookAreRefusedAndTheWorkbookKept)

@@ -185,6 +185,39 @@ TEST_P(Maschere770, FrontispieceOfANewDeclarantIsCheckedSavedAndReopened)
     EXPECT_TRUE(ui->dialogScripts.empty());
 }
 
+// As the operator saves a new declarant: nobody enters the read-only number, and the
+// row must still get the next one, also when another workstation took the one shown
+// meanwhile; a declaration saved earlier without a number gets one at its next save.
+TEST_P(Maschere770, NewDeclarantSavedWithTheNextProgressiveNumber)
+{
+    const QString altro = QStringLiteral("NRENNA75D44L219Y");
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, key3) values (?, ?), (?, ?)"),
+                          {QStringLiteral("VRDLGU70C03F205Z"), 9, altro, 10}));
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        EXPECT_TRUE(IsEditModeInserimento());
+        EXPECT_EQ(testo(f, 100), QStringLiteral("11")) << "shown as the mask opens";
+        SetAsStringByIdMask(134, QStringLiteral("1"), true);
+        esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key3 = 11 where key1 = ?"), {altro}));
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible());
+    }));
+    EXPECT_EQ(prg(MSG_ON_NEW_DICH), 0);
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the frontispiece opened";
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_fr"), QStringLiteral("key3")), QStringLiteral("12"));
+
+    esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key3 = 0 where key1 = ?"), {CF}));
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        EXPECT_FALSE(IsEditModeInserimento());
+        SetAsStringByIdMask(134, QStringLiteral("2"), true);
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible());
+    }));
+    EXPECT_EQ(prg(MSG_OPEN_MASKFORM, 100), 0);
+    EXPECT_TRUE(ui->dialogScripts.empty());
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_fr"), QStringLiteral("tipoinvio")), QStringLiteral("2"));
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_fr"), QStringLiteral("key3")), QStringLiteral("12"));
+}
+
 TEST_P(Maschere770, SectionsOpenFromTheTreeAndKeepWhatWasTyped)
 {
     struct Caso {

@@ -11,6 +11,7 @@
 #include "product770/Telematico770.h"
 #include "support/FotoFinestra.h"
 #include "support/PdfLettura.h"
+#include "support/TestSupport.h"
 #include "telematic/CreaTelematico.h"
 #include "telematic/LibPdf.h"
 #include "telematic/LibPdfTelematico.h"
@@ -240,6 +241,9 @@ TEST_P(Stampa770, PaginaSTConValoriLunghiDentroIBox)
 
 TEST_P(Stampa770, RiepilogoPerCodiceTributo)
 {
+    // as an office runs it, with the decimal comma in the C library
+    const testsupport::LocaleItaliano italiano;
+    ASSERT_TRUE(italiano.Attivo()) << "it_IT.UTF-8 non generato (tools/install-deps)";
     rigaST(CF, 1, "1", QString(), QStringLiteral("1001"), 100, 100);
     rigaST(CF, 2, "2", QString(), QStringLiteral("1001"), 50.5, 40);
     rigaST(CF, 3, "1", QString(), QString(), 10, 0);

@@ -17,6 +17,7 @@
 #include "telematic/LibPdfTelematico.h"
 #include "product770/Telematico770.h"
 #include "support/LetturaFornitura.h"
+#include "support/TestSupport.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
 #include <QDir>
@@ -601,6 +602,31 @@ TEST_P(Telematico770Test, RighePiuLungheDiSediciCaratteriContinuano)
     }
     EXPECT_EQ(cognome.trimmed(), "NERI DELLA FAMIGLIA MOLTO LUNGA");
     EXPECT_EQ(e.elemento("SF004005").trimmed(), "15051970");
+}
+
+// An office runs LANG=it_IT.UTF-8, where the C library writes "1,5": the amounts in the
+// records stay what was typed.
+TEST_P(Telematico770Test, ImportiGiustiNellaLinguaDellUfficio)
+{
+    const testsupport::LocaleItaliano italiano;
+    ASSERT_TRUE(italiano.Attivo()) << "it_IT.UTF-8 non generato (tools/install-deps)";
+    frontespizio(SOCIETA_SX);
+    inserisci(QStringLiteral("tbl_2025_sx"), {{"key1", SOCIETA_SX}, {"key2", 1}, {"sx001001", 1500.0},
+                                              {"sx001002", 500.0}});
+    inserisci(QStringLiteral("tbl_2025_di"), {{"key1", SOCIETA_SX}, {"key2", 1}, {"di001002", QStringLiteral("1")},
+                                              {"di001003", QStringLiteral("2023")}, {"di001004", 1234567.0}});
+    ASSERT_TRUE(GeneraFile770(risultato, {SOCIETA_SX})) << messaggi().join(QLatin1Char('\n')).toStdString();
+    const QVector<Record> r = leggi();
+    QByteArray sx1, sx2, di4;
+    for (const Record& x : diTipo(r, 'D', SOCIETA_SX) + diTipo(r, 'E', SOCIETA_SX) + diTipo(r, 'I', SOCIETA_SX)
+                               + diTipo(r, 'J', SOCIETA_SX)) {
+        sx1 += x.elemento("SX001001").trimmed();
+        sx2 += x.elemento("SX001002").trimmed();
+        di4 += x.elemento("DI001004").trimmed();
+    }
+    EXPECT_EQ(sx1, "1500,00");
+    EXPECT_EQ(sx2, "500,00");
+    EXPECT_EQ(di4, "1234567,00");
 }
 
 TEST_P(Telematico770Test, SenzaDichiarazioniNessunFile)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <atomic>
+#include <clocale>
 
 namespace testsupport {
 
@@ -40,6 +41,19 @@ QString UniqueName(const QString& prefix)
 QString FixturesDir()
 {
     return QStringLiteral(DZ_FIXTURES_DIR);
+}
+
+LocaleItaliano::LocaleItaliano()
+{
+    if (const char* c = std::setlocale(LC_NUMERIC, nullptr))
+        m_precedente = c;
+    m_attivo = std::setlocale(LC_NUMERIC, "it_IT.UTF-8") != nullptr;
+}
+
+LocaleItaliano::~LocaleItaliano()
+{
+    if (!m_precedente.empty())
+        std::setlocale(LC_NUMERIC, m_precedente.c_str());
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 
 namespace testsupport {
 
@@ -37,5 +38,21 @@ QString UniqueName(const QString& prefix);
 
 // The folder of small fixture files (tests/fixtures).
 QString FixturesDir();
+
+// The office's number conventions (it_IT.UTF-8: decimal comma) in the C library for
+// the scope of the object, whatever LANG the tests run under; the previous ones come
+// back after. tools/install-deps generates the locale: Attivo() says whether it took.
+class LocaleItaliano {
+public:
+    LocaleItaliano();
+    ~LocaleItaliano();
+    LocaleItaliano(const LocaleItaliano&) = delete;
+    LocaleItaliano& operator=(const LocaleItaliano&) = delete;
+    bool Attivo() const { return m_attivo; }
+
+private:
+    std::string m_precedente;
+    bool m_attivo = false;
+};
 
 } // namespace testsupport

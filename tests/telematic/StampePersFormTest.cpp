@@ -11,6 +11,7 @@
 #include "platform/Workbook.h"
 #include "support/FotoFinestra.h"
 #include "support/PdfLettura.h"
+#include "support/TestSupport.h"
 #include "telematic/LibServiziTelematici.h"
 #include "telematic/LibStampePersForm.h"
 
@@ -285,6 +286,9 @@ TEST_P(StampePersForm, AnnullaDuranteLaCostruzioneFermaLaGriglia)
 
 TEST_P(StampePersForm, EsportazioneExcelConLeSueTinte)
 {
+    // as an office runs it, with the decimal comma in the C library
+    const testsupport::LocaleItaliano italiano;
+    ASSERT_TRUE(italiano.Attivo()) << "it_IT.UTF-8 non generato (tools/install-deps)";
     TStampePersForm form;
     apri(form);
     terzaPagina(form, false);
