@@ -322,7 +322,7 @@ bool RebuildIndici()
     bool esito = false;
     try {
         attesa = CreateWaitForm(QString());
-        SetTextWaitForm(attesa, 1, QStringLiteral("Rebuild indici database ") + GetNomeDatabase() + QStringLiteral(" in corso..."));
+        SetTextWaitForm(attesa, 1, QStringLiteral("Ricostruzione indici del database ") + GetNomeDatabase() + QStringLiteral(" in corso..."));
         const std::optional<QStringList> tabelle = TabelleDatabase();
         if (tabelle) {
             esito = true;

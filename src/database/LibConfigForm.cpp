@@ -605,12 +605,15 @@ void TConfigForm::BackupOra()
     PrgConf.Impostazioni.Globale.BackupDiTuttiIDatabase = RadioButtonBackupTutti->isChecked();
     CopiaPercorsiSupplementari();
     if (EseguiBackupGiornaliero(mbSuRichiesta))
-        ViewMessaggio({QStringLiteral("Backup eseguito")}, QString(), MSG_KIND_INFORMAZIONE);
+        ViewMessaggio({QStringLiteral("Backup eseguito nella cartella:"), GetDirectoryBackup()}, QString(),
+                      MSG_KIND_INFORMAZIONE);
 }
 
 void TConfigForm::RestoreBackup()
 {
-    const QString file = GetSelFile(QStringLiteral("selezione file di backup"));
+    // the picker opens where the program keeps its backups
+    const QString file = GetSelFileFilter(QStringLiteral("File di backup (*.bak)|*.bak|Tutti i file|*"),
+                                          QStringLiteral("Selezione file di backup"), GetDirectoryBackup());
     if (!file.isEmpty())
         RestoreDatabaseDaFile(file);
 }

@@ -149,7 +149,7 @@ bool RebuildIndice(const QString& NomeTabella)
         return true;
     const QString sql = UniDB->Motore() == TMotoreDB::SQLite ? QStringLiteral("reindex %1").arg(NomeSQL(NomeTabella))
                                                           : QStringLiteral("reindex table %1").arg(NomeSQL(NomeTabella));
-    return UniDB->EseguiSQL(TIstruzioneSQL(sql), QStringLiteral("Rebuild indice"), true);
+    return UniDB->EseguiSQL(TIstruzioneSQL(sql), QStringLiteral("Ricostruisci indice"), true);
 }
 
 // ---------------------------------------------------------------- tables and columns

@@ -49,7 +49,7 @@ TServerInfoForm::TServerInfoForm(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Informazioni sul server del database"));
     resize(1000, 600);
     auto* layout = new QVBoxLayout(this);
-    auto* gruppo = new QGroupBox(QStringLiteral("SQL Server"), this);
+    auto* gruppo = new QGroupBox(QStringLiteral("Server del database"), this);
     gruppo->setObjectName(QStringLiteral("BarSQLServer"));
     auto* barra = new QHBoxLayout(gruppo);
     for (const TPulsanteInfo& p : PULSANTI) {

@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/UiHeadless.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QIcon>
 #include <QPointer>
 #include <QTranslator>
 #include <QPixmap>
@@ -100,6 +102,11 @@ const QHash<QString, QString>& tabellaTraduzioni()
         {QStringLiteral("Click here to show/hide/move columns"),
          QStringLiteral("Clicca qui per selezionare le colonne da rendere visibili")},
         {QStringLiteral("Click here to define a filter"), QStringLiteral("Clicca qui per definire un filtro")},
+        // file pickers: Qt's Italian set lacks the file types' names
+        {QStringLiteral("Folder"), QStringLiteral("Cartella")},
+        {QStringLiteral("%1 File"), QStringLiteral("File %1")},
+        {QStringLiteral("Drive"), QStringLiteral("Unità")},
+        {QStringLiteral("Shortcut"), QStringLiteral("Collegamento")},
         // record navigator
         {QStringLiteral("Do you want to delete the current record?"), QStringLiteral("Cancellare il record selezionato?")},
         {QStringLiteral("First"), QStringLiteral("Primo")},
@@ -312,6 +319,9 @@ int RunFramework(THandleEventCallBack handler, int argc, char** argv)
     std::unique_ptr<GuardedApplication> applicazione;
     if (!QCoreApplication::instance())
         applicazione = std::make_unique<GuardedApplication>(argc, argv);
+    // the desktop pairs the windows with the program's entry and shows its icon
+    QGuiApplication::setDesktopFileName(QStringLiteral("dazaderuvuved770"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/dazaderuvuved770.png")));
 
     // The program's own face, unless someone (a test) has already chosen one. Nobody
     // can answer a dialog in the batch export or on a screen that is not there.

@@ -397,7 +397,7 @@ void CreaDirectoryApplicazione()
                              d.Mervaso, d.ImportaDati, d.Definizioni, d.Porting, d.ControlliTelematici})
         CreaDirectory(c);
     if (d.Temp.size() <= 3)
-        GeneraEccezione(QStringLiteral("Directory temporanea di windows, non valida."));
+        GeneraEccezione(QStringLiteral("Cartella temporanea di sistema non valida."));
     EliminaDirectoryTempTerminate();
     // Everything goes, sub-folders and hidden files too: the folder is ours alone (one
     // with our process id was left by a copy that ended).

@@ -2,10 +2,12 @@
 
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibRegistro.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
@@ -77,34 +79,108 @@ bool EsisteForm(const QWidget* form)
     return false;
 }
 
+namespace {
+
+const QString CHIAVE_DIMENSIONI_FINESTRE = QStringLiteral("Software\\Dazaderuvuved\\Finestre");
+
+// The size the operator last gave a window of that name; invalid when none.
+QSize dimensioneRicordata(const QString& nome)
+{
+    if (nome.isEmpty() || PrgConf.Dirs.Configs.Configs.isEmpty())
+        return {};
+    const QStringList parti =
+        ReadRegString(HKEY_CURRENT_USER, CHIAVE_DIMENSIONI_FINESTRE, nome, {}).split(QLatin1Char('x'));
+    bool okL = false, okA = false;
+    const QSize d(parti.value(0).toInt(&okL), parti.value(1).toInt(&okA));
+    return okL && okA && parti.size() == 2 && d.width() > 0 && d.height() > 0 ? d : QSize();
+}
+
+// Keeps the window's size when it closes, for the next time.
+class TMemoriaDimensione : public QObject {
+public:
+    explicit TMemoriaDimensione(QWidget* finestra) : QObject(finestra) { finestra->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && e->type() == QEvent::Hide && !w->objectName().isEmpty() && !PrgConf.Dirs.Configs.Configs.isEmpty()
+            && !w->isMaximized() && !w->isMinimized())
+            WriteRegString(HKEY_CURRENT_USER, CHIAVE_DIMENSIONI_FINESTRE, w->objectName(),
+                           QStringLiteral("%1x%2").arg(w->width()).arg(w->height()));
+        return false;
+    }
+};
+
+} // namespace
+
+QRect DentroLoSchermo(const QRect& finestra, const QRect& area, const QSize& cornice)
+{
+    if (!area.isValid())
+        return finestra;
+    QRect r(finestra.topLeft(), finestra.size().boundedTo(area.size() - cornice));
+    const int destra = area.right() + 1 - cornice.width();
+    const int basso = area.bottom() + 1 - cornice.height();
+    r.moveLeft(qMax(area.left(), qMin(r.left(), destra - r.width())));
+    r.moveTop(qMax(area.top(), qMin(r.top(), basso - r.height())));
+    return r;
+}
+
 void PosizionaForm(QWidget* form, bool adattaAltezza, bool adattaLarghezza)
 {
-    TMainFormFrame* main = MainFormFrame();
-    if (!form || !main || !main->Finestra())
+    if (!form)
         return;
-    QWidget* mw = main->Finestra();
-    const int altezzaRibbon = main->AltezzaRibbon();
-    const int altezzaStatus = main->AltezzaStatusBar();
-    const bool statusVisibile = main->StatusBarVisibile();
-    // A child window is placed inside the main window, a separate one on the screen
-    // over the main window's client area.
-    const bool figlia = !form->isWindow();
-    const QPoint origine = figlia ? QPoint(0, 0) : mw->mapToGlobal(QPoint(0, 0));
-    QRect g = form->geometry();
-    if (adattaLarghezza) {
-        g.moveLeft(origine.x() + 30);
-        g.setWidth(mw->width() - 60);
-    }
-    if (adattaAltezza) {
-        if (figlia) {
-            g.moveTop(5);
-            g.setHeight(mw->height() - altezzaRibbon - altezzaStatus - (statusVisibile ? 35 : 30));
-        } else {
-            g.moveTop(origine.y() + altezzaRibbon + 5);
-            g.setHeight(mw->height() - altezzaRibbon - (statusVisibile ? altezzaStatus : 0) - 30);
+    TMainFormFrame* main = MainFormFrame();
+    QWidget* mw = main ? main->Finestra() : nullptr;
+    // before the main window exists the platform places its windows
+    if (!mw)
+        return;
+    if (!form->isWindow()) {
+        // a child of the main window fills the room below the ribbon
+        QRect g = form->geometry();
+        if (adattaLarghezza) {
+            g.moveLeft(30);
+            g.setWidth(mw->width() - 60);
         }
+        if (adattaAltezza) {
+            g.moveTop(5);
+            g.setHeight(mw->height() - main->AltezzaRibbon() - main->AltezzaStatusBar()
+                        - (main->StatusBarVisibile() ? 35 : 30));
+        }
+        form->setGeometry(g);
+        return;
     }
-    form->setGeometry(g);
+    const QScreen* schermo = mw->screen() ? mw->screen() : form->screen();
+    if (!schermo)
+        schermo = QGuiApplication::primaryScreen();
+    const QRect area = schermo ? schermo->availableGeometry() : QRect();
+    // the frame the window manager adds, as it shows on the main window
+    const QSize cornice = mw->isVisible() ? mw->frameGeometry().size() - mw->geometry().size() : QSize(0, 0);
+
+    // A window opens at least as large as its content, or as it was last left.
+    QSize dimensione = form->testAttribute(Qt::WA_Resized) ? form->size() : QSize();
+    const QSize ricordata = dimensioneRicordata(form->objectName());
+    if (ricordata.isValid())
+        dimensione = ricordata;
+    dimensione = dimensione.expandedTo(form->sizeHint()).expandedTo(form->minimumSize());
+    const QRect principale(mw->mapToGlobal(QPoint(0, 0)), mw->size());
+    const int sottoRibbon = main->AltezzaRibbon() + 5;
+    if (adattaLarghezza)
+        dimensione.setWidth(qMax(dimensione.width(), principale.width() - 60));
+    if (adattaAltezza)
+        dimensione.setHeight(qMax(dimensione.height(), principale.height() - sottoRibbon
+                                                           - (main->StatusBarVisibile() ? main->AltezzaStatusBar() : 0)
+                                                           - 25));
+    QPoint posizione = principale.center() - QPoint(dimensione.width() / 2, dimensione.height() / 2);
+    if (adattaLarghezza)
+        posizione.setX(principale.left() + 30);
+    if (adattaAltezza)
+        posizione.setY(principale.top() + sottoRibbon);
+    const QRect g = DentroLoSchermo(QRect(posizione, dimensione), area, cornice);
+    form->resize(g.size());
+    form->move(g.topLeft());
+    if (!form->findChild<TMemoriaDimensione*>(QString(), Qt::FindDirectChildrenOnly))
+        new TMemoriaDimensione(form);
 }
 
 void SetTextStatusBar(int indice, const QString& testo, int larghezza, int indiceImmagine)

@@ -56,8 +56,17 @@ QToolButton* CreaPulsanteBarra(QWidget* barra, const QString& nome, const QStrin
                                QStyle::StandardPixmap icona);
 // The form is still one of the application's windows (the pointer is not followed).
 bool EsisteForm(const QWidget* form);
-// Fits the form to the main window's width and/or to the room below its ribbon.
+// Sizes and places a window before it shows: at least as large as its content (or as
+// the operator last left it: the size is kept under the window's name), as wide as the
+// main window and/or as tall as the room below its ribbon when asked, centred on the
+// main window otherwise, and always inside the screen. A child of the main window
+// fills the room below the ribbon as asked.
 void PosizionaForm(QWidget* form, bool adattaAltezza, bool adattaLarghezza);
+// The window's rectangle moved, and shrunk if it must, into the screen's area; cornice
+// is the room the window manager's frame takes.
+class QRect;
+class QSize;
+QRect DentroLoSchermo(const QRect& finestra, const QRect& area, const QSize& cornice);
 // Panel text of the main window's status bar; width 0 fits the text; empty text hides it.
 void SetTextStatusBar(int indice, const QString& testo, int larghezza = 0, int indiceImmagine = -1);
 // Drops keyboard / mouse input that arrived during long work.

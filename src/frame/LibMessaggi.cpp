@@ -179,9 +179,9 @@ UiButton BottoneMessaggio(int kind, bool inputBox)
 {
     switch (kind) {
     case BTN_SI: return {QStringLiteral("&Si"), MR_YES};
-    case BTN_NO: return {QStringLiteral("&No"), MR_NO};
+    case BTN_NO: return {QStringLiteral("&No"), MR_NO, true};
     case BTN_OK: return {inputBox ? QStringLiteral("&OK") : QStringLiteral("&Ok"), MR_OK};
-    case BTN_ANNULLA: return {QStringLiteral("&Annulla"), MR_CANCEL};
+    case BTN_ANNULLA: return {QStringLiteral("&Annulla"), MR_CANCEL, true};
     case BTN_ABORT: return {QStringLiteral("A&bort"), MR_ABORT};
     case BTN_RIPROVA: return {QStringLiteral("&Riprova"), MR_RETRY};
     case BTN_IGNORA: return {QStringLiteral("&Ignora"), MR_IGNORE};

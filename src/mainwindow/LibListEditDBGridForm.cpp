@@ -61,7 +61,8 @@ void OperazioneCompletata(const QString& Comando, const QStringList& Dettagli = 
 
 bool Conferma(const QStringList& righe)
 {
-    return ViewQueryMessaggioRighe(righe, QString(), MSG_KIND_CONFERMA, {MR_YES, MR_NO}, MR_NO) == MR_YES;
+    // button kinds in, result code out
+    return ViewQueryMessaggioRighe(righe, QString(), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_NO) == MR_YES;
 }
 
 // Statements that give rows run as a query; any other as a statement.
@@ -155,7 +156,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
              ButtonRicreaIndice = pulsante(QStringLiteral("Ricrea indice"), QStringLiteral("ButtonRicreaIndiceClick"),
                                            &F::ButtonRicreaIndiceClick));
     aggiungi(gTabella,
-             ButtonRebuildIndice = pulsante(QStringLiteral("Rebuild indice"),
+             ButtonRebuildIndice = pulsante(QStringLiteral("Ricostruisci indice"),
                                             QStringLiteral("ButtonRebuildIndiceClick"), &F::ButtonRebuildIndiceClick));
 
     QGridLayout* gBackup = gruppo(QStringLiteral("Backup"));
@@ -188,7 +189,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
                          pulsante(QStringLiteral("Verifica indici"), QStringLiteral("ButtonVerificaIndiciClick"),
                                   &F::ButtonVerificaIndiciClick));
     aggiungi(gVarie,
-             ButtonRebuildIndici = pulsante(QStringLiteral("Rebuild indici"),
+             ButtonRebuildIndici = pulsante(QStringLiteral("Ricostruisci indici"),
                                             QStringLiteral("ButtonRebuildIndiciClick"), &F::ButtonRebuildIndiciClick));
     aggiungi(gVarie, ButtonCompattaDatabase =
                          pulsante(QStringLiteral("Compatta database"), QStringLiteral("ButtonCompattaDatabaseClick"),
@@ -201,7 +202,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
                                             QStringLiteral("ButtonSQLServerInfoClick"), &F::ButtonSQLServerInfoClick));
     aggiungi(gVarie, ButtonLogErrori = pulsante(QStringLiteral("Log errori"), QStringLiteral("ButtonLogErroriClick"),
                                                 &F::ButtonLogErroriClick));
-    CheckBoxSQLDebug = new QCheckBox(QStringLiteral("SQL Debug"));
+    CheckBoxSQLDebug = new QCheckBox(QStringLiteral("Traccia istruzioni SQL"));
     aggiungi(gVarie, CheckBoxSQLDebug);
     comandi->addStretch();
     corpo->addLayout(comandi);
@@ -494,14 +495,15 @@ void TListEditDBGridForm::ButtonRebuildIndiceClick()
 {
     QTreeWidgetItem* n = nodoSelezionato();
     if (n && RebuildIndice(n->text(COL_TABELLA)))
-        OperazioneCompletata(QStringLiteral("Rebuild indice"),
+        OperazioneCompletata(QStringLiteral("Ricostruisci indice"),
                              {QStringLiteral("Nome tabella: ") + n->text(COL_TABELLA)});
 }
 
 void TListEditDBGridForm::ButtonEseguiBackupClick()
 {
     if (EseguiBackupGiornaliero(1))
-        ViewMessaggio({QStringLiteral("Backup eseguito con successo")}, QString(), MSG_KIND_INFORMAZIONE);
+        ViewMessaggio({QStringLiteral("Backup eseguito nella cartella:"), GetDirectoryBackup()}, QString(),
+                      MSG_KIND_INFORMAZIONE);
 }
 
 void TListEditDBGridForm::ButtonBackupInXMLClick()
@@ -551,7 +553,7 @@ void TListEditDBGridForm::ButtonVerificaIndiciClick()
 void TListEditDBGridForm::ButtonRebuildIndiciClick()
 {
     if (RebuildIndici())
-        OperazioneCompletata(QStringLiteral("Rebuild indici"));
+        OperazioneCompletata(QStringLiteral("Ricostruisci indici"));
     BuildModificaTabelle();
 }
 

@@ -51,6 +51,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     CreaPanelSQ(centrale);
     layout->addWidget(PanelSQ, 1);
+    // with the panel hidden the free room stays below, never going to the ribbon
+    layout->addStretch();
     setCentralWidget(centrale);
 
     BarAvanzate = BarManagerMainForm->addBar();

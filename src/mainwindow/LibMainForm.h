@@ -56,6 +56,7 @@ public:
     QPushButton* ButtonSelezionaGruppo = nullptr;
     QCheckBox* CheckBoxVerificata = nullptr;
     QLabel* LabelVerificataDa = nullptr;
+    QLabel* LabelAppunti = nullptr; // "Appunti": opens the notes window
     QPlainTextEdit* MemoDich = nullptr;
     QTreeWidget* TreeListQuadri = nullptr;
     QLabel* LayoutLabelVuoti = nullptr;

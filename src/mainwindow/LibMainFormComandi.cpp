@@ -150,9 +150,14 @@ void TMainForm::LabelAppuntiClick()
 {
     if (!MemoDich)
         return;
+    // the window starts from the stored notes and what it confirms is stored at once
+    CaricaNote();
     QString testo;
-    if (ApriAppunti(MemoDich->toPlainText(), testo))
-        MemoDich->setPlainText(testo);
+    if (!ApriAppunti(MemoDich->toPlainText(), testo))
+        return;
+    MemoDich->setPlainText(testo);
+    MemoDich->document()->setModified(true);
+    SalvaNote();
 }
 
 // ---------------------------------------------------------------- creation
@@ -636,6 +641,11 @@ void TMainForm::AggiornaProceduteInstallate()
         else
             GalleryProgrammiInstallati->removeLink(l);
     }
+    // the running program is installed where it runs, whatever name the list gives it
+    for (TGruppoProgrammi& g : gruppi)
+        for (TProgrammaInstallato& p : g.Programmi)
+            if (p.Codice.compare(PrgConf.AppInfo.Sigla, Qt::CaseInsensitive) == 0 && !NomeFileProgramma().isEmpty())
+                p.Eseguibile = NomeFileProgramma();
     for (const TGruppoProgrammi& g : gruppi) {
         auto* intestazione = BarManagerMainForm->addButton();
         intestazione->setText(g.Caption);
@@ -709,8 +719,15 @@ void TMainForm::ImpostaGeometria()
     if (!PrgConf.Dirs.Configs.Configs.isEmpty()) {
         // size, place and maximised state; the toolbars follow their content instead
         if (restoreGeometry(QByteArray::fromBase64(
-                ReadRegString(HKEY_CURRENT_USER, CHIAVE_REGISTRO_FINESTRA, QStringLiteral("Geometria"), {}).toLatin1())))
+                ReadRegString(HKEY_CURRENT_USER, CHIAVE_REGISTRO_FINESTRA, QStringLiteral("Geometria"), {}).toLatin1()))) {
+            // saved on a larger screen, or while the window could not be narrower: back inside this one
+            if (!isMaximized() && !isFullScreen()) {
+                const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+                if (s)
+                    setGeometry(DentroLoSchermo(geometry(), s->availableGeometry(), QSize(0, 0)));
+            }
             return;
+        }
     }
     // A first start: most of a small laptop screen, centred.
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();

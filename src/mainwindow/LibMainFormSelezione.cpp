@@ -186,9 +186,16 @@ void TMainForm::CreaPanelSQ(QWidget* parent)
     verificata->addWidget(LabelVerificataDa, 1);
     sinistra->addLayout(verificata);
 
-    sinistra->addWidget(new QLabel(QStringLiteral("Appunti"), PanelSQ));
+    // the caption opens the notes in their own window, by mouse or by keyboard
+    LabelAppunti = new QLabel(QStringLiteral("<a href=\"appunti\">Appunti</a>"), PanelSQ);
+    LabelAppunti->setObjectName(QStringLiteral("LabelAppunti"));
+    LabelAppunti->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    LabelAppunti->setToolTip(QStringLiteral("Apri gli appunti del dichiarante in una finestra"));
+    sinistra->addWidget(LabelAppunti);
     MemoDich = new QPlainTextEdit(PanelSQ);
     MemoDich->setObjectName(QStringLiteral("MemoDich"));
+    // Tab moves on to the sections: it must never write into the declarant's notes
+    MemoDich->setTabChangesFocus(true);
     sinistra->addWidget(MemoDich, 1);
     colonne->addLayout(sinistra, 2);
 
@@ -263,6 +270,8 @@ void TMainForm::CreaPanelSQ(QWidget* parent)
             AggiornaLookupAnagraficaDichiarante();
         });
     });
+    connect(LabelAppunti, &QLabel::linkActivated, this,
+            [this] { Guarded(QStringLiteral("LabelAppuntiClick"), [this] { LabelAppuntiClick(); }); });
     connect(CheckBoxVerificata, &QCheckBox::clicked, this,
             [this] { Guarded(QStringLiteral("CheckBoxVerificata"), [this] { CheckBoxVerificataClick(); }); });
     connect(TreeListQuadri, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int colonna) {
@@ -302,7 +311,7 @@ void TMainForm::ImpostaPanelSQ()
     m_pannelloImpostato = true;
     for (int i = 0; i <= 6; ++i)
         ImpostaPannello(i, {QString(), 0, true, -1});
-    ImpostaPannello(5, {QStringLiteral("Nome utente: ") + PrgConf.AppInfo.UserName, 0, true, -1});
+    // the user's name has its own place at the bar's right end
     LabelDichiarante->clear();
     CheckBoxVerificata->setVisible(PrgConf.GestioneVerificata);
     LabelVerificataDa->setVisible(PrgConf.GestioneVerificata);

@@ -62,11 +62,6 @@ QGroupBox* barra(QWidget* padre, const QString& testo, const QString& nome)
     return g;
 }
 
-QString titoloApplicazione()
-{
-    return PrgConf.AppInfo.Titolo;
-}
-
 } // namespace
 
 bool IsColonnaFlagStato(const QString& nomeCampo)
@@ -615,6 +610,7 @@ TDBGridForm* CreateDBGridForm(TDataSet* DataSet, const QStringList& NomiCampi, c
         const int larghezzaM = QFontMetrics(form->TableView->font()).horizontalAdvance(QLatin1Char('M'));
         const int larghezzaCarattere = QFontMetrics(form->TableView->font()).averageCharWidth();
         const bool didascalieNomi = !NomiCampi.isEmpty() && Didascalie.size() == NomiCampi.size();
+        int larghezzaColonne = 0;
         for (int i = 0; i < colonne.size(); ++i) {
             const int c = colonne[i];
             const QString campo = form->NomeCampoColonna(c);
@@ -643,6 +639,7 @@ TDBGridForm* CreateDBGridForm(TDataSet* DataSet, const QStringList& NomiCampi, c
             didascalia = DidascaliaColonna(didascalia);
             form->m_proxy->ImpostaDidascalia(c, didascalia);
             header->resizeSection(c, qMax(larghezza, larghezzaM));
+            larghezzaColonne += qMax(larghezza, larghezzaM);
             form->EditColonna->addItem(didascalia);
         }
         if (colonne.size() <= MAX_COLONNE_ADATTATE)
@@ -650,15 +647,18 @@ TDBGridForm* CreateDBGridForm(TDataSet* DataSet, const QStringList& NomiCampi, c
         else
             header->setSectionResizeMode(QHeaderView::Interactive);
 
-        QString caption = titoloApplicazione() + QStringLiteral(" - ");
+        // the program's name is on every window already (the application's display name)
+        QStringList caption;
         if (!Titolo.isEmpty())
-            caption += Titolo + QStringLiteral(" - ");
+            caption << Titolo;
         if (IdRes != -1) {
             const QString titoloTabella = ReadStringRes(IdRes, QStringLiteral("globale"), QStringLiteral("Titolo"), QString());
-            if (!titoloTabella.isEmpty())
-                caption += QStringLiteral("Nome tabella: ") + titoloTabella;
+            if (!titoloTabella.isEmpty() && !caption.contains(titoloTabella))
+                caption << titoloTabella;
         }
-        form->setWindowTitle(caption);
+        if (caption.isEmpty())
+            caption << QStringLiteral("Elenco");
+        form->setWindowTitle(caption.join(QStringLiteral(" - ")));
 
         // grouping: the rows of a group together, the group's column first
         const int colonnaGruppo = CampoGruppo.isEmpty() ? -1 : form->ColonnaCampo(CampoGruppo);
@@ -682,6 +682,12 @@ TDBGridForm* CreateDBGridForm(TDataSet* DataSet, const QStringList& NomiCampi, c
         form->LocateValue(CampoChiave, ValoreChiave);
         form->SeguiDataSet();
         form->AggiornaTotale();
+        // room for every column and a page of rows; the screen bounds it when placed
+        const int righe = qBound(8, form->m_modello->rowCount(), 20);
+        const int altezzaRiga = form->TableView->verticalHeader()->defaultSectionSize();
+        const QSize tabella(larghezzaColonne + form->TableView->verticalHeader()->sizeHint().width() + 40,
+                            righe * altezzaRiga + header->sizeHint().height() + 10);
+        form->resize(form->sizeHint() + (tabella - form->TableView->sizeHint()).expandedTo(QSize(0, 0)));
         PosizionaForm(form, false, false);
         return form;
     } catch (...) {
@@ -807,7 +813,7 @@ bool ViewDBGridFormBySQL(const TIstruzioneSQL& SQL, const QStringList& NomiCampi
 TFindDBForm::TFindDBForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FindDBForm"));
-    setWindowTitle(titoloApplicazione());
+    setWindowTitle(QStringLiteral("Trova"));
 
     GroupBoxTesto = new QGroupBox(this);
     GroupBoxTesto->setObjectName(QStringLiteral("GroupBoxTesto"));
@@ -944,7 +950,7 @@ void ExecuteFindDBForm(TDataSet* DataSet, const QString& NomeCampo, const QStrin
 TGridExportForm::TGridExportForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("GridExportForm"));
-    setWindowTitle(titoloApplicazione());
+    setWindowTitle(QStringLiteral("Esporta elenco"));
     auto* esporta = new QGroupBox(QStringLiteral("Esporta"), this);
     esporta->setObjectName(QStringLiteral("cxRadioGroup1"));
     RadioTutto = new QRadioButton(QStringLiteral("Tutto"), esporta);

@@ -2,10 +2,15 @@
 
 #include "platform/EventGuard.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -538,9 +543,48 @@ TRibbonGroup* TRibbonTab::addGroup(const QString& caption)
     return g;
 }
 
+namespace {
+
+// A tab wider than the window scrolls sideways instead of widening the window; room
+// for the scroll bar is always kept, so the ribbon's height never changes with it.
+class TRibbonScorrimento : public QScrollArea {
+public:
+    explicit TRibbonScorrimento(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize contenuto = widget() ? widget()->sizeHint() : QSize();
+        return {contenuto.width(), contenuto.height() + horizontalScrollBar()->sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        // buttons added or hidden later change what the ribbon needs
+        if (o == widget() && e->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            // a hidden page does not tell the pages' layout by itself
+            if (parentWidget() && parentWidget()->layout())
+                parentWidget()->layout()->invalidate();
+        }
+        return QScrollArea::eventFilter(o, e);
+    }
+};
+
+} // namespace
+
 TRibbon::TRibbon(TBarManager* manager, QWidget* parent) : QWidget(parent), m_manager(manager)
 {
     setObjectName(QStringLiteral("Ribbon"));
+    // The ribbon keeps its own height: the room below it belongs to the window's work.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -559,9 +603,38 @@ TRibbonTab* TRibbon::addTab(const QString& caption)
 {
     auto* tab = new TRibbonTab(this, caption);
     m_tabs << tab;
-    m_pages->addWidget(tab);
+    auto* scorrimento = new TRibbonScorrimento(m_pages);
+    scorrimento->setWidget(tab);
+    m_pages->addWidget(scorrimento);
     m_tabBar->addTab(caption);
+    aggiornaMnemonici();
     return tab;
+}
+
+void TRibbon::aggiornaMnemonici()
+{
+    // Alt and a letter brings a tab forward: each visible tab gets the first letter of
+    // its caption no tab before it took; a caption that names its own keeps it.
+    QSet<QChar> usate;
+    for (const TRibbonTab* t : std::as_const(m_tabs)) {
+        const qsizetype e = t->caption().indexOf(QLatin1Char('&'));
+        if (e >= 0 && e + 1 < t->caption().size())
+            usate.insert(t->caption().at(e + 1).toLower());
+    }
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        QString testo = m_tabs[i]->caption();
+        if (!testo.contains(QLatin1Char('&')) && m_tabs[i]->isTabVisible()) {
+            for (qsizetype k = 0; k < testo.size(); ++k) {
+                const QChar c = testo.at(k).toLower();
+                if (c.isLetter() && !usate.contains(c)) {
+                    usate.insert(c);
+                    testo.insert(k, QLatin1Char('&'));
+                    break;
+                }
+            }
+        }
+        m_tabBar->setTabText(i, testo);
+    }
 }
 
 TRibbonTab* TRibbon::activeTab() const
@@ -582,8 +655,8 @@ void TRibbon::tabChanged(TRibbonTab* tab)
     const int i = m_tabs.indexOf(tab);
     if (i < 0)
         return;
-    m_tabBar->setTabText(i, tab->caption());
     m_tabBar->setTabVisible(i, tab->isTabVisible());
+    aggiornaMnemonici();
 }
 
 void TRibbon::setColorSchemeAccent(TRibbonColorSchemeAccent a)

@@ -303,7 +303,8 @@ public:
     TRibbonTab* addTab(const QString& caption);
     TRibbonTab* activeTab() const;
     void setActiveTab(TRibbonTab* tab);
-    // The tab bar's row of captions, in tab order (hidden tabs included).
+    // The tab bar's row of captions, in tab order (hidden tabs included), each with its
+    // Alt-letter mnemonic ("&").
     QTabBar* tabBar() const { return m_tabBar; }
 
     TRibbonColorSchemeAccent colorSchemeAccent() const { return m_accent; }
@@ -314,6 +315,7 @@ public:
 private:
     friend class TRibbonTab;
     void tabChanged(TRibbonTab* tab);
+    void aggiornaMnemonici();
     void applyAccent();
 
     TBarManager* m_manager;

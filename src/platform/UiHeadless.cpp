@@ -225,7 +225,10 @@ int ScriptedUiService::question(const UiQuestion& q)
     if (!questionAnswers.empty()) {
         const int r = questionAnswers.front();
         questionAnswers.pop_front();
-        return r;
+        for (const UiButton& b : q.buttons)
+            if (b.result == r)
+                return r;
+        return 0;
     }
     return defaultResult(q);
 }

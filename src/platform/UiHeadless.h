@@ -75,7 +75,9 @@ public:
     QStringList progressEvents;
 
     // Answers, consumed in order. An empty queue answers with the default button,
-    // cancels an input or a file choice and rejects a dialog.
+    // cancels an input or a file choice and rejects a dialog. A question answer that
+    // none of the question's buttons gives cannot be pressed: the question closes
+    // unanswered (0), as an operator could only close it.
     std::deque<UiMessageResult> messageAnswers;
     std::deque<int> questionAnswers;
     std::deque<std::optional<QString>> inputAnswers; // nullopt: cancelled

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -84,6 +87,13 @@ public:
             buttons.push_back(box.addButton(QString(b.caption).remove(QLatin1Char('&')), QMessageBox::ActionRole));
         if (q.defaultIndex >= 0 && q.defaultIndex < int(buttons.size()))
             box.setDefaultButton(buttons[size_t(q.defaultIndex)]);
+        // Escape presses the (last) button that gives up, or a lone button
+        QPushButton* rinuncia = buttons.size() == 1 ? buttons.front() : nullptr;
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (q.buttons[i].escape)
+                rinuncia = buttons[i];
+        if (rinuncia)
+            box.setEscapeButton(rinuncia);
         box.exec();
         for (size_t i = 0; i < buttons.size(); ++i)
             if (box.clickedButton() == buttons[i])
@@ -114,6 +124,20 @@ public:
         return in.question.buttons.empty() ? 1 : in.question.buttons.front().result;
     }
 
+    // The pickers' dates in the program's language (QLocale's default), not the
+    // process's locale.
+    class DateNellaLingua : public QIdentityProxyModel {
+    public:
+        using QIdentityProxyModel::QIdentityProxyModel;
+        QVariant data(const QModelIndex& index, int role) const override
+        {
+            if (role == Qt::DisplayRole && index.column() == 3)
+                if (auto* fs = qobject_cast<QFileSystemModel*>(sourceModel()))
+                    return QLocale().toString(fs->lastModified(mapToSource(index)), QLocale::ShortFormat);
+            return QIdentityProxyModel::data(index, role);
+        }
+    };
+
     QString chooseFile(const UiFileRequest& r) override
     {
         // A picker with nowhere to start opens in the operator's home, not at "/".
@@ -121,6 +145,8 @@ public:
         if (cartella.isEmpty() || (!QFileInfo::exists(cartella) && !QFileInfo(cartella).absoluteDir().exists()))
             cartella = QDir::homePath();
         QFileDialog dlg(parentWindow(), r.caption, cartella, r.filter);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setProxyModel(new DateNellaLingua(&dlg));
         switch (r.kind) {
         case UiFileDialog::Open: dlg.setFileMode(QFileDialog::ExistingFile); break;
         case UiFileDialog::Save:

@@ -22,7 +22,8 @@ QString UiKindCaption(int kind);
 
 struct UiButton {
     QString caption;
-    int result = 0; // the code the question answers when this button is pressed
+    int result = 0;      // the code the question answers when this button is pressed
+    bool escape = false; // Escape presses it ("No", "Annulla"); a lone button always
 };
 
 struct UiMessage {

@@ -192,7 +192,7 @@ TEST_P(ConfigForm, BackupOraERestore)
     ASSERT_TRUE(QDir().mkpath(supp));
     form.EdiPathBackupSupp[1]->setText(supp);
     form.ButtonBackupOra->click();
-    EXPECT_EQ(testoUltimo("message"), "Backup eseguito");
+    EXPECT_EQ(testoUltimo("message"), "Backup eseguito nella cartella:\r\n" + GetDirectoryBackup());
     EXPECT_EQ(PrgConf.Impostazioni.Globale.PathBackupSupp[1], supp) << "in PrgConf at once";
     const QStringList fatti = QDir(GetDirectoryBackup()).entryList({"*.bak"});
     ASSERT_EQ(fatti.size(), 1);
@@ -205,6 +205,8 @@ TEST_P(ConfigForm, BackupOraERestore)
     ASSERT_TRUE(QFile::copy(file, estraneo));
     ui->fileAnswers.push_back(estraneo);
     form.ButtonRestoreBackup->click();
+    ASSERT_NE(ui->last("file"), nullptr);
+    EXPECT_EQ(ui->last("file")->text, GetDirectoryBackup()) << "the picker opens at the program's backups";
     EXPECT_TRUE(testoUltimo("message").startsWith("Nome file di backup non valido."));
     // the operator says no to the replacement: nothing happens
     ui->questionAnswers = {MR_NO};

@@ -221,7 +221,7 @@ TEST_F(ConfigTest, TemporaryFolderIsRenewedAndUnusableOneRaises)
         CreaDirectoryApplicazione();
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Directory temporanea di windows, non valida."));
+        EXPECT_EQ(e.message(), QStringLiteral("Cartella temporanea di sistema non valida."));
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -139,7 +141,8 @@ protected:
     void SetUp() override
     {
         main.finestra.setObjectName("MainForm");
-        main.finestra.setGeometry(0, 0, 1000, 700);
+        // inside the offscreen platform's 800x600 screen
+        main.finestra.setGeometry(0, 0, 760, 560);
         prima = SetMainFormFrame(&main);
     }
     void TearDown() override { SetMainFormFrame(prima); }
@@ -190,15 +193,72 @@ TEST_F(FormsConMain, FormsFoundAndPlaced)
 
     PosizionaForm(&elenco, true, true);
     const QPoint o = main.finestra.mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(elenco.geometry(), QRect(o.x() + 30, o.y() + 125, 940, 700 - 120 - 22 - 30));
+    EXPECT_EQ(elenco.geometry(), QRect(o.x() + 30, o.y() + 125, 700, 560 - 120 - 22 - 30));
     main.statusVisibile = false;
     PosizionaForm(&elenco, true, false);
-    EXPECT_EQ(elenco.geometry().height(), 700 - 120 - 30);
+    EXPECT_EQ(elenco.geometry().height(), 560 - 120 - 30);
 
     // A child of the main window.
     QWidget interna(&main.finestra);
     PosizionaForm(&interna, true, true);
-    EXPECT_EQ(interna.geometry(), QRect(30, 5, 940, 700 - 120 - 22 - 30));
+    EXPECT_EQ(interna.geometry(), QRect(30, 5, 700, 560 - 120 - 22 - 30));
+}
+
+TEST_F(FormsConMain, WindowsShowTheirContentCentredAndInsideTheScreen)
+{
+    const QRect schermo = QGuiApplication::primaryScreen()->availableGeometry();
+    // A list that has never been sized opens at its content's size, centred on the
+    // main window (not at 640x480 in the corner).
+    QDialog lista;
+    auto* l = new QVBoxLayout(&lista);
+    auto* contenuto = new QWidget;
+    contenuto->setMinimumSize(500, 300);
+    l->addWidget(contenuto);
+    PosizionaForm(&lista, false, false);
+    EXPECT_GE(lista.width(), 500);
+    EXPECT_GE(lista.height(), 300);
+    EXPECT_LE(qAbs(lista.geometry().center().x() - main.finestra.geometry().center().x()), 1);
+    EXPECT_LE(qAbs(lista.geometry().center().y() - main.finestra.geometry().center().y()), 1);
+
+    // Content taller than the room below the ribbon: the window grows and moves up,
+    // never past the screen.
+    QDialog maschera;
+    maschera.resize(700, 700);
+    PosizionaForm(&maschera, true, false);
+    EXPECT_TRUE(schermo.contains(maschera.geometry())) << maschera.geometry().height();
+    EXPECT_EQ(maschera.height(), schermo.height());
+
+    // The size the operator gives a window is kept, under its name, for the next time.
+    QTemporaryDir configs;
+    const QString cartellaPrima = PrgConf.Dirs.Configs.Configs;
+    PrgConf.Dirs.Configs.Configs = configs.path() + QLatin1Char('/');
+    {
+        QDialog elenco;
+        elenco.setObjectName(QStringLiteral("ElencoProva"));
+        PosizionaForm(&elenco, false, false);
+        elenco.show();
+        elenco.resize(610, 410);
+        elenco.hide();
+    }
+    QDialog ancora;
+    ancora.setObjectName(QStringLiteral("ElencoProva"));
+    PosizionaForm(&ancora, false, false);
+    EXPECT_EQ(ancora.size(), QSize(610, 410));
+    PrgConf.Dirs.Configs.Configs = cartellaPrima;
+
+    struct Caso {
+        QRect finestra;
+        QRect atteso;
+    };
+    const QRect area(0, 0, 1280, 720);
+    const Caso casi[] = {
+        {{100, 100, 400, 300}, {100, 100, 400, 300}},   // inside: untouched
+        {{-200, 50, 1676, 700}, {0, 0, 1270, 690}},     // wider than the screen and off it
+        {{1200, 650, 400, 300}, {870, 390, 400, 300}},  // past the bottom right corner
+        {{-50, -30, 400, 300}, {0, 0, 400, 300}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(DentroLoSchermo(c.finestra, area, QSize(10, 30)), c.atteso) << c.finestra.x();
 }
 
 TEST(FormsSenzaMain, NothingWithoutAMainWindow)

@@ -2,7 +2,9 @@
 
 #include "frame/LibContenitore.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QFileInfo>
 
 namespace avvio {
@@ -272,6 +274,10 @@ TEST_F(AvvioTest, MainWindowGetsTitleHandlerAndLastDeclarant)
     EXPECT_EQ(finestraLiberata.gruppo, QStringLiteral("G1"));
     EXPECT_EQ(finestraLiberata.selezioni, 0); // no "/CF=": the last declarant is not opened by itself
     EXPECT_TRUE(handlerDellaFinestra);
+    // the desktop shows the program's own icon and pairs its windows with its entry
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("dazaderuvuved770"));
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(64, 64).isNull());
+    EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(64, 64)));
 }
 
 TEST_F(AvvioTest, BatchExportShowsNoWindow)

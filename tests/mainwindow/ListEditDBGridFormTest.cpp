@@ -10,6 +10,7 @@
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibListEditDBGridForm.h"
 #include "masks/LibDBGridForm.h"
+#include "platform/UiService.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,10 +19,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -304,6 +309,107 @@ TEST_P(ListEditDBGridFormTest, EntryShowsTheWindowAndLoadsTheList)
     ViewModificaTabelle();
     EXPECT_EQ(dialoghi(), QStringList{QStringLiteral("Manutenzione tabelle")});
     EXPECT_GT(tabelle, 0);
+}
+
+// An operator at the real question boxes: presses "Si" or Escape on a question and
+// "OK" on a message, and notes what each showed.
+class Operatore {
+public:
+    bool premiSi = false;
+    QStringList domande;  // text [buttons]
+    QStringList messaggi; // the messages' texts
+    QStringList guasti;   // a question Escape could not close
+
+    Operatore()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { guarda(); });
+        m_timer.start();
+    }
+
+private:
+    void guarda()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        QStringList bottoni;
+        for (QAbstractButton* b : box->buttons())
+            bottoni << b->text();
+        if (!bottoni.contains(QStringLiteral("Si"))) {
+            messaggi << box->informativeText();
+            box->buttons().constFirst()->click();
+            return;
+        }
+        if (box == m_ultima && ++m_volte > 10) {
+            // Escape did nothing: say so and close it, so that the test goes on
+            guasti << box->text();
+            box->done(0);
+            return;
+        }
+        if (box != m_ultima) {
+            m_ultima = box;
+            m_volte = 0;
+            domande << box->text() + QStringLiteral(" [") + bottoni.join(QLatin1Char('|')) + QLatin1Char(']');
+        }
+        if (premiSi) {
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("Si"))
+                    b->click();
+        } else {
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    }
+    QTimer m_timer;
+    QPointer<QMessageBox> m_ultima;
+    int m_volte = 0;
+};
+
+// Emptying, dropping a table and compacting the database ask through the real question
+// box: "Si" carries the command out, Escape gives it up.
+TEST_P(ListEditDBGridFormTest, MaintenanceQuestionsCanBeConfirmedAndEscapeCancels)
+{
+    ASSERT_TRUE(SalvaAccount(account(QStringLiteral("capo"), ACCOUNT_AMMINISTRATORE)));
+    TListEditDBGridForm f;
+    apri(f);
+    f.ImpostaAccountAmministratore(QStringLiteral("capo"));
+    f.RadioGroupFiltro->button(FILTRO_TUTTE)->click();
+    struct Caso {
+        QToolButton* pulsante;
+        QString tabella; // the table selected, if any
+        QString domanda;
+        std::function<bool()> eseguito;
+        QString completato;
+    };
+    const QList<Caso> casi{
+        {f.ButtonSvuotaTabella, QStringLiteral("au_2025"), QStringLiteral("verrà svuotata"),
+         [this] { return valore(TIstruzioneSQL("select count(*) from au_2025")).toInt() == 0; },
+         QStringLiteral("Comando: Svuota tabella")},
+        {f.ButtonEliminaTabella, QStringLiteral("zz_estranea"), QStringLiteral("verrà cancellata"),
+         [] { return !EsisteTabella(QStringLiteral("zz_estranea"), false); }, QStringLiteral("Comando: Elimina tabella")},
+        {f.ButtonCompattaDatabase, QString(), QStringLiteral("compressione del database"), nullptr,
+         QStringLiteral("Comando: Compressione del database")},
+    };
+    std::unique_ptr<UiService> scriptata = SetUiService(CreateQtUiService());
+    for (const Caso& c : casi) {
+        const std::string nome = c.pulsante->text().toStdString();
+        for (const bool si : {false, true}) {
+            if (!c.tabella.isEmpty())
+                ASSERT_TRUE(f.SelezionaTabella(c.tabella)) << nome;
+            Operatore operatore;
+            operatore.premiSi = si;
+            c.pulsante->click();
+            ASSERT_EQ(operatore.domande.size(), 1) << nome;
+            EXPECT_TRUE(operatore.domande[0].contains(c.domanda)) << operatore.domande[0].toStdString();
+            EXPECT_TRUE(operatore.domande[0].endsWith(QStringLiteral("[Si|No]"))) << operatore.domande[0].toStdString();
+            EXPECT_EQ(operatore.guasti, QStringList()) << nome << ": Escape does not close the question";
+            const bool completato = operatore.messaggi.join(QLatin1Char('\n')).contains(c.completato);
+            EXPECT_EQ(completato, si) << nome << (si ? " confirmed" : " cancelled");
+            if (c.eseguito)
+                EXPECT_EQ(c.eseguito(), si) << nome << (si ? " confirmed" : " cancelled");
+        }
+    }
+    SetUiService(std::move(scriptata));
 }
 
 } // namespace

@@ -12,8 +12,13 @@
 #include "mainwindow/LibMenuComune.h"
 #include "support/FotoFinestra.h"
 #include "support/TestSupport.h"
+#include "platform/UiService.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QTimer>
+#include <QTreeView>
 #include <QImage>
 #include <QRegularExpression>
 #include <QDir>
@@ -234,6 +239,7 @@ TEST_F(MainFormComandi, InstalledProgramsFromTheSuitesMenuFile)
     ASSERT_EQ(voci.size(), 4);
     EXPECT_EQ(voci[0]->text(), QStringLiteral("Dichiarativi"));
     EXPECT_TRUE(voci[1]->isChecked()) << "the running program";
+    EXPECT_TRUE(voci[1]->isEnabled()) << "installed where it runs, though not in the list's folder";
     EXPECT_TRUE(voci[2]->isEnabled());
     EXPECT_FALSE(voci[3]->isEnabled()) << "no program file";
 
@@ -318,6 +324,45 @@ TEST_F(MainFormComandi, ItalianQtTextsAndThemeIconsWhenInstalled)
         GTEST_SKIP() << "no icon theme installed";
     EXPECT_FALSE(MainForm->ButtonStatoCompilazione->icon().isNull());
     EXPECT_FALSE(IconaComando(MENU_CARTELLA_DOCUMENTI, QString()).isNull());
+}
+
+// Qt's file picker speaks the program's language: folder types and dates in Italian
+// whatever the process's locale.
+TEST_F(MainFormComandi, FilePickerShowsItalianTypesAndDates)
+{
+    TraduciRisorse();
+    const QLocale prima;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sotto")));
+    std::unique_ptr<UiService> scriptata = SetUiService(CreateQtUiService());
+    QString tipo, data;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        auto* vista = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (vista) {
+            QTest::qWaitFor([&] { return vista->model()->rowCount(vista->rootIndex()) > 0; }, 5000);
+            for (int r = 0; r < vista->model()->rowCount(vista->rootIndex()); ++r) {
+                const QModelIndex nome = vista->model()->index(r, 0, vista->rootIndex());
+                if (nome.data().toString() == QStringLiteral("sotto")) {
+                    tipo = nome.siblingAtColumn(2).data().toString();
+                    data = nome.siblingAtColumn(3).data().toString();
+                }
+            }
+        }
+        dlg->reject();
+    });
+    UiFileRequest r;
+    r.kind = UiFileDialog::Open;
+    r.caption = QStringLiteral("Scelta");
+    r.directory = dir.path();
+    Ui().chooseFile(r);
+    SetUiService(std::move(scriptata));
+    QLocale::setDefault(prima);
+    EXPECT_EQ(tipo, QStringLiteral("Cartella"));
+    const QString oggi = QLocale(QLocale::Italian, QLocale::Italy).toString(QDate::currentDate(), QLocale::ShortFormat);
+    EXPECT_TRUE(data.startsWith(oggi)) << data.toStdString() << " / " << oggi.toStdString();
 }
 
 TEST_F(MainFormComandi, MissingDocumentSaysWhereItBelongs)

@@ -548,6 +548,45 @@ TEST_P(SelezioneDichiaranteTest, NotesAndRecentDeclarantsAreKept)
         << recenti[1].toStdString();
 }
 
+// The panel by keyboard: Tab goes from the declarant's box through the panel to the
+// section tree, passing the notes without writing into them; the "Appunti" caption
+// opens the notes window, and what it confirms is stored.
+TEST_P(SelezioneDichiaranteTest, TabReachesTheSectionsAndTheNotesWindowOpens)
+{
+    esegui(TIstruzioneSQL("insert into tbl_appunti (key1, descriz) values (?, ?)", {rossi, "Chiamare"}));
+    TMainForm& f = apri();
+    digita(rossi);
+    ASSERT_EQ(PrgConf.CurrDich.CodFiscReale, rossi);
+    f.EditDichiarante->setFocus();
+    QStringList percorso;
+    for (int i = 0; i < 20 && QApplication::focusWidget() != f.TreeListQuadri; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        percorso << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("-"));
+    }
+    EXPECT_EQ(QApplication::focusWidget(), f.TreeListQuadri) << percorso.join(' ').toStdString();
+    EXPECT_TRUE(percorso.contains(QStringLiteral("MemoDich"))) << percorso.join(' ').toStdString();
+    EXPECT_FALSE(f.MemoDich->toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_EQ(valore(TIstruzioneSQL("select descriz from tbl_appunti where key1 = ?", {rossi})).toString(),
+              QStringLiteral("Chiamare"))
+        << "Tab wrote into the notes";
+
+    QString mostrato;
+    ui->dialogScripts.push_back([&mostrato](QDialog& d) {
+        auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("MemoDich"));
+        if (!memo)
+            return int(QDialog::Rejected);
+        mostrato = d.windowTitle() + QStringLiteral(": ") + memo->toPlainText();
+        memo->setPlainText(QStringLiteral("Richiamare lunedì"));
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(f.LabelAppunti, Qt::LeftButton, {}, QPoint(8, f.LabelAppunti->height() / 2));
+    EXPECT_EQ(mostrato, QStringLiteral("Appunti: Chiamare"));
+    EXPECT_EQ(valore(TIstruzioneSQL("select descriz from tbl_appunti where key1 = ?", {rossi})).toString(),
+              QStringLiteral("Richiamare lunedì"));
+    EXPECT_EQ(f.MemoDich->toPlainText(), QStringLiteral("Richiamare lunedì"));
+}
+
 TEST(StatoQuadriFile, TheDeliveredTreeListsThe770Sections)
 {
     const std::unique_ptr<IniFile> ini = std::make_unique<IniFile>();

@@ -79,7 +79,7 @@ TEST_F(Strumenti, TabCarriesItsItemsInTheDesignedOrder)
     avvia(2);
     TRibbonTab* tab = GetRibbonTab(QStringLiteral("Strumenti"));
     ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(MainForm->RibbonMainForm->tabBar()->tabText(MainForm->RibbonMainForm->tabs().indexOf(tab)),
+    EXPECT_EQ(MainForm->RibbonMainForm->tabBar()->tabText(MainForm->RibbonMainForm->tabs().indexOf(tab)).remove('&'),
               QStringLiteral("Strumenti"));
     ASSERT_EQ(tab->groups().size(), 3);
     EXPECT_EQ(tab->groups()[0]->caption(), QStringLiteral("Impostazioni"));

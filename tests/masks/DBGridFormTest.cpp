@@ -123,7 +123,7 @@ TEST_P(DBGridFormTest, ColumnsCaptionsAndFlagFilter)
     std::unique_ptr<TDBGridForm> f(CreateDBGridForm(q, {}, QStringLiteral("Sotto"), QString(), true, {}, {}, -1, {}, {},
                                                     QStringLiteral("Soggetti"), {}, {}));
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->windowTitle(), QStringLiteral("Dazaderuvuved 770 - 2025 - Soggetti - "));
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Soggetti")) << "the program's name shows on every window already";
     EXPECT_EQ(didascalieVisibili(*f), (QStringList{"Codice", "Cognome", "Nome", "R", "C", "Importo"}));
     EXPECT_EQ(f->TableView->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
     EXPECT_FALSE(f->LabelSubHeader->isHidden());
@@ -208,7 +208,7 @@ TEST_P(DBGridFormTest, NamedFieldsDefinitionCaptionsAndTitle)
     ASSERT_NE(f, nullptr);
     // named fields in their order, captions from the definition, missing names left out
     EXPECT_EQ(didascalieVisibili(*f), (QStringList{"Nome", "Ragione sociale"}));
-    EXPECT_EQ(f->windowTitle(), QStringLiteral("Dazaderuvuved 770 - 2025 - Nome tabella: Tabella prova_extra"));
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Tabella prova_extra"));
     EXPECT_TRUE(f->BarEsporta->isHidden());
     EXPECT_TRUE(f->BarFiltro->isHidden());
     // the key row is chosen, ignoring case and blanks

@@ -2,10 +2,14 @@
 
 #include "platform/Ribbon.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTabBar>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -125,6 +129,87 @@ TEST(Ribbon, DropDownsAndDeferredUpdates)
     delete blu;
     EXPECT_TRUE(popup.links().isEmpty());
     EXPECT_TRUE(popup.menu()->actions().isEmpty());
+}
+
+// A tab with more groups than the window is wide scrolls sideways: the window's
+// minimum width stays small and the ribbon's height is the same on every tab.
+TEST(Ribbon, WideTabScrollsAndEveryTabHasTheSameHeight)
+{
+    QMainWindow form;
+    auto* manager = new TBarManager(&form);
+    auto* ribbon = new TRibbon(manager, &form);
+    form.setMenuWidget(ribbon);
+    form.setCentralWidget(new QWidget);
+    TRibbonTab* stretta = ribbon->addTab(QStringLiteral("Compilazione"));
+    TRibbonTab* larga = ribbon->addTab(QStringLiteral("Telematico"));
+    TBar* piccoli = manager->addBar();
+    stretta->addGroup(QStringLiteral("Dichiarante"))->setToolBar(piccoli);
+    for (int i = 0; i < 2; ++i) {
+        TBarButton* b = manager->addButton();
+        b->setText(QStringLiteral("Voce %1").arg(i));
+        piccoli->addLink(b, false);
+    }
+    for (int g = 0; g < 12; ++g) {
+        TBar* bar = manager->addBar();
+        larga->addGroup(QStringLiteral("Gruppo numero %1").arg(g))->setToolBar(bar);
+        for (int i = 0; i < 4; ++i) {
+            TBarButton* b = manager->addButton();
+            b->setText(QStringLiteral("Comando lungo %1").arg(i));
+            b->setLarge(true);
+            bar->addLink(b, i == 0);
+        }
+    }
+    form.resize(800, 500);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_GT(larga->sizeHint().width(), 1280) << "the case needs a tab wider than the screen";
+    EXPECT_LE(form.minimumSizeHint().width(), 800);
+
+    int altezza = -1;
+    for (TRibbonTab* t : {stretta, larga, stretta}) {
+        ribbon->setActiveTab(t);
+        QApplication::processEvents();
+        if (altezza < 0)
+            altezza = ribbon->height();
+        EXPECT_EQ(ribbon->height(), altezza) << t->caption().toStdString();
+        EXPECT_LT(ribbon->height(), 250) << "the ribbon never takes the window's room";
+    }
+    // the last group can be brought into view
+    auto* scorrimento = qobject_cast<QAbstractScrollArea*>(larga->parentWidget()->parentWidget());
+    ASSERT_NE(scorrimento, nullptr);
+    EXPECT_GT(scorrimento->horizontalScrollBar()->maximum(), 0);
+}
+
+// Alt and a letter brings a tab forward: each visible tab has its own letter.
+TEST(Ribbon, TabsHaveTheirOwnMnemonics)
+{
+    QMainWindow form;
+    auto* manager = new TBarManager(&form);
+    auto* ribbon = new TRibbon(manager, &form);
+    form.setMenuWidget(ribbon);
+    const QStringList captions{"Compilazione", "Stampe", "Telematico", "Strumenti", "Collegamenti", "Aiuto"};
+    for (const QString& c : captions)
+        ribbon->addTab(c);
+    ribbon->addTab(QStringLiteral("Nascosta"))->setTabVisible(false);
+    QSet<QChar> lettere;
+    for (int i = 0; i < captions.size(); ++i) {
+        const QString testo = ribbon->tabBar()->tabText(i);
+        const qsizetype e = testo.indexOf('&');
+        ASSERT_GE(e, 0) << testo.toStdString();
+        EXPECT_EQ(QString(testo).remove('&'), captions[i]);
+        EXPECT_FALSE(lettere.contains(testo.at(e + 1).toLower())) << testo.toStdString();
+        lettere.insert(testo.at(e + 1).toLower());
+    }
+    EXPECT_EQ(ribbon->tabBar()->tabText(captions.size()), QStringLiteral("Nascosta"));
+    EXPECT_EQ(ribbon->tabs()[0]->caption(), QStringLiteral("Compilazione")) << "look-ups keep the plain caption";
+
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const QString telematico = ribbon->tabBar()->tabText(2);
+    const QChar lettera = telematico.at(telematico.indexOf('&') + 1);
+    QTest::keyClick(&form, Qt::Key(lettera.toUpper().unicode()), Qt::AltModifier);
+    EXPECT_EQ(ribbon->activeTab(), ribbon->tabs()[2]);
 }
 
 } // namespace
