@@ -10,6 +10,7 @@
 #include "platform/IniFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -95,6 +96,28 @@ bool ApriConShell(const QString& percorso)
     if (FrameHooks().RunShellOpen)
         return FrameHooks().RunShellOpen(percorso);
     return RunShellOpen(percorso);
+}
+
+QString IndirizzoWebCompleto(const QString& indirizzo)
+{
+    const QString t = indirizzo.trimmed();
+    if (t.isEmpty())
+        return t;
+    static const QRegularExpression schema(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (schema.match(t).hasMatch() || t.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return t;
+    return QStringLiteral("https://") + t;
+}
+
+bool ApriIndirizzoWeb(const QString& indirizzo)
+{
+    const QString completo = IndirizzoWebCompleto(indirizzo);
+    if (completo.isEmpty()) {
+        ViewMessaggioTesto(QStringLiteral("L'indirizzo del sito internet non è configurato."), QString(),
+                           MSG_KIND_INFORMAZIONE);
+        return false;
+    }
+    return ApriConShell(completo);
 }
 
 void EseguiComandoFrame(int id, int lParam)

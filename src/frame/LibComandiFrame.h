@@ -33,6 +33,11 @@ const QMap<int, QString>& LinkVideo();
 
 // Opens a document or a folder with the desktop's program; false when it could not.
 bool ApriConShell(const QString& percorso);
+// A web address as configured ("www.example.it") opened in the browser: one without a
+// scheme is taken as https, never as a file. False when it could not (said why).
+bool ApriIndirizzoWeb(const QString& indirizzo);
+// The address with its scheme: "https://" added when it has none.
+QString IndirizzoWebCompleto(const QString& indirizzo);
 // Opens a document of the folder; a document that is not there is said to be missing,
 // with the folder it belongs in.
 bool ApriDocumento(const QString& Cartella, const QString& NomeFile);

@@ -147,7 +147,7 @@ int lanciaShell(const QString& file, const QString& operazione, const QString& p
     if (indirizzo(file)) {
         if (!apri)
             return 31;
-        return ShellOpenUrl(QUrl(file)) ? kRiuscito : 31;
+        return ShellOpenUrl(QUrl(file), &dettaglio) ? kRiuscito : 31;
     }
     QFileInfo fi(file);
     if (fi.isRelative() && !cartella.isEmpty())
@@ -182,7 +182,7 @@ int lanciaShell(const QString& file, const QString& operazione, const QString& p
         dettaglio = p.errorString();
         return -1;
     }
-    return ShellOpenUrl(QUrl::fromLocalFile(fi.absoluteFilePath())) ? kRiuscito : 31;
+    return ShellOpenUrl(QUrl::fromLocalFile(fi.absoluteFilePath()), &dettaglio) ? kRiuscito : 31;
 }
 
 } // namespace

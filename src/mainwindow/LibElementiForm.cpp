@@ -302,9 +302,21 @@ void TCtrlElemForm::Elabora()
             m_interrompi = true;
         return;
     }
+    const auto spuntati = [](const QTreeWidget* lista) {
+        int n = 0;
+        for (int i = 0; i < lista->topLevelItemCount(); ++i)
+            n += spuntata(lista->topLevelItem(i)) ? 1 : 0;
+        return n;
+    };
+    if (spuntati(TreeListDich) == 0 || spuntati(TreeListElem) == 0) {
+        ViewMessaggioTesto(QStringLiteral("Nessun dichiarante o quadro spuntato: spuntare quelli da controllare."),
+                           QStringLiteral("Controllo elementi"), MSG_KIND_ATTENZIONE);
+        return;
+    }
     if (TreeListDich->topLevelItemCount() > 0)
         TreeListDich->setCurrentItem(TreeListDich->topLevelItem(0));
     ImpostaInEsecuzione(true);
+    int controllati = 0;
     Ui().processEvents();
     QString codice;
     QStringList nonRiusciti;
@@ -317,6 +329,7 @@ void TCtrlElemForm::Elabora()
             if (!spuntata(dich))
                 continue;
             codice = dich->text(COLONNA_CODICE);
+            ++controllati;
             PanelCF->setText(QStringLiteral("Codice fiscale: ") + codice);
             ProgressBar->setValue(CalcolaPercentuale(totale, i + 1));
             Ui().processEvents();
@@ -345,8 +358,10 @@ void TCtrlElemForm::Elabora()
                           + nonRiusciti,
                       QString(), MSG_KIND_ATTENZIONE);
     else
-        ViewMessaggioTesto(interrotto ? QStringLiteral("Operazione interrotta") : QStringLiteral("Operazione completata"),
-                           QString(), MSG_KIND_INFORMAZIONE);
+        ViewMessaggio({interrotto ? QStringLiteral("Operazione interrotta") : QStringLiteral("Operazione completata"),
+                       QStringLiteral("Elementi controllati e rinumerati per ") + IntToStr(controllati)
+                           + (controllati == 1 ? QStringLiteral(" dichiarante.") : QStringLiteral(" dichiaranti."))},
+                      QStringLiteral("Controllo elementi"), MSG_KIND_INFORMAZIONE);
 }
 
 // ---------------------------------------------------------------- element deletion

@@ -726,7 +726,14 @@ bool TFormInfoSocieta::SalvaFileSocieta()
 
 void TFormInfoSocieta::ButtonSalvaClick()
 {
-    SalvaFileSocieta();
+    if (NomeFileSocieta(EditDenominazione->text()).isEmpty()) {
+        ViewMessaggioTesto(QStringLiteral("Nessuna società scelta: indicare prima il codice fiscale della società."),
+                           QString(), MSG_KIND_ATTENZIONE);
+        return;
+    }
+    if (SalvaFileSocieta())
+        ViewMessaggio({QStringLiteral("Dati della società salvati nel file:"), QDir::toNativeSeparators(NomeFile)},
+                      QString(), MSG_KIND_INFORMAZIONE);
 }
 
 void TFormInfoSocieta::ScriviNominativo(QTableWidget* Griglia, int Riga)

@@ -285,13 +285,7 @@ void TMainForm::CreaComandi()
             EditDichiarante->setText(PrgConf.LastCodFiscMaskForm);
     });
     clic(ButtonElencoAU, [this] { ApriElencoAnagrafica(); });
-    clic(ButtonQATSito, [] {
-        if (PrgConf.Copyright.Sito.trimmed().isEmpty())
-            ViewMessaggioTesto(QStringLiteral("L'indirizzo del sito internet non è configurato."), QString(),
-                               MSG_KIND_INFORMAZIONE);
-        else
-            ApriConShell(PrgConf.Copyright.Sito.trimmed());
-    });
+    clic(ButtonQATSito, [] { ApriIndirizzoWeb(PrgConf.Copyright.Sito); });
     clic(ButtonGuida, [this] { MostraVersione(); });
 
     connect(JvApplicationHotKey1, &QShortcut::activated, this,

@@ -13,7 +13,9 @@
 #include "frame/LibSistema.h"
 #include "mainwindow/LibDeleteDichForm.h"
 #include "mainwindow/LibElementiForm.h"
+#include "masks/LibAnagraficaUnica.h"
 #include "masks/LibDBGridForm.h"
+#include "masks/LibDichiarazioneAnno.h"
 
 #include <QMap>
 
@@ -48,12 +50,12 @@ const TVoceComando COMANDI[] = {
     {MENU_RINOMINA_DICHIARANTE, tcInstallato, "rinomina del dichiarante"},
     {MENU_CAMBIA_DATABASE, tcInterno, "selezione database"},
     {MENU_MANUTENZIONE_TABELLE, tcInstallato, "manutenzione tabelle"},
-    {MENU_ANAGRAFICA_UNICA, tcInstallato, "inserimento e modifica dell'anagrafica unica"},
-    {MENU_ANAGRAFICA_ALTRI_DATI, tcInstallato, "altri dati dell'anagrafica unica"},
+    {MENU_ANAGRAFICA_UNICA, tcInterno, "inserimento e modifica dell'anagrafica unica"},
+    {MENU_ANAGRAFICA_ALTRI_DATI, tcInterno, "altri dati dell'anagrafica unica"},
     {MENU_INFO_SOCIETA, tcInstallato, "dati della società"},
     {MENU_ELIMINA_DICHIARANTI, tcInterno, "cancellazione dichiaranti"},
     {MENU_ELIMINA_ANAGRAFICA, tcInterno, "cancellazione anagrafica unica"},
-    {MENU_RICOSTRUISCI_STATI, tcInstallato, "ricostruzione degli stati dei quadri"},
+    {MENU_RICOSTRUISCI_STATI, tcInterno, "ricostruzione degli stati dei quadri"},
     {MENU_TABELLA_ADDIZIONALI_2014, tcInterno, "tabella addizionali 2014"},
     {MENU_ESPORTA_DICHIARANTI, tcInstallato, "esportazione dichiaranti"},
     {MENU_IMPORTA_DICHIARANTI, tcInstallato, "importazione dichiaranti"},
@@ -137,6 +139,19 @@ void apriCartella(const QString& cartella)
         RunShellExecute(cartella, true, QStringLiteral("open"));
 }
 
+// A rebuild over the whole archive runs long: the operator learns how it ended.
+void ricostruisciStati()
+{
+    const int rifatti = RicostuisciStatusCompleto();
+    if (rifatti < 0)
+        return; // the failure was reported
+    ViewMessaggioTesto(rifatti == 0 ? QStringLiteral("Nessun dichiarante in archivio: nessuno stato da ricostruire.")
+                                    : QStringLiteral("Ricostruzione stati di compilazione terminata: ")
+                                          + IntToStr(rifatti)
+                                          + (rifatti == 1 ? QStringLiteral(" dichiarante.") : QStringLiteral(" dichiaranti.")),
+                       QString(), MSG_KIND_INFORMAZIONE);
+}
+
 void editorAddizionali(const QString& tabella)
 {
     ViewEditDBGridForm(tabella, {QStringLiteral("Codice")}, -1, QString(), true);
@@ -168,6 +183,15 @@ void eseguiInterno(int id)
         break;
     case MENU_ELIMINA_ANAGRAFICA:
         CreateDeleteAnagUnicaForm();
+        break;
+    case MENU_ANAGRAFICA_UNICA:
+        ApriAnagraficaUnica();
+        break;
+    case MENU_ANAGRAFICA_ALTRI_DATI:
+        ApriAnagraficaUnicaAltriDati();
+        break;
+    case MENU_RICOSTRUISCI_STATI:
+        ricostruisciStati();
         break;
     case MENU_NOTE_RETE:
         ApriConShell(PrgConf.Dirs.Help + QStringLiteral("Note sul funzionamento in rete.pdf"));
@@ -280,6 +304,7 @@ void CreaMenuArchivi()
     // Reached in the design only by key or by id: the operator finds them here.
     pulsante(SubItemCorrente, QStringLiteral("Manutenzione tabelle"), MENU_MANUTENZIONE_TABELLE, true);
     pulsante(SubItemCorrente, QStringLiteral("Selezione database"), MENU_CAMBIA_DATABASE, true);
+    pulsante(SubItemCorrente, QStringLiteral("Ricostruzione stati"), MENU_RICOSTRUISCI_STATI, true);
 
     gruppo(QStringLiteral("Stampe personalizzate"));
     pulsante(BarCorrente, QStringLiteral("Generazione"), MENU_STAMPE_PERSONALIZZATE, false);

@@ -542,10 +542,11 @@ void RicostuisciStatusCompletoByIdFile(int IdRes)
     ChiudiDataSet(q);
 }
 
-void RicostuisciStatusCompleto()
+int RicostuisciStatusCompleto()
 {
     TWaitForm* attesa = nullptr;
     TUniQuery* q = nullptr;
+    int rifatti = 0;
     try {
         attesa = CreateWaitForm(QStringLiteral("Ricostruzione stati di compilazione"));
         const QString stato = tabellaDiId(ID_RES_FRONTESPIZIO);
@@ -572,13 +573,17 @@ void RicostuisciStatusCompleto()
                     UpdateStatusSQ(n, codice);
                     fine = ApplicazioneTerminata;
                 }
+                if (!fine)
+                    ++rifatti;
             }
         }
     } catch (...) {
         LogEccezione(QStringLiteral("RicostuisciStatusCompleto"));
+        rifatti = -1;
     }
     ChiudiDataSet(q);
     FreeWaitForm(attesa);
+    return rifatti;
 }
 
 void MostraMessaggioAttesa(const QString& Messaggio)

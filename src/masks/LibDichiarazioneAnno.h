@@ -84,8 +84,8 @@ bool AssegnaCampiDaTabella(const QString& NomeTabella, const QString& CampoChiav
 void ImpostaStatoSQAnnoPrecedente(int IdRes, const QList<int>& Quadri);
 // One section's state recomputed for every declarant (ids 3..99).
 void RicostuisciStatusCompletoByIdFile(int IdRes);
-// Every section of every declarant.
-void RicostuisciStatusCompleto();
+// Every section of every declarant; the declarants rebuilt, -1 on a failure (reported).
+int RicostuisciStatusCompleto();
 
 // ---- the shared wait window (one at a time)
 

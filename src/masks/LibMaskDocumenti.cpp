@@ -10,6 +10,8 @@
 #include "platform/IniFile.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -101,6 +103,21 @@ bool ExportComponentToPDF(const TExportPDFOptions& Options)
     QWidget* c = Options.Component;
     if (!c)
         return false;
+    // A file that cannot be written is the operator's to mend: said plainly, with the place.
+    const auto nonScrivibile = [&Options](const QString& motivo) {
+        ViewMessaggio({QStringLiteral("Impossibile creare il file di stampa:"), QDir::toNativeSeparators(Options.NomeFilePDF),
+                       motivo},
+                      QString(), MSG_KIND_ERRORE);
+        return false;
+    };
+    const QFileInfo destinazione(Options.NomeFilePDF);
+    if (!QDir().mkpath(destinazione.absolutePath()))
+        return nonScrivibile(QStringLiteral("La cartella non esiste e non può essere creata."));
+    {
+        QFile prova(Options.NomeFilePDF);
+        if (!prova.open(QIODevice::WriteOnly))
+            return nonScrivibile(prova.errorString());
+    }
     try {
         QPdfWriter writer(Options.NomeFilePDF);
         writer.setTitle(Options.Title);

@@ -398,6 +398,9 @@ void fine(TLogForm& Form, const TRipresa& r)
 void ripresa(const TLogFormCallBack& lavoro, int IdRes)
 {
     ViewMessaggioTesto(QStringLiteral("La ripresa dei dati avviene da F24"), QString(), MSG_KIND_ATTENZIONE);
+    // Refused before the log window opens: an empty window would stay behind the message.
+    if (TabelleF24({ID_RES_F24_VERSAMENTI, ID_RES_F24_VERSAMENTI_STORICO}).isEmpty())
+        return;
     CreateLogForm(lavoro, false);
     const QString codFisc = PrgConf.CurrDich.CodFiscReale;
     const QString nome = GetNomeTabella(IdRes, meNessuno);

@@ -21,6 +21,7 @@
 #include "product770/Quadri770.h"
 #include "product770/Stampa770.h"
 #include "product770/Telematico770.h"
+#include "telematic/ControlloTelematico.h"
 #include "telematic/LibPdf.h"
 #include "telematic/LibServiziTelematici.h"
 
@@ -66,6 +67,8 @@ void InstallaServiziPrg()
     InstallaComandoComune(MENU_INFO_SOCIETA, [] { OpenFormInfoSocieta(); });
     InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
     InstallaComandoPrg(MENU_PRG_CONTROLLO_ENTRATEL, [] { CreaTelematico770DaStatoQuadro(); });
+    // "Generazione" and "Controllo Entratel" check their file with the agency's module.
+    InstallaControlloTelematico770(EseguiControlloTelematico, PreparaInvioFileTelematico);
     InstallaComandoPrg(COMANDO_PRG_ESPORTAZIONE, [] { createlematicoZR(); });
     InstallaScrittoreStampa770();
     InstallaComandoPrg(MENU_PRG_MODELLI, [] { SelezioneModelli(true); });

@@ -301,8 +301,31 @@ void CreaTelematico770DaStatoQuadro()
         if (!w.Chiudi())
             return;
         MostraRiepilogo();
-        if (ControlloInstallato)
-            ControlloInstallato(nomeFile, PrgConf.AppInfo.SiglaTel);
+        // The test file is only worth what its check says: every end is told.
+        const QString titolo = QStringLiteral("Controllo Entratel");
+        if (!PrgConf.Impostazioni.Globale.ControlloTelematico) {
+            ViewMessaggio({QStringLiteral("Il controllo dei file telematici è disattivato nelle impostazioni:"),
+                           QStringLiteral("la dichiarazione non è stata controllata.")},
+                          titolo, MSG_KIND_ATTENZIONE);
+            return;
+        }
+        if (!ControlloInstallato) {
+            ViewMessaggio({QStringLiteral("Il modulo di controllo non è disponibile in questa installazione:"),
+                           QStringLiteral("la dichiarazione non è stata controllata.")},
+                          titolo, MSG_KIND_ATTENZIONE);
+            return;
+        }
+        const int esito = ControlloInstallato(nomeFile, PrgConf.AppInfo.SiglaTel);
+        if (esito == 1)
+            ViewMessaggio({QStringLiteral("Controllo superato: nessun errore rilevato nella dichiarazione di ")
+                           + PrgConf.CurrDich.CodFiscReale + QLatin1Char('.')},
+                          titolo, MSG_KIND_INFORMAZIONE);
+        else if (esito == 0)
+            ViewMessaggio({QStringLiteral("Il controllo ha rilevato errori nella dichiarazione di ")
+                               + PrgConf.CurrDich.CodFiscReale + QLatin1Char('.'),
+                           QStringLiteral("Il rapporto del controllo elenca gli errori da correggere.")},
+                          titolo, MSG_KIND_ATTENZIONE);
+        // any other answer: the check did not run and said why
     } catch (...) {
         LogEccezione(QStringLiteral("CreaTelematico770DaStatoQuadro"));
     }

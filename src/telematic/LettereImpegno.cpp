@@ -3,6 +3,7 @@
 #include "database/LibDBApi.h"
 #include "database/LibDBKey.h"
 #include "database/LibResUtils.h"
+#include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibBatchForm.h"
@@ -56,8 +57,23 @@ void FirmaAutomatica()
                                         QStringLiteral("Firma automatica"), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_NO)
         != MR_YES)
         return;
-    ExecuteBatchForm(firma, true, QStringList(), true, true, false, QString(), QStringLiteral("Selezione"), false,
-                     QStringLiteral("key1"), TabellaDichiaranti());
+    int firmate = 0;
+    const bool finito = ExecuteBatchForm(
+        [&firmate](const QString& CodFisc, bool, bool) {
+            if (ApponiFirma(CodFisc))
+                ++firmate;
+            return 0;
+        },
+        true, QStringList(), true, true, false, QString(), QStringLiteral("Selezione"), false, QStringLiteral("key1"),
+        TabellaDichiaranti());
+    // Closed before any run: the operator changed their mind, nothing to tell.
+    if (!finito && firmate == 0)
+        return;
+    ViewMessaggioTesto(firmate == 0 ? QStringLiteral("Nessuna dichiarazione firmata.")
+                                    : QStringLiteral("Firma impostata su ") + IntToStr(firmate)
+                                          + (firmate == 1 ? QStringLiteral(" dichiarazione.")
+                                                          : QStringLiteral(" dichiarazioni.")),
+                       QStringLiteral("Firma automatica"), MSG_KIND_INFORMAZIONE);
 }
 
 void StampaLettereImpegno()

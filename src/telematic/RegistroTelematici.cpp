@@ -207,13 +207,20 @@ int firma(const QString& CodFisc, bool Checked, bool DocuWare)
 {
     Q_UNUSED(Checked);
     Q_UNUSED(DocuWare);
+    ApponiFirma(CodFisc);
+    return 0;
+}
+
+bool ApponiFirma(const QString& CodFisc)
+{
+    bool firmata = false;
     try {
         const QString tabella = GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno);
         if (tabella.isEmpty())
-            return 0;
+            return false;
         TUniTable* t = ApriTabella(tabella, QString(), true, false, true, true);
         if (!t)
-            return 0;
+            return false;
         try {
             if (t->Locate(QStringLiteral("key1"), CodFisc, loCaseInsensitive)) {
                 t->Edit();
@@ -221,6 +228,7 @@ int firma(const QString& CodFisc, bool Checked, bool DocuWare)
                 if (!t->FieldByName(QStringLiteral("key5")).AsString().trimmed().isEmpty())
                     t->FieldByName(QStringLiteral("key17")).SetAsString(QStringLiteral("X"));
                 t->Post();
+                firmata = true;
             }
         } catch (...) {
             if (t->State() == dsEdit)
@@ -231,8 +239,9 @@ int firma(const QString& CodFisc, bool Checked, bool DocuWare)
         UnlockTabella(t);
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("firma"), {QStringLiteral("CodFisc: ") + CodFisc});
+        return false;
     }
-    return 0;
+    return firmata;
 }
 
 std::optional<QVector<TRigaRegistro>> CaricaRegistroTelematici(const TProgressoRegistro& progresso)

@@ -48,6 +48,8 @@ bool MemorizzaTarga(const QString& CodFisc, bool Flag, const QString& Valore);
 // Signature flags of one declarant: key16 "X", and key17 "X" when the engagement date
 // (key5) is filled. Always 0, so that a batch goes on.
 int firma(const QString& CodFisc, bool Checked, bool DocuWare);
+// The same for one declarant; true when its row was found and signed.
+bool ApponiFirma(const QString& CodFisc);
 
 // ---- the register as the register window shows and saves it
 

@@ -129,7 +129,9 @@ TEST_P(ElementiFormTest, CheckRenumbersTickedDeclarantsInTickedTables)
         spunta(f.TreeListDich, 1, kA);
         spunta(f.TreeListDich, 1, kB);
         f.ButtonElabora->click();
-        EXPECT_EQ(ui->shown.back().text, QStringLiteral("Operazione completata")) << "no table ticked";
+        EXPECT_EQ(ui->shown.back().text,
+                  QStringLiteral("Nessun dichiarante o quadro spuntato: spuntare quelli da controllare."))
+            << "no table ticked: nothing done, and said so";
         EXPECT_EQ(righe(kA), (QStringList{"2:20", "5:50", "9:90"}));
         f.ButtonSelElem->click();
         f.ButtonElabora->click();
@@ -139,7 +141,9 @@ TEST_P(ElementiFormTest, CheckRenumbersTickedDeclarantsInTickedTables)
     });
     ControlloElementi(false);
     EXPECT_EQ(ui->count(QStringLiteral("question")), 0) << "asked only when the caller says so";
-    EXPECT_EQ(ui->shown.back().text, QStringLiteral("Operazione completata"));
+    EXPECT_EQ(ui->shown.back().title, QStringLiteral("Controllo elementi"));
+    EXPECT_EQ(ui->shown.back().text,
+              QStringLiteral("Operazione completata\r\nElementi controllati e rinumerati per 2 dichiaranti."));
     EXPECT_EQ(righe(kA), (QStringList{"1:20", "2:50", "3:90"})) << "order kept, gaps closed";
     EXPECT_EQ(righe(kB), (QStringList{"1:10", "2:20", "3:30"}));
     EXPECT_EQ(righe(kC), (QStringList{"4:40", "7:70"})) << "not ticked";

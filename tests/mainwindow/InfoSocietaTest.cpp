@@ -149,6 +149,13 @@ TEST_P(InfoSocietaTest, SavedCompanyReadsBackIntoANewWindow)
     OpenFormInfoSocieta();
     ASSERT_TRUE(QFileInfo::exists(fileSoc()));
     EXPECT_EQ(erroriMostrati(), 0);
+    // the save says where the data went
+    const auto* salvato = ui->last(QStringLiteral("message"));
+    ASSERT_NE(salvato, nullptr);
+    EXPECT_EQ(salvato->kind, MSG_KIND_INFORMAZIONE);
+    EXPECT_TRUE(salvato->text.startsWith(QStringLiteral("Dati della società salvati nel file:")))
+        << salvato->text.toStdString();
+    EXPECT_TRUE(salvato->text.contains(QDir::toNativeSeparators(fileSoc()))) << salvato->text.toStdString();
 
     IniFile ini(fileSoc());
     EXPECT_EQ(ini.readString("GENERALE", "CF"), kPartitaIva);

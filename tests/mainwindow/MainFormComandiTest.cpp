@@ -379,4 +379,36 @@ TEST_F(MainFormComandi, MissingDocumentSaysWhereItBelongs)
     EXPECT_EQ(aperti, QStringList{dir.path() + QStringLiteral("/qrt-2025-istr.pdf")});
 }
 
+TEST_F(MainFormComandi, WebSiteButtonOpensTheAddressInTheBrowserNeverAsAFile)
+{
+    struct Caso {
+        const char* configurato;
+        const char* aperto; // nullptr: nothing opens, a message says why
+    };
+    const Caso casi[] = {
+        {"www.telvacor.example", "https://www.telvacor.example"},
+        {"  www.telvacor.example/assistenza  ", "https://www.telvacor.example/assistenza"},
+        {"http://www.telvacor.example", "http://www.telvacor.example"},
+        {"HTTPS://telvacor.example/", "HTTPS://telvacor.example/"},
+        {"", nullptr},
+        {"   ", nullptr},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.configurato);
+        aperti.clear();
+        ui->shown.clear();
+        PrgConf.Copyright.Sito = QString::fromLatin1(c.configurato);
+        MainForm->ButtonQATSito->trigger();
+        if (c.aperto) {
+            EXPECT_EQ(aperti, QStringList{QString::fromLatin1(c.aperto)});
+            EXPECT_TRUE(ui->shown.empty());
+        } else {
+            EXPECT_TRUE(aperti.isEmpty());
+            ASSERT_EQ(ui->shown.size(), 1u);
+            EXPECT_EQ(ui->shown[0].text, QStringLiteral("L'indirizzo del sito internet non è configurato."));
+        }
+    }
+    EXPECT_TRUE(eventi.empty()) << "the button has its own handler: nothing reaches the product";
+}
+
 } // namespace

@@ -145,7 +145,8 @@ TEST_F(MenuComuneRibbon, TabsCarryTheirBarsAndItemsInOrder)
     EXPECT_EQ(tendina(manutenzione)->text(), QStringLiteral("Archivi"));
     EXPECT_EQ(voci(tendina(manutenzione)), (QList<Voce>{{"Controllo elementi", 9204},
                                                          {"Manutenzione tabelle", MENU_MANUTENZIONE_TABELLE},
-                                                         {"Selezione database", 9206}}));
+                                                         {"Selezione database", 9206},
+                                                         {"Ricostruzione stati", MENU_RICOSTRUISCI_STATI}}));
     EXPECT_EQ(voci(barra(archivi, "Stampe personalizzate")), (QList<Voce>{{"Generazione", 19906}}));
 
     // the builders leave the last tab and bar for the product's own additions

@@ -196,6 +196,26 @@ TEST_P(MaskDocumenti, PrintWritesTheFilledQuadroToANewPdfInTheTemporaryFolder)
     EXPECT_TRUE(elemento.contains(QStringLiteral("SECONDO")));
 }
 
+TEST_P(MaskDocumenti, PrintIntoAFolderThatCannotBeWrittenSaysWhereAndWhy)
+{
+    // the temporary folder under a file: it can be neither created nor written
+    const QString bloccante = cartella.path() + QStringLiteral("/non-una-cartella");
+    QFile f(bloccante);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    PrgConf.Dirs.Temp = bloccante + QStringLiteral("/Temp/");
+    ASSERT_TRUE(apri(ID_QA, [&](TMaskForm& m) { tasto(m, Qt::Key_F4); }));
+    EXPECT_TRUE(aperti.isEmpty());
+    ASSERT_EQ(ui->count(QStringLiteral("message")), 1);
+    const auto* m = ui->last(QStringLiteral("message"));
+    EXPECT_EQ(m->kind, MSG_KIND_ERRORE);
+    EXPECT_TRUE(m->text.startsWith(QStringLiteral("Impossibile creare il file di stampa:\r\n") + bloccante
+                                   + QStringLiteral("/Temp/")))
+        << m->text.toStdString();
+    EXPECT_FALSE(m->text.contains(QStringLiteral("ExportComponentToPDF"))) << "a reason, not a routine";
+    EXPECT_FALSE(m->text.contains(QStringLiteral("Eccezione")));
+}
+
 TEST(ExportComponentToPDF, PagesAreCutBetweenControlsWithTitleHeaderAndFooter)
 {
     QTemporaryDir dir;

@@ -134,6 +134,9 @@ TEST_P(RipreseF24, EveryF24PathSaysWhenTheModuleIsMissing)
         EXPECT_EQ(avvisi(), (QList<QPair<int, QString>>{{MSG_KIND_ATTENZIONE, AVVIO},
                                                          {MSG_KIND_INFORMAZIONE, NON_INSTALLATA}}));
         EXPECT_TRUE(righeLog().isEmpty());
+        // refused before it starts: no empty log window left behind the message
+        EXPECT_FALSE(ui->progressEvents.join(QLatin1Char('\n')).contains(QLatin1String("log open")))
+            << ui->progressEvents.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(righe(QStringLiteral("select key2 from tbl_2025_st")).isEmpty());
     EXPECT_TRUE(righe(QStringLiteral("select key2 from tbl_2025_sv")).isEmpty());
@@ -148,9 +151,11 @@ TEST_P(RipreseF24, EveryF24PathSaysWhenTheModuleIsMissing)
     esegui(TIstruzioneSQL(QStringLiteral("drop table ") + f24test::STORICO));
     esegui(TIstruzioneSQL(QStringLiteral("drop table ") + f24test::CREDITI));
     avvisi();
+    ui->progressEvents.clear();
     EseguiMenuPrg(MENU_PRG_ST_DA_F24);
     EXPECT_EQ(avvisi(), (QList<QPair<int, QString>>{{MSG_KIND_ATTENZIONE, AVVIO},
                                                      {MSG_KIND_INFORMAZIONE, NON_INSTALLATA}}));
+    EXPECT_FALSE(ui->progressEvents.join(QLatin1Char('\n')).contains(QLatin1String("log open")));
     EXPECT_TRUE(salvaCreditiSX(100, 0, 0));
     EXPECT_EQ(avvisi(), (QList<QPair<int, QString>>{{MSG_KIND_INFORMAZIONE, NON_INSTALLATA}}))
         << "once, however many credits";

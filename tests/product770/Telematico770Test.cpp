@@ -18,6 +18,7 @@
 #include "product770/Telematico770.h"
 #include "support/LetturaFornitura.h"
 #include "support/TestSupport.h"
+#include "telematic/ControlloTelematico.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
 #include <QDir>
@@ -634,6 +635,69 @@ TEST_P(Telematico770Test, SenzaDichiarazioniNessunFile)
     EXPECT_FALSE(GeneraFile770(risultato, {}));
     EXPECT_FALSE(QFile::exists(risultato));
     EXPECT_EQ(TelematicoCorrente, nullptr);
+}
+
+// "Controllo Entratel": the test file of the current declaration is checked and every
+// end is told, whatever the check answers.
+TEST_P(Telematico770Test, ControlloEntratelDiceComeEFinito)
+{
+    frontespizio(PERSONA);
+    PrgConf.CurrDich.CodFiscReale = PERSONA;
+    PrgConf.CurrDich.CodFiscEsteso = PERSONA;
+    struct Caso {
+        bool controlloAttivo;
+        bool installato;
+        int esito;
+        int kind;            // -1: nothing more than what the check itself said
+        const char* testo;
+    };
+    const Caso casi[] = {
+        {true, true, 1, MSG_KIND_INFORMAZIONE, "Controllo superato: nessun errore rilevato nella dichiarazione di "},
+        {true, true, 0, MSG_KIND_ATTENZIONE, "Il controllo ha rilevato errori nella dichiarazione di "},
+        {true, true, -1, -1, ""},
+        {true, false, 0, MSG_KIND_ATTENZIONE, "Il modulo di controllo non è disponibile in questa installazione:"},
+        {false, true, 1, MSG_KIND_ATTENZIONE, "Il controllo dei file telematici è disattivato nelle impostazioni:"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.testo);
+        ui->shown.clear();
+        PrgConf.Impostazioni.Globale.ControlloTelematico = c.controlloAttivo;
+        QStringList controllati;
+        if (c.installato)
+            InstallaControlloTelematico770(
+                [&](const QString& file, const QString& sigla) {
+                    controllati << sigla;
+                    EXPECT_GE(QFileInfo(file).size(), 3 * 1900) << "records A, B and Z";
+                    return c.esito;
+                },
+                nullptr);
+        else
+            InstallaControlloTelematico770(nullptr, nullptr);
+        CreaTelematico770DaStatoQuadro();
+        EXPECT_EQ(controllati, c.installato && c.controlloAttivo ? QStringList{QStringLiteral("77025")} : QStringList());
+        if (c.kind < 0) {
+            EXPECT_TRUE(ui->shown.empty()) << ui->shown.front().text.toStdString();
+            continue;
+        }
+        ASSERT_EQ(ui->shown.size(), 1u);
+        EXPECT_EQ(ui->shown[0].title, QStringLiteral("Controllo Entratel"));
+        EXPECT_EQ(ui->shown[0].kind, c.kind);
+        EXPECT_TRUE(ui->shown[0].text.startsWith(QString::fromUtf8(c.testo))) << ui->shown[0].text.toStdString();
+    }
+    InstallaControlloTelematico770(nullptr, nullptr);
+    PrgConf.Impostazioni.Globale.ControlloTelematico = false;
+
+    // the program's own check: without the agency's module it says the file went unchecked
+    InstallaControlloTelematico770(EseguiControlloTelematico, PreparaInvioFileTelematico);
+    PrgConf.Impostazioni.Globale.ControlloTelematico = true;
+    ui->shown.clear();
+    CreaTelematico770DaStatoQuadro();
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_TRUE(ui->shown[0].text.startsWith(QStringLiteral("Programma di controllo non trovato")))
+        << ui->shown[0].text.toStdString();
+    EXPECT_TRUE(ui->shown[0].text.contains(QStringLiteral("Il file non è stato controllato.")));
+    InstallaControlloTelematico770(nullptr, nullptr);
+    PrgConf.Impostazioni.Globale.ControlloTelematico = false;
 }
 
 TEST(NomeFileTelematico770, NomiCheEsconoDallaCartellaRifiutati)
