@@ -5,7 +5,10 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QStyle>
+#include <algorithm>
 
 QColor ColoreBGR(unsigned bgr)
 {
@@ -124,12 +127,45 @@ void TMaskCheckBox::SetTesto(const QString& testo)
 
 void TMaskCheckBox::ApplicaStile()
 {
-    QString regola = QStringLiteral("TMaskCheckBox::indicator { background-color: %1;").arg(nomeColore(Stile.Sfondo));
-    if (Stile.Bordo.isValid())
-        regola += QStringLiteral(" border: 1px solid %1;").arg(nomeColore(Stile.Bordo));
-    regola += QStringLiteral(" }");
-    setStyleSheet(regola);
+    // Painted by the control itself: a style sheet on the indicator drops the tick.
     update();
+}
+
+QRect TMaskCheckBox::RettangoloCasella() const
+{
+    QStyleOptionButton opzione;
+    initStyleOption(&opzione);
+    QRect r = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opzione, this);
+    if (!r.isValid() || r.isEmpty())
+        r = QRect(0, 0, 13, 13);
+    const int lato = std::min({r.width(), r.height(), width() - 2, height() - 2});
+    r.setSize(QSize(lato, lato));
+    r.moveCenter(QPoint(r.center().x(), rect().center().y()));
+    return r;
+}
+
+void TMaskCheckBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = RettangoloCasella();
+    const bool attivo = isEnabled();
+    QColor sfondo = hasFocus() && Stile.SfondoFocus.isValid() ? Stile.SfondoFocus : Stile.Sfondo;
+    if (!sfondo.isValid() || !attivo)
+        sfondo = palette().color(attivo ? QPalette::Active : QPalette::Disabled, QPalette::Base);
+    const QColor bordo = Stile.Bordo.isValid() ? Stile.Bordo : palette().color(QPalette::Dark);
+    p.fillRect(r, sfondo);
+    p.setPen(QPen(bordo, 1));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    if (!isChecked())
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor segno = attivo ? QColor(0x10, 0x10, 0x10) : QColor(0x80, 0x80, 0x80);
+    p.setPen(QPen(segno, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QRectF a = QRectF(r).adjusted(2.5, 2.5, -2.5, -2.5);
+    const QPointF punti[3] = {{a.left(), a.top() + a.height() * 0.55},
+                              {a.left() + a.width() * 0.38, a.bottom()},
+                              {a.right(), a.top()}};
+    p.drawPolyline(punti, 3);
 }
 
 bool TMaskCheckBox::event(QEvent* e)

@@ -123,9 +123,12 @@ public:
     bool IsReadOnly() const override { return m_readOnly; }
     void SetReadOnly(bool ro) override { m_readOnly = ro; }
     void ApplicaStile() override;
+    // Where the box is drawn, inside the control.
+    QRect RettangoloCasella() const;
 
 protected:
     bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     bool hitButton(const QPoint& pos) const override;
     void keyPressEvent(QKeyEvent* e) override;
 

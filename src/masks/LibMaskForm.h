@@ -161,6 +161,9 @@ public:
     QPointer<TMaskObj> PrevMaskObj;
     QStringList NomeCampiAUExt;
     QList<int> IdMaskDestAUExt;
+    // The real code whose registry row filled the IdMaskDestAUExt fields at the last
+    // load; empty when none did (the save then writes only what the fields hold).
+    QString CodiceAULetto;
     QString NomeFileIstruzioni;
     QString NomeFileModello;
     QList<int> RelazioniDipendenze;

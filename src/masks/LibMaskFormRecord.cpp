@@ -724,12 +724,14 @@ bool TMaskForm::CancellaElementi(const QString& chiave, bool& evento)
 
 void TMaskForm::LeggiAnagrUnica()
 {
+    CodiceAULetto.clear();
     if (FQuadroSolaConsultazione || CurrKey1.isEmpty() || NomeCampiAUExt.isEmpty())
         return;
-    QVariantList valori;
+    const QString codice = GetCodFiscReale(CurrKey1);
+    QVariantList valori(NomeCampiAUExt.size());
     try {
-        if (!GetValoreCampi(GetNomeTabella(0, meNessuno), QStringLiteral("key1"), GetCodFiscReale(CurrKey1),
-                            NomeCampiAUExt, valori, false))
+        if (!GetValoreCampi(GetNomeTabella(0, meNessuno), QStringLiteral("key1"), codice, NomeCampiAUExt, valori,
+                            false))
             return;
         for (int i = 0; i < NomeCampiAUExt.size() && i < IdMaskDestAUExt.size() && i < valori.size(); ++i) {
             const QString v = VariantToStr(valori.at(i)).trimmed();
@@ -742,6 +744,7 @@ void TMaskForm::LeggiAnagrUnica()
             if (nome == QLatin1String("cogn_rag_s") || nome == QLatin1String("nome") || o->AsString().isEmpty())
                 o->SetAsString(v);
         }
+        CodiceAULetto = codice;
     } catch (...) {
         QStringList testi;
         for (const QVariant& v : valori)
@@ -765,14 +768,16 @@ void TMaskForm::HandleIdMaskToAnagrUnica(TMaskObj* campo, bool forzato)
             for (int id : campo->IdMaskDestAU)
                 if (TMaskObj* o = GetMaskObj(id, false))
                     o->SetAsString(QString());
+            campo->CodiceAULetto.clear();
             return;
         }
         if (campo->NomeCampiAU.isEmpty())
             return;
-        QVariantList valori;
+        QVariantList valori(campo->NomeCampiAU.size());
         if (!GetValoreCampi(GetNomeTabella(0, meNessuno), QStringLiteral("key1"), codice, campo->NomeCampiAU, valori,
                             false))
             return;
+        campo->CodiceAULetto = codice;
         for (int i = 0; i < campo->NomeCampiAU.size() && i < campo->IdMaskDestAU.size() && i < valori.size(); ++i) {
             const QString v = VariantToStr(valori.at(i)).trimmed();
             TMaskObj* o = GetMaskObj(campo->IdMaskDestAU.at(i), false);
@@ -813,6 +818,29 @@ void TMaskForm::HandleIdMaskTabellaAnagrUnica(TMaskObj* campo)
     }
 }
 
+namespace {
+
+// The registry columns a save may write: every one of a row the fields were filled
+// from; of any other row only those the fields give a value, so that a row never read
+// (a failed read, a recalculation, a code typed but not looked up) loses nothing.
+bool scriviColonneAnagrafica(const QString& codice, const QString& codiceLetto, const QStringList& colonne,
+                             const QList<int>& idMask)
+{
+    const bool letta = codiceLetto.compare(codice, Qt::CaseInsensitive) == 0;
+    QStringList nomi;
+    QVariantList valori;
+    for (int i = 0; i < colonne.size() && i < idMask.size(); ++i) {
+        const QString v = GetAsStringByIdMask(idMask.at(i), false);
+        if (!letta && v.trimmed().isEmpty())
+            continue;
+        nomi << colonne.at(i);
+        valori << v;
+    }
+    return nomi.isEmpty() || ScriviCampiAnagraficaUnica(codice, nomi, valori);
+}
+
+} // namespace
+
 bool TMaskForm::ScriviAnagrUnica()
 {
     if (CurrKey1.isEmpty())
@@ -824,19 +852,12 @@ bool TMaskForm::ScriviAnagrUnica()
             const QString codice = o->AsString().trimmed();
             if (codice.isEmpty())
                 continue;
-            QVariantList valori;
-            for (int id : o->IdMaskDestAU)
-                valori << GetAsStringByIdMask(id, false);
-            if (!ScriviCampiAnagraficaUnica(codice, o->NomeCampiAU, valori))
+            if (!scriviColonneAnagrafica(codice, o->CodiceAULetto, o->NomeCampiAU, o->IdMaskDestAU))
                 return false;
         }
-        if (!NomeCampiAUExt.isEmpty()) {
-            QVariantList valori;
-            for (int id : IdMaskDestAUExt)
-                valori << GetAsStringByIdMask(id, false);
-            if (!ScriviCampiAnagraficaUnica(GetCodFiscReale(CurrKey1), NomeCampiAUExt, valori))
-                return false;
-        }
+        if (!NomeCampiAUExt.isEmpty()
+            && !scriviColonneAnagrafica(GetCodFiscReale(CurrKey1), CodiceAULetto, NomeCampiAUExt, IdMaskDestAUExt))
+            return false;
         return true;
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("ScriviAnagrUnica"), {QStringLiteral("Key1: ") + CurrKey1});

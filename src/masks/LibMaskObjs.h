@@ -172,6 +172,8 @@ public:
     QString ComboBoxColonna[2] = {QStringLiteral("Codice"), QStringLiteral("Descrizione")};
     QStringList NomeCampiAU;
     QList<int> IdMaskDestAU;
+    // The code whose registry row filled the IdMaskDestAU fields; empty when none did.
+    QString CodiceAULetto;
     QLabel* LabelLink = nullptr;
     QString HelpText, HelpCaption;
     int TipoInput = 0;

@@ -1,4 +1,5 @@
 #include "masks/LibMaskObjs.h"
+#include "masks/LibMaskCtrls.h"
 
 #include "StampaQString.h"
 #include "frame/LibGlobals.h"
@@ -137,6 +138,47 @@ TEST_F(MaskObj, CheckBoxFollowsTheValueWithoutAClick)
     o->SetReadOnly(true);
     QTest::mouseClick(cb, Qt::LeftButton, {}, cb->rect().center());
     EXPECT_TRUE(cb->isChecked());
+}
+
+// The box as drawn on screen: dark pixels inside it, the tick, only when checked, in
+// every look a field's box takes (plain, required, read-only, disabled).
+TEST_F(MaskObj, CheckBoxShowsATickOnlyWhenChecked)
+{
+    struct Caso {
+        const char* nome;
+        bool obbligatorio, solaLettura, disabilitato;
+    };
+    const Caso casi[] = {{"plain", false, false, false},
+                         {"required", true, false, false},
+                         {"read-only", false, true, false},
+                         {"disabled", false, false, true}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TMaskObj* o = campo(TIPO_INPUT_CHECKBOX, 1);
+        auto* cb = dynamic_cast<TMaskCheckBox*>(o->InputControl());
+        ASSERT_NE(cb, nullptr);
+        o->SetObbligatorio(c.obbligatorio);
+        o->SetReadOnly(c.solaLettura);
+        o->SetEnabled(!c.disabilitato);
+        const QRect casella = cb->RettangoloCasella();
+        ASSERT_TRUE(cb->rect().contains(casella));
+        ASSERT_GE(casella.width(), 10);
+        // pixels clearly darker than the box's own background, inside its border
+        const auto segni = [&](const QString& valore) {
+            o->SetAsString(valore);
+            const QImage img = cb->grab().toImage();
+            const QRect dentro = casella.adjusted(2, 2, -2, -2);
+            const int sfondo = qGray(img.pixel(dentro.topLeft()));
+            int n = 0;
+            for (int y = dentro.top(); y <= dentro.bottom(); ++y)
+                for (int x = dentro.left(); x <= dentro.right(); ++x)
+                    n += qGray(img.pixel(x, y)) < sfondo - 60 ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(segni(QString()), 0) << "unchecked: an empty box";
+        EXPECT_GE(segni(QStringLiteral("X")), 10) << "checked: a tick";
+        EXPECT_EQ(segni(QString()), 0) << "unchecked again";
+    }
 }
 
 TEST_F(MaskObj, ValueListsOfListTypesOnly)
