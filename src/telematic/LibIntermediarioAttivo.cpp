@@ -105,10 +105,7 @@ void AttivaIntermediario()
     if (tabella.isEmpty())
         return ErroreNessunIntermediario();
     if (PrimoIntermediario().isEmpty()) {
-        ViewMessaggio({NESSUN_INTERMEDIARIO, QStringLiteral("Inserire i dati dell'intermediario nella maschera che "
-                                                            "segue (codice fiscale nella casella di selezione) e "
-                                                            "salvare.")},
-                      QStringLiteral("Errore"), MSG_KIND_ERRORE);
+        ErroreNessunIntermediario();
         // so that one can be entered at once, and the work that asked for it goes on
         ApriMaskFormIntermediario();
         const QString inserito = PrimoIntermediario();

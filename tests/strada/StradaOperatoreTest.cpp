@@ -225,8 +225,11 @@ protected:
         if (postgres() && !testsupport::TestPgServer().available())
             FAIL() << "PostgreSQL di prova non disponibile: avviare i test con tools/test (DZ_PG_PORT non impostata)";
         installa();
+        // the program's temporary folder goes with it: what it opens is kept here
         opener = SetShellOpener([this](const QUrl& u) {
-            aperti << u.toLocalFile();
+            const QString copia = dir.path() + QStringLiteral("/aperto-%1.pdf").arg(aperti.size());
+            QFile::copy(u.toLocalFile(), copia);
+            aperti << copia;
             return true;
         });
         eliminaDatabasePostgres();
@@ -440,12 +443,14 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
                       tasto(f, Qt::Key_F11);
                       EXPECT_FALSE(f.isVisible()) << "SX saved";
                   });
-                  apriDalAlbero(w, 6151, [](TMaskForm& f) {
-                      scegli(f, 104, QStringLiteral("1"));
-                      scegli(f, 105, QStringLiteral("2023"));
+                  apriDalAlbero(w, 6151, [this](TMaskForm& f) {
+                      ui->shown.clear();
+                      scegli(f, 104, QStringLiteral("A"));
+                      scegli(f, 105, QStringLiteral("2022"));
                       scrivi(f, 106, QStringLiteral("250"));
                       tasto(f, Qt::Key_F11);
-                      EXPECT_FALSE(f.isVisible()) << "DI saved";
+                      EXPECT_FALSE(f.isVisible()) << "DI saved\n"
+                                                  << messaggiMostrati().join(QLatin1Char('\n')).toStdString();
                   });
               }),
               0);
@@ -454,6 +459,7 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
     const auto ritrova = [&](TMainForm& w) {
         digitaDichiarante(w, SOCIETA);
         EXPECT_EQ(PrgConf.CurrDich.CodFiscReale, SOCIETA);
+        // the frontispiece's save must leave the registry's names as they were typed
         EXPECT_TRUE(w.LabelDichiarante->text().contains(QStringLiteral("ALFA SRL")))
             << "the registry keeps the declarant's name: " << w.LabelDichiarante->text().toStdString();
         apriDalAlbero(w, 100, [](TMaskForm& f) {
@@ -479,7 +485,7 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
         });
         apriDalAlbero(w, 612, [](TMaskForm& f) { EXPECT_EQ(testo(f, 103), QStringLiteral("250,00")); });
         apriDalAlbero(w, 6151, [](TMaskForm& f) {
-            EXPECT_EQ(testo(f, 104), QStringLiteral("1"));
+            EXPECT_EQ(testo(f, 104), QStringLiteral("A"));
             EXPECT_EQ(testo(f, 106), QStringLiteral("250,00"));
         });
     };
@@ -560,7 +566,7 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
             dettaglio.push_back(x);
     }
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->campo(160, 60).trimmed(), QByteArray("ALFA SRL"));
+    EXPECT_EQ(b->campo(160, 60).trimmed(), QByteArray("ALFA SRL")) << "the registry's name, kept by every save";
     EXPECT_EQ(b->campo(797, 16), PERSONA.toLatin1());
     EXPECT_EQ(b->campo(894, 24).trimmed(), QByteArray("ROSSI")) << "the signer from the registry";
     EXPECT_EQ(b->campo(918, 20).trimmed(), QByteArray("MARIO"));
@@ -585,7 +591,8 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
     const QString pdf = testsupport::TestoPdf(aperti.first());
     for (const QString& v : {QStringLiteral("ALFA SRL"), SOCIETA, PERSONA, QStringLiteral("456,78"), QStringLiteral("123,45"),
                              QStringLiteral("77,50"), QStringLiteral("3848"), QStringLiteral("1001")})
-        EXPECT_TRUE(pdf.contains(v)) << v.toStdString();
+        EXPECT_TRUE(pdf.contains(v)) << v.toStdString() << " in " << aperti.first().toStdString() << "\n"
+                                     << pdf.left(600).toStdString();
 
     // ---- a restart finds everything again, the intermediary too
     EXPECT_EQ(avvia([&](TMainForm& w) {
