@@ -396,6 +396,8 @@ public:
             esegui(c.Server(), QStringLiteral("pg_dump"),
                    {QStringLiteral("--format=custom"), QStringLiteral("--file=") + provvisorio, QStringLiteral("--dbname=")
                     + NormalizzaNomeDatabase(database)});
+            // pg_dump may end well with a file the disk did not take: read back before it replaces a good one
+            esegui(c.Server(), QStringLiteral("pg_restore"), {QStringLiteral("--list"), provvisorio});
         } catch (const EDatabaseError& e) {
             // half a dump (a full disk) fills the disk further
             for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))

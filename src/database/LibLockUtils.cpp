@@ -120,8 +120,10 @@ int VerificaLock(const IniFile& elenco, TLockType tipo, const QString& identific
     case ltKey:
         if (fullAltrui(elenco, io))
             return LOCK_FULL;
-        // another program of the same user edits the declarant as much as another user
-        if (elenco.sectionExists(sezione) && !VoceLockPropria(elenco, sezione, io))
+        // another program of the same user edits the declarant as much as another user;
+        // a key that user's programs only share (a status window) is taken over
+        if (elenco.sectionExists(sezione) && !VoceLockPropria(elenco, sezione, io)
+            && !(stessoUtente(elenco, sezione, io) && elenco.readString(sezione, kShared) == QLatin1String("1")))
             return LOCK_IN_USO;
         return LOCK_CONCESSO;
     case ltShareKey:

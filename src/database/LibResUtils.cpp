@@ -257,6 +257,9 @@ std::unique_ptr<TResInfo> CreaResInfo(const QString& NomeFileRes, int IdRes, con
         if (res->IndexOfSection(sezione) != i)
             GeneraEccezioneRighe({lineaResM, lineaInf, lineaSez, QStringLiteral("Sezione duplicata")});
 
+        for (const char* parola : {"at", "is", "check"})
+            if (sezione.compare(QString::fromLatin1(parola), Qt::CaseInsensitive) == 0)
+                GeneraEccezioneRighe({lineaResM, lineaInf, lineaSez, QStringLiteral("Nome campo = comando SQL")});
         // a column's name: into statements as it stands, and in lower case, as the
         // catalogue of either engine gives it back
         if (!IsNomeSQL(sezione) || sezione != sezione.toLower()) {
@@ -268,9 +271,6 @@ std::unique_ptr<TResInfo> CreaResInfo(const QString& NomeFileRes, int IdRes, con
                                   nonValidi.isEmpty() ? MessaggioNomeSQLNonValido(sezione, QStringLiteral("campo"))
                                                       : QStringLiteral("Carattere non valido = ") + nonValidi});
         }
-        for (const char* parola : {"at", "is", "check"})
-            if (sezione.compare(QString::fromLatin1(parola), Qt::CaseInsensitive) == 0)
-                GeneraEccezioneRighe({lineaResM, lineaInf, lineaSez, QStringLiteral("Nome campo = comando SQL")});
 
         auto errore = [&](const QString& chiave, const QString& motivo) {
             GeneraEccezioneRighe({lineaResM, lineaInf, lineaSez, QStringLiteral("Identificativo: ") + chiave, motivo},

@@ -1299,6 +1299,15 @@ void TUniConnection::Annulla()
         return;
     m_inTransazione = false;
     m_savepointAperto = false;
+    // SQLite undoes the whole transaction itself on some failures (a full disk)
+    if (Motore() == TMotoreDB::SQLite) {
+        const QVariant h = Db().driver() ? Db().driver()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+            sqlite3* s = *static_cast<sqlite3* const*>(h.constData());
+            if (s && sqlite3_get_autocommit(s) != 0)
+                return;
+        }
+    }
     traccia(QStringLiteral("rollback"), {});
     eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
 }

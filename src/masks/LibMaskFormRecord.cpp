@@ -438,9 +438,8 @@ bool TMaskForm::ScriviRecordQuadro()
                 q->Append();
             else
                 q->Edit();
+            // the row read again once the save is kept (a failed commit undoes it)
             scritto = ScriviRecord(q);
-            if (scritto)
-                RicordaRiga(q);
         }
     } catch (...) {
         if (q->State() == dsEdit || q->State() == dsInsert)

@@ -100,8 +100,8 @@ TEST_F(CartellaPiena, LaScritturaDiceCheIlDiscoEPienoEDove)
     try {
         SalvaTabellaVirtualeXML(t, cartella + QStringLiteral("/tabella.xml"));
         ADD_FAILURE() << "written on a full disk";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.message().contains(atteso)) << e.message().toStdString();
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(atteso)) << e.what();
     }
 }
 

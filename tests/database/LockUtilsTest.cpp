@@ -80,6 +80,8 @@ TEST(LockRegole, TabellaDelleConcessioni)
         {"condivisa chiesta di nuovo dallo stesso programma", elencoCon({{ltShareKey, X, kAnna}}), ltShareKey, X,
          kAnna, LOCK_IN_USO},
         {"chiave su propria condivisa", elencoCon({{ltShareKey, X, kAnna}}), ltKey, X, kAnna, LOCK_CONCESSO},
+        {"chiave su condivisa di altro programma dello stesso utente: presa", elencoCon({{ltShareKey, X, kAnnaPrima}}),
+         ltKey, X, kAnnaSeconda, LOCK_CONCESSO},
         {"tabella altrui", elencoCon({{ltTabella, T, kBruno}}), ltTabella, T, kAnna, LOCK_IN_USO},
         {"tabella dello stesso utente in altro programma", elencoCon({{ltTabella, T, kAnnaAltroProgramma}}),
          ltTabella, T, kAnna, LOCK_IN_USO},

@@ -318,6 +318,7 @@ TEST_P(NomiSQLDb, OgniParolaCheIlMotoreNonPrendeComeNomeERifiutata)
     // the words of the report among them
     for (const char* k : {"select", "order", "from", "null"})
         EXPECT_TRUE(rifiutateDalMotore.contains(QString::fromLatin1(k))) << k;
-    if (postgres())
+    if (postgres()) {
         EXPECT_TRUE(rifiutateDalMotore.contains(QStringLiteral("user")));
+    }
 }

@@ -125,8 +125,9 @@ TEST_P(RipristinoInterrotto, IlDatabaseLasciatoSottoUnAltroNomeTornaAlSuo)
             creaCopia(nome, testo);
         EXPECT_EQ(avvio(), c.esito);
         EXPECT_EQ(databaseDellArchivio(), c.rimasti);
-        if (c.esito)
+        if (c.esito) {
             EXPECT_EQ(contenuto(archivio), c.contenuto);
+        }
         if (*c.messaggio) {
             EXPECT_TRUE(detto().contains(QString::fromUtf8(c.messaggio))) << detto().toStdString();
             EXPECT_TRUE(detto().startsWith(QStringLiteral("Operazioni interrotte trovate all'avvio:")));
@@ -145,6 +146,7 @@ TEST_P(RipristinoInterrotto, IFileProvvisoriDiUnBackupInterrottoVanno)
         QFile x(f);
         ASSERT_TRUE(x.open(QIODevice::WriteOnly));
         x.write("mezzo backup");
+        x.flush(); // a write at close would make the file new again
         ASSERT_TRUE(x.setFileTime(quando, QFileDevice::FileModificationTime));
     };
     const QString vecchio = cartellaBackup + QStringLiteral("backup_a_20250101.bak.dztmp");

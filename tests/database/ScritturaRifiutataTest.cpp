@@ -27,7 +27,7 @@ protected:
         esegui(QStringLiteral("insert into padri (id, nome) values (1, 'uno')"));
         esegui(QStringLiteral("insert into figli (key1, padre, nota) values ('A', 1, 'prima')"));
         if (!postgres())
-            esegui(QStringLiteral("pragma foreign_keys = on"));
+            db->Connessione()->Esegui(QStringLiteral("pragma foreign_keys = on"));
     }
     void TearDown() override
     {
@@ -62,76 +62,76 @@ TEST_P(ScritturaRifiutata, OgniViaDiScritturaSollevaEINonPerdeNulla)
 {
     struct Via {
         const char* nome;
-        std::function<void(ScritturaRifiutata&, Rifiuto)> scrivi;
+        std::function<void(Rifiuto)> scrivi;
         bool conPagine; // grows the database: a page limit refuses it
     };
-    const auto apri = [](ScritturaRifiutata& t, const char* tabella) {
-        TUniTable* tab = t.db->ApriTabella(QString::fromLatin1(tabella), QString(), true, false, true, true);
+    const auto apri = [&](const char* tabella) {
+        TUniTable* tab = db->ApriTabella(QString::fromLatin1(tabella), QString(), true, false, true, true);
         EXPECT_NE(tab, nullptr);
         return tab;
     };
     const std::vector<Via> vie = {
         {"post",
-         [&](ScritturaRifiutata& t, Rifiuto r) {
-             TUniTable* tab = apri(t, "figli");
+         [&](Rifiuto r) {
+             TUniTable* tab = apri("figli");
              tab->Edit();
-             tab->FieldByName(QStringLiteral("padre")).SetAsInteger(t.padre(r));
-             tab->FieldByName(QStringLiteral("nota")).SetAsString(t.nota(r));
+             tab->FieldByName(QStringLiteral("padre")).SetAsInteger(padre(r));
+             tab->FieldByName(QStringLiteral("nota")).SetAsString(nota(r));
              try {
                  tab->Post();
              } catch (...) {
                  tab->Cancel();
-                 t.db->ChiudiDataSet(tab);
+                 db->ChiudiDataSet(tab);
                  throw;
              }
-             t.db->ChiudiDataSet(tab);
+             db->ChiudiDataSet(tab);
          },
          true},
         {"insert",
-         [&](ScritturaRifiutata& t, Rifiuto r) {
-             TUniTable* tab = apri(t, "figli");
+         [&](Rifiuto r) {
+             TUniTable* tab = apri("figli");
              tab->Append();
              tab->FieldByName(QStringLiteral("key1")).SetAsString(QStringLiteral("B"));
-             tab->FieldByName(QStringLiteral("padre")).SetAsInteger(t.padre(r));
-             tab->FieldByName(QStringLiteral("nota")).SetAsString(t.nota(r));
+             tab->FieldByName(QStringLiteral("padre")).SetAsInteger(padre(r));
+             tab->FieldByName(QStringLiteral("nota")).SetAsString(nota(r));
              try {
                  tab->Post();
              } catch (...) {
                  tab->Cancel();
-                 t.db->ChiudiDataSet(tab);
+                 db->ChiudiDataSet(tab);
                  throw;
              }
-             t.db->ChiudiDataSet(tab);
+             db->ChiudiDataSet(tab);
          },
          true},
         {"delete",
-         [&](ScritturaRifiutata& t, Rifiuto) {
-             // the child still points at it
-             TUniTable* tab = apri(t, "padri");
+         [&](Rifiuto r) {
+             // a parent the child still points at
+             TUniTable* tab = apri(r == Rifiuto::VincoloDifferito ? "padri" : "figli");
              try {
                  tab->Delete();
              } catch (...) {
-                 t.db->ChiudiDataSet(tab);
+                 db->ChiudiDataSet(tab);
                  throw;
              }
-             t.db->ChiudiDataSet(tab);
+             db->ChiudiDataSet(tab);
          },
          false},
         {"lotto",
-         [&](ScritturaRifiutata& t, Rifiuto r) {
+         [&](Rifiuto r) {
              // outside a transaction each row is kept on its own: one row
-             t.db->Connessione()->EseguiLotto(QStringLiteral("insert into figli (key1, padre, nota) values (?, ?, ?)"),
-                                              {{QStringLiteral("D"), t.padre(r), t.nota(r)}});
+             db->Connessione()->EseguiLotto(QStringLiteral("insert into figli (key1, padre, nota) values (?, ?, ?)"),
+                                              {{QStringLiteral("D"), padre(r), nota(r)}});
          },
          true},
         {"lotto in transazione",
-         [&](ScritturaRifiutata& t, Rifiuto r) {
-             TUniConnection& c = *t.db->Connessione();
+         [&](Rifiuto r) {
+             TUniConnection& c = *db->Connessione();
              c.IniziaTransazione();
              try {
                  c.EseguiLotto(QStringLiteral("insert into figli (key1, padre, nota) values (?, ?, ?)"),
                                {{QStringLiteral("C"), 1, QStringLiteral("c")},
-                                {QStringLiteral("D"), t.padre(r), t.nota(r)}});
+                                {QStringLiteral("D"), padre(r), nota(r)}});
                  c.Conferma();
              } catch (...) {
                  if (c.InTransazione())
@@ -153,30 +153,32 @@ TEST_P(ScritturaRifiutata, OgniViaDiScritturaSollevaEINonPerdeNulla)
                                      + (r == Rifiuto::DiscoPieno     ? "disco pieno"
                                         : r == Rifiuto::LimitePagine ? "limite di pagine"
                                                                      : "vincolo differito");
+            TUniConnection& c = *db->Connessione();
             if (r == Rifiuto::LimitePagine)
-                esegui(QStringLiteral("pragma max_page_count = ")
-                       + valore(QStringLiteral("pragma page_count")).toString());
+                c.Esegui(QStringLiteral("pragma max_page_count = ")
+                         + c.Valore(QStringLiteral("pragma page_count")).toString());
             discopieno::Riempi(r == Rifiuto::DiscoPieno);
             bool sollevato = false;
             try {
-                via.scrivi(*this, r);
+                via.scrivi(r);
             } catch (const EDatabaseError& e) {
                 sollevato = true;
                 if (r != Rifiuto::VincoloDifferito) {
                     EXPECT_EQ(e.kind(), TTipoErroreDB::DiscoPieno) << caso << ": " << e.message().toStdString();
-                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Disco pieno: il database \"") + nomeDb + "\""))
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Disco pieno: non c'è più spazio sul disco per il database \"")
+                                                 + nomeDb + "\""))
                         << caso << ": " << e.message().toStdString();
                 }
             }
             discopieno::Riempi(false);
             if (r == Rifiuto::LimitePagine)
-                esegui(QStringLiteral("pragma max_page_count = 1000000"));
+                c.Esegui(QStringLiteral("pragma max_page_count = 1000000"));
             EXPECT_TRUE(sollevato) << caso;
             EXPECT_EQ(stato(), prima) << caso;
         }
     }
     // the session goes on: the same write, allowed, is kept
     discopieno::Riempi(false);
-    vie[0].scrivi(*this, Rifiuto::DiscoPieno);
+    vie[0].scrivi(Rifiuto::DiscoPieno);
     EXPECT_EQ(stato().value(0), QStringLiteral("A/1/dopo"));
 }

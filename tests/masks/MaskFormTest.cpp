@@ -394,7 +394,8 @@ TEST_P(MaskForm, AFullDiskKeepsWhatWasTypedAndSaysSo)
             EXPECT_TRUE(f.QuadroModificato()) << "still counts as not saved";
             EXPECT_FALSE(f.EsitoUltimoSalva == TEsitoSalva::Salvato);
             const QString detto = messaggi().join(QLatin1Char('\n'));
-            EXPECT_TRUE(detto.contains(QStringLiteral("Disco pieno: il database \"") + nomeDb + QLatin1Char('"')))
+            EXPECT_TRUE(detto.contains(QStringLiteral("Disco pieno: non c'è più spazio sul disco per il database \"") + nomeDb
+                                          + QLatin1Char('"')))
                 << detto.toStdString();
             EXPECT_EQ(colonna("maschere_qa", "qa001001", CF).toString(), QStringLiteral("PRIMA"));
             // room again: the same values are saved
