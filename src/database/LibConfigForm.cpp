@@ -12,6 +12,7 @@
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibSistema.h"
+#include "frame/LibUpgrade.h"
 #include "frame/LibUtils.h"
 #include "frame/LibWaitForm.h"
 #include "platform/EventGuard.h"
@@ -230,6 +231,19 @@ void TConfigForm::CreaControlli()
             = NuovaCheck(TabSheetGenerale, l, QStringLiteral("Disabilita segnalazione scheda anagrafica mancante"));
         CheckBoxCheckUpgradeOnStart
             = NuovaCheck(TabSheetGenerale, l, QStringLiteral("Controllo automatico ultimo aggiornamento"));
+        const QString indirizzo = PrgConf.UpgradeInfo.Disabled ? QString()
+                                                               : CompletaUrlAggiornamenti(PrgConf.UpgradeInfo.UrlFileIni);
+        LabelIndirizzoAggiornamenti = new QLabel(
+            indirizzo.isEmpty()
+                ? QStringLiteral("Aggiornamenti non configurati (nessun indirizzo \"Url\" nella sezione \"Upgrade\" del "
+                                 "file .cfg)")
+                : QStringLiteral("Indirizzo aggiornamenti: ") + indirizzo + QStringLiteral("\nGli indirizzi senza "
+                                                                                     "protocollo usano: ")
+                      + SchemaAggiornamenti() + QStringLiteral("://"),
+            TabSheetGenerale);
+        LabelIndirizzoAggiornamenti->setObjectName(QStringLiteral("LabelIndirizzoAggiornamenti"));
+        LabelIndirizzoAggiornamenti->setWordWrap(true);
+        l->addWidget(LabelIndirizzoAggiornamenti);
         l->addStretch();
     }
     PageControlImpostazioni->addTab(TabSheetGenerale, QStringLiteral("Generale"));

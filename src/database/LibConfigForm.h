@@ -79,6 +79,8 @@ public:
     QCheckBox* CheckBoxDatasuModelli = nullptr;
     QCheckBox* CheckBoxDisabilitaSegnalazione = nullptr;
     QCheckBox* CheckBoxCheckUpgradeOnStart = nullptr;
+    // The update address in use and the scheme given to addresses that name none.
+    QLabel* LabelIndirizzoAggiornamenti = nullptr;
     // Backup/Restore
     QCheckBox* CheckBoxEseguiBackup = nullptr;
     QSpinBox* EditGiorniBackup = nullptr;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,4 +211,62 @@ void EsploraDirectory(const QString& Path, bool Ricorsivo, const TEsploraDirecto
         if (CallBack)
             CallBack(cartella, v, A, B);
     }
+}
+
+QString MotivoErroreScrittura(const QFileDevice& File)
+{
+    const QString testo = File.errorString();
+    if (testo == qt_error_string(ENOSPC))
+        return MotivoErroreScrittura(ENOSPC, File.fileName());
+    if (testo == qt_error_string(EDQUOT))
+        return MotivoErroreScrittura(EDQUOT, File.fileName());
+    return testo.isEmpty() ? QStringLiteral("errore sconosciuto") : testo;
+}
+
+QString MotivoErroreScrittura(int CodiceErrore, const QString& NomeFile)
+{
+    if (CodiceErrore == ENOSPC || CodiceErrore == EDQUOT)
+        return QStringLiteral("disco pieno: spazio esaurito nella cartella ") + QFileInfo(NomeFile).absolutePath();
+    return qt_error_string(CodiceErrore);
+}
+
+bool ApriFileRegolare(QFile& File, const QString& NomeFile, qint64 DimensioneMassima, QString& Motivo)
+{
+    Motivo.clear();
+    // Opened without waiting, then looked at: a pipe swapped in after a check made by
+    // name could still hold the reader for ever.
+    const int fd = ::open(QFile::encodeName(NomeFile).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Motivo = qt_error_string(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        Motivo = qt_error_string(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Motivo = S_ISFIFO(st.st_mode)   ? QStringLiteral("non è un file ma una pipe con nome")
+                 : S_ISDIR(st.st_mode)  ? QStringLiteral("non è un file ma una cartella")
+                 : S_ISSOCK(st.st_mode) ? QStringLiteral("non è un file ma un socket")
+                                        : QStringLiteral("non è un file ma un dispositivo");
+        ::close(fd);
+        return false;
+    }
+    if (st.st_size > DimensioneMassima) {
+        Motivo = QStringLiteral("file di %1 byte, oltre il massimo di %2 byte").arg(qint64(st.st_size)).arg(DimensioneMassima);
+        ::close(fd);
+        return false;
+    }
+    const int flag = ::fcntl(fd, F_GETFL);
+    if (flag >= 0)
+        ::fcntl(fd, F_SETFL, flag & ~O_NONBLOCK);
+    File.setFileName(NomeFile);
+    if (!File.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        Motivo = File.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
 }

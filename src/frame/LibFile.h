@@ -52,3 +52,14 @@ using TEsploraDirectoryCallBack =
 // to the callback (links to folders are passed, not followed).
 void EsploraDirectory(const QString& Path, bool Ricorsivo, const TEsploraDirectoryCallBack& CallBack, int A = 0,
                       int B = 0);
+
+// Why a write to the file failed, as the operator reads it: "disco pieno" with the
+// folder when the disk (or the user's quota) is full, the system's text otherwise.
+QString MotivoErroreScrittura(const QFileDevice& File);
+// The same from the system's error code of an operation on the file.
+QString MotivoErroreScrittura(int CodiceErrore, const QString& NomeFile);
+
+// Opens the file for reading only when it is a regular file (a link is followed) of at
+// most DimensioneMassima bytes; a named pipe, a device or a socket is never waited on.
+// False with the reason in Motivo otherwise.
+bool ApriFileRegolare(QFile& File, const QString& NomeFile, qint64 DimensioneMassima, QString& Motivo);

@@ -211,7 +211,8 @@ int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
         ++Escluse;
     }
     ChiudiMessaggioAttesa();
-    return 0;
+    // a supply that cannot be written (a full disk) ends the run: the operator was told
+    return w->ErroreScrittura().isEmpty() ? 0 : -1;
 }
 
 bool GeneraFile770(const QString& NomeFile, const QStringList& Chiavi, bool Forzatura)
@@ -259,6 +260,9 @@ void createlematico770()
         const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
                                                QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
                                                QStringLiteral("key1"), QStringLiteral("#Selezione"));
+        // a supply that could not be written was explained when it failed
+        if (!w->ErroreScrittura().isEmpty())
+            return;
         // a run cancelled or that wrote no declaration leaves no file and no register row
         if (!eseguito || Scritte == 0) {
             ViewMessaggio({eseguito ? QStringLiteral("Nessuna dichiarazione scritta: il file telematico non è stato "
@@ -364,6 +368,8 @@ bool createlematicoZR()
             return fallito(QStringLiteral("nessuna dichiarazione verificata."));
         ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(), QStringLiteral("Selezione"),
                          false, QStringLiteral("key1"), QStringLiteral("#tempord"));
+        if (!w->ErroreScrittura().isEmpty())
+            return fallito(w->ErroreScrittura());
         if (Scritte == 0)
             return fallito(QStringLiteral("nessuna dichiarazione scritta nel file."));
         if (!w.Chiudi())

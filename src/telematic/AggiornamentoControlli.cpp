@@ -394,7 +394,7 @@ bool TAggiornamentoControlli::ScaricaAgenzia(const QString& url, QStringList& ri
     QFile::remove(copia);
     if (MostraStato)
         MostraStato(QStringLiteral("Download file \"") + QFileInfo(copia).fileName() + QStringLiteral("\" in corso..."));
-    if (!GetInetFileURL(url, copia, {}, {SITO_AGENZIA}))
+    if (!GetInetFileURL(url, copia, {}, {SITO_AGENZIA}, LimitiRete().ElencoControlli))
         return false;
     QFile f(copia);
     if (!f.open(QIODevice::ReadOnly))
@@ -556,7 +556,7 @@ bool TAggiornamentoControlli::AggiornaModulo(int indice, const std::function<boo
             [this, indice, nome](const QString&, int ricevuti, int totale) {
                 return ProgressoDownload(indice, nome, ricevuti, totale);
             },
-            {SITO_AGENZIA});
+            {SITO_AGENZIA}, LimitiRete().ArchivioControlli);
         if (StopRichiesto) {
             scarta();
             voce.Stato = QStringLiteral("Download file: \"") + nome + QStringLiteral("\" Interrotto");

@@ -6,6 +6,7 @@
 #include "database/LibSchemaTabelle.h"
 #include "frame/LibCentesimi.h"
 #include "frame/LibConfig.h"
+#include "frame/LibFile.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -15,7 +16,10 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +128,11 @@ QString NomeFileElementi()
     return GetDirectoryTemp() + QStringLiteral("CICUS.") + QStringLiteral("FIL");
 }
 
+QString NomeFileTelematicoParziale(const QString& NomeFinale)
+{
+    return NomeFinale + QStringLiteral(".dztmp");
+}
+
 // ---------------------------------------------------------------- life
 
 TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& NomeFile, bool CancelloRisultato,
@@ -151,7 +160,8 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
     m_fineLavoro = CancelloRisultato ? 0 : ToF.size();
     ToF.seek(m_fineLavoro);
     if (Target == TELEMATICO) {
-        ToRis.setFileName(NomeRisultato);
+        m_nomeFinale = NomeRisultato;
+        ToRis.setFileName(NomeFileTelematicoParziale(NomeRisultato));
         ApriOSolleva(ToRis, QIODevice::WriteOnly | QIODevice::Truncate);
         TempNomeFile = NomeRisultato;
     }
@@ -161,12 +171,12 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
 TCreaTelematico::~TCreaTelematico()
 {
     ChiudiLavoro();
-    // a supply abandoned before Dealloca leaves no empty result file behind
+    // a supply abandoned before Dealloca leaves no partial file behind
     if (Target == TELEMATICO && ToRis.isOpen()) {
         const QString nome = ToRis.fileName();
         ToRis.close();
-        if (QFileInfo(nome).isFile())
-            QFile::remove(nome);
+        // the partial name is the writer's own, whatever lies there now
+        QFile::remove(nome);
     }
 }
 
@@ -216,10 +226,10 @@ void TCreaTelematico::ScrivoBufferA(int Start, int Lung, const QString& Dettagli
 void TCreaTelematico::ScrivoBufferN(int Start, int Lung, const QString& Dettaglio)
 {
     if (Lung > 255) {
+        // the record in hand is spoiled, not the program
         ViewMessaggio({QStringLiteral("Errore nella scrivo Buffer Numero lunghezza > 255 caratteri")},
                       QStringLiteral("Errore"), MSG_KIND_ERRORE);
-        TerminaApplicazione();
-        return;
+        throw EAbort();
     }
     QString testo = Dettaglio.isEmpty() ? QStringLiteral("0") : Dettaglio;
     if (testo.size() > Lung)
@@ -300,6 +310,9 @@ QString TCreaTelematico::TrasformoData(const QString& Valore)
 
 void TCreaTelematico::ScrivoRecordHd()
 {
+    // a supply that could not be written takes no more records
+    if (!m_erroreScrittura.isEmpty())
+        throw EAbort();
     const char tipo = BufRec[0];
     const bool testaOCoda = tipo == 'A' || tipo == 'Z';
     if (!testaOCoda && Target == TELEMATICO) {
@@ -324,10 +337,9 @@ void TCreaTelematico::ScrivoRecordHd()
         if (!intero || ((tipo == 'A' || m_lavoroInAttesa.size() >= BYTE_PER_SCRITTURA) && !ScaricaLavoro())) {
             // a record missing from the work file would shift every later one
             m_lavoroFallito = true;
-            ViewMessaggio({QStringLiteral("Errore di scrittura nel file finale!!"),
-                           QStringLiteral("Nome file: ") + TempNomeFile},
-                          QStringLiteral("Errore"), MSG_KIND_ERRORE);
-            TerminaApplicazione();
+            ScritturaFallita(ToF, {QStringLiteral("Errore di scrittura nel file finale!!"),
+                                   QStringLiteral("Nome file: ") + TempNomeFile,
+                                   QStringLiteral("File di lavoro: ") + NomeFileLavoro});
         }
     }
     PulisciBuffer();
@@ -503,7 +515,14 @@ bool TCreaTelematico::ScrivoRecordA(const QString& IdDich, TipoRecordA Tipo)
     ScrivoBufferN(522, 8, QString());
     ScrivoBufferA(530, 100, campo("spazio_ute"));
     ChiudiDataSet(q);
-    ScrivoRecordHd();
+    try {
+        ScrivoRecordHd();
+    } catch (const EAbort&) {
+        // a header that could not reach the disk: the operator was told why
+        if (m_erroreScrittura.isEmpty())
+            throw;
+        return false;
+    }
     return true;
 }
 
@@ -537,9 +556,24 @@ void TCreaTelematico::ScriviRisultato(const QByteArray& dati, const QStringList&
 
 void TCreaTelematico::ErroreRisultato(const QStringList& righeErrore)
 {
-    ViewMessaggio(righeErrore, QStringLiteral("Errore"), MSG_KIND_ERRORE);
-    TerminaApplicazione();
-    throw EOSError(righeErrore.join(QLatin1Char(' ')));
+    ScritturaFallita(ToRis, righeErrore);
+}
+
+void TCreaTelematico::ScritturaFallita(const QFileDevice& File, const QStringList& righeErrore)
+{
+    ScritturaFallita(m_erroreScrittura.isEmpty() ? MotivoErroreScrittura(File) : m_erroreScrittura, righeErrore);
+}
+
+void TCreaTelematico::ScritturaFallita(const QString& Motivo, const QStringList& righeErrore)
+{
+    if (m_erroreScrittura.isEmpty()) {
+        m_erroreScrittura = Motivo;
+        QStringList righe = righeErrore;
+        righe << QStringLiteral("Errore: ") + m_erroreScrittura
+              << QStringLiteral("Il file telematico non è stato creato.");
+        ViewMessaggio(righe, QStringLiteral("Errore"), MSG_KIND_ERRORE);
+    }
+    throw EAbort();
 }
 
 void TCreaTelematico::RegistroRecordZ()
@@ -595,8 +629,7 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
                                            "è stato creato."),
                             QStringLiteral("donetelematico"));
         if (!ScaricaLavoro() || m_lavoroFallito)
-            throw EOSError(QStringLiteral("Errore di scrittura nel file di lavoro: ") + NomeFileLavoro + QStringLiteral(" (")
-                           + ToF.errorString() + QLatin1Char(')'));
+            ScritturaFallita(ToF, {QStringLiteral("Errore di scrittura nel file di lavoro: ") + NomeFileLavoro});
         QByteArray recordA;
         if (m_fineLavoro >= LUNGHEZZA_RECORD_TELEMATICO && ToF.seek(0))
             recordA = ToF.read(LUNGHEZZA_RECORD_TELEMATICO);
@@ -623,18 +656,34 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
         PulisciBuffer();
         ScrivoRecordZ();
         RegistroRecordZ();
-        // what is still in the buffer may yet fail to reach the disk
+        // what is still in the buffer may yet fail to reach the disk; only a whole file,
+        // on the disk, takes the final name
         if (!ToRis.flush())
             ErroreRisultato(erroreFinale);
+        // a file system that cannot sync (EINVAL) has nothing to wait for
+        if (::fsync(ToRis.handle()) != 0 && errno != EINVAL)
+            ScritturaFallita(MotivoErroreScrittura(errno, ToRis.fileName()), erroreFinale);
         ToRis.close();
+        std::error_code ec;
+        std::filesystem::rename(QFileInfo(ToRis.fileName()).filesystemAbsoluteFilePath(),
+                                QFileInfo(m_nomeFinale).filesystemAbsoluteFilePath(), ec);
+        if (ec) {
+            QFile::remove(ToRis.fileName());
+            ViewMessaggio({QStringLiteral("Impossibile scrivere il file: ") + m_nomeFinale,
+                           QStringLiteral("Errore: ") + QString::fromStdString(ec.message()),
+                           QStringLiteral("Il file telematico non è stato creato.")},
+                          QStringLiteral("Errore"), MSG_KIND_ERRORE);
+            m_erroreScrittura = QString::fromStdString(ec.message());
+            return false;
+        }
         return true;
     } catch (...) {
         ChiudiLavoro();
         // an incomplete file must not look like one ready to be checked and sent
         const QString nome = ToRis.fileName();
         ToRis.close();
-        if (QFileInfo(nome).isFile())
-            QFile::remove(nome);
+        // the partial name is the writer's own, whatever lies there now
+        QFile::remove(nome);
         PulisciBuffer();
         LogEccezioneParametri(QStringLiteral("donetelematico"), {QStringLiteral("Nome file: ") + TempNomeFile});
         return false;

@@ -47,6 +47,9 @@ inline constexpr const char TIPI_RECORD_CONTATI[] = "BCDFGHIKPEQRTUMVXLJ";
 QString NomeFileTraccia(const QString& CodFisc, const QString& TipoRecord);
 // The element work file in the temporary folder.
 QString NomeFileElementi();
+// The name a supply is written under, beside its final name, until it is whole: a
+// supply cut short (a kill, a full disk) never lies under the final name.
+QString NomeFileTelematicoParziale(const QString& NomeFinale);
 
 // The digits an "N" + number type holds ("N5" 5), 0 for any other type.
 int CifreTipoN(const QString& Tipo);
@@ -89,9 +92,13 @@ public:
     // true at once in print mode, which has no header.
     bool ScrivoRecordA(const QString& IdDich, TipoRecordA Tipo);
     // Closes the supply. File mode: header, sorted records and trailer into the result
-    // file; SettoElementi writes the module number at 26-28. Print mode: only closes
-    // the work file. False, with the incomplete result file removed, on any failure.
+    // file, which takes its final name only when whole; SettoElementi writes the module
+    // number at 26-28. Print mode: only closes the work file. False on any failure, with
+    // the incomplete file removed and whatever lay under the final name untouched.
     bool Dealloca(bool SettoElementi);
+    // Why the supply could not be written (a full disk, a file refused), already told to
+    // the operator; empty while it can. Once set, every further record raises EAbort.
+    const QString& ErroreScrittura() const { return m_erroreScrittura; }
     // Appends the buffer to the result file as the trailer and empties the buffer.
     void RegistroRecordZ();
 
@@ -152,9 +159,13 @@ public:
     QString StringaElaborazione;
 
 protected:
-    // Appends raw bytes to the result file; a short write shows the error and ends.
+    // Appends raw bytes to the result file; a short write fails the supply.
     void ScriviRisultato(const QByteArray& dati, const QStringList& righeErrore);
     [[noreturn]] void ErroreRisultato(const QStringList& righeErrore);
+    // The supply fails: the lines, what failed and why (disk full and where) are told
+    // once, the program goes on, and EAbort ends what was being written.
+    [[noreturn]] void ScritturaFallita(const QFileDevice& File, const QStringList& righeErrore);
+    [[noreturn]] void ScritturaFallita(const QString& Motivo, const QStringList& righeErrore);
     // The element value formatted by its type; false when the element is left out (a
     // blank value, a zero, an unticked box). Continua: the first piece of a longer
     // value. A value its type cannot hold raises EConvertError rather than being cut.
@@ -171,7 +182,8 @@ protected:
 
     QFile F;     // CICUS.FIL
     QFile ToF;   // the record work file
-    QFile ToRis; // the result file
+    QFile ToRis; // the result file, under its partial name until Dealloca
+    QString m_nomeFinale;
     QString NomeFileLavoro;
     bool RecordAScritto = false;
     // Items 4 to 6 of the map line being processed ("C" and "UG").
@@ -199,6 +211,7 @@ private:
     // The lines of a field map, split at "|", read once per writer.
     const QList<QStringList>& RigheMappa(const QString& NomeMappa);
 
+    QString m_erroreScrittura;
     std::vector<TRigaOrdinamento> m_righeOrdinamento;
     bool m_ordinamentoFallito = false;
     bool m_lavoroFallito = false;

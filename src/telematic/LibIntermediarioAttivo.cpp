@@ -1,5 +1,7 @@
 #include "telematic/LibIntermediarioAttivo.h"
 
+#include "telematic/CreaTelematico.h"
+
 #include "database/LibDBApi.h"
 #include "database/LibResUtils.h"
 #include "database/LibSchemaTabelle.h"
@@ -239,13 +241,17 @@ QString GetNomeFileTelematico(bool Crea, const QString& Codice, int NonUsato)
             break;
         }
     }
-    QFile f(percorso);
+    // The folder is tried with the name the supply is written under until whole: an
+    // empty file under the final name would pass for a finished supply.
+    QFile f(Crea ? NomeFileTelematicoParziale(percorso) : percorso);
     if (!f.open(Crea ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadOnly)) {
         ViewMessaggio({QStringLiteral("Impossibile creare il file ") + percorso}, QStringLiteral("Errore"),
                       MSG_KIND_ERRORE);
         return QString();
     }
     f.close();
+    if (Crea)
+        f.remove();
     return percorso;
 }
 

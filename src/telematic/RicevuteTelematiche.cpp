@@ -8,6 +8,8 @@
 #include "frame/LibMessaggi.h"
 #include "frame/LibSistema.h"
 #include "platform/Cp1252.h"
+#include "platform/Exceptions.h"
+#include "platform/UiService.h"
 #include "telematic/LinkCarnelis.h"
 #include "telematic/RegistroTelematici.h"
 
@@ -93,9 +95,8 @@ void MostraCodiceFiscale(const QString& cf)
 // The first 1900 bytes, or NULs when the file is shorter than 2002 bytes.
 QByteArray Intestazione(const QString& nomeFile)
 {
-    QFile f(nomeFile);
-    if (!f.open(QIODevice::ReadOnly))
-        GeneraEccezione(QStringLiteral("Impossibile leggere il file: ") + nomeFile);
+    QFile f;
+    ApriRicevuta(f, nomeFile);
     if (f.size() < LUNGHEZZA_MINIMA_INTESTAZIONE)
         return QByteArray(LUNGHEZZA_INTESTAZIONE, '\0');
     const QByteArray b = f.read(LUNGHEZZA_INTESTAZIONE);
@@ -122,9 +123,8 @@ QString OraDaHHMM(const QString& o)
 
 QList<QByteArray> Record(const QString& nomeFile)
 {
-    QFile f(nomeFile);
-    if (!f.open(QIODevice::ReadOnly))
-        GeneraEccezione(QStringLiteral("Impossibile leggere il file: ") + nomeFile);
+    QFile f;
+    ApriRicevuta(f, nomeFile);
     const QByteArray tutto = f.readAll();
     QList<QByteArray> r;
     for (qsizetype i = 0; i + LUNGHEZZA_RECORD_RICEVUTA <= tutto.size(); i += LUNGHEZZA_RECORD_RICEVUTA)
@@ -172,6 +172,8 @@ bool Verifica(const QString& nomeFile, bool archivio)
 {
     if (!nomeFile.toLower().contains(QStringLiteral(".rel")))
         return false;
+    if (!RicevutaLeggibile(nomeFile))
+        return false;
     if (!archivio)
         MostraNomeRicevuta(nomeFile);
     QString dataOra;
@@ -206,6 +208,26 @@ QString TabellaCache()
 }
 
 } // namespace
+
+bool RicevutaLeggibile(const QString& NomeFile)
+{
+    QFile f;
+    QString motivo;
+    if (ApriFileRegolare(f, NomeFile, DIMENSIONE_MASSIMA_RICEVUTA, motivo))
+        return true;
+    const QString riga = QStringLiteral("Ricevuta ignorata: ") + NomeFile + QStringLiteral(" (") + motivo + QLatin1Char(')');
+    Ui().log(riga);
+    ScriviLog({riga});
+    return false;
+}
+
+void ApriRicevuta(QFile& File, const QString& NomeFile)
+{
+    QString motivo;
+    if (!ApriFileRegolare(File, NomeFile, DIMENSIONE_MASSIMA_RICEVUTA, motivo))
+        throw EOSError(QStringLiteral("Impossibile leggere il file: ") + NomeFile + QStringLiteral(" (") + motivo
+                       + QLatin1Char(')'));
+}
 
 TContatoriRicevute& ContatoriRicevute()
 {

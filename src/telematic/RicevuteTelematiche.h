@@ -8,6 +8,17 @@
 #include <QString>
 
 inline constexpr int LUNGHEZZA_RECORD_RICEVUTA = 2502;
+// The largest receipt read: some 26,000 declarations. A bigger file is no receipt of
+// this program's supplies and is skipped.
+inline constexpr qint64 DIMENSIONE_MASSIMA_RICEVUTA = 64LL << 20;
+
+class QFile;
+
+// True when the file can be read as a receipt: a regular file within the size bound.
+// Otherwise a line in the log says why it is skipped, and nothing waits on it.
+bool RicevutaLeggibile(const QString& NomeFile);
+// Opens a receipt for reading; raises EOSError with the reason when it cannot.
+void ApriRicevuta(QFile& File, const QString& NomeFile);
 
 struct TContatoriRicevute {
     int Ricevute = 0;

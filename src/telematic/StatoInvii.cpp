@@ -176,8 +176,11 @@ QVector<TRigaStatoInvii> ElencoStatoInvii(const QString& Cartella)
     if (Cartella.isEmpty())
         return righe;
     const QFileInfoList file =
-        QDir(Cartella).entryInfoList({QStringLiteral("*.rel")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        // pipes and devices too, so that each one skipped is named in the log
+        QDir(Cartella).entryInfoList({QStringLiteral("*.rel")}, QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& fi : file) {
+        if (!RicevutaLeggibile(fi.absoluteFilePath()))
+            continue;
         try {
             TRigaStatoInvii r;
             r.Percorso = fi.absoluteFilePath();
@@ -195,9 +198,8 @@ QVector<TRigaStatoInvii> ElencoStatoInvii(const QString& Cartella)
 
 QVector<TRigaDettaglioRicevuta> LeggiDettaglioRicevuta(const QString& NomeFile)
 {
-    QFile f(NomeFile);
-    if (!f.open(QIODevice::ReadOnly))
-        GeneraEccezione(QStringLiteral("Impossibile leggere il file: ") + NomeFile);
+    QFile f;
+    ApriRicevuta(f, NomeFile);
     const QByteArray tutto = f.readAll();
     QVector<TRigaDettaglioRicevuta> righe;
     for (qsizetype i = LUNGHEZZA_RECORD_RICEVUTA; i + LUNGHEZZA_RECORD_RICEVUTA <= tutto.size();

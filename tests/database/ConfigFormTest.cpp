@@ -223,6 +223,33 @@ TEST_P(ConfigForm, BackupOraERestore)
 
 DZ_DB_TEST_SUITE(ConfigForm);
 
+// The "Generale" page says which update address is used and which scheme an address
+// without one takes: the configured one, https when none is configured.
+TEST(ConfigFormRegole, IndirizzoAggiornamentiESchema)
+{
+    ResetFrameGlobals();
+    const struct {
+        const char* configurato;
+        bool disabilitato;
+        const char* atteso;
+    } casi[] = {
+        {"http://agg.example/uptxt/set-qrt.txt", false,
+         "Indirizzo aggiornamenti: http://agg.example/uptxt/set-qrt.txt\nGli indirizzi senza protocollo usano: http://"},
+        {"agg.example/uptxt/set-qrt.txt", false,
+         "Indirizzo aggiornamenti: https://agg.example/uptxt/set-qrt.txt\nGli indirizzi senza protocollo usano: https://"},
+        {"", true, "Aggiornamenti non configurati (nessun indirizzo \"Url\" nella sezione \"Upgrade\" del file .cfg)"},
+    };
+    for (const auto& c : casi) {
+        PrgConf.UpgradeInfo.UrlFileIni = QString::fromUtf8(c.configurato);
+        PrgConf.UpgradeInfo.Disabled = c.disabilitato;
+        TConfigForm form;
+        ASSERT_NE(form.LabelIndirizzoAggiornamenti, nullptr);
+        EXPECT_EQ(form.LabelIndirizzoAggiornamenti->text(), QString::fromUtf8(c.atteso));
+        EXPECT_EQ(form.LabelIndirizzoAggiornamenti->parentWidget(), form.TabSheetGenerale);
+    }
+    ResetFrameGlobals();
+}
+
 TEST(ConfigFormRegole, NomeFileBackupValido)
 {
     struct {

@@ -7,6 +7,7 @@
 
 #include "database/LibDBApi.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibInternet.h"
 #include "frame/LibMessaggi.h"
 #include "telematic/AggiornamentoControlli.h"
 #include "telematic/ControlloTelematico.h"
@@ -229,6 +230,26 @@ TEST_P(AggiornamentoControlli, NuovaVersioneInstallataLaVecchiaResisteAiDownload
     EXPECT_FALSE(QFile::exists(cartella + QStringLiteral("ctrl770v10.jar")));
     ASSERT_TRUE(a.LoadInfo());
     EXPECT_TRUE(a.Voci[0].DaAggiornare);
+}
+
+// The agency's list of controls is read within its bound: a longer one is refused with
+// the reason, nothing of it kept.
+TEST_P(AggiornamentoControlli, ElencoControlliOltreIlLimiteRifiutato)
+{
+    struct Ripristina {
+        ~Ripristina() { ResetLimitiRete(); }
+    } ripristina;
+    LimitiRete().ElencoControlli = 4096;
+    server.corpi[QStringLiteral("/ae/controlli.json")] += QByteArray(8192, ' ');
+    TAggiornamentoControlli a;
+    EXPECT_FALSE(a.LoadInfo());
+    EXPECT_TRUE(a.RigheControlli.isEmpty());
+    const QStringList visti = messaggi();
+    ASSERT_FALSE(visti.isEmpty());
+    EXPECT_TRUE(visti.last().contains(QStringLiteral("la risposta supera la dimensione massima ammessa (4 KB)")))
+        << visti.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QDir(PrgConf.Dirs.ControlliTelematici).entryList({QStringLiteral("controlli*")}, QDir::Files),
+              QStringList());
 }
 
 TEST_P(AggiornamentoControlli, ControlloAllAvvio)

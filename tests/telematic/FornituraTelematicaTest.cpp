@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -161,6 +162,18 @@ protected:
         QFile f(temp + QStringLiteral("FIL.TEL"));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.read(LUNGHEZZA_RECORD_TELEMATICO);
+    }
+
+    static void scrivi(const QString& nome, const QByteArray& dati)
+    {
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(dati);
+    }
+    static QByteArray leggi(const QString& nome)
+    {
+        QFile f(nome);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QString risultato;
@@ -530,9 +543,71 @@ TEST_P(FornituraTest, SenzaRecordANessunFile)
 
     {
         ScrittoreProva abbandonato(risultato, QString(), true, TELEMATICO);
-        EXPECT_TRUE(QFile::exists(risultato));
+        EXPECT_TRUE(QFile::exists(NomeFileTelematicoParziale(risultato)));
+        EXPECT_FALSE(QFile::exists(risultato)) << "nothing under the final name while the supply is written";
     }
-    EXPECT_FALSE(QFile::exists(risultato)) << "a supply never closed leaves no empty file";
+    EXPECT_FALSE(QFile::exists(NomeFileTelematicoParziale(risultato))) << "a supply never closed leaves no file";
+    EXPECT_FALSE(QFile::exists(risultato));
+}
+
+// A supply is written under its partial name and takes the final one only when whole:
+// killed at any point before, it leaves the earlier file under the final name as it was.
+TEST_P(FornituraTest, FornituraSottoIlNomeFinaleSoloQuandoIntera)
+{
+    intermediarioPersona();
+    const QByteArray vecchia = QByteArray(LUNGHEZZA_RECORD_TELEMATICO * 3, 'V');
+    scrivi(risultato, vecchia);
+    ScrittoreProva w(risultato, QString(), true, TELEMATICO);
+    ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+    dichiarazione(w, CF_X, {{QStringLiteral("D"), {{QStringLiteral("1"), QStringLiteral("7")}}}});
+    EXPECT_EQ(leggi(risultato), vecchia) << "the earlier supply stays whole while the new one is written";
+    EXPECT_TRUE(QFile::exists(NomeFileTelematicoParziale(risultato)));
+    ASSERT_TRUE(w.Dealloca(true));
+    EXPECT_FALSE(QFile::exists(NomeFileTelematicoParziale(risultato)));
+    const std::vector<Record> r = recordRisultato();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r.front().tipo(), 'A');
+    EXPECT_EQ(r.back().tipo(), 'Z');
+}
+
+// A full disk while a supply is written fails that supply with a message naming what
+// and where, and the program goes on: the work file and the result file each on a
+// device that answers every write with "no space left".
+TEST_P(FornituraTest, DiscoPienoFallisceLaFornituraNonIlProgramma)
+{
+    intermediarioPersona();
+    const QByteArray vecchia = QByteArray(LUNGHEZZA_RECORD_TELEMATICO, 'V');
+    const QString parziale = NomeFileTelematicoParziale(risultato);
+    for (const bool lavoroPieno : {true, false}) {
+        SCOPED_TRACE(lavoroPieno ? "work file" : "result file");
+        scrivi(risultato, vecchia);
+        if (!lavoroPieno) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), parziale));
+        }
+        messaggi();
+        {
+            ScrittoreProva w(risultato, lavoroPieno ? QStringLiteral("/dev/full") : QString(), true, TELEMATICO);
+            const bool testa = w.ScrivoRecordA(QStringLiteral("77025"), LIGHT);
+            EXPECT_EQ(testa, !lavoroPieno);
+            if (testa) {
+                dichiarazione(w, CF_X, {{QStringLiteral("D"), {{QStringLiteral("1"), QStringLiteral("7")}}}});
+            } else {
+                EXPECT_THROW(dichiarazione(w, CF_X, {}), EAbort) << "a spoiled supply takes no more records";
+            }
+            EXPECT_FALSE(w.Dealloca(true));
+            EXPECT_FALSE(w.ErroreScrittura().isEmpty());
+        }
+        const QStringList visti = messaggi();
+        ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+        // the folder of the file that could not be written
+        const QString cartellaPiena = lavoroPieno ? QStringLiteral("/dev") : QFileInfo(risultato).absolutePath();
+        EXPECT_TRUE(visti[0].contains(QStringLiteral("disco pieno: spazio esaurito nella cartella ") + cartellaPiena))
+            << visti[0].toStdString();
+        EXPECT_TRUE(visti[0].contains(QStringLiteral("Il file telematico non è stato creato.")));
+        EXPECT_FALSE(ApplicazioneTerminata) << "the program is not ended";
+        EXPECT_EQ(leggi(risultato), vecchia);
+        EXPECT_FALSE(QFileInfo(parziale).exists() || QFileInfo(parziale).isSymLink());
+    }
 }
 
 TEST_P(FornituraTest, RecordAProvvisorio)

@@ -148,7 +148,9 @@ TEST_P(GiroTelematico, ControllatoConsegnatoEProtocolloDallaRicevuta)
                                                QStringLiteral("FILE ACCOLTO")}));
     EXPECT_TRUE(ultimoMessaggio().contains(QStringLiteral("N. ricevute: 1\r\n\r\nN. anagrafiche trovate: 1\r\nN. anagrafiche perse: 1")))
         << ultimoMessaggio().toStdString();
-    EXPECT_GE(erroriMostrati(), 1) << "the unreadable receipt is reported";
+    EXPECT_TRUE(ui->logLines.contains(QStringLiteral("Ricevuta ignorata: ") + ricevute
+                                      + QStringLiteral("2025/0000_illeggibile.rel (non è un file ma una cartella)")))
+        << "the unreadable receipt is named in the log: " << ui->logLines.join(QLatin1Char('|')).toStdString();
 
     // met again, the receipt is known and left alone
     ui->questionAnswers.push_back(MR_YES);

@@ -29,6 +29,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 const QString CHIAVE_STELEMATICO = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\STelematico");
@@ -309,4 +316,61 @@ TEST_P(StatoInvii, FinestraRicevuteMostraFileECodiceInLavorazione)
     EXPECT_EQ(finestra(), nullptr) << "closed once the folder is read";
     EXPECT_EQ(campoDichiarante(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("key99")),
               QStringLiteral("25031012345671001 - 123456  DEL: 10/03/2025-10:15"));
+}
+
+// A named pipe, a link to it and a file past the size bound, each called "*.rel" beside
+// a real receipt: the status list and the receipt scan read the receipt, skip the rest
+// with a line in the log, and never wait on the pipe (a helper watches for a reader
+// blocked on it, and releases one if it finds it, so that the fault fails rather than hangs).
+TEST_P(StatoInvii, PipeEFileEnormiSaltatiConUnaRigaNelLog)
+{
+    dichiarante(QStringLiteral("RSSMRA80A01H501U"));
+    scriviFile(ricevute + QStringLiteral("0102_0001_770.rel"),
+               Ricevuta('P', "77025", "20250310", "1015", "0102_0001_770.tel", {{QStringLiteral("RSSMRA80A01H501U"), 'R'}}));
+    const QString pipe = ricevute + QStringLiteral("pipe.rel");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(pipe, ricevute + QStringLiteral("collegamento.rel")));
+    {
+        // a whole receipt's header, then a hole up to one byte past the bound
+        QFile enorme(ricevute + QStringLiteral("enorme.rel"));
+        ASSERT_TRUE(enorme.open(QIODevice::WriteOnly));
+        enorme.write(Ricevuta('P', "77025", "20250311", "1015", "enorme.tel", {{QStringLiteral("RSSMRA80A01H501U"), 'R'}}));
+        ASSERT_TRUE(enorme.resize(DIMENSIONE_MASSIMA_RICEVUTA + 1));
+    }
+
+    std::atomic<bool> fine{false};
+    std::atomic<bool> lettoreBloccato{false};
+    std::thread guardia([&] {
+        while (!fine) {
+            // opening the writing end without waiting succeeds only when a reader waits
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                lettoreBloccato = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const QVector<TRigaStatoInvii> elenco = ElencoStatoInvii(ricevute);
+    ContatoriRicevute() = {};
+    ElaboraCartellaRicevute(ricevute, false);
+    fine = true;
+    guardia.join();
+
+    EXPECT_FALSE(lettoreBloccato) << "a reader waited on the pipe";
+    ASSERT_EQ(elenco.size(), 1);
+    EXPECT_EQ(elenco[0].NomeFile, QStringLiteral("0102_0001_770.REL"));
+    EXPECT_EQ(ContatoriRicevute().Ricevute, 1);
+    EXPECT_EQ(ContatoriRicevute().Trovate, 1);
+    EXPECT_EQ(ui->count("message"), 0) << "no window for a skipped file";
+    for (const char* nome : {"pipe.rel", "collegamento.rel"}) {
+        const QString riga = QStringLiteral("Ricevuta ignorata: ") + ricevute + QString::fromLatin1(nome)
+                             + QStringLiteral(" (non è un file ma una pipe con nome)");
+        EXPECT_EQ(ui->logLines.count(riga), 2) << riga.toStdString() << " (list and scan)";
+    }
+    const QString rigaEnorme = QStringLiteral("Ricevuta ignorata: ") + ricevute
+                               + QStringLiteral("enorme.rel (file di %1 byte, oltre il massimo di %2 byte)")
+                                     .arg(DIMENSIONE_MASSIMA_RICEVUTA + 1)
+                                     .arg(DIMENSIONE_MASSIMA_RICEVUTA);
+    EXPECT_EQ(ui->logLines.count(rigaEnorme), 2) << ui->logLines.join(QLatin1Char('\n')).toStdString();
 }
