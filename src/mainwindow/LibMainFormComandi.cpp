@@ -728,7 +728,8 @@ void TMainForm::ImpostaGeometria()
     const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1366, 768);
     const QSize dimensione(qMin(1280, area.width() - 40), qMin(720, area.height() - 40));
     resize(dimensione.expandedTo(QSize(800, 540)).boundedTo(area.size()));
-    move(area.center() - rect().center());
+    // the position is the frame's: room is left for its title bar
+    move(area.left() + (area.width() - width()) / 2, area.top() + qMax(0, (area.height() - height() - 30) / 2));
 }
 
 void TMainForm::SalvaGeometria()

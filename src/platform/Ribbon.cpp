@@ -559,8 +559,23 @@ public:
     }
     QSize sizeHint() const override
     {
+        // The room a group needs (a large button, or a column of three small ones, and
+        // its caption) whatever the tab holds: a tab never shown yet counts its
+        // buttons as hidden.
+        QToolButton grande;
+        grande.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        grande.setIconSize(QSize(32, 32));
+        grande.setText(QStringLiteral("Ag"));
+        QToolButton piccolo;
+        piccolo.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        piccolo.setIconSize(QSize(16, 16));
+        piccolo.setText(QStringLiteral("Ag"));
+        const int margini = 3 * (2 + 2); // the tab's, the group's and the toolbar's
+        int altezza = qMax(grande.sizeHint().height(), 3 * piccolo.sizeHint().height()) + fontMetrics().height()
+                      + margini;
         const QSize contenuto = widget() ? widget()->sizeHint() : QSize();
-        return {contenuto.width(), contenuto.height() + horizontalScrollBar()->sizeHint().height()};
+        altezza = qMax(altezza, contenuto.height());
+        return {contenuto.width(), altezza + horizontalScrollBar()->sizeHint().height()};
     }
     QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
 

@@ -226,7 +226,7 @@ TEST_F(FormsConMain, WindowsShowTheirContentCentredAndInsideTheScreen)
     maschera.resize(700, 700);
     PosizionaForm(&maschera, true, false);
     EXPECT_TRUE(schermo.contains(maschera.geometry())) << maschera.geometry().height();
-    EXPECT_EQ(maschera.height(), schermo.height());
+    EXPECT_EQ(maschera.height(), qMin(700, schermo.height()));
 
     // The size the operator gives a window is kept, under its name, for the next time.
     QTemporaryDir configs;

@@ -51,9 +51,11 @@ protected:
         const QString importa = app + QStringLiteral("ImportaDati/");
         ASSERT_TRUE(QDir().mkpath(importa));
         const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n : dati.entryList(QDir::Files))
-            if (!n.startsWith(QLatin1String("README")))
+        for (const QString& n : dati.entryList(QDir::Files)) {
+            if (!n.startsWith(QLatin1String("README"))) {
                 ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
+            }
+        }
     }
 
     // The program runs; inside its message loop, once the main window is up, the body.

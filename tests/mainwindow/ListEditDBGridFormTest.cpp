@@ -394,8 +394,9 @@ TEST_P(ListEditDBGridFormTest, MaintenanceQuestionsCanBeConfirmedAndEscapeCancel
     for (const Caso& c : casi) {
         const std::string nome = c.pulsante->text().toStdString();
         for (const bool si : {false, true}) {
-            if (!c.tabella.isEmpty())
+            if (!c.tabella.isEmpty()) {
                 ASSERT_TRUE(f.SelezionaTabella(c.tabella)) << nome;
+            }
             Operatore operatore;
             operatore.premiSi = si;
             c.pulsante->click();
@@ -405,8 +406,9 @@ TEST_P(ListEditDBGridFormTest, MaintenanceQuestionsCanBeConfirmedAndEscapeCancel
             EXPECT_EQ(operatore.guasti, QStringList()) << nome << ": Escape does not close the question";
             const bool completato = operatore.messaggi.join(QLatin1Char('\n')).contains(c.completato);
             EXPECT_EQ(completato, si) << nome << (si ? " confirmed" : " cancelled");
-            if (c.eseguito)
+            if (c.eseguito) {
                 EXPECT_EQ(c.eseguito(), si) << nome << (si ? " confirmed" : " cancelled");
+            }
         }
     }
     SetUiService(std::move(scriptata));

@@ -342,7 +342,8 @@ TEST_F(MainFormComandi, FilePickerShowsItalianTypesAndDates)
             return;
         auto* vista = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
         if (vista) {
-            QTest::qWaitFor([&] { return vista->model()->rowCount(vista->rootIndex()) > 0; }, 5000);
+            if (!QTest::qWaitFor([&] { return vista->model()->rowCount(vista->rootIndex()) > 0; }, 5000))
+                ADD_FAILURE() << "the folder's list never filled";
             for (int r = 0; r < vista->model()->rowCount(vista->rootIndex()); ++r) {
                 const QModelIndex nome = vista->model()->index(r, 0, vista->rootIndex());
                 if (nome.data().toString() == QStringLiteral("sotto")) {
