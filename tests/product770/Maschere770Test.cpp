@@ -332,7 +332,8 @@ TEST_P(Maschere770, SignerRoleAndTaxCodeListsAreShipped)
             << t;
     messaggi();
     ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
-        for (const auto& [codice, presente] : {std::pair{"1", true}, {"15", true}, {"16", false}}) {
+        const std::pair<const char*, bool> casi[] = {{"1", true}, {"15", true}, {"16", false}};
+        for (const auto& [codice, presente] : casi) {
             scrivi(f, 114, QString::fromLatin1(codice));
             const QStringList visti = messaggi();
             EXPECT_EQ(visti.join(QLatin1Char('|')).contains(QStringLiteral("Valore non presente in tabella")), !presente)
