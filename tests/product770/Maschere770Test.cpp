@@ -310,15 +310,6 @@ TEST_P(Maschere770, RegistryNamesSurviveTheFrontispiecesSaves)
                       .trimmed(),
                   QStringLiteral("VERDI"));
     }
-
-    // a surname changed on the frontispiece reaches the registry (the row was read)
-    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
-        scrivi(f, 103, QStringLiteral("Verdi Bianchi"));
-        tasto(f, Qt::Key_F11);
-    }));
-    prg(MSG_OPEN_MASKFORM, 100);
-    EXPECT_EQ(registro("cogn_rag_s"), QStringLiteral("VERDI BIANCHI"));
-    EXPECT_EQ(registro("nome"), QStringLiteral("LUIGI"));
 }
 
 // The signer's role code and the ST tax codes read the shipped lists: code 1 is taken

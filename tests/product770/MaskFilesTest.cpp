@@ -82,8 +82,8 @@ QString DidascaliaErrata(const QString& didascalia, const QString& cella, const 
 {
     static const QRegularExpression rigo(QStringLiteral("^([A-Z]{2}\\d+)\\b"));
     static const QRegularExpression colonna(QStringLiteral("col\\.\\s*(\\d+)"));
-    static const QRegularExpression numeroIniziale(QStringLiteral("^(\\d+)\\s+"));
-    static const QRegularExpression numeroFinale(QStringLiteral("\\s(\\d+)$"));
+    static const QRegularExpression numeroIniziale(QStringLiteral("^(\\d+)(\\s+|$)"));
+    static const QRegularExpression numeroFinale(QStringLiteral("(^|\\s)(\\d+)$"));
     QString c = QString(didascalia).remove(QLatin1Char('~')).trimmed();
     if (!cella.isEmpty() && c.startsWith(cella))
         c = c.mid(cella.size()).trimmed();
@@ -94,7 +94,7 @@ QString DidascaliaErrata(const QString& didascalia, const QString& cella, const 
     const QRegularExpressionMatch inizio = numeroIniziale.match(c);
     const QRegularExpressionMatch fine = numeroFinale.match(c);
     if (!n.isEmpty() && (inizio.hasMatch() || fine.hasMatch())) {
-        if (inizio.captured(1) == n || fine.captured(1) == n)
+        if (inizio.captured(1) == n || fine.captured(2) == n)
             return QString();
         return QStringLiteral("column number of another column");
     }
