@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabBar>
@@ -101,6 +102,16 @@ QStringList colonneValide(const QString& lista, const QString& routine)
 bool codiceValido(const QString& testo)
 {
     return ControllaCodiceFiscale(GetCodFiscReale(testo), QString(), QString(), true);
+}
+
+// Text typed as a code rather than a name: digits only, or sixteen letters and
+// digits with a digit among them (a suffix after "_" aside).
+bool sembraCodice(const QString& testo)
+{
+    static const QRegularExpression cifre(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression fiscale(QStringLiteral("^(?=.*[0-9])[A-Za-z0-9]{16}$"));
+    const QString reale = GetCodFiscReale(testo.trimmed());
+    return cifre.match(reale).hasMatch() || fiscale.match(reale).hasMatch();
 }
 
 QString minuscolo(const QString& s)
@@ -702,13 +713,19 @@ bool TMainForm::ConvalidaDichiarante(bool Silenzioso, bool ChiediConferma)
     }
     // 3
     LabelDichiarante->clear();
-    QString codice = EditDichiarante->text().trimmed();
+    const QString digitato = EditDichiarante->text().trimmed();
+    QString codice = digitato;
     if (!codiceValido(codice))
         codice = ConvDenomToCodFisc(codice);
     // 4
     if (codice.isEmpty()) {
         if (!Silenzioso) {
-            ViewMessaggio({caption + QStringLiteral(" non selezionato")}, QString(), MSG_KIND_ERRORE);
+            if (digitato.isEmpty())
+                ViewMessaggio({caption + QStringLiteral(" non selezionato")}, QString(), MSG_KIND_ERRORE);
+            else if (sembraCodice(digitato)) // the check says what is wrong with it
+                ControllaCodiceFiscale(GetCodFiscReale(digitato).toUpper(), QString(), QString(), false);
+            else
+                ViewMessaggio({caption + QStringLiteral(" non selezionato")}, QString(), MSG_KIND_ERRORE);
             ChiudiDichiarante();
         }
         return false;
@@ -1136,6 +1153,29 @@ void TMainForm::ApriElencoAnagrafica()
     }
     testo += QStringLiteral(" order by cogn_rag_s");
     QVariant valore;
+    if (GetNumeroRecord(au) == 0) {
+        // nothing to pick: the operator is led to the new subject's card instead
+        const QString caption = LabelCaptionDichiarante->text();
+        const QStringList righe{
+            QStringLiteral("Nessuna anagrafica presente."), QString(),
+            QStringLiteral("Un nuovo dichiarante si crea compilando la sua scheda anagrafica:"),
+            QStringLiteral("codice fiscale o partita IVA, cognome e nome o denominazione."),
+            QStringLiteral("In alternativa digitare il codice fiscale o la partita IVA nella casella \"") + caption
+                + QStringLiteral("\" e premere Invio."),
+            QString(), QStringLiteral("Compilare ora la scheda anagrafica?")};
+        if (ViewQueryMessaggioRighe(righe, QString(), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI) != MR_YES) {
+            EditDichiarante->setFocus();
+            return;
+        }
+        const QString nuovo = NuovaAnagraficaUnica();
+        if (nuovo.isEmpty())
+            return;
+        AggiornaLookupAnagraficaDichiarante();
+        EditDichiarante->setText(nuovo);
+        if (ConvalidaDichiarante(false, false) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+            TreeListQuadri->setFocus();
+        return;
+    }
     const bool scelto = ViewDBGridFormBySQL(
         TIstruzioneSQL(testo), {QStringLiteral("key1"), QStringLiteral("part_iva"), QStringLiteral("cogn_rag_s"), QStringLiteral("nome")},
         QString(), QStringLiteral("Anagrafica centrale"), false, QString(), QStringLiteral("Nessuna anagrafica trovata"),
@@ -1241,13 +1281,16 @@ void TMainForm::ApriCreaCodiceFiscale()
 {
     if (EditDichiarante->isReadOnly() || PrgConf.SelDich.DisabilitaListaCampi)
         return;
-    QString codice;
-    GetCodiceFiscaleDaForm(codice);
-    if (codice.isEmpty())
+    TInfoCodiceFiscale info;
+    if (!CreaCodFiscForm(info) || info.CodiceFiscale.isEmpty())
         return;
-    EditDichiarante->setText(codice);
+    // the registry card of the new subject starts from the data the code was built on
+    ProponiDatiAnagrafica(info);
+    EditDichiarante->setText(info.CodiceFiscale);
     AggiornaLookupAnagraficaDichiarante();
-    if (ConvalidaDichiarante(false, true) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+    const bool convalidato = ConvalidaDichiarante(false, true);
+    ProponiDatiAnagrafica(TInfoCodiceFiscale());
+    if (convalidato && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
         TreeListQuadri->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "database/LibResUtils.h"
 #include "database/UniDataSet.h"
 #include "frame/LibFormati.h"
+#include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
@@ -38,6 +39,7 @@ const char* const LIMITE_PUBBLICAZIONE = "21/12/2024";
 struct TStato {
     QPointer<QLabel> MultiCap1, MultiCap2;  // registry
     QPointer<QLabel> Soggetto, Attivita;    // "Altri dati"
+    TInfoCodiceFiscale Proposta;            // what "Crea codice fiscale" was given
 };
 TStato& stato()
 {
@@ -439,6 +441,32 @@ void calcoloAnagrafica()
 
 } // namespace
 
+namespace {
+
+// A new subject's card takes what the operator gave "Crea codice fiscale" for its code:
+// names and birth data, still to be saved.
+void compilaDaProposta()
+{
+    TInfoCodiceFiscale p = stato().Proposta;
+    if (p.CodiceFiscale.isEmpty() || !CurrMaskForm)
+        return;
+    const QString codice = GetCodFiscReale(CurrMaskForm->CurrKey1);
+    if (codice.compare(p.CodiceFiscale, Qt::CaseInsensitive) != 0)
+        return;
+    stato().Proposta = TInfoCodiceFiscale();
+    if (!IsEditModeInserimento())
+        return;
+    const std::pair<int, QString> valori[] = {{102, p.Cognome},         {103, p.Nome},
+                                              {104, p.DataDiNascita},    {105, p.ComuneDiNascita},
+                                              {106, p.Provincia},        {107, p.Sesso}};
+    for (const auto& [id, v] : valori)
+        if (!v.trimmed().isEmpty() && campo(id).isEmpty())
+            scrivi(id, v.trimmed().toUpper());
+    CurrMaskForm->SetQuadroModificato(true);
+}
+
+} // namespace
+
 int HandleEventAnagraficaUnica(unsigned Msg, int wParam, int lParam, THandleEventParams&)
 {
     switch (Msg) {
@@ -462,12 +490,20 @@ int HandleEventAnagraficaUnica(unsigned Msg, int wParam, int lParam, THandleEven
         aggiornaLabelMultiCap(stato().MultiCap1, 111);
         aggiornaLabelMultiCap(stato().MultiCap2, 142);
         return 0;
+    case MSG_AFTER_INIT_MASK_FORM:
+        compilaDaProposta();
+        return 0;
     case MSG_CALCOLO:
         calcoloAnagrafica();
         return 0;
     default:
         return 0;
     }
+}
+
+void ProponiDatiAnagrafica(const TInfoCodiceFiscale& Info)
+{
+    stato().Proposta = Info;
 }
 
 int HandleEventAnagraficaAltriDati(unsigned Msg, int wParam, int lParam, THandleEventParams&)

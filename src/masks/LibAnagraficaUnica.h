@@ -6,6 +6,7 @@
 // year's "Altri dati".
 
 #include "frame/LibHandleEvent.h"
+#include "frame/LibInfoCodiceFiscale.h"
 
 #include <QString>
 
@@ -51,3 +52,7 @@ bool ApriAnagraficaUnicaAltriDati();
 
 // The handlers' state (labels of the open mask); tests and the closing of a mask.
 void ResetAnagraficaUnica();
+
+// Names and birth data the next registry card opened for a new subject with this code
+// starts from (what "Crea codice fiscale" was given); used once.
+void ProponiDatiAnagrafica(const TInfoCodiceFiscale& Info);

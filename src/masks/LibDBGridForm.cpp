@@ -486,22 +486,9 @@ void TDBGridForm::EsportaInXML()
 
 void TDBGridForm::NuovaAU()
 {
-    const TPrgConfCurrDich salvato = PrgConf.CurrDich;
-    PrgConf.CurrDich = TPrgConfCurrDich();
-    // a code left by an earlier mask must not pass for the new subject's
-    PrgConf.LastCodFiscMaskForm.clear();
-    try {
-        if (apriAnagraficaUnica())
-            apriAnagraficaUnica()();
-    } catch (...) {
-        PrgConf.CurrDich = salvato;
-        throw;
-    }
-    PrgConf.CurrDich = salvato;
-    if (!PrgConf.LastCodFiscMaskForm.isEmpty()) {
-        m_nuovoCodiceFiscale = PrgConf.LastCodFiscMaskForm;
+    m_nuovoCodiceFiscale = NuovaAnagraficaUnica();
+    if (!m_nuovoCodiceFiscale.isEmpty())
         accept();
-    }
 }
 
 void TDBGridForm::RipristinaFiltro()
@@ -552,6 +539,23 @@ bool TDBGridForm::eventFilter(QObject* o, QEvent* e)
         }
     }
     return QDialog::eventFilter(o, e);
+}
+
+QString NuovaAnagraficaUnica()
+{
+    const TPrgConfCurrDich salvato = PrgConf.CurrDich;
+    PrgConf.CurrDich = TPrgConfCurrDich();
+    // a code left by an earlier mask must not pass for the new subject's
+    PrgConf.LastCodFiscMaskForm.clear();
+    try {
+        if (apriAnagraficaUnica())
+            apriAnagraficaUnica()();
+    } catch (...) {
+        PrgConf.CurrDich = salvato;
+        throw;
+    }
+    PrgConf.CurrDich = salvato;
+    return PrgConf.LastCodFiscMaskForm;
 }
 
 TApriAnagraficaUnicaNuova SetApriAnagraficaUnicaNuova(TApriAnagraficaUnicaNuova apri)

@@ -182,6 +182,9 @@ void InstallaGriglieMaschere();
 // The registry's mask handlers install it; without it the button does nothing.
 using TApriAnagraficaUnicaNuova = std::function<void()>;
 TApriAnagraficaUnicaNuova SetApriAnagraficaUnicaNuova(TApriAnagraficaUnicaNuova apri);
+// Runs that service for a subject not yet in the registry: the code the operator saved
+// there, empty when none (no service, cancelled).
+QString NuovaAnagraficaUnica();
 
 // ---- find next over one column
 

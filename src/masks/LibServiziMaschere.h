@@ -20,8 +20,14 @@ bool LeggiComuniDaDatabase(TElencoComuni& elenco, QString& errore);
 // N number, $ percentage, D date "dd/mm/yyyy"; numbers with the decimal comma), then
 // one row per line. A table is created and filled only when it is missing, all or
 // nothing: rows the operator changed later are never replaced.
-inline constexpr const char* TABELLE_GENERALI_SPEDITE[] = {"tbgen_paesi", "tbgen_2007_atecofin", "tbgen_ateco2025",
-                                                          "tbgen_2014_addizionali2013", "tbgen_2014_addizionali2014"};
+inline constexpr const char* TABELLE_GENERALI_SPEDITE[] = {"tbgen_paesi",
+                                                          "tbgen_2007_atecofin",
+                                                          "tbgen_ateco2025",
+                                                          "tbgen_2014_addizionali2013",
+                                                          "tbgen_2014_addizionali2014",
+                                                          "tbgen_carica2004",
+                                                          "tbgen_giuridica_2005",
+                                                          "tbgen_f24_codici_tributo"};
 QString NomeFileTabellaGenerale(const QString& nomeTabella);
 // True when the table is there (already, or created now); false, and said so, when
 // the file is malformed or the table cannot be written. No file: left as it is.

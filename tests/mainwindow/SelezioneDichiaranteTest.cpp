@@ -14,12 +14,19 @@
 #include "mainwindow/LibMainForm.h"
 #include "platform/IniFile.h"
 #include "masks/LibCodiceFiscale.h"
+#include "masks/LibCreaCodFisc.h"
+#include "masks/LibServiziMaschere.h"
+#include "masks/TabComuni.h"
+#include "frame/LibHooks.h"
+#include "support/TestSupport.h"
 #include "masks/LibDBGridForm.h"
 #include "masks/LibMaskForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
+#include <QPushButton>
 #include <QFile>
 #include <QMap>
 #include <QLabel>
@@ -605,4 +612,121 @@ TEST(StatoQuadriFile, TheDeliveredTreeListsThe770Sections)
                                 {64, 6110}, {65, 6111}, {84, 612},  {63, 613},  {66, 615},  {68, 616},
                                 {83, 6113}, {67, 6151}, {99, 999}};
     EXPECT_EQ(maschere, attese);
+}
+
+// An office starting from nothing: "Nuovo dichiarante" on an empty registry leads to
+// the new subject's card; a wrong code says what is wrong with it; "Crea codice
+// fiscale" carries the names and birth data it was given into the new registry card.
+TEST_P(SelezioneDichiaranteTest, ANewOfficeIsLedToItsFirstDeclarant)
+{
+    ASSERT_TRUE(AggiornaTabellaComuni(testsupport::FixturesDir() + QStringLiteral("/../../data/tbgen_cfdati15.csv")));
+    InstallaServiziMaschere();
+    struct Ripristino {
+        ~Ripristino()
+        {
+            SetApriAnagraficaUnicaNuova(nullptr);
+            ResetSorgenteComuni();
+            ResetFrameHooks();
+        }
+    } ripristino;
+    esegui(TIstruzioneSQL(QStringLiteral("delete from au_2025")));
+    TMainForm& f = apri();
+    const QString bianchi = cf("BIANCHI", "ANNA");
+    const auto registro = [&](const QString& codice, const char* colonna) {
+        return valore(TIstruzioneSQL(QStringLiteral("select %1 from au_2025 where key1 = ?").arg(QLatin1String(colonna)),
+                                     {codice}))
+            .toString()
+            .trimmed();
+    };
+
+    // No: nothing else is shown, the box keeps the focus
+    int errori = ui->count(QStringLiteral("message"));
+    ui->questionAnswers.push_back(MR_NO);
+    f.ButtonNuovoDichiarante->click();
+    QApplication::processEvents();
+    const auto* q = ui->last(QStringLiteral("question"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->text.startsWith(QStringLiteral("Nessuna anagrafica presente."))) << q->text.toStdString();
+    EXPECT_TRUE(q->text.contains(QStringLiteral("digitare il codice fiscale o la partita IVA nella casella")));
+    EXPECT_EQ(ui->count(QStringLiteral("message")), errori);
+
+    // Yes: the new subject's card, then the subject is the current declarant
+    bool cartaAperta = false;
+    SetApriAnagraficaUnicaNuova([&] {
+        cartaAperta = true;
+        esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)", {bianchi, "BIANCHI", "ANNA"}));
+        PrgConf.LastCodFiscMaskForm = bianchi;
+    });
+    risposta = [&](unsigned m, int, int) {
+        if (m == MSG_ON_NEW_DICH)
+            esegui(TIstruzioneSQL("insert into prova_fronte (key1, denominaz) values (?, ?)", {bianchi, "BIANCHI ANNA"}));
+        return 0;
+    };
+    ui->questionAnswers.push_back(MR_YES);
+    f.ButtonNuovoDichiarante->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(cartaAperta);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, bianchi);
+    EXPECT_EQ(ui->count(QStringLiteral("message")), errori);
+    SetApriAnagraficaUnicaNuova(nullptr);
+
+    // codes typed wrong: the reason, never "non selezionato"
+    const struct {
+        QString digitato;
+        const char* motivo;
+    } sbagliati[] = {{ditta.left(10) + QLatin1Char('8'), "Partita IVA"},
+                     {rossi.left(15) + QLatin1Char(rossi.at(15) == QLatin1Char('A') ? 'B' : 'A'), "Codice fiscale errato"},
+                     {QStringLiteral("1234"), "lunghezza errata"}};
+    for (const auto& s : sbagliati) {
+        errori = ui->count(QStringLiteral("message"));
+        digita(s.digitato);
+        ASSERT_GT(ui->count(QStringLiteral("message")), errori) << s.digitato.toStdString();
+        const QString testo = ui->last(QStringLiteral("message"))->text;
+        EXPECT_TRUE(testo.contains(QLatin1String(s.motivo), Qt::CaseInsensitive)) << testo.toStdString();
+        EXPECT_FALSE(testo.contains(QStringLiteral("non selezionato"))) << testo.toStdString();
+    }
+
+    // "Crea codice fiscale": the card of the new code opens with the data given
+    const QString gialli = cf("GIALLI", "PIETRO");
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto* c = dynamic_cast<TCreaCodFiscForm*>(&d);
+        EXPECT_NE(c, nullptr) << d.windowTitle().toStdString();
+        if (!c)
+            return int(QDialog::Rejected);
+        c->show();
+        QTest::keyClicks(c->EditCognome, QStringLiteral("gialli"));
+        QTest::keyClicks(c->EditNome, QStringLiteral("pietro"));
+        c->EditDataNascita->setText(QStringLiteral("01/01/1980"));
+        QTest::keyClicks(c->EditComuneNascita->lineEdit(), QStringLiteral("Roma"));
+        EXPECT_EQ(c->EditCodFiscResult->text(), gialli);
+        QTest::mouseClick(c->ButtonSalva, Qt::LeftButton);
+        return c->result();
+    });
+    QMap<int, QString> mostrati;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto* m = dynamic_cast<TMaskForm*>(&d);
+        EXPECT_NE(m, nullptr) << d.windowTitle().toStdString();
+        if (!m)
+            return int(QDialog::Rejected);
+        d.show();
+        QApplication::processEvents();
+        for (TMaskObj* o : m->MaskObjList)
+            if (o->InputControl())
+                mostrati[o->ResInfoData().IdMask] = o->AsString().trimmed();
+        m->EseguiSalva(true, false);
+        return d.result();
+    });
+    ui->questionAnswers.push_back(MR_YES); // "non trovato in Anagrafica Unica": fill it in
+    ui->questionAnswers.push_back(MR_NO);  // "Dichiarante non trovato, lo vuoi creare?"
+    f.ButtonCreaCodiceFiscale->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->dialogScripts.empty());
+    EXPECT_EQ(mostrati.value(102), QStringLiteral("GIALLI"));
+    EXPECT_EQ(mostrati.value(103), QStringLiteral("PIETRO"));
+    EXPECT_EQ(mostrati.value(104), QStringLiteral("01/01/1980"));
+    EXPECT_EQ(mostrati.value(105), QStringLiteral("ROMA"));
+    EXPECT_EQ(mostrati.value(106), QStringLiteral("RM"));
+    EXPECT_EQ(mostrati.value(107), QStringLiteral("M"));
+    EXPECT_EQ(registro(gialli, "cogn_rag_s"), QStringLiteral("GIALLI"));
+    EXPECT_EQ(registro(gialli, "luogonasci"), QStringLiteral("ROMA"));
 }

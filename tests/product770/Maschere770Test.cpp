@@ -11,7 +11,9 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibNuovoCodiceForm.h"
 #include "masks/LibAnagraficaUnica.h"
+#include "masks/LibDBGridForm.h"
 #include "masks/LibMaskApi.h"
 #include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
@@ -21,12 +23,15 @@
 #include "product770/Quadri770.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 using namespace test770;
@@ -279,4 +284,114 @@ TEST_P(Maschere770, SectionsOpenFromTheTreeAndKeepWhatWasTyped)
         EXPECT_EQ(testo(f, 103), QStringLiteral("RSSMRA80A01H501X"));
     }));
     prg(MSG_OPEN_MASKFORM, 600);
+}
+
+// A declarant created on the registry card keeps its names through every save of its
+// frontispiece: the save writes back to the registry only what the load read from it.
+TEST_P(Maschere770, RegistryNamesSurviveTheFrontispiecesSaves)
+{
+    const QString nuovo = QStringLiteral("VRDLGU70C03F205C"); // VERDI LUIGI
+    // the card opens empty and asks for the new code by itself
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        EXPECT_EQ(f.CurrKey1, nuovo);
+        scrivi(f, 102, QStringLiteral("Verdi"));
+        scrivi(f, 103, QStringLiteral("Luigi"));
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible());
+    }));
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto* f = dynamic_cast<TNuovoCodiceForm*>(&d);
+        EXPECT_NE(f, nullptr) << d.windowTitle().toStdString();
+        if (!f)
+            return int(QDialog::Rejected);
+        QTest::keyClicks(f->EditCodiceFiscale, nuovo.toLower());
+        f->ButtonConferma->click();
+        return d.result();
+    });
+    EXPECT_EQ(NuovaAnagraficaUnica(), nuovo);
+    ASSERT_TRUE(ui->dialogScripts.empty());
+    const auto registro = [&](const char* col) {
+        return valore(TIstruzioneSQL(QStringLiteral("select %1 from au_2025 where key1 = ?").arg(QLatin1String(col)),
+                                     {nuovo}))
+            .toString()
+            .trimmed();
+    };
+    ASSERT_EQ(registro("cogn_rag_s"), QStringLiteral("VERDI"));
+    PrgConf.CurrDich.CodFiscReale = nuovo;
+    PrgConf.CurrDich.CodFiscEsteso = nuovo;
+    messaggi();
+
+    // the new frontispiece, then the same one reopened and saved again
+    for (int volta = 0; volta < 2; ++volta) {
+        SCOPED_TRACE(volta);
+        ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+            EXPECT_EQ(testo(f, 103), QStringLiteral("VERDI"));
+            EXPECT_EQ(testo(f, 104), QStringLiteral("LUIGI"));
+            SetAsStringByIdMask(134, QStringLiteral("1"), true);
+            f.SetQuadroModificato(true);
+            tasto(f, Qt::Key_F11);
+            EXPECT_FALSE(f.isVisible());
+        }));
+        EXPECT_EQ(prg(MSG_OPEN_MASKFORM, 100), 0);
+        EXPECT_TRUE(ui->dialogScripts.empty());
+        const QStringList visti = messaggi();
+        EXPECT_FALSE(visti.join(QLatin1Char('|')).contains(QStringLiteral("Size campi"))) << visti.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(registro("cogn_rag_s"), QStringLiteral("VERDI"));
+        EXPECT_EQ(registro("nome"), QStringLiteral("LUIGI"));
+        EXPECT_EQ(valore(TIstruzioneSQL(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {nuovo}))
+                      .toString()
+                      .trimmed(),
+                  QStringLiteral("VERDI"));
+    }
+}
+
+// The signer's role code and the ST tax codes read the shipped lists: code 1 is taken
+// with its description, an unknown code is said; F8 on the tax code opens the list and
+// the chosen code fills the field.
+TEST_P(Maschere770, SignerRoleAndTaxCodeListsAreShipped)
+{
+    for (const char* t : {"tbgen_carica2004", "tbgen_f24_codici_tributo"})
+        ASSERT_TRUE(CaricaTabellaGenerale(QString::fromLatin1(t),
+                                          QStringLiteral(DZ_DATA_DIR "/") + QString::fromLatin1(t) + QStringLiteral(".csv")))
+            << t;
+    messaggi();
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        const std::pair<const char*, bool> casi[] = {{"1", true}, {"15", true}, {"16", false}};
+        for (const auto& [codice, presente] : casi) {
+            scrivi(f, 114, QString::fromLatin1(codice));
+            const QStringList visti = messaggi();
+            EXPECT_EQ(visti.join(QLatin1Char('|')).contains(QStringLiteral("Valore non presente in tabella")), !presente)
+                << codice << ": " << visti.join(QLatin1Char('|')).toStdString();
+        }
+        scrivi(f, 114, QStringLiteral("1"));
+        const QList<QLabel*> etichette = f.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(etichette.begin(), etichette.end(), [](const QLabel* l) {
+            return l->text().contains(QStringLiteral("Rappresentante legale, negoziale o di fatto"));
+        })) << "the role's description beside the code";
+    }));
+    EXPECT_EQ(prg(MSG_OPEN_MASKFORM, 100), 0);
+    EXPECT_TRUE(ui->dialogScripts.empty());
+
+    int righeElenco = 0;
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        scrivi(f, 103, QStringLiteral("1"));
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* g = dynamic_cast<TDBGridForm*>(&d);
+            EXPECT_NE(g, nullptr) << d.windowTitle().toStdString();
+            if (!g)
+                return int(QDialog::Rejected);
+            righeElenco = g->TableView->model()->rowCount();
+            g->ButtonOk->click();
+            return d.result();
+        });
+        TMaskObj* tributo = campo(f, 114);
+        ASSERT_NE(tributo, nullptr);
+        tributo->InputControl()->setFocus();
+        processa();
+        tasto(f, Qt::Key_F8);
+        EXPECT_TRUE(ui->dialogScripts.empty()) << "F8 opened the list";
+        EXPECT_EQ(testo(f, 114), QStringLiteral("1001"));
+    }));
+    EXPECT_EQ(prg(MSG_OPEN_MASKFORM, 611), 0);
+    EXPECT_GE(righeElenco, 10);
 }

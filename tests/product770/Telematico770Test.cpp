@@ -248,6 +248,8 @@ TEST_P(Telematico770Test, FornituraUgualeAllaCopiaDiRiferimento)
 TEST_P(Telematico770Test, RecordBDellaPersonaEDellaSocieta)
 {
     dichiarazioni();
+    // the company's legal nature, kept with the registry's other data
+    inserisci(QStringLiteral("au_2025_altro"), {{"key1", SOCIETA}, {"cod_nat_gi", QStringLiteral("3")}});
     ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA}, true));
     const QVector<Record> r = leggi();
     const Record p = diTipo(r, 'B', PERSONA).value(0);
@@ -264,6 +266,7 @@ TEST_P(Telematico770Test, RecordBDellaPersonaEDellaSocieta)
     EXPECT_EQ(s.campo(262, 8), "00000000");
     EXPECT_EQ(s.campo(160, 10), "ALFA SOCIE");
     EXPECT_EQ(s.campo(385, 7), "0612345"); // the fax when there is no telephone
+    EXPECT_EQ(s.campo(504, 2), "03") << "legal nature";
     EXPECT_EQ(s.campo(506, 1), "1");
     EXPECT_EQ(s.campo(797, 16), FIRMATARIO.toLatin1());
     EXPECT_EQ(s.campo(815, 8), "30062020");
