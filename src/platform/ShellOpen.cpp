@@ -1,5 +1,7 @@
 #include "platform/ShellOpen.h"
 
+#include "platform/UiService.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -57,12 +59,26 @@ bool ApriConOpener(const QString& programma, const QUrl& url, QString* errore, i
         p->deleteLater();
         return false;
     }
-    if (!p->waitForFinished(attesaMs))
+    if (!p->waitForFinished(attesaMs)) {
+        // A slow desktop may still fail after the wait: the operator hears of it then.
+        const QString indirizzo = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        QObject::connect(p, &QProcess::finished, p, [p, indirizzo](int codice, QProcess::ExitStatus stato) {
+            if (stato == QProcess::NormalExit && codice == 0)
+                return;
+            UiMessage m;
+            m.kind = MSG_KIND_ERRORE;
+            m.title = QGuiApplication::applicationDisplayName();
+            m.text = QStringLiteral("Impossibile aprire: ") + indirizzo + QStringLiteral("\r\n")
+                     + motivo(stato == QProcess::NormalExit ? codice : -1,
+                              QString::fromLocal8Bit(p->readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1));
+            Ui().message(m);
+        });
         return true;
+    }
     const bool riuscito = p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
     if (!riuscito && errore)
         *errore = motivo(p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
-                         QString::fromLocal8Bit(p->readAllStandardError()).trimmed().section(QLatin1Char('\n'), 0, 0));
+                         QString::fromLocal8Bit(p->readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1));
     p->deleteLater();
     return riuscito;
 }

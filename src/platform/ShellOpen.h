@@ -17,5 +17,6 @@ bool ShellOpenUrl(const QUrl& url, QString* errore = nullptr);
 // The desktop's opener program ("xdg-open") run on the address. Its failures come back
 // within a moment (no program for the type, the program refused it), so it is waited
 // for that long: ended with an error it is false with the reason in errore; still
-// running it has started the document's program, which it may wait for.
+// running it has started the document's program, which it may wait for, or it is slow:
+// a failure after the wait is shown as an error message when it comes.
 bool ApriConOpener(const QString& programma, const QUrl& url, QString* errore, int attesaMs = 1500);

@@ -191,7 +191,9 @@ TEST_P(ElementiFormTest, FineStopsTheCheckAfterTheCurrentDeclarant)
     ui->questionAnswers.push_back(MR_CANCEL);
     ControlloElementi(false);
     EXPECT_EQ(ui->last(QStringLiteral("question"))->text, QStringLiteral("Ripredere l'esecuzione?"));
-    EXPECT_EQ(ui->shown.back().text, QStringLiteral("Operazione interrotta"));
+    EXPECT_EQ(ui->shown.back().text,
+              QStringLiteral("Operazione interrotta\r\nElementi controllati e rinumerati per 2 dichiaranti."))
+        << "the one running when it stopped counts";
     EXPECT_EQ(righe(kA), (QStringList{"1:20", "2:50", "3:90"})) << "the first declarant ends its tables";
     EXPECT_EQ(righe(kC), (QStringList{"4:40", "7:70"}));
 }

@@ -382,6 +382,11 @@ TEST_P(MenuComuneComandi, EveryCommandOpensItsWindowOrIsDisabledWithAReason)
             const auto* f = ui->last(QStringLiteral("file"));
             ASSERT_NE(f, nullptr);
             EXPECT_TRUE(f->title.contains(QLatin1String("Desktop Telematico"))) << f->title.toStdString();
+        } else if (id == MENU_ANAGRAFICA_UNICA || id == MENU_ANAGRAFICA_ALTRI_DATI || id == MENU_RICOSTRUISCI_STATI) {
+            // the registry's masks (the test definitions have none: their windows are
+            // checked on the shipped data by the program's own commands test) and the
+            // rebuild: never silent
+            EXPECT_GT(ui->shown.size(), prima);
         } else {
             ADD_FAILURE() << "runs, but the test does not know what it opens";
         }
