@@ -516,6 +516,7 @@ TEST_P(Fornitura770Generata, OgniValoreStampatoNelSuoBox)
     const ShellOpener apri = SetShellOpener([](const QUrl&) { return true; });
     ASSERT_TRUE(QDir(cartella.path()).mkpath(QStringLiteral("configs")));
     PrgConf.Dirs.Configs.Configs = cartella.path() + QStringLiteral("/configs/");
+    PrgConf.SelDich.IdRes = 3;
     PrgConf.GestioneVerificata = true;
     PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
     PrgConf.AppInfo.RootBase = QStringLiteral("Telvacor/");
