@@ -541,13 +541,20 @@ TEST_P(Fornitura770Generata, OgniValoreStampatoNelSuoBox)
         QString pdf;
         FastInizializzaPdf(PrgConf.AppInfo.Sigla, cf, QStringLiteral("2025"), false, false, pdf);
         ContatorePagine = 0;
-        // the pages each form and module took
+        // the first page each form and module took (a form has the pages of its box map)
         std::map<std::pair<QString, int>, int> primaPagina;
+        int pagine = 0;
         auto stampa = [&](const QString& mappa, const QString& modello, int modulo) {
-            const int prima = ContatorePagine + 1;
+            const int prima = ContatorePagine;
             GeneraPdfDaTelematico(cf, mappa, modello, pdf, QString(), modulo);
-            if (ContatorePagine >= prima)
-                primaPagina[{mappa.toUpper(), modulo}] = prima;
+            if (ContatorePagine == prima)
+                return;
+            primaPagina[{mappa.toUpper(), modulo}] = pagine + 1;
+            IniFile box;
+            QFile f(QStringLiteral(DZ_DATA_DIR "/") + modello + QStringLiteral(".ini"));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << modello.toStdString();
+            box.loadFromBytes(f.readAll());
+            pagine += int(box.sections().size());
         };
         stampa(QStringLiteral("QRT-2025-fro"), QStringLiteral("qrt-2025-fro"), 2);
         std::set<QString> mappe;
