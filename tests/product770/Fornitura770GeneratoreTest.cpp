@@ -163,8 +163,8 @@ public:
         ++seme;
         const bool numero = c.tipo == QLatin1String("N") || c.tipo == QLatin1String("E") || c.tipo == QLatin1String("$");
         if (formato == QLatin1String("VP") && numero) {
-            // up to twelve digits of units: the large amounts of a big employer
-            const qint64 cent = seme % 5 == 0 ? 123456789012LL * 100 + seme % 100 : qint64(seme) * 1013 + 7;
+            // up to ten digits of units, as many as the amount columns hold
+            const qint64 cent = seme % 5 == 0 ? 9876543210LL * 100 + seme % 100 : qint64(seme) * 1013 + 7;
             return Valore{double(cent) / 100.0, QStringLiteral("%1,%2").arg(cent / 100).arg(cent % 100, 2, 10, QLatin1Char('0'))};
         }
         if ((formato == QLatin1String("$") || formato == QLatin1String("PC")) && numero)
@@ -243,7 +243,8 @@ protected:
                                                  + colonne.join(QLatin1Char(',')) + QStringLiteral(") values (")
                                                  + segnaposto.join(QLatin1Char(',')) + QLatin1Char(')'),
                                              parametri)))
-            << tabella.toStdString() << " " << colonne.join(QLatin1Char(',')).toStdString();
+            << tabella.toStdString() << " " << colonne.join(QLatin1Char(',')).toStdString() << "\n"
+            << messaggi().join(QLatin1Char('\n')).toStdString();
     }
 };
 
