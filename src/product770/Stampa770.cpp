@@ -128,7 +128,7 @@ void scriviValore(int campo, const QString& valore, TGenere genere)
         FormattaDataPdf(valore, 0, v);
     const quint8 allineamento = genere == IMPORTO ? 2 : 1;
     // a value wider than its box is made smaller, never cut nor wrapped out of it
-    FastScrivodatopdf(QString::number(campo), v, false, allineamento, genere == DATA ? 12 : 10, true, 0);
+    FastScrivodatopdf(QString::number(campo), v, false, allineamento, 8, true, 0);
 }
 
 // One row of the page: the columns of the row, from the field number onwards.
@@ -157,9 +157,9 @@ void scriviAnagrafica(const QString& codice, int primoCampo)
 {
     if (codice.isEmpty() || !GetAnagraficaUnica(codice))
         return;
-    FastScrivodatopdf(QString::number(primoCampo), AUdati.Codice_Fiscale, false, 0, 10, true, 0);
-    FastScrivodatopdf(QString::number(primoCampo + 1), AUdati.Cognome_denominazione, false, 0, 10, true, 0);
-    FastScrivodatopdf(QString::number(primoCampo + 2), AUdati.Cod_st_estero, false, 0, 10, true, 0);
+    FastScrivodatopdf(QString::number(primoCampo), AUdati.Codice_Fiscale, false, 0, 9, true, 0);
+    FastScrivodatopdf(QString::number(primoCampo + 1), AUdati.Cognome_denominazione, false, 0, 9, true, 0);
+    FastScrivodatopdf(QString::number(primoCampo + 2), AUdati.Cod_st_estero, false, 0, 9, true, 0);
 }
 
 const QStringList CODICI_SELEZIONE = {QStringLiteral("FR"), QStringLiteral("SF"), QStringLiteral("SG"),
@@ -420,10 +420,10 @@ void StampaModuloST()
             const QString numero = QStringLiteral("%1").arg(paginaST % 100, 2, 10, QLatin1Char('0'));
             FastScrivodatopdf(QStringLiteral("1"), c, true, 0, 10, true, 0);
             for (const char* f : {"149", "295", "412"})
-                FastScrivodatopdf(QLatin1String(f), c, false, 0, 10, true, 0);
+                FastScrivodatopdf(QLatin1String(f), c, false, 0, 9, true, 0);
             FastScrivodatopdf(QStringLiteral("2"), numero, true, 2, 12, true, 0);
             for (const char* f : {"150", "296", "413"})
-                FastScrivodatopdf(QLatin1String(f), numero, false, 2, 12, true, 0);
+                FastScrivodatopdf(QLatin1String(f), numero, false, 2, 9, true, 0);
             const size_t primo = size_t(p - 1) * 12;
             const TRiga* r3 = elemento(rec3, size_t(p - 1));
             const TRiga* r4 = elemento(rec4, size_t(p - 1));
@@ -453,19 +453,19 @@ void StampaModuloST()
                 for (const auto& [riga, campo] : {std::pair{elemento(sez1, primo + size_t(i - 1)), 550 + i},
                                                   std::pair{elemento(sez2, primo + size_t(i - 1)), 562 + i}})
                     if (riga && !testo(*riga, QStringLiteral("stxxx012")).isEmpty())
-                        FastScrivodatopdf(QString::number(campo), QStringLiteral("X"), false, 1, 10, true, 0);
+                        FastScrivodatopdf(QString::number(campo), QStringLiteral("X"), false, 1, 8, true, 0);
             }
             if (r3) {
-                FastScrivodatopdf(QStringLiteral("297"), testo(*r3, QStringLiteral("st026001")), true, 0, 10, true, 0);
-                FastScrivodatopdf(QStringLiteral("298"), testo(*r3, QStringLiteral("st026002")), true, 0, 10, true, 0);
+                FastScrivodatopdf(QStringLiteral("297"), testo(*r3, QStringLiteral("st026001")), false, 0, 9, true, 0);
+                FastScrivodatopdf(QStringLiteral("298"), testo(*r3, QStringLiteral("st026002")), false, 0, 9, true, 0);
                 scriviAnagrafica(testo(*r3, QStringLiteral("st026003")), 299);
                 for (int i = 1; i <= 11; ++i)
                     scriviRiga(r3, QStringLiteral("st0%1").arg(26 + i), COLONNE_III, 10 * (i - 1) + 302,
                                QStringLiteral("Stampast3"));
             }
             if (r4) {
-                FastScrivodatopdf(QStringLiteral("414"), testo(*r4, QStringLiteral("st038001")), true, 0, 10, true, 0);
-                FastScrivodatopdf(QStringLiteral("415"), testo(*r4, QStringLiteral("st038002")), true, 0, 10, true, 0);
+                FastScrivodatopdf(QStringLiteral("414"), testo(*r4, QStringLiteral("st038001")), false, 0, 9, true, 0);
+                FastScrivodatopdf(QStringLiteral("415"), testo(*r4, QStringLiteral("st038002")), false, 0, 9, true, 0);
                 scriviAnagrafica(testo(*r4, QStringLiteral("st038003")), 416);
                 for (int i = 1; i <= 11; ++i)
                     scriviRiga(r4, QStringLiteral("st0%1").arg(38 + i), COLONNE_IV, 12 * (i - 1) + 419,

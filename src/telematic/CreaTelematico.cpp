@@ -1081,7 +1081,15 @@ void TCreaTelematico::Crea_Dettaglio(const QString& NomeDelDrive, const QString&
         for (int c = 0; c < q->FieldCount(); ++c)
             valori << q->Fields(c).AsString();
         ChiudiDataSet(q);
+        q = nullptr;
         ElementiDaMappa(NomeDelDrive, valori, Num_MODELLO, numeroRiga);
+    } catch (const EEncodingError&) {
+        // a value the file cannot carry fails the declaration, naming the element: the
+        // module must not go on short of it
+        ParametriMappa.clear();
+        if (q)
+            ChiudiDataSet(q);
+        throw;
     } catch (...) {
         ParametriMappa.clear();
         if (q)
@@ -1098,6 +1106,9 @@ void TCreaTelematico::Crea_Dettaglio(const QString& NomeDelDrive, const QStringL
     int numeroRiga = 0;
     try {
         ElementiDaMappa(NomeDelDrive, Valori, Num_MODELLO, numeroRiga);
+    } catch (const EEncodingError&) {
+        ParametriMappa.clear();
+        throw;
     } catch (...) {
         ParametriMappa.clear();
         LogEccezioneParametri(QStringLiteral("createlematicodafile"),

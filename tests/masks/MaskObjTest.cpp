@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -414,15 +415,23 @@ TEST_F(MaskObj, CharactersTheAgencyFilesCannotCarryAreRefusedWhenTyped)
     };
     const Caso casi[] = {
         {riga, QStringLiteral("ŁÓDŹ È"), QStringLiteral("ÓD È"), {QStringLiteral("\"Ł\""), QStringLiteral("\"Ź\"")}},
-        {memo, QStringLiteral("Via Ł 1 €"), QStringLiteral("Via  1 €"), {QStringLiteral("\"Ł\"")}},
+        {memo, QStringLiteral("Via Ł 1 €"), QStringLiteral("VIA  1 €"), {QStringLiteral("\"Ł\"")}},
     };
     for (const Caso& c : casi) {
         ui->shown.clear();
         c.o->InputControl()->setFocus();
-        QTest::keyClicks(c.o->InputControl(), c.scritto);
+        // typed as a keyboard sends them: a key event carrying each character
+        for (const QChar ch : c.scritto) {
+            QKeyEvent premuto(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(c.o->InputControl(), &premuto);
+            QKeyEvent rilasciato(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(c.o->InputControl(), &rilasciato);
+        }
         EXPECT_EQ(c.o->AsString(), c.atteso) << c.scritto.toStdString();
         ASSERT_GE(ui->count(QStringLiteral("message")), 1) << c.scritto.toStdString();
-        const QString testo = ui->last(QStringLiteral("message"))->text;
+        QString testo; // one message a character typed
+        for (const auto& m : ui->shown)
+            testo += m.text;
         for (const QString& n : c.nominati)
             EXPECT_TRUE(testo.contains(n)) << testo.toStdString();
     }

@@ -163,8 +163,8 @@ public:
         ++seme;
         const bool numero = c.tipo == QLatin1String("N") || c.tipo == QLatin1String("E") || c.tipo == QLatin1String("$");
         if (formato == QLatin1String("VP") && numero) {
-            // up to twelve digits of units: the large amounts of a big employer
-            const qint64 cent = seme % 5 == 0 ? 123456789012LL * 100 + seme % 100 : qint64(seme) * 1013 + 7;
+            // up to ten digits of units, as many as the amount columns hold
+            const qint64 cent = seme % 5 == 0 ? 9876543210LL * 100 + seme % 100 : qint64(seme) * 1013 + 7;
             return Valore{double(cent) / 100.0, QStringLiteral("%1,%2").arg(cent / 100).arg(cent % 100, 2, 10, QLatin1Char('0'))};
         }
         if ((formato == QLatin1String("$") || formato == QLatin1String("PC")) && numero)
@@ -243,7 +243,8 @@ protected:
                                                  + colonne.join(QLatin1Char(',')) + QStringLiteral(") values (")
                                                  + segnaposto.join(QLatin1Char(',')) + QLatin1Char(')'),
                                              parametri)))
-            << tabella.toStdString() << " " << colonne.join(QLatin1Char(',')).toStdString();
+            << tabella.toStdString() << " " << colonne.join(QLatin1Char(',')).toStdString() << "\n"
+            << messaggi().join(QLatin1Char('\n')).toStdString();
     }
 };
 
@@ -516,6 +517,7 @@ TEST_P(Fornitura770Generata, OgniValoreStampatoNelSuoBox)
     const ShellOpener apri = SetShellOpener([](const QUrl&) { return true; });
     ASSERT_TRUE(QDir(cartella.path()).mkpath(QStringLiteral("configs")));
     PrgConf.Dirs.Configs.Configs = cartella.path() + QStringLiteral("/configs/");
+    PrgConf.SelDich.IdRes = 3;
     PrgConf.GestioneVerificata = true;
     PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
     PrgConf.AppInfo.RootBase = QStringLiteral("Telvacor/");
@@ -540,13 +542,20 @@ TEST_P(Fornitura770Generata, OgniValoreStampatoNelSuoBox)
         QString pdf;
         FastInizializzaPdf(PrgConf.AppInfo.Sigla, cf, QStringLiteral("2025"), false, false, pdf);
         ContatorePagine = 0;
-        // the pages each form and module took
+        // the first page each form and module took (a form has the pages of its box map)
         std::map<std::pair<QString, int>, int> primaPagina;
+        int pagine = 0;
         auto stampa = [&](const QString& mappa, const QString& modello, int modulo) {
-            const int prima = ContatorePagine + 1;
+            const int prima = ContatorePagine;
             GeneraPdfDaTelematico(cf, mappa, modello, pdf, QString(), modulo);
-            if (ContatorePagine >= prima)
-                primaPagina[{mappa.toUpper(), modulo}] = prima;
+            if (ContatorePagine == prima)
+                return;
+            primaPagina[{mappa.toUpper(), modulo}] = pagine + 1;
+            IniFile box;
+            QFile f(QStringLiteral(DZ_DATA_DIR "/") + modello + QStringLiteral(".ini"));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << modello.toStdString();
+            box.loadFromBytes(f.readAll());
+            pagine += int(box.sections().size());
         };
         stampa(QStringLiteral("QRT-2025-fro"), QStringLiteral("qrt-2025-fro"), 2);
         std::set<QString> mappe;

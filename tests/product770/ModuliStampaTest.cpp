@@ -372,7 +372,8 @@ TEST_F(StampaSezione, OgniCampoAllaMassimaLunghezzaDentroIlSuoBox)
 {
     const std::map<QString, int> lunghezze = LunghezzeTesti();
     struct Modello {
-        QString nome;
+        QString nome;    // the field map
+        QString modello; // the template, as the file store spells it
         int pagine = 0;
     };
     std::vector<Modello> modelli;
@@ -389,7 +390,8 @@ TEST_F(StampaSezione, OgniCampoAllaMassimaLunghezzaDentroIlSuoBox)
                                         PrgConf.Dirs.Temp + QFileInfo(f).fileName()));
             IniFile box;
             box.loadFromBytes(Leggi(FileDati(base + QStringLiteral(".ini"))));
-            modelli.push_back({base, int(box.sections().size())});
+            modelli.push_back({base, QFileInfo(FileDati(base + QStringLiteral(".PDF"))).completeBaseName(),
+                               int(box.sections().size())});
             for (const TFilpdf& c : LeggiMappaCampiPdf(Cp1252::decode(Leggi(DatiDir() + QLatin1Char('/') + nome)))) {
                 if (c.TipoRecord == 1) {
                     // record B: digits for numbers, letters as wide as they come for texts
@@ -434,7 +436,7 @@ TEST_F(StampaSezione, OgniCampoAllaMassimaLunghezzaDentroIlSuoBox)
     QString file;
     FastInizializzaPdf(PrgConf.AppInfo.Sigla, CF, QStringLiteral("2025"), false, false, file);
     for (const Modello& m : modelli)
-        GeneraPdfDaTelematico(CF, m.nome, m.nome, file, QString(), 1);
+        GeneraPdfDaTelematico(CF, m.nome, m.modello, file, QString(), 1);
     FastGeneraMostraPdf(file, QString());
     int totale = 0;
     for (const Modello& m : modelli)

@@ -466,9 +466,10 @@ TEST_P(Telematico770Test, PagineSTStampateComeIModuliDelFile)
     const TPrgConf salvato = PrgConf;
     const ShellOpener apri = SetShellOpener([](const QUrl&) { return true; });
     for (const char* n : {"qrt-2025-ST.pdf", "qrt-2025-ST.ini"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(DZ_DATA_DIR "/") + QLatin1String(n), importa + QLatin1String(n)));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DZ_DATA_DIR "/") + QLatin1String(n), temp + QLatin1String(n)));
     ASSERT_TRUE(QDir(cartella.path()).mkpath(QStringLiteral("configs")));
     PrgConf.Dirs.Configs.Configs = cartella.path() + QStringLiteral("/configs/");
+    PrgConf.SelDich.IdRes = 3;
     PrgConf.GestioneVerificata = true;
     PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
     PrgConf.AppInfo.RootBase = QStringLiteral("Telvacor/");
