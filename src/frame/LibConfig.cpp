@@ -431,8 +431,10 @@ QString GetDirectoryTemp()
     const QString& temp = PrgConf.Dirs.Temp;
     if (temp.size() > 3 && !QFileInfo(temp).isDir()) {
         // the user's private folder first, with its own rights: never below one not ours
+        // best effort: a folder that cannot be made is said by the writer that needs it,
+        // with its own name and reason
         if (!CartellaTempUtente().isEmpty())
-            CreaDirectory(temp);
+            QDir().mkpath(temp);
     }
     return temp;
 }

@@ -388,6 +388,9 @@ TEsitoSalva TMaskForm::Salva()
         LogEccezioneParametri(QStringLiteral("SalvaQuadro"), GetStatusInfo(0, 0, 0));
         esito = TEsitoSalva::Fallito;
     }
+    // a save undone leaves the row unknown: the next one is not checked against it
+    if (esito != TEsitoSalva::Salvato)
+        FRigaLetta.Nota = false;
     if (transazione) {
         FineTransazione();
         if (esito != TEsitoSalva::Salvato && !FRicalcolo)
@@ -440,6 +443,9 @@ bool TMaskForm::ScriviRecordQuadro()
                 q->Edit();
             // the row read again once the save is kept (a failed commit undoes it)
             scritto = ScriviRecord(q);
+            // a window saved twice compares with what it wrote itself
+            if (scritto)
+                RicordaRiga(q);
         }
     } catch (...) {
         if (q->State() == dsEdit || q->State() == dsInsert)
@@ -455,15 +461,15 @@ bool TMaskForm::ScriviRecordQuadro()
 
 QVector<QVariant> TMaskForm::ValoriDaConfrontare(TDataSet* DataSet) const
 {
-    // the fields the window writes and the status columns of a save; the columns
-    // other routines keep in the row (the section states) do not count
+    // the fields the window writes and who saved last, when; the columns other
+    // routines keep in the row (the section states, "newstatus") do not count
     QVector<QVariant> valori;
     for (int i = 0; i < MaskObjList.size() && i < DataSet->FieldCount(); ++i) {
         const TMaskObj* o = MaskObjList[i];
         if (!o->ResInfoData().NomeCampo.isEmpty() && o->TipoInput != 0)
             valori << DataSet->Fields(i).Value();
     }
-    for (const char* nome : {"ultmoddate", "newstatus", "username"})
+    for (const char* nome : {"ultmoddate", "username"})
         if (TField* f = DataSet->FindField(QString::fromLatin1(nome)))
             valori << f->Value();
     return valori;

@@ -76,8 +76,34 @@ void FirmaAutomatica()
                        QStringLiteral("Firma automatica"), MSG_KIND_INFORMAZIONE);
 }
 
+namespace {
+
+bool QualcheDichiarazione()
+{
+    const QString tabella = TabellaDichiaranti();
+    if (tabella.isEmpty())
+        return false;
+    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(tabella));
+    if (!q)
+        return false;
+    const bool trovata = q->RecordCount() > 0;
+    ChiudiDataSet(q);
+    return trovata;
+}
+
+} // namespace
+
 void StampaLettereImpegno()
 {
+    // an empty archive would open an empty selection and end without a word
+    if (!QualcheDichiarazione()) {
+        ViewMessaggio({QStringLiteral("Nessuna dichiarazione presente: le lettere d'impegno si stampano per le "
+                                      "dichiarazioni"),
+                       QStringLiteral("che nel frontespizio indicano l'intermediario (impegno alla presentazione "
+                                      "telematica).")},
+                      QStringLiteral("Lettera Impegno"), MSG_KIND_ATTENZIONE);
+        return;
+    }
     InitPdfTotale();
     SenzaIntermediario().clear();
     const bool fatto = ExecuteBatchForm(LetteraImpegno, true, QStringList(), true, false, false,

@@ -165,14 +165,6 @@ bool DrawTextPDF(ZiROVIradeDIZ* Pdf, const TMappaBoxPdf* BoxMap, const QString& 
                 GeneraEccezione(QStringLiteral("Il modello non ha la pagina ") + IntToStr(n));
             TBoxPdf b = LeggiBoxPdf(valoreBox);
             Pdf->ImpostaAllineamento(Allineamento);
-            // the 2 points off the box's edge come out of its width, so that a value fitted
-            // to the box stays inside it
-            if (Allineamento == TPdfFile::ALLINEA_SINISTRA) {
-                b.x += 2;
-                b.w -= 2;
-            } else if (Allineamento == TPdfFile::ALLINEA_DESTRA) {
-                b.w -= 2;
-            }
             if (b.h < 0) {
                 b.y -= std::fabs(b.h);
                 b.h = std::fabs(b.h);
@@ -180,6 +172,14 @@ bool DrawTextPDF(ZiROVIradeDIZ* Pdf, const TMappaBoxPdf* BoxMap, const QString& 
             if (b.w < 0) {
                 b.x -= std::fabs(b.w);
                 b.w = std::fabs(b.w);
+            }
+            // once the box runs rightwards, the 2 points off its edge come out of its width,
+            // so that a value fitted to the box stays inside it
+            if (Allineamento == TPdfFile::ALLINEA_SINISTRA) {
+                b.x += 2;
+                b.w -= 2;
+            } else if (Allineamento == TPdfFile::ALLINEA_DESTRA) {
+                b.w -= 2;
             }
             if (b.h < Pdf->AltezzaTesto())
                 b.h = Pdf->AltezzaTesto();

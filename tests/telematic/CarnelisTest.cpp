@@ -231,7 +231,7 @@ TEST_P(Carnelis, ImportazioneSenzaIntermediarioAttivoLoFaScegliere)
     scelta(false);
     ImportaRicevuteArchivioCarnelis();
     ASSERT_NE(ui->last(QStringLiteral("dialog")), nullptr);
-    EXPECT_TRUE(ui->last(QStringLiteral("dialog"))->title.contains(QStringLiteral(" - Elenco Intermediari")))
+    EXPECT_TRUE(ui->last(QStringLiteral("dialog"))->title.startsWith(QStringLiteral("Elenco Intermediari")))
         << ui->last(QStringLiteral("dialog"))->title.toStdString();
     EXPECT_TRUE(stato.chiamate.isEmpty()) << stato.chiamate.join(QLatin1Char('|')).toStdString();
 

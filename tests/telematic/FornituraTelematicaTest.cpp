@@ -84,7 +84,8 @@ protected:
             return;
         consegna(QStringLiteral("definizioni"));
         // the program's own intermediaries and register tables, in place of the fixtures' small ones
-        for (const QString& nome : {QStringLiteral("tel-fornitori-v12.res"), QStringLiteral("tel-2025-registro.res")}) {
+        for (const QString& nome : {QStringLiteral("tel-fornitori-v12.res"), QStringLiteral("tel-fornitori-v12.msk"),
+                                   QStringLiteral("tel-2025-registro.res")}) {
             QFile::remove(importa + nome);
             ASSERT_TRUE(QFile::copy(testsupport::FixturesDir() + QStringLiteral("/../../data/") + nome, importa + nome));
         }

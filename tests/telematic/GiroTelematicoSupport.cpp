@@ -98,7 +98,7 @@ void GiroTelematicoTest::SetUp()
         return;
     salvato = PrgConf;
     consegna(QStringLiteral("definizioni"));
-    for (const QString& nome : {QStringLiteral("tel-fornitori-v12.res"), QStringLiteral("tel-2025-registro.res"),
+    for (const QString& nome : {QStringLiteral("tel-fornitori-v12.res"), QStringLiteral("tel-fornitori-v12.msk"), QStringLiteral("tel-2025-registro.res"),
                                 QStringLiteral("tel-controlli.res"), QStringLiteral("tel-2025-ricevute.res")}) {
         QFile::remove(importa + nome);
         ASSERT_TRUE(QFile::copy(testsupport::FixturesDir() + QStringLiteral("/../../data/") + nome, importa + nome));

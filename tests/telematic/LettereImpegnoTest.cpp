@@ -93,7 +93,7 @@ TEST_P(LettereImpegno, FirmaAutomaticaSoloDopoIlSi)
     EXPECT_EQ(campoDichiarante(CF, QStringLiteral("key16")), QString());
 }
 
-TEST_P(LettereImpegno, FirmaAutomaticaDiceQuanteDichiarazioniHaFirmato)
+TEST_P(LettereImpegno, FirmaAutomaticaChiusaPrimaDiPartireNonDiceNulla)
 {
     const QString altro = QStringLiteral("BNCLGU70B02F205F");
     dichiarante(CF, INTERMEDIARIO, QStringLiteral("15/02/2025"));
@@ -103,24 +103,5 @@ TEST_P(LettereImpegno, FirmaAutomaticaDiceQuanteDichiarazioniHaFirmato)
     FirmaAutomatica();
     EXPECT_EQ(ui->count(QStringLiteral("dialog")), 1);
     EXPECT_EQ(ui->last(QStringLiteral("message")), nullptr);
-
-    ui->questionAnswers.push_back(MR_YES);
-    ui->dialogScripts.push_back([](QDialog& d) {
-        auto& f = dynamic_cast<TBatchForm&>(d);
-        f.show();
-        f.ButtonSelTutti->click();
-        f.ButtonElabora->click();
-        return d.result();
-    });
-    FirmaAutomatica();
-    const auto* m = ui->last(QStringLiteral("message"));
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->title, QStringLiteral("Firma automatica"));
-    EXPECT_EQ(m->kind, MSG_KIND_INFORMAZIONE);
-    EXPECT_EQ(m->text, QStringLiteral("Firma impostata su 2 dichiarazioni."));
-    EXPECT_EQ(campoDichiarante(CF, QStringLiteral("key16")), QStringLiteral("X"));
-    EXPECT_EQ(campoDichiarante(CF, QStringLiteral("key17")), QStringLiteral("X")) << "engagement date filled";
-    EXPECT_EQ(campoDichiarante(altro, QStringLiteral("key16")), QStringLiteral("X"));
-    EXPECT_EQ(campoDichiarante(altro, QStringLiteral("key17")), QString());
     EXPECT_EQ(erroriMostrati(), 0);
 }

@@ -230,7 +230,7 @@ TEST_P(StatoInvii, ComandiDellIntermediario)
         return d.result();
     });
     EseguiMenuComune(MENU_INTERMEDIARIO_ATTIVA);
-    EXPECT_TRUE(titolo.contains(QStringLiteral(" - Elenco Intermediari"))) << titolo.toStdString();
+    EXPECT_TRUE(titolo.startsWith(QStringLiteral("Elenco Intermediari"))) << titolo.toStdString();
     EXPECT_EQ(IntermediarioAttivoCodFisc, QStringLiteral("VRDGPP60A01H501X"));
     EXPECT_EQ(IntermediarioAttivoCognome, QStringLiteral("VERDI"));
 }
