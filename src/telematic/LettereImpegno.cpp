@@ -78,12 +78,14 @@ void FirmaAutomatica()
 
 namespace {
 
-bool QualcheDichiarazione()
+// Whether any declaration names the intermediary its letter is for.
+bool QualcheDichiarazioneConIntermediario()
 {
     const QString tabella = TabellaDichiaranti();
     if (tabella.isEmpty())
         return false;
-    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(tabella));
+    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(tabella)
+                               + SQLWhere(SQLCondizioneTesto(QStringLiteral("key4"), opDiverso, QString())));
     if (!q)
         return false;
     const bool trovata = q->RecordCount() > 0;
@@ -95,12 +97,12 @@ bool QualcheDichiarazione()
 
 void StampaLettereImpegno()
 {
-    // an empty archive would open an empty selection and end without a word
-    if (!QualcheDichiarazione()) {
-        ViewMessaggio({QStringLiteral("Nessuna dichiarazione presente: le lettere d'impegno si stampano per le "
-                                      "dichiarazioni"),
-                       QStringLiteral("che nel frontespizio indicano l'intermediario (impegno alla presentazione "
-                                      "telematica).")},
+    // with no intermediary named anywhere there is no letter to make: said, not a silent run
+    if (!QualcheDichiarazioneConIntermediario()) {
+        ViewMessaggio({QStringLiteral("Nessuna dichiarazione indica l'intermediario (impegno alla presentazione "
+                                      "telematica):"),
+                       QStringLiteral("indicarne il codice fiscale nel frontespizio prima di stampare le lettere "
+                                      "d'impegno.")},
                       QStringLiteral("Lettera Impegno"), MSG_KIND_ATTENZIONE);
         return;
     }

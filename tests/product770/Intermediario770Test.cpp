@@ -139,6 +139,10 @@ TEST_P(Intermediario770, LetteraImpegnoNamesTheDeclarantsWithoutAnIntermediary)
 {
     esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio) values (?, ?, ?)"),
                           {DICHIARANTE, QStringLiteral("ROSSI"), QStringLiteral("1")}));
+    // another declaration names one: the letters are made, the first is named as left out
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio, key4) values (?, ?, ?, ?)"),
+                          {QStringLiteral("BNCLGU70B02F205F"), QStringLiteral("BIANCHI"), QStringLiteral("1"),
+                           QStringLiteral("RSSMRA80A01H501U")}));
     ui->dialogScripts.push_back([](QDialog& d) {
         auto* f = dynamic_cast<TBatchForm*>(&d);
         EXPECT_NE(f, nullptr);
