@@ -23,21 +23,6 @@ namespace {
 const QString DICHIARANTE = QStringLiteral("RSSMRA80A01H501U");
 const QString INTERMEDIARIO = QStringLiteral("BNCGNN60M12L219E");
 
-void scriviCampo(TMaskForm& f, int idMask, const QString& valore)
-{
-    TMaskObj* o = campo(f, idMask);
-    if (!o)
-        return;
-    QWidget* c = o->InputControl();
-    c->setFocus();
-    processa();
-    if (auto* le = qobject_cast<QLineEdit*>(c))
-        le->selectAll();
-    QTest::keyClicks(c, valore);
-    QTest::keyClick(c, Qt::Key_Tab);
-    processa();
-}
-
 // The intermediary's mask as the operator fills it: the code in the selection box, the
 // names typed, the kind chosen, "Salva ed esci".
 std::function<void(TMaskForm&)> nuovoIntermediario(bool& campi)
@@ -48,8 +33,8 @@ std::function<void(TMaskForm&)> nuovoIntermediario(bool& campi)
         QTest::keyClicks(f.EditSelezione, INTERMEDIARIO);
         QTest::keyClick(f.EditSelezione, Qt::Key_Tab);
         processa();
-        scriviCampo(f, 101, QStringLiteral("BIANCHI"));
-        scriviCampo(f, 102, QStringLiteral("GIOVANNI"));
+        scrivi(f, 101, QStringLiteral("BIANCHI"));
+        scrivi(f, 102, QStringLiteral("GIOVANNI"));
         SetAsStringByIdMask(115, QStringLiteral("10"), true);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_F11);
         processa();

@@ -51,22 +51,6 @@ void tasto(TMaskForm& f, int key)
     processa();
 }
 
-// Gives the field the focus, replaces its text by typing, and leaves it with Tab.
-void scrivi(TMaskForm& f, int idMask, const QString& valore)
-{
-    TMaskObj* o = campo(f, idMask);
-    if (!o)
-        return;
-    QWidget* c = o->InputControl();
-    c->setFocus();
-    processa();
-    if (auto* le = qobject_cast<QLineEdit*>(c))
-        le->selectAll();
-    QTest::keyClicks(c, valore);
-    QTest::keyClick(c, Qt::Key_Tab);
-    processa();
-}
-
 int evento(const THandleEventCallBack& h, unsigned msg, int w = 0, int l = 0)
 {
     THandleEventParams p;

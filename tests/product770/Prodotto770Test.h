@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 #include <functional>
@@ -51,6 +52,22 @@ inline QString testo(TMaskForm& f, int idMask)
 {
     TMaskObj* o = campo(f, idMask);
     return o ? o->AsString().trimmed() : QString();
+}
+
+// Gives the field the focus, replaces its text by typing, and leaves it with Tab.
+inline void scrivi(TMaskForm& f, int idMask, const QString& valore)
+{
+    TMaskObj* o = campo(f, idMask);
+    if (!o)
+        return;
+    QWidget* c = o->InputControl();
+    c->setFocus();
+    processa();
+    if (auto* le = qobject_cast<QLineEdit*>(c))
+        le->selectAll();
+    QTest::keyClicks(c, valore);
+    QTest::keyClick(c, Qt::Key_Tab);
+    processa();
 }
 
 // The dialog script that shows the mask, runs the script on it and closes it without
