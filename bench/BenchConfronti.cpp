@@ -8,8 +8,8 @@
 //   bench_confronti [--righe-memoria N] [--giri N]
 
 #include "Misure.h"
-#include "database/LibDB.h"
-#include "database/UniConnection.h"
+#include "database/engine/LibDB.h"
+#include "database/engine/UniConnection.h"
 #include "platform/UiHeadless.h"
 
 #include <QCoreApplication>

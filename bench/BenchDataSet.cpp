@@ -4,7 +4,7 @@
 // (tools/bench starts one). Rates are of real time: the work of a PostgreSQL data
 // set is mostly the server's and the wait for it, which this process's CPU time misses.
 
-#include "database/LibDB.h"
+#include "database/engine/LibDB.h"
 #include "platform/UiHeadless.h"
 
 #include <QCoreApplication>

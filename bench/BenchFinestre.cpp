@@ -5,7 +5,7 @@
 //   bench_finestre [--dichiaranti N] [--giri N]
 
 #include "Misure.h"
-#include "database/LibDB.h"
+#include "database/engine/LibDB.h"
 #include "frame/LibGlobals.h"
 #include "mainwindow/LibBatchForm.h"
 #include "platform/UiHeadless.h"

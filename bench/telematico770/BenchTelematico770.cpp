@@ -6,14 +6,14 @@
 //
 //   bench_telematico770 [--record N] [--giri N] [google benchmark options]
 
-#include "database/LibDB.h"
-#include "database/LibDBApi.h"
-#include "database/LibDbSchema.h"
-#include "database/LibFileTabelle.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDB.h"
+#include "database/engine/LibDBApi.h"
+#include "database/schema/LibDbSchema.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibGlobals.h"
 #include "platform/UiHeadless.h"
-#include "product770/Telematico770.h"
+#include "product770/telematic/Telematico770.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "mainwindow/LibDeleteDichForm.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibDBKey.h"
-#include "database/LibRecordDichiarante.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/LibDBKey.h"
+#include "database/engine/LibRecordDichiarante.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"

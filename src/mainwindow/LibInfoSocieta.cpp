@@ -1,8 +1,8 @@
 #include "mainwindow/LibInfoSocieta.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibResUtils.h"
-#include "database/LibViewAU.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibResUtils.h"
+#include "database/windows/LibViewAU.h"
 #include "frame/LibFormati.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"

@@ -1,8 +1,8 @@
 #include "mainwindow/LibMainForm.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibStatoQuadri.h"
-#include "database/VirtualTable.h"
+#include "database/engine/LibDBApi.h"
+#include "database/schema/LibStatoQuadri.h"
+#include "database/engine/VirtualTable.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibRibbon.h"
 #include "mainwindow/LibListEditDBGridForm.h"

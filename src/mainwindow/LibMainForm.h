@@ -6,7 +6,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
-#include "database/LibStatoQuadri.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "platform/Ribbon.h"
 
 #include <QEvent>

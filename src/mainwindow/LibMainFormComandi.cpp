@@ -5,7 +5,7 @@
 
 #include "mainwindow/LibMainForm.h"
 
-#include "database/LibStatoQuadri.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibComandiFrame.h"
 #include "frame/LibConfig.h"
 #include "frame/LibForms.h"

@@ -4,12 +4,12 @@
 
 #include "mainwindow/LibMainForm.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibFileTabelle.h"
-#include "database/LibResUtils.h"
-#include "database/LibStatoQuadri.h"
-#include "database/NomeSQL.h"
-#include "database/VirtualTable.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
+#include "database/schema/LibStatoQuadri.h"
+#include "database/engine/NomeSQL.h"
+#include "database/engine/VirtualTable.h"
 #include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
 #include "masks/LibAnagraficaUnica.h"

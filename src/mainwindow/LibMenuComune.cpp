@@ -1,9 +1,9 @@
 #include "mainwindow/LibMenuComune.h"
 
-#include "database/LibChangePathDatiForm.h"
-#include "database/LibDBApi.h"
-#include "database/LibEditDBGridForm.h"
-#include "database/LibResUtils.h"
+#include "database/windows/LibChangePathDatiForm.h"
+#include "database/engine/LibDBApi.h"
+#include "database/windows/LibEditDBGridForm.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibComandiFrame.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"

@@ -1,9 +1,9 @@
 #include "masks/LibAnagraficaUnica.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibDBKey.h"
-#include "database/LibResUtils.h"
-#include "database/UniDataSet.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/LibDBKey.h"
+#include "database/definitions/LibResUtils.h"
+#include "database/engine/UniDataSet.h"
 #include "frame/LibFormati.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"

@@ -1,7 +1,7 @@
 #include "masks/LibBldMaskForm.h"
 
-#include "database/LibFileTabelle.h"
-#include "database/LibResUtils.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibContenitore.h"
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include "database/LibDB.h"
+#include "database/engine/LibDB.h"
 #include <functional>
 
 class QCheckBox;

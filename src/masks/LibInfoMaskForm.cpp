@@ -1,6 +1,6 @@
 #include "masks/LibInfoMaskForm.h"
 
-#include "database/LibResUtils.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibFormati.h"
 #include "frame/LibForms.h"
 #include "frame/LibMessaggi.h"

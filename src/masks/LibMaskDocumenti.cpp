@@ -1,6 +1,6 @@
 #include "masks/LibMaskDocumenti.h"
 
-#include "database/ListaCampi.h"
+#include "database/engine/ListaCampi.h"
 #include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibProcessi.h"

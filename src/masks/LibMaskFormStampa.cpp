@@ -4,8 +4,8 @@
 
 #include "masks/LibMaskForm.h"
 
-#include "database/LibFileTabelle.h"
-#include "database/LibResUtils.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"

@@ -4,10 +4,10 @@
 
 #include "masks/LibMaskForm.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibDBKey.h"
-#include "database/LibLockUtils.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/LibDBKey.h"
+#include "database/locks/LibLockUtils.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibFormati.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"

@@ -3,7 +3,7 @@
 // the parser, the pages, the layout rows with their extension and segments, the
 // styles, the field definitions of the mask and the places of the fields in a row.
 
-#include "database/LibResUtils.h"
+#include "database/definitions/LibResUtils.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // completion while typing), the pop-up value lists and calendars, the control table
 // and the field's dynamic hint.
 
-#include "database/LibDB.h"
+#include "database/engine/LibDB.h"
 
 #include <QString>
 #include <functional>

@@ -4,8 +4,8 @@
 // strings, integers and numbers, its edit buttons and description label, and the
 // control's events routed to the field's handlers and on to the mask window.
 
-#include "database/LibDB.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDB.h"
+#include "database/definitions/LibResUtils.h"
 #include "masks/LibMaskCtrls.h"
 #include "masks/LibMaskValori.h"
 

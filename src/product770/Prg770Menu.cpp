@@ -10,7 +10,7 @@
 #include "frame/LibMessaggi.h"
 #include "frame/LibRibbon.h"
 #include "mainwindow/LibMenuComune.h"
-#include "product770/Quadri770.h"
+#include "product770/sections/Quadri770.h"
 
 #include <QDir>
 #include <QFileInfo>

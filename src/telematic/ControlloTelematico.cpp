@@ -1,7 +1,7 @@
 #include "telematic/ControlloTelematico.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibConfig.h"
 #include "frame/LibFile.h"
 #include "frame/LibGlobals.h"

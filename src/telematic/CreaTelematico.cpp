@@ -1,9 +1,9 @@
 #include "telematic/CreaTelematico.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibFileTabelle.h"
-#include "database/LibResUtils.h"
-#include "database/LibSchemaTabelle.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibCentesimi.h"
 #include "frame/LibConfig.h"
 #include "frame/LibFile.h"

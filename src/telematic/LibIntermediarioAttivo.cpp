@@ -2,9 +2,9 @@
 
 #include "telematic/CreaTelematico.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibResUtils.h"
-#include "database/LibSchemaTabelle.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibResUtils.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"

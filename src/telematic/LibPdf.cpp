@@ -1,9 +1,9 @@
 #include "telematic/LibPdf.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibDBKey.h"
-#include "database/LibFileTabelle.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/LibDBKey.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibConfig.h"
 #include "frame/LibFile.h"
 #include "frame/LibForms.h"

@@ -1,7 +1,7 @@
 #include "telematic/LibPdfTelematico.h"
 
-#include "database/LibFileTabelle.h"
-#include "database/LibStatoQuadri.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"

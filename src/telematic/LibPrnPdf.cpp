@@ -1,7 +1,7 @@
 #include "telematic/LibPrnPdf.h"
 
-#include "database/LibDBKey.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDBKey.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibConfig.h"
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"

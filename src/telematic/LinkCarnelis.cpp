@@ -1,6 +1,6 @@
 #include "telematic/LinkCarnelis.h"
 
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"

@@ -1,9 +1,9 @@
 #include "telematic/RegistroTelematici.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibDBKey.h"
-#include "database/LibResUtils.h"
-#include "database/LibStatoQuadri.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/LibDBKey.h"
+#include "database/definitions/LibResUtils.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"

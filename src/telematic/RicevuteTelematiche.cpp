@@ -1,7 +1,7 @@
 #include "telematic/RicevuteTelematiche.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibFile.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"

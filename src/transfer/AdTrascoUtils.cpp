@@ -1,9 +1,9 @@
 #include "transfer/AdTrascoUtils.h"
 
-#include "database/LibDBApi.h"
-#include "database/LibDBKey.h"
-#include "database/LibFileTabelle.h"
-#include "database/LibStatoQuadriRegole.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/LibDBKey.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/schema/LibStatoQuadriRegole.h"
 #include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"

@@ -2,7 +2,7 @@
 
 #include "database/DbFixture.h"
 #include "frame/LibGlobals.h"
-#include "database/LockTabelleHook.h"
+#include "database/locks/LockTabelleHook.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // transaction brackets, emptying tables, closing data sets.
 
 #include "database/DbFixture.h"
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibMessaggi.h"
 
 class ApiProcedurale : public DbTest {

@@ -3,8 +3,8 @@
 // there (or the embedded database) carries start-up on, on both engines.
 
 #include "database/DbFixture.h"
-#include "database/LibDbAvvio.h"
-#include "database/LibLoginSqlForm.h"
+#include "database/engine/LibDbAvvio.h"
+#include "database/windows/LibLoginSqlForm.h"
 #include "frame/LibApplication.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"

@@ -1,9 +1,9 @@
 // The daily, exit and on-demand backups of the instance's databases on both engines.
 
 #include "database/DbFixture.h"
-#include "database/LibBackupDB.h"
-#include "database/LibBackupGiornaliero.h"
-#include "database/LibDBApi.h"
+#include "database/schema/LibBackupDB.h"
+#include "database/schema/LibBackupGiornaliero.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"

@@ -2,12 +2,12 @@
 // merged into the tables.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibBackupDB.h"
-#include "database/LibDBApi.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
-#include "database/LibSchemaTabelle.h"
-#include "database/LibXMLTabelle.h"
+#include "database/schema/LibBackupDB.h"
+#include "database/engine/LibDBApi.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
+#include "database/schema/LibSchemaTabelle.h"
+#include "database/schema/LibXMLTabelle.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 

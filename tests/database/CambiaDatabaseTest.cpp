@@ -1,9 +1,9 @@
 // Switching the program to another database of the server, on both engines.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibChangePathDatiForm.h"
-#include "database/LibDBApi.h"
-#include "database/LibLockUtils.h"
+#include "database/windows/LibChangePathDatiForm.h"
+#include "database/engine/LibDBApi.h"
+#include "database/locks/LibLockUtils.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibMessaggi.h"
 

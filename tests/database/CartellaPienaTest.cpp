@@ -3,8 +3,8 @@
 // real small file system (tmpfs) mounted for the test.
 
 #include "database/DbFixture.h"
-#include "database/VirtualTable.h"
-#include "database/VirtualTableXML.h"
+#include "database/engine/VirtualTable.h"
+#include "database/schema/VirtualTableXML.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"
 #include "support/TestSupport.h"

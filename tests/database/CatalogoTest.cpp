@@ -1,7 +1,7 @@
 // Databases, tables and the server on both engines.
 
 #include "database/DbFixture.h"
-#include "database/LockTabelleHook.h"
+#include "database/locks/LockTabelleHook.h"
 
 class Catalogo : public DbTest {};
 DZ_DB_TEST_SUITE(Catalogo);

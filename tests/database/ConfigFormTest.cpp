@@ -1,12 +1,12 @@
 // The settings window on real widgets over a real settings table, on both engines.
 
 #include "database/DbFixture.h"
-#include "database/LibBackupDB.h"
-#include "database/LibBackupGiornaliero.h"
-#include "database/LibDBApi.h"
-#include "database/LibConfigForm.h"
-#include "database/LibDbSchema.h"
-#include "database/LibImpostazioniDB.h"
+#include "database/schema/LibBackupDB.h"
+#include "database/schema/LibBackupGiornaliero.h"
+#include "database/engine/LibDBApi.h"
+#include "database/windows/LibConfigForm.h"
+#include "database/schema/LibDbSchema.h"
+#include "database/engine/LibImpostazioniDB.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"

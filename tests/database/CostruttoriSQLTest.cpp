@@ -1,6 +1,6 @@
 // The SQL builders: text with "?" and the values to bind; the old quoting of constant text.
 
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // text extension), and none may fail because another one made them a moment before.
 
 #include "database/DbFixture.h"
-#include "database/LibLockBackend.h"
-#include "database/UniConnection.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/engine/UniConnection.h"
 
 #include <barrier>
 #include <mutex>

@@ -2,8 +2,8 @@
 
 #include "database/DbFixture.h"
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
-#include "database/LibDBKey.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/LibDBKey.h"
 #include "frame/LibMessaggi.h"
 
 namespace {

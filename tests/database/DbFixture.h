@@ -3,7 +3,7 @@
 // its own folder, or a uniquely named database on the test PostgreSQL server) and a
 // scripted UI. A PostgreSQL that is not there fails the test.
 
-#include "database/LibDB.h"
+#include "database/engine/LibDB.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 
 #include "database/DbFixture.h"
 #include "database/DbfScrittura.h"
-#include "database/LibDBApi.h"
-#include "database/LibDBF.h"
-#include "database/VirtualTable.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibDBF.h"
+#include "database/engine/VirtualTable.h"
 #include "platform/Cp1252.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 // database, and the product's events recorded.
 
 #include "database/DbFixture.h"
-#include "database/LibDbSchema.h"
-#include "database/LibFileTabelle.h"
-#include "database/LibResUtils.h"
+#include "database/schema/LibDbSchema.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
 
 #include <QDateTime>
 #include <QString>

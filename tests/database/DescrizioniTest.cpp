@@ -2,7 +2,7 @@
 
 #include "database/DefinizioniSupport.h"
 
-#include "database/LibDescrizioni.h"
+#include "database/engine/LibDescrizioni.h"
 #include "frame/LibGlobals.h"
 
 class Descrizioni : public DefinizioniTest {};

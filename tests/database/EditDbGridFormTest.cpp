@@ -1,8 +1,8 @@
 #include "StampaQString.h"
 #include "database/DbFixture.h"
-#include "database/LibDBApi.h"
-#include "database/LibEditDBGridForm.h"
-#include "database/LibServerInfoForm.h"
+#include "database/engine/LibDBApi.h"
+#include "database/windows/LibEditDBGridForm.h"
+#include "database/windows/LibServerInfoForm.h"
 #include "frame/LibGlobals.h"
 
 #include <QAbstractItemDelegate>

@@ -1,6 +1,6 @@
 // A grid over the data-set model, offscreen: what it shows and what it writes back.
 
-#include "database/DataSetModel.h"
+#include "database/engine/DataSetModel.h"
 #include "database/DbFixture.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "database/DbFixture.h"
-#include "database/LibDbSchema.h"
-#include "database/LibImpostazioniDB.h"
+#include "database/schema/LibDbSchema.h"
+#include "database/engine/LibImpostazioniDB.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"

@@ -2,9 +2,9 @@
 // table is after a change of its columns (by this session or another), and a failed
 // statement inside a transaction undoing only itself.
 
-#include "database/DBError.h"
+#include "database/engine/DBError.h"
 #include "database/DbFixture.h"
-#include "database/UniConnection.h"
+#include "database/engine/UniConnection.h"
 
 class IstruzioniPreparate : public DbTest {
 protected:

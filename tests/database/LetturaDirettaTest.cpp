@@ -2,10 +2,10 @@
 // the same columns and values of every kind, the same bound values, the same errors,
 // inside transactions too; statements kept on the server are let go again.
 
-#include "database/DBError.h"
+#include "database/engine/DBError.h"
 #include "database/DbFixture.h"
 #include "database/StampaQString.h"
-#include "database/UniConnection.h"
+#include "database/engine/UniConnection.h"
 #include "frame/LibMessaggi.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // values those keep, and the column lists read back from definitions and tables.
 
 #include "database/DbFixture.h"
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "platform/IniFile.h"
 
 namespace {

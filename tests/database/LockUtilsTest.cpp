@@ -2,8 +2,8 @@
 // their own identities over one database, the retry windows, holders that die.
 
 #include "database/DbFixture.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"

@@ -1,6 +1,6 @@
 #include "StampaQString.h"
 #include "database/DbFixture.h"
-#include "database/LibLoginSqlForm.h"
+#include "database/windows/LibLoginSqlForm.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibImpostazioni.h"

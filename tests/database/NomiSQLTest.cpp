@@ -2,12 +2,12 @@
 // through the one check; constant text written in the code is the only text rewritten.
 
 #include "database/DbFixture.h"
-#include "database/Dialect.h"
-#include "database/LibAggiornaTabelle.h"
-#include "database/LibDBApi.h"
-#include "database/LibSchemaTabelle.h"
-#include "database/NomeSQL.h"
-#include "database/UniConnection.h"
+#include "database/engine/Dialect.h"
+#include "database/schema/LibAggiornaTabelle.h"
+#include "database/engine/LibDBApi.h"
+#include "database/schema/LibSchemaTabelle.h"
+#include "database/engine/NomeSQL.h"
+#include "database/engine/UniConnection.h"
 
 #include <QFile>
 #include <QSysInfo>

@@ -2,9 +2,9 @@
 // is the declarants table, table 0 the registry.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
-#include "database/LibRecordDichiarante.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
+#include "database/engine/LibRecordDichiarante.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 

@@ -2,9 +2,9 @@
 // come back as written, a statement failing halfway through its rows leaves the
 // session usable, and the session is free again as soon as a data set is open.
 
-#include "database/DBError.h"
+#include "database/engine/DBError.h"
 #include "database/DbFixture.h"
-#include "database/UniConnection.h"
+#include "database/engine/UniConnection.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -3,7 +3,7 @@
 // made in its place), the copies of no use gone, the operator told.
 
 #include "database/DbFixture.h"
-#include "database/LibDbAvvio.h"
+#include "database/engine/LibDbAvvio.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 

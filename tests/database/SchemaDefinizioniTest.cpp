@@ -1,7 +1,7 @@
 // Schema operations that start from a table definition, on both engines.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibSchemaTabelle.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibHandleEvent.h"
 
 class SchemaDefinizioni : public DefinizioniTest {

@@ -2,7 +2,7 @@
 // temporary and in-memory tables.
 
 #include "database/DbFixture.h"
-#include "database/LibSchemaTabelle.h"
+#include "database/schema/LibSchemaTabelle.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "database/DbFixture.h"
 #include "database/DiscoPienoSQLite.h"
-#include "database/UniConnection.h"
+#include "database/engine/UniConnection.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "StampaQString.h"
 #include "database/DbFixture.h"
-#include "database/LibDBApi.h"
-#include "database/LibSelectForm.h"
-#include "database/UniDataSet.h"
+#include "database/engine/LibDBApi.h"
+#include "database/windows/LibSelectForm.h"
+#include "database/engine/UniDataSet.h"
 #include "frame/LibGlobals.h"
 
 #include <QComboBox>

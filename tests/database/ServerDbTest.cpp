@@ -1,10 +1,10 @@
 // Connections, column defaults, database files and native backups on both engines.
 
 #include "database/DbFixture.h"
-#include "database/LibBackupDB.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
-#include "database/LibSchemaTabelle.h"
+#include "database/schema/LibBackupDB.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibGlobals.h"
 
 #include <QCoreApplication>

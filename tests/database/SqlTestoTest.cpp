@@ -1,7 +1,7 @@
 // Reading statement text: scripts, table names, what each engine receives.
 
-#include "database/Dialect.h"
-#include "database/SqlTesto.h"
+#include "database/engine/Dialect.h"
+#include "database/engine/SqlTesto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The letters of "statosq" and "relazsq" and how they change.
 
-#include "database/LibStatoQuadriRegole.h"
+#include "database/schema/LibStatoQuadriRegole.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // recalculation marks, the rows' review flags and the verified mark.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibStatoQuadri.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The compact row the data sets keep: every value comes back as the variant it was
 // given, of the same kind, whatever its size.
 
-#include "database/ValoriRiga.h"
+#include "database/engine/ValoriRiga.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "StampaQString.h"
 #include "database/DefinizioniSupport.h"
-#include "database/LibViewAU.h"
+#include "database/windows/LibViewAU.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"

@@ -1,8 +1,8 @@
 // The in-memory table: cursor, filters, locate, editing; values as the program shows them.
 
-#include "database/DBError.h"
-#include "database/DataSetModel.h"
-#include "database/VirtualTable.h"
+#include "database/engine/DBError.h"
+#include "database/engine/DataSetModel.h"
+#include "database/engine/VirtualTable.h"
 
 #include <gtest/gtest.h>
 

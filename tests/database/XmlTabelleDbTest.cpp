@@ -1,7 +1,7 @@
 // Tables to XML files and back on both engines.
 
 #include "database/DbFixture.h"
-#include "database/LibSchemaTabelle.h"
+#include "database/schema/LibSchemaTabelle.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The rowset XML file on its own: the exact text written, the round trip of every
 // kind of value, files written by hand and the files refused.
 
-#include "database/LibXMLTabelle.h"
+#include "database/schema/LibXMLTabelle.h"
 #include "support/TestSupport.h"
 
 #include <QDate>

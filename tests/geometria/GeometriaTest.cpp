@@ -5,8 +5,8 @@
 
 #include "frame/AvvioTest.h"
 
-#include "database/LibDBKey.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDBKey.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibRibbon.h"
 #include "mainwindow/LibMainForm.h"
 #include "masks/LibAnagraficaUnica.h"

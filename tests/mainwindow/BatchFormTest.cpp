@@ -2,9 +2,9 @@
 // key by key with its locks, pause and stop, and the unattended export.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
+#include "database/engine/LibDBApi.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibBatchForm.h"

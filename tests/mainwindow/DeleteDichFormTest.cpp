@@ -2,8 +2,8 @@
 // the test definitions (table 3 the declarants, table 0 the registry).
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibDeleteDichForm.h"

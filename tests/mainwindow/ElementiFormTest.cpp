@@ -3,8 +3,8 @@
 // chosen elements of one code.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibElementiForm.h"

@@ -3,9 +3,9 @@
 // each command reaching its window.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
-#include "database/LibSecurityGlobals.h"
-#include "database/LibSecurityLoginForm.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/LibSecurityGlobals.h"
+#include "database/windows/LibSecurityLoginForm.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibListEditDBGridForm.h"

@@ -2,8 +2,8 @@
 // every command of their dispatcher: it opens its window, or it is disabled and says why.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"

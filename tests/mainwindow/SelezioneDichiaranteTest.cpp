@@ -3,10 +3,10 @@
 // choosing a declarant by code or name, its lock, the section tree and its states.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBKey.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
-#include "database/LibStatoQuadri.h"
+#include "database/engine/LibDBKey.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibMessaggi.h"

@@ -2,7 +2,7 @@
 // them on to the product while a declarant is on screen.
 
 #include <QCoreApplication>
-#include "database/LibStatoQuadri.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "mainwindow/LibMainForm.h"

@@ -5,7 +5,7 @@
 
 #include "MaskDbSupport.h"
 
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"

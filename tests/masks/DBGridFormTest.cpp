@@ -2,8 +2,8 @@
 // tables on both engines.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
-#include "database/LibDBKey.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/LibDBKey.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "masks/LibDBGridForm.h"

@@ -3,8 +3,8 @@
 // printed forms, the shared wait window and the small general tables shipped as files.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
-#include "database/LibStatoQuadri.h"
+#include "database/engine/LibDBApi.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "masks/LibDichiarazioneAnno.h"
 #include "masks/LibServiziMaschere.h"

@@ -1,7 +1,7 @@
 #include "MaskDbSupport.h"
 
-#include "database/LibFileTabelle.h"
-#include "database/LibResUtils.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibGlobals.h"
 #include "masks/LibBldMaskForm.h"
 #include "platform/Cp1252.h"

@@ -2,7 +2,7 @@
 // Mask tests that need definitions: an embedded database with the file tables, the
 // ".res", ".msk" and ".hfc" texts stored there, and the loaded table definitions.
 
-#include "database/LibDB.h"
+#include "database/engine/LibDB.h"
 #include "masks/LibMaskForm.h"
 #include "support/TestSupport.h"
 

@@ -4,8 +4,8 @@
 // developer information and the test fill.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibFileTabelle.h"
-#include "database/LibStatoQuadri.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "masks/LibInfoMaskForm.h"
 #include "masks/LibMaskDocumenti.h"

@@ -1,9 +1,9 @@
 #include "MaskDbSupport.h"
 
 #include "StampaQString.h"
-#include "database/DataSet.h"
-#include "database/LibDBApi.h"
-#include "database/UniDataSet.h"
+#include "database/engine/DataSet.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/UniDataSet.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "masks/LibMaskLookup.h"

@@ -4,10 +4,10 @@
 // service; a wrong code refused; "Altri dati" opened for the subject.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
-#include "database/LibStatoQuadri.h"
+#include "database/engine/LibDBApi.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"

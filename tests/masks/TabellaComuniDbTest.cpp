@@ -1,5 +1,5 @@
 #include "database/DbFixture.h"
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "masks/LibDBGridForm.h"

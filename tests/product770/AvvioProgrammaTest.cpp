@@ -3,7 +3,7 @@
 
 #include "frame/AvvioTest.h"
 
-#include "database/LibDB.h"
+#include "database/engine/LibDB.h"
 #include "platform/IniFile.h"
 #include "product770/Prg770.h"
 

@@ -5,9 +5,9 @@
 // defined, with a few others the F24 module keeps; years are numbers in some lines and
 // texts in others, as the module may store either.
 
-#include "database/LibDBApi.h"
-#include "database/LibFileTabelle.h"
-#include "database/LibSchemaTabelle.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibFileTabelle.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "platform/IniFile.h"
 
 #include <QByteArray>

@@ -6,7 +6,7 @@
 #include "mainwindow/LibMainForm.h"
 #include "mainwindow/LibMenuComune.h"
 #include "product770/Prg770.h"
-#include "product770/Quadri770.h"
+#include "product770/sections/Quadri770.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -4,9 +4,9 @@
 // and the mask services installed.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
+#include "database/engine/LibDBApi.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"

@@ -9,7 +9,7 @@
 
 #include "frame/AvvioTest.h"
 
-#include "database/LibDB.h"
+#include "database/engine/LibDB.h"
 #include "frame/LibImpostazioni.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibBatchForm.h"
@@ -21,7 +21,7 @@
 #include "platform/IniFile.h"
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
-#include "product770/Stampa770.h"
+#include "product770/print/Stampa770.h"
 #include "support/PdfLettura.h"
 #include "telematic/LibIntermediarioAttivo.h"
 

@@ -5,7 +5,7 @@
 
 #include "GiroTelematicoSupport.h"
 
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibInternet.h"
 #include "frame/LibMessaggi.h"

@@ -4,7 +4,7 @@
 
 #include "GiroTelematicoSupport.h"
 
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"

@@ -3,7 +3,7 @@
 // elements packed 75 to a record, section rows turned into elements through a map.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "telematic/CreaTelematico.h"

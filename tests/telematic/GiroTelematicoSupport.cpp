@@ -1,6 +1,6 @@
 #include "GiroTelematicoSupport.h"
 
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
 #include "telematic/ControlloTelematico.h"
 #include "telematic/LibIntermediarioAttivo.h"

@@ -3,7 +3,7 @@
 
 #include "GiroTelematicoSupport.h"
 
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibBatchForm.h"

@@ -2,7 +2,7 @@
 // by file name, the stamps on the declarants' rows, and the register window.
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
+#include "database/engine/LibDBApi.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "telematic/LibIntermediarioAttivo.h"

@@ -6,8 +6,8 @@
 // names a routine.
 
 #include "database/DbFixture.h"
-#include "database/LibDBApi.h"
-#include "database/LibResUtils.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibResUtils.h"
 #include "frame/LibApplication.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"

@@ -3,8 +3,8 @@
 
 #include "TrasferimentoSupport.h"
 
-#include "database/LibStatoQuadri.h"
-#include "database/LockTabelleHook.h"
+#include "database/schema/LibStatoQuadri.h"
+#include "database/locks/LockTabelleHook.h"
 #include "support/TestSupport.h"
 #include "transfer/KRipresaAscii.h"
 

@@ -3,7 +3,7 @@
 
 #include "TrasferimentoSupport.h"
 
-#include "database/LibSchemaTabelle.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "transfer/AdTrascoUtils.h"
 
 namespace {

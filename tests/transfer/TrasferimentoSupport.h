@@ -4,8 +4,8 @@
 // 0 and 500), the application code "QRT".
 
 #include "database/DefinizioniSupport.h"
-#include "database/LibDBApi.h"
-#include "database/LibFileTabelle.h"
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibFileTabelle.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "platform/Cp1252.h"

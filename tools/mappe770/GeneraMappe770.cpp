@@ -4,7 +4,7 @@
 //
 // The maps are committed with the definitions; a test fails when they are not current.
 
-#include "product770/Elementi770.h"
+#include "product770/telematic/Elementi770.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 //       holds the list's semaphore.
 // Prints "pronto" once it holds, then waits.
 
-#include "database/LibLockBackend.h"
-#include "database/LibLockUtils.h"
-#include "database/UniConnection.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
+#include "database/engine/UniConnection.h"
 
 #include <QCoreApplication>
 

@@ -1,0 +1,178 @@
+#pragma once
+// The only place that knows how the two engines differ: statement text (temporary
+// tables, TOP, column types, a few functions), row ids, errors, catalogue queries.
+// Everything above it writes one kind of SQL.
+
+#include "database/engine/DBError.h"
+#include "database/engine/FieldDef.h"
+#include "database/engine/ListaCampi.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class QSqlError;
+class QSqlQuery;
+class TUniConnection;
+
+enum class TMotoreDB { SQLite, PostgreSQL };
+struct TParametriServer;
+
+// The application name of the program's helper sessions (the lock list's), which the
+// connected-users list leaves out.
+inline constexpr const char* NOME_SESSIONE_AUSILIARIA = "dz_locks";
+
+// One program session on a database, as the connected-users list shows it.
+struct TConnessioneDB {
+    QString HostName;
+    QString ProgramName;
+    QString HostProcess;
+    QString LoginName;
+};
+
+// A column and the default it is to carry (an SQL literal; empty: none).
+struct TColonnaDefault {
+    TCampoDef Campo;
+    QString Default;
+};
+
+class TDialect {
+public:
+    virtual ~TDialect();
+
+    virtual TMotoreDB Motore() const = 0;
+    virtual QString NomeMotore() const = 0; // "SQLite", "PostgreSQL"
+    virtual QString NomeDriver() const = 0; // the Qt Sql driver
+
+    // The engine's row id in a select list and as a bound value in a condition.
+    virtual QString EspressioneRowId() const = 0;
+    virtual QString SegnapostoRowId() const = 0;
+    // A condition that holds while the column still has the value read: its bound
+    // values are appended to parametri.
+    virtual QString CondizioneValoreLetto(const QString& colonna, TFieldType tipo, const QVariant& valore,
+                                          QVariantList& parametri) const = 0;
+
+    // A name between double quotes.
+    static QString QuotaNome(const QString& nome);
+    // What a "#name" / "##name" of the statement text becomes.
+    QString NomeTemporanea(const QString& nome) const;
+
+    // The statement as the engine must receive it. Domains lists the text lengths whose
+    // column types must exist before the statement runs (PostgreSQL).
+    struct TRiscrittura {
+        QString sql;
+        QSet<int> lunghezzeTesto;
+    };
+    TRiscrittura Riscrivi(const QString& sql) const;
+
+    // Column types of the statement text of create / alter table.
+    virtual QString TipoTesto(int lunghezza, const QString& colonna) const = 0;
+    virtual QString TipoMemo() const = 0;
+    virtual QString TipoDataOra() const = 0;
+    virtual QString TipoBooleano() const = 0;
+    virtual QString TipoBinario() const = 0;
+    virtual QString FunzioneDataOra() const = 0;
+
+    virtual QString SQLInizioTransazione() const = 0;
+
+    virtual TTipoErroreDB ClassificaErrore(const QSqlError& e) const = 0;
+    static int CodiceNumerico(const QString& codice);
+
+    // Field descriptions of an executed query (before its rows are read; nothing
+    // else may run on the session meanwhile). Fields the driver cannot tell stay
+    // ftUnknown, with OrigineMotore set where the engine tells where they come from.
+    virtual TFieldDefs DescriviCampi(QSqlQuery& q) const = 0;
+    // The kinds of the fields from their OrigineMotore: of the one asked and of the
+    // other columns of its table, by OrigineMotore; missing when they cannot be told.
+    virtual QHash<qint64, TFieldDef> TipiDaMotore(TUniConnection&, qint64) const { return {}; }
+    // Columns of a table from the catalogue; empty when the table does not exist.
+    virtual TFieldDefs ColonneTabella(TUniConnection& c, const QString& tabella) const = 0;
+    // The columns of the table's primary key, else of its narrowest unique index on
+    // whole columns without a condition; empty when no key tells its rows apart.
+    virtual QStringList ChiaveTabella(TUniConnection& c, const QString& tabella) const = 0;
+    virtual bool EsisteTabella(TUniConnection& c, const QString& tabella) const = 0;
+    virtual QStringList ListaTabelle(TUniConnection& c) const = 0;
+
+    // Settings of a session right after it opened (time-outs, extensions).
+    virtual void PreparaSessione(TUniConnection& c) const = 0;
+    virtual void ImpostaLockTimeout(TUniConnection& c, int ms) const = 0;
+    // Makes sure the text-column types of the given lengths exist.
+    virtual void CreaTipiTesto(TUniConnection& c, const QSet<int>& lunghezze) const;
+
+    virtual QString VersioneServer(TUniConnection& c) const = 0;
+    // The server's own description of itself ("PostgreSQL 15.18 on ...").
+    virtual QString VersioneCompleta(TUniConnection& c) const = 0;
+    virtual QDateTime DataOraServer(TUniConnection& c) const = 0;
+    // Empty for the default instance.
+    virtual QString NomeIstanza(TUniConnection& c) const = 0;
+    // Name and value of the server's properties (product, version, platform, ...).
+    virtual QList<QPair<QString, QString>> ProprietaServer(TUniConnection& c) const = 0;
+    // The databases of the server, without the engine's own.
+    virtual QStringList ListaDatabase(TUniConnection& c) const = 0;
+    // When a database was created; invalid where the engine does not record it (PostgreSQL).
+    virtual QDateTime DataCreazioneDatabase(TUniConnection&, const QString&) const { return {}; }
+    // Text of this database compares ignoring case (SQLite: always; PostgreSQL: citext).
+    virtual bool TestoSenzaMaiuscole(TUniConnection& c) const = 0;
+    virtual void PreparaTestoSenzaMaiuscole(TUniConnection& c) const = 0;
+    // This session as it is written beside what it owns ("##" tables), and whether a
+    // session so written still lives (true when it cannot be told).
+    virtual QString SessioneCorrente(TUniConnection& c) const = 0;
+    virtual bool SessioneViva(TUniConnection& c, const QString& sessione) const = 0;
+    // Gives back the space of deleted rows.
+    virtual QString SQLCompatta() const { return QStringLiteral("vacuum"); }
+    virtual qint64 IdSessione(TUniConnection& c) const = 0;
+
+    // The program's sessions on the connection's database (the program's helper
+    // sessions, such as the lock list's, left out), in the order they began.
+    virtual QList<TConnessioneDB> ConnessioniDatabase(TUniConnection& c) const = 0;
+
+    // Columns of the table that carry a default value.
+    virtual int NumeroDefault(TUniConnection& c, const QString& tabella) const = 0;
+    // Gives the listed columns their defaults (Rimuovi: takes every default of them
+    // away instead); all or nothing. The list holds every column of the table, in order.
+    virtual void ImpostaDefault(TUniConnection& c, const QString& tabella, const QVector<TColonnaDefault>& colonne,
+                                bool rimuovi) const = 0;
+
+    // Bytes of the database's data, and of its own log (0: the engine keeps none per
+    // database); -1 when the database is not there.
+    virtual qint64 DimensioneDati(TUniConnection& c, const QString& database) const = 0;
+    virtual qint64 DimensioneLog(TUniConnection& c, const QString& database) const = 0;
+    // Gives the log's space back (nothing where the engine keeps none per database).
+    virtual void RiduciLog(TUniConnection& c, const QString& database) const = 0;
+    // Free bytes where the databases lie; -1 when the engine cannot tell.
+    virtual qint64 SpazioLibero(TUniConnection& c) const = 0;
+
+    // The engine's own backup of a whole database into a file (replaced when there),
+    // its check, and the database replaced by a backup: the new database is made
+    // aside and takes the old one's place only once whole, so a failure leaves the
+    // old one as it was. The database must not be the connection's. All raise.
+    virtual void BackupNativo(TUniConnection& c, const QString& database, const QString& file) const = 0;
+    virtual void VerificaBackupNativo(TUniConnection& c, const QString& file) const = 0;
+    virtual void RestoreNativo(TUniConnection& c, const QString& database, const QString& file) const = 0;
+    // What a restore stopped midway (the program killed) left of the database: a
+    // swap of names finished or undone, copies of no use dropped. The lines say what
+    // was done, for the log and the operator; none when nothing was left. Raises.
+    virtual QStringList RecuperaRipristinoInterrotto(TUniConnection& c, const QString& database) const = 0;
+    // A backup is written to its file's name + ".dztmp" and renamed when whole: the
+    // files that name and the engine's companions of it leave behind.
+    static QStringList FileProvvisoriBackup(const QString& provvisorio);
+    static bool IsFileProvvisorioBackup(const QString& nomeFile);
+    // A backup's failure as raised: a full disk where the file goes named first.
+    static EDatabaseError ErroreBackup(const EDatabaseError& e, const QString& file);
+
+    // The engine's counterpart of one of the server facts the information window
+    // lists; empty when the engine has none (the window then shows an empty list).
+    enum class TInfoServer {
+        Versione, Sessioni, Connessioni, SistemaOperativo, Servizi,
+        FileDatabases, Databases, Utenti, DataOra, TipiDati
+    };
+    virtual QString SQLInfoServer(TInfoServer info) const = 0;
+
+    static std::unique_ptr<TDialect> Crea(TMotoreDB motore);
+};

@@ -1,0 +1,608 @@
+// PostgreSQL: the shared office server; text columns are citext (a text of a given
+// length is a citext domain "dz_testo_N"), ctid as row id, lock_timeout for waits.
+
+#include "database/engine/Dialect.h"
+#include "database/engine/LetturaPostgres.h"
+#include "database/engine/SqlTesto.h"
+#include "database/engine/UniConnection.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
+#include <map>
+
+namespace {
+
+class TDialectPostgres : public TDialect {
+public:
+    TMotoreDB Motore() const override { return TMotoreDB::PostgreSQL; }
+    QString NomeMotore() const override { return QStringLiteral("PostgreSQL"); }
+    QString NomeDriver() const override { return QStringLiteral("QPSQL"); }
+    QString EspressioneRowId() const override { return QStringLiteral("ctid"); }
+    QString SegnapostoRowId() const override { return QStringLiteral("?::tid"); }
+
+    QString CondizioneValoreLetto(const QString& colonna, TFieldType tipo, const QVariant& valore,
+                                  QVariantList& parametri) const override
+    {
+        if (!valore.isValid() || valore.isNull())
+            return colonna + QStringLiteral(" is null");
+        switch (tipo) {
+        case ftString:
+        case ftMemo:
+        case ftUnknown:
+            // citext would take a change of case for no change
+            parametri << valore;
+            return colonna + QStringLiteral("::text = ?::text");
+        case ftFloat:
+        case ftBCD:
+        case ftFMTBcd:
+            // a numeric with more digits than a double holds was read rounded to one
+            parametri << valore << valore;
+            return QStringLiteral("(%1 = ? or %1::float8 = ?::float8)").arg(colonna);
+        case ftDateTime:
+            // read to the millisecond, kept to the microsecond
+            parametri << valore;
+            return QStringLiteral("abs(extract(epoch from %1 - ?::timestamp)) < 0.001").arg(colonna);
+        case ftTime:
+            // sent to the second
+            parametri << valore;
+            return QStringLiteral("abs(extract(epoch from %1 - ?::time)) < 1").arg(colonna);
+        default:
+            parametri << valore;
+            return colonna + QStringLiteral(" = ?");
+        }
+    }
+
+    QString TipoTesto(int lunghezza, const QString&) const override { return QStringLiteral("dz_testo_%1").arg(lunghezza); }
+    QString TipoMemo() const override { return QStringLiteral("citext"); }
+    QString TipoDataOra() const override { return QStringLiteral("timestamp"); }
+    QString TipoBooleano() const override { return QStringLiteral("boolean"); }
+    QString TipoBinario() const override { return QStringLiteral("bytea"); }
+    QString FunzioneDataOra() const override { return QStringLiteral("localtimestamp"); }
+    QString SQLInizioTransazione() const override { return QStringLiteral("begin"); }
+
+    TTipoErroreDB ClassificaErrore(const QSqlError& e) const override
+    {
+        const QString c = e.nativeErrorCode();
+        if (c == QLatin1String("55P03"))
+            return TTipoErroreDB::LockTimeout;
+        if (c == QLatin1String("23505"))
+            return TTipoErroreDB::ChiaveDuplicata;
+        if (c == QLatin1String("53100"))
+            return TTipoErroreDB::DiscoPieno;
+        if (c.startsWith(QLatin1String("08")) || c.startsWith(QLatin1String("57P0"))
+            || e.type() == QSqlError::ConnectionError)
+            return TTipoErroreDB::Connessione;
+        return TTipoErroreDB::Generico;
+    }
+
+    TFieldDefs DescriviCampi(QSqlQuery& q) const override
+    {
+        TFieldDefs out;
+        const QSqlRecord rec = q.record();
+        // the driver gives no table names on a result read row by row: libpq does
+        const PGresult* risultato = nullptr;
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        if (h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0))
+            risultato = *static_cast<PGresult* const*>(h.constData());
+        for (int i = 0; i < rec.count(); ++i) {
+            const QSqlField f = rec.field(i);
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            const int oid = f.typeID();
+            QT_WARNING_POP
+            TFieldDef d = CampoPostgres(f.name(), unsigned(oid), f.length(), f.precision(),
+                                        f.metaType().id() == QMetaType::QString,
+                                        risultato ? PQftable(risultato, i) : InvalidOid,
+                                        risultato ? PQftablecol(risultato, i) : 0);
+            d.TableName = f.tableName();
+            out.push_back(d);
+        }
+        return out;
+    }
+
+    QHash<qint64, TFieldDef> TipiDaMotore(TUniConnection& c, qint64 origine) const override
+    {
+        // the whole table in one trip: its other columns come next
+        const qint64 tabella = origine >> 16;
+        const TRisultatoQuery r = c.Interroga(
+            QStringLiteral("select a.attnum, t.typname::text, format_type(a.atttypid, a.atttypmod) from pg_attribute a "
+                           "join pg_type t on t.oid = a.atttypid "
+                           "where a.attrelid = cast(? as oid) and (a.attnum > 0 or a.attnum = ?)"),
+            {qlonglong(tabella), int(qint16(origine & 0xffff))});
+        QHash<qint64, TFieldDef> out;
+        for (const auto& riga : r.Righe) {
+            const qint64 chiave = (tabella << 16) | quint16(qint16(riga.value(0).toInt()));
+            const QString typname = riga.value(1).toString();
+            TFieldDef d;
+            if (typname.startsWith(QLatin1String("dz_testo_"))) {
+                d.DataType = ftString;
+                d.Size = typname.mid(9).toInt();
+            } else {
+                d = TipoDaDichiarazione(QString(), typname == QLatin1String("citext") ? typname : riga.value(2).toString());
+            }
+            out.insert(chiave, d);
+        }
+        return out;
+    }
+
+    TFieldDefs ColonneTabella(TUniConnection& c, const QString& tabella) const override
+    {
+        TFieldDefs out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select a.attname::text, t.typname::text, format_type(a.atttypid, a.atttypmod), a.attnotnull "
+            "from pg_attribute a join pg_type t on t.oid = a.atttypid "
+            "where a.attrelid = to_regclass(?) and a.attnum > 0 and not a.attisdropped order by a.attnum"),
+            {QuotaNome(nomeCatalogo(tabella))});
+        for (const auto& riga : r.Righe) {
+            const QString nome = riga.value(0).toString();
+            const QString typname = riga.value(1).toString();
+            TFieldDef d;
+            if (typname.startsWith(QLatin1String("dz_testo_"))) {
+                d.Name = nome;
+                d.DataType = ftString;
+                d.Size = typname.mid(9).toInt();
+            } else {
+                d = TipoDaDichiarazione(nome, typname == QLatin1String("citext") ? typname : riga.value(2).toString());
+            }
+            d.Required = riga.value(3).toBool();
+            d.TableName = tabella;
+            out.push_back(d);
+        }
+        return out;
+    }
+
+    QStringList ChiaveTabella(TUniConnection& c, const QString& tabella) const override
+    {
+        QStringList out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select a.attname::text from (select i.indrelid, i.indkey, i.indnkeyatts from pg_index i "
+            "where i.indrelid = to_regclass(?) and i.indisunique and i.indimmediate and i.indisvalid "
+            "and i.indpred is null and i.indexprs is null "
+            "order by i.indisprimary desc, i.indnkeyatts, i.indexrelid limit 1) i "
+            "cross join lateral unnest(i.indkey) with ordinality k(attnum, ordine) "
+            "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum "
+            "where k.ordine <= i.indnkeyatts order by k.ordine"),
+            {QuotaNome(nomeCatalogo(tabella))});
+        for (const auto& riga : r.Righe)
+            out << riga.value(0).toString();
+        return out;
+    }
+
+    bool EsisteTabella(TUniConnection& c, const QString& tabella) const override
+    {
+        const QVariant v = c.Valore(QStringLiteral(
+            "select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+            "where c.relname = ? and c.relkind in ('r', 'v', 'm', 'p', 'f') "
+            "and (n.nspname = current_schema() or n.oid = pg_my_temp_schema())"),
+            {nomeCatalogo(tabella)});
+        return v.toInt() > 0;
+    }
+
+    QStringList ListaTabelle(TUniConnection& c) const override
+    {
+        QStringList out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select c.relname::text from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+            "where n.nspname = current_schema() and c.relkind in ('r', 'v', 'p')"));
+        for (const auto& riga : r.Righe)
+            out << riga.value(0).toString();
+        return out;
+    }
+
+    void PreparaSessione(TUniConnection& c) const override
+    {
+        c.Esegui(QStringLiteral("set client_min_messages = warning"));
+        c.Esegui(QStringLiteral("set datestyle = 'ISO, DMY'"));
+        ImpostaLockTimeout(c, c.LockTimeoutMs());
+        if (!c.Database().isEmpty() && !TestoSenzaMaiuscole(c))
+            PreparaTestoSenzaMaiuscole(c);
+    }
+
+    void ImpostaLockTimeout(TUniConnection& c, int ms) const override
+    {
+        c.Esegui(QStringLiteral("set lock_timeout = %1").arg(qMax(1, ms)));
+    }
+
+    void CreaTipiTesto(TUniConnection& c, const QSet<int>& lunghezze) const override
+    {
+        for (int n : lunghezze) {
+            // another workstation may create it at the same moment: it fails then on the
+            // catalogue's unique index, or finds the type there
+            c.Esegui(QStringLiteral("do $$ begin create domain dz_testo_%1 as citext check (char_length(value) <= %1); "
+                                    "exception when duplicate_object or unique_violation then null; end $$")
+                         .arg(n));
+        }
+    }
+
+    QString VersioneServer(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("show server_version")).toString();
+    }
+
+    QString VersioneCompleta(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select version()")).toString();
+    }
+
+    QDateTime DataOraServer(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select localtimestamp")).toDateTime();
+    }
+
+    QString NomeIstanza(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select coalesce(current_setting('cluster_name', true), '')")).toString();
+    }
+
+    QList<QPair<QString, QString>> ProprietaServer(TUniConnection& c) const override
+    {
+        QList<QPair<QString, QString>> p;
+        p << qMakePair(QStringLiteral("ProductName"), QStringLiteral("PostgreSQL"))
+          << qMakePair(QStringLiteral("ProductVersion"), VersioneServer(c))
+          << qMakePair(QStringLiteral("Platform"), VersioneCompleta(c));
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select name::text, setting::text from pg_settings where name in ('server_encoding', 'lc_collate', "
+            "'lc_messages', 'max_connections', 'TimeZone', 'data_directory', 'port') order by name"));
+        for (const auto& riga : r.Righe)
+            p << qMakePair(riga.value(0).toString(), riga.value(1).toString());
+        return p;
+    }
+
+    QStringList ListaDatabase(TUniConnection& c) const override
+    {
+        QStringList out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select datname::text from pg_database where not datistemplate and datname <> 'postgres' order by 1"));
+        for (const auto& riga : r.Righe)
+            out << riga.value(0).toString();
+        return out;
+    }
+
+    QString SessioneCorrente(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000)::bigint "
+                                       "from pg_stat_activity where pid = pg_backend_pid()"))
+            .toString();
+    }
+
+    bool SessioneViva(TUniConnection& c, const QString& sessione) const override
+    {
+        const QStringList parti = sessione.split(QLatin1Char(':'));
+        bool okPid = false;
+        bool okAvvio = false;
+        const qlonglong pid = parti.value(1).toLongLong(&okPid);
+        const qlonglong avvio = parti.value(2).toLongLong(&okAvvio);
+        if (parti.size() != 3 || parti.at(0) != QLatin1String("pg") || !okPid || !okAvvio)
+            return true;
+        return c.Valore(QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
+                                       "(extract(epoch from backend_start) * 1000000)::bigint = ?"),
+                        {pid, avvio})
+                   .toLongLong()
+            > 0;
+    }
+
+    bool TestoSenzaMaiuscole(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select count(*) from pg_extension where extname = 'citext'")).toInt() > 0;
+    }
+
+    void PreparaTestoSenzaMaiuscole(TUniConnection& c) const override
+    {
+        c.Esegui(QStringLiteral("create extension if not exists citext"));
+    }
+
+    QString SQLInfoServer(TInfoServer info) const override
+    {
+        switch (info) {
+        case TInfoServer::Versione:
+            return QStringLiteral("select name, setting from pg_settings where name in ('server_version', "
+                                  "'server_version_num', 'server_encoding', 'lc_collate', 'max_connections', "
+                                  "'data_directory', 'port') order by name");
+        case TInfoServer::Sessioni: return QStringLiteral("select * from pg_stat_activity");
+        case TInfoServer::Connessioni:
+            return QStringLiteral("select pid, usename, application_name, client_addr, client_hostname, client_port, "
+                                  "backend_start, state from pg_stat_activity where backend_type = 'client backend'");
+        case TInfoServer::SistemaOperativo: return QStringLiteral("select version() as versione");
+        case TInfoServer::FileDatabases:
+            return QStringLiteral("select current_database() as database, pg_database_size(current_database()) "
+                                  "as dimensione");
+        case TInfoServer::Databases: return QStringLiteral("select * from pg_database");
+        case TInfoServer::Utenti:
+            return QStringLiteral("select usename, datname, application_name, client_addr, backend_start, state "
+                                  "from pg_stat_activity where datname is not null");
+        case TInfoServer::DataOra: return QStringLiteral("select ") + FunzioneDataOra() + QStringLiteral(" as dataoraserver");
+        case TInfoServer::TipiDati: return QStringLiteral("select * from pg_type order by typname");
+        case TInfoServer::Servizi: break;
+        }
+        return {};
+    }
+
+    qint64 IdSessione(TUniConnection& c) const override
+    {
+        return c.Valore(QStringLiteral("select pg_backend_pid()")).toLongLong();
+    }
+
+    QList<TConnessioneDB> ConnessioniDatabase(TUniConnection& c) const override
+    {
+        QList<TConnessioneDB> out;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select coalesce(client_hostname, host(client_addr), ''), coalesce(application_name, ''), pid::text, "
+            "coalesce(usename::text, '') from pg_stat_activity where datname = current_database() "
+            "and backend_type = 'client backend' and coalesce(application_name, '') <> ? order by backend_start, pid"),
+            {QString::fromLatin1(NOME_SESSIONE_AUSILIARIA)});
+        for (const auto& riga : r.Righe)
+            out << TConnessioneDB{riga.value(0).toString(), riga.value(1).toString(), riga.value(2).toString(),
+                                  riga.value(3).toString()};
+        return out;
+    }
+
+    int NumeroDefault(TUniConnection& c, const QString& tabella) const override
+    {
+        return c.Valore(QStringLiteral("select count(*) from pg_attrdef d join pg_attribute a on a.attrelid = d.adrelid "
+                                       "and a.attnum = d.adnum where d.adrelid = to_regclass(?) and not a.attisdropped"),
+                        {QuotaNome(nomeCatalogo(tabella))})
+            .toInt();
+    }
+
+    void ImpostaDefault(TUniConnection& c, const QString& tabella, const QVector<TColonnaDefault>& colonne,
+                        bool rimuovi) const override
+    {
+        QStringList clausole;
+        for (const TColonnaDefault& col : colonne) {
+            if (rimuovi)
+                clausole << QStringLiteral("alter column %1 drop default").arg(QuotaNome(col.Campo.Nome.toLower()));
+            else if (!col.Default.isEmpty())
+                clausole << QStringLiteral("alter column %1 set default %2").arg(QuotaNome(col.Campo.Nome.toLower()), col.Default);
+        }
+        if (!clausole.isEmpty())
+            c.Esegui(QStringLiteral("alter table ") + QuotaNome(nomeCatalogo(tabella)) + QLatin1Char(' ')
+                     + clausole.join(QStringLiteral(", ")));
+    }
+
+    qint64 DimensioneDati(TUniConnection& c, const QString& database) const override
+    {
+        const QVariant v = c.Valore(QStringLiteral("select pg_database_size(datname) from pg_database where datname = ?"),
+                                    {NormalizzaNomeDatabase(database)});
+        return v.isValid() ? v.toLongLong() : -1;
+    }
+
+    qint64 DimensioneLog(TUniConnection& c, const QString& database) const override
+    {
+        // the write-ahead log belongs to the whole server, not to one database
+        return DimensioneDati(c, database) < 0 ? -1 : 0;
+    }
+
+    void RiduciLog(TUniConnection&, const QString&) const override {}
+
+    // The server's disks cannot be seen from a client.
+    qint64 SpazioLibero(TUniConnection&) const override { return -1; }
+
+    void BackupNativo(TUniConnection& c, const QString& database, const QString& file) const override
+    {
+        const QString provvisorio = file + QStringLiteral(".dztmp");
+        QFile::remove(provvisorio);
+        try {
+            esegui(c.Server(), QStringLiteral("pg_dump"),
+                   {QStringLiteral("--format=custom"), QStringLiteral("--file=") + provvisorio, QStringLiteral("--dbname=")
+                    + NormalizzaNomeDatabase(database)});
+            // pg_dump may end well with a file the disk did not take: read back before it replaces a good one
+            esegui(c.Server(), QStringLiteral("pg_restore"), {QStringLiteral("--list"), provvisorio});
+        } catch (const EDatabaseError& e) {
+            // half a dump (a full disk) fills the disk further
+            for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
+                QFile::remove(f);
+            throw ErroreBackup(e, file);
+        } catch (...) {
+            for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
+                QFile::remove(f);
+            throw;
+        }
+        QFile::remove(file);
+        if (!QFile::rename(provvisorio, file)) {
+            QFile::remove(provvisorio);
+            throw EDatabaseError(QStringLiteral("Impossibile scrivere il file di backup: ") + file);
+        }
+    }
+
+    void VerificaBackupNativo(TUniConnection& c, const QString& file) const override
+    {
+        esegui(c.Server(), QStringLiteral("pg_restore"), {QStringLiteral("--list"), file});
+    }
+
+    void RestoreNativo(TUniConnection& c, const QString& database, const QString& file) const override
+    {
+        const QString nome = NormalizzaNomeDatabase(database);
+        if (nome.isEmpty() || nome == c.Database())
+            throw EDatabaseError(QStringLiteral("Impossibile ripristinare il database in uso: ") + nome, TTipoErroreDB::Uso);
+        if (!QFileInfo::exists(file))
+            throw EDatabaseError(QStringLiteral("File di backup non trovato: ") + file);
+        const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString nuovo = nome.left(40) + QStringLiteral("_dzrst_") + stamp;
+        const QString vecchio = nome.left(40) + QStringLiteral("_dzold_") + stamp;
+        TUniConnection m(c.Server(), QString());
+        m.Apri();
+        m.Esegui(QStringLiteral("create database ") + QuotaNome(nuovo) + QStringLiteral(" encoding 'UTF8' template template0"));
+        auto eliminaNuovo = [&] {
+            try {
+                m.Esegui(QStringLiteral("drop database if exists ") + QuotaNome(nuovo));
+            } catch (...) {
+            }
+        };
+        try {
+            esegui(c.Server(), QStringLiteral("pg_restore"),
+                   {QStringLiteral("--no-owner"), QStringLiteral("--no-comments"), QStringLiteral("--exit-on-error"),
+                    QStringLiteral("--single-transaction"),
+                    QStringLiteral("--dbname=") + nuovo, file});
+        } catch (...) {
+            eliminaNuovo();
+            throw;
+        }
+        const bool esiste = m.Valore(QStringLiteral("select count(*) from pg_database where datname = ?"), {nome}).toInt() > 0;
+        if (esiste) {
+            try {
+                m.Esegui(QStringLiteral("alter database %1 rename to %2").arg(QuotaNome(nome), QuotaNome(vecchio)));
+            } catch (const EDatabaseError& e) {
+                eliminaNuovo();
+                throw EDatabaseError(QStringLiteral("Il database ") + nome + QStringLiteral(" è in uso da altri utenti\r\n")
+                                         + e.message(),
+                                     TTipoErroreDB::Uso);
+            }
+        }
+        try {
+            m.Esegui(QStringLiteral("alter database %1 rename to %2").arg(QuotaNome(nuovo), QuotaNome(nome)));
+        } catch (...) {
+            if (esiste)
+                m.Esegui(QStringLiteral("alter database %1 rename to %2").arg(QuotaNome(vecchio), QuotaNome(nome)));
+            eliminaNuovo();
+            throw;
+        }
+        if (esiste)
+            m.Esegui(QStringLiteral("drop database ") + QuotaNome(vecchio));
+    }
+
+    QStringList RecuperaRipristinoInterrotto(TUniConnection& c, const QString& database) const override
+    {
+        // A restore makes <db>_dzrst_<ms> aside, renames <db> to <db>_dzold_<ms>, the
+        // copy to <db>, and drops the old one. Killed midway it leaves one of: the
+        // copy half made beside <db>; no <db> between the two renames (the copy is
+        // whole then: it is renamed only once pg_restore succeeded); the old one
+        // beside the new <db>.
+        const QString nome = NormalizzaNomeDatabase(database);
+        if (nome.isEmpty())
+            return {};
+        TUniConnection m(c.Server(), QString());
+        m.Apri();
+        const QString prefisso = nome.left(40);
+        const QRegularExpression forma(QStringLiteral("^") + QRegularExpression::escape(prefisso)
+                                       + QStringLiteral("_dz(old|rst)_([0-9]+)$"));
+        struct TResti {
+            QString vecchio;
+            QString nuovo;
+        };
+        std::map<qint64, TResti> resti;
+        bool esiste = false;
+        const TRisultatoQuery r = m.Interroga(QStringLiteral("select datname from pg_database where datname = ? or "
+                                                             "left(datname, ?) = ?"),
+                                              {nome, int(prefisso.size()) + 3, prefisso + QStringLiteral("_dz")});
+        for (const auto& riga : r.Righe) {
+            const QString d = riga.value(0).toString();
+            if (d == nome) {
+                esiste = true;
+                continue;
+            }
+            const QRegularExpressionMatch t = forma.match(d);
+            if (!t.hasMatch())
+                continue;
+            TResti& x = resti[t.captured(2).toLongLong()];
+            (t.captured(1) == QLatin1String("old") ? x.vecchio : x.nuovo) = d;
+        }
+        // a restore another workstation is running now is connected to its copy
+        QSet<QString> inUso;
+        for (const auto& riga :
+             m.Interroga(QStringLiteral("select distinct datname from pg_stat_activity where datname is not null")).Righe)
+            inUso.insert(riga.value(0).toString());
+        QStringList fatto;
+        const auto rinomina = [&](const QString& da, const QString& a) {
+            m.Esegui(QStringLiteral("alter database %1 rename to %2").arg(QuotaNome(da), QuotaNome(a)));
+        };
+        const auto elimina = [&](const QString& d) { m.Esegui(QStringLiteral("drop database if exists ") + QuotaNome(d)); };
+        // the latest swap first: it is the one that left no database under its name
+        for (auto it = resti.rbegin(); it != resti.rend(); ++it) {
+            const TResti& x = it->second;
+            if (inUso.contains(x.vecchio) || inUso.contains(x.nuovo))
+                continue;
+            if (!esiste && !x.vecchio.isEmpty() && !x.nuovo.isEmpty()) {
+                rinomina(x.nuovo, nome);
+                elimina(x.vecchio);
+                esiste = true;
+                fatto << QStringLiteral("Ripristino del database %1 interrotto tra i due cambi di nome: completato "
+                                        "(la copia ripristinata %2 è diventata %1, il database sostituito %3 è stato "
+                                        "eliminato)")
+                             .arg(nome, x.nuovo, x.vecchio);
+            } else if (!esiste && !x.vecchio.isEmpty()) {
+                rinomina(x.vecchio, nome);
+                esiste = true;
+                fatto << QStringLiteral("Ripristino del database %1 interrotto: annullato (il database %2 ha ripreso "
+                                        "il suo nome)")
+                             .arg(nome, x.vecchio);
+            } else if (!x.nuovo.isEmpty() && x.vecchio.isEmpty()) {
+                elimina(x.nuovo);
+                fatto << QStringLiteral("Ripristino del database %1 interrotto prima della fine: eliminata la copia "
+                                        "incompleta %2; il database non è stato modificato")
+                             .arg(nome, x.nuovo);
+            } else if (!x.vecchio.isEmpty() && x.nuovo.isEmpty()) {
+                elimina(x.vecchio);
+                fatto << QStringLiteral("Ripristino del database %1 interrotto dopo la sostituzione: eliminato il "
+                                        "database sostituito %2")
+                             .arg(nome, x.vecchio);
+            } else {
+                // both beside a database of that name: which one holds the data is not ours to guess
+                fatto << QStringLiteral("Ripristino del database %1 interrotto: le copie %2 e %3 sono rimaste sul "
+                                        "server e vanno esaminate")
+                             .arg(nome, x.vecchio, x.nuovo);
+            }
+        }
+        return fatto;
+    }
+
+private:
+    // One of the server's client programs on a database of the server; raises with
+    // its own words when it fails.
+    static void esegui(const TParametriServer& server, const QString& programma, QStringList argomenti)
+    {
+        QStringList connessione;
+        if (!server.Host.isEmpty())
+            connessione << QStringLiteral("--host=") + server.Host;
+        connessione << QStringLiteral("--port=") + QString::number(server.Porta);
+        if (!server.Utente.isEmpty())
+            connessione << QStringLiteral("--username=") + server.Utente;
+        connessione << QStringLiteral("--no-password");
+        if (programma != QLatin1String("pg_restore") || !argomenti.contains(QStringLiteral("--list")))
+            argomenti = connessione + argomenti;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!server.Password.isEmpty())
+            env.insert(QStringLiteral("PGPASSWORD"), server.Password);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programma, argomenti);
+        if (!p.waitForStarted())
+            throw EDatabaseError(QStringLiteral("Impossibile avviare ") + programma + QStringLiteral(": ") + p.errorString());
+        QByteArray uscita;
+        while (p.state() != QProcess::NotRunning) {
+            p.waitForFinished(200);
+            uscita += p.readAll();
+        }
+        uscita += p.readAll();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw EDatabaseError(programma + QStringLiteral(" non riuscito:\r\n") + QString::fromLocal8Bit(uscita).trimmed());
+    }
+
+    static QString nomeCatalogo(const QString& tabella)
+    {
+        QString n = tabella.trimmed();
+        if (n.contains(QLatin1Char('#')))
+            n = n.mid(n.indexOf(QLatin1Char('#')));
+        if (n.startsWith(QLatin1Char('[')) || n.startsWith(QLatin1Char('"')))
+            n = n.mid(1, n.size() - 2);
+        return n.toLower();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TDialect> CreaDialettoPostgres()
+{
+    return std::make_unique<TDialectPostgres>();
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Rows of a PostgreSQL statement read straight from libpq on the session's own
+// connection: values bound as text, rows handed over one at a time (libpq keeps no
+// copy of the whole result), each cell turned into the value the data sets keep for
+// its field from the engine's text, without the Qt driver's variants in between.
+
+#include "database/engine/FieldDef.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class TRaccoltaRighe;
+struct pg_conn;
+
+// "yyyy-mm-dd" exactly, as the engines write a date as text; false when it is not a valid date.
+bool DataIsoDaTesto(const char* p, int n, QDate& out);
+
+// A result column as the session describes it, from what the engine tells of it:
+// its type, length and precision (as the Qt driver reckons them from the type
+// modifier), the table and column it comes from (0 for an expression). testo: the
+// Qt driver reads the type as a text.
+TFieldDef CampoPostgres(const QString& nome, unsigned tipo, int lunghezza, int precisione, bool testo, unsigned tabella,
+                        int colonnaTabella);
+
+class TLetturaPostgres {
+public:
+    TLetturaPostgres() = default;
+    ~TLetturaPostgres();
+    TLetturaPostgres(const TLetturaPostgres&) = delete;
+    TLetturaPostgres& operator=(const TLetturaPostgres&) = delete;
+
+    // Whether the statement can be read this way on conn now: one statement, as many
+    // "?" as values, nothing else running on the connection.
+    bool Adatta(pg_conn* conn, const QString& sql, int valori);
+    // Runs the statement with its values (as TUniConnection::ValorePerMotore gives
+    // them) and hands its rows to out. Kinds of columns the engine cannot tell come
+    // from tipiNoti (by TFieldDef::OrigineMotore) where known, else stay ftUnknown
+    // for the caller to complete. compatte: the rows go to out built compact
+    // (RigaCompatta), else as variants (Riga). False with the error as the Qt
+    // driver words it.
+    bool Leggi(pg_conn* conn, const QString& sql, const QVariantList& valori, const QHash<qint64, TFieldDef>& tipiNoti,
+               TRaccoltaRighe& out, bool compatte, int& righe, QSqlError& errore);
+    // The statements kept prepared on the server are let go (the session is open).
+    void Dimentica(pg_conn* conn);
+    // The session closed: whatever was kept on it went with it.
+    void Chiusa();
+    int Preparate() const { return int(m_preparate.size()); }
+
+private:
+    struct TTesto {
+        QByteArray sql;     // with $1..$n
+        int parametri = -1; // -1: not for this reader
+    };
+    const TTesto& testo(const QString& sql);
+    bool prepara(pg_conn* conn, const QString& sql, const TTesto& t, QByteArray& nome, QSqlError& errore);
+    void rilascia(pg_conn* conn);
+
+    pg_conn* m_conn = nullptr;
+    QHash<QString, TTesto> m_testi;
+    QHash<QString, QByteArray> m_preparate;
+    QVector<QByteArray> m_daRilasciare;
+    int m_contatore = 0;
+};

@@ -1,0 +1,216 @@
+#pragma once
+// One session with one database of one engine: runs statements with bound values,
+// fetches every row of a query, keeps the transaction and the engine's row ids.
+// The database object (LibDB.h) owns one; data sets keep it alive while they live.
+
+#include "database/engine/Dialect.h"
+#include "database/engine/FieldDef.h"
+#include "database/engine/ValoriRiga.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Where the databases are: the server text of the login settings read as
+//   ""                  SQLite, one file per database in the default data folder
+//   "sqlite:<folder>"   SQLite in that folder (a folder starting with "/" works too)
+//   "host", "host:port", "pg:host:port", "postgresql://host:port"   PostgreSQL
+struct TParametriServer {
+    TMotoreDB Motore = TMotoreDB::SQLite;
+    QString Cartella;       // SQLite: folder of the database files, ending with "/"
+    QString Host;           // PostgreSQL
+    int Porta = 5432;
+    QString Utente;
+    QString Password;
+    QString Descrizione() const; // how the server is shown: the folder or host:port
+};
+
+// The default folder of the SQLite databases (the application's "Dati" folder).
+QString CartellaDatabaseSQLitePredefinita();
+
+// Reads a server text; false (with the reason in Italian) when it cannot be used.
+bool InterpretaServer(const QString& server, const QString& utente, const QString& password,
+                      const QString& autenticazione, TParametriServer& out, QString* errore = nullptr);
+
+// The name of a database as the engine keeps it (lower case, no blanks at the ends).
+QString NormalizzaNomeDatabase(const QString& nome);
+
+struct TRisultatoQuery {
+    TFieldDefs Campi;
+    std::vector<QVector<QVariant>> Righe;
+};
+
+// Where the rows of a query go as they are read, one at a time (the data sets keep
+// them their own way, without a second copy of the whole result).
+class TRaccoltaRighe {
+public:
+    virtual ~TRaccoltaRighe();
+    // The columns: set before the first row; the kinds the driver could not tell are
+    // completed after the last one, and Rivedi then goes over the rows again.
+    TFieldDefs Campi;
+    // Drops what was collected (the statement runs again).
+    virtual void Ricomincia() = 0;
+    // One row, each value as the data sets keep it for its field (as the engine gave
+    // it for a field of unknown kind). The values may be taken away.
+    virtual void Riga(QVector<QVariant>& valori) = 0;
+    // Every row again, in order: f receives the values of the given columns and may
+    // change them.
+    virtual void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) = 0;
+
+    // Rows built straight from the engine's cells, without variants. A reader asks
+    // RowIdInTesta once Campi is set: true when the first column is the rows' row id
+    // rather than a field, and then starts each row with Inizia(columns - 1, true).
+    // It puts each cell with the builder's call for the field's kind (Variante of
+    // ValoreDaMotore's value for the kinds without one) and hands the row, not yet
+    // finished, to RigaCompatta, which finishes and keeps it. By default the row goes
+    // to Riga as variants, the row id first when it leads the row.
+    virtual bool RowIdInTesta() const { return false; }
+    virtual void RigaCompatta(TCostruttoreRiga& riga);
+};
+
+class TLetturaPostgres;
+struct pg_conn;
+struct sqlite3_stmt;
+
+class TUniConnection {
+public:
+    // database empty: no database of ours (SQLite: a private in-memory one; PostgreSQL:
+    // the maintenance database "postgres").
+    TUniConnection(const TParametriServer& server, const QString& database);
+    ~TUniConnection();
+    TUniConnection(const TUniConnection&) = delete;
+    TUniConnection& operator=(const TUniConnection&) = delete;
+
+    void Apri(bool creaSeManca = false); // raises EDatabaseError; SQLite may create the file
+    void Chiudi();
+    bool Aperta() const;
+
+    const TDialect& Dialetto() const { return *m_dialetto; }
+    TMotoreDB Motore() const { return m_dialetto->Motore(); }
+    const TParametriServer& Server() const { return m_server; }
+    const QString& Database() const { return m_database; }
+    QString FileDatabase() const; // SQLite: the file of the database
+    QSqlDatabase Db() const;
+
+    // One statement; the number of rows it touched. Raises EDatabaseError.
+    int Esegui(const QString& sql, const QVariantList& parametri = {});
+    // A statement that returns rows (also INSERT ... RETURNING); every row is read.
+    TRisultatoQuery Interroga(const QString& sql, const QVariantList& parametri = {});
+    // The same, each row handed over as it is read (front to back, nothing kept by the driver).
+    void Interroga(const QString& sql, const QVariantList& parametri, TRaccoltaRighe& out);
+    // One statement run once per set of values, prepared once (bulk loads); the rows
+    // touched in all. Inside a transaction a failure undoes the whole lot and the
+    // transaction goes on.
+    int EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe);
+    // A statement that writes rows and returns the columns it names (INSERT / UPDATE
+    // ... RETURNING): the first row returned into riga, sized by the caller to those
+    // columns, the values as the engine gives them; false when it returned none.
+    bool EseguiRiga(const QString& sql, const QVariantList& parametri, QVector<QVariant>& riga);
+    // The first column of the first row; an invalid variant when there is none.
+    QVariant Valore(const QString& sql, const QVariantList& parametri = {});
+
+    void IniziaTransazione();
+    void Conferma();
+    void Annulla();
+    bool InTransazione() const { return m_inTransazione; }
+
+    int LockTimeoutMs() const { return m_lockTimeoutMs; }
+    void SetLockTimeoutMs(int ms);
+
+    // "##" tables whose owner session is gone (a program that crashed) are dropped.
+    void SpazzaTabelleGlobali();
+
+    // Columns of a table from the catalogue (cached until the next schema change).
+    TFieldDefs ColonneTabella(const QString& tabella);
+    // The columns that tell the table's rows apart (its primary key or a unique
+    // index; cached the same way); empty when there are none.
+    QStringList ChiaveTabella(const QString& tabella);
+    void SvuotaCacheCatalogo()
+    {
+        m_cacheColonne.clear();
+        m_cacheChiavi.clear();
+        m_cacheTipi.clear();
+        ++m_generazioneCatalogo;
+    }
+    // Changes each time the catalogue read is forgotten: what was worked out from it is stale.
+    quint64 GenerazioneCatalogo() const { return m_generazioneCatalogo; }
+
+    // Every statement text as sent, with its values (the trace monitor).
+    std::function<void(const QString&)> Traccia;
+    // Asked before a trace line is made: false spares formatting the values nobody
+    // reads. Unset: every line goes to Traccia.
+    std::function<bool()> TracciaAttiva;
+    // Asked when the server cannot be reached during an operation: true reconnects
+    // and repeats it (outside a transaction), false lets the error through.
+    std::function<bool(const QString& componente, const QString& causa)> SuConnessionePersa;
+
+    // Values as the engine must receive them, and back as the data sets keep them.
+    static QVariant ValorePerMotore(const QVariant& v, TMotoreDB motore);
+    static QVariant ValoreDaMotore(const QVariant& v, const TFieldDef& campo);
+
+    // Statements prepared and kept on this session (tests and benchmarks).
+    int IstruzioniPreparate() const;
+
+    // PostgreSQL: rows read straight from libpq; false reads them through the Qt
+    // driver (tests and benchmarks compare the two).
+    bool LetturaDiretta = true;
+
+private:
+    enum class Modo { Esegui, Interroga, Riga };
+    // What a statement text becomes for the engine, worked out once per text.
+    struct TAnalisi {
+        TDialect::TRiscrittura riscrittura;
+        QString creato; // the shared object a "create ... if not exists" makes
+        bool ddl = false;
+    };
+    const TAnalisi& analisi(const QString& sql);
+    // The statement prepared once on this session, found by its final text.
+    std::shared_ptr<QSqlQuery> preparata(const QString& sql);
+    void dimenticaPreparate();
+    // The session's libpq connection (PostgreSQL, open); nullptr otherwise.
+    pg_conn* connessionePostgres() const;
+    void verificaSchemaSQLite();
+    // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
+    void segnaSavepoint();
+    void tornaAlSavepoint();
+    int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
+    int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
+    // The rows of a statement the driver has run, stepped here (SQLite).
+    void leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out);
+    // A statement that writes, stepped to its end; raises what the engine refused.
+    void finisciSQLite(sqlite3_stmt* st);
+    [[noreturn]] void lanciaErroreSQLite(sqlite3_stmt* st, int rc);
+    // A "create ... if not exists" of an object the workstations share (PostgreSQL).
+    int creaSeManca(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out,
+                    const QString& oggetto);
+    // The kinds of the columns the driver could not tell, and their values made fit.
+    void completaCampi(TRaccoltaRighe& out);
+    [[noreturn]] void lanciaErrore(const QSqlError& e, const QString& sql);
+    void riconnetti();
+    void traccia(const QString& sql, const QVariantList& parametri);
+    void registraTabellaGlobale(const QString& sql);
+
+    std::unique_ptr<TDialect> m_dialetto;
+    TParametriServer m_server;
+    QString m_database;
+    QString m_nomeConnessione;
+    bool m_inTransazione = false;
+    int m_lockTimeoutMs = 1000;
+    QSet<int> m_tipiTestoCreati;
+    bool m_registroGlobaliPronto = false;
+    QHash<QString, TFieldDefs> m_cacheColonne;
+    QHash<QString, QStringList> m_cacheChiavi;
+    QHash<qint64, TFieldDef> m_cacheTipi; // by OrigineMotore
+    quint64 m_generazioneCatalogo = 0;
+    QHash<QString, TAnalisi> m_analisi;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
+    bool m_savepointAperto = false;
+    std::shared_ptr<QSqlQuery> m_versioneSchemaQuery;
+    std::unique_ptr<TLetturaPostgres> m_lettura;
+    qint64 m_versioneSchema = -1;
+};

@@ -1,0 +1,443 @@
+#include "database/locks/LibLockBackend.h"
+
+#include "database/engine/UniConnection.h"
+#include "platform/Exceptions.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+TLockBackend::~TLockBackend() = default;
+
+// ---------------------------------------------------------------- named lock on a file
+
+TLockFile::TLockFile(QString nomeFile) : m_nomeFile(std::move(nomeFile)) {}
+
+TLockFile::~TLockFile()
+{
+    Rilascia();
+}
+
+bool TLockFile::Prova()
+{
+    if (m_fd >= 0)
+        return true;
+    const QByteArray nome = QFile::encodeName(m_nomeFile);
+    const int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void TLockFile::Rilascia()
+{
+    if (m_fd < 0)
+        return;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+namespace {
+
+QString nomeSicuro(const QString& nome)
+{
+    QString out;
+    for (const QChar c : nome) {
+        if (c == QLatin1Char('#'))
+            continue;
+        out += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-')) ? c.toLower()
+                                                                                         : QChar(QLatin1Char('_'));
+    }
+    return out;
+}
+
+} // namespace
+
+QString NomeFileLockNominato(const QString& fileDatabase, const QString& nome)
+{
+    return fileDatabase + QLatin1Char('-') + nomeSicuro(nome) + QStringLiteral(".lck");
+}
+
+// ---------------------------------------------------------------- process sessions
+
+namespace {
+
+// State and start time (clock ticks since boot) of a process; false when it is gone.
+bool statoProcesso(qint64 pid, QChar& stato, QString& avvio)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString testo = QString::fromLatin1(f.readAll());
+    // the command name is between parentheses and may hold anything
+    const qsizetype chiusa = testo.lastIndexOf(QLatin1Char(')'));
+    if (chiusa < 0)
+        return false;
+    const QStringList campi = testo.mid(chiusa + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // fields from the state on: state is field 3, start time field 22
+    if (campi.size() < 20)
+        return false;
+    stato = campi.at(0).isEmpty() ? QChar() : campi.at(0).at(0);
+    avvio = campi.at(19);
+    return true;
+}
+
+} // namespace
+
+QString SessioneProcessoCorrente()
+{
+    const qint64 pid = ::getpid();
+    QChar stato;
+    QString avvio;
+    statoProcesso(pid, stato, avvio);
+    return QStringLiteral("%1:%2@%3").arg(pid).arg(avvio, QSysInfo::machineHostName());
+}
+
+bool SessioneProcessoViva(const QString& sessione)
+{
+    const qsizetype chiocciola = sessione.indexOf(QLatin1Char('@'));
+    if (chiocciola < 0)
+        return true;
+    if (sessione.mid(chiocciola + 1) != QSysInfo::machineHostName())
+        return true; // another host's process cannot be seen from here
+    const QStringList parti = sessione.left(chiocciola).split(QLatin1Char(':'));
+    bool ok = false;
+    const qint64 pid = parti.value(0).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return true;
+    QChar stato;
+    QString avvio;
+    if (!statoProcesso(pid, stato, avvio))
+        return false;
+    if (stato == QLatin1Char('Z') || stato == QLatin1Char('X'))
+        return false; // dead, only not yet reaped
+    // a pid taken again by another process
+    return parti.size() < 2 || parti.at(1).isEmpty() || parti.at(1) == avvio;
+}
+
+// ---------------------------------------------------------------- SQLite: files
+
+namespace {
+
+class TLockBackendFile : public TLockBackend {
+public:
+    TLockBackendFile(const QString& fileDatabase, const QString& nomeSemaforo, const QString& nomeTabellaLocks)
+        : m_nomeSemaforo(nomeSemaforo), m_nomeTabella(nomeTabellaLocks),
+          m_semaforo(NomeFileLockNominato(fileDatabase, nomeSemaforo)),
+          m_fileLista(fileDatabase + QLatin1Char('-') + nomeSicuro(nomeTabellaLocks))
+    {
+    }
+
+    QString NomeSemaforo() const override { return m_nomeSemaforo; }
+    QString NomeTabellaLocks() const override { return m_nomeTabella; }
+
+    void CreaTabellaLocks() override
+    {
+        const QString cartella = QFileInfo(m_fileLista).absolutePath();
+        if (!QDir().mkpath(cartella))
+            throw EOSError(QStringLiteral("Cartella non accessibile: ") + cartella);
+    }
+
+    void ApriTabellaLocks() override
+    {
+        const QFileInfo dir(QFileInfo(m_fileLista).absolutePath());
+        if (!dir.isDir() || !dir.isWritable())
+            throw EOSError(QStringLiteral("Cartella non accessibile: ") + dir.absoluteFilePath());
+        m_aperta = true;
+    }
+
+    void ChiudiTabellaLocks() override { m_aperta = false; }
+    bool Aperta() const override { return m_aperta; }
+
+    bool ProvaSemaforo() override { return m_semaforo.Prova(); }
+    bool RilasciaSemaforo() override
+    {
+        m_semaforo.Rilascia();
+        return true;
+    }
+
+    QString LeggiTesto() override
+    {
+        QFile f(m_fileLista);
+        if (!f.exists())
+            return QString();
+        if (!f.open(QIODevice::ReadOnly))
+            throw EOSError(QStringLiteral("Lettura non riuscita: ") + m_fileLista + QStringLiteral(" (")
+                           + f.errorString() + QLatin1Char(')'));
+        QByteArray dati = f.readAll();
+        // what follows the end mark is what is left of a longer list
+        const qsizetype fine = dati.indexOf('\0');
+        if (fine >= 0)
+            dati.truncate(fine);
+        return QString::fromUtf8(dati);
+    }
+
+    void ScriviTesto(const QString& testo) override
+    {
+        // The list is written over the old one and ended by a mark, then cut to its
+        // length: a process stopped in between leaves a list that still reads right.
+        // Nothing is forced to the disk: the list matters only to running processes,
+        // and it is written on every lock and release.
+        const QByteArray dati = testo.toUtf8() + '\0';
+        const int fd = ::open(QFile::encodeName(m_fileLista).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        bool ok = fd >= 0;
+        qsizetype scritti = 0;
+        while (ok && scritti < dati.size()) {
+            const ssize_t n = ::pwrite(fd, dati.constData() + scritti, size_t(dati.size() - scritti), off_t(scritti));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            scritti += ok ? qsizetype(n) : 0;
+        }
+        ok = ok && ::ftruncate(fd, off_t(dati.size())) == 0;
+        const int errore = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok)
+            throw EOSError(QStringLiteral("Scrittura non riuscita: ") + m_fileLista + QStringLiteral(" (")
+                           + QString::fromLocal8Bit(std::strerror(errore)) + QLatin1Char(')'));
+    }
+
+    void Ricrea() override
+    {
+        if (QFile::exists(m_fileLista) && !QFile::remove(m_fileLista))
+            throw EOSError(QStringLiteral("Eliminazione non riuscita: ") + m_fileLista);
+    }
+
+    QString Sessione() override
+    {
+        if (m_sessione.isEmpty())
+            m_sessione = SessioneProcessoCorrente();
+        return m_sessione;
+    }
+
+    bool SessioneViva(const QString& sessione) override { return SessioneProcessoViva(sessione); }
+
+private:
+    QString m_nomeSemaforo;
+    QString m_nomeTabella;
+    TLockFile m_semaforo;
+    QString m_fileLista;
+    QString m_sessione;
+    bool m_aperta = false;
+};
+
+} // namespace
+
+std::unique_ptr<TLockBackend> CreaLockBackendFile(const QString& fileDatabase, const QString& nomeSemaforo,
+                                                  const QString& nomeTabellaLocks)
+{
+    return std::make_unique<TLockBackendFile>(fileDatabase, nomeSemaforo, nomeTabellaLocks);
+}
+
+// ---------------------------------------------------------------- PostgreSQL: a session of its own
+
+namespace {
+
+// The advisory lock's key: the first eight bytes of the name's SHA-1, the same in
+// every process.
+qint64 chiaveLockNominato(const QString& nome)
+{
+    const QByteArray h = QCryptographicHash::hash(nome.toUtf8(), QCryptographicHash::Sha1);
+    qint64 k = 0;
+    for (int i = 0; i < 8; ++i)
+        k = (k << 8) | qint64(quint8(h.at(i)));
+    return k;
+}
+
+class TLockBackendPostgres : public TLockBackend {
+public:
+    TLockBackendPostgres(const TParametriServer& server, const QString& database, const QString& nomeSemaforo,
+                         const QString& nomeTabellaLocks)
+        : m_server(server), m_database(database), m_nomeSemaforo(nomeSemaforo), m_nomeTabella(nomeTabellaLocks),
+          m_tabella(TDialect::QuotaNome(nomeTabellaLocks)), m_chiaveSemaforo(chiaveLockNominato(nomeSemaforo))
+    {
+    }
+
+    QString NomeSemaforo() const override { return m_nomeSemaforo; }
+    QString NomeTabellaLocks() const override { return m_nomeTabella; }
+
+    void CreaTabellaLocks() override
+    {
+        connessione().Esegui(QStringLiteral("create table if not exists ") + m_tabella
+                             + QStringLiteral(" (valore text)"));
+    }
+
+    void ApriTabellaLocks() override
+    {
+        connessione();
+        m_aperta = true;
+    }
+
+    void ChiudiTabellaLocks() override
+    {
+        m_aperta = false;
+        chiudi();
+    }
+
+    bool Aperta() const override { return m_aperta; }
+
+    bool ProvaSemaforo() override
+    {
+        if (m_semaforo)
+            return true;
+        // a session that broke is opened again at once; a server that takes no new
+        // session is not reachable
+        for (int tentativo = 0;; ++tentativo) {
+            try {
+                m_semaforo = connessione()
+                                 .Valore(QStringLiteral("select pg_try_advisory_lock(?)"), {m_chiaveSemaforo})
+                                 .toBool();
+                return m_semaforo;
+            } catch (const EDatabaseError& e) {
+                chiudi();
+                if (e.kind() != TTipoErroreDB::Connessione)
+                    return false;
+                if (tentativo > 0)
+                    throw EDatabaseError(QStringLiteral("Server non raggiungibile: ") + m_server.Descrizione()
+                                             + QStringLiteral("\r\n") + e.message(),
+                                         TTipoErroreDB::Connessione);
+            } catch (...) {
+                chiudi();
+                return false;
+            }
+        }
+    }
+
+    bool RilasciaSemaforo() override
+    {
+        if (!m_semaforo)
+            return true;
+        try {
+            connessione().Valore(QStringLiteral("select pg_advisory_unlock(?)"), {m_chiaveSemaforo});
+        } catch (...) {
+            // the session's end drops its advisory locks
+            chiudi();
+        }
+        m_semaforo = false;
+        return true;
+    }
+
+    QString LeggiTesto() override
+    {
+        return connessione().Valore(QStringLiteral("select valore from ") + m_tabella).toString();
+    }
+
+    void ScriviTesto(const QString& testo) override
+    {
+        TUniConnection& c = connessione();
+        if (c.Esegui(QStringLiteral("update ") + m_tabella + QStringLiteral(" set valore = ?"), {testo}) == 0)
+            c.Esegui(QStringLiteral("insert into ") + m_tabella + QStringLiteral(" (valore) values (?)"), {testo});
+    }
+
+    void Ricrea() override
+    {
+        connessione().Esegui(QStringLiteral("drop table if exists ") + m_tabella);
+        connessione().SvuotaCacheCatalogo();
+        CreaTabellaLocks();
+    }
+
+    QString Sessione() override
+    {
+        if (m_sessione.isEmpty()) {
+            const QVariant v = connessione().Valore(
+                QStringLiteral("select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000)::bigint "
+                               "from pg_stat_activity where pid = pg_backend_pid()"));
+            m_sessione = v.toString();
+        }
+        return m_sessione;
+    }
+
+    bool SessioneViva(const QString& sessione) override
+    {
+        const QStringList parti = sessione.split(QLatin1Char(':'));
+        if (parti.size() != 3 || parti.at(0) != QLatin1String("pg"))
+            return true;
+        bool okPid = false;
+        bool okAvvio = false;
+        const qint64 pid = parti.at(1).toLongLong(&okPid);
+        const qint64 avvio = parti.at(2).toLongLong(&okAvvio);
+        if (!okPid || !okAvvio)
+            return true;
+        try {
+            return connessione()
+                       .Valore(QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
+                                              "(extract(epoch from backend_start) * 1000000)::bigint = ?"),
+                               {pid, avvio})
+                       .toLongLong()
+                   > 0;
+        } catch (...) {
+            return true;
+        }
+    }
+
+private:
+    TUniConnection& connessione()
+    {
+        if (!m_connessione || !m_connessione->Aperta()) {
+            m_connessione.reset();
+            m_sessione.clear();
+            m_semaforo = false;
+            auto c = std::make_unique<TUniConnection>(m_server, m_database);
+            c->Apri();
+            // a helper session: not one of the program's users of the database
+            c->Valore(QStringLiteral("select set_config('application_name', ?, false)"),
+                      {QString::fromLatin1(NOME_SESSIONE_AUSILIARIA)});
+            m_connessione = std::move(c);
+        }
+        return *m_connessione;
+    }
+
+    void chiudi()
+    {
+        if (m_connessione)
+            m_connessione->Chiudi();
+        m_connessione.reset();
+        m_sessione.clear();
+        m_semaforo = false;
+    }
+
+    TParametriServer m_server;
+    QString m_database;
+    QString m_nomeSemaforo;
+    QString m_nomeTabella;
+    QString m_tabella;
+    qint64 m_chiaveSemaforo;
+    std::unique_ptr<TUniConnection> m_connessione;
+    QString m_sessione;
+    bool m_semaforo = false;
+    bool m_aperta = false;
+};
+
+} // namespace
+
+std::unique_ptr<TLockBackend> CreaLockBackendPostgres(const TParametriServer& server, const QString& nomeDatabase,
+                                                      const QString& nomeSemaforo, const QString& nomeTabellaLocks)
+{
+    return std::make_unique<TLockBackendPostgres>(server, NormalizzaNomeDatabase(nomeDatabase), nomeSemaforo,
+                                                  nomeTabellaLocks);
+}
+
+std::unique_ptr<TLockBackend> CreaLockBackend(const TParametriServer& server, const QString& nomeDatabase)
+{
+    const QString d = NormalizzaNomeDatabase(nomeDatabase);
+    const QString semaforo = QStringLiteral("##sem_") + d;
+    const QString lista = QStringLiteral("locks_") + d;
+    if (server.Motore == TMotoreDB::PostgreSQL)
+        return CreaLockBackendPostgres(server, d, semaforo, lista);
+    return CreaLockBackendFile(TUniConnection(server, d).FileDatabase(), semaforo, lista);
+}

@@ -1,0 +1,941 @@
+#include "database/locks/LibLockUtils.h"
+
+#include "database/engine/LibDB.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LockTabelleHook.h"
+#include "frame/LibForms.h"
+#include "frame/LibFormati.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
+#include "frame/LibMessaggi.h"
+#include "platform/EventGuard.h"
+#include "platform/UiService.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QThread>
+
+namespace {
+
+const QString kSezioneFull = QStringLiteral("FULL_LOCK");
+const QString kPrefissoKey = QStringLiteral("KEY_");
+const QString kPrefissoTabella = QStringLiteral("TBL_");
+const QString kChiudereApplicazione = QStringLiteral("Chiudere l'applicazione?");
+
+const QString kNomeUtente = QStringLiteral("NomeUtente");
+const QString kComputer = QStringLiteral("Computer");
+const QString kSigla = QStringLiteral("Sigla");
+const QString kApplicazione = QStringLiteral("Applicazione");
+const QString kAnno = QStringLiteral("Anno");
+const QString kInfo = QStringLiteral("Info");
+const QString kShared = QStringLiteral("Shared");
+const QString kSessione = QStringLiteral("Sessione");
+const QString kIstanza = QStringLiteral("Istanza");
+
+constexpr int kPassoSemaforo = 50;
+constexpr int kTimeOutRilascio = 3000;
+
+bool stessoUtente(const IniFile& elenco, const QString& sezione, const TIdentitaLock& io)
+{
+    return elenco.readString(sezione, kNomeUtente) == io.NomeUtente
+           && elenco.readString(sezione, kComputer) == io.Computer;
+}
+
+// The full lock of another holder.
+bool fullAltrui(const IniFile& elenco, const TIdentitaLock& io)
+{
+    return elenco.sectionExists(kSezioneFull) && !VoceLockPropria(elenco, kSezioneFull, io);
+}
+
+void rigaDettaglio(QStringList& righe, const QString& caption, const QString& valore)
+{
+    righe << caption + QStringLiteral(": ") + valore;
+}
+
+void dettagliVoce(QStringList& righe, const IniFile& elenco, const QString& sezione)
+{
+    rigaDettaglio(righe, QStringLiteral("Dettaglio"), elenco.readString(sezione, kInfo));
+    rigaDettaglio(righe, QStringLiteral("Nome utente"), elenco.readString(sezione, kNomeUtente));
+    rigaDettaglio(righe, QStringLiteral("Computer"), elenco.readString(sezione, kComputer));
+    rigaDettaglio(righe, QStringLiteral("Applicazione"), elenco.readString(sezione, kApplicazione));
+    rigaDettaglio(righe, QStringLiteral("Anno"), elenco.readString(sezione, kAnno));
+}
+
+// The forced stop's question; the silent abort it raises when answered Si goes on.
+void chiediChiusura()
+{
+    TerminaApplicazione(true, kChiudereApplicazione);
+}
+
+} // namespace
+
+QString IstanzaProcessoLock()
+{
+    static const QString istanza = QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+                                   + QString::number(QDateTime::currentMSecsSinceEpoch());
+    return istanza;
+}
+
+TIdentitaLock IdentitaLockCorrente()
+{
+    return TIdentitaLock{PrgConf.AppInfo.UserName, PrgConf.AppInfo.NomeComputer, PrgConf.AppInfo.Sigla,
+                         PrgConf.AppInfo.Titolo, IntToStr(ANNO_DICHIARAZIONE), IstanzaProcessoLock()};
+}
+
+// ---------------------------------------------------------------- the list as data
+
+QString SezioneLock(TLockType tipo, const QString& identificativo)
+{
+    switch (tipo) {
+    case ltKey:
+    case ltShareKey: return kPrefissoKey + identificativo;
+    case ltTabella: return kPrefissoTabella + identificativo;
+    case ltFull: break;
+    }
+    return kSezioneFull;
+}
+
+QString NormalizzaIdentificativoLock(TLockType tipo, const QString& identificativo)
+{
+    QString id = identificativo;
+    if (tipo == ltTabella) {
+        const qsizetype p = qMax(id.lastIndexOf(QLatin1Char('\\')),
+                                 qMax(id.lastIndexOf(QLatin1Char('/')), id.lastIndexOf(QLatin1Char(':'))));
+        if (p >= 0)
+            id = id.mid(p + 1);
+    }
+    return id.toUpper();
+}
+
+bool VoceLockPropria(const IniFile& elenco, const QString& sezione, const TIdentitaLock& io)
+{
+    return elenco.sectionExists(sezione) && stessoUtente(elenco, sezione, io)
+           && elenco.readString(sezione, kSigla) == io.Sigla && elenco.readString(sezione, kIstanza) == io.Istanza;
+}
+
+int VerificaLock(const IniFile& elenco, TLockType tipo, const QString& identificativo, const TIdentitaLock& io)
+{
+    const QString sezione = SezioneLock(tipo, identificativo);
+    switch (tipo) {
+    case ltKey:
+        if (fullAltrui(elenco, io))
+            return LOCK_FULL;
+        // another program of the same user edits the declarant as much as another user;
+        // a key that user's programs only share (a status window) is taken over
+        if (elenco.sectionExists(sezione) && !VoceLockPropria(elenco, sezione, io)
+            && !(stessoUtente(elenco, sezione, io) && elenco.readString(sezione, kShared) == QLatin1String("1")))
+            return LOCK_IN_USO;
+        return LOCK_CONCESSO;
+    case ltShareKey:
+        if (fullAltrui(elenco, io))
+            return LOCK_FULL;
+        if (elenco.sectionExists(sezione)
+            && (!stessoUtente(elenco, sezione, io) || elenco.readString(sezione, kSigla) == io.Sigla))
+            return LOCK_IN_USO;
+        return LOCK_CONCESSO;
+    case ltTabella:
+        if (fullAltrui(elenco, io))
+            return LOCK_FULL;
+        if (elenco.sectionExists(sezione) && !VoceLockPropria(elenco, sezione, io))
+            return LOCK_IN_USO;
+        return LOCK_CONCESSO;
+    case ltFull:
+        if (!elenco.isEmpty())
+            return elenco.sectionExists(kSezioneFull) ? LOCK_FULL : LOCK_ALTRI_LOCK;
+        return LOCK_CONCESSO;
+    }
+    return LOCK_ERRORE;
+}
+
+void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificativo, const QString& info,
+                    const TIdentitaLock& io, const QString& sessione)
+{
+    const QString sezione = SezioneLock(tipo, identificativo);
+    elenco.writeString(sezione, kNomeUtente, io.NomeUtente);
+    elenco.writeString(sezione, kComputer, io.Computer);
+    elenco.writeString(sezione, kSigla, io.Sigla);
+    elenco.writeString(sezione, kApplicazione, io.Applicazione);
+    elenco.writeString(sezione, kAnno, io.Anno);
+    elenco.writeString(sezione, kInfo, info);
+    if (tipo == ltShareKey)
+        elenco.writeString(sezione, kShared, QStringLiteral("1"));
+    elenco.writeString(sezione, kSessione, sessione);
+    if (io.Istanza.isEmpty())
+        elenco.deleteKey(sezione, kIstanza);
+    else
+        elenco.writeString(sezione, kIstanza, io.Istanza);
+}
+
+QStringList RigheLockRifiutato(const IniFile& elenco, TLockType tipo, const QString& item, int risultato,
+                               const QString& nomeSemaforo)
+{
+    QStringList righe;
+    if (risultato == LOCK_ERRORE) {
+        righe << QStringLiteral("  Attesa sincronizzazione semaforo");
+        rigaDettaglio(righe, QStringLiteral("Nome tabella"), nomeSemaforo);
+        return righe;
+    }
+    switch (tipo) {
+    case ltKey:
+    case ltTabella:
+    case ltShareKey: {
+        if (risultato != LOCK_IN_USO && risultato != LOCK_FULL)
+            break;
+        if (tipo == ltKey)
+            righe << QStringLiteral("  Identificativo (") + item + QStringLiteral(") già in uso da:");
+        else if (tipo == ltTabella)
+            righe << QStringLiteral("  Tabella (") + item + QStringLiteral(") già in uso da:");
+        else
+            righe << QStringLiteral("  Identificativo condiviso (") + item + QStringLiteral(") già in uso da:");
+        // a refusal for a full lock names its holder
+        dettagliVoce(righe, elenco, risultato == LOCK_FULL ? kSezioneFull : SezioneLock(tipo, item));
+        break;
+    }
+    case ltFull:
+        if (risultato != LOCK_FULL && risultato != LOCK_ALTRI_LOCK)
+            break;
+        righe << QStringLiteral("  Attendere per la modalità esclusiva (Full Lock)");
+        for (const QString& sezione : elenco.sections()) {
+            if (sezione.compare(kSezioneFull, Qt::CaseInsensitive) == 0)
+                rigaDettaglio(righe, QStringLiteral("Tipo lock"), QStringLiteral("Full lock"));
+            else if (sezione.startsWith(kPrefissoKey, Qt::CaseInsensitive))
+                rigaDettaglio(righe, QStringLiteral("Identificativo"), sezione.mid(kPrefissoKey.size()));
+            else if (sezione.startsWith(kPrefissoTabella, Qt::CaseInsensitive))
+                rigaDettaglio(righe, QStringLiteral("Tabella"), sezione.mid(kPrefissoTabella.size()));
+            else
+                continue;
+            dettagliVoce(righe, elenco, sezione);
+            righe << QString();
+        }
+        break;
+    }
+    return righe;
+}
+
+// ---------------------------------------------------------------- the lock manager
+
+TLocks* Locks = nullptr;
+
+TLocks::TLocks(std::unique_ptr<TLockBackend> backend, TIdentitaLock identita)
+    : m_backend(std::move(backend)), m_identita(std::move(identita))
+{
+}
+
+TLocks::~TLocks()
+{
+    m_active = false;
+}
+
+QString TLocks::NomeTabellaSemaforo() const
+{
+    return m_backend->NomeSemaforo();
+}
+
+QString TLocks::NomeTabellaLocks() const
+{
+    return m_backend->NomeTabellaLocks();
+}
+
+bool TLocks::AcquisisciSemaforo(int TimeOut)
+{
+    const int tentativi = qMax(TimeOut, kPassoSemaforo) / kPassoSemaforo;
+    m_erroreServer.clear();
+    for (int i = 0; i < tentativi; ++i) {
+        try {
+            if (m_backend->ProvaSemaforo()) {
+                m_erroreServerMostrato = false;
+                return true;
+            }
+        } catch (const EDatabaseError& e) {
+            if (e.kind() != TTipoErroreDB::Connessione)
+                throw;
+            m_erroreServer = e.message();
+            ScriviLog({QStringLiteral("Semaforo ") + NomeTabellaSemaforo(), m_erroreServer});
+            return false;
+        }
+        if (i + 1 < tentativi)
+            QThread::msleep(kPassoSemaforo);
+    }
+    return false;
+}
+
+bool TLocks::RilasciaSemaforo(int TimeOut)
+{
+    const int tentativi = qMax(TimeOut, kPassoSemaforo) / kPassoSemaforo;
+    for (int i = 0; i < tentativi; ++i) {
+        if (m_backend->RilasciaSemaforo())
+            return true;
+        if (i + 1 < tentativi)
+            QThread::msleep(kPassoSemaforo);
+    }
+    return false;
+}
+
+bool TLocks::CreaTabellaLocks()
+{
+    try {
+        m_backend->CreaTabellaLocks();
+        return true;
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("CreaTabellaLocks"),
+                              {QStringLiteral("Nome tabella: ") + NomeTabellaLocks()});
+        return false;
+    }
+}
+
+bool TLocks::ApriTabellaLocks()
+{
+    try {
+        m_backend->ApriTabellaLocks();
+        return true;
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("ApriTabellaLocks"),
+                              {QStringLiteral("Nome tabella: ") + NomeTabellaLocks()});
+        return false;
+    }
+}
+
+bool TLocks::ChiudiTabellaLocks()
+{
+    try {
+        m_backend->ChiudiTabellaLocks();
+    } catch (...) {
+        LogEccezione(QStringLiteral("ChiudiTabellaLocks"));
+    }
+    return true;
+}
+
+// An unreadable or unwritable list starts again empty; this attempt fails.
+bool TLocks::recupera(const QString& routine)
+{
+    LogEccezioneParametri(routine, {QStringLiteral("Nome tabella: ") + NomeTabellaLocks()});
+    try {
+        m_backend->Ricrea();
+        m_backend->ChiudiTabellaLocks();
+        m_backend->ApriTabellaLocks();
+    } catch (...) {
+        LogEccezione(routine);
+    }
+    m_fileLocks.clear();
+    return false;
+}
+
+bool TLocks::LeggiTabellaLocks()
+{
+    if (!m_backend->Aperta())
+        return false;
+    try {
+        m_fileLocks.loadFromText(m_backend->LeggiTesto());
+        return true;
+    } catch (...) {
+        if (IsSilentAbort(std::current_exception()))
+            throw;
+        return recupera(QStringLiteral("LeggiTabellaLocks"));
+    }
+}
+
+bool TLocks::ScriviTabellaLocks()
+{
+    if (!m_backend->Aperta())
+        return false;
+    try {
+        m_backend->ScriviTesto(m_fileLocks.toText());
+        return true;
+    } catch (...) {
+        if (IsSilentAbort(std::current_exception()))
+            throw;
+        return recupera(QStringLiteral("ScriviTabellaLocks"));
+    }
+}
+
+// Entries of sessions that are gone (a workstation that crashed) are dropped, so that
+// a crash never keeps a declarant locked.
+bool TLocks::eliminaVociScadute()
+{
+    const QString propria = m_backend->Sessione();
+    QHash<QString, bool> vive;
+    bool cambiato = false;
+    for (const QString& sezione : m_fileLocks.sections()) {
+        const QString sessione = m_fileLocks.readString(sezione, kSessione);
+        if (sessione.isEmpty() || sessione == propria)
+            continue;
+        auto it = vive.find(sessione);
+        if (it == vive.end())
+            it = vive.insert(sessione, m_backend->SessioneViva(sessione));
+        if (!it.value()) {
+            m_fileLocks.eraseSection(sezione);
+            cambiato = true;
+        }
+    }
+    return cambiato;
+}
+
+int TLocks::sottoSemaforo(int TimeOut, const QString& routine, const QStringList& parametri,
+                          const std::function<int(bool& scrivi)>& cambio)
+{
+    if (!AcquisisciSemaforo(TimeOut))
+        return LOCK_ERRORE;
+    int risultato = LOCK_ERRORE;
+    try {
+        if (LeggiTabellaLocks()) {
+            const bool scadute = eliminaVociScadute();
+            bool scrivi = false;
+            risultato = cambio(scrivi);
+            if (scrivi || scadute) {
+                if (!ScriviTabellaLocks() && scrivi)
+                    risultato = LOCK_ERRORE;
+            }
+        }
+    } catch (...) {
+        RilasciaSemaforo(kTimeOutRilascio);
+        if (IsSilentAbort(std::current_exception()))
+            throw;
+        LogEccezioneParametri(routine, parametri);
+        chiediChiusura();
+        return LOCK_ERRORE;
+    }
+    RilasciaSemaforo(kTimeOutRilascio);
+    return risultato;
+}
+
+int TLocks::startLock(TLockType tipo, const QString& identificativo, const QString& info, int TimeOut,
+                      const QString& routine, const QString& parametro)
+{
+    const QString sezione = SezioneLock(tipo, identificativo);
+    const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
+    const int r = sottoSemaforo(TimeOut, routine, parametri, [&](bool& scrivi) {
+        const int esito = VerificaLock(m_fileLocks, tipo, identificativo, m_identita);
+        if (esito == LOCK_CONCESSO) {
+            ScriviVoceLock(m_fileLocks, tipo, identificativo, info, m_identita, m_backend->Sessione());
+            scrivi = true;
+        }
+        return esito;
+    });
+    if (r == LOCK_CONCESSO)
+        ++m_tenuti[sezione.toUpper()];
+    return r;
+}
+
+int TLocks::StartLockKey(const QString& Key, const QString& Info, int TimeOut)
+{
+    return startLock(ltKey, Key, Info, TimeOut, QStringLiteral("StartLockKey"), QStringLiteral("Key: "));
+}
+
+int TLocks::StartLockShareKey(const QString& ShareKey, const QString& Info, int TimeOut)
+{
+    return startLock(ltShareKey, ShareKey, Info, TimeOut, QStringLiteral("StartLockShareKey"),
+                     QStringLiteral("ShareKey: "));
+}
+
+int TLocks::StartLockTabella(const QString& NomeTabella, const QString& Info, int TimeOut)
+{
+    return startLock(ltTabella, NomeTabella, Info, TimeOut, QStringLiteral("StartLockTabella"),
+                     QStringLiteral("Nome tabella: "));
+}
+
+int TLocks::StartLockFull(const QString& Info, int TimeOut)
+{
+    return startLock(ltFull, QString(), Info, TimeOut, QStringLiteral("StartLockFull"), QString());
+}
+
+// A lock taken several times by this program is released by the last release. Only
+// this holder's entry is ever erased: a release asked for a lock that another holder
+// owns (a refused lock, a key taken over) leaves that holder's entry alone.
+bool TLocks::endLock(TLockType tipo, const QString& identificativo, int TimeOut, const QString& routine,
+                     const QString& parametro)
+{
+    if (tipo != ltFull && identificativo.isEmpty())
+        return true;
+    const QString sezione = SezioneLock(tipo, identificativo);
+    const QString chiave = sezione.toUpper();
+    const auto tenuto = m_tenuti.find(chiave);
+    if (tenuto != m_tenuti.end() && tenuto.value() > 1) {
+        --tenuto.value();
+        return true;
+    }
+    const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
+    const int r = sottoSemaforo(TimeOut, routine, parametri, [&](bool& scrivi) {
+        if (!VoceLockPropria(m_fileLocks, sezione, m_identita))
+            return 0;
+        if (tipo == ltShareKey && !m_fileLocks.readBool(sezione, kShared))
+            return 0;
+        m_fileLocks.eraseSection(sezione);
+        scrivi = true;
+        return 0;
+    });
+    if (r != 0)
+        return false;
+    m_tenuti.remove(chiave);
+    return true;
+}
+
+bool TLocks::EndLockKey(const QString& Key, int TimeOut)
+{
+    return endLock(ltKey, Key, TimeOut, QStringLiteral("EndLockKey"), QStringLiteral("Key: "));
+}
+
+bool TLocks::EndLockShareKey(const QString& ShareKey, int TimeOut)
+{
+    return endLock(ltShareKey, ShareKey, TimeOut, QStringLiteral("EndLockShareKey"), QStringLiteral("ShareKey: "));
+}
+
+bool TLocks::EndLockTabella(const QString& NomeTabella, int TimeOut)
+{
+    return endLock(ltTabella, NomeTabella, TimeOut, QStringLiteral("EndLockTabella"),
+                   QStringLiteral("Nome tabella: "));
+}
+
+bool TLocks::EndLockFull(int TimeOut)
+{
+    return endLock(ltFull, QString(), TimeOut, QStringLiteral("EndLockFull"), QString());
+}
+
+bool TLocks::RimuoviUser(int TimeOut)
+{
+    const int r = sottoSemaforo(TimeOut, QStringLiteral("RimuoviUser"), {}, [&](bool& scrivi) {
+        for (const QString& sezione : m_fileLocks.sections())
+            if (VoceLockPropria(m_fileLocks, sezione, m_identita)) {
+                m_fileLocks.eraseSection(sezione);
+                scrivi = true;
+            }
+        return 0;
+    });
+    if (r != 0)
+        return false;
+    m_tenuti.clear();
+    return true;
+}
+
+bool TLocks::RimuoviUserLocks()
+{
+    return ::RimuoviUserLocks(this);
+}
+
+int TLocks::StartLockTipo(TLockType tipo, const QString& identificativo, const QString& info, int TimeOut)
+{
+    switch (tipo) {
+    case ltKey: return StartLockKey(identificativo, info, TimeOut);
+    case ltTabella: return StartLockTabella(identificativo, info, TimeOut);
+    case ltShareKey: return StartLockShareKey(identificativo, info, TimeOut);
+    case ltFull: return StartLockFull(info, TimeOut);
+    }
+    return LOCK_ERRORE;
+}
+
+bool TLocks::EndLockTipo(TLockType tipo, const QString& identificativo, int TimeOut)
+{
+    switch (tipo) {
+    case ltKey: return EndLockKey(identificativo, TimeOut);
+    case ltTabella: return EndLockTabella(identificativo, TimeOut);
+    case ltShareKey: return EndLockShareKey(identificativo, TimeOut);
+    case ltFull: return EndLockFull(TimeOut);
+    }
+    return false;
+}
+
+bool TLocks::LeggiElenco(IniFile& elenco, int TimeOut)
+{
+    const int r = sottoSemaforo(TimeOut, QStringLiteral("LeggiTabellaLocks"), {}, [](bool&) { return 0; });
+    if (r != 0)
+        return false;
+    elenco = m_fileLocks;
+    return true;
+}
+
+// ---------------------------------------------------------------- hooks of the rest of the program
+
+namespace {
+
+// The frame's named operation locks are table locks on names that are no table.
+class TLockOperazioniDB : public TLockOperazioni {
+public:
+    bool StartLock(const QString& nome, const QString& info, bool attendi) override
+    {
+        return ::StartLock(nome, ltTabella, info, attendi);
+    }
+    bool EndLock(const QString& nome) override { return ::EndLock(nome, ltTabella); }
+};
+
+TLockOperazioniDB g_lockOperazioni;
+
+// The database object locks the tables it opens, queries and changes in the list.
+class TLockTabelleDB : public TLockTabelleHook {
+public:
+    bool StartLockTabella(const QString& nomeTabella, const QString& info, bool abortLockOp) override
+    {
+        return StartLockTabellaDB(nomeTabella, info, abortLockOp);
+    }
+    bool EndLockTabella(const QString& nomeTabella) override { return EndLockTabellaDB(nomeTabella); }
+    bool StartLockTabelle(const QStringList& nomiTabelle, const QString& info, bool abortLockOp) override
+    {
+        return StartLockTabelleDB(nomiTabelle, info, abortLockOp);
+    }
+    bool EndLockTabelle(const QStringList& nomiTabelle) override
+    {
+        // every table of the list, also after a failure: the others are still to release
+        bool ok = true;
+        for (const QString& nome : nomiTabelle)
+            ok = EndLockTabellaDB(nome) && ok;
+        return ok;
+    }
+};
+
+bool g_hookTabelle = false;
+
+void installaHook()
+{
+    SetLockOperazioni(&g_lockOperazioni);
+    SetLockTabelleHook(std::make_unique<TLockTabelleDB>());
+    g_hookTabelle = true;
+}
+
+void rimuoviHook()
+{
+    TLockOperazioni* precedente = SetLockOperazioni(nullptr);
+    if (precedente != &g_lockOperazioni)
+        SetLockOperazioni(precedente);
+    if (g_hookTabelle) {
+        std::unique_ptr<TLockTabelleHook> nostro = SetLockTabelleHook(nullptr);
+        if (!dynamic_cast<TLockTabelleDB*>(nostro.get()))
+            SetLockTabelleHook(std::move(nostro));
+        g_hookTabelle = false;
+    }
+}
+
+} // namespace
+
+bool InitLocks(const QString& nomeDatabase)
+{
+    if (!UniDB)
+        return false;
+    std::unique_ptr<TLockBackend> backend;
+    try {
+        backend = CreaLockBackend(UniDB->ParametriServer(), nomeDatabase);
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("InitLocks"), {QStringLiteral("Database: ") + nomeDatabase});
+        return false;
+    }
+    return InitLocksConBackend(std::move(backend), IdentitaLockCorrente());
+}
+
+bool InitLocksConBackend(std::unique_ptr<TLockBackend> backend, const TIdentitaLock& identita)
+{
+    ResetLocks();
+    Locks = new TLocks(std::move(backend), identita);
+    installaHook();
+    return Locks->CreaTabellaLocks() && Locks->ApriTabellaLocks() && Locks->RimuoviUserLocks();
+}
+
+void DoneLocks()
+{
+    if (!UniDB && !Locks)
+        return;
+    if (Locks && InterfacciaAttiva && !ApplicazioneTerminata) {
+        Locks->RimuoviUserLocks();
+        Locks->ChiudiTabellaLocks();
+    }
+    ResetLocks();
+}
+
+void InstallaLocks()
+{
+    // Without a database object (no connection installed) there is no lock list to start.
+    FrameHooks().InitLocks = [](const QString& nomeDatabase) { return !UniDB || InitLocks(nomeDatabase); };
+    FrameHooks().DoneLocks = DoneLocks;
+}
+
+void ResetLocks()
+{
+    rimuoviHook();
+    delete Locks;
+    Locks = nullptr;
+}
+
+// ---------------------------------------------------------------- StartLock and EndLock
+
+namespace {
+
+// A server that cannot be reached is said once, naming it, instead of a wait for
+// the semaphore that cannot end; the operation is refused.
+bool serverNonRaggiungibile(TLocks& locks)
+{
+    if (locks.ErroreServer().isEmpty())
+        return false;
+    if (!locks.ErroreServerMostrato()) {
+        locks.SetErroreServerMostrato();
+        ViewMessaggio(locks.ErroreServer().split(QStringLiteral("\r\n"))
+                          << QStringLiteral("L'operazione non è stata eseguita: verificare la rete e il server, poi "
+                                            "ripetere l'operazione."),
+                      QString(), MSG_KIND_ERRORE);
+    }
+    return true;
+}
+
+} // namespace
+
+bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, const QString& Info, bool AbortLockOp)
+{
+    if (!locks || !locks->Active())
+        return false;
+    if (Tipo != ltFull && Identificativo.isEmpty()) {
+        ViewMessaggio({QStringLiteral("Funzione: StartLock"), QStringLiteral("Identificativo non assegnato!")},
+                      QString(), MSG_KIND_ERRORE);
+        return false;
+    }
+    const QString id = NormalizzaIdentificativoLock(Tipo, Identificativo);
+    if (locks->StartLockTipo(Tipo, id, Info, 1000) == LOCK_CONCESSO)
+        return true;
+    if (serverNonRaggiungibile(*locks))
+        return false;
+    const bool ok = ExecuteLockForm(locks, id, Info, Tipo, 1000, AbortLockOp, StartLockCallBack);
+    Ui().processEvents(false);
+    return ok;
+}
+
+bool StartLock(const QString& Identificativo, TLockType Tipo, const QString& Info, bool AbortLockOp)
+{
+    return StartLock(Locks, Identificativo, Tipo, Info, AbortLockOp);
+}
+
+namespace {
+
+QString dettagliAttesa(const TLocks& locks, const QString& primaRiga)
+{
+    QStringList righe;
+    if (!primaRiga.isEmpty())
+        righe << primaRiga;
+    righe << QStringLiteral(" Attesa sincronizzazione semaforo: ") + locks.NomeTabellaSemaforo()
+          << QStringLiteral(" Attesa lettura tabella: ") + locks.NomeTabellaLocks();
+    return righe.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo)
+{
+    if (!locks || !locks->Active())
+        return false;
+    const QString id = NormalizzaIdentificativoLock(Tipo, Identificativo);
+    if (locks->EndLockTipo(Tipo, id, 1000))
+        return true;
+    if (serverNonRaggiungibile(*locks))
+        return false;
+    QString riga;
+    switch (Tipo) {
+    case ltKey: riga = QStringLiteral("Identificativo: ") + id; break;
+    case ltTabella: riga = QStringLiteral("Tabella: ") + id; break;
+    case ltShareKey: riga = QStringLiteral("Identificativo condiviso: ") + id; break;
+    case ltFull: riga = QStringLiteral("Full-Lock"); break;
+    }
+    const bool ok = ExecuteUnlockForm(locks, id, QStringLiteral("Attendere completamento operazione"),
+                                      dettagliAttesa(*locks, riga), 250, true, EndLockCallBack, Tipo);
+    if (!ok)
+        chiediChiusura();
+    if (InterfacciaAttiva)
+        Ui().processEvents(false);
+    return ok;
+}
+
+bool EndLock(const QString& Identificativo, TLockType Tipo)
+{
+    return EndLock(Locks, Identificativo, Tipo);
+}
+
+bool RimuoviUserLocks(TLocks* locks)
+{
+    if (!locks || !locks->Active())
+        return false;
+    if (locks->RimuoviUser(1000))
+        return true;
+    if (serverNonRaggiungibile(*locks))
+        return false;
+    const bool ok = ExecuteUnlockForm(locks, QString(), QStringLiteral("Attendere completamento operazione"),
+                                      dettagliAttesa(*locks, QString()), 250, true,
+                                      [](TLockFormDati& form) { return form.Locks->RimuoviUser(0); }, ltKey);
+    if (!ok)
+        chiediChiusura();
+    if (InterfacciaAttiva)
+        Ui().processEvents(false);
+    return ok;
+}
+
+void SetLocksActive(bool Value)
+{
+    if (Locks)
+        Locks->SetActive(Value);
+}
+
+bool StartLockTabellaDB(const QString& NomeTabella, const QString& Info, bool AbortLockOp)
+{
+    if (!Locks || !Locks->Active())
+        return true;
+    return StartLock(NomeTabella, ltTabella, Info, AbortLockOp);
+}
+
+bool EndLockTabellaDB(const QString& NomeTabella)
+{
+    if (!Locks || !Locks->Active())
+        return true;
+    return EndLock(NomeTabella, ltTabella);
+}
+
+bool StartLockTabelleDB(const QStringList& NomiTabelle, const QString& Info, bool AbortLockOp)
+{
+    if (!Locks || !Locks->Active())
+        return true;
+    // the locks taken before a refusal stay held: the caller releases the whole list
+    for (const QString& nome : NomiTabelle)
+        if (!StartLock(nome, ltTabella, Info, AbortLockOp))
+            return false;
+    return true;
+}
+
+bool EndLockTabelleDB(const QStringList& NomiTabelle)
+{
+    if (!Locks || !Locks->Active())
+        return true;
+    for (const QString& nome : NomiTabelle)
+        if (!EndLock(nome, ltTabella))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- the retry windows
+
+bool StartLockCallBack(TLockFormDati& form)
+{
+    form.Righe.clear();
+    if (!form.Locks)
+        return false;
+    try {
+        const int r = form.Locks->StartLockTipo(form.LockType, form.Item, form.Info, 0);
+        if (r == LOCK_CONCESSO)
+            return true;
+        IniFile elenco;
+        if (r == LOCK_ERRORE && !form.Locks->ErroreServer().isEmpty())
+            form.Righe = form.Locks->ErroreServer().split(QStringLiteral("\r\n"));
+        else if (r == LOCK_ERRORE || form.Locks->LeggiElenco(elenco, kTimeOutRilascio))
+            form.Righe = RigheLockRifiutato(elenco, form.LockType, form.Item, r, form.Locks->NomeTabellaSemaforo());
+    } catch (...) {
+        if (IsSilentAbort(std::current_exception()))
+            throw;
+    }
+    return false;
+}
+
+bool EndLockCallBack(TLockFormDati& form)
+{
+    try {
+        return form.Locks && form.Locks->EndLockTipo(form.LockType, form.Item, 0);
+    } catch (...) {
+        if (IsSilentAbort(std::current_exception()))
+            throw;
+        return false;
+    }
+}
+
+bool ExecuteLockForm(TLocks* locks, const QString& Item, const QString& Info, TLockType LockType, int Intervallo,
+                     bool AbortLockOp, const TCallBackLock& CallBack)
+{
+    if (!CallBack)
+        return false;
+    try {
+        TLockFormDati form;
+        form.Item = Item;
+        form.Info = Info;
+        form.LockType = LockType;
+        form.Locks = locks;
+        // the first attempt fills the list the window shows
+        if (CallBack(form))
+            return true;
+        for (;;) {
+            UiRetry spec;
+            spec.title = PrgConf.AppInfo.Titolo;
+            spec.lines = form.Righe;
+            spec.intervalMs = Intervallo;
+            if (Ui().retry(spec, [&] {
+                    ++form.Count;
+                    return CallBack(form);
+                }))
+                return true;
+            if (AbortLockOp) {
+                if (ViewQueryMessaggioSemplice(QStringLiteral("Interrompere l'operazione?"), QString(),
+                                               MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_NO)
+                    == MR_YES)
+                    return false;
+            } else if (ViewQueryMessaggioRigheSemplice(
+                           {QStringLiteral("L'interruzione di questa operazione può provocare la perdita dei dati."),
+                            QStringLiteral("Si vuole procedere comunque?")},
+                           QString(), MSG_KIND_ATTENZIONE, {BTN_SI, BTN_NO}, BTN_NO)
+                       == MR_YES) {
+                chiediChiusura();
+                return false;
+            }
+            // No: the window stays and the attempts go on
+        }
+    } catch (...) {
+        if (IsSilentAbort(std::current_exception()))
+            throw;
+        LogEccezione(QStringLiteral("ExecuteLockForm"));
+        return false;
+    }
+}
+
+bool ExecuteUnlockForm(TLocks* locks, const QString& Item, const QString& Info, const QString& Dettagli,
+                       int Intervallo, bool AbortVisible, const TCallBackLock& CallBack, TLockType LockType)
+{
+    Q_UNUSED(AbortVisible);
+    if (!CallBack)
+        return false;
+    try {
+        TLockFormDati form;
+        form.Item = Item;
+        form.Info = Info;
+        form.LockType = LockType;
+        form.Locks = locks;
+        UiRetry spec;
+        spec.title = PrgConf.AppInfo.Titolo;
+        spec.lines << QStringLiteral("  ") + Info;
+        spec.lines << Dettagli.split(QStringLiteral("\r\n"));
+        spec.intervalMs = Intervallo;
+        for (;;) {
+            if (Ui().retry(spec, [&] {
+                    ++form.Count;
+                    return CallBack(form);
+                }))
+                return true;
+            if (ViewQueryMessaggioRigheSemplice(
+                    {QStringLiteral("L'applicazione verrà chiusa."),
+                     QStringLiteral("L'interruzione di questa operazione può provocare la perdita dei dati."),
+                     QStringLiteral("Si vuole procedere comunque?")},
+                    QString(), MSG_KIND_ATTENZIONE, {BTN_SI, BTN_NO}, BTN_NO)
+                == MR_YES)
+                return false;
+        }
+    } catch (...) {
+        if (IsSilentAbort(std::current_exception()))
+            throw;
+        LogEccezione(QStringLiteral("ExecuteUnlockForm"));
+        return false;
+    }
+}
+
+bool FileInUseWF(const QString& NomeFile, int IntervalloSecondi, const QStringList& Righe)
+{
+    try {
+        UiRetry spec;
+        spec.title = QStringLiteral("Attendere completamento operazioni");
+        spec.lines = Righe;
+        if (spec.lines.isEmpty())
+            spec.lines = QStringList{QStringLiteral("Il file: \"") + NomeFile
+                                         + QStringLiteral("\" è già in uso da un altro utente o programma."),
+                                     QString(), QStringLiteral("Chiudere il programma che sta utilizzando il file.")};
+        spec.intervalMs = (IntervalloSecondi > 0 ? IntervalloSecondi : 1) * 1000;
+        return !Ui().retry(spec, [&NomeFile] { return !IsFileInUse(NomeFile); });
+    } catch (...) {
+        if (IsSilentAbort(std::current_exception()))
+            throw;
+        LogEccezione(QStringLiteral("FileInUseWF"));
+        return true;
+    }
+}

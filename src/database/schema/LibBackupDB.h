@@ -1,0 +1,41 @@
+#pragma once
+// Backups of the current database: the engine's own backups (procedural forms of the
+// database object's methods) and XML sets, one file per table named
+// database + "@" + 14-digit stamp + "@" + table + ".xml", written into a folder the
+// operator picks and read back as a full restore or merged into the tables.
+//
+// The XML restore and import run under the full lock and inside one transaction up to
+// the commit: a failure on the way leaves every table as it was.
+
+#include "database/engine/LibDB.h"
+
+#include <QString>
+#include <QStringList>
+
+// ---- procedural forms on UniDB (false, 0 or empty without a connection)
+QString GetDirectoryBackup();
+bool EsisteFileBackup(const QString& NomeFile);
+bool DeleteFileBackup(const QString& PathBackup, const QString& DataStart);
+bool BackupDatabase(const QString& NomeDatabase, const QString& BackupFile, const QString& Nome,
+                    const QString& Descrizione, bool Verifica);
+bool RestoreDatabase(const QString& NomeDatabase, const QString& BackupFile);
+int GetNumeroUtentiConnessi(const QString& ExeName);
+TListaUtentiConnessi GetListaUtentiConnessi();
+double GetSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
+
+// ---- XML sets
+void BackupDatabaseInXML();
+void RestoreDatabaseInXML();
+void ImportaDatabaseInXML();
+int XMLProgressCallBack(const QString& Descr, int Position, int Max);
+
+// The name of a set's file, and its parts read back (false for a name that is not
+// one: no "@", or no 14-digit stamp followed by "@").
+QString NomeFileSetXML(const QString& Database, const QString& Stamp, const QString& Tabella);
+bool LeggiNomeFileSetXML(const QString& NomeFile, QString& Database, QString& Stamp, QString& Tabella);
+// The tables an XML set holds: every table of the database whose columns are all of
+// the table files' kinds, the program's own working tables (the lock list, "#"
+// tables) left out. A restore replaces these and leaves every other table alone (the
+// definition-file tables hold binary texts, which only the native backup carries).
+QStringList TabelleSetXML();
+bool TabellaRappresentabileXML(const QString& NomeTabella);

@@ -1,0 +1,51 @@
+#pragma once
+// The declaration status columns on the database: the declarant's "statosq" and
+// "relazsq" on the declarants' table (table id 3), the verified mark ("key20" to
+// "key22") and the rows' own "newstatus". The letters and their rules are in
+// LibStatoQuadriRegole.h. Rows are found by key1 = the codice fiscale.
+
+#include "database/schema/LibStatoQuadriRegole.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class TProgressForm;
+
+inline constexpr int ID_RES_FRONTESPIZIO = 3;
+
+// The private window message that tells the main window the section states changed.
+inline constexpr unsigned WM_USER_BASE = 0x0400;
+inline constexpr unsigned WM_STATO_QUADRI = WM_USER_BASE + 123;
+inline constexpr int MENU_STATO_QUADRI = 50058;
+
+// How a message reaches the main window: the window installs it when it is created and
+// removes it when it is freed; the call returns once the window has handled the message.
+// Not installed: there is no main window, and nothing is sent.
+using TMessaggioMainForm = std::function<void(unsigned Msg, int wParam, int lParam)>;
+extern TMessaggioMainForm InviaMessaggioMainForm;
+
+// The texts as stored, read as the rules say (empty: every section "V"); empty text
+// when they cannot be read.
+QString ReadStatusSQ(const QString& CodFisc, const QString& NomeFileInf = QString());
+QString ReadRelazioniQuadri(const QString& CodFisc);
+// Also stamp ultmoddate and username. A declarant without a row gets none.
+bool WriteStatusSQ(const QString& CodFisc, const QString& StatusSQ);
+bool WriteRelazioniQuadri(const QString& CodFisc, const QString& Relazioni);
+
+// "R", "C" or "V" for one section of one declarant.
+QChar GetStatusCompilazione(int IdRes, const QString& CodFisc);
+// Recomputes one section's letter (id 0: every section from 3 to 99), writes both
+// strings and tells the main window.
+bool UpdateStatusSQ(int IdRes, const QString& CodFisc);
+// After a save: the sections listed positive are to be recalculated, those listed
+// negative no longer.
+bool ImpostaQuadriDaRicalcolare(const QString& CodFisc, const QList<int>& IdRes);
+bool EsistonoQuadriDaRicalcolare(const QString& CodFisc);
+// Removes the review flag from the rows of every section (one from each row).
+void RimuoviFlagDaRivedere(const QString& CodFisc);
+bool RimuoviFlagDaRivedereQuadro(const QString& CodFisc, int IdRes, TProgressForm* Progress);
+
+bool IsDichiarazioneVerificata(const QString& CodFisc);
+bool GetDichiarazioneVerificata(const QString& CodFisc, bool& Verificata, QString& Data, QString& Utente);
+bool SetDichiarazioneVerificata(const QString& CodFisc, bool Verificata, bool ScriviDataUtente);

@@ -1,0 +1,277 @@
+#include "product770/telematic/Elementi770.h"
+
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibResUtils.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "masks/LibDichiarazioneAnno.h"
+#include "platform/Exceptions.h"
+#include "product770/telematic/Elementi770Comune.h"
+#include "product770/telematic/Telematico770.h"
+
+#include <functional>
+
+QString CFEstintoCorrente;
+
+QStringList& AvvisiGenerazione770()
+{
+    static QStringList avvisi;
+    return avvisi;
+}
+
+namespace elementi770 {
+
+QString TRigheSezione::Valore(int riga, const QString& colonna) const
+{
+    const int c = Indice.value(colonna.toLower(), -1);
+    if (riga < 0 || riga >= Valori.size() || c < 0)
+        return QString();
+    return Valori[riga].value(c);
+}
+
+TRigheSezione LeggiRigheSezione(int IdRes)
+{
+    TRigheSezione r;
+    r.Tabella = GetNomeTabella(IdRes, meMessaggio);
+    if (r.Tabella.isEmpty())
+        throw EDatabaseError(QStringLiteral("Tabella non definita: ") + QString::number(IdRes), TTipoErroreDB::Uso);
+    if (TelematicoCorrente && !TelematicoCorrente->ForseRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso))
+        return r;
+    TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(r.Tabella)
+                               + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
+                                                             PrgConf.CurrDich.CodFiscEsteso))
+                               + SQLOrderBy({QStringLiteral("key2")}, true));
+    if (!q)
+        throw EDatabaseError(QStringLiteral("Lettura non riuscita della tabella ") + r.Tabella, TTipoErroreDB::Uso);
+    for (int c = 0; c < q->FieldCount(); ++c) {
+        r.Nomi << q->Fields(c).FieldName().toLower();
+        r.Indice.insert(r.Nomi.last(), c);
+    }
+    for (q->First(); !q->Eof(); q->Next()) {
+        QStringList riga;
+        riga.reserve(q->FieldCount());
+        for (int c = 0; c < q->FieldCount(); ++c)
+            riga << q->Fields(c).AsString();
+        r.Valori << riga;
+    }
+    ChiudiDataSet(q);
+    return r;
+}
+
+QString Codice(const QString& Sezione, int Riga, int Colonna)
+{
+    return Sezione + QStringLiteral("%1%2").arg(Riga, 3, 10, QLatin1Char('0')).arg(Colonna, 3, 10, QLatin1Char('0'));
+}
+
+void Elemento(const QString& Modulo, const QString& Codice, const QString& Valore, const QString& Formato)
+{
+    Make770Ord* w = TelematicoCorrente;
+    if (!w)
+        throw Exception(QStringLiteral("Nessun file telematico in preparazione"));
+    if (Formato == QLatin1String("AN") || Formato == QLatin1String("PR") || Formato == QLatin1String("A")) {
+        if (!Valore.trimmed().isEmpty())
+            w->ScrividettaglioSTR(Modulo, Codice, Valore);
+    } else if (Formato == QLatin1String("N1")) {
+        w->Scrividettaglio(Modulo, Codice, Valore.trimmed().right(1), Formato, false);
+    } else {
+        w->Scrividettaglio(Modulo, Codice, Valore, Formato, false);
+    }
+}
+
+void BloccoAnagrafico(const QString& Modulo, const QString& Sezione, int Riga, int Colonna, TBlocco Blocco,
+                      const QString& CodiceFiscale)
+{
+    if (CodiceFiscale.trimmed().isEmpty() || !GetAnagraficaUnica(CodiceFiscale.trimmed()))
+        return;
+    const TAUdati a = AUdati;
+    const QString cf = a.Codice_Fiscale.startsWith(QLatin1Char('#')) ? QString() : a.Codice_Fiscale;
+    auto el = [&](int colonna, const QString& valore, const char* formato) {
+        Elemento(Modulo, Codice(Sezione, Riga, colonna), valore, QString::fromLatin1(formato));
+    };
+    auto persona = [&](int c, int primo, int quanti) {
+        const std::pair<QString, const char*> celle[] = {
+            {cf, "AN"},           {a.Cognome_denominazione, "AN"}, {a.Nome, "AN"},          {a.Sesso, "AN"},
+            {a.Datanascita, "D"}, {a.Luogonascita, "AN"},          {a.Prov_nascita, "PR"},  {a.Comune_gruppo_2, "AN"},
+            {a.Prov_gruppo_2, "PR"}, {a.Ind_gruppo_2, "AN"},       {a.Cod_st_estero, "N3"}, {a.Cf_estero, "AN"}};
+        for (int i = primo; i < quanti; ++i)
+            el(c + i, celle[i].first, celle[i].second);
+    };
+    switch (Blocco) {
+    case TBlocco::F12:
+        persona(Colonna, 0, 12);
+        break;
+    case TBlocco::F11:
+        persona(Colonna, 0, 11);
+        break;
+    case TBlocco::F10:
+        persona(Colonna, 0, 10);
+        break;
+    case TBlocco::S3:
+        el(Colonna, cf, "AN");
+        el(Colonna + 1, a.Cognome_denominazione, "AN");
+        el(Colonna + 2, a.Cod_st_estero, "N3");
+        break;
+    case TBlocco::SK003:
+        el(3, a.Cognome_denominazione, "AN");
+        el(4, a.Cod_st_estero, "N3");
+        el(5, a.Comune_gruppo_2, "AN");
+        el(6, a.Prov_gruppo_2, "PR");
+        el(7, a.Ind_gruppo_2, "AN");
+        break;
+    case TBlocco::SO002:
+        el(4, a.Cognome_denominazione, "AN");
+        el(5, a.Cod_st_estero, "N3");
+        break;
+    case TBlocco::SP020:
+        el(2, a.Cognome_denominazione, "AN");
+        el(3, a.Comune_gruppo_2, "AN");
+        el(4, a.Prov_gruppo_2, "PR");
+        el(5, a.Ind_gruppo_2, "AN");
+        break;
+    case TBlocco::SP021:
+        persona(Colonna, 1, 12);
+        break;
+    }
+}
+
+} // namespace elementi770
+
+using namespace elementi770;
+
+namespace {
+
+struct TAncora {
+    int Riga;
+    int Colonna;
+    TBlocco Blocco;
+};
+
+QList<TAncora> Righe(int da, int a, int colonna, TBlocco blocco)
+{
+    QList<TAncora> l;
+    for (int r = da; r <= a; ++r)
+        l << TAncora{r, colonna, blocco};
+    return l;
+}
+
+// Persons of rows da..a: a full block at column c1 and one without the foreign code at c2.
+QList<TAncora> Coppie(int da, int a, int c1, int c2)
+{
+    QList<TAncora> l;
+    for (int r = da; r <= a; ++r)
+        l << TAncora{r, c1, TBlocco::F12} << TAncora{r, c2, TBlocco::F11};
+    return l;
+}
+
+using TExtra = std::function<void(const TRigheSezione&, int riga, const QString& modulo)>;
+
+// One module per row: the registry blocks of the anchors, what the section adds, then
+// the map's elements of the same row.
+void ScriviSezione(int IdRes, const QString& Sezione, const QString& Mappa, const QString& Etichetta,
+                   const QList<TAncora>& Ancore, const TExtra& Extra = {})
+{
+    try {
+        const TRigheSezione r = LeggiRigheSezione(IdRes);
+        for (int i = 0; i < r.Conta(); ++i) {
+            const QString modulo = QString::number(i + 1);
+            for (const TAncora& a : Ancore)
+                BloccoAnagrafico(modulo, Sezione, a.Riga, a.Colonna, a.Blocco,
+                                 r.Valore(i, Codice(Sezione.toLower(), a.Riga, a.Colonna)));
+            if (Extra)
+                Extra(r, i, modulo);
+            TelematicoCorrente->Crea_Dettaglio(Mappa, r.Valori[i], r.Tabella, modulo);
+        }
+    } catch (...) {
+        LogEccezioneParametri(Etichetta, {});
+        throw;
+    }
+}
+
+} // namespace
+
+void StampaQuadroSF()
+{
+    ScriviSezione(tab770::SF, QStringLiteral("SF"), QStringLiteral("qrt-2025-SF"), QStringLiteral("Stampa Quadro SF"),
+                  QList<TAncora>{{3, 3, TBlocco::S3}} + Coppie(4, 8, 1, 21));
+}
+
+void StampaQuadroSG()
+{
+    ScriviSezione(tab770::SG, QStringLiteral("SG"), QStringLiteral("qrt-2025-SG"), QStringLiteral("Stampa Quadro SG"),
+                  Righe(2, 10, 1, TBlocco::F10));
+}
+
+void StampaQuadroSH()
+{
+    ScriviSezione(tab770::SH, QStringLiteral("SH"), QStringLiteral("QRT-2025-SH"), QStringLiteral("Stampa Quadro SH"),
+                  {{2, 3, TBlocco::S3}});
+}
+
+void StampaQuadroSI()
+{
+    ScriviSezione(tab770::SI, QStringLiteral("SI"), QStringLiteral("QRT-2025-SI"), QStringLiteral("Stampa Quadro SI"),
+                  {{2, 3, TBlocco::S3}});
+}
+
+void StampaQuadroSK()
+{
+    ScriviSezione(tab770::SK, QStringLiteral("SK"), QStringLiteral("QRT-2025-SK"), QStringLiteral("Stampa Quadro SK"),
+                  QList<TAncora>{{3, 1, TBlocco::SK003}, {4, 3, TBlocco::S3}} + Coppie(5, 7, 1, 13));
+}
+
+void StampaQuadroSL()
+{
+    ScriviSezione(tab770::SL, QStringLiteral("SL"), QStringLiteral("QRT-2025-SL"), QStringLiteral("Stampa Quadro SL"),
+                  QList<TAncora>{{3, 3, TBlocco::S3}} + Righe(4, 12, 1, TBlocco::F12));
+}
+
+void StampaQuadroSM()
+{
+    ScriviSezione(tab770::SM, QStringLiteral("SM"), QStringLiteral("QRT-2025-SM"), QStringLiteral("Stampa Quadro SM"),
+                  {{2, 3, TBlocco::S3}});
+}
+
+void StampaQuadroSO()
+{
+    ScriviSezione(tab770::SO, QStringLiteral("SO"), QStringLiteral("QRT-2025-SO"), QStringLiteral("Stampa Quadro SO"),
+                  QList<TAncora>{{2, 3, TBlocco::SO002}} + Coppie(3, 6, 1, 22));
+}
+
+void StampaQuadroSP()
+{
+    ScriviSezione(tab770::SP, QStringLiteral("SP"), QStringLiteral("QRT-2025-SP"), QStringLiteral("Stampa Quadro SP"),
+                  {{20, 1, TBlocco::SP020}, {21, 1, TBlocco::SP021}});
+}
+
+void StampaQuadroSQ()
+{
+    ScriviSezione(tab770::SQ, QStringLiteral("SQ"), QStringLiteral("QRT-2025-SQ"), QStringLiteral("Stampa Quadro SQ"),
+                  {{2, 3, TBlocco::S3}}, [](const TRigheSezione& r, int i, const QString& modulo) {
+                      for (int riga = 3; riga <= 12; ++riga) {
+                          const QString base = Codice(QStringLiteral("sq"), riga, 1);
+                          const QString periodo = r.Valore(i, base + QLatin1Char('a')).trimmed()
+                                                  + r.Valore(i, base + QLatin1Char('b')).trimmed();
+                          Elemento(modulo, base.toUpper(), periodo, QStringLiteral("N6"));
+                      }
+                  });
+}
+
+void StampaQuadroSS()
+{
+    ScriviSezione(tab770::SS, QStringLiteral("SS"), QStringLiteral("QRT-2025-SS"), QStringLiteral("Stampa Quadro SS"), {});
+}
+
+void StampaQuadroSX()
+{
+    ScriviSezione(tab770::SX, QStringLiteral("SX"), QStringLiteral("QRT-2025-SX"), QStringLiteral("Stampa Quadro SX"), {});
+}
+
+void StampaQuadroDI()
+{
+    ScriviSezione(tab770::DI, QStringLiteral("DI"), QStringLiteral("QRT-2025-DI"), QStringLiteral("Stampa Quadro DI"), {});
+}
+
+void StampaQuadroSY()
+{
+    ScriviSezione(tab770::SY, QStringLiteral("SY"), QStringLiteral("QRT-2025-SY"), QStringLiteral("Stampa Quadro SY"), {});
+}

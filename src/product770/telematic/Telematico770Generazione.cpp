@@ -1,0 +1,385 @@
+// The 770 file from the declarations: the per-declaration driver and the three commands
+// that produce a file with it.
+
+#include "product770/telematic/Elementi770.h"
+#include "frame/LibConfig.h"
+#include "product770/telematic/Telematico770.h"
+
+#include "database/engine/LibDBApi.h"
+#include "database/definitions/LibResUtils.h"
+#include "database/schema/LibSchemaTabelle.h"
+#include "frame/LibForms.h"
+#include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
+#include "mainwindow/LibBatchForm.h"
+#include "platform/Exceptions.h"
+#include "masks/LibDichiarazioneAnno.h"
+#include "telematic/LibIntermediarioAttivo.h"
+#include "telematic/RegistroTelematici.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <memory>
+
+namespace {
+
+TControlloTelematico ControlloInstallato;
+TInvioTelematico InvioInstallato;
+int Escluse = 0;
+int Scritte = 0;
+
+// The writer lives in TelematicoCorrente for the whole run and is released whatever
+// happens, so that no later run finds a stale one.
+class TScrittoreCorrente {
+public:
+    explicit TScrittoreCorrente(std::unique_ptr<Make770Ord> w)
+        : m_w(std::move(w))
+    {
+        TelematicoCorrente = m_w.get();
+        Escluse = 0;
+        Scritte = 0;
+        AvvisiGenerazione770().clear();
+    }
+    ~TScrittoreCorrente() { TelematicoCorrente = nullptr; }
+    TScrittoreCorrente(const TScrittoreCorrente&) = delete;
+    TScrittoreCorrente& operator=(const TScrittoreCorrente&) = delete;
+    Make770Ord* operator->() const { return m_w.get(); }
+    // Closes the file; false when it could not be finished.
+    bool Chiudi() { return m_w->Dealloca(true); }
+
+private:
+    std::unique_ptr<Make770Ord> m_w;
+};
+
+void Gruppo(Make770Ord* w, const char* tipo)
+{
+    w->Tipo_Record = QString::fromLatin1(tipo);
+    w->ScrivoGenerico();
+    w->PuliscoFileTemporaneo();
+}
+
+QStringList Riepilogo()
+{
+    QStringList righe;
+    righe << QStringLiteral("%1 dichiarazioni inserite nel file").arg(Scritte);
+    if (Escluse > 0)
+        righe << QStringLiteral("%1 dichiarazioni escluse per errori").arg(Escluse);
+    righe << AvvisiGenerazione770();
+    return righe;
+}
+
+void MostraRiepilogo()
+{
+    if (Escluse > 0 || !AvvisiGenerazione770().isEmpty())
+        ViewMessaggio(Riepilogo(), QStringLiteral("Generazione file telematico"), MSG_KIND_ATTENZIONE);
+}
+
+// The field of record B that holds a position, as the frontispiece and the registry card
+// name it; empty for a position no text field covers.
+QString CampoRecordB770(int Posizione)
+{
+    static const std::pair<int, const char*> campi[] = {
+        {116, "Cognome"}, {140, "Nome"}, {160, "Denominazione"}, {220, "Comune di nascita"},
+        {260, "Provincia di nascita"}, {270, "Sesso"}, {279, "Codice attività"},
+        {285, "Indirizzo di posta elettronica"}, {385, "Telefono"}, {397, ""}, {479, "Codice fiscale estero"},
+        {503, ""}, {797, "Codice fiscale del firmatario"}, {813, ""}, {894, "Cognome del firmatario"},
+        {918, "Nome del firmatario"}, {938, "Sesso del firmatario"}, {939, ""},
+        {947, "Comune di nascita del firmatario"}, {987, "Provincia di nascita del firmatario"}, {989, ""},
+        {992, "Stato federato, provincia, contea del firmatario"}, {1016, "Località di residenza estera del firmatario"},
+        {1040, "Indirizzo estero del firmatario"}, {1075, "Telefono del firmatario"}, {1087, ""},
+        {1152, "Codice fiscale (primo invio separato)"}, {1168, ""}, {1174, "Codice fiscale (secondo invio separato)"},
+        {1190, ""}, {1199, "Revisione, soggetto 1: codice fiscale"}, {1215, ""},
+        {1217, "Revisione, soggetto 2: codice fiscale"}, {1233, ""}, {1235, "Revisione, soggetto 3: codice fiscale"},
+        {1251, ""}, {1253, "Revisione, soggetto 4: codice fiscale"}, {1269, ""},
+        {1271, "Revisione, soggetto 5: codice fiscale"}, {1287, ""}, {1715, "Codice fiscale dell'intermediario"},
+        {1731, ""}, {1746, "Codice fiscale del responsabile del CAF"}, {1762, ""},
+        {1773, "Codice fiscale del professionista"}, {1789, ""}};
+    QString campo;
+    for (const auto& [inizio, nome] : campi)
+        if (Posizione >= inizio)
+            campo = QString::fromUtf8(nome);
+    return campo;
+}
+
+// Where a character the file cannot carry sits: the declarant, the field, the character.
+QString AvvisoCarattere(const QString& Key, const EEncodingError& e)
+{
+    QString dove;
+    if (e.errorCode() > 0) {
+        const QString campo = CampoRecordB770(e.errorCode());
+        dove = campo.isEmpty() ? QStringLiteral("frontespizio") : QStringLiteral("frontespizio, campo \"%1\"").arg(campo);
+    } else {
+        static const QRegularExpression elemento(QStringLiteral("Elemento ([A-Z]{2})(\\d{3})(\\d{3}), modulo (\\d+)"));
+        const auto m = elemento.match(e.message());
+        dove = m.hasMatch() ? QStringLiteral("quadro %1, modulo %2, rigo %3, colonna %4")
+                                  .arg(m.captured(1), m.captured(4), QString::number(m.captured(2).toInt()),
+                                       QString::number(m.captured(3).toInt()))
+                            : QStringLiteral("quadri");
+    }
+    return QStringLiteral("%1 - %2: %3 Dichiarazione non inserita nel file: correggere il dato e generare di nuovo.")
+        .arg(Key, dove, e.message());
+}
+
+} // namespace
+
+int DichiarazioniEscluse770()
+{
+    return Escluse;
+}
+
+void InstallaControlloTelematico770(TControlloTelematico Controllo, TInvioTelematico Invio)
+{
+    ControlloInstallato = std::move(Controllo);
+    InvioInstallato = std::move(Invio);
+}
+
+bool EliminaFilediComodo(const QString& Key)
+{
+    for (char c = 'a'; c <= 'z'; ++c) {
+        QFile f(GetDirectoryTemp() + Key + QLatin1Char('.') + QLatin1Char(c));
+        if ((f.exists() && !f.remove()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            LogEccezioneParametri(QStringLiteral("EliminaFilediComodo"), {QStringLiteral("File: ") + f.fileName()});
+            return false;
+        }
+    }
+    return true;
+}
+
+int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
+{
+    Q_UNUSED(DocuWare);
+    Make770Ord* w = TelematicoCorrente;
+    if (!w)
+        return 0;
+    FlagForzatura = Checked;
+    // a declarant never inherits the extinct subject of the one before
+    CFEstintoCorrente.clear();
+    // the traces are written, and so emptied first, only for the print
+    if (w->Target == STAMPA)
+        EliminaFilediComodo(PrgConf.CurrDich.CodFiscReale);
+    MostraMessaggioAttesa(QStringLiteral("elaborazione dati: ") + PrgConf.AppInfo.Titolo);
+    w->SegnaInizioDichiarazione();
+    try {
+        if (w->ElaboroQuadro(QStringLiteral("FR#")) && !w->ScriviRecordB770())
+            GeneraEccezione(QStringLiteral("Frontespizio non leggibile per il dichiarante ") + Key,
+                            QStringLiteral("GeneraTelematico770"));
+        w->PuliscoFileTemporaneo();
+        const std::pair<const char*, void (*)()> gruppoE[] = {
+            {"SF#", StampaQuadroSF}, {"SG#", StampaQuadroSG}, {"SH#", StampaQuadroSH}, {"SI#", StampaQuadroSI},
+            {"SK#", StampaQuadroSK}, {"SL#", StampaQuadroSL}, {"SM#", StampaQuadroSM}, {"SO#", StampaQuadroSO},
+            {"SP#", StampaQuadroSP}, {"SQ#", StampaQuadroSQ}};
+        for (const auto& [codice, scrittore] : gruppoE)
+            if (w->ElaboroQuadro(QString::fromLatin1(codice)))
+                scrittore();
+        Gruppo(w, "E");
+        if (w->ElaboroQuadro(QStringLiteral("ST#"))) {
+            StampaQuadroST();
+            StampaQuadroST3();
+            StampaQuadroST2();
+        }
+        if (w->ElaboroQuadro(QStringLiteral("SV#")))
+            StampaQuadroSV();
+        if (w->ElaboroQuadro(QStringLiteral("SX#")))
+            StampaQuadroSX();
+        if (w->ElaboroQuadro(QStringLiteral("DI#")))
+            StampaQuadroDI();
+        Gruppo(w, "D");
+        if (w->ElaboroQuadro(QStringLiteral("SY#")))
+            StampaQuadroSY();
+        Gruppo(w, "I");
+        if (w->ElaboroQuadro(QStringLiteral("SS#")))
+            StampaQuadroSS();
+        w->Tipo_Record = QStringLiteral("J");
+        w->ScrivoGenerico();
+        ++Scritte;
+    } catch (...) {
+        try {
+            throw;
+        } catch (const EEncodingError& e) {
+            AvvisiGenerazione770() << AvvisoCarattere(Key, e);
+        } catch (...) {
+        }
+        LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
+        // half a declaration must not reach the agency
+        try {
+            w->AnnullaDichiarazione();
+            w->PuliscoFileTemporaneo();
+        } catch (...) {
+            LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
+        }
+        ++Escluse;
+    }
+    ChiudiMessaggioAttesa();
+    // a supply that cannot be written (a full disk) ends the run: the operator was told
+    return w->ErroreScrittura().isEmpty() ? 0 : -1;
+}
+
+bool GeneraFile770(const QString& NomeFile, const QStringList& Chiavi, bool Forzatura)
+{
+    TScrittoreCorrente w(std::make_unique<Make770Ord>(NomeFile, QString(), true, TELEMATICO));
+    if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
+        return false;
+    w->StringaElaborazione.clear();
+    const TPrgConfCurrDich salvato = PrgConf.CurrDich;
+    for (const QString& chiave : Chiavi) {
+        PrgConf.CurrDich.CodFiscEsteso = chiave;
+        PrgConf.CurrDich.CodFiscReale = GetCodFiscReale(chiave);
+        GeneraTelematico770(chiave, Forzatura, false);
+    }
+    PrgConf.CurrDich = salvato;
+    if (Scritte == 0)
+        return false;
+    const bool chiuso = w.Chiudi();
+    MostraRiepilogo();
+    return chiuso;
+}
+
+void createlematico770()
+{
+    try {
+        if (IntermediarioAttivoCodFisc.isEmpty())
+            AttivaIntermediario();
+        if (IntermediarioAttivoCodFisc.isEmpty()) {
+            ViewMessaggio({QStringLiteral("Nessun intermediario attivo: il file telematico non è stato creato.")},
+                          QStringLiteral("Generazione"), MSG_KIND_ATTENZIONE);
+            return;
+        }
+        if (CreaSelezioneTelematico(QStringLiteral("key1,cognome,nome")) <= 0) {
+            ViewMessaggio({QStringLiteral("Nessuna dichiarazione trovata")}, QStringLiteral("Attenzione"),
+                          MSG_KIND_ATTENZIONE);
+            return;
+        }
+        const QString nomeFile = GetNomeFileTelematico(true, QStringLiteral("770"), 0);
+        if (nomeFile.isEmpty())
+            return;
+        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));
+        if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
+            return;
+        w->StringaElaborazione.clear();
+        const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
+                                               QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
+                                               QStringLiteral("key1"), QStringLiteral("#Selezione"));
+        // a supply that could not be written was explained when it failed
+        if (!w->ErroreScrittura().isEmpty())
+            return;
+        // a run cancelled or that wrote no declaration leaves no file and no register row
+        if (!eseguito || Scritte == 0) {
+            ViewMessaggio({eseguito ? QStringLiteral("Nessuna dichiarazione scritta: il file telematico non è stato "
+                                                     "creato.")
+                                    : QStringLiteral("Generazione annullata: il file telematico non è stato creato.")},
+                          QStringLiteral("Generazione"), MSG_KIND_ATTENZIONE);
+            MostraRiepilogo();
+            return;
+        }
+        if (!w.Chiudi())
+            return;
+        MostraRiepilogo();
+        if (!MemorizzaRegistroTelematici(nomeFile))
+            return;
+        const int esito = ControlloInstallato ? ControlloInstallato(nomeFile, PrgConf.AppInfo.SiglaTel) : -1;
+        if (esito == 0)
+            MemorizzaDataControlloNelRegistroTelematici(nomeFile, QString::fromLatin1(STATO_PRESENZA_ERRORI));
+        else if (esito == 1 && InvioInstallato)
+            InvioInstallato(nomeFile);
+    } catch (...) {
+        LogEccezione(QStringLiteral("createlematico770"));
+    }
+}
+
+void CreaTelematico770DaStatoQuadro()
+{
+    try {
+        const QString nomeFile = GetDirectoryTemp() + QStringLiteral("Test");
+        {
+            QFile f(nomeFile);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                ViewMessaggio({QStringLiteral("Impossibile creare il file ") + nomeFile}, QStringLiteral("Errore"),
+                              MSG_KIND_ERRORE);
+                return;
+            }
+        }
+        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));
+        w->ScrivoRecordA_Fittizio(PrgConf.AppInfo.SiglaTel);
+        GeneraTelematico770(PrgConf.CurrDich.CodFiscReale, false, false);
+        if (!w.Chiudi())
+            return;
+        MostraRiepilogo();
+        // The test file is only worth what its check says: every end is told.
+        const QString titolo = QStringLiteral("Controllo Entratel");
+        if (!PrgConf.Impostazioni.Globale.ControlloTelematico) {
+            ViewMessaggio({QStringLiteral("Il controllo dei file telematici è disattivato nelle impostazioni:"),
+                           QStringLiteral("la dichiarazione non è stata controllata.")},
+                          titolo, MSG_KIND_ATTENZIONE);
+            return;
+        }
+        if (!ControlloInstallato) {
+            ViewMessaggio({QStringLiteral("Il modulo di controllo non è disponibile in questa installazione:"),
+                           QStringLiteral("la dichiarazione non è stata controllata.")},
+                          titolo, MSG_KIND_ATTENZIONE);
+            return;
+        }
+        const int esito = ControlloInstallato(nomeFile, PrgConf.AppInfo.SiglaTel);
+        if (esito == 1)
+            ViewMessaggio({QStringLiteral("Controllo superato: nessun errore rilevato nella dichiarazione di ")
+                           + PrgConf.CurrDich.CodFiscReale + QLatin1Char('.')},
+                          titolo, MSG_KIND_INFORMAZIONE);
+        else if (esito == 0)
+            ViewMessaggio({QStringLiteral("Il controllo ha rilevato errori nella dichiarazione di ")
+                               + PrgConf.CurrDich.CodFiscReale + QLatin1Char('.'),
+                           QStringLiteral("Il rapporto del controllo elenca gli errori da correggere.")},
+                          titolo, MSG_KIND_ATTENZIONE);
+        // any other answer: the check did not run and said why
+    } catch (...) {
+        LogEccezione(QStringLiteral("CreaTelematico770DaStatoQuadro"));
+    }
+}
+
+bool createlematicoZR()
+{
+    auto fallito = [](const QString& perche) {
+        ViewMessaggio({QStringLiteral("Esportazione non eseguita: ") + perche}, QStringLiteral("Esportazione"),
+                      MSG_KIND_ERRORE);
+        return false;
+    };
+    try {
+        AttivaPrimoIntermediario();
+        if (IntermediarioAttivoCodFisc.isEmpty())
+            return fallito(QStringLiteral("nessun intermediario in archivio."));
+        const QString nomeFile = PrgConf.Dirs.Porting + PrgConf.AppInfo.SiglaTel + QStringLiteral("2025");
+        const QString frontespizio = GetNomeTabella(3, meMessaggio);
+        if (frontespizio.isEmpty())
+            return fallito(QStringLiteral("tabella del frontespizio non definita."));
+        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));
+        if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
+            return fallito(QStringLiteral("record di testa non scritto."));
+        w->StringaElaborazione.clear();
+        TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(frontespizio)
+                                   + SQLWhere(SQLCondizioneTesto(QStringLiteral("key20"), opUguale, QStringLiteral("X")))
+                                   + SQLOrderBy({QStringLiteral("key1")}, true));
+        if (!q)
+            return fallito(QStringLiteral("selezione delle dichiarazioni verificate non riuscita."));
+        const bool copiata = CreaTabellaTemp(q, QStringLiteral("#tempord"), batCopy, false);
+        const int verificate = q->RecordCount();
+        ChiudiDataSet(q);
+        if (!copiata)
+            return fallito(QStringLiteral("selezione delle dichiarazioni verificate non riuscita."));
+        if (verificate == 0)
+            return fallito(QStringLiteral("nessuna dichiarazione verificata."));
+        ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(), QStringLiteral("Selezione"),
+                         false, QStringLiteral("key1"), QStringLiteral("#tempord"));
+        if (!w->ErroreScrittura().isEmpty())
+            return fallito(w->ErroreScrittura());
+        if (Scritte == 0)
+            return fallito(QStringLiteral("nessuna dichiarazione scritta nel file."));
+        if (!w.Chiudi())
+            return fallito(QStringLiteral("il file ") + nomeFile + QStringLiteral(" non è stato completato."));
+        MostraRiepilogo();
+        if (Escluse > 0)
+            return fallito(QStringLiteral("%1 dichiarazioni escluse per errori").arg(Escluse));
+        return true;
+    } catch (...) {
+        LogEccezione(QStringLiteral("createlematicoZR"));
+        return fallito(QStringLiteral("errore durante la scrittura del file."));
+    }
+}
