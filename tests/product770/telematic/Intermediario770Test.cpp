@@ -5,6 +5,7 @@
 #include "Prodotto770Test.h"
 #include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
 #include "mainwindow/LibBatchForm.h"
 #include "mainwindow/LibMenuComune.h"
 #include "masks/LibMaskApi.h"
@@ -14,6 +15,7 @@
 #include "telematic/LibServiziTelematici.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLineEdit>
 
 using namespace test770;
@@ -145,4 +147,41 @@ TEST_P(Intermediario770, LetteraImpegnoNamesTheDeclarantsWithoutAnIntermediary)
     for (const QString& t : testiMostrati())
         detto = detto || (t.contains(QStringLiteral("Lettera d'impegno non prodotta")) && t.contains(DICHIARANTE));
     EXPECT_TRUE(detto) << testiMostrati().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(Intermediario770, FirmaDichiarazioneSignsTheSelectedAndSaysHowMany)
+{
+    for (const char* cf : {"RSSMRA80A01H501U", "BNCLGU70B02F205F"})
+        esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio) values (?, ?, ?)"),
+                              {QString::fromLatin1(cf), QStringLiteral("ROSSI"), QStringLiteral("1")}));
+    // the engagement date set on one: its intermediary's signature is ticked as well
+    esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key5 = ? where key1 = ?"),
+                          {QDate(2025, 2, 15), QStringLiteral("RSSMRA80A01H501U")}));
+    ui->questionAnswers.push_back(MR_YES);
+    ui->dialogScripts.push_back([](QDialog& d) {
+        auto* f = dynamic_cast<TBatchForm*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        processa();
+        f->SelDeselTutti(true);
+        f->ButtonElabora->click();
+        return d.result();
+    });
+    EseguiMenuComune(MENU_FIRMA_DICHIARAZIONE);
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+    EXPECT_TRUE(testiMostrati().contains(QStringLiteral("Firma impostata su 2 dichiarazioni.")))
+        << testiMostrati().join(QLatin1Char('|')).toStdString();
+    auto campo = [this](const char* colonna, const char* cf) {
+        return valore(TIstruzioneSQL(QStringLiteral("select ") + QLatin1String(colonna)
+                                         + QStringLiteral(" from tbl_2025_fr where key1 = ?"),
+                                     {QString::fromLatin1(cf)}))
+            .toString()
+            .trimmed();
+    };
+    EXPECT_EQ(campo("key16", "RSSMRA80A01H501U"), QStringLiteral("X"));
+    EXPECT_EQ(campo("key17", "RSSMRA80A01H501U"), QStringLiteral("X"));
+    EXPECT_EQ(campo("key16", "BNCLGU70B02F205F"), QStringLiteral("X"));
+    EXPECT_EQ(campo("key17", "BNCLGU70B02F205F"), QString());
 }
