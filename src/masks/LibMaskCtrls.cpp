@@ -98,10 +98,31 @@ TMaskCurrencyEdit::TMaskCurrencyEdit(QWidget* parent) : TMaskLineEdit(parent)
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
+namespace {
+// The editor's own action button takes 26 pixels, which leaves a code box of the
+// designed width (two characters: 42 pixels) no room for its value.
+constexpr int kLarghezzaBottone = 14;
+} // namespace
+
 TMaskPopupEdit::TMaskPopupEdit(QWidget* parent) : TMaskLineEdit(parent)
 {
-    AzionePopup = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    AzionePopup = new QAction(style()->standardIcon(QStyle::SP_ArrowDown), QString(), this);
     connect(AzionePopup, &QAction::triggered, this, &TMaskPopupEdit::PopupRichiesto);
+    m_bottone = new QToolButton(this);
+    m_bottone->setDefaultAction(AzionePopup);
+    m_bottone->setAutoRaise(true);
+    m_bottone->setIconSize(QSize(10, 10));
+    m_bottone->setFocusPolicy(Qt::NoFocus);
+    m_bottone->setCursor(Qt::ArrowCursor);
+    setTextMargins(0, 0, kLarghezzaBottone, 0);
+}
+
+void TMaskPopupEdit::resizeEvent(QResizeEvent* e)
+{
+    TMaskLineEdit::resizeEvent(e);
+    const int cornice = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    m_bottone->setGeometry(width() - cornice - kLarghezzaBottone, cornice, kLarghezzaBottone,
+                           height() - 2 * cornice);
 }
 
 void TMaskPopupEdit::SetReadOnly(bool ro)

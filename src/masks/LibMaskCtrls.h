@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 class TMaskObj;
 
@@ -106,6 +107,11 @@ public:
     explicit TMaskPopupEdit(QWidget* parent = nullptr);
     QAction* AzionePopup = nullptr;
     void SetReadOnly(bool ro) override;
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+private:
+    QToolButton* m_bottone = nullptr;
+public:
     // Headings of the two list columns.
     QString Colonna1 = QStringLiteral("Codice");
     QString Colonna2 = QStringLiteral("Descrizione");

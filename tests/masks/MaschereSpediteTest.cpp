@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QStyle>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -85,4 +86,42 @@ TEST_F(MaschereSpedite, NoFieldCoversACaptionOrAnotherField)
         }
     }
     EXPECT_GT(maschere, 20);
+}
+
+// A code box shows its whole value beside its drop-down button: the text of as many
+// characters as the field holds is drawn without scrolling.
+TEST_F(MaschereSpedite, CodeBoxesShowTheirWholeValue)
+{
+    const QDir dati(QStringLiteral(DZ_DATA_DIR));
+    int caselle = 0;
+    for (const QString& res : dati.entryList({QStringLiteral("*.res")}, QDir::Files, QDir::Name)) {
+        IniFile ini;
+        ini.loadFromBytes(Cp1252::encode(LeggiTesto(dati.filePath(res))));
+        const QString msk = ini.readString(QStringLiteral("globale"), QStringLiteral("FileMSK"));
+        if (msk.isEmpty())
+            continue;
+        SCOPED_TRACE(msk.toStdString());
+        memorizza(res, LeggiTesto(dati.filePath(res)));
+        memorizza(msk, LeggiTesto(dati.filePath(msk)));
+        caricaRes(res, 7);
+        ASSERT_TRUE(erroreCostruzione(7).isEmpty());
+        form->show();
+        for (TMaskObj* o : form->MaskObjList) {
+            auto* e = qobject_cast<TMaskPopupEdit*>(o->InputControl());
+            if (!e || e->maxLength() <= 0 || e->maxLength() > 4)
+                continue;
+            ++caselle;
+            e->setText(QString(e->maxLength(), QLatin1Char('0')));
+            // where the box starts its text: inside its frame and the editor's own margin of 2
+            const int inizio = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) + 2;
+            // the drop-down button is a child of the box: the text must end before it
+            int bottone = e->width();
+            for (const QWidget* b : e->findChildren<QWidget*>())
+                if (b->isVisibleTo(e))
+                    bottone = std::min(bottone, b->x());
+            EXPECT_LE(inizio + QFontMetrics(e->font()).horizontalAdvance(e->text()), bottone)
+                << o->NomeCampo().toStdString() << ": " << e->width() << " pixels, the button at " << bottone;
+        }
+    }
+    EXPECT_GT(caselle, 10);
 }

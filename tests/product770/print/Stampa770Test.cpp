@@ -82,18 +82,24 @@ protected:
 };
 DZ_DB_TEST_SUITE(Stampa770);
 
-// The box of a numbered field of the ST page.
-QRectF BoxST(const QString& campo)
+// The box of a field on the first page of a template's map.
+QRectF BoxModello(const char* modello, const QString& campo)
 {
     IniFile ini;
-    ini.loadFromBytes([] {
-        QFile f(QStringLiteral(DZ_DATA_DIR "/qrt-2025-ST.ini"));
+    ini.loadFromBytes([modello] {
+        QFile f(QStringLiteral(DZ_DATA_DIR "/") + QLatin1String(modello) + QStringLiteral(".ini"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }());
     const QStringList p = ini.readString(ini.sections().value(0), campo).split(QLatin1Char(';'));
     if (p.size() < 4)
         return QRectF();
     return QRectF(p[0].toDouble(), p[1].toDouble(), p[2].toDouble(), p[3].toDouble());
+}
+
+// The box of a numbered field of the ST page.
+QRectF BoxST(const QString& campo)
+{
+    return BoxModello("qrt-2025-ST", campo);
 }
 
 bool InBox(const std::vector<testsupport::ParolaPdf>& parole, int pagina, const QString& testo, const QString& campo)
@@ -370,6 +376,20 @@ TEST_P(Stampa770, StampaModelliConLoScrittoreDelProgrammaApreIlPdf)
     const QString testo = testsupport::TestoPdf(file);
     for (const char* v : {"ROSSI", "MARIO", "456,78", "77,50", "3848", "1001"})
         EXPECT_TRUE(testo.contains(QLatin1String(v))) << v;
+    // "Quadri compilati" on the frontispiece: the sections the declaration holds, though
+    // its frontispiece was never saved after them
+    const auto parole = testsupport::ParolePdf(file);
+    auto barrato = [&parole](const char* quadro) {
+        const QRectF r = BoxModello("qrt-2025-fro", QStringLiteral("QUADRO") + QLatin1String(quadro)).adjusted(-2, -2, 2, 2);
+        for (const auto& w : parole)
+            if (w.pagina == 1 && w.testo == QStringLiteral("X") && r.contains(w.box.center()))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(barrato("ST"));
+    EXPECT_TRUE(barrato("SV"));
+    for (const char* vuoto : {"SF", "SX", "SY", "DI"})
+        EXPECT_FALSE(barrato(vuoto)) << vuoto;
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
