@@ -433,9 +433,9 @@ Modello quadroSV(const QString& titolo)
 {
     std::vector<Cella> cs{{QStringLiteral("SV001001"), 1, 1, TESTO, 16}, {QStringLiteral("SV001002"), 1, 2, TESTO, 2}};
     // column, kind, longest value
-    const std::tuple<int, int, int> colonne[] = {{1, TESTO, 6},  {2, NUMERO, 16},  {6, NUMERO, 16}, {7, NUMERO, 16},
-                                                 {8, NUMERO, 16}, {9, CASELLA, 1},  {10, TESTO, 1},  {11, TESTO, 4},
-                                                 {14, DATA, 10},  {15, TESTO, 2},   {16, NUMERO, 16}};
+    const std::tuple<int, int, int> colonne[] = {{1, TESTO, 6},  {2, NUMERO, 16}, {6, NUMERO, 16}, {7, NUMERO, 16},
+                                                 {8, NUMERO, 16}, {9, CASELLA, 1}, {10, TESTO, 1},  {11, TESTO, 4},
+                                                 {12, CASELLA, 1}, {14, DATA, 10}, {15, TESTO, 2},  {16, NUMERO, 16}};
     for (int r = 2; r <= 13; ++r)
         for (const auto& [c, tipo, lunghezza] : colonne)
             cs.push_back({QStringLiteral("SV%1%2").arg(r, 3, 10, QLatin1Char('0')).arg(c, 3, 10, QLatin1Char('0')), r,

@@ -555,8 +555,8 @@ TEST_P(Telematico770Test, DichiarazioneESuaCopiaEstesaNonSiMescolano)
     }
 }
 
-// Column 12 of an ST payment row ("Tesoreria") reaches its element.
-TEST_P(Telematico770Test, TesoreriaDelleRigheST)
+// Column 12 of an ST or SV payment row ("Tesoreria") reaches its element.
+TEST_P(Telematico770Test, TesoreriaDelleRigheSTESV)
 {
     frontespizio(SOCIETA_ST);
     st(SOCIETA_ST, 1, "1", QString(), "1001");
@@ -567,6 +567,14 @@ TEST_P(Telematico770Test, TesoreriaDelleRigheST)
     const Record d = diTipo(leggi(), 'D', SOCIETA_ST).value(0);
     EXPECT_EQ(d.elemento("ST002012").trimmed(), "1");
     EXPECT_EQ(d.elemento("ST014012").trimmed(), "1");
+
+    inserisci(QStringLiteral("tbl_2025_sv"), {{"key1", SOCIETA_ST}, {"key2", 1}, {"svxxx011", QStringLiteral("3848")},
+                                               {"svxxx002", 10}, {"svxxx012", QStringLiteral("X")}});
+    ASSERT_TRUE(GeneraFile770(risultato, {SOCIETA_ST}));
+    bool trovato = false;
+    for (const Record& r : diTipo(leggi(), 'D', SOCIETA_ST))
+        trovato = trovato || r.elemento("SV002012").trimmed() == "1";
+    EXPECT_TRUE(trovato);
 }
 
 // A character the file's code page lacks, in the registry card or in a section: the
