@@ -24,24 +24,13 @@
 namespace {
 
 const QString TABELLA_SORT = QStringLiteral("#telsort");
-// Sort rows per insert statement, and rows kept before they go to the table.
-constexpr int RIGHE_PER_ISTRUZIONE = 200;
+// Sort rows kept before they go to the table.
 constexpr size_t RIGHE_IN_ATTESA = 2000;
 // Records reach the work file and the result file in pieces of about this size: one
 // system call per record or per small buffer costs more than the copy itself.
 constexpr qsizetype BYTE_PER_SCRITTURA = qsizetype(1) << 20;
 // Sorted records gathered in memory before they go to the result file.
 constexpr size_t RECORD_PER_TRATTO = 4096;
-
-QString IstruzioneOrdinamento(qsizetype righe)
-{
-    QString testo = QStringLiteral("insert into ") + TABELLA_SORT
-                    + QStringLiteral(" (codicefisc, tiporecord, nmodello, progressi, posizione) values ");
-    // every record is its own progressive 1: the order among them is their position
-    for (qsizetype i = 0; i < righe; ++i)
-        testo += i == 0 ? QStringLiteral("(?, ?, ?, 1, ?)") : QStringLiteral(", (?, ?, ?, 1, ?)");
-    return testo;
-}
 
 QString Spazi(qsizetype n)
 {
@@ -378,26 +367,17 @@ void TCreaTelematico::RegistraRigheOrdinamento()
     // a record without its sort row would be missing from the file: whatever of the
     // block failed, the supply is not finished
     try {
-        auto valori = [&righe](size_t da, size_t a) {
-            QVariantList v;
-            v.reserve(qsizetype(a - da) * 4);
-            for (size_t i = da; i < a; ++i) {
-                const TRigaOrdinamento& r = righe[i];
-                v << r.CodFisc << r.Tipo << r.Modulo << r.Posizione;
-            }
-            return v;
-        };
         if (!UniDB || !UniDB->Connessione())
             throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
-        const size_t interi = righe.size() / RIGHE_PER_ISTRUZIONE * RIGHE_PER_ISTRUZIONE;
-        std::vector<QVariantList> blocchi;
-        for (size_t da = 0; da < interi; da += RIGHE_PER_ISTRUZIONE)
-            blocchi.push_back(valori(da, da + RIGHE_PER_ISTRUZIONE));
-        if (!blocchi.empty())
-            UniDB->Connessione()->EseguiLotto(IstruzioneOrdinamento(RIGHE_PER_ISTRUZIONE), blocchi);
-        if (interi < righe.size())
-            UniDB->Connessione()->EseguiLotto(IstruzioneOrdinamento(qsizetype(righe.size() - interi)),
-                                              {valori(interi, righe.size())});
+        std::vector<QVariantList> valori;
+        valori.reserve(righe.size());
+        // every record is its own progressive 1: the order among them is their position
+        for (const TRigaOrdinamento& r : righe)
+            valori.push_back({r.CodFisc, r.Tipo, r.Modulo, 1, r.Posizione});
+        static const QStringList colonne{QStringLiteral("codicefisc"), QStringLiteral("tiporecord"),
+                                         QStringLiteral("nmodello"), QStringLiteral("progressi"),
+                                         QStringLiteral("posizione")};
+        UniDB->Connessione()->InserisciRighe(TABELLA_SORT, colonne, valori);
     } catch (...) {
         m_ordinamentoFallito = true;
         throw;

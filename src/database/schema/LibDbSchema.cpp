@@ -416,16 +416,12 @@ bool riempiTabella(const QString& tabella, TUniQuery& vecchia, const TProgressCa
     UniDB->Connessione()->SvuotaCacheCatalogo();
     const TFieldDefs nuove = UniDB->Connessione()->ColonneTabella(tabella);
     QStringList nomi;
-    QStringList segnaposto;
     QVector<int> origine; // field of the old rows for each new column, -1 when none
     for (const TFieldDef& d : nuove) {
         nomi << d.Name;
-        segnaposto << QStringLiteral("?");
         const TField* f = vecchia.FindField(d.Name);
         origine << (f ? f->Index() : -1);
     }
-    const QString sql = QStringLiteral("insert into ") + tabella + QStringLiteral(" (") + nomi.join(QStringLiteral(", "))
-                        + QStringLiteral(") values (") + segnaposto.join(QStringLiteral(", ")) + QLatin1Char(')');
     const int n = vecchia.RecordCount();
     std::vector<QVariantList> righe;
     righe.reserve(size_t(n));
@@ -442,7 +438,7 @@ bool riempiTabella(const QString& tabella, TUniQuery& vecchia, const TProgressCa
             cb(QStringLiteral("Copia dati in corso...: da ") + tabella + QStringLiteral(" a ") + tabella, r + 1, n);
     }
     if (!righe.empty())
-        UniDB->Connessione()->EseguiLotto(sql, righe);
+        UniDB->Connessione()->InserisciRighe(tabella, nomi, righe);
     return true;
 }
 
