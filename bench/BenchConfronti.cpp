@@ -382,6 +382,14 @@ int main(int argc, char** argv)
             confronta(m.nome + QStringLiteral(": scorrere 100.000 righe"), giri, 1.5,
                       tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
                       tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
+            if (m.motore == TMotoreDB::PostgreSQL) {
+                // the same walk with the rows read through the Qt driver, as before libpq
+                db->Connessione()->LetturaDiretta = false;
+                confronta(m.nome + QStringLiteral(": scorrere 100.000 righe, driver Qt"), giri, 1.5,
+                          tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
+                          tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
+                db->Connessione()->LetturaDiretta = true;
+            }
             confronta(m.nome + QStringLiteral(": 1.000 modifiche registrate"), giri, 1.5,
                       [&](int g) { return modificheNostre(*db, g + 10); },
                       [&](int g) { return modificheGrezze(grezza, g + 10); });

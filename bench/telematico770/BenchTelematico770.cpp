@@ -1,10 +1,13 @@
-// The 770 supply on SQLite: the file of 1,000 and of 10,000 generated declarants (a
-// frontispiece and a few ST rows each), declarations per second in items_per_second
-// and the ratio of the two times at the end (linear growth keeps it near 10). Then
-// 125,000 records through the writer beside the same bytes written raw, in turns,
-// on SQLite and (with DZ_PG_PORT set) on PostgreSQL: ours, raw and their ratio.
+// The 770 supply on SQLite: the file of 1,000, 10,000 and 100,000 generated
+// declarants (a frontispiece and a few ST rows each), declarations per second in
+// items_per_second and the ratios of the times at the end (linear growth keeps each
+// near 10). Then 125,000 records through the writer, in turns, beside the same bytes
+// written raw and beside the same records built, sorted and written in memory from
+// the same values, on SQLite and (with DZ_PG_PORT set) on PostgreSQL: ours, the
+// baseline and their ratio.
 //
-//   bench_telematico770 [--record N] [--giri N] [google benchmark options]
+//   bench_telematico770 [--record N] [--giri N] [--dichiaranti N] [google benchmark options]
+//   (--dichiaranti: the largest file, 100000 by default; 10000 skips the longest run)
 
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
@@ -34,6 +37,7 @@ namespace {
 constexpr int kRigheST = 4;
 int Record = 125000;
 int Giri = 3;
+int MassimoDichiaranti = 100000;
 
 QTemporaryDir& cartella()
 {
@@ -47,7 +51,8 @@ std::map<int, double> Secondi;
 // A codice fiscale-shaped key per declarant; the writer does not check the digits.
 QString Chiave(int i)
 {
-    return QStringLiteral("BNCHMK80A01H%1").arg(i, 4, 10, QLatin1Char('0'));
+    return i < 10000 ? QStringLiteral("BNCHMK80A01H%1").arg(i, 4, 10, QLatin1Char('0'))
+                     : QStringLiteral("BNCHMK80A01%1").arg(i, 5, 10, QLatin1Char('0'));
 }
 
 // A database with the 770 tables and one intermediary. Server empty: SQLite in the
@@ -177,15 +182,77 @@ double Mediana(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Ours and raw in turn; the medians and the median of the ratios pair by pair.
-void ConfrontaScrittore(const QString& motore)
+// The same records built in memory from the same values, sorted as the writer sorts
+// them (code without regard to case, type, module, position) and written with the
+// header and the trailer: what a writer that keeps nothing on disk would do.
+void RecordCostruiti(const QString& file)
+{
+    struct TRecord {
+        QByteArray codice; // folded
+        int modulo;
+        qsizetype posizione;
+    };
+    QByteArray lavoro;
+    lavoro.reserve(qsizetype(Record) * 1900);
+    std::vector<TRecord> chiavi;
+    chiavi.reserve(size_t(Record));
+    QByteArray r(1900, ' ');
+    for (int i = 0; i < Record; ++i) {
+        r.fill(' ');
+        r[1897] = 'A';
+        r[1898] = '\r';
+        r[1899] = '\n';
+        r[0] = 'D';
+        const QByteArray codice = Chiave(i % 1000).toLatin1();
+        r.replace(1, 16, codice);
+        const QByteArray modulo = QByteArray::number(i / 1000 + 1).rightJustified(8, '0');
+        r.replace(17, 8, modulo);
+        chiavi.push_back({codice.toLower(), i / 1000 + 1, lavoro.size()});
+        lavoro += r;
+    }
+    std::sort(chiavi.begin(), chiavi.end(), [](const TRecord& a, const TRecord& b) {
+        if (a.codice != b.codice)
+            return a.codice < b.codice;
+        if (a.modulo != b.modulo)
+            return a.modulo < b.modulo;
+        return a.posizione < b.posizione;
+    });
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "file costruito non aperto\n");
+        std::exit(1);
+    }
+    QByteArray testa(1900, ' ');
+    testa[0] = 'A';
+    testa[1897] = 'A';
+    testa[1898] = '\r';
+    testa[1899] = '\n';
+    QByteArray uscita;
+    uscita.reserve(qsizetype(1) << 20);
+    uscita += testa;
+    for (const TRecord& k : chiavi) {
+        uscita.append(lavoro.constData() + k.posizione, 1900);
+        if (uscita.size() >= (qsizetype(1) << 20)) {
+            f.write(uscita);
+            uscita.resize(0);
+        }
+    }
+    testa[0] = 'Z';
+    uscita += testa;
+    f.write(uscita);
+    f.close();
+}
+
+// Ours and a baseline in turn; the medians and the median of the ratios pair by pair.
+void ConfrontaScrittore(const QString& motore, const QString& base, const std::function<void(const QString&)>& lavoro,
+                        double obiettivo)
 {
     const QString nostro = cartella().path() + QStringLiteral("/record.tel");
-    const QString grezzo = cartella().path() + QStringLiteral("/grezzo.tel");
+    const QString grezzo = cartella().path() + QStringLiteral("/base.tel");
     std::vector<double> n, b, r;
     for (int g = 0; g < Giri; ++g) {
         n.push_back(Millisecondi([&] { RecordScrittore(nostro); }));
-        b.push_back(Millisecondi([&] { RecordGrezzi(grezzo); }));
+        b.push_back(Millisecondi([&] { lavoro(grezzo); }));
         r.push_back(n.back() / b.back());
     }
     if (QFileInfo(nostro).size() != QFileInfo(grezzo).size())
@@ -193,12 +260,18 @@ void ConfrontaScrittore(const QString& motore)
     QFile::remove(nostro);
     QFile::remove(grezzo);
     const double rapporto = Mediana(r);
-    std::printf("%-52s %11.0f ms %11.0f ms %7.2f  (obiettivo 3.0: %s)\n",
-                qPrintable(QStringLiteral("%1: scrittore, %2 record").arg(motore).arg(Record)), Mediana(n), Mediana(b),
-                rapporto, rapporto <= 3.0 ? "raggiunto" : "NON raggiunto");
+    std::printf("%-52s %11.0f ms %11.0f ms %7.2f  (obiettivo %.1f: %s)\n",
+                qPrintable(QStringLiteral("%1: scrittore, %2 record, %3").arg(motore).arg(Record).arg(base)), Mediana(n),
+                Mediana(b), rapporto, obiettivo, rapporto <= obiettivo ? "raggiunto" : "NON raggiunto");
     std::printf("%-52s %11.0f/s   %11.0f/s\n", qPrintable(motore + QStringLiteral(": record al secondo")),
                 Record / Mediana(n) * 1000, Record / Mediana(b) * 1000);
     std::fflush(stdout);
+}
+
+void ConfrontaScrittore(const QString& motore)
+{
+    ConfrontaScrittore(motore, QStringLiteral("byte grezzi"), RecordGrezzi, 3.0);
+    ConfrontaScrittore(motore, QStringLiteral("in memoria"), RecordCostruiti, 2.0);
 }
 
 } // namespace
@@ -213,20 +286,29 @@ int main(int argc, char** argv)
             Record = std::max(1, QByteArray(argv[i + 1]).toInt());
         if (qstrcmp(argv[i], "--giri") == 0)
             Giri = std::max(1, QByteArray(argv[i + 1]).toInt());
+        if (qstrcmp(argv[i], "--dichiaranti") == 0)
+            MassimoDichiaranti = std::max(1000, QByteArray(argv[i + 1]).toInt());
     }
     if (!Prepara()) {
         std::fprintf(stderr, "archivio di prova non preparato\n");
         return 1;
     }
-    for (const int n : {1000, 10000})
-        benchmark::RegisterBenchmark(("Fornitura770/" + std::to_string(n)).c_str(),
+    for (const int n : {1000, 10000, 100000})
+        if (n <= MassimoDichiaranti)
+            benchmark::RegisterBenchmark(("Fornitura770/" + std::to_string(n)).c_str(),
                                      [n](benchmark::State& s) { Fornitura(s, n); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (Secondi.count(1000) && Secondi.count(10000) && Secondi[1000] > 0)
-        std::printf("10000 / 1000 dichiaranti: tempo x%.2f (lineare entro x11)\n", Secondi[10000] / Secondi[1000]);
+    for (const auto& [piccolo, grande] : {std::pair{1000, 10000}, std::pair{10000, 100000}})
+        if (Secondi.count(piccolo) && Secondi.count(grande) && Secondi[piccolo] > 0)
+            std::printf("%d / %d dichiaranti: tempo x%.2f (lineare entro x11: %s), %.0f dichiarazioni al secondo\n",
+                        grande, piccolo, Secondi[grande] / Secondi[piccolo],
+                        Secondi[grande] / Secondi[piccolo] <= 11 ? "raggiunto" : "NON raggiunto", grande / Secondi[grande]);
+    if (Secondi.count(100000))
+        std::printf("100000 dichiaranti in %.1f s (obiettivo 30 s: %s)\n", Secondi[100000],
+                    Secondi[100000] <= 30 ? "raggiunto" : "NON raggiunto");
     std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "grezzo", "rapporto");
     ConfrontaScrittore(QStringLiteral("SQLite"));
     if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty()) {

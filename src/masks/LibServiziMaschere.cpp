@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -52,42 +53,26 @@ int righeTabella()
     return n;
 }
 
-// Rows go in blocks of one statement each, prepared once: the table has thousands,
-// and a statement with too many placeholders costs more than it saves.
+// Rows go through the database's bulk load, a piece at a time so that the splash
+// shows how far it is.
 bool inserisci(const TElencoComuni& elenco)
 {
-    constexpr int BLOCCO = 50;
-    constexpr int BLOCCHI_PER_AVANZAMENTO = 20;
-    auto istruzione = [](size_t righe) {
-        QString testo = QStringLiteral("insert into tbgen_cfdati15 (key1, comune, prov, cap, zonepostal, cocre) values ");
-        for (size_t i = 0; i < righe; ++i)
-            testo += (i == 0 ? QString() : QStringLiteral(", ")) + QStringLiteral("(?, ?, ?, ?, ?, ?)");
-        return testo;
-    };
-    auto valori = [&elenco](size_t inizio, size_t fine) {
-        QVariantList v;
-        v.reserve(qsizetype(fine - inizio) * 6);
-        for (size_t i = inizio; i < fine; ++i) {
-            const TComuneCF& c = elenco[i];
-            v << c.Key1 << c.Comune << c.Prov << c.Cap << c.ZonePostal << c.CoCre;
-        }
-        return v;
-    };
+    constexpr size_t RIGHE_PER_AVANZAMENTO = 10000;
+    static const QStringList colonne{QStringLiteral("key1"), QStringLiteral("comune"), QStringLiteral("prov"),
+                                     QStringLiteral("cap"), QStringLiteral("zonepostal"), QStringLiteral("cocre")};
     try {
-        const QString pieno = istruzione(BLOCCO);
-        const size_t interi = elenco.size() / BLOCCO * BLOCCO;
-        for (size_t inizio = 0; inizio < interi;) {
-            std::vector<QVariantList> blocchi;
-            for (int b = 0; b < BLOCCHI_PER_AVANZAMENTO && inizio < interi; ++b, inizio += BLOCCO)
-                blocchi.push_back(valori(inizio, inizio + BLOCCO));
-            UniDB->Connessione()->EseguiLotto(pieno, blocchi);
+        for (size_t inizio = 0; inizio < elenco.size();) {
+            const size_t fine = std::min(elenco.size(), inizio + RIGHE_PER_AVANZAMENTO);
+            std::vector<QVariantList> righe;
+            righe.reserve(fine - inizio);
+            for (size_t i = inizio; i < fine; ++i) {
+                const TComuneCF& c = elenco[i];
+                righe.push_back({c.Key1, c.Comune, c.Prov, c.Cap, c.ZonePostal, c.CoCre});
+            }
+            UniDB->Connessione()->InserisciRighe(tabella(), colonne, righe);
+            inizio = fine;
             SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: %1 (%2 di %3)")
                                    .arg(tabella(), IntToStr(qint64(inizio)), IntToStr(qint64(elenco.size()))));
-        }
-        if (interi < elenco.size()) {
-            UniDB->Connessione()->EseguiLotto(istruzione(elenco.size() - interi), {valori(interi, elenco.size())});
-            SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: %1 (%2 di %3)")
-                                   .arg(tabella(), IntToStr(qint64(elenco.size())), IntToStr(qint64(elenco.size()))));
         }
         return true;
     } catch (...) {

@@ -24,24 +24,13 @@
 namespace {
 
 const QString TABELLA_SORT = QStringLiteral("#telsort");
-// Sort rows per insert statement, and rows kept before they go to the table.
-constexpr int RIGHE_PER_ISTRUZIONE = 200;
+// Sort rows kept before they go to the table.
 constexpr size_t RIGHE_IN_ATTESA = 2000;
 // Records reach the work file and the result file in pieces of about this size: one
 // system call per record or per small buffer costs more than the copy itself.
 constexpr qsizetype BYTE_PER_SCRITTURA = qsizetype(1) << 20;
 // Sorted records gathered in memory before they go to the result file.
 constexpr size_t RECORD_PER_TRATTO = 4096;
-
-QString IstruzioneOrdinamento(qsizetype righe)
-{
-    QString testo = QStringLiteral("insert into ") + TABELLA_SORT
-                    + QStringLiteral(" (codicefisc, tiporecord, nmodello, progressi, posizione) values ");
-    // every record is its own progressive 1: the order among them is their position
-    for (qsizetype i = 0; i < righe; ++i)
-        testo += i == 0 ? QStringLiteral("(?, ?, ?, 1, ?)") : QStringLiteral(", (?, ?, ?, 1, ?)");
-    return testo;
-}
 
 QString Spazi(qsizetype n)
 {
@@ -378,26 +367,17 @@ void TCreaTelematico::RegistraRigheOrdinamento()
     // a record without its sort row would be missing from the file: whatever of the
     // block failed, the supply is not finished
     try {
-        auto valori = [&righe](size_t da, size_t a) {
-            QVariantList v;
-            v.reserve(qsizetype(a - da) * 4);
-            for (size_t i = da; i < a; ++i) {
-                const TRigaOrdinamento& r = righe[i];
-                v << r.CodFisc << r.Tipo << r.Modulo << r.Posizione;
-            }
-            return v;
-        };
         if (!UniDB || !UniDB->Connessione())
             throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
-        const size_t interi = righe.size() / RIGHE_PER_ISTRUZIONE * RIGHE_PER_ISTRUZIONE;
-        std::vector<QVariantList> blocchi;
-        for (size_t da = 0; da < interi; da += RIGHE_PER_ISTRUZIONE)
-            blocchi.push_back(valori(da, da + RIGHE_PER_ISTRUZIONE));
-        if (!blocchi.empty())
-            UniDB->Connessione()->EseguiLotto(IstruzioneOrdinamento(RIGHE_PER_ISTRUZIONE), blocchi);
-        if (interi < righe.size())
-            UniDB->Connessione()->EseguiLotto(IstruzioneOrdinamento(qsizetype(righe.size() - interi)),
-                                              {valori(interi, righe.size())});
+        std::vector<QVariantList> valori;
+        valori.reserve(righe.size());
+        // every record is its own progressive 1: the order among them is their position
+        for (const TRigaOrdinamento& r : righe)
+            valori.push_back({r.CodFisc, r.Tipo, r.Modulo, 1, r.Posizione});
+        static const QStringList colonne{QStringLiteral("codicefisc"), QStringLiteral("tiporecord"),
+                                         QStringLiteral("nmodello"), QStringLiteral("progressi"),
+                                         QStringLiteral("posizione")};
+        UniDB->Connessione()->InserisciRighe(TABELLA_SORT, colonne, valori);
     } catch (...) {
         m_ordinamentoFallito = true;
         throw;
@@ -767,6 +747,10 @@ void TCreaTelematico::CopiaOrdinati(const std::vector<std::pair<qint64, qint64>>
 void TCreaTelematico::PuliscoFileTemporaneo()
 {
     m_elementiLetti = false;
+    m_elementi.resize(0);
+    // only the print reads the elements from the file
+    if (Target == TELEMATICO)
+        return;
     // the file stays open for the whole supply and is emptied in place
     if (F.isOpen() && F.fileName() == NomeFileElementi() && F.resize(0) && F.seek(0))
         return;
@@ -1005,7 +989,7 @@ bool TCreaTelematico::FormattaElemento(const QString& Id, const QString& Dettagl
 
 void TCreaTelematico::ScriviRigaElementi(const QString& riga)
 {
-    if (!F.isOpen() || m_elementiLetti)
+    if ((Target != TELEMATICO && !F.isOpen()) || m_elementiLetti)
         PuliscoFileTemporaneo();
     QByteArray byte;
     try {
@@ -1015,6 +999,11 @@ void TCreaTelematico::ScriviRigaElementi(const QString& riga)
         throw EEncodingError(e.message() + QStringLiteral(" Elemento %1, modulo %2.")
                                                .arg(riga.section(QLatin1Char('|'), 1).left(LUNGHEZZA_CODICE_ELEMENTO),
                                                     riga.section(QLatin1Char('|'), 0, 0)));
+    }
+    if (Target == TELEMATICO) {
+        m_elementi += byte;
+        m_elementi += "\r\n";
+        return;
     }
     ScriviOSolleva(F, byte + "\r\n");
 }
@@ -1158,8 +1147,79 @@ void TCreaTelematico::ElementiDaMappa(const QString& NomeDelDrive, const QString
     ParametriMappa.clear();
 }
 
+void TCreaTelematico::ScrivoGenericoInMemoria()
+{
+    m_elementiLetti = true;
+    PulisciBuffer();
+    try {
+        int slot = 0;
+        QByteArray moduloCorrente;
+        bool primo = true;
+        const char* p = m_elementi.constData();
+        const char* const fine = p + m_elementi.size();
+        while (p < fine) {
+            const char* a = static_cast<const char*>(std::memchr(p, '\n', size_t(fine - p)));
+            const char* fineRiga = a ? a : fine;
+            const char* successiva = a ? a + 1 : fine;
+            while (fineRiga > p && (fineRiga[-1] == '\r' || fineRiga[-1] == '\n'))
+                --fineRiga;
+            const QByteArrayView linea(p, fineRiga - p);
+            p = successiva;
+            const qsizetype primaBarra = linea.indexOf('|');
+            if (primaBarra < 0)
+                continue;
+            const QByteArrayView modulo = linea.first(primaBarra);
+            // the element runs to the line's closing "|", so that a value holding "|" stays whole
+            const qsizetype ultimaBarra = linea.lastIndexOf('|');
+            const QByteArrayView elemento = ultimaBarra > primaBarra
+                                                ? linea.sliced(primaBarra + 1, ultimaBarra - primaBarra - 1)
+                                                : linea.sliced(primaBarra + 1);
+            if (primo) {
+                moduloCorrente = modulo.toByteArray();
+                primo = false;
+            } else if (modulo != QByteArrayView(moduloCorrente)) {
+                if (slot > 0) {
+                    Num_Quadro = Cp1252::decode(moduloCorrente);
+                    ScrivoGenerico_Posizionale(Num_Quadro);
+                    ScrivoRecordHd();
+                }
+                PulisciBuffer();
+                slot = 0;
+                moduloCorrente = modulo.toByteArray();
+            }
+            ++slot;
+            // the bytes are those the line was encoded to: they go in as they are
+            const qsizetype inizio = POSIZIONE_PRIMO_ELEMENTO - 1 + qsizetype(LUNGHEZZA_ELEMENTO) * (slot - 1);
+            const qsizetype quanti = std::min<qsizetype>({elemento.size(), qsizetype(LUNGHEZZA_ELEMENTO),
+                                                          qsizetype(LUNGHEZZA_RECORD_TELEMATICO) - inizio});
+            if (quanti > 0)
+                std::memcpy(BufRec.data() + inizio, elemento.data(), size_t(quanti));
+            if (slot == ELEMENTI_PER_RECORD) {
+                Num_Quadro = Cp1252::decode(moduloCorrente);
+                ScrivoGenerico_Posizionale(Num_Quadro);
+                ScrivoRecordHd();
+                PulisciBuffer();
+                slot = 0;
+            }
+        }
+        if (slot > 0) {
+            Num_Quadro = Cp1252::decode(moduloCorrente);
+            ScrivoGenerico_Posizionale(Num_Quadro);
+            ScrivoRecordHd();
+        }
+    } catch (...) {
+        PulisciBuffer();
+        throw;
+    }
+    PulisciBuffer();
+}
+
 void TCreaTelematico::ScrivoGenerico()
 {
+    if (Target == TELEMATICO) {
+        ScrivoGenericoInMemoria();
+        return;
+    }
     if (!F.isOpen() || F.fileName() != NomeFileElementi()) {
         F.close();
         F.setFileName(NomeFileElementi());

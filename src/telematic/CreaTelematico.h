@@ -220,5 +220,9 @@ private:
     QByteArray m_lavoroInAttesa;
     // After ScrivoGenerico the next element line starts a new element file.
     bool m_elementiLetti = false;
+    // The element lines of a supply, encoded: kept in memory, never in the file the print
+    // reads (its traces come from the file).
+    QByteArray m_elementi;
+    void ScrivoGenericoInMemoria();
     QHash<QString, QList<QStringList>> m_mappe;
 };

@@ -3,11 +3,14 @@
 
 #include "database/DefinizioniSupport.h"
 
+#include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibHandleEvent.h"
 #include "frame/LibIniUtils.h"
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 namespace {
 
@@ -325,4 +328,48 @@ TEST_P(ResInfo, DefinitionsOfAnOldProgramOnDisk)
     EXPECT_TRUE(messaggi().join(QString()).contains(QStringLiteral("File non trovato: ") + vecchio + QStringLiteral("manca.res")));
     PrgConf.OldDirs.Info.clear();
     PrgConf.OldDirs.Dati.clear();
+}
+
+TEST_P(ResInfo, StructureChecksAreRememberedUntilATableOrItsDefinitionChanges)
+{
+    ASSERT_TRUE(carica(infCon("[12]\r\nFileRes=prova-quadro-el.res\r\n[120]\r\nFileRes=tabella-dbf.res\r\n")));
+    TUniConnection& c = *db->Connessione();
+    // the statements that read a table's columns from the catalogue
+    QStringList lette;
+    c.Traccia = [&](const QString& sql) {
+        if (sql.contains(QLatin1String("table_info")) || sql.contains(QLatin1String("to_regclass")))
+            lette << sql;
+    };
+    c.TracciaAttiva = nullptr;
+    auto avvia = [&]() {
+        lette.clear();
+        eventi.clear();
+        EXPECT_TRUE(CreaTabelleDiPartenza(true));
+        return lette.size();
+    };
+    EXPECT_GT(avvia(), 0) << "first start: every table is created or checked";
+    EXPECT_EQ(avvia(), 0) << "nothing changed: nothing read again";
+    // the section handlers still hear of every table
+    EXPECT_NE(std::find(eventi.begin(), eventi.end(), std::pair<unsigned, int>{MSG_AFTER_CHECK_FILE_DBF, 12}),
+              eventi.end());
+
+    // another workstation drops a column: the table is checked and rebuilt from its definition
+    TUniDB* altro = nuovaSessione();
+    esegui(*altro, QStringLiteral("alter table prova_quadro_el drop column qa001003"));
+    EXPECT_GT(avvia(), 0);
+    EXPECT_TRUE(colonne(QStringLiteral("prova_quadro_el")).contains(QStringLiteral("qa001003")));
+    EXPECT_EQ(avvia(), 0);
+
+    // a definition that changed: its table is checked and gets the new column
+    QByteArray res = FileTabellaToBytes(QStringLiteral("prova-quadro-el.res"));
+    res.replace("[newstatus]", "[qa001005]\r\nPosizione=7\r\nTipoCampo=A\r\nLenCampo=5\r\n[newstatus]");
+    res.replace("[newstatus]\r\nPosizione=7", "[newstatus]\r\nPosizione=8");
+    res.replace("[ultmoddate]\r\nPosizione=8", "[ultmoddate]\r\nPosizione=9");
+    res.replace("[username]\r\nPosizione=9", "[username]\r\nPosizione=10");
+    ASSERT_TRUE(AggiornaFileTabella(QString::fromLatin1(TBL_FILE_RES), QStringLiteral("prova-quadro-el.res"), res,
+                                    QStringLiteral("20991231000000")));
+    ASSERT_TRUE(carica(infCon("[12]\r\nFileRes=prova-quadro-el.res\r\n[120]\r\nFileRes=tabella-dbf.res\r\n")));
+    EXPECT_GT(avvia(), 0);
+    EXPECT_TRUE(colonne(QStringLiteral("prova_quadro_el")).contains(QStringLiteral("qa001005")));
+    c.Traccia = nullptr;
 }

@@ -140,6 +140,30 @@ TEST_P(ScritturaRifiutata, OgniViaDiScritturaSollevaEINonPerdeNulla)
              }
          },
          true},
+        {"caricamento",
+         [&](Rifiuto r) {
+             db->Connessione()->InserisciRighe(QStringLiteral("figli"),
+                                               {QStringLiteral("key1"), QStringLiteral("padre"), QStringLiteral("nota")},
+                                               {{QStringLiteral("E"), 1, QStringLiteral("e")},
+                                                {QStringLiteral("D"), padre(r), nota(r)}});
+         },
+         true},
+        {"caricamento in transazione",
+         [&](Rifiuto r) {
+             TUniConnection& c = *db->Connessione();
+             c.IniziaTransazione();
+             try {
+                 c.InserisciRighe(QStringLiteral("figli"),
+                                  {QStringLiteral("key1"), QStringLiteral("padre"), QStringLiteral("nota")},
+                                  {{QStringLiteral("C"), 1, QStringLiteral("c")}, {QStringLiteral("D"), padre(r), nota(r)}});
+                 c.Conferma();
+             } catch (...) {
+                 if (c.InTransazione())
+                     c.Annulla();
+                 throw;
+             }
+         },
+         true},
     };
     std::vector<Rifiuto> rifiuti{Rifiuto::VincoloDifferito};
     if (!postgres())

@@ -136,6 +136,19 @@ public:
         return out;
     }
 
+    QString ImprontaSchema(TUniConnection& c) const override
+    {
+        // PostgreSQL keeps no counter of changes: the columns of the tables themselves
+        return c.Valore(QStringLiteral(
+                            "select md5(coalesce(string_agg(a.attrelid::text || ' ' || a.attnum::text || ' ' || a.attname "
+                            "|| ' ' || a.atttypid::text || ' ' || a.atttypmod::text || ' ' || a.attisdropped::text, ',' "
+                            "order by a.attrelid, a.attnum), '')) "
+                            "from pg_attribute a join pg_class t on t.oid = a.attrelid "
+                            "where t.relnamespace = current_schema()::text::regnamespace and t.relkind = 'r' and a.attnum > 0 "
+                            "and left(t.relname, 1) <> '#'"))
+            .toString();
+    }
+
     TFieldDefs ColonneTabella(TUniConnection& c, const QString& tabella) const override
     {
         TFieldDefs out;

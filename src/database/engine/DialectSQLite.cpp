@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,6 +135,22 @@ public:
                 out = colonne;
         }
         return out;
+    }
+
+    QString ImprontaSchema(TUniConnection& c) const override
+    {
+        // the tables' own statements, as the engine keeps them after every change; the
+        // "##" tables come and go with the locks and say nothing of the layout
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select name, sql from sqlite_master where type = 'table' and name not like '#%' order by name"));
+        QCryptographicHash h(QCryptographicHash::Md5);
+        for (const auto& riga : r.Righe) {
+            h.addData(riga.value(0).toString().toUtf8());
+            h.addData(QByteArrayView("\n"));
+            h.addData(riga.value(1).toString().toUtf8());
+            h.addData(QByteArrayView("\n"));
+        }
+        return QString::fromLatin1(h.result().toHex());
     }
 
     bool EsisteTabella(TUniConnection& c, const QString& tabella) const override

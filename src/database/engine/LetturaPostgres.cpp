@@ -636,3 +636,99 @@ bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantLi
             out.Campi[i].Size = qMax(1, colonne[i].lunghezzaMassima);
     return true;
 }
+
+namespace {
+
+// A value into COPY's text form: NULL as \N, the separators and the backslash escaped.
+void testoCopia(const QByteArray& t, QByteArray& out)
+{
+    for (const char c : t) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c; break;
+        }
+    }
+}
+
+} // namespace
+
+bool CopiaPostgres(pg_conn* conn, const QByteArray& istruzione, const std::vector<QVariantList>& righe, int& scritte,
+                   QSqlError& errore)
+{
+    scritte = 0;
+    // the server answers COPY once the last row is in: rows go in pieces of this size
+    constexpr qsizetype PEZZO = qsizetype(1) << 18;
+    if (!PQsendQuery(conn, istruzione.constData())) {
+        errore = erroreQt(conn, nullptr, "Unable to create query");
+        return false;
+    }
+    TScarico scarico{conn};
+    {
+        TRisultato r{PQgetResult(conn)};
+        if (PQresultStatus(r.r) != PGRES_COPY_IN) {
+            errore = erroreQt(conn, r.r, "Unable to create query");
+            return false;
+        }
+    }
+    QByteArray pezzo;
+    pezzo.reserve(PEZZO + 4096);
+    QByteArray testo;
+    const char* rinuncia = nullptr;
+    auto invia = [&]() {
+        if (!pezzo.isEmpty() && PQputCopyData(conn, pezzo.constData(), int(pezzo.size())) != 1)
+            return false;
+        pezzo.resize(0);
+        return true;
+    };
+    for (const QVariantList& riga : righe) {
+        for (qsizetype i = 0; i < riga.size(); ++i) {
+            if (i > 0)
+                pezzo += '\t';
+            const QVariant v = TUniConnection::ValorePerMotore(riga[i], TMotoreDB::PostgreSQL);
+            // the Qt driver binds a null byte array as NULL, as an insert of the row would
+            const bool nullo = v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull();
+            if (nullo || !testoValore(v, testo)) {
+                pezzo += "\\N";
+                continue;
+            }
+            // as a bound text: the server would read it only up to its first NUL
+            if (testo.contains('\0') && v.typeId() != QMetaType::QByteArray) {
+                rinuncia = "NUL";
+                break;
+            }
+            testoCopia(testo, pezzo);
+        }
+        if (rinuncia)
+            break;
+        pezzo += '\n';
+        if (pezzo.size() >= PEZZO && !invia())
+            break;
+    }
+    const bool inviate = !rinuncia && invia();
+    if (PQputCopyEnd(conn, inviate ? nullptr : "righe non inviate") != 1) {
+        errore = erroreQt(conn, nullptr, "Unable to create query");
+        return false;
+    }
+    bool riuscita = false;
+    while (PGresult* pr = PQgetResult(conn)) {
+        TRisultato r{pr};
+        if (PQresultStatus(pr) == PGRES_COMMAND_OK) {
+            scritte = QByteArray(PQcmdTuples(pr)).toInt();
+            riuscita = true;
+        } else if (!errore.isValid()) {
+            errore = erroreQt(conn, pr, "Unable to create query");
+        }
+    }
+    if (rinuncia) {
+        errore = QSqlError(QStringLiteral("QPSQL: Unable to create query"),
+                           QStringLiteral("ERROR:  invalid byte sequence for encoding \"UTF8\": 0x00\n(22021)"),
+                           QSqlError::StatementError, QStringLiteral("22021"));
+        return false;
+    }
+    if (!riuscita && !errore.isValid())
+        errore = erroreQt(conn, nullptr, "Unable to create query");
+    return riuscita && !errore.isValid();
+}

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <vector>
 
 class TRaccoltaRighe;
 struct pg_conn;
@@ -26,6 +27,13 @@ bool DataIsoDaTesto(const char* p, int n, QDate& out);
 // Qt driver reads the type as a text.
 TFieldDef CampoPostgres(const QString& nome, unsigned tipo, int lunghezza, int precisione, bool testo, unsigned tabella,
                         int colonnaTabella);
+
+// Rows into a table through COPY on conn: istruzione is "copy <table> (<columns>)
+// from stdin" in the engine's names, each row's values as the data sets keep them,
+// one per column. The rows touched in
+// scritte; false with the error as the Qt driver words it (nothing written then).
+bool CopiaPostgres(pg_conn* conn, const QByteArray& istruzione, const std::vector<QVariantList>& righe, int& scritte,
+                   QSqlError& errore);
 
 class TLetturaPostgres {
 public:

@@ -553,13 +553,8 @@ bool TUniDB::LoadFromDataSet(const QString& NomeTabellaDest, TDataSet* DataSet)
         }
         if (colonne.isEmpty())
             throw EDatabaseError(QStringLiteral("Nessuna colonna in comune con la tabella ") + NomeTabellaDest);
-        QStringList segnaposto;
-        for (int i = 0; i < colonne.size(); ++i)
-            segnaposto << QStringLiteral("?");
         const QString destinazione = NomeTabellaDest.contains(QLatin1Char('#')) ? NomeTabellaSQL(NomeTabellaDest)
                                                                                  : TDialect::QuotaNome(NomeTabellaDest.toLower());
-        const QString sql = QStringLiteral("insert into ") + destinazione + QStringLiteral(" (") + colonne.join(QStringLiteral(", "))
-            + QStringLiteral(") values (") + segnaposto.join(QStringLiteral(", ")) + QLatin1Char(')');
         std::vector<QVariantList> righe;
         righe.reserve(size_t(DataSet->RecordCount()));
         for (int r = 0; r < DataSet->RecordCount(); ++r) {
@@ -573,7 +568,7 @@ bool TUniDB::LoadFromDataSet(const QString& NomeTabellaDest, TDataSet* DataSet)
             IniziaTransazione();
             transazionePropria = true;
         }
-        EseguiConAttesaBlocchi(&c, [&]() { c.EseguiLotto(sql, righe); });
+        EseguiConAttesaBlocchi(&c, [&]() { c.InserisciRighe(destinazione, colonne, righe); });
         if (transazionePropria) {
             ConfermaTransazione();
             transazionePropria = false;

@@ -515,7 +515,7 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
     std::shared_ptr<QSqlQuery> tenuta;
     QSqlQuery* pq = nullptr;
     bool ok;
-    if (Motore() == TMotoreDB::SQLite && colonneDalLayout(sql))
+    if (Motore() == TMotoreDB::SQLite && dalLayout(sql))
         verificaSchemaSQLite();
     if (modo == Modo::Interroga && out && m_lettura && LetturaDiretta) {
         PGconn* conn = connessionePostgres();
@@ -583,14 +583,12 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
             finisciSQLite(st);
     }
     if (modo == Modo::Interroga && out) {
-        out->Campi = m_dialetto->DescriviCampi(q);
-        if (Motore() == TMotoreDB::SQLite) {
-            const QVariant h = q.result() ? q.result()->handle() : QVariant();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
-                leggiSQLite(*static_cast<sqlite3_stmt* const*>(h.constData()), *out);
-                return n;
-            }
+        if (sqlite3_stmt* st = istruzioneSQLite(q)) {
+            out->Campi = descrizioneSQLite(sql, st, q);
+            leggiSQLite(st, *out);
+            return n;
         }
+        out->Campi = m_dialetto->DescriviCampi(q);
         const TFieldDefs& campi = out->Campi;
         const int colonne = int(campi.size());
         QVector<QVariant> riga(colonne);
@@ -806,6 +804,37 @@ PGconn* TUniConnection::connessionePostgres() const
     if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(h.constData());
+}
+
+bool TUniConnection::dalLayout(const QString& sql)
+{
+    auto it = m_dalLayout.constFind(sql);
+    if (it != m_dalLayout.constEnd())
+        return *it;
+    if (m_dalLayout.size() >= 512)
+        m_dalLayout.clear();
+    return *m_dalLayout.insert(sql, colonneDalLayout(sql));
+}
+
+const TFieldDefs& TUniConnection::descrizioneSQLite(const QString& sql, sqlite3_stmt* st, QSqlQuery& q)
+{
+    // The columns are described once per statement text: again only when what the
+    // engine says of them (names, declared types, tables) is no longer what it said.
+    const int colonne = sqlite3_column_count(st);
+    QByteArray impronta;
+    impronta.reserve(colonne * 32);
+    for (int i = 0; i < colonne; ++i) {
+        for (const char* p : {sqlite3_column_name(st, i), sqlite3_column_decltype(st, i), sqlite3_column_table_name(st, i)}) {
+            impronta += p ? p : "\x01";
+            impronta += '\0';
+        }
+    }
+    auto it = m_descrizioni.find(sql);
+    if (it != m_descrizioni.end() && it->impronta == impronta)
+        return it->campi;
+    if (m_descrizioni.size() >= 512)
+        m_descrizioni.clear();
+    return m_descrizioni.insert(sql, TDescrizione{impronta, m_dialetto->DescriviCampi(q)})->campi;
 }
 
 void TUniConnection::verificaSchemaSQLite()
@@ -1148,14 +1177,24 @@ void TUniConnection::completaCampi(TRaccoltaRighe& out)
 
 int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe)
 {
-    if (righe.empty())
+    return eseguiLotti({{sql, &righe}}, false);
+}
+
+int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::vector<QVariantList>*>>& parti,
+                                bool intero)
+{
+    std::vector<std::pair<QString, const std::vector<QVariantList>*>> testi;
+    for (const auto& [sql, righe] : parti)
+        if (!righe->empty())
+            testi.emplace_back(analisi(sql).riscrittura.sql, righe);
+    if (testi.empty())
         return 0;
-    const TDialect::TRiscrittura r = analisi(sql).riscrittura;
-    traccia(r.sql, righe.front());
+    traccia(testi.front().first, testi.front().second->front());
     const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
     // SQLite would keep the rows before a failed one in the caller's transaction: a
-    // point of the lot's own undoes it whole there too
-    const bool puntoLotto = Motore() == TMotoreDB::SQLite && m_inTransazione;
+    // point of the lot's own undoes it whole there too (and outside one, where it
+    // takes no lock before the first write, as a transaction of its own would)
+    const bool puntoLotto = Motore() == TMotoreDB::SQLite && (m_inTransazione || intero);
     bool puntoAperto = false;
     int totale = 0;
     try {
@@ -1167,21 +1206,23 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
             eseguiDiretto(QStringLiteral("savepoint dz_lotto"), {}, Modo::Esegui, nullptr);
             puntoAperto = true;
         }
-        if (Motore() == TMotoreDB::SQLite && colonneDalLayout(r.sql))
-            verificaSchemaSQLite();
-        const std::shared_ptr<QSqlQuery> tenuta = preparata(r.sql);
-        QSqlQuery& q = *tenuta;
-        for (const QVariantList& valori : righe) {
-            for (int i = 0; i < valori.size(); ++i)
-                q.bindValue(i, ValorePerMotore(valori[i], Motore()));
-            if (!q.exec()) {
-                const QSqlError e = q.lastError();
-                q.finish();
-                lanciaErrore(e, r.sql);
+        for (const auto& [sql, righe] : testi) {
+            if (Motore() == TMotoreDB::SQLite && dalLayout(sql))
+                verificaSchemaSQLite();
+            const std::shared_ptr<QSqlQuery> tenuta = preparata(sql);
+            QSqlQuery& q = *tenuta;
+            for (const QVariantList& valori : *righe) {
+                for (int i = 0; i < valori.size(); ++i)
+                    q.bindValue(i, ValorePerMotore(valori[i], Motore()));
+                if (!q.exec()) {
+                    const QSqlError e = q.lastError();
+                    q.finish();
+                    lanciaErrore(e, sql);
+                }
+                totale += qMax(0, q.numRowsAffected());
             }
-            totale += qMax(0, q.numRowsAffected());
+            q.finish();
         }
-        q.finish();
         if (puntoAperto)
             eseguiDiretto(QStringLiteral("release savepoint dz_lotto"), {}, Modo::Esegui, nullptr);
     } catch (const EDatabaseError& e) {
@@ -1199,6 +1240,90 @@ int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantLi
         throw;
     }
     return totale;
+}
+
+int TUniConnection::InserisciRighe(const QString& tabella, const QStringList& colonne,
+                                   const std::vector<QVariantList>& righe)
+{
+    if (righe.empty())
+        return 0;
+    for (const QVariantList& r : righe)
+        if (r.size() != colonne.size() || colonne.isEmpty())
+            throw EDatabaseError(QStringLiteral("Righe da inserire in %1: %2 valori per %3 colonne")
+                                     .arg(tabella)
+                                     .arg(r.size())
+                                     .arg(colonne.size()),
+                                 TTipoErroreDB::Uso);
+    const QString destinazione = tabella + QStringLiteral(" (") + colonne.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (Motore() == TMotoreDB::PostgreSQL && LetturaDiretta) {
+        PGconn* conn = connessionePostgres();
+        if (conn && PQtransactionStatus(conn) != PQTRANS_ACTIVE && !PQisBusy(conn)) {
+            const QString sql = analisi(QStringLiteral("copy ") + destinazione + QStringLiteral(" from stdin")).riscrittura.sql;
+            traccia(sql, righe.front());
+            // COPY is whole by itself; in the caller's transaction its failure undoes
+            // only itself
+            const bool savepoint = m_inTransazione;
+            if (savepoint)
+                segnaSavepoint();
+            int scritte = 0;
+            QSqlError e;
+            if (!CopiaPostgres(conn, sql.toUtf8(), righe, scritte, e)) {
+                const bool persa = PQstatus(conn) == CONNECTION_BAD;
+                if (savepoint && !persa)
+                    tornaAlSavepoint();
+                if (persa)
+                    m_inTransazione = false;
+                lanciaErrore(e, sql);
+            }
+            return scritte;
+        }
+    }
+    // Many rows a statement, prepared once: within the engines' limit of values a
+    // statement, and short of where a longer text costs more than it saves.
+    const qsizetype perIstruzione = qBound(qsizetype(1), qsizetype(800) / colonne.size(), qsizetype(200));
+    auto istruzione = [&](qsizetype n) {
+        QString riga = QStringLiteral("(?");
+        for (qsizetype c = 1; c < colonne.size(); ++c)
+            riga += QStringLiteral(", ?");
+        riga += QLatin1Char(')');
+        QString testo = QStringLiteral("insert into ") + destinazione + QStringLiteral(" values ") + riga;
+        for (qsizetype i = 1; i < n; ++i)
+            testo += QStringLiteral(", ") + riga;
+        return testo;
+    };
+    auto unisci = [&](size_t da, size_t a) {
+        QVariantList v;
+        v.reserve(qsizetype(a - da) * colonne.size());
+        for (size_t i = da; i < a; ++i)
+            v += righe[i];
+        return v;
+    };
+    const size_t interi = righe.size() / size_t(perIstruzione) * size_t(perIstruzione);
+    std::vector<QVariantList> blocchi, resto;
+    for (size_t da = 0; da < interi; da += size_t(perIstruzione))
+        blocchi.push_back(unisci(da, da + size_t(perIstruzione)));
+    if (interi < righe.size())
+        resto.push_back(unisci(interi, righe.size()));
+    // PostgreSQL commits each statement outside a transaction
+    const bool propria = !m_inTransazione && Motore() == TMotoreDB::PostgreSQL;
+    if (propria)
+        IniziaTransazione();
+    try {
+        const int n = eseguiLotti({{istruzione(perIstruzione), &blocchi},
+                                   {istruzione(qsizetype(righe.size() - interi)), &resto}},
+                                  true);
+        if (propria)
+            Conferma();
+        return n;
+    } catch (...) {
+        if (propria) {
+            try {
+                Annulla();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
 
 namespace {

@@ -107,6 +107,11 @@ public:
     // touched in all. Inside a transaction a failure undoes the whole lot and the
     // transaction goes on.
     int EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe);
+    // Rows into a table (bulk loads): the table and its columns as statement text
+    // names them, one value per column in each row. All the rows or none, inside a
+    // transaction or not (a transaction goes on after a failure); the rows written.
+    // PostgreSQL takes them through COPY, SQLite through statements of many rows.
+    int InserisciRighe(const QString& tabella, const QStringList& colonne, const std::vector<QVariantList>& righe);
     // A statement that writes rows and returns the columns it names (INSERT / UPDATE
     // ... RETURNING): the first row returned into riga, sized by the caller to those
     // columns, the values as the engine gives them; false when it returned none.
@@ -175,11 +180,18 @@ private:
     // The session's libpq connection (PostgreSQL, open); nullptr otherwise.
     pg_conn* connessionePostgres() const;
     void verificaSchemaSQLite();
+    // Whether the statement's columns follow a table's layout ("*"), worked out once per text.
+    bool dalLayout(const QString& sql);
+    // The columns of a statement that ran (SQLite), described once per text.
+    const TFieldDefs& descrizioneSQLite(const QString& sql, sqlite3_stmt* st, QSqlQuery& q);
     // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
     void segnaSavepoint();
     void tornaAlSavepoint();
     int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
     int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
+    // Each statement run once per set of values, all under one point of undo inside a
+    // transaction; intero: outside one too (SQLite).
+    int eseguiLotti(const std::vector<std::pair<QString, const std::vector<QVariantList>*>>& parti, bool intero);
     // The rows of a statement the driver has run, stepped here (SQLite).
     void leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out);
     // A statement that writes, stepped to its end; raises what the engine refused.
@@ -208,6 +220,12 @@ private:
     QHash<qint64, TFieldDef> m_cacheTipi; // by OrigineMotore
     quint64 m_generazioneCatalogo = 0;
     QHash<QString, TAnalisi> m_analisi;
+    struct TDescrizione {
+        QByteArray impronta; // what the engine said of the columns
+        TFieldDefs campi;
+    };
+    QHash<QString, TDescrizione> m_descrizioni;
+    QHash<QString, bool> m_dalLayout;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
     bool m_savepointAperto = false;
     std::shared_ptr<QSqlQuery> m_versioneSchemaQuery;

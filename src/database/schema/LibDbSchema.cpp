@@ -2,6 +2,7 @@
 
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/UniConnection.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/schema/SchemaInterno.h"
@@ -9,6 +10,7 @@
 #include "frame/LibMessaggi.h"
 #include "frame/LibSplashForm.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 
 using namespace schemainterno;
@@ -416,16 +418,12 @@ bool riempiTabella(const QString& tabella, TUniQuery& vecchia, const TProgressCa
     UniDB->Connessione()->SvuotaCacheCatalogo();
     const TFieldDefs nuove = UniDB->Connessione()->ColonneTabella(tabella);
     QStringList nomi;
-    QStringList segnaposto;
     QVector<int> origine; // field of the old rows for each new column, -1 when none
     for (const TFieldDef& d : nuove) {
         nomi << d.Name;
-        segnaposto << QStringLiteral("?");
         const TField* f = vecchia.FindField(d.Name);
         origine << (f ? f->Index() : -1);
     }
-    const QString sql = QStringLiteral("insert into ") + tabella + QStringLiteral(" (") + nomi.join(QStringLiteral(", "))
-                        + QStringLiteral(") values (") + segnaposto.join(QStringLiteral(", ")) + QLatin1Char(')');
     const int n = vecchia.RecordCount();
     std::vector<QVariantList> righe;
     righe.reserve(size_t(n));
@@ -442,7 +440,7 @@ bool riempiTabella(const QString& tabella, TUniQuery& vecchia, const TProgressCa
             cb(QStringLiteral("Copia dati in corso...: da ") + tabella + QStringLiteral(" a ") + tabella, r + 1, n);
     }
     if (!righe.empty())
-        UniDB->Connessione()->EseguiLotto(sql, righe);
+        UniDB->Connessione()->InserisciRighe(tabella, nomi, righe);
     return true;
 }
 
@@ -514,7 +512,98 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
 
 // ---------------------------------------------------------------- declaration tables at start-up
 
-bool CreaTabellaDiPartenza(int IdRes, bool Eventi, const TProgressCallBack& CallBack, int Totale)
+namespace {
+
+// The tables found matching their definitions at a start, each with the stamp of its
+// definition and the schema's at the end of that start: a later start under the same
+// two reads nothing of the table from the catalogue.
+const char* const TABELLA_STRUTTURE = "dz_strutture_verificate";
+
+struct TStruttureVerificate {
+    QString schema;                  // empty: nothing remembered (first start, unreadable)
+    QHash<QString, QString> lette;   // table -> "definition|schema"
+    QHash<QString, QString> trovate; // table -> definition stamp, this start
+    bool cambiate = false;           // some table was checked against the catalogue
+};
+
+// What VerificaStruttura compares, as the definition gives it: the table and each
+// field's name, position, type and length.
+QString improntaDefinizione(const TResInfo& res, const QString& tabella)
+{
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(tabella.toLower().toUtf8());
+    const IniFile& ini = res.MemIniFile();
+    for (int k = 1; k < res.SectionCount(); ++k) {
+        const QString campo = res.GetSection(k);
+        const QString voce = QLatin1Char('\n') + campo.toLower() + QLatin1Char(' ')
+                             + ini.readString(campo, QStringLiteral("Posizione"), QString()) + QLatin1Char(' ')
+                             + ini.readString(campo, QStringLiteral("TipoCampo"), QStringLiteral(" ")) + QLatin1Char(' ')
+                             + ini.readString(campo, QStringLiteral("LenCampo"), QString());
+        h.addData(voce.toUtf8());
+    }
+    return QString::fromLatin1(h.result().toHex());
+}
+
+TStruttureVerificate leggiStrutture()
+{
+    TStruttureVerificate v;
+    try {
+        TUniConnection& c = *UniDB->Connessione();
+        if (!c.Dialetto().EsisteTabella(c, QString::fromLatin1(TABELLA_STRUTTURE)))
+            return v;
+        const TRisultatoQuery r =
+            c.Interroga(QStringLiteral("select tabella, impronta from ") + QString::fromLatin1(TABELLA_STRUTTURE));
+        for (const auto& riga : r.Righe)
+            v.lette.insert(riga.value(0).toString(), riga.value(1).toString());
+        v.schema = c.Dialetto().ImprontaSchema(c);
+    } catch (const EDatabaseError&) {
+        // nothing remembered: every table is checked
+        v = TStruttureVerificate();
+    }
+    return v;
+}
+
+void registraStrutture(const TStruttureVerificate& v)
+{
+    if (!v.cambiate)
+        return;
+    TUniConnection& c = *UniDB->Connessione();
+    const QString nome = QString::fromLatin1(TABELLA_STRUTTURE);
+    bool transazione = false;
+    try {
+        c.Esegui(QStringLiteral("create table if not exists ") + nome
+                 + QStringLiteral(" (tabella varchar(64), impronta varchar(80))"));
+        // the schema as this start leaves it, the table above included
+        const QString schema = c.Dialetto().ImprontaSchema(c);
+        std::vector<QVariantList> righe;
+        for (auto it = v.trovate.constBegin(); it != v.trovate.constEnd(); ++it)
+            righe.push_back({it.key(), it.value() + QLatin1Char('|') + schema});
+        // another program's tables in the same database keep what it found of them
+        for (auto it = v.lette.constBegin(); it != v.lette.constEnd(); ++it)
+            if (!v.trovate.contains(it.key()))
+                righe.push_back({it.key(), it.value()});
+        if (!c.InTransazione()) {
+            c.IniziaTransazione();
+            transazione = true;
+        }
+        c.Esegui(QStringLiteral("delete from ") + nome);
+        c.InserisciRighe(nome, {QStringLiteral("tabella"), QStringLiteral("impronta")}, righe);
+        if (transazione)
+            c.Conferma();
+    } catch (const EDatabaseError& e) {
+        // only a later start's speed depends on it
+        if (transazione && c.InTransazione()) {
+            try {
+                c.Annulla();
+            } catch (const EDatabaseError&) {
+            }
+        }
+        LogEccezioneParametri(QStringLiteral("CreaTabelleDiPartenza"), {e.message()});
+    }
+}
+
+bool creaTabellaDiPartenza(int IdRes, bool Eventi, const TProgressCallBack& CallBack, int Totale,
+                           TStruttureVerificate* strutture)
 {
     QString tabella;
     try {
@@ -526,10 +615,24 @@ bool CreaTabellaDiPartenza(int IdRes, bool Eventi, const TProgressCallBack& Call
             return false;
         if (Eventi)
             SendHandleEventApplicazione(MSG_BEFORE_CHECK_FILE_DBF, IdRes, 0);
+        const QString chiave = tabella.toLower();
+        const QString impronta = strutture ? improntaDefinizione(*res, tabella) : QString();
+        if (strutture && !strutture->schema.isEmpty()
+            && strutture->lette.value(chiave) == impronta + QLatin1Char('|') + strutture->schema) {
+            strutture->trovate.insert(chiave, impronta);
+            if (Eventi)
+                SendHandleEventApplicazione(MSG_AFTER_CHECK_FILE_DBF, IdRes, 0);
+            return true;
+        }
+        if (strutture)
+            strutture->cambiate = true;
         if (!EsisteTabella(tabella)) {
             if (CallBack)
                 CallBack(QStringLiteral("Creazione tabella: ") + tabella, IdRes + 1, Totale);
-            return CreaTabellaDaIdRes(IdRes, QString(), Eventi, true);
+            const bool creata = CreaTabellaDaIdRes(IdRes, QString(), Eventi, true);
+            if (creata && strutture)
+                strutture->trovate.insert(chiave, impronta);
+            return creata;
         }
         if (CallBack)
             CallBack(QStringLiteral("Verifica tabella: ") + tabella, IdRes + 1, Totale);
@@ -547,6 +650,8 @@ bool CreaTabellaDiPartenza(int IdRes, bool Eventi, const TProgressCallBack& Call
             if (!RistrutturaTabella(IdRes, Eventi, splash))
                 return false;
         }
+        if (strutture)
+            strutture->trovate.insert(chiave, impronta);
         if (Eventi)
             SendHandleEventApplicazione(MSG_AFTER_CHECK_FILE_DBF, IdRes, 0);
         return true;
@@ -557,6 +662,13 @@ bool CreaTabellaDiPartenza(int IdRes, bool Eventi, const TProgressCallBack& Call
     }
 }
 
+} // namespace
+
+bool CreaTabellaDiPartenza(int IdRes, bool Eventi, const TProgressCallBack& CallBack, int Totale)
+{
+    return creaTabellaDiPartenza(IdRes, Eventi, CallBack, Totale, nullptr);
+}
+
 bool CreaTabelleDiPartenza(bool Eventi, const TProgressCallBack& CallBack)
 {
     int corrente = -1;
@@ -565,15 +677,19 @@ bool CreaTabelleDiPartenza(bool Eventi, const TProgressCallBack& CallBack)
             return false;
         SplashCaption(QStringLiteral("Analisi tabelle in corso..."), 0, 100);
         const int n = ResInfoList ? int(ResInfoList->size()) : 0;
-        if (!CreaTabellaDiPartenza(ID_RES_TRACE, Eventi, CallBack, n))
+        // the tables found as their definitions want them at an earlier start, with
+        // nothing changed since, are not read again
+        TStruttureVerificate strutture = leggiStrutture();
+        if (!creaTabellaDiPartenza(ID_RES_TRACE, Eventi, CallBack, n, &strutture))
             return false;
         for (int id = 0; id < n; ++id) {
             if (id == ID_RES_TRACE)
                 continue;
             corrente = id;
-            if (!CreaTabellaDiPartenza(id, Eventi, CallBack, n))
+            if (!creaTabellaDiPartenza(id, Eventi, CallBack, n, &strutture))
                 return false;
         }
+        registraStrutture(strutture);
         SplashDescr(QString());
         SplashCaption(QStringLiteral("Analisi tabelle completata"), 100, 100);
         if (CallBack)

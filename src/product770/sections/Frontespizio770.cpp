@@ -65,11 +65,15 @@ void proponiProgressivo()
 }
 
 // Whether the declaration has rows in the section table; nullopt when they cannot be counted.
-std::optional<bool> haRighe(int IdRes, const QString& Key)
+std::optional<bool> haRighe(int IdRes, const QString& Key,
+                            const std::function<std::optional<bool>(const QString&)>& Presenza = {})
 {
     const QString tabella = GetNomeTabella(IdRes, meNessuno);
     if (tabella.isEmpty())
         return false;
+    if (Presenza)
+        if (const std::optional<bool> nota = Presenza(tabella))
+            return nota;
     const QVariant n =
         SQLGetCount(tabella, QStringLiteral("key1"), SQLCondizioneTesto(QStringLiteral("key1"), opUguale, Key), -1);
     if (n.toInt() < 0)
@@ -267,13 +271,14 @@ const QList<TCaselleQuadro>& CaselleQuadriFrontespizio()
     return caselle;
 }
 
-std::optional<QList<QPair<QString, bool>>> QuadriCompilati770(const QString& Key)
+std::optional<QList<QPair<QString, bool>>>
+QuadriCompilati770(const QString& Key, const std::function<std::optional<bool>(const QString& Tabella)>& Presenza)
 {
     QList<QPair<QString, bool>> r;
     for (const TCaselleQuadro& c : CaselleQuadriFrontespizio()) {
         bool compilato = false;
         for (int id : c.IdRes) {
-            const std::optional<bool> righe = haRighe(id, Key);
+            const std::optional<bool> righe = haRighe(id, Key, Presenza);
             if (!righe)
                 return std::nullopt;
             if (*righe) {

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Opens the frontispiece mask for the current declarant (or a new one).
@@ -38,8 +39,11 @@ const QList<TCaselleQuadro>& CaselleQuadriFrontespizio();
 
 // The section boxes of a declaration (its stored key) as its sections' rows give them,
 // column name to ticked, in the order of CaselleQuadriFrontespizio; nullopt when a table
-// cannot be counted.
-std::optional<QList<QPair<QString, bool>>> QuadriCompilati770(const QString& Key);
+// cannot be counted. Presenza, when given, answers for a table whether the declaration
+// has rows there (nullopt: it cannot tell, the rows are counted).
+std::optional<QList<QPair<QString, bool>>>
+QuadriCompilati770(const QString& Key,
+                   const std::function<std::optional<bool>(const QString& Tabella)>& Presenza = {});
 // Brings the section boxes of the declaration's frontispiece row in step with its
 // sections' rows (a declaration without a frontispiece row is left alone); false when
 // they could not be counted or stored.

@@ -159,7 +159,10 @@ bool Make770Ord::ScriviRecordB770()
             ScrivoBufferN(1130, 1, col(QStringLiteral("tipoinvio")));
             // the section boxes follow the sections' rows, whenever the frontispiece was saved
             QHash<QString, bool> compilati;
-            if (const auto righe = QuadriCompilati770(PrgConf.CurrDich.CodFiscEsteso))
+            // the keys of the section tables are read once for the whole file
+            if (const auto righe = QuadriCompilati770(PrgConf.CurrDich.CodFiscEsteso, [this](const QString& sezione) {
+                    return HaRighe(sezione, PrgConf.CurrDich.CodFiscEsteso);
+                }))
                 for (const auto& [colonna, compilato] : *righe)
                     compilati.insert(colonna, compilato);
             auto quadro = [&](int c) {
@@ -271,6 +274,21 @@ bool Make770Ord::ForseRighe(const QString& Tabella, const QString& Key1)
     // text keys compare without regard to case on both engines: folded here the same
     // way or wider, a declarant is never taken for absent when the table holds it
     return !it->has_value() || (*it)->contains(Key1.toLower());
+}
+
+std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& Key1)
+{
+    if (Target != TELEMATICO)
+        return std::nullopt;
+    // the engines fold letters beyond ASCII each their own way
+    for (const QChar c : Key1)
+        if (c.unicode() > 127)
+            return std::nullopt;
+    ForseRighe(Tabella, Key1);
+    const auto it = m_chiaviTabelle.constFind(Tabella);
+    if (it == m_chiaviTabelle.constEnd() || !it->has_value())
+        return std::nullopt;
+    return (*it)->contains(Key1.toLower());
 }
 
 void Make770Ord::AnnullaDichiarazione()

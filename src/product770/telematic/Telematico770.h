@@ -41,6 +41,10 @@ public:
     // Writing a file, the keys of a table are read once for the whole file, so that the
     // many sections a declarant leaves empty cost no query each.
     bool ForseRighe(const QString& Tabella, const QString& Key1);
+    // Whether the table holds rows of the declarant, from the same keys; nullopt when
+    // they tell nothing sure (not a file, keys not read, a key they may fold otherwise
+    // than the engine).
+    std::optional<bool> HaRighe(const QString& Tabella, const QString& Key1);
 
 private:
     qint64 m_inizioDichiarazione = -1;
