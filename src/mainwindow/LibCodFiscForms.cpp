@@ -189,14 +189,20 @@ void TCodFiscForm::AggiornaLabelInfoDich(const QString& codice)
     const QString tabella = registro();
     if (tabella.isEmpty() || codice.trimmed().isEmpty())
         return;
-    QVariantList valori;
-    if (!SQLGetValoreCampi(tabella, {QStringLiteral("key1")}, {codice.trimmed()},
-                           {QStringLiteral("part_iva"), QStringLiteral("cogn_rag_s"), QStringLiteral("nome")}, valori,
-                           false))
+    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("part_iva"), QStringLiteral("cogn_rag_s"),
+                                          QStringLiteral("nome")})
+                                   + SQLFrom(tabella)
+                                   + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, codice.trimmed())),
+                               false, QString(), false);
+    if (!q)
         return;
     QStringList parti;
-    for (const QVariant& v : valori)
-        parti << v.toString();
+    if (!q->IsEmpty())
+        for (int i = 0; i < q->FieldCount(); ++i)
+            parti << q->Fields(i).AsString();
+    ChiudiDataSet(q);
+    if (parti.isEmpty())
+        return;
     LabelInfoDich->setText(parti.join(QLatin1Char(' ')));
 }
 

@@ -371,6 +371,7 @@ TImportDichForm::TImportDichForm(QWidget* parent)
                           QStringLiteral("Importa"), parent)
 {
     setObjectName(QStringLiteral("ImportDichForm"));
+    setMinimumWidth(1080);
     ButtonAzione->setProperty("testo", QStringLiteral("Importa"));
     auto* archivi = new QGroupBox(QStringLiteral("Archivi"));
     auto* la = new QVBoxLayout(archivi);

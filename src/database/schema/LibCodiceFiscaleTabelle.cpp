@@ -10,6 +10,7 @@
 #include "frame/LibMessaggi.h"
 #include "platform/EventGuard.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -307,11 +308,18 @@ TEsitoCodiceFiscale RinominaCodiceFiscale(const QString& Vecchio, const QString&
         esito.Motivo = QStringLiteral("Impossibile leggere l'elenco delle tabelle");
         return esito;
     }
-    // the columns are read before the transaction opens
+    // the columns holding the code, found before the transaction opens: a column
+    // without it is left out of the statement (PostgreSQL checks a bound value against
+    // the column's width even when no row matches)
     QHash<QString, QStringList> colonne;
     for (const QString& t : *tabelle)
         for (const TCampoDef& c : GetListaCampiTabella(t))
-            if (IsCampoCodiceFiscale(c))
+            if (IsCampoCodiceFiscale(c)
+                && conteggio(TIstruzioneSQL(QStringLiteral("select count(*) from ") + NomeTabellaSQL(t)
+                                                + QStringLiteral(" where upper(") + colonna(c.Nome)
+                                                + QStringLiteral(") = upper(?)"),
+                                            {vecchio}))
+                       > 0)
                 colonne[t] << c.Nome;
     esito.Eseguito = scriviInTransazione(
         *tabelle, QStringLiteral("RinominaCodiceFiscale"),

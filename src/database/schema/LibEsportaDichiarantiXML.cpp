@@ -199,14 +199,22 @@ void esegui(const TIstruzioneSQL& sql, const QString& tabella)
         throw TErrore{QStringLiteral("Tabella: ") + tabella + QStringLiteral(" errore")};
 }
 
+// The columns a session table and a table share, in the session table's order (read
+// from an empty select: the catalogue does not list another session's schema).
 QStringList colonneComuni(const QString& temporanea, const QString& tabella)
 {
-    const std::optional<QStringList> da = GetListaNomeCampi(temporanea);
+    QStringList da;
+    if (TUniQuery* q = UniDB->EseguiQuery(
+            TIstruzioneSQL(QStringLiteral("select * from ") + temporanea + QStringLiteral(" where 1 = 0")), false,
+            QString(), true)) {
+        da = q->FieldNames();
+        UniDB->ChiudiDataSet(q);
+    }
     const std::optional<QStringList> a = GetListaNomeCampi(tabella);
     QStringList out;
-    if (!da || !a)
+    if (!a)
         return out;
-    for (const QString& c : *da)
+    for (const QString& c : da)
         if (a->contains(c, Qt::CaseInsensitive))
             out << c;
     return out;
