@@ -971,6 +971,7 @@ void TListEditDBGridForm::esportaStrutturaXLS(bool ConDati)
         return;
     QStringList scelti;
     try {
+        colonne->Close();
         colonne->AddField(QStringLiteral("nome_campo"), ftString, 30);
         colonne->AddField(QStringLiteral("tipo_campo"), ftString, 30);
         colonne->Open();
@@ -1127,6 +1128,7 @@ void TListEditDBGridForm::ButtonHistoryBackupClick()
     if (!vt)
         return;
     try {
+        vt->Close();
         vt->AddField(QStringLiteral("data"), ftString, 19);
         vt->AddField(QStringLiteral("database"), ftString, 128);
         vt->AddField(QStringLiteral("file"), ftString, 255);

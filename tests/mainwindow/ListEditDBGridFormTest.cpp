@@ -580,7 +580,9 @@ TEST_P(ListEditDBGridFormTest, StructureViewAndWorkbook)
     f.ButtonStrutturaTabella->click();
     ASSERT_FALSE(ui->logLines.isEmpty());
     EXPECT_TRUE(ui->logLines.last().startsWith("[Struttura tabella] Indice  Nome")) << ui->logLines.last().toStdString();
-    EXPECT_TRUE(ui->logLines.last().contains("3       nome                          varchar                   30"));
+    const QString riga = QString("3").leftJustified(8) + QString("nome").leftJustified(30)
+                         + QString("varchar").leftJustified(20) + QString("30").rightJustified(8);
+    EXPECT_TRUE(ui->logLines.last().contains(riga)) << ui->logLines.last().toStdString();
 
     QTemporaryDir dir;
     // with data, "nome" then "importo" chosen: the keys come first, values under their names
