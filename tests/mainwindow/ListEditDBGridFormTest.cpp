@@ -570,7 +570,7 @@ TEST_P(ListEditDBGridFormTest, StructureViewAndWorkbook)
     for (int i = 1; i <= 300; ++i)
         defs << QStringLiteral("c%1 varchar(5)").arg(i);
     esegui(TIstruzioneSQL("create table zz_larga (" + defs.join(", ") + ")"));
-    esegui(TIstruzioneSQL("create table zz_dati (key1 varchar(16), key2 integer, nome varchar(30), importo decimal(15,5))"));
+    esegui(TIstruzioneSQL("create table zz_dati (key1 varchar(16), key2 decimal(6,0), nome varchar(30), importo decimal(15,5))"));
     esegui(TIstruzioneSQL("insert into zz_dati (key1, key2, nome, importo) values (?, ?, ?, ?)", {"K1", 1, "ANNA", 12.5}));
     TListEditDBGridForm f;
     apri(f);

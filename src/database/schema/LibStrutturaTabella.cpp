@@ -195,7 +195,7 @@ QVector<TVoceBackup> StoricoBackup(const QString& Cartella, const QString& Istan
             corpo = corpo.left(ultimo);
         }
         const QString inizio = Istanza + QLatin1Char('_');
-        v.Database = !Istanza.isEmpty() && corpo.startsWith(inizio, Qt::CaseInsensitive) ? corpo.mid(inizio.size()) : corpo;
+        v.Database = corpo.startsWith(inizio, Qt::CaseInsensitive) ? corpo.mid(inizio.size()) : corpo;
         if (stamp.size() == 14)
             v.Data = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
         else if (stamp.size() == 8)
