@@ -9,6 +9,11 @@
 #include "database/definitions/LibFileTabelle.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/schema/LibSchemaTabelle.h"
+#include "database/schema/LibStrutturaTabella.h"
+#include "database/definitions/LibDBF.h"
+#include "database/engine/NomeSQL.h"
+#include "database/windows/LibSelectForm.h"
+#include "frame/LibWaitForm.h"
 #include "database/engine/LibSecurityGlobals.h"
 #include "database/windows/LibSecurityLoginForm.h"
 #include "database/windows/LibServerInfoForm.h"
@@ -16,7 +21,7 @@
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
-#include "mainwindow/LibDeleteDichForm.h"
+#include "mainwindow/LibCodFiscForms.h"
 #include "mainwindow/LibElementiForm.h"
 #include "masks/LibDBGridForm.h"
 #include "platform/EventGuard.h"
@@ -25,6 +30,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -133,7 +139,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     };
     auto aggiungi = [](QGridLayout* l, QWidget* w) {
         const int n = l->count();
-        l->addWidget(w, n / 2, n % 2);
+        l->addWidget(w, n / 3, n % 3);
     };
     using F = TListEditDBGridForm;
     QGridLayout* gTabella = gruppo(QStringLiteral("Tabella"));
@@ -159,6 +165,41 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
              ButtonRebuildIndice = pulsante(QStringLiteral("Ricostruisci indice"),
                                             QStringLiteral("ButtonRebuildIndiceClick"), &F::ButtonRebuildIndiceClick));
 
+    QGridLayout* gAltro = gruppo(QStringLiteral("Tabella - Altro"));
+    aggiungi(gAltro, ButtonExpXML = pulsante(QStringLiteral("Esporta in XML"), QStringLiteral("ButtonExpXMLClick"),
+                                             &F::ButtonExpXMLClick));
+    aggiungi(gAltro, ButtonImpXML = pulsante(QStringLiteral("Importa da XML"), QStringLiteral("ButtonImpXMLClick"),
+                                             &F::ButtonImpXMLClick));
+    aggiungi(gAltro, ButtonCreaTabellaDaXML = pulsante(QStringLiteral("Crea nuova tabella da XML"),
+                                                       QStringLiteral("ButtonCreaTabellaDaXMLClick"),
+                                                       &F::ButtonCreaTabellaDaXMLClick));
+    aggiungi(gAltro, ButtonStrutturaTabella = pulsante(QStringLiteral("Visualizza struttura tabella"),
+                                                       QStringLiteral("ButtonStrutturaTabellaClick"),
+                                                       &F::ButtonStrutturaTabellaClick));
+    aggiungi(gAltro, ButtonEsportaStrutturaTabellaXLS = pulsante(QStringLiteral("Esporta struttura tabella in excel"),
+                                                                 QStringLiteral("ButtonEsportaStrutturaTabellaXLSClick"),
+                                                                 &F::ButtonEsportaStrutturaTabellaXLSClick));
+    aggiungi(gAltro, ButtonEsportaStrutturaTabellaXLSDati =
+                         pulsante(QStringLiteral("Esporta struttura tabella in excel con dati"),
+                                  QStringLiteral("ButtonEsportaStrutturaTabellaXLSClick"),
+                                  &F::ButtonEsportaStrutturaTabellaXLSDatiClick));
+    aggiungi(gAltro, ButtonEsportaStrutturaTabellaXML = pulsante(QStringLiteral("Esporta struttura tabella in xml"),
+                                                                 QStringLiteral("ButtonEsportaStrutturaTabellaXMLClick"),
+                                                                 &F::ButtonEsportaStrutturaTabellaXMLClick));
+    aggiungi(gAltro, ButtonImportaDBF = pulsante(QStringLiteral("Importa da DBF"), QStringLiteral("ButtonImportaDBFClick"),
+                                                 &F::ButtonImportaDBFClick));
+
+    QGridLayout* gCodFisc = gruppo(QStringLiteral("Codice fiscale"));
+    aggiungi(gCodFisc, ButtonEliminaCodFisc = pulsante(QStringLiteral("Elimina codice fiscale"),
+                                                       QStringLiteral("ButtonEliminaCodFiscClick"),
+                                                       &F::ButtonEliminaCodFiscClick));
+    aggiungi(gCodFisc, ButtonRenameCodFisc = pulsante(QStringLiteral("Rinomina"), QStringLiteral("ButtonRenameCodFiscClick"),
+                                                      &F::ButtonRenameCodFiscClick));
+    aggiungi(gCodFisc, ButtonCloneCodFisc = pulsante(QStringLiteral("Duplica"), QStringLiteral("ButtonCloneCodFiscClick"),
+                                                     &F::ButtonCloneCodFiscClick));
+    aggiungi(gCodFisc, ButtonCercaTesto = pulsante(QStringLiteral("Cerca testo"), QStringLiteral("ButtonCercaTestoClick"),
+                                                   &F::ButtonCercaTestoClick));
+
     QGridLayout* gBackup = gruppo(QStringLiteral("Backup"));
     aggiungi(gBackup, ButtonEseguiBackup = pulsante(QStringLiteral("Esegui"), QStringLiteral("ButtonEseguiBackupClick"),
                                                     &F::ButtonEseguiBackupClick));
@@ -171,6 +212,9 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     aggiungi(gBackup, ButtonImportaDatabase =
                           pulsante(QStringLiteral("Importa database da XML"),
                                    QStringLiteral("ButtonImportaDatabaseClick"), &F::ButtonImportaDatabaseClick));
+    aggiungi(gBackup, ButtonHistoryBackup = pulsante(QStringLiteral("History Backup"),
+                                                     QStringLiteral("ButtonHistoryBackupClick"),
+                                                     &F::ButtonHistoryBackupClick));
 
     QGridLayout* gVarie = gruppo(QStringLiteral("Varie"));
     aggiungi(gVarie,
@@ -179,9 +223,6 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     aggiungi(gVarie, ButtonEliminaElementi =
                          pulsante(QStringLiteral("Elimina elementi"), QStringLiteral("ButtonEliminaElementiClick"),
                                   &F::ButtonEliminaElementiClick));
-    aggiungi(gVarie, ButtonEliminaCodFisc =
-                         pulsante(QStringLiteral("Elimina codice fiscale"), QStringLiteral("ButtonEliminaCodFiscClick"),
-                                  &F::ButtonEliminaCodFiscClick));
     aggiungi(gVarie, ButtonVerificaVincoli =
                          pulsante(QStringLiteral("Verifica vincoli"), QStringLiteral("ButtonVerificaVincoliClick"),
                                   &F::ButtonVerificaVincoliClick));
@@ -535,7 +576,22 @@ void TListEditDBGridForm::ButtonEliminaElementiClick()
 
 void TListEditDBGridForm::ButtonEliminaCodFiscClick()
 {
-    CreateDeleteDichForm();
+    DeleteCodFiscForm();
+}
+
+void TListEditDBGridForm::ButtonRenameCodFiscClick()
+{
+    RenameDichForm();
+}
+
+void TListEditDBGridForm::ButtonCloneCodFiscClick()
+{
+    CloneDichForm();
+}
+
+void TListEditDBGridForm::ButtonCercaTestoClick()
+{
+    ApriCercaTestoForm();
 }
 
 void TListEditDBGridForm::ButtonVerificaVincoliClick()
@@ -634,6 +690,468 @@ void TListEditDBGridForm::ButtonAggiornaDaImportaDatiClick()
     AggiornaTabelleDiSistema();
     AggiornaTabelleDaImportaDati();
     ViewMessaggio({QStringLiteral("Operazione completata")}, QString(), MSG_KIND_INFORMAZIONE);
+}
+
+// ---------------------------------------------------------------- a table's rows and structure
+
+namespace {
+
+// The rows the operator ticked in the selection window's table, one after the other.
+template <class F> void perOgniScelta(TVirtualTable& vt, F&& azione)
+{
+    vt.SetFiltered(false);
+    TField* flag = vt.FindField(QString::fromLatin1(CAMPO_SELEZIONE));
+    for (vt.First(); !vt.Eof(); vt.Next())
+        if (!flag || flag->AsBoolean())
+            if (!azione())
+                break;
+}
+
+int contaScelte(TVirtualTable& vt)
+{
+    int n = 0;
+    perOgniScelta(vt, [&n] {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+void Errore(const QStringList& righe)
+{
+    ViewMessaggio(righe, QString(), MSG_KIND_ERRORE);
+}
+
+} // namespace
+
+QString TListEditDBGridForm::cartellaEsportazione()
+{
+    const QString cartella = GetSelDirectory(PrgConf.OldDirs.Dati, QStringLiteral("Selezione percorso di esportazione"));
+    if (cartella.isEmpty())
+        return QString();
+    if (!QFileInfo(cartella).isDir()) {
+        Errore({QStringLiteral("Percorso non trovato"), cartella});
+        return QString();
+    }
+    return cartella.endsWith(QLatin1Char('/')) ? cartella : cartella + QLatin1Char('/');
+}
+
+void TListEditDBGridForm::ButtonExpXMLClick()
+{
+    const QString cartella = cartellaEsportazione();
+    if (cartella.isEmpty())
+        return;
+    QTreeWidgetItem* n = nodoSelezionato();
+    if (!n)
+        return;
+    const QString tabella = n->text(COL_TABELLA);
+    const QString file = cartella + tabella + QStringLiteral(".xml");
+    const int modo = ViewQueryMessaggio(QStringLiteral("Seleziona la modalità di esportazione"), QString(),
+                                        MSG_KIND_CONFERMA, {BTN_SI, BTN_NO, BTN_ANNULLA}, BTN_SI,
+                                        {QStringLiteral("Tutti i records"), QStringLiteral("Seleziona i records"),
+                                         QStringLiteral("Annulla")});
+    bool ok = false;
+    if (modo == MR_YES) {
+        TWaitForm* attesa = CreateWaitForm(QStringLiteral("Esportazione tabella in formato xml"));
+        SetTextWaitForm(attesa, 2, QStringLiteral("Nome tabella: ") + tabella);
+        SetTextWaitForm(attesa, 3, QStringLiteral("Destinazione: ") + file);
+        ok = TabellaToXML(tabella, file, true);
+        FreeWaitForm(attesa);
+    } else if (modo == MR_NO) {
+        TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral(" select * ")) + SQLFrom(tabella));
+        if (!q)
+            return;
+        TVirtualTable* scelte = ViewSelectForm(QStringLiteral("Nome tabella: ") + tabella, QString(), QString(), {}, q,
+                                               {}, true);
+        ChiudiDataSet(q);
+        if (!scelte)
+            return;
+        TVirtualTable* copia = CreaTabellaVirtuale(tabella, true);
+        try {
+            TWaitForm* attesa = CreateWaitForm(QStringLiteral("Esportazione tabella in formato xml in corso..."));
+            SetTextWaitForm(attesa, 2, QStringLiteral("Nome tabella: ") + tabella);
+            SetTextWaitForm(attesa, 3, QStringLiteral("Destinazione: ") + file);
+            if (copia) {
+                perOgniScelta(*scelte, [&] {
+                    copia->Append();
+                    CopiaValoriRecord(scelte, copia, false);
+                    copia->Post();
+                    return true;
+                });
+                ok = TabellaToXML(copia, file, true);
+            }
+            FreeWaitForm(attesa);
+        } catch (...) {
+            UnlockTabella(copia);
+            UnlockTabella(scelte);
+            throw;
+        }
+        UnlockTabella(copia);
+        UnlockTabella(scelte);
+    } else {
+        return;
+    }
+    if (!ok) {
+        Errore({QStringLiteral("Esportazione tabella in formato XML non riuscita"),
+                QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Destinazione: ") + file});
+        return;
+    }
+    OperazioneCompletata(QStringLiteral("Esportazione tabella in formato XML"),
+                         {QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Destinazione: ") + file});
+}
+
+void TListEditDBGridForm::ButtonImpXMLClick()
+{
+    QTreeWidgetItem* n = nodoSelezionato(true);
+    if (!n)
+        return;
+    const QString tabella = n->text(COL_TABELLA);
+    const QString file = GetSelFileFilter(QStringLiteral("XML files (*.XML)|*.XML"), QStringLiteral("Selezione file XML"),
+                                          PrgConf.OldDirs.Dati);
+    if (file.isEmpty())
+        return;
+    const int modo = ViewQueryMessaggioRighe(
+        {QStringLiteral("Premendo \"Si\" i records già presenti nella tabella di destinazione verranno sostituiti dai "
+                        "records presenti in XML."),
+         QString(), QStringLiteral("Premendo \"No\" tutti i records presenti in XML,"),
+         QStringLiteral("verranno accodati alla tabella di destinazione."), QString(),
+         QStringLiteral("Procedere con l'operazione?")},
+        QString(), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO, BTN_ANNULLA}, BTN_ANNULLA);
+    if (modo != MR_YES && modo != MR_NO)
+        return;
+    const bool sostituisci = modo == MR_YES;
+    TWaitForm* attesa = CreateWaitForm(QStringLiteral("Importazione tabella in formato xml"));
+    SetTextWaitForm(attesa, 2, QStringLiteral("Nome file xml: ") + file);
+    SetTextWaitForm(attesa, 3, QStringLiteral("Caricamento file xml in corso..."));
+    TVirtualTable* letta = XMLToTabellaVirtuale(file);
+    if (!letta) {
+        FreeWaitForm(attesa);
+        return;
+    }
+    TVirtualTable* scelte = ViewSelectForm(QStringLiteral("Nome tabella: ") + file, QString(), QString(), {}, letta, {}, true);
+    UnlockTabella(letta);
+    if (!scelte) {
+        FreeWaitForm(attesa);
+        return;
+    }
+    SetTextWaitForm(attesa, 3, QStringLiteral("Importazione in corso..."));
+    TUniTable* dest = ApriTabella(tabella, QStringLiteral("Importazione tabella da xml"), true, true, true, true);
+    if (!dest) {
+        UnlockTabella(scelte);
+        FreeWaitForm(attesa);
+        return;
+    }
+    const int totale = contaScelte(*scelte);
+    int fatti = 0;
+    int importati = 0;
+    try {
+        const bool conKey2 = dest->FindField(QStringLiteral("key2")) != nullptr;
+        TField* primo = scelte->FieldCount() > 0 ? &scelte->Fields(0) : nullptr;
+        perOgniScelta(*scelte, [&] {
+            ++fatti;
+            if (fatti % 50 == 0)
+                SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(fatti) + QStringLiteral(" di ")
+                                               + IntToStr(totale));
+            if (sostituisci) {
+                const QString key1 = primo ? primo->AsString().trimmed() : QString();
+                if (key1.isEmpty())
+                    return true; // a row without its key is not imported
+                TField* key2 = scelte->FindField(QStringLiteral("key2"));
+                const bool trovato =
+                    conKey2 && key2 ? dest->Locate(QStringLiteral("key1;key2"), QVariantList{key1, key2->Value()},
+                                                   loCaseInsensitive)
+                                    : dest->Locate(QStringLiteral("key1"), key1, loCaseInsensitive);
+                trovato ? dest->Edit() : dest->Append();
+            } else {
+                dest->Append();
+            }
+            try {
+                CopiaValoriRecord(scelte, dest, false);
+                dest->Post();
+                ++importati;
+            } catch (...) {
+                if (IsSilentAbort(std::current_exception()))
+                    throw;
+                dest->Cancel();
+                LogEccezioneParametri(QStringLiteral("ImportaXML"),
+                                      {QStringLiteral("Aggiungi record"), QStringLiteral("Nome file xml: ") + file});
+                if (ViewQueryMessaggioRigheSemplice({QStringLiteral("Annullare l'operazione di importazione?")}, QString(),
+                                                    MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI)
+                    == MR_YES)
+                    return false;
+            }
+            return true;
+        });
+    } catch (...) {
+        UnlockTabella(dest);
+        UnlockTabella(scelte);
+        FreeWaitForm(attesa);
+        throw;
+    }
+    SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(importati) + QStringLiteral(" di ")
+                                   + IntToStr(totale));
+    UnlockTabella(dest);
+    UnlockTabella(scelte);
+    FreeWaitForm(attesa);
+    OperazioneCompletata(QStringLiteral("Importazione tabella in formato xml"),
+                         {QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Nome file xml: ") + file,
+                          QStringLiteral("Record importati: ") + IntToStr(importati)});
+    AggiornaNodoTabella(n);
+}
+
+void TListEditDBGridForm::ButtonCreaTabellaDaXMLClick()
+{
+    const QString file = GetSelFileFilter(QStringLiteral("XML files (*.XML)|*.XML"), QStringLiteral("Selezione file XML"),
+                                          PrgConf.OldDirs.Dati);
+    if (file.isEmpty())
+        return;
+    const QString nome = QFileInfo(file).completeBaseName();
+    if (!IsNomeSQL(nome)) {
+        Errore({QStringLiteral("Impossibile creare una nuova tabella."),
+                MessaggioNomeSQLNonValido(nome, QStringLiteral("file ") + file)});
+        return;
+    }
+    if (EsisteTabella(nome, false)) {
+        ViewMessaggio({QStringLiteral("Impossibile creare una nuova tabella."), QStringLiteral("Tabella già esistente"),
+                       QStringLiteral("Nome tabella: ") + nome, QStringLiteral("Nome file xml: ") + file},
+                      QString(), MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    TWaitForm* attesa = CreateWaitForm(QStringLiteral("Crea nuova tabella da file in formato xml"));
+    SetTextWaitForm(attesa, 2, QStringLiteral("Nome file xml: ") + file);
+    SetTextWaitForm(attesa, 3, QStringLiteral("Caricamento file xml in corso..."));
+    SetTextWaitForm(attesa, 4, QStringLiteral("Copia dati in corso..."));
+    const bool creata = XMLToTabella(file, nome);
+    if (creata) {
+        SetTextWaitForm(attesa, 5, QStringLiteral("Creazione indice in corso..."));
+        CreaIndice(nome);
+        SetTextWaitForm(attesa, 6, QStringLiteral("Operazione completata"));
+    }
+    FreeWaitForm(attesa);
+    if (!creata)
+        return;
+    ViewMessaggio({QStringLiteral("Operazione completata"), QString(),
+                   QStringLiteral("Comando: Importazione nuova tabella in formato xml."), QString(),
+                   QStringLiteral("Nome tabella: ") + nome, QStringLiteral("Nome file xml: ") + file},
+                  QString(), MSG_KIND_INFORMAZIONE);
+    BuildModificaTabelle();
+    SelezionaTabella(nome);
+}
+
+void TListEditDBGridForm::ButtonStrutturaTabellaClick()
+{
+    QTreeWidgetItem* n = nodoSelezionato();
+    if (!n)
+        return;
+    ViewMsgMemoForm(RigheStrutturaTabella(GetListaCampiTabella(n->text(COL_TABELLA))), QStringLiteral("Struttura tabella"),
+                    true);
+}
+
+void TListEditDBGridForm::ButtonEsportaStrutturaTabellaXLSClick()
+{
+    esportaStrutturaXLS(false);
+}
+
+void TListEditDBGridForm::ButtonEsportaStrutturaTabellaXLSDatiClick()
+{
+    esportaStrutturaXLS(true);
+}
+
+void TListEditDBGridForm::esportaStrutturaXLS(bool ConDati)
+{
+    QTreeWidgetItem* n = nodoSelezionato();
+    if (!n)
+        return;
+    const QString tabella = n->text(COL_TABELLA);
+    const TListaCampiDef lista = GetListaCampiTabella(tabella);
+    if (lista.isEmpty())
+        return;
+    TVirtualTable* colonne = CreaTabellaVirtuale();
+    if (!colonne)
+        return;
+    QStringList scelti;
+    try {
+        colonne->Close();
+        colonne->AddField(QStringLiteral("nome_campo"), ftString, 30);
+        colonne->AddField(QStringLiteral("tipo_campo"), ftString, 30);
+        colonne->Open();
+        for (const TCampoDef& c : lista) {
+            colonne->Append();
+            colonne->FieldByName(QStringLiteral("nome_campo")).SetAsString(c.Nome);
+            colonne->FieldByName(QStringLiteral("tipo_campo")).SetAsString(TipoSQLStruttura(c.Tipo, c.Size));
+            colonne->Post();
+        }
+        TVirtualTable* scelte = ViewSelectForm(QStringLiteral("Nome tabella: ") + tabella, QString(), QString(),
+                                               {QStringLiteral("Nome campo"), QStringLiteral("Tipo campo")}, colonne, {},
+                                               false);
+        UnlockTabella(colonne);
+        if (!scelte)
+            return;
+        perOgniScelta(*scelte, [&] {
+            scelti << scelte->FieldByName(QStringLiteral("nome_campo")).AsString();
+            return true;
+        });
+        UnlockTabella(scelte);
+    } catch (...) {
+        UnlockTabella(colonne);
+        throw;
+    }
+    const QStringList campi = CampiStrutturaConChiavi(scelti, lista);
+    const QString cartella = cartellaEsportazione();
+    if (cartella.isEmpty())
+        return;
+    const QString file = cartella + tabella + QStringLiteral(".xlsx");
+    TWaitForm* attesa = CreateWaitForm(QStringLiteral("Esportazione dati in formato Microsoft Excel in corso..."));
+    SetTextWaitForm(attesa, 2, QStringLiteral("Nome tabella: ") + tabella);
+    SetTextWaitForm(attesa, 3, QStringLiteral("Nome file XLS: ") + file);
+    QString errore;
+    const bool ok = EsportaStrutturaTabella(tabella, file, ConDati, campi, errore, [attesa](int fatti, int totale) {
+        SetTextWaitForm(attesa, 4, QStringLiteral("Elemento: ") + IntToStr(fatti) + QStringLiteral(" di ") + IntToStr(totale));
+    });
+    FreeWaitForm(attesa);
+    if (!ok) {
+        Errore({QStringLiteral("Esportazione struttura tabella non riuscita"), errore});
+        return;
+    }
+    if (ViewQueryMessaggioRigheSemplice({QStringLiteral("Aprire il file: ") + file + QStringLiteral("?")}, QString(),
+                                        MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI)
+        != MR_NO)
+        ShellOpenUrl(QUrl::fromLocalFile(file));
+}
+
+void TListEditDBGridForm::ButtonEsportaStrutturaTabellaXMLClick()
+{
+    const QString cartella = cartellaEsportazione();
+    if (cartella.isEmpty())
+        return;
+    QTreeWidgetItem* n = nodoSelezionato();
+    if (!n)
+        return;
+    const QString tabella = n->text(COL_TABELLA);
+    const QString file = cartella + tabella + QStringLiteral(".xml");
+    TWaitForm* attesa = CreateWaitForm(QStringLiteral("Esportazione struttura tabella in formato xml in corso..."));
+    SetTextWaitForm(attesa, 2, QStringLiteral("Nome tabella: ") + tabella);
+    SetTextWaitForm(attesa, 3, QStringLiteral("Destinazione: ") + file);
+    const bool ok = EsportaStrutturaTabellaXML(tabella, file);
+    FreeWaitForm(attesa);
+    if (!ok) {
+        Errore({QStringLiteral("Esportazione struttura tabella in formato XML non riuscita"),
+                QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Destinazione: ") + file});
+        return;
+    }
+    OperazioneCompletata(QStringLiteral("Esportazione struttura tabella in formato XML"),
+                         {QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Destinazione: ") + file});
+}
+
+void TListEditDBGridForm::ButtonImportaDBFClick()
+{
+    QTreeWidgetItem* n = nodoSelezionato(true);
+    if (!n)
+        return;
+    const QString tabella = n->text(COL_TABELLA);
+    ViewMessaggio({QStringLiteral("I records già presenti nella tabella di destinazione non verranno sostituiti")},
+                  QString(), MSG_KIND_INFORMAZIONE);
+    const QString file = GetSelFileFilter(QStringLiteral("DBF files (*.DBF)|*.DBF"), QStringLiteral("Selezione file DBF"),
+                                          PrgConf.OldDirs.Dati);
+    if (file.isEmpty())
+        return;
+    StatusPanel1->clear();
+    StatusPanel2->clear();
+    TVirtualTable* dbf = ApriTabellaDBF(file);
+    if (!dbf)
+        return;
+    TVirtualTable* scelte = ViewSelectForm(QStringLiteral("Nome tabella: ") + file, QString(), QString(), {}, dbf, {}, true);
+    UnlockTabella(dbf);
+    if (!scelte)
+        return;
+    if (!Conferma({QStringLiteral("Attenzione: i codici selezionati dalla tabella ") + file,
+                   QStringLiteral("verranno importati nella tabella ") + tabella,
+                   QStringLiteral("Procedere con l'operazione?")})) {
+        UnlockTabella(scelte);
+        return;
+    }
+    TUniTable* dest = ApriTabella(tabella, QStringLiteral("Importazione tabella da DBF"), true, true, true, true);
+    if (!dest) {
+        UnlockTabella(scelte);
+        return;
+    }
+    const int totale = contaScelte(*scelte);
+    int fatti = 0;
+    int importati = 0;
+    try {
+        perOgniScelta(*scelte, [&] {
+            ++fatti;
+            if (fatti % 50 == 0) {
+                StatusPanel1->setText(QStringLiteral("Importazione tabella da: ") + file + QStringLiteral(" a ") + tabella);
+                StatusPanel2->setText(IntToStr(fatti) + QStringLiteral(" di ") + IntToStr(totale));
+                Ui().processEvents(true);
+            }
+            dest->Append();
+            try {
+                CopiaValoriRecord(scelte, dest, false);
+                dest->Post();
+                ++importati;
+            } catch (...) {
+                if (IsSilentAbort(std::current_exception()))
+                    throw;
+                dest->Cancel(); // a row the table refuses is counted, not imported
+            }
+            return true;
+        });
+    } catch (...) {
+        UnlockTabella(dest);
+        UnlockTabella(scelte);
+        throw;
+    }
+    UnlockTabella(dest);
+    UnlockTabella(scelte);
+    StatusPanel1->clear();
+    StatusPanel2->clear();
+    QStringList righe{QStringLiteral("Operazione di importazione completata"),
+                      QStringLiteral("Record importati: ") + IntToStr(importati)};
+    if (importati < totale)
+        righe << QStringLiteral("Record non importati (rifiutati dalla tabella): ") + IntToStr(totale - importati);
+    ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
+    AggiornaNodoTabella(n);
+}
+
+void TListEditDBGridForm::ButtonHistoryBackupClick()
+{
+    const QString cartella = GetDirectoryBackup();
+    const QVector<TVoceBackup> voci = StoricoBackup(cartella, GetNomeIstanza());
+    if (voci.isEmpty()) {
+        ViewMessaggio({QStringLiteral("Nessun backup presente nella cartella:"), cartella}, QStringLiteral("History Backup"),
+                      MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    TVirtualTable* vt = CreaTabellaVirtuale();
+    if (!vt)
+        return;
+    try {
+        vt->Close();
+        vt->AddField(QStringLiteral("data"), ftString, 19);
+        vt->AddField(QStringLiteral("database"), ftString, 128);
+        vt->AddField(QStringLiteral("file"), ftString, 255);
+        vt->AddField(QStringLiteral("dimensione_kb"), ftLargeint);
+        vt->Open();
+        for (const TVoceBackup& v : voci) {
+            vt->Append();
+            vt->FieldByName(QStringLiteral("data")).SetAsString(v.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+            vt->FieldByName(QStringLiteral("database")).SetAsString(v.Database);
+            vt->FieldByName(QStringLiteral("file")).SetAsString(QFileInfo(v.File).fileName());
+            vt->FieldByName(QStringLiteral("dimensione_kb")).SetValue(qlonglong((v.Dimensione + 1023) / 1024));
+            vt->Post();
+        }
+        vt->First();
+        ViewDBGridForm(vt, {}, QString(), QStringLiteral("Cartella: ") + cartella, true, QString(),
+                       QStringLiteral("Nessun backup"), -1, QString(), QString(), QStringLiteral("History Backup"),
+                       {QStringLiteral("Data"), QStringLiteral("Database"), QStringLiteral("File"),
+                        QStringLiteral("Dimensione (KB)")});
+    } catch (...) {
+        UnlockTabella(vt);
+        throw;
+    }
+    UnlockTabella(vt);
 }
 
 void ViewModificaTabelle()

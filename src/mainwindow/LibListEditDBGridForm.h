@@ -3,7 +3,8 @@
 // The list of the database's tables (all, those of the program's definitions, or those
 // of the application year, with an optional row count) and the commands on the
 // selected table or on the whole database: view, edit, empty, indexes, backups and
-// restores, element checks, server information.
+// restores, element checks, server information, a table's rows and structure to and
+// from XML, workbooks and dBase files, and the tax-code operations over all tables.
 //
 // A free statement and the drop of a table are kept for administrator accounts: the
 // operator logs in with one from the window, and until then both stay disabled with
@@ -64,6 +65,18 @@ public:
     void ButtonCtrlElementiClick();
     void ButtonEliminaElementiClick();
     void ButtonEliminaCodFiscClick();
+    void ButtonRenameCodFiscClick();
+    void ButtonCloneCodFiscClick();
+    void ButtonCercaTestoClick();
+    void ButtonExpXMLClick();
+    void ButtonImpXMLClick();
+    void ButtonCreaTabellaDaXMLClick();
+    void ButtonStrutturaTabellaClick();
+    void ButtonEsportaStrutturaTabellaXLSClick();
+    void ButtonEsportaStrutturaTabellaXLSDatiClick();
+    void ButtonEsportaStrutturaTabellaXMLClick();
+    void ButtonImportaDBFClick();
+    void ButtonHistoryBackupClick();
     void ButtonVerificaVincoliClick();
     void ButtonVerificaIndiciClick();
     void ButtonRebuildIndiciClick();
@@ -96,6 +109,18 @@ public:
     QToolButton* ButtonCtrlElementi = nullptr;
     QToolButton* ButtonEliminaElementi = nullptr;
     QToolButton* ButtonEliminaCodFisc = nullptr;
+    QToolButton* ButtonRenameCodFisc = nullptr;
+    QToolButton* ButtonCloneCodFisc = nullptr;
+    QToolButton* ButtonCercaTesto = nullptr;
+    QToolButton* ButtonExpXML = nullptr;
+    QToolButton* ButtonImpXML = nullptr;
+    QToolButton* ButtonCreaTabellaDaXML = nullptr;
+    QToolButton* ButtonStrutturaTabella = nullptr;
+    QToolButton* ButtonEsportaStrutturaTabellaXLS = nullptr;
+    QToolButton* ButtonEsportaStrutturaTabellaXLSDati = nullptr;
+    QToolButton* ButtonEsportaStrutturaTabellaXML = nullptr;
+    QToolButton* ButtonImportaDBF = nullptr;
+    QToolButton* ButtonHistoryBackup = nullptr;
     QToolButton* ButtonVerificaVincoli = nullptr;
     QToolButton* ButtonVerificaIndici = nullptr;
     QToolButton* ButtonRebuildIndici = nullptr;
@@ -117,6 +142,8 @@ private:
     QToolButton* pulsante(const QString& testo, const QString& routine, void (TListEditDBGridForm::*azione)());
     QTreeWidgetItem* nodoSelezionato(bool Importa = false);
     void aggiornaDiritti();
+    void esportaStrutturaXLS(bool ConDati);
+    QString cartellaEsportazione();
     bool m_avviato = false;
     QString m_amministratore;
 };

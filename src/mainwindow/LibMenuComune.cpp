@@ -11,7 +11,9 @@
 #include "frame/LibMessaggi.h"
 #include "frame/LibProcessi.h"
 #include "frame/LibSistema.h"
+#include "mainwindow/LibCodFiscForms.h"
 #include "mainwindow/LibDeleteDichForm.h"
+#include "mainwindow/LibEsportaDichForm.h"
 #include "mainwindow/LibElementiForm.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibDBGridForm.h"
@@ -47,7 +49,7 @@ const TVoceComando COMANDI[] = {
     {MENU_ELENCO_DICHIARANTI_COGNOME, tcInterno, "elenco dichiaranti per cognome"},
     {MENU_ELENCO_DICHIARANTI_CODICE, tcInterno, "elenco dichiaranti per codice"},
     {MENU_CONTROLLO_ELEMENTI, tcInterno, "controllo elementi"},
-    {MENU_RINOMINA_DICHIARANTE, tcInstallato, "rinomina del dichiarante"},
+    {MENU_RINOMINA_DICHIARANTE, tcInterno, "rinomina del dichiarante"},
     {MENU_CAMBIA_DATABASE, tcInterno, "selezione database"},
     {MENU_MANUTENZIONE_TABELLE, tcInstallato, "manutenzione tabelle"},
     {MENU_ANAGRAFICA_UNICA, tcInterno, "inserimento e modifica dell'anagrafica unica"},
@@ -57,8 +59,8 @@ const TVoceComando COMANDI[] = {
     {MENU_ELIMINA_ANAGRAFICA, tcInterno, "cancellazione anagrafica unica"},
     {MENU_RICOSTRUISCI_STATI, tcInterno, "ricostruzione degli stati dei quadri"},
     {MENU_TABELLA_ADDIZIONALI_2014, tcInterno, "tabella addizionali 2014"},
-    {MENU_ESPORTA_DICHIARANTI, tcInstallato, "esportazione dichiaranti"},
-    {MENU_IMPORTA_DICHIARANTI, tcInstallato, "importazione dichiaranti"},
+    {MENU_ESPORTA_DICHIARANTI, tcInterno, "esportazione dichiaranti"},
+    {MENU_IMPORTA_DICHIARANTI, tcInterno, "importazione dichiaranti"},
     {MENU_NOTE_RETE, tcInterno, "note sul funzionamento in rete"},
     {MENU_SUPPORTO_CLIENTI, tcInterno, "supporto clienti"},
     {MENU_NOTE_SISTEMA_OPERATIVO, tcInterno, "note sul sistema operativo"},
@@ -180,6 +182,15 @@ void eseguiInterno(int id)
         break;
     case MENU_ELIMINA_DICHIARANTI:
         CreateDeleteDichForm();
+        break;
+    case MENU_RINOMINA_DICHIARANTE:
+        RenameDichForm();
+        break;
+    case MENU_ESPORTA_DICHIARANTI:
+        Esportazione();
+        break;
+    case MENU_IMPORTA_DICHIARANTI:
+        Importazione();
         break;
     case MENU_ELIMINA_ANAGRAFICA:
         CreateDeleteAnagUnicaForm();

@@ -2,7 +2,13 @@
 // list, the administrators' gate on the free statement and the drop of a table, and
 // each command reaching its window.
 
+#include "database/DbfScrittura.h"
 #include "database/DefinizioniSupport.h"
+#include "database/schema/LibBackupDB.h"
+#include "database/schema/LibStrutturaTabella.h"
+#include "database/schema/LibXMLTabelle.h"
+#include "database/windows/LibSelectForm.h"
+#include "platform/Workbook.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibSecurityGlobals.h"
 #include "database/windows/LibSecurityLoginForm.h"
@@ -17,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -246,7 +253,10 @@ TEST_P(ListEditDBGridFormTest, EachCommandReachesItsWindow)
         {f.ButtonSQLServerInfo, QStringLiteral("Informazioni sul server del database")},
         {f.ButtonCtrlElementi, QStringLiteral("Controllo elementi")},
         {f.ButtonEliminaElementi, QStringLiteral("Cancella elementi")},
-        {f.ButtonEliminaCodFisc, QStringLiteral("Cancellazione Dichiarante")},
+        {f.ButtonEliminaCodFisc, QStringLiteral("Elimina codice fiscale")},
+        {f.ButtonRenameCodFisc, QStringLiteral("Sostituzione dichiarante")},
+        {f.ButtonCloneCodFisc, QStringLiteral("Duplica dichiarante")},
+        {f.ButtonCercaTesto, QStringLiteral("Cerca testo")},
     };
     for (const Caso& c : casi) {
         ui->shown.clear();
@@ -412,6 +422,248 @@ TEST_P(ListEditDBGridFormTest, MaintenanceQuestionsCanBeConfirmedAndEscapeCancel
         }
     }
     SetUiService(std::move(scriptata));
+}
+
+
+// ---------------------------------------------------------------- a table's rows and structure
+
+TTabellaXML leggiXML(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "file mancante: " << file.toStdString();
+        return {};
+    }
+    return BytesToTabellaXML(f.readAll());
+}
+
+// The selection window ticks the rows for which the test answers true, then confirms.
+std::function<int(QDialog&)> scegli(std::function<bool(TDataSet&)> quali)
+{
+    return [quali](QDialog& d) {
+        auto* f = dynamic_cast<TSelectForm*>(&d);
+        if (!f)
+            return int(QDialog::Rejected);
+        f->show();
+        QApplication::processEvents();
+        TField& flag = f->VT->FieldByName(QString::fromLatin1(CAMPO_SELEZIONE));
+        for (f->VT->First(); !f->VT->Eof(); f->VT->Next()) {
+            f->VT->Edit();
+            flag.SetAsBoolean(quali(*f->VT));
+            f->VT->Post();
+        }
+        f->ButtonConferma->click();
+        return f->result();
+    };
+}
+
+TEST(StrutturaTabella, LinesTypesAndKeysFirst)
+{
+    const TListaCampiDef campi{{"key1", tcText, 16}, {"key2", tcInteger, 0}, {"importo", tcFloat, 0},
+                               {"data", tcDate, 0}, {"nota", tcMemo, 0}, {"x", tcUnknown, 0}};
+    const QStringList righe = RigheStrutturaTabella(campi);
+    ASSERT_EQ(righe.size(), 8);
+    EXPECT_EQ(righe[0], QStringLiteral("Indice  Nome                          Tipo                Size    "));
+    EXPECT_EQ(righe[2], QStringLiteral("1       key1                          varchar                   16"));
+    EXPECT_EQ(righe[7].mid(38, 20).trimmed(), QStringLiteral("Unknown"));
+    EXPECT_EQ(TipoSQLStruttura(tcText, 16), QStringLiteral("varchar(16)"));
+    EXPECT_EQ(TipoSQLStruttura(tcPercent, 0), QStringLiteral("decimal(6,3)"));
+    EXPECT_EQ(TipoSQLStruttura(tcUnknown, 0), QStringLiteral("Tipo campo non trovato?"));
+    EXPECT_EQ(CampiStrutturaConChiavi({"importo"}, campi), (QStringList{"key1", "key2", "importo"}));
+    EXPECT_EQ(CampiStrutturaConChiavi({"key2", "importo"}, campi), (QStringList{"key1", "key2", "importo"}));
+    EXPECT_EQ(CampiStrutturaConChiavi({"a"}, {{"a", tcText, 5}}), QStringList{"a"});
+}
+
+TEST(StoricoBackup, NamesDatesAndSizesOfTheBackupFiles)
+{
+    QTemporaryDir d;
+    const auto scrivi = [&d](const QString& nome, int byte) {
+        QFile f(d.path() + "/" + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(byte, 'x'));
+    };
+    scrivi("backup_local_dzt_ab_20250102.bak", 10);
+    scrivi("backup_local_dzt_ab_20250103141516.bak", 2048);
+    scrivi("altro.txt", 1);
+    const QVector<TVoceBackup> v = StoricoBackup(d.path(), "local");
+    ASSERT_EQ(v.size(), 2);
+    EXPECT_EQ(v[0].Database, QStringLiteral("dzt_ab"));
+    EXPECT_EQ(v[0].Data, QDateTime(QDate(2025, 1, 3), QTime(14, 15, 16)));
+    EXPECT_EQ(v[0].Dimensione, 2048);
+    EXPECT_EQ(v[1].Data, QDateTime(QDate(2025, 1, 2), QTime(0, 0)));
+}
+
+TEST_P(ListEditDBGridFormTest, TableToXMLAndBack)
+{
+    TListEditDBGridForm f;
+    apri(f);
+    f.RadioGroupFiltro->button(FILTRO_TUTTE)->click();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/au_2025.xml";
+
+    // every row, then only the chosen one
+    ASSERT_TRUE(f.SelezionaTabella("au_2025"));
+    ui->fileAnswers.push_back(dir.path());
+    ui->questionAnswers.push_back(MR_YES);
+    f.ButtonExpXML->click();
+    EXPECT_EQ(leggiXML(file).Righe.size(), 2u);
+    EXPECT_TRUE(messaggi().last().contains("Comando: Esportazione tabella in formato XML"));
+    ui->fileAnswers.push_back(dir.path());
+    ui->questionAnswers.push_back(MR_NO);
+    ui->dialogScripts.push_back(scegli([](TDataSet& ds) { return ds.FieldByName("key1").AsString() == "K2"; }));
+    f.ButtonExpXML->click();
+    TTabellaXML una = leggiXML(file);
+    ASSERT_EQ(una.Righe.size(), 1u);
+    EXPECT_EQ(una.Righe[0].at(0).toString(), QStringLiteral("K2"));
+    EXPECT_EQ(una.Colonne.size(), leggiXML(file).Colonne.size());
+
+    // the whole table again, then changed at home: "Si" puts the file's rows back over it
+    ui->fileAnswers.push_back(dir.path());
+    ui->questionAnswers.push_back(MR_YES);
+    f.ButtonExpXML->click();
+    esegui(TIstruzioneSQL("update au_2025 set cogn_rag_s = ? where key1 = ?", {"CAMBIATO", "K1"}));
+    esegui(TIstruzioneSQL("delete from au_2025 where key1 = ?", {"K2"}));
+    ui->fileAnswers.push_back(file);
+    ui->questionAnswers.push_back(MR_YES);
+    ui->dialogScripts.push_back(scegli([](TDataSet&) { return true; }));
+    f.ButtonImpXML->click();
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 2);
+    EXPECT_EQ(valore(TIstruzioneSQL("select cogn_rag_s from au_2025 where key1 = ?", {"K1"})).toString(), "ROSSI");
+    EXPECT_TRUE(messaggi().last().endsWith("Record importati: 2")) << messaggi().join('|').toStdString();
+    // "No" appends them into another table of the same columns
+    esegui(TIstruzioneSQL("create table zz_copia (key1 varchar(16), cogn_rag_s varchar(60))"));
+    f.BuildModificaTabelle();
+    ASSERT_TRUE(f.SelezionaTabella("zz_copia"));
+    ui->fileAnswers.push_back(file);
+    ui->questionAnswers.push_back(MR_NO);
+    ui->dialogScripts.push_back(scegli([](TDataSet& ds) { return ds.FieldByName("key1").AsString() == "K1"; }));
+    f.ButtonImpXML->click();
+    EXPECT_EQ(valore(TIstruzioneSQL("select cogn_rag_s from zz_copia")).toString(), "ROSSI");
+
+    // a new table named as the file; not twice, and not under a name SQL cannot carry
+    ASSERT_TRUE(QFile::copy(file, dir.path() + "/zz_nuova.xml"));
+    ui->fileAnswers.push_back(dir.path() + "/zz_nuova.xml");
+    f.ButtonCreaTabellaDaXML->click();
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from zz_nuova")).toInt(), 2);
+    EXPECT_EQ(f.TabellaSelezionata(), QStringLiteral("zz_nuova"));
+    ui->fileAnswers.push_back(dir.path() + "/zz_nuova.xml");
+    f.ButtonCreaTabellaDaXML->click();
+    EXPECT_TRUE(messaggi().last().contains("Tabella già esistente"));
+    ASSERT_TRUE(QFile::copy(file, dir.path() + "/zz nuova; drop.xml"));
+    ui->fileAnswers.push_back(dir.path() + "/zz nuova; drop.xml");
+    f.ButtonCreaTabellaDaXML->click();
+    EXPECT_TRUE(messaggi().last().startsWith("Impossibile creare una nuova tabella."));
+
+    // the structure alone: the columns and no rows
+    ASSERT_TRUE(f.SelezionaTabella("au_2025"));
+    ui->fileAnswers.push_back(dir.path());
+    f.ButtonEsportaStrutturaTabellaXML->click();
+    const TTabellaXML struttura = leggiXML(file);
+    EXPECT_TRUE(struttura.Righe.empty());
+    EXPECT_EQ(struttura.Colonne.size(), colonne("au_2025").size());
+}
+
+TEST_P(ListEditDBGridFormTest, StructureViewAndWorkbook)
+{
+    // a wide table: at most 254 columns reach the workbook
+    QStringList defs;
+    for (int i = 1; i <= 300; ++i)
+        defs << QStringLiteral("c%1 varchar(5)").arg(i);
+    esegui(TIstruzioneSQL("create table zz_larga (" + defs.join(", ") + ")"));
+    esegui(TIstruzioneSQL("create table zz_dati (key1 varchar(16), key2 decimal(6,0), nome varchar(30), importo decimal(15,5))"));
+    esegui(TIstruzioneSQL("insert into zz_dati (key1, key2, nome, importo) values (?, ?, ?, ?)", {"K1", 1, "ANNA", 12.5}));
+    TListEditDBGridForm f;
+    apri(f);
+    f.RadioGroupFiltro->button(FILTRO_TUTTE)->click();
+
+    ASSERT_TRUE(f.SelezionaTabella("zz_dati"));
+    f.ButtonStrutturaTabella->click();
+    ASSERT_FALSE(ui->logLines.isEmpty());
+    EXPECT_TRUE(ui->logLines.last().startsWith("[Struttura tabella] Indice  Nome")) << ui->logLines.last().toStdString();
+    const QString riga = QString("3").leftJustified(8) + QString("nome").leftJustified(30)
+                         + QString("varchar").leftJustified(20) + QString("30").rightJustified(8);
+    EXPECT_TRUE(ui->logLines.last().contains(riga)) << ui->logLines.last().toStdString();
+
+    QTemporaryDir dir;
+    // with data, "nome" then "importo" chosen: the keys come first, values under their names
+    ui->dialogScripts.push_back(scegli([](TDataSet& ds) {
+        const QString n = ds.FieldByName("nome_campo").AsString();
+        return n == "importo" || n == "nome";
+    }));
+    ui->fileAnswers.push_back(dir.path());
+    ui->questionAnswers.push_back(MR_NO); // do not open it
+    f.ButtonEsportaStrutturaTabellaXLSDati->click();
+    Workbook wb;
+    ASSERT_TRUE(wb.load(dir.path() + "/zz_dati.xlsx")) << wb.errorText().toStdString();
+    EXPECT_EQ(wb.colCount(0), 4);
+    QStringList nomi, tipi, valori;
+    for (int c = 0; c < 4; ++c) {
+        nomi << wb.cell(0, 0, c).text;
+        tipi << wb.cell(0, 1, c).text;
+        valori << wb.cell(0, 2, c).text;
+    }
+    EXPECT_EQ(nomi, (QStringList{"key1", "key2", "nome", "importo"}));
+    EXPECT_EQ(tipi.at(0), QStringLiteral("varchar(16)"));
+    EXPECT_EQ(valori.at(0), QStringLiteral("K1"));
+    EXPECT_EQ(valori.at(2), QStringLiteral("ANNA"));
+    EXPECT_TRUE(valori.at(3).startsWith(QStringLiteral("12,5"))) << valori.at(3).toStdString();
+    EXPECT_TRUE(ui->last("question")->text.startsWith("Aprire il file: "));
+
+    ASSERT_TRUE(f.SelezionaTabella("zz_larga"));
+    ui->dialogScripts.push_back(scegli([](TDataSet&) { return true; }));
+    ui->fileAnswers.push_back(dir.path());
+    ui->questionAnswers.push_back(MR_NO);
+    f.ButtonEsportaStrutturaTabellaXLS->click();
+    ASSERT_TRUE(wb.load(dir.path() + "/zz_larga.xlsx")) << wb.errorText().toStdString();
+    EXPECT_EQ(wb.colCount(0), MAX_COLONNE_STRUTTURA);
+    EXPECT_EQ(wb.rowCount(0), 2) << "the structure alone";
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+TEST_P(ListEditDBGridFormTest, DbfRowsImportedAndBackupsListed)
+{
+    QTemporaryDir dir;
+    const QString dbf = dir.path() + "/VECCHI.DBF";
+    {
+        QFile f(dbf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(TabellaDbf({{"KEY1", 'C', 16, 0}, {"COGN_RAG_S", 'C', 60, 0}, {"NOME", 'C', 30, 0}},
+                           {{false, {"D1", "DBF UNO", "A"}}, {false, {"D2", "DBF DUE", "B"}}, {false, {"D3", "DBF TRE", "C"}}}));
+    }
+    TListEditDBGridForm f;
+    apri(f);
+    ASSERT_TRUE(f.SelezionaTabella("au_2025"));
+    ui->fileAnswers.push_back(dbf);
+    ui->dialogScripts.push_back(scegli([](TDataSet& ds) { return ds.FieldByName("KEY1").AsString() != "D2"; }));
+    ui->questionAnswers.push_back(MR_YES);
+    f.ButtonImportaDBFClick();
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 4);
+    EXPECT_EQ(valore(TIstruzioneSQL("select cogn_rag_s from au_2025 where key1 = ?", {"D3"})).toString(), "DBF TRE");
+    EXPECT_TRUE(messaggi().last().startsWith("Operazione di importazione completata\r\nRecord importati: 2"));
+
+    // the backup folder's files, newest first, in a grid window
+    const QString cartella = GetDirectoryBackup();
+    ASSERT_FALSE(cartella.isEmpty());
+    const QString backup = cartella + "backup_" + GetNomeIstanza() + "_" + nomeDb + "_20250105101112.bak";
+    {
+        QFile b(backup);
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        b.write("x");
+    }
+    QStringList righe;
+    ui->dialogScripts.push_back([&righe](QDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        if (auto* v = d.findChild<QTableView*>())
+            for (int r = 0; r < v->model()->rowCount(); ++r)
+                righe << v->model()->index(r, 1).data().toString() + "|" + v->model()->index(r, 0).data().toString();
+        return int(QDialog::Rejected);
+    });
+    f.ButtonHistoryBackup->click();
+    EXPECT_TRUE(dialoghi().contains("History Backup")) << dialoghi().join(',').toStdString();
+    EXPECT_TRUE(righe.contains(nomeDb + "|05/01/2025 10:11:12")) << righe.join(',').toStdString();
+    QFile::remove(backup);
+    EXPECT_EQ(erroriMostrati(), 0);
 }
 
 } // namespace

@@ -326,6 +326,9 @@ TEST_P(MenuComuneComandi, EveryCommandOpensItsWindowOrIsDisabledWithAReason)
         {9206, "Selezione database"},
         {9303, "Cancellazione Dichiarante"},
         {9304, "Cancellazione anagrafica unica"},
+        {9205, "Sostituzione dichiarante"},
+        {9406, "Esportazione dichiaranti"},
+        {9407, "Importazione"},
     };
     const QMap<int, QString> percorso{
         {9503, "/opt/prova/Help/Note sul funzionamento in rete.pdf"},
