@@ -719,10 +719,16 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
     }
     for (const TDichiaranteFile& d : std::as_const(dichiaranti)) {
         bool riuscito = false;
+        QString motivo;
         InizioTransazione();
         try {
-            ripresa.Importa(d);
-            riuscito = ConsolidaTransazione();
+            try {
+                ripresa.Importa(d);
+                riuscito = ConsolidaTransazione();
+            } catch (const Exception& e) {
+                motivo = e.message();
+                throw;
+            }
         } catch (...) {
             LogEccezioneParametri(QStringLiteral("importazionetelematico"),
                                   {QStringLiteral("Codice fiscale: ") + d.CodiceFiscale});
@@ -734,7 +740,8 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
                                           "stati importati, i %3 dichiaranti precedenti sì")
                                .arg(d.CodiceFiscale)
                                .arg(d.RecordB)
-                               .arg(esito.Dichiaranti));
+                               .arg(esito.Dichiaranti)
+                           + (motivo.isEmpty() ? QString() : QStringLiteral(". ") + motivo));
         }
         ++esito.Dichiaranti;
         if (Progresso && !Progresso(esito.Dichiaranti, int(dichiaranti.size()))) {

@@ -148,8 +148,10 @@ protected:
     TRighe righe(const QString& tabella, const QStringList& colonne = {})
     {
         TRighe r;
-        TUniQuery* q = EseguiQuery(SQLSelect(colonne) + SQLFrom(tabella)
-                                   + SQLOrderBy({QStringLiteral("key1"), QStringLiteral("key2")}, true));
+        const QStringList ordine = tabella.endsWith(QLatin1String("_fr"))
+                                       ? QStringList{QStringLiteral("key1")}
+                                       : QStringList{QStringLiteral("key1"), QStringLiteral("key2")};
+        TUniQuery* q = EseguiQuery(SQLSelect(colonne) + SQLFrom(tabella) + SQLOrderBy(ordine, true));
         EXPECT_NE(q, nullptr) << tabella.toStdString();
         if (!q)
             return r;
@@ -253,12 +255,10 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
     const QList<QByteArray> file = {
         RecordA(),
         RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
-        // module 1: an extinct subject, a payment row with a text whose piece ends in a
-        // blank and goes on with a "+" of its own; SX amounts
+        // module 1: an extinct subject, a payment row; SX amounts
         Dettaglio('D', CF, 1,
                   {{QStringLiteral("ST001001"), ESTINTO.leftJustified(16)}, Numero(QStringLiteral("ST001002"), QStringLiteral("1")),
                    Numero(QStringLiteral("ST002001"), QStringLiteral("012024")), Numero(QStringLiteral("ST002002"), QStringLiteral("1500,00")),
-                   {QStringLiteral("ST002010"), QStringLiteral("AB CD EF GH IJ K ")}, {QStringLiteral("ST002010"), QStringLiteral("++1 FINE")},
                    Numero(QStringLiteral("ST002009"), QStringLiteral("1")), Numero(QStringLiteral("ST002014"), QStringLiteral("16022024")),
                    Numero(QStringLiteral("ST015002"), QStringLiteral("20,00")),
                    Numero(QStringLiteral("SX001001"), QStringLiteral("5"))}),
@@ -267,8 +267,11 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
         RecordB(CF2, QStringLiteral("ALTRO NOME"), QStringLiteral("X")),
         RecordB(societa, QStringLiteral("SOCIETÀ ESEMPIO SRL")),
         // no record Z: the last record is read too
+        // a text whose piece ends in a blank and goes on with a "+" of its own
         Dettaglio('I', societa, 2, {{QStringLiteral("SY002001"), QStringLiteral("PERCIPIENTE")},
-                                    Numero(QStringLiteral("SY007002"), QStringLiteral("99,50"))}),
+                                    Numero(QStringLiteral("SY007002"), QStringLiteral("99,50")),
+                                    {QStringLiteral("SY016005"), QStringLiteral("AB CD EF GH IJK ")},
+                                    {QStringLiteral("SY016005"), QStringLiteral("++1 FINE")}}),
     };
     TOpzioniRipresaTelematico o;
     o.QuadroSX = true;
@@ -287,12 +290,11 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
     const TRighe st = righe(QStringLiteral("tbl_2025_st"),
                             {QStringLiteral("key1"), QStringLiteral("key2"), QStringLiteral("stscelta"), QStringLiteral("stxxx000"),
                              QStringLiteral("stxxx001"), QStringLiteral("stxxx001a"), QStringLiteral("stxxx001b"),
-                             QStringLiteral("stxxx002"), QStringLiteral("stxxx009"), QStringLiteral("stxxx010"),
-                             QStringLiteral("stxxx014")});
+                             QStringLiteral("stxxx002"), QStringLiteral("stxxx009"), QStringLiteral("stxxx014")});
     ASSERT_EQ(st.size(), 4);
     EXPECT_EQ(st[1].join(QLatin1Char(' ')),
               QStringLiteral("key1=%1 key2=6 stscelta=1 stxxx000=%2 stxxx001=1 stxxx001a=01 stxxx001b=2024 stxxx002=1500 "
-                             "stxxx009=X stxxx010=AB CD EF GH IJ K +1 FINE stxxx014=16/02/2024")
+                             "stxxx009=X stxxx014=16/02/2024")
                   .arg(CF, ESTINTO));
     EXPECT_TRUE(st[2].contains(QStringLiteral("stscelta=2"))) << st[2].join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(st[2].contains(QStringLiteral("key2=7")));
@@ -306,6 +308,8 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
                        QStringLiteral("sx001002=7")}}));
     EXPECT_EQ(valoreDi(QStringLiteral("select sy002001 from tbl_2025_sy where key1 = ? and key2 = ?"), {societa, QStringLiteral("2")}),
               QStringLiteral("PERCIPIENTE"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select sy016005 from tbl_2025_sy where key1 = ?"), {societa}),
+              QStringLiteral("AB CD EF GH IJK +1 FINE"));
     EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_sy")), QStringLiteral("1"));
     EXPECT_TRUE(log.contains(QStringLiteral("Codice fiscale dichiarante: ") + societa));
     EXPECT_TRUE(log.contains(QStringLiteral("Identificativo file telematico: 77025")));

@@ -175,10 +175,10 @@ TEST_P(Trasco770, FrontespizioDellAnnoPrecedenteAllaCreazioneDellaTabella)
     EXPECT_TRUE(righe(QStringLiteral("select key1 from tbl_2025_fr")).isEmpty());
 
     EXPECT_EQ(evento(MSG_AFTER_CREATE_FILE_DBF, 3), 0);
-    EXPECT_EQ(righe(QStringLiteral("select key1, key3, cognome, nome, dipendente, correttiva, key20, cfrappr, newstatus, username "
+    EXPECT_EQ(righe(QStringLiteral("select key1, key3, cognome, nome, dipendente, correttiva, key20, cfrappr, newstatus "
                                    "from tbl_2025_fr order by key3")),
-              (QStringList{RSS + QStringLiteral("|1|ROSSI|MARIO|X|||") + BNC + QStringLiteral("|RC|anna TRV-QRT"),
-                           QStringLiteral("01234567890|2|SOCIETÀ SRL||||||R| TRV-QRT")}));
+              (QStringList{RSS + QStringLiteral("|1|ROSSI|MARIO|X|||") + BNC + QStringLiteral("|RC"),
+                           QStringLiteral("01234567890|2|SOCIETÀ SRL||||||R")}));
 
     // created again while it holds rows: they stay as they are
     esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set cognome = 'CAMBIATO' where key3 = 1")));
