@@ -68,14 +68,14 @@ QByteArray Record(char tipo, const QString& cf)
 {
     QByteArray r(1900, ' ');
     r[0] = tipo;
-    r.replace(1, 16, cf.toLatin1());
+    r.replace(1, 16, cf.toLatin1().leftJustified(16, ' '));
     r[1897] = 'A';
     r[1898] = '\r';
     r[1899] = '\n';
     return r;
 }
 
-void Elemento(QByteArray& r, int k, const char* codice, const QByteArray& valore)
+void Elemento(QByteArray& r, int k, const QByteArray& codice, const QByteArray& valore)
 {
     r.replace(89 + 24 * k, 8, codice);
     r.replace(97 + 24 * k + 16 - valore.size(), valore.size(), valore);
@@ -101,10 +101,10 @@ QString FileGenerato(int n)
         QByteArray d = Record('D', cf);
         d.replace(17, 8, "00000001");
         int k = 0;
-        for (const char* riga : {"002", "003", "004", "014"}) {
-            Elemento(d, k++, qPrintable(QStringLiteral("ST%1001").arg(QLatin1String(riga))), "012024");
-            Elemento(d, k++, qPrintable(QStringLiteral("ST%1002").arg(QLatin1String(riga))), "1500,00");
-            Elemento(d, k++, qPrintable(QStringLiteral("ST%1011").arg(QLatin1String(riga))), "1001");
+        for (const QByteArray riga : {"002", "003", "004", "014"}) {
+            Elemento(d, k++, "ST" + riga + "001", "012024");
+            Elemento(d, k++, "ST" + riga + "002", "1500,00");
+            Elemento(d, k++, "ST" + riga + "011", "1001");
         }
         Elemento(d, k++, "SV002002", "20,00");
         Elemento(d, k++, "SV002011", "3847");
