@@ -5,11 +5,11 @@
 //
 //   bench_ripresa770 [google benchmark options]
 
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
 #include "database/schema/LibDbSchema.h"
-#include "database/definitions/LibFileTabelle.h"
-#include "database/definitions/LibResUtils.h"
 #include "frame/LibGlobals.h"
 #include "platform/UiHeadless.h"
 #include "product770/imports/RipresaTelematico770.h"
@@ -47,21 +47,21 @@ bool Prepara(const QString& server = QString(), const QString& utente = QString(
     QDir().mkpath(PrgConf.Dirs.ImportaDati);
     QDir().mkpath(PrgConf.Dirs.Temp);
     const QDir dati(QStringLiteral(DZ_DATA_DIR));
-    for (const QString& n :
-         dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
-                        QDir::Files))
+    for (const QString& n : dati.entryList(
+             {QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
+             QDir::Files))
         QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n);
     UniDB = nullptr;
     Db = std::make_unique<TUniDB>();
     const QString nome = QStringLiteral("benchrip770_%1").arg(QCoreApplication::applicationPid());
     if (!Db->ConnettiServer(server.isEmpty() ? QStringLiteral("sqlite:") + base : server, utente, QString(),
-                            server.isEmpty() ? QString() : QStringLiteral("auServer"))
-        || !Db->CreaDatabase(nome) || !Db->ConnettiDatabase(nome))
+                            server.isEmpty() ? QString() : QStringLiteral("auServer")) ||
+        !Db->CreaDatabase(nome) || !Db->ConnettiDatabase(nome))
         return false;
     UniDB = Db.get();
-    return CreaTabellaImpostazioni() && CreaTabellaVersioneApplicazione() && AggiornaTabelleDiSistema()
-           && CreaResInfoList(QStringLiteral("qrt-2025.INF")) && CreaTabelleDiServizio() && CreaTabellaInfoPC()
-           && CreaTabelleDiPartenza(true);
+    return CreaTabellaImpostazioni() && CreaTabellaVersioneApplicazione() && AggiornaTabelleDiSistema() &&
+           CreaResInfoList(QStringLiteral("qrt-2025.INF")) && CreaTabelleDiServizio() && CreaTabellaInfoPC() &&
+           CreaTabelleDiPartenza(true);
 }
 
 QByteArray Record(char tipo, const QString& cf)
@@ -123,8 +123,8 @@ QString FileGenerato(int n)
 
 void Svuota()
 {
-    for (const char* t : {"tbl_2025_fr", "tbl_2025_st", "tbl_2025_st3", "tbl_2025_st2", "tbl_2025_sv", "tbl_2025_sx",
-                          "tbl_2025_sy"})
+    for (const char* t :
+         {"tbl_2025_fr", "tbl_2025_st", "tbl_2025_st3", "tbl_2025_st2", "tbl_2025_sv", "tbl_2025_sx", "tbl_2025_sy"})
         EseguiSQL(QStringLiteral("delete from ") + QLatin1String(t));
 }
 
@@ -175,8 +175,8 @@ int main(int argc, char** argv)
     }
     Misura(QStringLiteral("SQLite"));
     if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty()) {
-        if (Prepara(qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
-                        + qEnvironmentVariable("DZ_PG_PORT"),
+        if (Prepara(qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':') +
+                        qEnvironmentVariable("DZ_PG_PORT"),
                     qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")))) {
             Misura(QStringLiteral("PostgreSQL"));
             const QString nome = Db->Database();

@@ -163,8 +163,8 @@ QList<TVoceMappa> LeggiMappa(const QString& nome)
 
 bool FormatoImporto(const QString& f)
 {
-    return f == QLatin1String("VP") || f == QLatin1String("VN") || f == QLatin1String("NV") || f == QLatin1String("QU")
-           || f == QLatin1String("Q");
+    return f == QLatin1String("VP") || f == QLatin1String("VN") || f == QLatin1String("NV") ||
+           f == QLatin1String("QU") || f == QLatin1String("Q");
 }
 
 // The value a field gets from an element written in a format; empty: leave the field.
@@ -281,8 +281,8 @@ bool TRipresa::Apri(QString& errore)
     }
     const QString infoST = QStringLiteral("Lock quadro ST ripresa da telematico");
     if (m_opzioni.QuadroST) {
-        if (!apri(m_st, tab770::ST, infoST, errore) || !apri(m_st3, tab770::ST3, infoST, errore)
-            || !apri(m_st2, tab770::ST2, infoST, errore))
+        if (!apri(m_st, tab770::ST, infoST, errore) || !apri(m_st3, tab770::ST3, infoST, errore) ||
+            !apri(m_st2, tab770::ST2, infoST, errore))
             return false;
         m_mappaST3 = LeggiMappa(QStringLiteral("QRT-2025-ST3"));
         m_mappaST2 = LeggiMappa(QStringLiteral("QRT-2025-ST2"));
@@ -328,7 +328,8 @@ void TRipresa::frontespizio(const char* b, const QString& cf)
     t.FieldByName(QStringLiteral("key1")).SetAsString(cf);
     t.FieldByName(QStringLiteral("key3")).SetAsString(QString::number(++m_ultimoKey3));
     const QString nome = CampoPosizionale(b, 140, 20);
-    ImpostaPerNome(t, QStringLiteral("cognome"), nome.isEmpty() ? CampoPosizionale(b, 160, 60) : CampoPosizionale(b, 116, 24));
+    ImpostaPerNome(t, QStringLiteral("cognome"),
+                   nome.isEmpty() ? CampoPosizionale(b, 160, 60) : CampoPosizionale(b, 116, 24));
     ImpostaPerNome(t, QStringLiteral("nome"), nome);
     enum TTipo { A, C, N, D };
     struct TCampoB {
@@ -337,16 +338,36 @@ void TRipresa::frontespizio(const char* b, const QString& cf)
         TTipo tipo;
     };
     static const QList<TCampoB> campi = [] {
-        QList<TCampoB> l{{"protseparata", 91, 23, N}, {"correttiva", 114, 1, C},   {"integrativ", 115, 1, C},
-                         {"eventi", 276, 2, N},        {"casipart", 278, 1, C},     {"stato", 503, 1, N},
-                         {"situazione", 506, 1, N},    {"cfdicastero", 507, 11, N}, {"cfrappr", 797, 16, A},
-                         {"codcarica", 813, 2, N},     {"datacarica", 815, 8, D},   {"datafallim", 1087, 8, D},
-                         {"cfsocieta", 1095, 11, N},   {"tipoinvio", 1130, 1, N},   {"quadross", 1145, 1, C},
-                         {"quadrodi", 1146, 1, C},     {"incarsepar", 1196, 1, C},  {"noprospetti", 1197, 1, N},
-                         {"firmarevisione", 1288, 1, C}, {"attestazione", 1289, 1, C}, {"sitparticolari", 1497, 2, N},
-                         {"key16", 1713, 1, C},        {"ricezioneavviso", 1714, 1, C}, {"key4", 1715, 16, A},
-                         {"key6", 1736, 1, N},         {"key5", 1737, 8, D},        {"key17", 1745, 1, C},
-                         {"cfrespcaf", 1746, 16, A},   {"cfcaf", 1762, 11, N},      {"cfprofessionista", 1773, 16, A},
+        QList<TCampoB> l{{"protseparata", 91, 23, N},
+                         {"correttiva", 114, 1, C},
+                         {"integrativ", 115, 1, C},
+                         {"eventi", 276, 2, N},
+                         {"casipart", 278, 1, C},
+                         {"stato", 503, 1, N},
+                         {"situazione", 506, 1, N},
+                         {"cfdicastero", 507, 11, N},
+                         {"cfrappr", 797, 16, A},
+                         {"codcarica", 813, 2, N},
+                         {"datacarica", 815, 8, D},
+                         {"datafallim", 1087, 8, D},
+                         {"cfsocieta", 1095, 11, N},
+                         {"tipoinvio", 1130, 1, N},
+                         {"quadross", 1145, 1, C},
+                         {"quadrodi", 1146, 1, C},
+                         {"incarsepar", 1196, 1, C},
+                         {"noprospetti", 1197, 1, N},
+                         {"firmarevisione", 1288, 1, C},
+                         {"attestazione", 1289, 1, C},
+                         {"sitparticolari", 1497, 2, N},
+                         {"key16", 1713, 1, C},
+                         {"ricezioneavviso", 1714, 1, C},
+                         {"key4", 1715, 16, A},
+                         {"key6", 1736, 1, N},
+                         {"key5", 1737, 8, D},
+                         {"key17", 1745, 1, C},
+                         {"cfrespcaf", 1746, 16, A},
+                         {"cfcaf", 1762, 11, N},
+                         {"cfprofessionista", 1773, 16, A},
                          {"firmavisto", 1789, 1, C}};
         int p = 1131;
         for (const char* q : {"quadrosf", "quadrosg", "quadrosh", "quadrosi", "quadrosk", "quadrosl", "quadrosm",
@@ -364,8 +385,10 @@ void TRipresa::frontespizio(const char* b, const QString& cf)
             for (int k = 1; k < 7; ++k)
                 l << TCampoB{sep[s][k], base + 15 + k, 1, C};
         }
-        static const char* const rev[5][3] = {{"revfirma1", "revcf1", "revsogg1"}, {"revfirma2", "revcf2", "revsogg2"},
-                                              {"revfirma3", "revcf3", "revsogg3"}, {"revfirma4", "revcf4", "revsogg4"},
+        static const char* const rev[5][3] = {{"revfirma1", "revcf1", "revsogg1"},
+                                              {"revfirma2", "revcf2", "revsogg2"},
+                                              {"revfirma3", "revcf3", "revsogg3"},
+                                              {"revfirma4", "revcf4", "revsogg4"},
                                               {"revfirma5", "revcf5", "revsogg5"}};
         for (int r = 0; r < 5; ++r) {
             const int base = 1198 + 18 * r;
@@ -407,9 +430,17 @@ void TRipresa::rigaVersamento(TDataSet& t, const TElementi& e, const QString& se
         ImpostaPerNome(t, p + QStringLiteral("001a"), periodo.left(2));
         ImpostaPerNome(t, p + QStringLiteral("001b"), periodo.mid(2, 4));
     }
-    for (const auto& [colonna, formato] : {std::pair{"002", "VP"}, {"006", "VP"}, {"007", "VP"}, {"008", "VP"},
-                                           {"009", "CB"}, {"010", "AN"}, {"011", "AN"}, {"012", "CB"}, {"014", "D"},
-                                           {"015", "AN"}, {"016", "VP"}}) {
+    for (const auto& [colonna, formato] : {std::pair{"002", "VP"},
+                                           {"006", "VP"},
+                                           {"007", "VP"},
+                                           {"008", "VP"},
+                                           {"009", "CB"},
+                                           {"010", "AN"},
+                                           {"011", "AN"},
+                                           {"012", "CB"},
+                                           {"014", "D"},
+                                           {"015", "AN"},
+                                           {"016", "VP"}}) {
         const QString v = ValoreDaFormato(el(colonna), QLatin1String(formato), m_opzioni.InserisciVirgola);
         if (!v.isEmpty())
             ImpostaPerNome(t, p + QLatin1String(colonna), v);
@@ -541,7 +572,8 @@ void TRipresa::perModulo(TTabella& tab, const QList<TVoceMappa>& mappa, const QS
         }
         if (trovata) {
             t.Edit();
-            log(QStringLiteral("Importazione quadro ") + sezione + (sezione == QLatin1String("SX") ? QStringLiteral(":") : QString()));
+            log(QStringLiteral("Importazione quadro ") + sezione +
+                (sezione == QLatin1String("SX") ? QStringLiteral(":") : QString()));
         } else {
             t.Append();
             log(QStringLiteral("Importazione quadro ") + sezione);
@@ -620,7 +652,8 @@ QString IndicizzaFornitura(const TFileFornitura& f, QVector<TDichiaranteFile>& d
                     .arg(i)
                     .arg(QChar::fromLatin1(tipo));
             if (CodiceFiscaleRecord(r) != dichiaranti.last().CodiceFiscale)
-                return QStringLiteral("Record %1 di tipo %2 fuori posto: codice fiscale %3 diverso da quello del record B (%4)")
+                return QStringLiteral(
+                           "Record %1 di tipo %2 fuori posto: codice fiscale %3 diverso da quello del record B (%4)")
                     .arg(i)
                     .arg(QChar::fromLatin1(tipo))
                     .arg(CodiceFiscaleRecord(r), dichiaranti.last().CodiceFiscale);
@@ -679,7 +712,8 @@ QString ConVirgolaDecimale(const QString& Valore)
 }
 
 TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpzioniRipresaTelematico& Opzioni,
-                                             const TLogRipresaTelematico& Log, const TProgressoRipresaTelematico& Progresso)
+                                             const TLogRipresaTelematico& Log,
+                                             const TProgressoRipresaTelematico& Progresso)
 {
     TEsitoRipresaTelematico esito;
     if (NomeFile.trimmed().isEmpty())
@@ -694,8 +728,9 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         if (!file.Apri(NomeFile))
             return rifiuta(QStringLiteral("Impossibile aprire il file ") + NomeFile);
         if (file.Dimensione() % LUNGHEZZA_RECORD != 0)
-            return rifiuta(QStringLiteral("Lunghezza record errata: il file di %1 byte non è fatto di record di 1900 caratteri")
-                               .arg(file.Dimensione()));
+            return rifiuta(
+                QStringLiteral("Lunghezza record errata: il file di %1 byte non è fatto di record di 1900 caratteri")
+                    .arg(file.Dimensione()));
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("testconformitatelematico"), {});
         return rifiuta(QStringLiteral("Impossibile leggere il file ") + NomeFile);
@@ -740,13 +775,14 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
                                           "stati importati, i %3 dichiaranti precedenti sì")
                                .arg(d.CodiceFiscale)
                                .arg(d.RecordB)
-                               .arg(esito.Dichiaranti)
-                           + (motivo.isEmpty() ? QString() : QStringLiteral(". ") + motivo));
+                               .arg(esito.Dichiaranti) +
+                           (motivo.isEmpty() ? QString() : QStringLiteral(". ") + motivo));
         }
         ++esito.Dichiaranti;
         if (Progresso && !Progresso(esito.Dichiaranti, int(dichiaranti.size()))) {
             ripresa.Chiudi();
-            return rifiuta(QStringLiteral("Importazione interrotta dall'operatore dopo %1 dichiaranti").arg(esito.Dichiaranti));
+            return rifiuta(
+                QStringLiteral("Importazione interrotta dall'operatore dopo %1 dichiaranti").arg(esito.Dichiaranti));
         }
     }
     ripresa.Chiudi();

@@ -39,10 +39,10 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
                                              const TProgressoRipresaTelematico& Progresso = {});
 
 // Value conversions of the import.
-QString CasellaDaTelematico(const QString& Valore);        // "1" -> "X", else empty
-QString DataDaTelematico(const QString& Valore);           // "ddmmyyyy" -> "dd/mm/yyyy"
-QString NumeroConZeri(int Numero, int Larghezza);          // 2, 3 -> "002"
-QString ConVirgolaDecimale(const QString& Valore);         // "5" -> "0,05", "123456" -> "1234,56"
+QString CasellaDaTelematico(const QString& Valore); // "1" -> "X", else empty
+QString DataDaTelematico(const QString& Valore);    // "ddmmyyyy" -> "dd/mm/yyyy"
+QString NumeroConZeri(int Numero, int Larghezza);   // 2, 3 -> "002"
+QString ConVirgolaDecimale(const QString& Valore);  // "5" -> "0,05", "123456" -> "1234,56"
 
 // Command "Importazione da file telematico".
 int ApriRipresaTelematico();

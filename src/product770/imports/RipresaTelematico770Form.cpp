@@ -4,8 +4,8 @@
 #include "frame/LibGlobals.h"
 #include "platform/EventGuard.h"
 #include "platform/UiService.h"
-#include "product770/imports/RipresaTelematico770.h"
 #include "product770/Prg770.h"
+#include "product770/imports/RipresaTelematico770.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,8 +22,7 @@
 
 TFRipresaTelematico* FRipresaTelematico = nullptr;
 
-TFRipresaTelematico::TFRipresaTelematico(QWidget* parent)
-    : QDialog(parent)
+TFRipresaTelematico::TFRipresaTelematico(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Importazione da file telematico"));
     auto* principale = new QVBoxLayout(this);
@@ -71,7 +70,8 @@ TFRipresaTelematico::TFRipresaTelematico(QWidget* parent)
     principale->addLayout(bottoni);
 
     connect(Sfoglia, &QToolButton::clicked, this, [this] {
-        Guarded(QStringLiteral("LMDFileOpenEdit1PropertiesButtonClick"), [this] { LMDFileOpenEdit1PropertiesButtonClick(); });
+        Guarded(QStringLiteral("LMDFileOpenEdit1PropertiesButtonClick"),
+                [this] { LMDFileOpenEdit1PropertiesButtonClick(); });
     });
     connect(SpeedButton1, &QPushButton::clicked, this,
             [this] { Guarded(QStringLiteral("importazionetelematico"), [this] { LMDButton2Click(); }); });
@@ -110,9 +110,8 @@ void TFRipresaTelematico::LMDButton2Click()
         });
     Avanzamento->setVisible(false);
     SpeedButton1->setEnabled(true);
-    Memo1->appendPlainText(esito.Completata
-                               ? QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti)
-                               : esito.Errore);
+    Memo1->appendPlainText(esito.Completata ? QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti)
+                                            : esito.Errore);
 }
 
 int ApriRipresaTelematico()

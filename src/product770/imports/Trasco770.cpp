@@ -45,7 +45,8 @@ void Trascodifico_2024_2025(int IdRes)
                 FrameHooks().TrascoFiles(vecchia, nuova, QString::fromLatin1(FILE_TRASCO_FRONTESPIZIO), true, false);
         }
     } catch (...) {
-        LogEccezioneParametri(QStringLiteral("Trascodifico_2024_2025"), {QStringLiteral("Id tabella: ") + QString::number(IdRes)});
+        LogEccezioneParametri(QStringLiteral("Trascodifico_2024_2025"),
+                              {QStringLiteral("Id tabella: ") + QString::number(IdRes)});
     }
     ChiudiMessaggioAttesa();
 }
@@ -93,7 +94,8 @@ void ImportazioneFromContabilita()
             if (!h.RipresaDaAscii || !h.RipresaDaAscii(corrente, 2))
                 continue;
             QFile::remove(corrente);
-            for (const auto& [f, idRes] : {std::pair{aun, ID_RES_ANAGRAFICA}, std::pair{au2, ID_RES_ANAGRAFICA_ALTRO}}) {
+            for (const auto& [f, idRes] :
+                 {std::pair{aun, ID_RES_ANAGRAFICA}, std::pair{au2, ID_RES_ANAGRAFICA_ALTRO}}) {
                 if (f.isEmpty())
                     continue;
                 corrente = f;

@@ -3,13 +3,13 @@
 // file written again is the same), hand-made files that show each rule of the reader,
 // the files it refuses whole, and the command's window driven as the operator does.
 
+#include "product770/imports/RipresaTelematico770.h"
 #include "Prodotto770Test.h"
 #include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
 #include "platform/Cp1252.h"
-#include "product770/imports/RipresaTelematico770.h"
-#include "product770/imports/RipresaTelematico770Form.h"
 #include "product770/Prg770.h"
+#include "product770/imports/RipresaTelematico770Form.h"
 #include "product770/telematic/Telematico770.h"
 #include "support/FotoFinestra.h"
 #include "support/LetturaFornitura.h"
@@ -130,8 +130,9 @@ protected:
             segni << QStringLiteral("?");
             v << x;
         }
-        esegui(TIstruzioneSQL(QStringLiteral("insert into ") + tabella + QStringLiteral(" (") + colonne.join(QLatin1Char(','))
-                                  + QStringLiteral(") values (") + segni.join(QLatin1Char(',')) + QLatin1Char(')'),
+        esegui(TIstruzioneSQL(QStringLiteral("insert into ") + tabella + QStringLiteral(" (") +
+                                  colonne.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                                  segni.join(QLatin1Char(',')) + QLatin1Char(')'),
                               v));
     }
     QString scrivi(const QString& nome, const QList<QByteArray>& record)
@@ -184,7 +185,7 @@ DZ_DB_TEST_SUITE(RipresaTelematico770);
 TEST(ConversioniRipresaTelematico, ValoriDelFile)
 {
     const std::pair<QString, QString> virgola[] = {
-        {QStringLiteral("5"), QStringLiteral("0,05")},       {QStringLiteral("50"), QStringLiteral("0,50")},
+        {QStringLiteral("5"), QStringLiteral("0,05")},         {QStringLiteral("50"), QStringLiteral("0,50")},
         {QStringLiteral("123456"), QStringLiteral("1234,56")}, {QStringLiteral("-7"), QStringLiteral("-0,07")},
         {QStringLiteral("12,5"), QStringLiteral("12,5")},      {QString(), QString()}};
     for (const auto& [dato, atteso] : virgola)
@@ -207,21 +208,29 @@ TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
         QList<QByteArray> record;
         const char* messaggio;
     } casi[] = {
-        {"lungo", {RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")) + "x"}, "Lunghezza record errata"},
+        {"lungo",
+         {RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")) + "x"},
+         "Lunghezza record errata"},
         {"senza-fine-riga", {RecordA(), corto + " "}, "il record 2 non termina"},
-        {"fornitura", {RecordA(QStringLiteral("73025")), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
+        {"fornitura",
+         {RecordA(QStringLiteral("73025")), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
          "Identificativo del file diverso da 77025"},
-        {"dettaglio-prima-di-B", {RecordA(), Dettaglio('D', CF, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))}),
-                                  RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
+        {"dettaglio-prima-di-B",
+         {RecordA(), Dettaglio('D', CF, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))}),
+          RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
          "Record 2 di tipo D fuori posto"},
-        {"altro-dichiarante", {RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
-                               Dettaglio('D', CF2, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))})},
+        {"altro-dichiarante",
+         {RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+          Dettaglio('D', CF2, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))})},
          "Record 2 di tipo D fuori posto: codice fiscale"},
-        {"Z-in-mezzo", {RecordA(), Vuoto('Z'), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
+        {"Z-in-mezzo",
+         {RecordA(), Vuoto('Z'), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
          "Record 2 di tipo Z fuori posto"},
-        {"A-in-mezzo", {RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")), RecordA()},
+        {"A-in-mezzo",
+         {RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")), RecordA()},
          "Record 2 di tipo A fuori posto"},
-        {"tipo-ignoto", {RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")), Vuoto('Q')},
+        {"tipo-ignoto",
+         {RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")), Vuoto('Q')},
          "Record 3: tipo record \"Q\" sconosciuto"},
     };
     for (const auto& c : casi) {
@@ -243,13 +252,15 @@ TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
 TEST_P(RipresaTelematico770, RegoleDelLettore)
 {
     // key3 9 and 10: the next is 11 (as text, "9" would look the highest)
-    inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), QStringLiteral("AAA")}, {QStringLiteral("key3"), 10}});
-    inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), CF2}, {QStringLiteral("key3"), 9},
+    inserisci(QStringLiteral("tbl_2025_fr"),
+              {{QStringLiteral("key1"), QStringLiteral("AAA")}, {QStringLiteral("key3"), 10}});
+    inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), CF2},
+                                              {QStringLiteral("key3"), 9},
                                               {QStringLiteral("cognome"), QStringLiteral("GIÀ PRESENTE")}});
     // ST rows already there: the new ones follow the highest key2
     inserisci(QStringLiteral("tbl_2025_st"), {{QStringLiteral("key1"), CF}, {QStringLiteral("key2"), 5}});
-    inserisci(QStringLiteral("tbl_2025_sx"), {{QStringLiteral("key1"), CF}, {QStringLiteral("key2"), 1},
-                                              {QStringLiteral("sx001002"), 7}});
+    inserisci(QStringLiteral("tbl_2025_sx"),
+              {{QStringLiteral("key1"), CF}, {QStringLiteral("key2"), 1}, {QStringLiteral("sx001002"), 7}});
 
     const QString societa = QStringLiteral("01234567890");
     const QList<QByteArray> file = {
@@ -257,9 +268,12 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
         RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
         // module 1: an extinct subject, a payment row; SX amounts
         Dettaglio('D', CF, 1,
-                  {{QStringLiteral("ST001001"), ESTINTO.leftJustified(16)}, Numero(QStringLiteral("ST001002"), QStringLiteral("1")),
-                   Numero(QStringLiteral("ST002001"), QStringLiteral("012024")), Numero(QStringLiteral("ST002002"), QStringLiteral("1500,00")),
-                   Numero(QStringLiteral("ST002009"), QStringLiteral("1")), Numero(QStringLiteral("ST002014"), QStringLiteral("16022024")),
+                  {{QStringLiteral("ST001001"), ESTINTO.leftJustified(16)},
+                   Numero(QStringLiteral("ST001002"), QStringLiteral("1")),
+                   Numero(QStringLiteral("ST002001"), QStringLiteral("012024")),
+                   Numero(QStringLiteral("ST002002"), QStringLiteral("1500,00")),
+                   Numero(QStringLiteral("ST002009"), QStringLiteral("1")),
+                   Numero(QStringLiteral("ST002014"), QStringLiteral("16022024")),
                    Numero(QStringLiteral("ST015002"), QStringLiteral("20,00")),
                    Numero(QStringLiteral("SX001001"), QStringLiteral("5"))}),
         // module 2 holds only ST: no SX row for it
@@ -268,10 +282,11 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
         RecordB(societa, QStringLiteral("SOCIETÀ ESEMPIO SRL")),
         // no record Z: the last record is read too
         // a text whose piece ends in a blank and goes on with a "+" of its own
-        Dettaglio('I', societa, 2, {{QStringLiteral("SY002001"), QStringLiteral("PERCIPIENTE")},
-                                    Numero(QStringLiteral("SY007002"), QStringLiteral("99,50")),
-                                    {QStringLiteral("SY016005"), QStringLiteral("AB CD EF GH IJK ")},
-                                    {QStringLiteral("SY016005"), QStringLiteral("++1 FINE")}}),
+        Dettaglio('I', societa, 2,
+                  {{QStringLiteral("SY002001"), QStringLiteral("PERCIPIENTE")},
+                   Numero(QStringLiteral("SY007002"), QStringLiteral("99,50")),
+                   {QStringLiteral("SY016005"), QStringLiteral("AB CD EF GH IJK ")},
+                   {QStringLiteral("SY016005"), QStringLiteral("++1 FINE")}}),
     };
     TOpzioniRipresaTelematico o;
     o.QuadroSX = true;
@@ -282,31 +297,35 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
 
     EXPECT_EQ(valoreDi(QStringLiteral("select key3 from tbl_2025_fr where key1 = ?"), {CF}), QStringLiteral("11"));
     EXPECT_EQ(valoreDi(QStringLiteral("select key3 from tbl_2025_fr where key1 = ?"), {societa}), QStringLiteral("12"));
-    EXPECT_EQ(valoreDi(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {CF2}), QStringLiteral("GIÀ PRESENTE"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {CF2}),
+              QStringLiteral("GIÀ PRESENTE"));
     EXPECT_EQ(valoreDi(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {societa}),
               QStringLiteral("SOCIETÀ ESEMPIO SRL"));
     EXPECT_EQ(valoreDi(QStringLiteral("select nome from tbl_2025_fr where key1 = ?"), {CF}), QStringLiteral("MARIO"));
 
-    const TRighe st = righe(QStringLiteral("tbl_2025_st"),
-                            {QStringLiteral("key1"), QStringLiteral("key2"), QStringLiteral("stscelta"), QStringLiteral("stxxx000"),
-                             QStringLiteral("stxxx001"), QStringLiteral("stxxx001a"), QStringLiteral("stxxx001b"),
-                             QStringLiteral("stxxx002"), QStringLiteral("stxxx009"), QStringLiteral("stxxx014")});
+    const TRighe st =
+        righe(QStringLiteral("tbl_2025_st"),
+              {QStringLiteral("key1"), QStringLiteral("key2"), QStringLiteral("stscelta"), QStringLiteral("stxxx000"),
+               QStringLiteral("stxxx001"), QStringLiteral("stxxx001a"), QStringLiteral("stxxx001b"),
+               QStringLiteral("stxxx002"), QStringLiteral("stxxx009"), QStringLiteral("stxxx014")});
     ASSERT_EQ(st.size(), 4);
-    EXPECT_EQ(st[1].join(QLatin1Char(' ')),
-              QStringLiteral("key1=%1 key2=6 stscelta=1 stxxx000=%2 stxxx001=1 stxxx001a=01 stxxx001b=2024 stxxx002=1500 "
-                             "stxxx009=X stxxx014=16/02/2024")
-                  .arg(CF, ESTINTO));
+    EXPECT_EQ(
+        st[1].join(QLatin1Char(' ')),
+        QStringLiteral("key1=%1 key2=6 stscelta=1 stxxx000=%2 stxxx001=1 stxxx001a=01 stxxx001b=2024 stxxx002=1500 "
+                       "stxxx009=X stxxx014=16/02/2024")
+            .arg(CF, ESTINTO));
     EXPECT_TRUE(st[2].contains(QStringLiteral("stscelta=2"))) << st[2].join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(st[2].contains(QStringLiteral("key2=7")));
     EXPECT_TRUE(st[3].contains(QStringLiteral("key2=8")));
     EXPECT_TRUE(st[3].contains(QStringLiteral("stxxx002=30")));
 
     // SX: module 1 updated in place (the amount "5" of a file with commas stays 5), none for module 2
-    EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), {QStringLiteral("key1"), QStringLiteral("key2"), QStringLiteral("sx001001"),
-                                                    QStringLiteral("sx001002")}),
+    EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), {QStringLiteral("key1"), QStringLiteral("key2"),
+                                                    QStringLiteral("sx001001"), QStringLiteral("sx001002")}),
               (TRighe{{QStringLiteral("key1=") + CF, QStringLiteral("key2=1"), QStringLiteral("sx001001=5"),
                        QStringLiteral("sx001002=7")}}));
-    EXPECT_EQ(valoreDi(QStringLiteral("select sy002001 from tbl_2025_sy where key1 = ? and key2 = ?"), {societa, QStringLiteral("2")}),
+    EXPECT_EQ(valoreDi(QStringLiteral("select sy002001 from tbl_2025_sy where key1 = ? and key2 = ?"),
+                       {societa, QStringLiteral("2")}),
               QStringLiteral("PERCIPIENTE"));
     EXPECT_EQ(valoreDi(QStringLiteral("select sy016005 from tbl_2025_sy where key1 = ?"), {societa}),
               QStringLiteral("AB CD EF GH IJK +1 FINE"));
@@ -318,7 +337,8 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
     esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_sx")));
     o.InserisciVirgola = true;
     ASSERT_TRUE(importa(scrivi(QStringLiteral("regole.tel"), file), o).Completata);
-    EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF}), QStringLiteral("0.05"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF}),
+              QStringLiteral("0.05"));
 }
 
 // A declarant whose rows the database refuses is left out whole; the ones before stay.
@@ -328,8 +348,9 @@ TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
         RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
         Dettaglio('D', CF, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00"))}),
         RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
-        Dettaglio('D', CF2, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00")),
-                                Numero(QStringLiteral("SV002002"), QStringLiteral("NON NUMERO"))}),
+        Dettaglio('D', CF2, 1,
+                  {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00")),
+                   Numero(QStringLiteral("SV002002"), QStringLiteral("NON NUMERO"))}),
     };
     const TEsitoRipresaTelematico e = importa(scrivi(QStringLiteral("rifiutato.tel"), file));
     EXPECT_FALSE(e.Completata);
@@ -346,10 +367,10 @@ TEST_P(RipresaTelematico770, ComandoApreLaFinestraEImporta)
 {
     InstallaRipresaTelematico770();
     EXPECT_TRUE(MotivoComandoPrgNonDisponibile(MENU_PRG_IMPORTA_TELEMATICO).isEmpty());
-    const QString file = scrivi(QStringLiteral("finestra.tel"),
-                                {RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
-                                 Dettaglio('I', CF, 1, {{QStringLiteral("SY002001"), QStringLiteral("NOME LUNGO")}}),
-                                 Vuoto('Z')});
+    const QString file =
+        scrivi(QStringLiteral("finestra.tel"),
+               {RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+                Dettaglio('I', CF, 1, {{QStringLiteral("SY002001"), QStringLiteral("NOME LUNGO")}}), Vuoto('Z')});
     QStringList memo;
     bool predefiniti = false;
     ui->dialogScripts.push_back([&](QDialog& d) {
@@ -358,13 +379,14 @@ TEST_P(RipresaTelematico770, ComandoApreLaFinestraEImporta)
         if (!f)
             return int(QDialog::Rejected);
         EXPECT_EQ(FRipresaTelematico, f);
-        predefiniti = f->CheckBoxst->isChecked() && f->CheckBoxSV->isChecked() && !f->CheckBoxsx->isChecked()
-                      && f->CheckBoxSY->isChecked() && !f->CheckBox1->isChecked();
+        predefiniti = f->CheckBoxst->isChecked() && f->CheckBoxSV->isChecked() && !f->CheckBoxsx->isChecked() &&
+                      f->CheckBoxSY->isChecked() && !f->CheckBox1->isChecked();
         d.show();
         f->LMDFileOpenEdit1->setText(file);
         f->SpeedButton1->click();
         memo = f->Memo1->toPlainText().split(QLatin1Char('\n'));
-        EXPECT_TRUE(testsupport::DidascalieTagliate(*f).isEmpty()) << testsupport::DidascalieTagliate(*f).join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(testsupport::DidascalieTagliate(*f).isEmpty())
+            << testsupport::DidascalieTagliate(*f).join(QLatin1Char(',')).toStdString();
         testsupport::SalvaFotoFinestra(*f, QStringLiteral("ripresa-telematico.png"));
         f->Button4->click();
         return d.result();
@@ -373,11 +395,13 @@ TEST_P(RipresaTelematico770, ComandoApreLaFinestraEImporta)
     EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_PRG_IMPORTA_TELEMATICO, 0, p), 0);
     EXPECT_TRUE(predefiniti);
     EXPECT_EQ(FRipresaTelematico, nullptr);
-    EXPECT_TRUE(memo.contains(QStringLiteral("Codice fiscale dichiarante: ") + CF)) << memo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Codice fiscale dichiarante: ") + CF))
+        << memo.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(memo.contains(QStringLiteral("Importazione quadro SY")));
     EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 1")));
     EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Operazione terminata")});
-    EXPECT_EQ(valoreDi(QStringLiteral("select sy002001 from tbl_2025_sy where key1 = ?"), {CF}), QStringLiteral("NOME LUNGO"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select sy002001 from tbl_2025_sy where key1 = ?"), {CF}),
+              QStringLiteral("NOME LUNGO"));
 }
 
 namespace {
@@ -415,7 +439,8 @@ protected:
     // One row of a table filled through the writer's map of the section.
     void rigaDaMappa(const QString& tabella, const QString& mappa, QList<QPair<QString, QVariant>> valori, int& seme)
     {
-        TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella) + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, QStringLiteral("-"))));
+        TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella) +
+                                   SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, QStringLiteral("-"))));
         ASSERT_NE(q, nullptr);
         QFile f(QStringLiteral(DZ_DATA_DIR "/") + mappa + QStringLiteral(".DEF"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -426,7 +451,8 @@ protected:
             const TField& campo = q->Fields(p[1].toInt() - 1);
             if (++seme % 3 == 0)
                 continue; // not every cell typed
-            valori << QPair<QString, QVariant>{campo.FieldName(), valorePer(campo, QString::fromLatin1(p[2]).trimmed(), seme)};
+            valori << QPair<QString, QVariant>{campo.FieldName(),
+                                               valorePer(campo, QString::fromLatin1(p[2]).trimmed(), seme)};
         }
         ChiudiDataSet(q);
         inserisci(tabella, valori);
@@ -437,20 +463,24 @@ protected:
     {
         QStringList chiavi;
         const QString percipiente = CodicePersona(500);
-        inserisci(QStringLiteral("au_2025"), {{QStringLiteral("key1"), percipiente}, {QStringLiteral("cogn_rag_s"), QStringLiteral("PERCIPIENTE")},
+        inserisci(QStringLiteral("au_2025"), {{QStringLiteral("key1"), percipiente},
+                                              {QStringLiteral("cogn_rag_s"), QStringLiteral("PERCIPIENTE")},
                                               {QStringLiteral("nome"), QStringLiteral("UNO")}});
         int seme = 0;
         for (int k = 0; k < dichiarazioni; ++k) {
             const bool persona = k % 3 != 2;
             const QString cf = persona ? CodicePersona(k) : CodiceSocieta(k);
-            const QString cognome = persona ? QStringLiteral("COGNOMÈ %1").arg(k) : QStringLiteral("SOCIETÀ NUMERO %1 SRL").arg(k);
+            const QString cognome =
+                persona ? QStringLiteral("COGNOMÈ %1").arg(k) : QStringLiteral("SOCIETÀ NUMERO %1 SRL").arg(k);
             chiavi << cf;
             QList<QPair<QString, QVariant>> au{{QStringLiteral("key1"), cf}, {QStringLiteral("cogn_rag_s"), cognome}};
             if (persona)
                 au << QPair<QString, QVariant>{QStringLiteral("nome"), QStringLiteral("NOME")};
             inserisci(QStringLiteral("au_2025"), au);
-            QList<QPair<QString, QVariant>> fr{{QStringLiteral("key1"), cf}, {QStringLiteral("key3"), k + 1},
-                                               {QStringLiteral("cognome"), cognome}, {QStringLiteral("key20"), QStringLiteral("X")},
+            QList<QPair<QString, QVariant>> fr{{QStringLiteral("key1"), cf},
+                                               {QStringLiteral("key3"), k + 1},
+                                               {QStringLiteral("cognome"), cognome},
+                                               {QStringLiteral("key20"), QStringLiteral("X")},
                                                {QStringLiteral("tipoinvio"), QStringLiteral("1")},
                                                {QStringLiteral("dipendente"), QStringLiteral("X")},
                                                {QStringLiteral("key4"), QStringLiteral("BNCGNN60M12L219E")},
@@ -469,7 +499,8 @@ protected:
 
             const QString estinto = k % 3 == 1 ? CodiceSocieta(900 + k) : QString();
             if (!estinto.isEmpty())
-                inserisci(QStringLiteral("tbl_2025_estinti"), {{QStringLiteral("key1"), cf}, {QStringLiteral("key2"), 1},
+                inserisci(QStringLiteral("tbl_2025_estinti"), {{QStringLiteral("key1"), cf},
+                                                               {QStringLiteral("key2"), 1},
                                                                {QStringLiteral("cfestinto"), estinto}});
             // ST: per module, its section I rows then its section II rows
             int key2 = 0, key2SV = 0, key2ST3 = 0, key2ST2 = 0;
@@ -487,10 +518,13 @@ protected:
                         for (int j = 12 * m; j < std::min(quante, 12 * m + 12); ++j) {
                             ++seme;
                             inserisci(QStringLiteral("tbl_2025_st"),
-                                      {{QStringLiteral("key1"), cf}, {QStringLiteral("key2"), ++key2},
-                                       {QStringLiteral("stscelta"), QLatin1String(scelta)}, {QStringLiteral("stxxx000"), g.soggetto},
+                                      {{QStringLiteral("key1"), cf},
+                                       {QStringLiteral("key2"), ++key2},
+                                       {QStringLiteral("stscelta"), QLatin1String(scelta)},
+                                       {QStringLiteral("stxxx000"), g.soggetto},
                                        {QStringLiteral("stxxx001"), g.flag},
-                                       {QStringLiteral("stxxx001a"), QStringLiteral("%1").arg(1 + j % 12, 2, 10, QLatin1Char('0'))},
+                                       {QStringLiteral("stxxx001a"),
+                                        QStringLiteral("%1").arg(1 + j % 12, 2, 10, QLatin1Char('0'))},
                                        {QStringLiteral("stxxx001b"), QStringLiteral("2024")},
                                        {QStringLiteral("stxxx002"), double(seme * 1013 + 7) / 100.0},
                                        {QStringLiteral("stxxx008"), double(seme * 31) / 100.0},
@@ -501,24 +535,33 @@ protected:
                     }
                 }
                 rigaDaMappa(QStringLiteral("tbl_2025_st3"), QStringLiteral("QRT-2025-ST3"),
-                            {{QStringLiteral("key1"), cf}, {QStringLiteral("key2"), ++key2ST3}, {QStringLiteral("stxxx000"), g.soggetto},
-                             {QStringLiteral("st027001a"), QStringLiteral("03")}, {QStringLiteral("st027001b"), QStringLiteral("2024")}},
+                            {{QStringLiteral("key1"), cf},
+                             {QStringLiteral("key2"), ++key2ST3},
+                             {QStringLiteral("stxxx000"), g.soggetto},
+                             {QStringLiteral("st027001a"), QStringLiteral("03")},
+                             {QStringLiteral("st027001b"), QStringLiteral("2024")}},
                             seme);
                 if (g.soggetto.isEmpty())
                     rigaDaMappa(QStringLiteral("tbl_2025_st2"), QStringLiteral("QRT-2025-ST2"),
-                                {{QStringLiteral("key1"), cf}, {QStringLiteral("key2"), ++key2ST2}, {QStringLiteral("stxxx000"), g.soggetto}},
+                                {{QStringLiteral("key1"), cf},
+                                 {QStringLiteral("key2"), ++key2ST2},
+                                 {QStringLiteral("stxxx000"), g.soggetto}},
                                 seme);
                 for (int j = 0; j < g.sv; ++j) {
                     ++seme;
-                    inserisci(QStringLiteral("tbl_2025_sv"), {{QStringLiteral("key1"), cf}, {QStringLiteral("key2"), ++key2SV},
-                                                              {QStringLiteral("svxxx000"), g.soggetto}, {QStringLiteral("svxxx001"), g.flag},
-                                                              {QStringLiteral("svxxx002"), double(seme * 1013 + 7) / 100.0},
-                                                              {QStringLiteral("svxxx011"), QStringLiteral("3847")},
-                                                              {QStringLiteral("svxxx014"), QDate(2024, 2, 16)}});
+                    inserisci(QStringLiteral("tbl_2025_sv"),
+                              {{QStringLiteral("key1"), cf},
+                               {QStringLiteral("key2"), ++key2SV},
+                               {QStringLiteral("svxxx000"), g.soggetto},
+                               {QStringLiteral("svxxx001"), g.flag},
+                               {QStringLiteral("svxxx002"), double(seme * 1013 + 7) / 100.0},
+                               {QStringLiteral("svxxx011"), QStringLiteral("3847")},
+                               {QStringLiteral("svxxx014"), QDate(2024, 2, 16)}});
                 }
             }
             for (int m = 1; m <= 1 + k % 2; ++m) {
-                rigaDaMappa(QStringLiteral("tbl_2025_sx"), QStringLiteral("QRT-2025-SX"), {{QStringLiteral("key1"), cf}, {QStringLiteral("key2"), m}}, seme);
+                rigaDaMappa(QStringLiteral("tbl_2025_sx"), QStringLiteral("QRT-2025-SX"),
+                            {{QStringLiteral("key1"), cf}, {QStringLiteral("key2"), m}}, seme);
                 rigaDaMappa(QStringLiteral("tbl_2025_sy"), QStringLiteral("QRT-2025-SY"),
                             {{QStringLiteral("key1"), cf}, {QStringLiteral("key2"), QString::number(m)}}, seme);
             }
@@ -546,8 +589,9 @@ TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
     ASSERT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(letta.Dichiarazioni.size(), chiavi.size());
 
-    const QStringList tabelle = {QStringLiteral("tbl_2025_fr"), QStringLiteral("tbl_2025_st"), QStringLiteral("tbl_2025_st3"),
-                                 QStringLiteral("tbl_2025_st2"), QStringLiteral("tbl_2025_sv"), QStringLiteral("tbl_2025_sx"),
+    const QStringList tabelle = {QStringLiteral("tbl_2025_fr"),  QStringLiteral("tbl_2025_st"),
+                                 QStringLiteral("tbl_2025_st3"), QStringLiteral("tbl_2025_st2"),
+                                 QStringLiteral("tbl_2025_sv"),  QStringLiteral("tbl_2025_sx"),
                                  QStringLiteral("tbl_2025_sy")};
     // what the file does not carry: the declarant's number and verified mark, the
     // sections' boxes (the writer takes them from the sections' rows)
@@ -555,8 +599,9 @@ TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
         for (QStringList& riga : r)
             riga.erase(std::remove_if(riga.begin(), riga.end(),
                                       [](const QString& c) {
-                                          return c.startsWith(QLatin1String("key3=")) || c.startsWith(QLatin1String("key20="))
-                                                 || c.startsWith(QLatin1String("quadro"));
+                                          return c.startsWith(QLatin1String("key3=")) ||
+                                                 c.startsWith(QLatin1String("key20=")) ||
+                                                 c.startsWith(QLatin1String("quadro"));
                                       }),
                        riga.end());
         return r;
@@ -577,7 +622,8 @@ TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
         const TRighe dopo = confronto(righe(t));
         EXPECT_EQ(dopo.size(), prima[t].size()) << t.toStdString();
         for (qsizetype i = 0; i < std::min(dopo.size(), prima[t].size()); ++i)
-            EXPECT_EQ(dopo[i].join(QLatin1Char('|')), prima[t][i].join(QLatin1Char('|'))) << t.toStdString() << " row " << i;
+            EXPECT_EQ(dopo[i].join(QLatin1Char('|')), prima[t][i].join(QLatin1Char('|')))
+                << t.toStdString() << " row " << i;
     }
     // verified again, as they were, for the batch of the second file
     esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key20 = 'X'")));

@@ -2,6 +2,7 @@
 // program's export folder taken over at the start, both engines, through the product's
 // handler with the transfer tools installed (fixtures: tests/fixtures/trasco770).
 
+#include "product770/imports/Trasco770.h"
 #include "Prodotto770Test.h"
 #include "database/definitions/LibFileTabelle.h"
 #include "database/engine/LibDBApi.h"
@@ -10,7 +11,6 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "platform/IniFile.h"
-#include "product770/imports/Trasco770.h"
 #include "product770/Prg770.h"
 #include "transfer/AdTrascoUtils.h"
 #include "transfer/LibTrasferimento.h"
@@ -82,8 +82,9 @@ protected:
             segni << QStringLiteral("?");
             v << x;
         }
-        esegui(TIstruzioneSQL(QStringLiteral("insert into ") + tabella + QStringLiteral(" (") + colonne.join(QLatin1Char(','))
-                                  + QStringLiteral(") values (") + segni.join(QLatin1Char(',')) + QLatin1Char(')'),
+        esegui(TIstruzioneSQL(QStringLiteral("insert into ") + tabella + QStringLiteral(" (") +
+                                  colonne.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                                  segni.join(QLatin1Char(',')) + QLatin1Char(')'),
                               v));
     }
     QStringList righe(const QString& sql)
@@ -161,12 +162,18 @@ TEST_P(Trasco770, FrontespizioDellAnnoPrecedenteAllaCreazioneDellaTabella)
     const std::unique_ptr<IniFile> res = FileTabellaToMemIni(QStringLiteral("qrt-2024-fr.res"));
     ASSERT_TRUE(res);
     ASSERT_TRUE(CreaTabella(QStringLiteral("tbl_2024_fr"), GetListaCampiTabella(res.get())));
-    inserisci(QStringLiteral("tbl_2024_fr"), {{QStringLiteral("key1"), RSS}, {QStringLiteral("key3"), 1},
-                                              {QStringLiteral("cognome"), QStringLiteral("ROSSI")}, {QStringLiteral("nome"), QStringLiteral("MARIO")},
-                                              {QStringLiteral("dipendente"), QStringLiteral("X")}, {QStringLiteral("correttiva"), QStringLiteral("X")},
-                                              {QStringLiteral("key20"), QStringLiteral("X")}, {QStringLiteral("cfrappr"), BNC},
-                                              {QStringLiteral("newstatus"), QStringLiteral("C")}, {QStringLiteral("username"), QStringLiteral("anna")}});
-    inserisci(QStringLiteral("tbl_2024_fr"), {{QStringLiteral("key1"), QStringLiteral("01234567890")}, {QStringLiteral("key3"), 2},
+    inserisci(QStringLiteral("tbl_2024_fr"), {{QStringLiteral("key1"), RSS},
+                                              {QStringLiteral("key3"), 1},
+                                              {QStringLiteral("cognome"), QStringLiteral("ROSSI")},
+                                              {QStringLiteral("nome"), QStringLiteral("MARIO")},
+                                              {QStringLiteral("dipendente"), QStringLiteral("X")},
+                                              {QStringLiteral("correttiva"), QStringLiteral("X")},
+                                              {QStringLiteral("key20"), QStringLiteral("X")},
+                                              {QStringLiteral("cfrappr"), BNC},
+                                              {QStringLiteral("newstatus"), QStringLiteral("C")},
+                                              {QStringLiteral("username"), QStringLiteral("anna")}});
+    inserisci(QStringLiteral("tbl_2024_fr"), {{QStringLiteral("key1"), QStringLiteral("01234567890")},
+                                              {QStringLiteral("key3"), 2},
                                               {QStringLiteral("cognome"), QStringLiteral("SOCIETÀ SRL")}});
     esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_fr")));
 
@@ -175,10 +182,11 @@ TEST_P(Trasco770, FrontespizioDellAnnoPrecedenteAllaCreazioneDellaTabella)
     EXPECT_TRUE(righe(QStringLiteral("select key1 from tbl_2025_fr")).isEmpty());
 
     EXPECT_EQ(evento(MSG_AFTER_CREATE_FILE_DBF, 3), 0);
-    EXPECT_EQ(righe(QStringLiteral("select key1, key3, cognome, nome, dipendente, correttiva, key20, cfrappr, newstatus "
-                                   "from tbl_2025_fr order by key3")),
-              (QStringList{RSS + QStringLiteral("|1|ROSSI|MARIO|X|||") + BNC + QStringLiteral("|RC"),
-                           QStringLiteral("01234567890|2|SOCIETÀ SRL||||||R")}));
+    EXPECT_EQ(
+        righe(QStringLiteral("select key1, key3, cognome, nome, dipendente, correttiva, key20, cfrappr, newstatus "
+                             "from tbl_2025_fr order by key3")),
+        (QStringList{RSS + QStringLiteral("|1|ROSSI|MARIO|X|||") + BNC + QStringLiteral("|RC"),
+                     QStringLiteral("01234567890|2|SOCIETÀ SRL||||||R")}));
 
     // created again while it holds rows: they stay as they are
     esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set cognome = 'CAMBIATO' where key3 = 1")));
@@ -192,20 +200,27 @@ TEST_P(Trasco770, FrontespizioDellAnnoPrecedenteAllaCreazioneDellaTabella)
 // failed stays for the next start; other files are not touched.
 TEST_P(Trasco770, RipresaDaContabilitaAllAvvio)
 {
-    inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), VRD}, {QStringLiteral("key3"), 1},
-                                              {QStringLiteral("cognome"), QStringLiteral("VERDI")}, {QStringLiteral("key20"), QStringLiteral("X")}});
+    inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), VRD},
+                                              {QStringLiteral("key3"), 1},
+                                              {QStringLiteral("cognome"), QStringLiteral("VERDI")},
+                                              {QStringLiteral("key20"), QStringLiteral("X")}});
     const QDir c(cartellaContabilita());
     ui->progressEvents.clear();
     EXPECT_EQ(evento(MSG_BEFORE_RUN_PRG), 0);
 
     EXPECT_EQ(c.entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("BNCGNN60M12L219E.KVB"), QStringLiteral("BNCGNN60M12L219E.aun"), QStringLiteral("altro.txt")}));
+              (QStringList{QStringLiteral("BNCGNN60M12L219E.KVB"), QStringLiteral("BNCGNN60M12L219E.aun"),
+                           QStringLiteral("altro.txt")}));
     EXPECT_EQ(righe(QStringLiteral("select key1, cognome from tbl_2025_fr order by key1")),
               (QStringList{RSS + QStringLiteral("|ROSSI"), VRD + QStringLiteral("|VERDI")}));
-    EXPECT_EQ(righe(QStringLiteral("select key1, stxxx002, stxxx011 from tbl_2025_st")), QStringList{RSS + QStringLiteral("|1500|1001")});
-    EXPECT_EQ(righe(QStringLiteral("select key1, svxxx002 from tbl_2025_sv")), QStringList{RSS + QStringLiteral("|20")});
-    EXPECT_EQ(righe(QStringLiteral("select key1, cogn_rag_s from au_2025 order by key1")), QStringList{RSS + QStringLiteral("|ROSSI")});
-    EXPECT_TRUE(ui->progressEvents.join(QLatin1Char('\n')).contains(QStringLiteral("...Ripresa da Contabilità in corso...")))
+    EXPECT_EQ(righe(QStringLiteral("select key1, stxxx002, stxxx011 from tbl_2025_st")),
+              QStringList{RSS + QStringLiteral("|1500|1001")});
+    EXPECT_EQ(righe(QStringLiteral("select key1, svxxx002 from tbl_2025_sv")),
+              QStringList{RSS + QStringLiteral("|20")});
+    EXPECT_EQ(righe(QStringLiteral("select key1, cogn_rag_s from au_2025 order by key1")),
+              QStringList{RSS + QStringLiteral("|ROSSI")});
+    EXPECT_TRUE(
+        ui->progressEvents.join(QLatin1Char('\n')).contains(QStringLiteral("...Ripresa da Contabilità in corso...")))
         << ui->progressEvents.join(QLatin1Char('\n')).toStdString();
 }
 
