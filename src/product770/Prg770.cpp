@@ -18,6 +18,8 @@
 #include "masks/LibServiziMaschere.h"
 #include "product770/sections/Frontespizio770.h"
 #include "product770/imports/Prelievo770F24.h"
+#include "product770/imports/RipresaTelematico770.h"
+#include "product770/imports/Trasco770.h"
 #include "product770/sections/Quadri770.h"
 #include "product770/print/Stampa770.h"
 #include "product770/telematic/Telematico770.h"
@@ -75,6 +77,7 @@ void InstallaServiziPrg()
     InstallaComandoPrg(MENU_PRG_STAMPA_MODELLI, [] { SelezioneModelli(false); });
     InstallaComandoPrg(MENU_PRG_RIEPILOGO_TRIBUTI, [] { RiepilogoCodiciTributo(); });
     InstallaRipreseF24();
+    InstallaRipresaTelematico770();
     SetImmagineInPdf(ZEVOImageToPDF);
 }
 
@@ -107,6 +110,7 @@ namespace {
 void dopoCreazioneTabella(int IdRes)
 {
     TrascoAnagraficaAltriDati(IdRes);
+    Trascodifico_2024_2025(IdRes);
     RicostuisciStatusCompletoByIdFile(IdRes);
     ImpostaStatoSQAnnoPrecedente(IdRes, {});
 }
@@ -139,6 +143,9 @@ int PrgHandleEvent(unsigned Msg, int wParam, int, THandleEventParams&)
         break;
     case MSG_MODIFICA_AU:
         ApriModificaAnagraficaUnica();
+        break;
+    case MSG_BEFORE_RUN_PRG:
+        ImportazioneFromContabilita();
         break;
     case MSG_AFTER_CREATE_FILE_DBF:
         dopoCreazioneTabella(wParam);

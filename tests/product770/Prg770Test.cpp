@@ -189,8 +189,11 @@ TEST_F(Prg770Test, CommandsWithoutTheirEntryAreDisabledWithTheReasonUntilInstall
         EXPECT_EQ(item->isEnabled(), motivo.isEmpty()) << id;
         EXPECT_EQ(item->statusTip(), motivo) << id;
     }
-    // the import of a telematic file is not built: disabled, with the reason
+    // every command has its entry once the program is installed; one without it is
+    // disabled, with the reason
     TBarItem* importa = voce(MENU_PRG_IMPORTA_TELEMATICO);
+    EXPECT_TRUE(importa->isEnabled());
+    InstallaComandoPrg(MENU_PRG_IMPORTA_TELEMATICO, nullptr);
     EXPECT_FALSE(importa->isEnabled());
     EXPECT_TRUE(importa->toolTip().startsWith(
         QStringLiteral("Funzione non ancora disponibile in questa versione del programma: ")));
@@ -205,8 +208,6 @@ TEST_F(Prg770Test, CommandsWithoutTheirEntryAreDisabledWithTheReasonUntilInstall
     menu(MENU_PRG_IMPORTA_TELEMATICO);
     EXPECT_EQ(eseguito, 1);
     EXPECT_TRUE(messaggi().isEmpty());
-    InstallaComandoPrg(MENU_PRG_IMPORTA_TELEMATICO, nullptr);
-    EXPECT_FALSE(importa->isEnabled());
 
     // the file's commands are installed by the program itself
     EXPECT_TRUE(voce(MENU_PRG_GENERAZIONE)->isEnabled());

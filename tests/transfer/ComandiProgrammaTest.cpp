@@ -90,7 +90,7 @@ const Caso CASI[] = {
     {"Telematico", "Unione files telematici", 9878, Esito::Finestra, ""},
     {"Telematico", "Aggiorna Controlli", 9740, Esito::Finestra, "Aggiornamento controlli telematici"},
     {"Telematico", "Desktop telematico", 9745, Esito::Messaggio, "Programma non installato"},
-    {"Telematico", "Importazione da file telematico", 126, Esito::Disabilitato, "non ancora disponibile"},
+    {"Telematico", "Importazione da file telematico", 126, Esito::Finestra, "Importazione da file telematico"},
     {"Telematico", "Generazione", 209, Esito::Messaggio, "Nessun intermediario attivo"},
     {"Archivi", "Inserimento Modifica", 9300, Esito::Finestra, "Anagrafica unica"},
     {"Archivi", "Elimina", 9304, Esito::Finestra, "Cancellazione anagrafica unica"},

@@ -1,0 +1,129 @@
+#include "product770/imports/RipresaTelematico770Form.h"
+
+#include "frame/LibForms.h"
+#include "frame/LibGlobals.h"
+#include "platform/EventGuard.h"
+#include "platform/UiService.h"
+#include "product770/Prg770.h"
+#include "product770/imports/RipresaTelematico770.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFRipresaTelematico* FRipresaTelematico = nullptr;
+
+TFRipresaTelematico::TFRipresaTelematico(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Importazione da file telematico"));
+    auto* principale = new QVBoxLayout(this);
+    auto* pannello = new QGroupBox(QStringLiteral("Importazione"), this);
+    principale->addWidget(pannello);
+    auto* griglia = new QGridLayout(pannello);
+
+    griglia->addWidget(new QLabel(QStringLiteral("Nome File"), pannello), 0, 0);
+    LMDFileOpenEdit1 = new QLineEdit(pannello);
+    LMDFileOpenEdit1->setMinimumWidth(360);
+    griglia->addWidget(LMDFileOpenEdit1, 0, 1);
+    Sfoglia = new QToolButton(pannello);
+    Sfoglia->setText(QStringLiteral("..."));
+    griglia->addWidget(Sfoglia, 0, 2);
+    SpeedButton1 = new QPushButton(QStringLiteral("Avvia"), pannello);
+    SpeedButton1->setToolTip(QStringLiteral("Avvia importazione"));
+    griglia->addWidget(SpeedButton1, 0, 3);
+
+    auto* selezione = new QGroupBox(QStringLiteral("Selezione quadro"), pannello);
+    auto* caselle = new QHBoxLayout(selezione);
+    CheckBoxst = new QCheckBox(QStringLiteral("Quadro ST"), selezione);
+    CheckBoxSV = new QCheckBox(QStringLiteral("Quadro SV"), selezione);
+    CheckBoxsx = new QCheckBox(QStringLiteral("Quadro SX"), selezione);
+    CheckBoxSY = new QCheckBox(QStringLiteral("Quadro SY"), selezione);
+    for (QCheckBox* c : {CheckBoxst, CheckBoxSV, CheckBoxsx, CheckBoxSY})
+        caselle->addWidget(c);
+    CheckBoxst->setChecked(true);
+    CheckBoxSV->setChecked(true);
+    CheckBoxSY->setChecked(true);
+    griglia->addWidget(selezione, 1, 0, 1, 4);
+    CheckBox1 = new QCheckBox(QStringLiteral("Inserisci virgola (il dato è con i decimali senza virgola)"), pannello);
+    griglia->addWidget(CheckBox1, 2, 0, 1, 4);
+    Memo1 = new QPlainTextEdit(pannello);
+    Memo1->setReadOnly(true);
+    Memo1->setMinimumHeight(220);
+    griglia->addWidget(Memo1, 3, 0, 1, 4);
+    Avanzamento = new QProgressBar(pannello);
+    Avanzamento->setVisible(false);
+    griglia->addWidget(Avanzamento, 4, 0, 1, 4);
+
+    auto* bottoni = new QHBoxLayout;
+    bottoni->addStretch();
+    Button4 = new QPushButton(QStringLiteral("&Esci"), this);
+    bottoni->addWidget(Button4);
+    principale->addLayout(bottoni);
+
+    connect(Sfoglia, &QToolButton::clicked, this, [this] {
+        Guarded(QStringLiteral("LMDFileOpenEdit1PropertiesButtonClick"),
+                [this] { LMDFileOpenEdit1PropertiesButtonClick(); });
+    });
+    connect(SpeedButton1, &QPushButton::clicked, this,
+            [this] { Guarded(QStringLiteral("importazionetelematico"), [this] { LMDButton2Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFRipresaTelematico::LMDFileOpenEdit1PropertiesButtonClick()
+{
+    const QString scelto = GetSelFile(QStringLiteral("File Telematico"));
+    if (!scelto.isEmpty())
+        LMDFileOpenEdit1->setText(scelto);
+}
+
+void TFRipresaTelematico::LMDButton2Click()
+{
+    const QString nome = LMDFileOpenEdit1->text().trimmed();
+    if (nome.isEmpty())
+        return;
+    TOpzioniRipresaTelematico o;
+    o.QuadroST = CheckBoxst->isChecked();
+    o.QuadroSV = CheckBoxSV->isChecked();
+    o.QuadroSX = CheckBoxsx->isChecked();
+    o.QuadroSY = CheckBoxSY->isChecked();
+    o.InserisciVirgola = CheckBox1->isChecked();
+    SpeedButton1->setEnabled(false);
+    Avanzamento->setValue(0);
+    Avanzamento->setVisible(true);
+    const TEsitoRipresaTelematico esito = ImportaTelematico770(
+        nome, o, [this](const QString& riga) { Memo1->appendPlainText(riga); },
+        [this](int fatti, int totale) {
+            Avanzamento->setMaximum(totale);
+            Avanzamento->setValue(fatti);
+            // the window is redrawn, the operator's input waits for the end
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return true;
+        });
+    Avanzamento->setVisible(false);
+    SpeedButton1->setEnabled(true);
+    Memo1->appendPlainText(esito.Completata ? QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti)
+                                            : esito.Errore);
+}
+
+int ApriRipresaTelematico()
+{
+    TFRipresaTelematico form(QApplication::activeWindow());
+    FRipresaTelematico = &form;
+    const int esito = Ui().exec(form);
+    FRipresaTelematico = nullptr;
+    return esito;
+}
+
+void InstallaRipresaTelematico770()
+{
+    InstallaComandoPrg(MENU_PRG_IMPORTA_TELEMATICO, [] { ApriRipresaTelematico(); });
+}
