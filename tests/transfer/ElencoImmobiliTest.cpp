@@ -42,6 +42,7 @@ protected:
             return;
         consegna(QStringLiteral("definizioni"));
         consegna(QStringLiteral("immobili"));
+        consegna(QStringLiteral("ripresa-ascii"), {QStringLiteral("ripresa-fronte.res")});
         ASSERT_TRUE(avvio(QStringLiteral("immobili-2025.inf"))) << messaggi().join(QLatin1Char('\n')).toStdString();
         PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
         PrgConf.AppInfo.Titolo = QStringLiteral("Dazaderuvuved 770 - 2025");
@@ -385,11 +386,13 @@ TEST_P(ElencoImmobili, FabbricatiNuoviConIdentificativiUnici)
         EXPECT_FALSE(corrente) << "element 7 was not among those written";
     }
     const QStringList r = righe(TIstruzioneSQL(
-        QStringLiteral("select key2, indirizzo, subalterno, categoriac, rendita, renditair, possesso from imm_fabbricati "
+        QStringLiteral("select key2, indirizzo, subalterno, categoriac, rendita, renditair from imm_fabbricati "
                        "where key1 = ? and key2 > 7 order by key2"),
         {CF}));
-    EXPECT_EQ(r, (QStringList{"8|Via Ca' Ossi 3|4|A02|1234,56|1234,56|33,333", "9|Via Ca' Ossi 3|5|A02|1234,56|1234,56|33,333"}))
-        << "the second time both buildings correspond to the elements the first made";
+    EXPECT_EQ(r, (QStringList{"8|Via Ca' Ossi 3|4|A02|1234,56|1234,56", "9|Via Ca' Ossi 3|5|A02|1234,56|1234,56"}))
+        << "the second time both buildings correspond to the elements the first made\n" << r.join('\n').toStdString();
+    for (const QString& quota : righe(TIstruzioneSQL(QStringLiteral("select possesso from imm_fabbricati where key2 > 7"))))
+        EXPECT_TRUE(quota.startsWith(QStringLiteral("33,333"))) << quota.toStdString() << ": a third, as the column keeps it";
     SetGeneratoreIdImmobili({});
     EXPECT_EQ(righe(TIstruzioneSQL(QStringLiteral("select idfabbrica from imm_fabbricati order by key2"))),
               (QStringList{"FB0000000", "FB0000001", "FB0000002"}))
@@ -465,6 +468,7 @@ TEST_P(ElencoImmobili, FinestraDelleContinuazioni)
         f.show();
         QTest::qWait(50);
         const QModelIndex i = f.TableViewMaster->model()->index(0, 2);
+        QTest::mouseClick(f.TableViewMaster->viewport(), Qt::LeftButton, {}, f.TableViewMaster->visualRect(i).center());
         QTest::mouseDClick(f.TableViewMaster->viewport(), Qt::LeftButton, {}, f.TableViewMaster->visualRect(i).center());
         return f.result();
     });

@@ -181,6 +181,7 @@ TEST_F(Prepagato, RintraccioRiuscitoLasciaIlDocumentoInternoInUtf8)
     EXPECT_TRUE(messaggi().isEmpty());
 
     // the other operation differs only in its key, name and fourth parameter
+    servizio.rispondi(QStringLiteral("RintraccioImmobili"), ServizioImmobiliFinto::esterno(QStringLiteral("0"), {}, &interno));
     ASSERT_TRUE(client.RintraccioImmobiliVerrant(QStringLiteral("C1"), CF, file));
     EXPECT_EQ(servizio.parametro(QStringLiteral("RintraccioImmobili"), QStringLiteral("CodiceCliente")), "C1");
     EXPECT_EQ(servizio.parametro(QStringLiteral("RintraccioImmobili"), QStringLiteral("auth")),

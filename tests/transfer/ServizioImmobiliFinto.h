@@ -48,9 +48,9 @@ public:
             if (operazione(req) != op)
                 continue;
             QDomDocument d;
-            if (!d.setContent(req.body, true))
+            if (!d.setContent(req.body))
                 return QStringLiteral("<corpo non valido>");
-            const QDomNodeList l = d.elementsByTagNameNS(QStringLiteral("*"), nome);
+            const QDomNodeList l = d.elementsByTagName(nome);
             return l.isEmpty() ? QStringLiteral("<manca>") : l.at(0).toElement().text();
         }
         return QStringLiteral("<non chiamata>");

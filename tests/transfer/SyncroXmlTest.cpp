@@ -3,6 +3,7 @@
 
 #include "transfer/LibSyncroXml.h"
 
+#include "frame/LibGlobals.h"
 #include "support/TestSupport.h"
 
 #include <QDomElement>
@@ -32,7 +33,13 @@ const char* DOC = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class SyncroXml : public ::testing::Test {
 protected:
-    void SetUp() override { doc = XMLLoadData(QString::fromUtf8(DOC)); }
+    void SetUp() override
+    {
+        ResetFrameGlobals();
+        InterfacciaAttiva = true;
+        doc = XMLLoadData(QString::fromUtf8(DOC));
+    }
+    void TearDown() override { ResetFrameGlobals(); }
     QDomNode radice() { return XMLSelectNode(doc.documentElement(), QStringLiteral("Body/Radice")); }
     testsupport::ScriptedUi ui;
     QDomDocument doc;
