@@ -10,6 +10,7 @@
 #include "platform/Rete.h"
 #include "transfer/LibSyncroXml.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDomElement>
 #include <QEventLoop>
@@ -186,11 +187,10 @@ QString PrepagatoSoap::chiama(const QString& operazione, const QList<QPair<QStri
             Ricevuti(n, qMax<qint64>(tot, 0));
     });
     silenzio.start(TimeOutMs);
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    // Not a nested event loop: once the application has been asked to quit, one
+    // returns at once and the call would end with no answer and no error.
+    while (!reply->isFinished())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     silenzio.stop();
     if (motivo.isEmpty())
         while (reply->bytesAvailable() > 0 && risposta.size() <= DimensioneMassima)
