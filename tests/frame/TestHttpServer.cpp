@@ -15,10 +15,10 @@ TestHttpServer::TestHttpServer()
             });
             QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
                 *buffer += s->readAll();
-                if (!buffer->contains("\r\n\r\n"))
+                const qsizetype fine = buffer->indexOf("\r\n\r\n");
+                if (fine < 0)
                     return;
-                const QList<QByteArray> righe = buffer->left(buffer->indexOf("\r\n\r\n")).split('\n');
-                buffer->clear();
+                const QList<QByteArray> righe = buffer->left(fine).split('\n');
                 Richiesta req;
                 const QList<QByteArray> prima = righe.value(0).trimmed().split(' ');
                 req.metodo = prima.value(0);
@@ -28,8 +28,14 @@ TestHttpServer::TestHttpServer()
                     if (p > 0)
                         req.headers.insert(righe[i].left(p).trimmed().toLower(), righe[i].mid(p + 1).trimmed());
                 }
+                const qsizetype lunghezza = req.headers.value("content-length", "0").toLongLong();
+                if (buffer->size() < fine + 4 + lunghezza)
+                    return;
+                req.body = buffer->mid(fine + 4, lunghezza);
+                buffer->clear();
                 m_richieste << req;
-                const Risposta r = m_risposte.value(req.path, Risposta{404, "non trovato", true});
+                const Risposta r =
+                    risponditore ? risponditore(req) : m_risposte.value(req.path, Risposta{404, "non trovato", true});
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Errore")
                     + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
                 if (r.lunghezzaDichiarata >= 0)

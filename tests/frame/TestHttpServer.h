@@ -1,11 +1,13 @@
 #pragma once
 // A small HTTP/1.1 server on loopback for the tests of the internet helpers: each
-// path answers with a fixed status and body; the requests are kept for inspection.
+// path answers with a fixed status and body, or a responder decides from the request;
+// the requests, with their bodies, are kept for inspection.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QTcpServer>
+#include <functional>
 
 class TestHttpServer : public QObject {
 public:
@@ -23,7 +25,10 @@ public:
         QByteArray metodo;
         QByteArray path;
         QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;                       // as long as its Content-Length says
     };
+    // Answers every request when set; the fixed answers by path otherwise.
+    std::function<Risposta(const Richiesta&)> risponditore;
 
     TestHttpServer();
     quint16 port() const { return m_server.serverPort(); }
