@@ -86,7 +86,7 @@ bool filtro(TStatoTrasco& Form, const QString& Posizioni, const QString& Immobil
             return false;
         Form.ImpostaPannello(0, Avanzamento);
         pompa();
-        TField* flag = selezione->FieldCount() > 0 ? &selezione->Fields(0) : nullptr;
+        TField* flag = selezione->FindField(QString::fromLatin1(CAMPO_SELEZIONE));
         const int totale = selezione->RecordCount();
         int numero = 0;
         for (selezione->First(); !selezione->Eof(); selezione->Next()) {
