@@ -13,6 +13,7 @@
 #include "frame/LibSistema.h"
 #include "mainwindow/LibDeleteDichForm.h"
 #include "mainwindow/LibElementiForm.h"
+#include "mainwindow/LibMainForm.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibDBGridForm.h"
 #include "masks/LibDichiarazioneAnno.h"
@@ -297,6 +298,8 @@ void CreaMenuArchivi()
     pulsante(BarCorrente, QStringLiteral("Esportazione "), MENU_ESPORTA_DICHIARANTI, true);
     pulsante(BarCorrente, QStringLiteral("Importazione "), MENU_IMPORTA_DICHIARANTI, true);
     pulsante(BarCorrente, QStringLiteral("Importazione da file esterno "), MENU_RIPRESA_ASCII, true);
+    // the porting window answers the main window's own command
+    pulsante(BarCorrente, QStringLiteral("Porting"), MENU_PORTING, true);
 
     gruppo(QStringLiteral("Manutenzione"));
     SubItemCorrente = AddBarSubItem(BarCorrente, QStringLiteral("Archivi"), 0, -1, true, false);

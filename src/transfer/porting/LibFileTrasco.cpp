@@ -3,6 +3,7 @@
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
 #include "database/engine/NomeSQL.h"
+#include "database/engine/VirtualTable.h"
 #include "database/windows/LibSelectForm.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"

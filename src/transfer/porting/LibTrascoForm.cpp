@@ -99,7 +99,7 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
         Gruppi->addWidget(w);
         return w;
     };
-    auto guard = [this](const QString& nome, const std::function<void()>& f) {
+    auto guard = [](const QString& nome, const std::function<void()>& f) {
         return [nome, f] { Guarded(nome, f); };
     };
 

@@ -8,6 +8,7 @@
 #include "transfer/porting/LibImportazioneZR.h"
 
 #include <QDialog>
+#include <functional>
 #include <QMap>
 #include <memory>
 

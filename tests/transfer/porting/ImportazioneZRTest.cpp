@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 class ImportazioneZR : public PortingTest {
 protected:

@@ -4,8 +4,10 @@
 #include "frame/LibHooks.h"
 #include "platform/Cp1252.h"
 #include "platform/ShellOpen.h"
+#include "transfer/porting/LibFirebird.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
