@@ -148,7 +148,7 @@ TEST_P(FileTrasco, FogliDiCalcoloAndataERitornoConDataDiNascita)
 TEST_P(FileTrasco, FoglioConIntestazioneCambiataRifiutatoSenzaFileParziale)
 {
     {
-        TFileXLS xls(QString());
+        TFileXLS xls{QString()};
         const auto& colonne = TracciatoAnagrafica();
         for (int j = 1; j < colonne.size(); ++j)
             xls.WriteText(1, j, QString::fromLatin1(colonne[j].Nome));

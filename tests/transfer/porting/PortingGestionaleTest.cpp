@@ -200,7 +200,7 @@ TEST_P(PortingGestionale, EsportazioneDelleDitteSpuntateEImportazione)
     // back to the registry file and into the target installation
     aperti.clear();
     form.Comando(QStringLiteral("Avvia importazione"))->trigger();
-    QFile golden(FixturesDir() + QStringLiteral("/porting/omn-ana.golden"));
+    QFile golden(testsupport::FixturesDir() + QStringLiteral("/porting/omn-ana.golden"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     QFile scritto(porting + QStringLiteral("omn-ana"));
     ASSERT_TRUE(scritto.open(QIODevice::ReadOnly));
