@@ -285,8 +285,10 @@ bool TLettoreGestionale::leggi(TDataSet* Tabella, const QString& Archivio, int& 
                 const TColonnaTracciato& col = colonne[indice];
                 QString v = valore;
                 if (v.size() > col.Larghezza) {
+                    // the whole value on a line of its own: a report line is cut at the page's width
                     Troncati << QStringLiteral("   ") + c.cf + QStringLiteral("; ") + QString::fromLatin1(col.Nome) +
-                                    QStringLiteral(" (") + IntToStr(col.Larghezza) + QStringLiteral(" caratteri): ") + v;
+                                    QStringLiteral(" ridotto a ") + IntToStr(col.Larghezza) + QStringLiteral(" caratteri:")
+                             << QStringLiteral("      ") + v;
                     v = v.left(col.Larghezza);
                 }
                 Tabella->FieldByName(QString::fromLatin1(col.Nome)).SetAsString(v);

@@ -339,9 +339,12 @@ bool EsportaTabellaTrascoZRToExcel(TStatoTrasco& Form, const QString& TabellaOri
                             QStringLiteral(" order by codicefiscale asc"));
         if (!query)
             return false;
+        // the record's own spelling of the names: an engine may fold them to lower case
         auto intestazione = [&] {
-            for (int i = 1; i < query->FieldCount(); ++i)
-                xls->WriteText(1, i, query->Fields(i).FieldName());
+            for (int i = 1; i < query->FieldCount(); ++i) {
+                const int k = IndiceColonnaTracciato(query->Fields(i).FieldName());
+                xls->WriteText(1, i, k >= 0 ? QString::fromLatin1(TracciatoAnagrafica()[k].Nome) : query->Fields(i).FieldName());
+            }
         };
         intestazione();
         const int indiceData = [&] {

@@ -55,11 +55,8 @@ TEST(TracciatoAnagrafica, ColonneAlleLoroPosizioni)
 
 class FileTrasco : public PortingTest {
 protected:
-    void SetUp() override
+    void tabellaAnagrafica()
     {
-        PortingTest::SetUp();
-        if (HasFatalFailure())
-            return;
         ASSERT_TRUE(CreaTabellaTemp(QStringLiteral("#OMN_ANA"), CreaListaCampi(CampiTracciatoAnagrafica())));
     }
     void anagrafica(const QString& cf, const QString& cognome, const QString& data, const QString& indirizzo)
@@ -71,10 +68,11 @@ protected:
     StatoDiProva stato;
 };
 
-TEST_P(FileTrasco, TestoAdAmpiezzaFissaConValoreLungoTagliato)
+TEST_P(FileTrasco, TestoAdAmpiezzaFissa)
 {
+    tabellaAnagrafica();
     anagrafica(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("ROSSI"), QStringLiteral("19800101"),
-               QStringLiteral("VIA DEI MILLE 1234567890123456789012345")); // 39 characters in 30
+               QStringLiteral("VIA DEI MILLE 12"));
     ASSERT_TRUE(EsportaTabellaTrascoZRToFile(stato, QStringLiteral("#OMN_ANA"), QString()));
     const QStringList righe = righeFile(porting + QStringLiteral("omn-ana"));
     ASSERT_EQ(righe.size(), 1);
@@ -85,9 +83,22 @@ TEST_P(FileTrasco, TestoAdAmpiezzaFissaConValoreLungoTagliato)
     EXPECT_EQ(campo(r, "TipoSoggetto"), QStringLiteral("6"));
     EXPECT_EQ(campo(r, "Cognome"), QStringLiteral("ROSSI").leftJustified(20));
     EXPECT_EQ(campo(r, "DataNascita"), QStringLiteral("19800101"));
-    EXPECT_EQ(campo(r, "IndirizzoResidenza"), QStringLiteral("VIA DEI MILLE 1234567890123456"));
-    // the field after the long one keeps its offset
+    EXPECT_EQ(campo(r, "IndirizzoResidenza"), QStringLiteral("VIA DEI MILLE 12").leftJustified(30));
     EXPECT_EQ(campo(r, "PI_Estero"), QString(12, QLatin1Char(' ')));
+}
+
+TEST_P(FileTrasco, ValorePiuLungoDellaColonnaTagliatoSenzaSpostareIlResto)
+{
+    // a registry table made elsewhere, with wider columns than the record's
+    esegui("create table #OMN_ANA (Filler1 varchar(10), CodiceFiscale varchar(40), Cognome varchar(60), "
+           "IndirizzoResidenza varchar(60), PI_Estero varchar(20))");
+    esegui(TIstruzioneSQL(QStringLiteral("insert into #OMN_ANA (CodiceFiscale, Cognome, IndirizzoResidenza, PI_Estero) "
+                                         "values (?, ?, ?, ?)"),
+                          {QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("ROSSI DE' ROSSI DELLA ROCCA"),
+                           QStringLiteral("VIA DEI MILLE 1234567890123456789012345"), QStringLiteral("X1")}));
+    ASSERT_TRUE(EsportaTabellaTrascoZRToFile(stato, QStringLiteral("#OMN_ANA"), QString()));
+    EXPECT_EQ(righeFile(porting + QStringLiteral("omn-ana")),
+              QStringList{QStringLiteral("   RSSMRA80A01H501UROSSI DE' ROSSI DELLVIA DEI MILLE 1234567890123456X1          ")});
 }
 
 TEST_P(FileTrasco, TabelleImmobiliConSeparatoreETabellaMancanteVuota)
@@ -105,6 +116,7 @@ TEST_P(FileTrasco, TabelleImmobiliConSeparatoreETabellaMancanteVuota)
 
 TEST_P(FileTrasco, EsportazioneAnagraficaEliminaIFileDegliAltriGruppi)
 {
+    tabellaAnagrafica();
     for (const QString& t : TabelleTrasco()) {
         QFile f(NomeFileTrasco(t));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -117,6 +129,7 @@ TEST_P(FileTrasco, EsportazioneAnagraficaEliminaIFileDegliAltriGruppi)
 
 TEST_P(FileTrasco, FogliDiCalcoloAndataERitornoConDataDiNascita)
 {
+    tabellaAnagrafica();
     anagrafica(QStringLiteral("VRDGPP75C03F205Z"), QStringLiteral("VERDI"), QStringLiteral("19750303"), QString());
     anagrafica(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("ROSSI"), QString(), QStringLiteral("VIA ROMA 1"));
     ASSERT_TRUE(EsportaTrascoAnagraficaZRToExcel(stato));

@@ -73,7 +73,7 @@ protected:
     void creaAlfa(const QString& file)
     {
         QString errore;
-        ASSERT_TRUE(CreaArchivioFirebird(
+        const bool creato = CreaArchivioFirebird(
             server, file,
             {{SOCIETA, {}},
              {ANAGRAFICA, {}},
@@ -107,8 +107,8 @@ protected:
                          QString(), QString(), NULLA, QString(), QString(), QStringLiteral("GENOVA"),
                          QStringLiteral("16100"), QStringLiteral("GE"), QStringLiteral("VIA MARE 1"), QString(), QString(),
                          QString()})},
-            errore))
-            << errore.toStdString();
+            errore);
+        ASSERT_TRUE(creato) << errore.toStdString();
     }
     void creaArchivi()
     {
@@ -116,7 +116,7 @@ protected:
         QString errore;
         ASSERT_TRUE(CreaArchivioFirebird(server, dati + QStringLiteral("BETA.GDB"), {{SOCIETA, {}}, {ANAGRAFICA, {}}}, errore))
             << errore.toStdString();
-        ASSERT_TRUE(CreaArchivioFirebird(
+        const bool creato = CreaArchivioFirebird(
             server, dati + QStringLiteral("DatiComuni.gdb"),
             {{QStringLiteral("create table ditte (codice varchar(10), ditta varchar(60), nomemodulo varchar(20), "
                              "archiviodati varchar(60))"),
@@ -125,8 +125,8 @@ protected:
               {QStringLiteral("002"), QStringLiteral("Beta Snc"), QStringLiteral("Contabilità"), QStringLiteral("BETA.GDB")}},
              {QStringLiteral("insert into ditte values (?, ?, ?, ?)"),
               {QStringLiteral("001"), QStringLiteral("Alfa Srl"), QStringLiteral("Contabilità"), QStringLiteral("ALFA.GDB")}}},
-            errore))
-            << errore.toStdString();
+            errore);
+        ASSERT_TRUE(creato) << errore.toStdString();
     }
     QStringList riga(QTableWidget* t, int r)
     {
@@ -195,7 +195,9 @@ TEST_P(PortingGestionale, EsportazioneDelleDitteSpuntateEImportazione)
     EXPECT_TRUE(report.contains(QStringLiteral("Azienda: ALFA.GDB")));
     EXPECT_TRUE(report.contains(QStringLiteral("RSSMRA/0A01H501U; RSSMRA/0A01H501U; BIANCHI; LUCA; VIA PO 3; 10100; TORINO")));
     EXPECT_TRUE(report.contains(QStringLiteral("12345; ; C0003; DELTA; VIA MARE 1; 16100; GENOVA")));
-    EXPECT_TRUE(report.contains(QStringLiteral("RSSMRA80A01H501U; IndirizzoResidenza (30 caratteri): VIA DEI GIARDINI DI PORTA NUOVA 12")));
+    EXPECT_TRUE(report.contains(QStringLiteral("RSSMRA80A01H501U; IndirizzoResidenza ridotto a 30 caratteri:\n")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("   VIA DEI GIARDINI DI PORTA NUOVA 12\n")));
 
     // back to the registry file and into the target installation
     aperti.clear();

@@ -72,9 +72,13 @@ bool CreaArchivioFirebird(const QString& Server, const QString& File, const QLis
         Errore = QStringLiteral("isql-fb non avviato");
         return false;
     }
-    isql.write(QStringLiteral("create database '%1:%2' user 'SYSDBA' password '%3' default character set WIN1252;\nexit;\n")
-                   .arg(Server, File, QString::fromLatin1(TFirebird::PASSWORD))
-                   .toUtf8());
+    // the tables too: a table is not usable before its creation is committed
+    QString script = QStringLiteral("create database '%1:%2' user 'SYSDBA' password '%3' default character set NONE;\n")
+                         .arg(Server, File, QString::fromLatin1(TFirebird::PASSWORD));
+    for (const TIstruzioneFb& i : Istruzioni)
+        if (i.Valori.isEmpty())
+            script += i.Testo + QStringLiteral(";\ncommit;\n");
+    isql.write((script + QStringLiteral("exit;\n")).toUtf8());
     isql.closeWriteChannel();
     isql.waitForFinished(60000);
     const QString uscita = QString::fromLocal8Bit(isql.readAllStandardError() + isql.readAllStandardOutput());
@@ -100,6 +104,8 @@ bool CreaArchivioFirebird(const QString& Server, const QString& File, const QLis
         for (const TIstruzioneFb& i : Istruzioni) {
             if (!ok)
                 break;
+            if (i.Valori.isEmpty())
+                continue;
             QSqlQuery q(db);
             q.prepare(i.Testo);
             for (const QVariant& v : i.Valori)
