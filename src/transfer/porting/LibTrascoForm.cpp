@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,7 +78,7 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
     Gruppi->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(Gruppi);
 
-    auto gruppo = [this](QWidget* scheda, const QString& caption) {
+    auto gruppo = [](QWidget* scheda, const QString& caption) {
         auto* g = new QGroupBox(caption, scheda);
         g->setAlignment(Qt::AlignHCenter);
         auto* l = new QHBoxLayout(g);
@@ -85,11 +86,27 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
         scheda->layout()->addWidget(g);
         return g;
     };
+    // a group of many commands lays them out on two rows, as a ribbon's small buttons
+    auto gruppoDueRighe = [](QWidget* scheda, const QString& caption) {
+        auto* g = new QGroupBox(caption, scheda);
+        g->setAlignment(Qt::AlignHCenter);
+        auto* l = new QGridLayout(g);
+        l->setContentsMargins(4, 2, 4, 2);
+        l->setSpacing(2);
+        scheda->layout()->addWidget(g);
+        return g;
+    };
     auto bottone = [](QGroupBox* g, QAction* a) {
         auto* b = new QToolButton(g);
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        g->layout()->addWidget(b);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (auto* griglia = qobject_cast<QGridLayout*>(g->layout())) {
+            const int n = griglia->count();
+            griglia->addWidget(b, n % 2, n / 2);
+        } else {
+            g->layout()->addWidget(b);
+        }
         return b;
     };
     auto nuovaScheda = [this] {
@@ -133,7 +150,7 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
 
     // Porting fiscali
     QWidget* s1 = nuovaScheda();
-    g = gruppo(s1, QStringLiteral("Porting fiscali"));
+    g = gruppoDueRighe(s1, QStringLiteral("Porting fiscali"));
     bottone(g, azione(QStringLiteral("Anagrafica e Telematici"), QStringLiteral("Avvia porting anagrafica e telematici"),
                       [this] { PortingAnagraficaTelematici(); }));
     bottone(g, azione(QStringLiteral("Anagrafica"), QStringLiteral("Avvia porting anagrafiche"), [this] { PortingAnagrafica(2); }));
@@ -157,7 +174,9 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
         avanzate->setText(QStringLiteral("Avanzate"));
         avanzate->setMenu(menu);
         avanzate->setPopupMode(QToolButton::InstantPopup);
-        g->layout()->addWidget(avanzate);
+        auto* griglia = static_cast<QGridLayout*>(g->layout());
+        const int n = griglia->count();
+        griglia->addWidget(avanzate, n % 2, n / 2);
     }
     QAction* verifica = azione(QStringLiteral("Verifica prerequisiti"), QString(),
                                guard(QStringLiteral("Verifica prerequisiti"), [this] { VerificaPrerequisiti(); }));
@@ -182,7 +201,7 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
             auto* riga = new QHBoxLayout;
             riga->addWidget(new QLabel(caption, GruppoSelezione));
             edit = new QLineEdit(GruppoSelezione);
-            edit->setMinimumWidth(220);
+            edit->setMinimumWidth(160);
             riga->addWidget(edit, 1);
             auto* b1 = new QToolButton(GruppoSelezione);
             b1->setText(QStringLiteral("..."));
@@ -232,7 +251,7 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
         bottone(GruppoSelezione, azione(QStringLiteral("Deseleziona tutti"), QStringLiteral("DeselezionaTutti"),
                                         [this] { SelezionaArchivi(false); }));
     }
-    g = gruppo(s2, QStringLiteral("Porting"));
+    g = gruppoDueRighe(s2, QStringLiteral("Porting"));
     bottone(g, verifica);
     bottone(g, azione(QStringLiteral("Avvia esportazione"), QString(), [this] { AvviaEsportazione(); }));
     bottone(g, azione(QStringLiteral("Visualizza file di esportazione"), QString(),
@@ -304,7 +323,7 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
     for (int i = 0; i < 4; ++i) {
         Pannelli[i] = new QLabel(this);
         Pannelli[i]->setFrameShape(QFrame::StyledPanel);
-        Pannelli[i]->setMinimumWidth(i == 1 ? 360 : 160);
+        Pannelli[i]->setMinimumWidth(i == 1 ? 300 : 140);
         barra->addWidget(Pannelli[i], i == 1 ? 1 : 0);
     }
     layout->addLayout(barra);
@@ -336,6 +355,7 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
     });
     UtilizzaUnita->setChecked(false);
     UnitaDisponibili->setEnabled(false);
+    AttivaScheda(0);
     resize(1180, 600);
 }
 
@@ -419,8 +439,15 @@ void TTrascoForm::AttivaScheda(int Indice)
         return;
     if (Schede->currentIndex() != Indice)
         Schede->setCurrentIndex(Indice);
+    // only the page shown counts for the window's size: the widest ribbon page would
+    // otherwise push the window past the screen
+    for (QStackedWidget* pila : {Gruppi, Pagine})
+        for (int i = 0; i < pila->count(); ++i)
+            pila->widget(i)->setSizePolicy(i == Indice ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                           i == Indice ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     Gruppi->setCurrentIndex(Indice);
     Pagine->setCurrentIndex(Indice);
+    Gruppi->adjustSize();
 }
 
 void TTrascoForm::closeEvent(QCloseEvent* event)
