@@ -25,6 +25,9 @@
 #include <QUrl>
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 QString conBarra(const QString& cartella)
@@ -141,6 +144,22 @@ QString RigaComandoImportazione(const QStringList& Parametri)
 
 // ---------------------------------------------------------------- import program
 
+void TerminaProgrammaImportazione()
+{
+    const QString programma = QFileInfo(FileProgrammaImportazione()).canonicalFilePath();
+    if (programma.isEmpty())
+        return;
+    const QStringList processi = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : processi) {
+        bool numero = false;
+        const qint64 id = pid.toLongLong(&numero);
+        if (!numero || id == QCoreApplication::applicationPid())
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).canonicalFilePath() == programma)
+            ::kill(pid_t(id), SIGTERM);
+    }
+}
+
 bool TImportatoreZR::VerificaFileImportazione()
 {
     const QString libreria = conBarra(PrgConf.Dirs.App) + QString::fromLatin1(LIBRERIA_IMPORTAZIONE);
@@ -225,9 +244,8 @@ bool TImportatoreZR::importa(const QString& Verbo, const QStringList& Parametri,
     try {
         FForm.ImpostaPannello(1, Testi.Attesa);
         pompa();
-        // one import per workstation
-        if (ProcessoAttivo(QString::fromLatin1(PROGRAMMA_IMPORTAZIONE)))
-            TerminaProcesso(QString::fromLatin1(PROGRAMMA_IMPORTAZIONE));
+        // one import per workstation: an import program of this installation still running is ended
+        TerminaProgrammaImportazione();
         const QString out = Parametri.filter(QStringLiteral("/NomeFileOut=")).value(0).mid(13);
         UltimaRigaComando = RigaComandoImportazione(Parametri);
         QProcess p;

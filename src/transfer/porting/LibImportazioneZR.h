@@ -50,6 +50,9 @@ QStringList ParametriImportImmobili(const QString& FileOut, const QString& FileL
 QString RigaComandoImportazione(const QStringList& Parametri);
 
 QString CartellaPorting(); // with a trailing "/"
+// Ends the import program of this installation (the one in the application folder)
+// when it still runs; a program of the same name elsewhere is left alone.
+void TerminaProgrammaImportazione();
 QString FileProgrammaImportazione();
 
 // The rows of the "Porting fiscali" list, and the status texts, as the window shows them.
