@@ -133,6 +133,7 @@ struct TFrameHooks {
 
     // ---- commands served by the transfer tools (installed by InstallaServiziTrasferimento)
     std::function<void()> ApriFormAscii; // common command 9600 "Importazione da file esterno"
+    std::function<void()> ApriTrascoForm; // the main window's command 50104, the porting window
     // last year's tables (the product at its start, the registry masks)
     std::function<bool(const QString& tabellaOld, const QString& tabellaNew, const QString& fileTrasferimento,
                        bool conStato, bool forza)> TrascoFiles;

@@ -11,6 +11,7 @@
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
 #include "frame/LibIniUtils.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibProcessi.h"
@@ -378,9 +379,11 @@ int TMainForm::DoHandleEvent(unsigned Msg, int wParam, THandleEventParams& Param
                 break;
             }
             case MENU_PORTING:
-                ViewMessaggioTesto(QStringLiteral("La ripresa dei dati dall'anno precedente (porting) non è "
-                                                  "disponibile in questa versione del programma."),
-                                   QString(), MSG_KIND_INFORMAZIONE);
+                if (FrameHooks().ApriTrascoForm)
+                    FrameHooks().ApriTrascoForm();
+                else
+                    ViewMessaggioTesto(QStringLiteral("Il porting non è disponibile in questa versione del programma."),
+                                       QString(), MSG_KIND_INFORMAZIONE);
                 break;
             default:
                 break;

@@ -15,6 +15,7 @@
 #include "mainwindow/LibDeleteDichForm.h"
 #include "mainwindow/LibEsportaDichForm.h"
 #include "mainwindow/LibElementiForm.h"
+#include "mainwindow/LibMainForm.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibDBGridForm.h"
 #include "masks/LibDichiarazioneAnno.h"
@@ -308,6 +309,8 @@ void CreaMenuArchivi()
     pulsante(BarCorrente, QStringLiteral("Esportazione "), MENU_ESPORTA_DICHIARANTI, true);
     pulsante(BarCorrente, QStringLiteral("Importazione "), MENU_IMPORTA_DICHIARANTI, true);
     pulsante(BarCorrente, QStringLiteral("Importazione da file esterno "), MENU_RIPRESA_ASCII, true);
+    // the porting window answers the main window's own command
+    pulsante(BarCorrente, QStringLiteral("Porting"), MENU_PORTING, true);
 
     gruppo(QStringLiteral("Manutenzione"));
     SubItemCorrente = AddBarSubItem(BarCorrente, QStringLiteral("Archivi"), 0, -1, true, false);

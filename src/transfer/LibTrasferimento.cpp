@@ -4,11 +4,13 @@
 #include "transfer/AdTrascoUtils.h"
 #include "transfer/KRipresaAscii.h"
 #include "transfer/KRipresaAsciiForm.h"
+#include "transfer/porting/LibTrascoForm.h"
 
 void InstallaServiziTrasferimento()
 {
     TFrameHooks& h = FrameHooks();
     h.ApriFormAscii = [] { ApriFormAscii(); };
+    h.ApriTrascoForm = [] { TrascoForm(); };
     h.TrascoFiles = [](const QString& old, const QString& nuova, const QString& file, bool conStato, bool forza) {
         return TrascoFiles(old, nuova, file, conStato, forza);
     };

@@ -138,7 +138,8 @@ TEST_F(MenuComuneRibbon, TabsCarryTheirBarsAndItemsInOrder)
     // trailing blanks as the design writes them
     EXPECT_EQ(voci(barra(archivi, "Dichiarante")), (QList<Voce>{{"Rinomina", 9205}, {"Elimina ", 9303}}));
     EXPECT_EQ(voci(barra(archivi, "Operazioni su archivi")),
-              (QList<Voce>{{"Esportazione ", 9406}, {"Importazione ", 9407}, {"Importazione da file esterno ", 9600}}));
+              (QList<Voce>{{"Esportazione ", 9406}, {"Importazione ", 9407}, {"Importazione da file esterno ", 9600},
+                           {"Porting", 50104}}));
     const TBarLinkList* manutenzione = barra(archivi, "Manutenzione");
     ASSERT_NE(manutenzione, nullptr);
     ASSERT_NE(tendina(manutenzione), nullptr);
