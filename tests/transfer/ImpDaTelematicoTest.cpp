@@ -6,6 +6,7 @@
 
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
 #include "mainwindow/LibListEditDBGridForm.h"
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QToolButton>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {

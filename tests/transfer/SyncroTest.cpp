@@ -34,7 +34,8 @@ protected:
     {
         QStringList r;
         for (; letti < ui->shown.size(); ++letti)
-            r << ui->shown[letti].text;
+            if (ui->shown[letti].what == QLatin1String("message"))
+                r << ui->shown[letti].text;
         return r;
     }
     // The stand-in companion behind the link, answering the import request with the

@@ -44,12 +44,6 @@ bool leggiTesto(QDataStream& s, QString& t)
     return true;
 }
 
-QDataStream flusso(QByteArray* b, QIODevice::OpenMode modo)
-{
-    QDataStream s(b, modo);
-    s.setByteOrder(QDataStream::LittleEndian);
-    return s;
-}
 
 } // namespace
 
@@ -100,7 +94,8 @@ TSyncroHeader CreaSyncroHeader(int IdChiamante, quint32 Handle)
 QByteArray SerializzaSyncroIn(const TSyncroIn& In)
 {
     QByteArray b;
-    QDataStream s = flusso(&b, QIODevice::WriteOnly);
+    QDataStream s(&b, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
     s << In.Comando << In.Versione << In.Valore;
     scriviTesto(s, In.ValoreStr);
     return b;
@@ -109,7 +104,8 @@ QByteArray SerializzaSyncroIn(const TSyncroIn& In)
 bool DeserializzaSyncroIn(const QByteArray& Dati, TSyncroIn& In)
 {
     QByteArray b = Dati;
-    QDataStream s = flusso(&b, QIODevice::ReadOnly);
+    QDataStream s(&b, QIODevice::ReadOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
     TSyncroIn r;
     s >> r.Comando >> r.Versione >> r.Valore;
     if (s.status() != QDataStream::Ok || !leggiTesto(s, r.ValoreStr))
@@ -121,7 +117,8 @@ bool DeserializzaSyncroIn(const QByteArray& Dati, TSyncroIn& In)
 QByteArray SerializzaSyncroOut(const TSyncroOut& Out)
 {
     QByteArray b;
-    QDataStream s = flusso(&b, QIODevice::WriteOnly);
+    QDataStream s(&b, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
     s << Out.Esito << Out.Valore;
     scriviTesto(s, Out.ValoreStr);
     s << Out.IsFile;
@@ -131,7 +128,8 @@ QByteArray SerializzaSyncroOut(const TSyncroOut& Out)
 bool DeserializzaSyncroOut(const QByteArray& Dati, TSyncroOut& Out)
 {
     QByteArray b = Dati;
-    QDataStream s = flusso(&b, QIODevice::ReadOnly);
+    QDataStream s(&b, QIODevice::ReadOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
     TSyncroOut r;
     s >> r.Esito >> r.Valore;
     if (s.status() != QDataStream::Ok || !leggiTesto(s, r.ValoreStr))

@@ -592,9 +592,9 @@ bool TRipresaVorstane::ripresaIrap(const QString& NomeFile)
         if (!f.open(QIODevice::ReadOnly))
             GeneraEccezione(QStringLiteral("Impossibile aprire il file: ") + NomeFile);
         QDomDocument doc;
-        const QDomDocument::ParseResult esito = doc.setContent(f.readAll());
-        if (!esito)
-            GeneraEccezione(QStringLiteral("File XML non valido: ") + esito.errorMessage);
+        QString errore;
+        if (!doc.setContent(f.readAll(), &errore))
+            GeneraEccezione(QStringLiteral("File XML non valido: ") + errore);
         const QString fr = P_IRAP + QStringLiteral("ir:Frontespizio/");
         const QString cf = senzaBlank(testoNodo(doc, fr + QStringLiteral("sc:SoggettoFiscale/sc:CodiceFiscale"))).toUpper();
         if (cf.isEmpty())
