@@ -114,11 +114,12 @@ protected:
         TListEditDBGridForm f;
         ui->fileAnswers.push_back(xls);
         f.ButtonPortingDaXLS->click();
-        const QStringList m = messaggi();
-        return m.contains(QStringLiteral("Operazione di porting completata"));
+        ultimi = messaggi();
+        return ultimi.contains(QStringLiteral("Operazione di porting completata"));
     }
 
     QString xls;
+    QStringList ultimi; // the messages of the last run
     std::vector<std::pair<unsigned, int>> eventiProdotto;
     unsigned guastoSuEvento = 0;
 };
@@ -126,8 +127,11 @@ DZ_DB_TEST_SUITE(ImpDaTelematicoTest);
 
 TEST_P(ImpDaTelematicoTest, PortingDaXlsCarriesTheDeclarantsAndRestoresBothYears)
 {
+    // a table of two ids (98 and 500): restored once, with its rows
+    esegui(TIstruzioneSQL("insert into au_2025_altro (key1, note) values ('AAA', 'NOTA A')"));
     cartelleValide();
     ASSERT_TRUE(portingDaXls()) << errori().join('\n').toStdString();
+    EXPECT_EQ(righe(TIstruzioneSQL("select key1, note from au_2025_altro")), QStringList{"AAA|NOTA A"});
     EXPECT_EQ(contenuto(QStringLiteral("rip_fronte")).size(), 3);
     EXPECT_EQ(righe(TIstruzioneSQL("select key1, cognome, nome from rip_fronte order by key1")),
               (QStringList{"AAA|VECCHIO A|", "BBB|NUOVO B|ANNA", "CCC|NUOVO C|LUCA"}));
@@ -151,7 +155,7 @@ TEST_P(ImpDaTelematicoTest, PortingDaXlsCarriesTheDeclarantsAndRestoresBothYears
 TEST_P(ImpDaTelematicoTest, AFailureLeavesBothYearsTablesExactlyAsTheyWere)
 {
     esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s) values ('AAA', 'ANAGRAFICA A')"));
-    esegui(TIstruzioneSQL("insert into au_2025_altro (key1, cod_att_) values ('AAA', '123456')"));
+    esegui(TIstruzioneSQL("insert into au_2025_altro (key1, note) values ('AAA', 'NOTA A')"));
     const QStringList prima = stato();
     ASSERT_TRUE(prima.join('\n').contains(QStringLiteral("ANNO SCORSO")));
 
@@ -222,7 +226,7 @@ TEST_P(ImpDaTelematicoTest, TheRowsRulesOfTheWorkbook)
     QDir().mkpath(xls);
     cartellaDiLavoro(QStringLiteral("altro.xlsx"), {{"key1"}, {"ZZZ"}});
     EXPECT_FALSE(portingDaXls());
-    EXPECT_TRUE(messaggi().contains(QStringLiteral("Nessun file xls valido per il porting")));
+    EXPECT_TRUE(ultimi.contains(QStringLiteral("Nessun file xls valido per il porting")));
 
     // a folder that is not there
     EXPECT_FALSE(ImportazioneDaTelematico(cartella.path() + QStringLiteral("/manca")));

@@ -59,6 +59,12 @@ protected:
         TrasferimentoTest::SetUp();
         if (HasFatalFailure())
             return;
+        // the registry tables with the columns the take-over fills
+        for (const char* c : {"au_2025_altro add column cod_att_ varchar(10)", "au_2025_altro add column cod_nat_gi varchar(2)",
+                              "au_2025_altro add column cod_region varchar(2)", "au_2025 add column sesso varchar(1)",
+                              "au_2025 add column datanascit date", "au_2025 add column luogonasci varchar(40)",
+                              "au_2025 add column prov_nasci varchar(2)", "au_2025 add column cfrapprleg varchar(16)"})
+            esegui(TIstruzioneSQL(QStringLiteral("alter table ") + QLatin1String(c)));
         mappa(QStringLiteral("RS001001|3|NU\r\nRS001003|5|AN\r\n"));
         const TIdentitaLock io{"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"};
         ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb), io));
