@@ -239,7 +239,7 @@ TEST_P(ImpDaTelematicoTest, WithoutAFolderTheCompanionGivesIt)
     const QString server = testsupport::UniqueName(QStringLiteral("dz-syncro"));
     ImpostaLinkSyncro(std::make_unique<TLinkSyncroLocale>(QStringLiteral(DZ_SYNCRO_COMPAGNO),
                                                           QStringList{server, xls}, server));
-    ui->dialogScripts.push_back([](QDialog& d) { return d.exec(); });
+    ui->dialogScripts.push_back([](QDialog& d) { return EseguiFinestraModale(d); });
     EXPECT_TRUE(ImportazioneDaTelematico(QString())) << errori().join('\n').toStdString();
     EXPECT_EQ(righe(TIstruzioneSQL("select key1, nome from rip_fronte where key1 = 'CCC'")), QStringList{"CCC|LUCA"});
 

@@ -2,6 +2,8 @@
 // companion cannot run, and the link over a local socket driven against a stand-in
 // companion (tests/helpers/SyncroCompagnoFinto.cpp).
 
+#include "TrasferimentoSupport.h"
+
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "support/TestSupport.h"
@@ -60,7 +62,7 @@ protected:
     void eseguiFinestre(int quante = 1)
     {
         for (int i = 0; i < quante; ++i)
-            ui->dialogScripts.push_back([](QDialog& d) { return d.exec(); });
+            ui->dialogScripts.push_back([](QDialog& d) { return EseguiFinestraModale(d); });
     }
 
     testsupport::ScriptedUi ui;
