@@ -77,7 +77,10 @@ int main(int argc, char** argv)
     QObject::connect(&server, &QLocalServer::newConnection, [&] {
         QLocalSocket* s = server.nextPendingConnection();
         auto* buffer = new QByteArray;
-        QObject::connect(s, &QLocalSocket::disconnected, &app, [buffer] { delete buffer; QCoreApplication::quit(); });
+        QObject::connect(s, &QLocalSocket::disconnected, &app, [buffer] {
+            delete buffer;
+            QCoreApplication::quit();
+        });
         QObject::connect(s, &QLocalSocket::readyRead, s, [&, s, buffer] {
             buffer->append(s->readAll());
             while (buffer->size() >= 5) {
@@ -99,9 +102,9 @@ int main(int argc, char** argv)
                 if (!registro.isEmpty()) {
                     QFile f(registro);
                     if (f.open(QIODevice::Append)) {
-                        const QStringList campi{QString::number(comando), QString::number(versione),
-                                                QString::number(valore), valoreStr, QString::number(h[0]),
-                                                QString::number(h[1]), QString::number(idChiamante)};
+                        const QStringList campi{
+                            QString::number(comando), QString::number(versione), QString::number(valore),     valoreStr,
+                            QString::number(h[0]),    QString::number(h[1]),     QString::number(idChiamante)};
                         f.write(campi.join(QLatin1Char('|')).toUtf8() + '\n');
                     }
                 }

@@ -81,8 +81,9 @@ protected:
     }
     void cartelleValide()
     {
-        cartellaDiLavoro(QStringLiteral("rip_fronte_2024.xlsx"),
-                         {{"KEY1", "cognome", "nome"}, {"BBB", "NUOVO B", "ANNA"}, {"CCC", "NUOVO C", "LUCA"}, {"DDD", "", ""}});
+        cartellaDiLavoro(
+            QStringLiteral("rip_fronte_2024.xlsx"),
+            {{"KEY1", "cognome", "nome"}, {"BBB", "NUOVO B", "ANNA"}, {"CCC", "NUOVO C", "LUCA"}, {"DDD", "", ""}});
         cartellaDiLavoro(QStringLiteral("rip_qa_2024.xlsx"), {{"key1", "key2", "qa001001", "qa001002", "qa001003"},
                                                               {"CCC", "5", "1,5", "31/12/2024 00:00:00", "testo"},
                                                               {"CCC", "9", "2", "", ""}});
@@ -100,7 +101,8 @@ protected:
     {
         QStringList s;
         for (const char* t : {"rip_fronte", "rip_qa", "rip_qa_2024", "au_2025", "au_2025_altro"})
-            s << QString::fromLatin1(t) + QStringLiteral(": ") + contenuto(QString::fromLatin1(t)).join(QStringLiteral(" / "));
+            s << QString::fromLatin1(t) + QStringLiteral(": ") +
+                     contenuto(QString::fromLatin1(t)).join(QStringLiteral(" / "));
         db->Connessione()->SvuotaCacheCatalogo();
         const auto tabelle = db->GetListaTabelle(nomeDb, true);
         for (const QString& t : tabelle.value_or(QStringList()))
@@ -184,8 +186,9 @@ TEST_P(ImpDaTelematicoTest, AWorkbookWithAColumnOrSheetTheTableLacksIsRefusedByN
     cartellaDiLavoro(QStringLiteral("rip_qa_2024.xlsx"), {{"key1", "qa999999"}, {"CCC", "1"}});
     EXPECT_FALSE(portingDaXls());
     QString e = errori().join('\n');
-    EXPECT_TRUE(e.contains(QStringLiteral("Campo non trovato in tabella.")) && e.contains(QStringLiteral("Nome campo: qa999999")) &&
-                e.contains(QStringLiteral("Foglio: ")) && e.contains(QStringLiteral("Nome tabella: rip_qa_2024")))
+    EXPECT_TRUE(e.contains(QStringLiteral("Campo non trovato in tabella.")) &&
+                e.contains(QStringLiteral("Nome campo: qa999999")) && e.contains(QStringLiteral("Foglio: ")) &&
+                e.contains(QStringLiteral("Nome tabella: rip_qa_2024")))
         << e.toStdString();
     EXPECT_EQ(stato(), prima);
 
@@ -203,7 +206,8 @@ TEST_P(ImpDaTelematicoTest, AWorkbookWithAColumnOrSheetTheTableLacksIsRefusedByN
     }
     EXPECT_FALSE(portingDaXls());
     e = errori().join('\n');
-    EXPECT_TRUE(e.contains(QStringLiteral("Foglio non previsto dalla tabella.")) && e.contains(QStringLiteral("Foglio: ")))
+    EXPECT_TRUE(e.contains(QStringLiteral("Foglio non previsto dalla tabella.")) &&
+                e.contains(QStringLiteral("Foglio: ")))
         << e.toStdString();
     EXPECT_EQ(stato(), prima);
 }
@@ -237,8 +241,8 @@ TEST_P(ImpDaTelematicoTest, WithoutAFolderTheCompanionGivesIt)
 {
     cartelleValide();
     const QString server = testsupport::UniqueName(QStringLiteral("dz-syncro"));
-    ImpostaLinkSyncro(std::make_unique<TLinkSyncroLocale>(QStringLiteral(DZ_SYNCRO_COMPAGNO),
-                                                          QStringList{server, xls}, server));
+    ImpostaLinkSyncro(
+        std::make_unique<TLinkSyncroLocale>(QStringLiteral(DZ_SYNCRO_COMPAGNO), QStringList{server, xls}, server));
     ui->dialogScripts.push_back([](QDialog& d) { return EseguiFinestraModale(d); });
     EXPECT_TRUE(ImportazioneDaTelematico(QString())) << errori().join('\n').toStdString();
     EXPECT_EQ(righe(TIstruzioneSQL("select key1, nome from rip_fronte where key1 = 'CCC'")), QStringList{"CCC|LUCA"});

@@ -60,10 +60,11 @@ protected:
         if (HasFatalFailure())
             return;
         // the registry tables with the columns the take-over fills
-        for (const char* c : {"au_2025_altro add column cod_att_ varchar(10)", "au_2025_altro add column cod_nat_gi varchar(2)",
-                              "au_2025_altro add column cod_region varchar(2)", "au_2025 add column sesso varchar(1)",
-                              "au_2025 add column datanascit date", "au_2025 add column luogonasci varchar(40)",
-                              "au_2025 add column prov_nasci varchar(2)", "au_2025 add column cfrapprleg varchar(16)"})
+        for (const char* c :
+             {"au_2025_altro add column cod_att_ varchar(10)", "au_2025_altro add column cod_nat_gi varchar(2)",
+              "au_2025_altro add column cod_region varchar(2)", "au_2025 add column sesso varchar(1)",
+              "au_2025 add column datanascit date", "au_2025 add column luogonasci varchar(40)",
+              "au_2025 add column prov_nasci varchar(2)", "au_2025 add column cfrapprleg varchar(16)"})
             esegui(TIstruzioneSQL(QStringLiteral("alter table ") + QLatin1String(c)));
         mappa(QStringLiteral("RS001001|3|NU\r\nRS001003|5|AN\r\n"));
         const TIdentitaLock io{"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"};
@@ -79,7 +80,8 @@ protected:
     // The company return's RS map, stored as the program ships it.
     void mappa(const QString& testo)
     {
-        consegnaFile(QStringLiteral("QRT-2025-RSC-RS.DEF"), testo.toLatin1(), QDateTime::currentDateTime().addSecs(++m_versione));
+        consegnaFile(QStringLiteral("QRT-2025-RSC-RS.DEF"), testo.toLatin1(),
+                     QDateTime::currentDateTime().addSecs(++m_versione));
         ASSERT_TRUE(AggiornaTabelleDiSistema());
         QFile::remove(temp + QStringLiteral("QRT-2025-RSC-RS.DEF"));
     }
@@ -120,8 +122,9 @@ TEST_P(RipresaVorstaneTest, TwoDeclarationsEachUnderItsOwnCode)
     EXPECT_TRUE(errori().isEmpty());
     EXPECT_EQ(righe(TIstruzioneSQL("select key1, key3, cognome from rip_fronte order by key1")),
               (QStringList{CF1 + "|1|ALFA SRL", CF2 + "|2|BETA SPA"}));
-    EXPECT_EQ(righe(TIstruzioneSQL("select key1, cogn_rag_s, part_iva, cfrapprleg from au_2025 order by key1")),
-              (QStringList{CF1 + "|ALFA SRL|" + CF1 + "|RSSMRA80A01H501U", CF2 + "|BETA SPA|" + CF2 + "|VRDLGU70B02F205X"}));
+    EXPECT_EQ(
+        righe(TIstruzioneSQL("select key1, cogn_rag_s, part_iva, cfrapprleg from au_2025 order by key1")),
+        (QStringList{CF1 + "|ALFA SRL|" + CF1 + "|RSSMRA80A01H501U", CF2 + "|BETA SPA|" + CF2 + "|VRDLGU70B02F205X"}));
     // the activity code of each declarant's own elements
     EXPECT_EQ(righe(TIstruzioneSQL("select key1, cod_att_, cod_nat_gi from au_2025_altro order by key1")),
               (QStringList{CF1 + "|111111|03", CF2 + "|222222|03"}));
@@ -132,7 +135,8 @@ TEST_P(RipresaVorstaneTest, TwoDeclarationsEachUnderItsOwnCode)
 TEST_P(RipresaVorstaneTest, ADeclarantAlreadyPresentKeepsItsRowAndRegistry)
 {
     esegui(TIstruzioneSQL("insert into rip_fronte (key1, key3, cognome) values (?, 7, 'GIA PRESENTE')", {CF2}));
-    ASSERT_TRUE(TRipresaVorstane().RipresaDaVorstane(fileTelematico(dueDichiarazioni()), QStringLiteral("RSC25"), QString()));
+    ASSERT_TRUE(
+        TRipresaVorstane().RipresaDaVorstane(fileTelematico(dueDichiarazioni()), QStringLiteral("RSC25"), QString()));
     EXPECT_EQ(righe(TIstruzioneSQL("select key1, key3, cognome from rip_fronte order by key1")),
               (QStringList{CF1 + "|8|ALFA SRL", CF2 + "|7|GIA PRESENTE"}));
     EXPECT_EQ(righe(TIstruzioneSQL("select key1 from au_2025")), QStringList{CF1});
@@ -143,7 +147,8 @@ TEST_P(RipresaVorstaneTest, ADeclarantAlreadyPresentKeepsItsRowAndRegistry)
 TEST_P(RipresaVorstaneTest, AMapLineWithoutAColumnNumberStopsWithNothingKept)
 {
     mappa(QStringLiteral("RS001001|3|NU\r\nRS001003|terza|AN\r\n"));
-    EXPECT_FALSE(TRipresaVorstane().RipresaDaVorstane(fileTelematico(dueDichiarazioni()), QStringLiteral("RSC25"), CF1));
+    EXPECT_FALSE(
+        TRipresaVorstane().RipresaDaVorstane(fileTelematico(dueDichiarazioni()), QStringLiteral("RSC25"), CF1));
     const QString e = errori().join('\n');
     EXPECT_TRUE(e.contains(QStringLiteral("Errore nella riga con id: RS001003 nfile: QRT-2025-RSC-RS.DEF riga: 2")))
         << e.toStdString();
@@ -181,7 +186,8 @@ TEST_P(RipresaVorstaneTest, PersonalIncomeFrontispieceWithZeroFields)
     ASSERT_TRUE(TRipresaVorstane().RipresaDaVorstane(fileTelematico({b}), QStringLiteral("RPF25"), QString()));
     EXPECT_EQ(righe(TIstruzioneSQL("select key1, cognome, nome from rip_fronte")),
               QStringList{"RSSMRA80A01H501U|ROSSI|MARIO"});
-    EXPECT_EQ(righe(TIstruzioneSQL("select cogn_rag_s, nome, sesso, datanascit, luogonasci, prov_nasci, part_iva from au_2025")),
+    EXPECT_EQ(righe(TIstruzioneSQL(
+                  "select cogn_rag_s, nome, sesso, datanascit, luogonasci, prov_nasci, part_iva from au_2025")),
               QStringList{"ROSSI|MARIO|M||ROMA|RM|"});
 }
 

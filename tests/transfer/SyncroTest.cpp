@@ -48,8 +48,7 @@ protected:
         QStringList argomenti{server, dir.filePath(QStringLiteral("risposta")),
                               QStringLiteral("--registro=") + dir.filePath(QStringLiteral("richieste.txt"))};
         argomenti << opzioni;
-        ImpostaLinkSyncro(
-            std::make_unique<TLinkSyncroLocale>(QStringLiteral(DZ_SYNCRO_COMPAGNO), argomenti, server));
+        ImpostaLinkSyncro(std::make_unique<TLinkSyncroLocale>(QStringLiteral(DZ_SYNCRO_COMPAGNO), argomenti, server));
     }
     QStringList richieste()
     {
@@ -107,7 +106,8 @@ TEST_F(Syncro, RecordsCarryTheCommandTableAndTheRegistryText)
     TDotComUICredParam fuori;
     fuori.Selezione = static_cast<TSelezioneCredenzialiDotCom>(7);
     EXPECT_FALSE(ApriFormCredenziali(0, fuori));
-    EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Funzione: ApriFormCredenziali\r\nParametro credenziali non valido")});
+    EXPECT_EQ(messaggi(),
+              QStringList{QStringLiteral("Funzione: ApriFormCredenziali\r\nParametro credenziali non valido")});
 
     in = SyncroInImportazioneDaTelematico();
     EXPECT_EQ(in.Comando, 11000);
@@ -138,8 +138,9 @@ TEST_F(Syncro, CodesAreCheckedWithTheirMessages)
     out.Esito = 41;
     out.ValoreStr = QStringLiteral("dettaglio");
     EXPECT_FALSE(ControllaEsitoSyncro(out, QString()));
-    EXPECT_EQ(messaggi(), QStringList{QStringLiteral(
-                              "\r\nEsito: (SYN_UI_ESITO) Struttura del file di input non compatibile\r\nValore: dettaglio")});
+    EXPECT_EQ(messaggi(),
+              QStringList{QStringLiteral(
+                  "\r\nEsito: (SYN_UI_ESITO) Struttura del file di input non compatibile\r\nValore: dettaglio")});
     out.Esito = 99;
     EXPECT_FALSE(ControllaEsitoSyncro(out, QString()));
     EXPECT_EQ(messaggi(), QStringList{QStringLiteral("\r\nEsito: \r\nValore: dettaglio")});
@@ -190,8 +191,9 @@ TEST_F(Syncro, RefusedOrFailedRequestsEndCancelled)
     const struct {
         const char* opzione;
         const char* messaggio;
-    } casi[] = {{"--consegna=21", "Funzione: ApriFormImportazioneDaTelematico\r\n(SYN_UI_RST) Versione SyncroMessage obsoleta"},
-                {"--esito=99", "\r\nEsito: \r\nValore: RISPOSTA"}};
+    } casi[] = {
+        {"--consegna=21", "Funzione: ApriFormImportazioneDaTelematico\r\n(SYN_UI_RST) Versione SyncroMessage obsoleta"},
+        {"--esito=99", "\r\nEsito: \r\nValore: RISPOSTA"}};
     for (const auto& c : casi) {
         SCOPED_TRACE(c.opzione);
         compagno({QString::fromLatin1(c.opzione)});

@@ -149,8 +149,7 @@ bool ApriDotComUIFormImportazioneDaTelematico(TDotComUITelemParam& TelemParam)
         Ui().processEvents(false);
         if (!LinkSyncro().Avvia(false))
             return false;
-        TDotComUIForm form(tuifImportazioneDaTelematico,
-                           FinestraPrincipale ? FinestraPrincipale->Widget() : nullptr);
+        TDotComUIForm form(tuifImportazioneDaTelematico, FinestraPrincipale ? FinestraPrincipale->Widget() : nullptr);
         form.TelemParam = TelemParam;
         if (Ui().exec(form) != QDialog::Accepted)
             return false;

@@ -44,7 +44,6 @@ bool leggiTesto(QDataStream& s, QString& t)
     return true;
 }
 
-
 } // namespace
 
 const TSyncroComando* SyncroComando(int Codice)

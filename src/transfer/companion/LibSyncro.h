@@ -57,7 +57,7 @@ struct TSyncroHeader {
     qint32 Risultato = 0;
 
     static constexpr int DIMENSIONE = 12;
-    QByteArray Bytes() const; // little-endian
+    QByteArray Bytes() const;                          // little-endian
     static TSyncroHeader DaBytes(const QByteArray& b); // zeroed when short
 };
 // A caller id beyond 16 bits is written as 0.

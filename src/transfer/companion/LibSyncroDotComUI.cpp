@@ -81,9 +81,9 @@ bool ApriFormCredenziali(quint32 Handle, const TDotComUICredParam& CredParam)
     try {
         TSyncroIn in;
         if (!SyncroInCredenziali(CredParam, in)) {
-            ViewMessaggio({QStringLiteral("Funzione: ApriFormCredenziali"),
-                           QStringLiteral("Parametro credenziali non valido")},
-                          QString(), MSG_KIND_INFORMAZIONE);
+            ViewMessaggio(
+                {QStringLiteral("Funzione: ApriFormCredenziali"), QStringLiteral("Parametro credenziali non valido")},
+                QString(), MSG_KIND_INFORMAZIONE);
             return false;
         }
         return invia(Handle, in, QStringLiteral("ApriFormCredenziali"));

@@ -34,8 +34,7 @@ constexpr quint32 MAX_FRAME = 4u << 20;
 
 } // namespace
 
-TLinkSyncroLocale::TLinkSyncroLocale(const QString& Programma, const QStringList& Argomenti,
-                                     const QString& NomeServer)
+TLinkSyncroLocale::TLinkSyncroLocale(const QString& Programma, const QStringList& Argomenti, const QString& NomeServer)
     : m_programma(Programma), m_argomenti(Argomenti), m_nomeServer(NomeServer)
 {
 }
@@ -117,7 +116,8 @@ bool TLinkSyncroLocale::Invia(TSyncroHeader& Header, const TSyncroIn& In)
     while (!m_consegna) {
         if (scadenza.hasExpired() || m_socket->state() != QLocalSocket::ConnectedState)
             return false;
-        if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(int(qMax<qint64>(1, scadenza.remainingTime()))))
+        if (m_socket->bytesAvailable() == 0 &&
+            !m_socket->waitForReadyRead(int(qMax<qint64>(1, scadenza.remainingTime()))))
             continue;
         leggiFrame();
     }

@@ -99,8 +99,9 @@ int massimoKey3(TDataSet& t)
 TUniTable* apriDichiaranti()
 {
     const QString nome = GetNomeTabella(ID_RES_DICHIARANTI, meNessuno);
-    TUniTable* t = nome.isEmpty() ? nullptr
-                                  : ApriTabella(nome, QString::fromLatin1(LOCK_RIPRESA_TELEMATICO), true, true, true, false);
+    TUniTable* t = nome.isEmpty()
+                       ? nullptr
+                       : ApriTabella(nome, QString::fromLatin1(LOCK_RIPRESA_TELEMATICO), true, true, true, false);
     if (!t)
         throw EInterruzioneRipresa(QStringLiteral("Tabella dei dichiaranti non disponibile"));
     return t;
@@ -199,18 +200,36 @@ const QList<TColonnaIrap>& colonneIqIp()
         {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:QuotaInteressiLeasing", "iq28", "ip30"},
         {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:PerditeCrediti", "iq29", "ip31"},
         {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AmmortamentoIndeducibile", "iq32", "ip34"},
-        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[1]/ir:CodiceAltraVariazioneAumento", "iq33_1", "ip37_1"},
-        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[1]/ir:ImportoAltraVariazioneAumento", "iq33_2", "ip37_2"},
-        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[2]/ir:CodiceAltraVariazioneAumento", "iq33_3", "ip37_3"},
-        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[2]/ir:ImportoAltraVariazioneAumento", "iq33_4", "ip37_4"},
-        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[3]/ir:CodiceAltraVariazioneAumento", "iq33_5", "ip37_5"},
-        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[3]/ir:ImportoAltraVariazioneAumento", "iq33_6", "ip37_6"},
-        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[1]/ir:CodiceAltraVariazioneDiminuzione", "iq37_1", "ip43_1"},
-        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[1]/ir:ImportoAltraVariazioneDiminuzione", "iq37_2", "ip43_2"},
-        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[2]/ir:CodiceAltraVariazioneDiminuzione", "iq37_3", "ip43_3"},
-        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[2]/ir:ImportoAltraVariazioneDiminuzione", "iq37_4", "ip43_4"},
-        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[3]/ir:CodiceAltraVariazioneDiminuzione", "iq37_5", "ip43_5"},
-        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[3]/ir:ImportoAltraVariazioneDiminuzione", "iq37_6", "ip43_6"},
+        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[1]/ir:CodiceAltraVariazioneAumento",
+         "iq33_1", "ip37_1"},
+        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[1]/ir:ImportoAltraVariazioneAumento",
+         "iq33_2", "ip37_2"},
+        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[2]/ir:CodiceAltraVariazioneAumento",
+         "iq33_3", "ip37_3"},
+        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[2]/ir:ImportoAltraVariazioneAumento",
+         "iq33_4", "ip37_4"},
+        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[3]/ir:CodiceAltraVariazioneAumento",
+         "iq33_5", "ip37_5"},
+        {"ir:ProduzioneArt5/ir:VariazioniInAumento/ir:AltreVariazioniAumento[3]/ir:ImportoAltraVariazioneAumento",
+         "iq33_6", "ip37_6"},
+        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[1]/"
+         "ir:CodiceAltraVariazioneDiminuzione",
+         "iq37_1", "ip43_1"},
+        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[1]/"
+         "ir:ImportoAltraVariazioneDiminuzione",
+         "iq37_2", "ip43_2"},
+        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[2]/"
+         "ir:CodiceAltraVariazioneDiminuzione",
+         "iq37_3", "ip43_3"},
+        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[2]/"
+         "ir:ImportoAltraVariazioneDiminuzione",
+         "iq37_4", "ip43_4"},
+        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[3]/"
+         "ir:CodiceAltraVariazioneDiminuzione",
+         "iq37_5", "ip43_5"},
+        {"ir:ProduzioneArt5/ir:VariazioniInDiminuzione/ir:AltreVariazioniDiminuzione[3]/"
+         "ir:ImportoAltraVariazioneDiminuzione",
+         "iq37_6", "ip43_6"},
         {"ir:ProduzioneRegimeForf/ir:RedditoImpresaForf", "iq41", "ip47"},
         {"ir:ProduzioneRegimeForf/ir:Retribuzioni", "iq42", "ip48"},
         {"ir:ProduzioneRegimeForf/ir:Interessi", "iq43", "ip49"},
@@ -419,8 +438,9 @@ void TRipresaVorstane::ImportaConDef(const QString& NomeMappa, int IdRes, const 
     if (!t.t)
         return;
     const bool conKey2 = t.t->FindField(QStringLiteral("key2")) != nullptr;
-    const bool trovata = conKey2 ? t.t->Locate(QStringLiteral("key1;key2"), QVariantList{CodiceFiscale, 1}, loCaseInsensitive)
-                                 : t.t->Locate(QStringLiteral("key1"), CodiceFiscale, loCaseInsensitive);
+    const bool trovata =
+        conKey2 ? t.t->Locate(QStringLiteral("key1;key2"), QVariantList{CodiceFiscale, 1}, loCaseInsensitive)
+                : t.t->Locate(QStringLiteral("key1"), CodiceFiscale, loCaseInsensitive);
     if (trovata)
         t.t->Edit();
     else
@@ -471,7 +491,8 @@ void TRipresaVorstane::recordB(const QString& sigla, int r)
                         ConvertiData(LeggiCampoRecord(709, 8)));
                 imposta(*t.t, sc ? QStringLiteral("aperiodo") : QStringLiteral("aperiodoim"),
                         ConvertiData(LeggiCampoRecord(717, 8)));
-                imposta(*t.t, sc ? QStringLiteral("cfrappr") : QStringLiteral("codicefis2"), LeggiCampoRecord(1430, 16));
+                imposta(*t.t, sc ? QStringLiteral("cfrappr") : QStringLiteral("codicefis2"),
+                        LeggiCampoRecord(1430, 16));
                 v.Cognome = LeggiCampoRecord(151, 60);
                 v.PartitaIva = LeggiCampoRecord(211, 11);
                 v.NaturaGiuridica = LeggiCampoRecord(726, 2);
@@ -596,7 +617,8 @@ bool TRipresaVorstane::ripresaIrap(const QString& NomeFile)
         if (!doc.setContent(f.readAll(), &errore))
             GeneraEccezione(QStringLiteral("File XML non valido: ") + errore);
         const QString fr = P_IRAP + QStringLiteral("ir:Frontespizio/");
-        const QString cf = senzaBlank(testoNodo(doc, fr + QStringLiteral("sc:SoggettoFiscale/sc:CodiceFiscale"))).toUpper();
+        const QString cf =
+            senzaBlank(testoNodo(doc, fr + QStringLiteral("sc:SoggettoFiscale/sc:CodiceFiscale"))).toUpper();
         if (cf.isEmpty())
             GeneraEccezione(QStringLiteral("Codice fiscale del dichiarante non presente"));
         auto leggi = [&](const char* p) { return testoNodo(doc, fr + QString::fromLatin1(p)); };
@@ -669,7 +691,8 @@ bool TRipresaVorstane::ripresaIrap(const QString& NomeFile)
             if (tabella.isEmpty())
                 return;
             {
-                TTabellaAperta t{ApriTabella(tabella, QString::fromLatin1(LOCK_RIPRESA_TELEMATICO), true, true, true, false)};
+                TTabellaAperta t{
+                    ApriTabella(tabella, QString::fromLatin1(LOCK_RIPRESA_TELEMATICO), true, true, true, false)};
                 if (!t.t)
                     throw EInterruzioneRipresa(QStringLiteral("Tabella non disponibile: ") + tabella);
                 if (!t.t->Locate(QStringLiteral("key1"), cf, loCaseInsensitive)) {
@@ -677,7 +700,8 @@ bool TRipresaVorstane::ripresaIrap(const QString& NomeFile)
                     t.t->FieldByName(QStringLiteral("key1")).SetAsString(cf);
                     imposta(*t.t, QStringLiteral("key2"), QStringLiteral("1"));
                     for (const auto& [percorso, colonna] : colonne) {
-                        const QList<QDomElement> n = seleziona(doc, base + QStringLiteral("ir:PrimoModulo/") + percorso);
+                        const QList<QDomElement> n =
+                            seleziona(doc, base + QStringLiteral("ir:PrimoModulo/") + percorso);
                         if (!n.isEmpty())
                             imposta(*t.t, colonna, n.first().text().trimmed());
                     }

@@ -26,7 +26,7 @@ inline constexpr int LUNGHEZZA_RECORD_TELEMATICO = 1900;
 // The registry values of one declarant (empty: written empty; the birth date only
 // when given).
 struct TValoriAnagrafica {
-    QString Cognome;     // surname or name of the entity
+    QString Cognome; // surname or name of the entity
     QString Nome;
     QString Sesso;
     QString DataNascita; // "dd/mm/yyyy"

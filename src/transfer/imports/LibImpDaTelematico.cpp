@@ -110,7 +110,10 @@ bool TImportaDaTelematico::BackupTabelleAnnoPrecedente()
     SetTextWaitForm(WaitForm, RIGA_BACKUP_PRECEDENTE, QStringLiteral("Backup tabelle anno precedente in corso..."));
     struct Fine {
         TWaitForm* w;
-        ~Fine() { SetTextWaitForm(w, RIGA_BACKUP_PRECEDENTE, QStringLiteral("Backup tabelle anno precedente completato")); }
+        ~Fine()
+        {
+            SetTextWaitForm(w, RIGA_BACKUP_PRECEDENTE, QStringLiteral("Backup tabelle anno precedente completato"));
+        }
     } fine{WaitForm};
     const QString inf = annoPrecedente(PrgConf.NomeFileRes);
     if (!EsisteFileTabella(inf)) {
@@ -164,9 +167,9 @@ bool TImportaDaTelematico::BackupTabellaAnnoPrecedente(const QString& NomeFileRe
         ListaTabelleAnnoPrecedente << tabella;
         return true;
     } catch (...) {
-        LogEccezioneParametri(QStringLiteral("BackupTabellaAnnoPrecedente"),
-                              {QStringLiteral("Nome file res: ") + NomeFileRes,
-                               QStringLiteral("Nome tabella: ") + tabella});
+        LogEccezioneParametri(
+            QStringLiteral("BackupTabellaAnnoPrecedente"),
+            {QStringLiteral("Nome file res: ") + NomeFileRes, QStringLiteral("Nome tabella: ") + tabella});
         return false;
     }
 }
@@ -240,7 +243,8 @@ bool TImportaDaTelematico::ImportaDatiXLS(const QString& NomeFileXLS, const QStr
             const QString nome = xls.GetSheetName(s);
             xls.SetActiveSheet(attivo);
             if (!vuoto)
-                return rifiuta({QStringLiteral("Foglio non previsto dalla tabella."), QStringLiteral("Foglio: ") + nome});
+                return rifiuta(
+                    {QStringLiteral("Foglio non previsto dalla tabella."), QStringLiteral("Foglio: ") + nome});
         }
         tabella = ApriTabella(NomeTabella, QString(), true, true, true, false);
         if (!tabella)
@@ -262,7 +266,8 @@ bool TImportaDaTelematico::ImportaDatiXLS(const QString& NomeFileXLS, const QStr
                 for (int r = 2; r <= righe; ++r)
                     if (!xls.ReadText(r, c).isEmpty())
                         return rifiuta({QStringLiteral("Colonna senza nome di campo."),
-                                        QStringLiteral("Colonna: ") + IntToStr(c), QStringLiteral("Foglio: ") + foglio});
+                                        QStringLiteral("Colonna: ") + IntToStr(c),
+                                        QStringLiteral("Foglio: ") + foglio});
             }
             if (nome.compare(QStringLiteral("key1"), Qt::CaseInsensitive) == 0 && colKey1 < 0)
                 colKey1 = c - 1;
@@ -275,7 +280,8 @@ bool TImportaDaTelematico::ImportaDatiXLS(const QString& NomeFileXLS, const QStr
         for (int r = 2; r <= righe; ++r) {
             if (r % 25 == 0)
                 SetTextWaitForm(WaitForm, RIGA_FILE_XLS,
-                                WaitMsg + QStringLiteral(" Riga ") + IntToStr(r) + QStringLiteral(" di ") + IntToStr(righe));
+                                WaitMsg + QStringLiteral(" Riga ") + IntToStr(r) + QStringLiteral(" di ") +
+                                    IntToStr(righe));
             QStringList celle;
             for (int c = 1; c <= colonne; ++c)
                 celle << xls.ReadText(r, c);
@@ -336,9 +342,9 @@ bool TImportaDaTelematico::ImportaDatiXLS(const QString& NomeFileXLS, const QStr
     } catch (...) {
         if (tabella && tabella->State() != dsBrowse && tabella->Active())
             tabella->Cancel();
-        LogEccezioneParametri(QStringLiteral("ImportaDatiXLS"), {QStringLiteral("Nome file XLS: ") + NomeFileXLS,
-                                                                 QStringLiteral("Nome tabella: ") + NomeTabella,
-                                                                 QStringLiteral("Nome campo: ") + campo});
+        LogEccezioneParametri(QStringLiteral("ImportaDatiXLS"),
+                              {QStringLiteral("Nome file XLS: ") + NomeFileXLS,
+                               QStringLiteral("Nome tabella: ") + NomeTabella, QStringLiteral("Nome campo: ") + campo});
         return false;
     }
 }
@@ -351,7 +357,8 @@ void TImportaDaTelematico::RicompattaElementiTabelleAnnoPrecedente()
             if (!EsisteCampo(tabella, {QStringLiteral("key2")}))
                 continue;
             SetTextWaitForm(WaitForm, RIGA_RICOMPATTA, QStringLiteral("Ricompatta elementi: ") + tabella);
-            TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral("select distinct key1 from ") + nomeTabella(tabella)));
+            TUniQuery* q =
+                EseguiQuery(TIstruzioneSQL(QStringLiteral("select distinct key1 from ") + nomeTabella(tabella)));
             if (!q)
                 break;
             QStringList codici;
@@ -449,21 +456,26 @@ bool TImportaDaTelematico::RestoreTabelleAnnoCorrente()
     SetTextWaitForm(WaitForm, RIGA_RESTORE_CORRENTE, QStringLiteral("Restore tabelle anno corrente in corso..."));
     struct Fine {
         TWaitForm* w;
-        ~Fine() { SetTextWaitForm(w, RIGA_RESTORE_CORRENTE, QStringLiteral("Restore tabelle anno corrente completato")); }
+        ~Fine()
+        {
+            SetTextWaitForm(w, RIGA_RESTORE_CORRENTE, QStringLiteral("Restore tabelle anno corrente completato"));
+        }
     } fine{WaitForm};
     try {
         QStringList tabelle;
         if (!tabelleAnnoCorrente(tabelle))
             return false;
         for (const QString& tabella : tabelle) {
-            SetTextWaitForm(WaitForm, RIGA_RESTORE_CORRENTE, QStringLiteral("Restore tabelle anno corrente: ") + tabella);
+            SetTextWaitForm(WaitForm, RIGA_RESTORE_CORRENTE,
+                            QStringLiteral("Restore tabelle anno corrente: ") + tabella);
             const QString backup = NomeBackupAnnoCorrente(tabella);
             if (!EsisteTabella(backup, false))
                 continue;
             // the backup keeps only the declarants the product did not write anew
             const QString sql = QStringLiteral("delete from %1 where key1 in (select key1 from %2)")
                                     .arg(nomeTabella(backup), nomeTabella(tabella));
-            if (!EseguiSQL(sql, {tabella}, QString(), true) || !CopiaTabella(backup, tabella) || !EliminaTabella(backup))
+            if (!EseguiSQL(sql, {tabella}, QString(), true) || !CopiaTabella(backup, tabella) ||
+                !EliminaTabella(backup))
                 return false;
         }
         return true;
