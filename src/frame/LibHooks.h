@@ -141,6 +141,8 @@ struct TFrameHooks {
     // unattended take-over of accounting exports: the file ("Tipo" 2 marks it) and its registry files
     std::function<bool(const QString& file, int tipo)> RipresaDaAscii;
     std::function<bool(const QString& file, int idRes)> RipresaDaAsciiPerAU;
+    // declarations from the companion program's spreadsheets in a folder ("Porting da XLS")
+    std::function<bool(const QString& cartella)> ImportazioneDaTelematico;
 };
 
 TFrameHooks& FrameHooks();

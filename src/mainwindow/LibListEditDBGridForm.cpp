@@ -20,6 +20,7 @@
 #include "frame/LibFormati.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibCodFiscForms.h"
 #include "mainwindow/LibElementiForm.h"
@@ -243,6 +244,8 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
                                             QStringLiteral("ButtonSQLServerInfoClick"), &F::ButtonSQLServerInfoClick));
     aggiungi(gVarie, ButtonLogErrori = pulsante(QStringLiteral("Log errori"), QStringLiteral("ButtonLogErroriClick"),
                                                 &F::ButtonLogErroriClick));
+    aggiungi(gVarie, ButtonPortingDaXLS = pulsante(QStringLiteral("Porting da XLS"),
+                                                   QStringLiteral("ButtonPortingDaXLSClick"), &F::ButtonPortingDaXLSClick));
     CheckBoxSQLDebug = new QCheckBox(QStringLiteral("Traccia istruzioni SQL"));
     aggiungi(gVarie, CheckBoxSQLDebug);
     comandi->addStretch();
@@ -1163,4 +1166,18 @@ void ViewModificaTabelle()
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("ViewModificaTabelle"), {});
     }
+}
+
+void TListEditDBGridForm::ButtonPortingDaXLSClick()
+{
+    const QString cartella = GetSelDirectory(PrgConf.Dirs.Porting, QStringLiteral("Selezione percorso file XLS"));
+    if (cartella.isEmpty())
+        return;
+    if (!FrameHooks().ImportazioneDaTelematico) {
+        ViewMessaggio({QStringLiteral("L'importazione da file XLS non è disponibile in questo programma.")}, QString(),
+                      MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    FrameHooks().ImportazioneDaTelematico(cartella);
+    BuildModificaTabelle();
 }

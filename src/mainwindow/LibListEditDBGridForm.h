@@ -85,6 +85,8 @@ public:
     void ButtonEseguiQueryClick();
     void ButtonSQLServerInfoClick();
     void ButtonAggiornaDaImportaDatiClick();
+    // Declarations from the spreadsheets of a folder the operator picks.
+    void ButtonPortingDaXLSClick();
 
     QButtonGroup* RadioGroupFiltro = nullptr;
     QLineEdit* EditTesto = nullptr;
@@ -128,6 +130,7 @@ public:
     QToolButton* ButtonCompattaDatabase = nullptr;
     QToolButton* ButtonSQLServerInfo = nullptr;
     QToolButton* ButtonAggiornaDaImportaDati = nullptr;
+    QToolButton* ButtonPortingDaXLS = nullptr;
 
     // The administrators' part.
     QLabel* LabelAmministratore = nullptr;

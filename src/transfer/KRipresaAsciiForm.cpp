@@ -5,6 +5,7 @@
 #include "frame/LibMessaggi.h"
 #include "platform/EventGuard.h"
 #include "platform/UiService.h"
+#include "transfer/imports/KRipresaVorstane.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -126,4 +127,9 @@ void ApriFormAscii()
 {
     TFormAscii form;
     Ui().exec(form);
+}
+
+bool TFormAscii::RipresaDaVorstane(const QString& NomefileQV, const QString& siglatel, const QString& cf)
+{
+    return TRipresaVorstane().RipresaDaVorstane(NomefileQV, siglatel, cf);
 }

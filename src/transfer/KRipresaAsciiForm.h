@@ -20,6 +20,9 @@ public:
     void Button1Click();
     // The browse button.
     void LMDFileOpenEdit1PropertiesButtonClick();
+    // Registry and frontispiece data from another return's telematic file (no control of
+    // the window is bound to it); true when taken over.
+    bool RipresaDaVorstane(const QString& NomefileQV, const QString& siglatel, const QString& cf);
 
     TRipresaAscii Ripresa;
 

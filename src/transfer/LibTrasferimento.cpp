@@ -4,6 +4,7 @@
 #include "transfer/AdTrascoUtils.h"
 #include "transfer/KRipresaAscii.h"
 #include "transfer/KRipresaAsciiForm.h"
+#include "transfer/imports/LibImpDaTelematico.h"
 #include "transfer/porting/LibTrascoForm.h"
 
 void InstallaServiziTrasferimento()
@@ -19,4 +20,5 @@ void InstallaServiziTrasferimento()
     };
     h.RipresaDaAscii = [](const QString& file, int tipo) { return TRipresaAscii().RipresaDaAscii(file, tipo); };
     h.RipresaDaAsciiPerAU = [](const QString& file, int idRes) { return TRipresaAscii().RipresaDaAsciiPerAU(file, idRes); };
+    h.ImportazioneDaTelematico = [](const QString& cartella) { return ImportazioneDaTelematico(cartella); };
 }

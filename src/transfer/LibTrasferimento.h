@@ -1,6 +1,6 @@
 #pragma once
 // What the transfer tools offer the lower parts of the program through the frame's hooks
 // (FrameHooks(): ApriFormAscii, ApriTrascoForm, TrascoFiles, Trascofileaggiungendouncampo,
-// RipresaDaAscii, RipresaDaAsciiPerAU).
+// RipresaDaAscii, RipresaDaAsciiPerAU, ImportazioneDaTelematico).
 
 void InstallaServiziTrasferimento();

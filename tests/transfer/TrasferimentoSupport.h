@@ -10,6 +10,9 @@
 #include "frame/LibMessaggi.h"
 #include "platform/Cp1252.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <ostream>
 
@@ -17,6 +20,19 @@
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
+}
+
+// Runs a window the program shows modally, as its own loop would: a test that ran the
+// whole program before has ended the application's loop, and a nested exec() would
+// then return at once.
+inline int EseguiFinestraModale(QDialog& d)
+{
+    d.open();
+    QElapsedTimer t;
+    t.start();
+    while (d.isVisible() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return d.result();
 }
 
 class TrasferimentoTest : public DefinizioniTest {

@@ -1424,6 +1424,10 @@ void TUniConnection::Annulla()
         return;
     m_inTransazione = false;
     m_savepointAperto = false;
+    // what the transaction created or dropped is undone: the catalogue learnt meanwhile
+    // and the text types made for it are no longer true
+    SvuotaCacheCatalogo();
+    m_tipiTestoCreati.clear();
     // SQLite undoes the whole transaction itself on some failures (a full disk)
     if (Motore() == TMotoreDB::SQLite) {
         const QVariant h = Db().driver() ? Db().driver()->handle() : QVariant();
