@@ -14,6 +14,7 @@
 #include "masks/LibDichiarazioneAnno.h"
 #include "platform/Cp1252.h"
 #include "platform/UiService.h"
+#include "product770/Tabelle770.h"
 #include "telematic/CreaTelematico.h"
 #include "telematic/LibPdf.h"
 #include "telematic/LibPdfTelematico.h"
@@ -39,14 +40,6 @@ TScrittoreTracce770& scrittore()
 }
 
 bool daMenu = false;
-
-// The section tables (ids of the definition).
-constexpr int ID_FRONTESPIZIO = 3;
-constexpr int ID_ESTINTI = 63;
-constexpr int ID_ST_26_37 = 64;
-constexpr int ID_ST_38_49 = 65;
-constexpr int ID_ST = 82;
-constexpr int ID_SV = 83;
 
 using TRiga = std::map<QString, QVariant>; // lower-case column name -> value
 
@@ -273,7 +266,7 @@ void TFormSelezioneModelli::Button3Click()
     daMenu = E_stata_richiamata_da_menu;
     InitPdfTotale();
     if (E_stata_richiamata_da_menu)
-        DonePdfTotale(GeneraModello770(GetNomeTabella(ID_FRONTESPIZIO, meNessuno)));
+        DonePdfTotale(GeneraModello770(GetNomeTabella(ID_RES_FRONTESPIZIO_770, meNessuno)));
     else
         DonePdfTotale(GeneraModello770DaStatoQuadri());
     m_inStampa = false;
@@ -383,10 +376,10 @@ void StampaModuloST()
     // the tables hold the declaration's stored key, as the writer reads them: an extended
     // copy prints its own rows, and prints them without a base declaration
     std::vector<TRiga> estinti, st, st3, st2;
-    if (!righeDichiarante(ID_ESTINTI, chiave, estinti, false))
+    if (!righeDichiarante(ID_RES_SOGGETTI_ESTINTI, chiave, estinti, false))
         return;
-    if (!righeDichiarante(ID_ST, chiave, st) || !righeDichiarante(ID_ST_26_37, chiave, st3) ||
-        !righeDichiarante(ID_ST_38_49, chiave, st2))
+    if (!righeDichiarante(ID_RES_ST, chiave, st) || !righeDichiarante(ID_RES_ST3, chiave, st3) ||
+        !righeDichiarante(ID_RES_ST2, chiave, st2))
         return;
     QStringList soggetti{QString()};
     for (const TRiga& e : estinti)
@@ -519,7 +512,7 @@ bool RigheRiepilogoCodiciTributo(const QString& Key, const QString& CodiceFiscal
 {
     // the surname or company name of the declarant's own frontispiece row
     QString cognome;
-    const QString frontespizio = GetNomeTabella(ID_FRONTESPIZIO, meNessuno);
+    const QString frontespizio = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meNessuno);
     if (!frontespizio.isEmpty())
         cognome = SQLGetValoreCampo(frontespizio, QStringLiteral("key1"), Key, QStringLiteral("cognome"), QString(),
                                     false, varString)
@@ -531,8 +524,8 @@ bool RigheRiepilogoCodiciTributo(const QString& Key, const QString& CodiceFiscal
           << QStringLiteral("Codice Tributo  Tot.Elementi      Rit. Operate         Rit. versate           Differenza")
           << QString(120, QLatin1Char('-'));
     std::vector<TRiga> st, st3, st4, sv;
-    if (!righeDichiarante(ID_ST, CodiceFiscale, st) || !righeDichiarante(ID_ST_26_37, CodiceFiscale, st3) ||
-        !righeDichiarante(ID_ST_38_49, CodiceFiscale, st4))
+    if (!righeDichiarante(ID_RES_ST, CodiceFiscale, st) || !righeDichiarante(ID_RES_ST3, CodiceFiscale, st3) ||
+        !righeDichiarante(ID_RES_ST2, CodiceFiscale, st4))
         return false;
     std::map<QString, TTotale> totaliST;
     for (const TRiga& r : st)
@@ -553,7 +546,7 @@ bool RigheRiepilogoCodiciTributo(const QString& Key, const QString& CodiceFiscal
     righeModulo(st4, 39, 49);
     for (const auto& [codice, t] : totaliST)
         Righe << RigaTotaleTributo(codice, t.righe, t.operate, t.versate);
-    if (!righeDichiarante(ID_SV, CodiceFiscale, sv))
+    if (!righeDichiarante(ID_RES_SV, CodiceFiscale, sv))
         return false;
     std::map<QString, TTotale> totaliSV;
     for (const TRiga& r : sv)
@@ -597,7 +590,7 @@ void RiepilogoCodiciTributo()
     try {
         eseguito = ExecuteBatchForm(&RiepilogoCodiciTributoDichiarante, true, QStringList(), true, false, false,
                                     QString(), QStringLiteral("Selezione"), false, QStringLiteral("key1"),
-                                    GetNomeTabella(ID_FRONTESPIZIO, meNessuno));
+                                    GetNomeTabella(ID_RES_FRONTESPIZIO_770, meNessuno));
     } catch (...) {
         LogEccezione(QStringLiteral("RiepilogoCodiciTributo"));
     }
