@@ -2,6 +2,7 @@
 
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
+#include "database/engine/LibRecordDichiarante.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/schema/LibStatoQuadri.h"
 #include "frame/LibCentesimi.h"
@@ -48,23 +49,15 @@ bool righeDichiarante(int idRes, const QString& codice, std::vector<TRiga>& righ
 {
     righe.clear();
     const QString tabella = GetNomeTabella(idRes, meNessuno);
-    if (tabella.isEmpty())
+    TRigheDichiarante lette;
+    if (tabella.isEmpty() || !LeggiRigheDichiarante(tabella, codice, lette, ordina, false))
         return false;
-    TIstruzioneSQL sql =
-        SQLSelect({}) + SQLFrom(tabella) + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, codice));
-    if (ordina)
-        sql = sql + SQLOrderBy({QStringLiteral("key2")}, true);
-    TUniQuery* q = EseguiQuery(sql, false, QString(), false);
-    if (!q)
-        return false;
-    const QStringList nomi = q->FieldNames();
-    for (q->First(); !q->Eof(); q->Next()) {
+    for (const QVariantList& dati : lette.Dati) {
         TRiga r;
-        for (const QString& n : nomi)
-            r[n.toLower()] = q->FieldByName(n).Value();
+        for (int c = 0; c < lette.Nomi.size(); ++c)
+            r[lette.Nomi[c]] = dati[c];
         righe.push_back(std::move(r));
     }
-    ChiudiDataSet(q);
     return true;
 }
 

@@ -22,14 +22,6 @@ QStringList& AvvisiGenerazione770()
 
 namespace elementi770 {
 
-QString TRigheSezione::Valore(int riga, const QString& colonna) const
-{
-    const int c = Indice.value(colonna.toLower(), -1);
-    if (riga < 0 || riga >= Valori.size() || c < 0)
-        return QString();
-    return Valori[riga].value(c);
-}
-
 TRigheSezione LeggiRigheSezione(int IdRes)
 {
     TRigheSezione r;
@@ -38,24 +30,8 @@ TRigheSezione LeggiRigheSezione(int IdRes)
         throw EDatabaseError(QStringLiteral("Tabella non definita: ") + QString::number(IdRes), TTipoErroreDB::Uso);
     if (TelematicoCorrente && !TelematicoCorrente->ForseRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso))
         return r;
-    TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(r.Tabella)
-                               + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
-                                                             PrgConf.CurrDich.CodFiscEsteso))
-                               + SQLOrderBy({QStringLiteral("key2")}, true));
-    if (!q)
+    if (!LeggiRigheDichiarante(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r))
         throw EDatabaseError(QStringLiteral("Lettura non riuscita della tabella ") + r.Tabella, TTipoErroreDB::Uso);
-    for (int c = 0; c < q->FieldCount(); ++c) {
-        r.Nomi << q->Fields(c).FieldName().toLower();
-        r.Indice.insert(r.Nomi.last(), c);
-    }
-    for (q->First(); !q->Eof(); q->Next()) {
-        QStringList riga;
-        riga.reserve(q->FieldCount());
-        for (int c = 0; c < q->FieldCount(); ++c)
-            riga << q->Fields(c).AsString();
-        r.Valori << riga;
-    }
-    ChiudiDataSet(q);
     return r;
 }
 
