@@ -19,7 +19,7 @@
 #include "platform/UiService.h"
 
 #include <QDateTime>
-#include "database/definitions/LibDBF.h"
+#include "database/schema/LibDBF.h"
 
 #include <QFile>
 #include <QFileInfo>
