@@ -1,6 +1,7 @@
 #include "mainwindow/LibDeleteDichForm.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/engine/LibDBKey.h"
 #include "database/engine/LibRecordDichiarante.h"
 #include "database/definitions/LibResUtils.h"
@@ -259,14 +260,10 @@ void TDeleteElencoForm::Elimina()
             Ui().processEvents();
             // each code's deletion stands or falls whole
             bool ok = false;
-            if (InizioTransazione()) {
-                try {
-                    ok = EliminaCodice(codice) && ConsolidaTransazione();
-                } catch (...) {
-                    FineTransazione();
-                    throw;
-                }
-                FineTransazione();
+            TTransazione transazione;
+            if (transazione.Inizia()) {
+                ok = EliminaCodice(codice) && transazione.Consolida();
+                transazione.Fine();
             }
             if (!ok) {
                 m_aggiornando = true;

@@ -1,6 +1,7 @@
 #include "mainwindow/LibElementiForm.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/engine/LibDBKey.h"
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibForms.h"
@@ -622,7 +623,8 @@ void TDeleteElemForm::Elimina()
     bool confermato = false;
     // the deletions and the renumbering stand or fall together: the declarant's
     // elements are never left with gaps nor half deleted
-    if (InizioTransazione()) {
+    TTransazione transazione;
+    if (transazione.Inizia()) {
         try {
             int posizione = 0;
             for (int i = 0; i < cxTreeListElem->topLevelItemCount() && !m_interrompi; ++i) {
@@ -650,16 +652,16 @@ void TDeleteElemForm::Elimina()
             }
             PanelStato->setText(QStringLiteral("Ricompatta elementi"));
             Ui().processEvents();
-            confermato = RicompattaElementi(tabella, codice) && ConsolidaTransazione();
+            confermato = RicompattaElementi(tabella, codice) && transazione.Consolida();
         } catch (...) {
-            FineTransazione();
+            transazione.Fine();
             ImpostaInEsecuzione(false);
             m_interrompi = false;
             LogEccezione(QStringLiteral("Elimina"));
             BuildListElem();
             return;
         }
-        FineTransazione();
+        transazione.Fine();
     }
     ImpostaInEsecuzione(false);
     const bool interrotto = m_interrompi;

@@ -10,7 +10,7 @@
 #include "database/definitions/LibResUtils.h"
 #include "database/schema/LibSchemaTabelle.h"
 #include "database/schema/LibStrutturaTabella.h"
-#include "database/definitions/LibDBF.h"
+#include "database/schema/LibDBF.h"
 #include "database/engine/NomeSQL.h"
 #include "database/windows/LibSelectForm.h"
 #include "frame/LibWaitForm.h"

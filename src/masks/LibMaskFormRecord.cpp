@@ -5,6 +5,7 @@
 #include "masks/LibMaskForm.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/engine/LibDBKey.h"
 #include "database/engine/LibDescrizioni.h"
 #include "database/locks/LibLockUtils.h"
@@ -320,7 +321,7 @@ TEsitoSalva TMaskForm::Salva()
 {
     if (FQuadroSolaConsultazione)
         return TEsitoSalva::Rinunciato;
-    bool transazione = false;
+    TTransazione transazione;
     TEsitoSalva esito = TEsitoSalva::Fallito;
     try {
         [&] {
@@ -355,9 +356,8 @@ TEsitoSalva TMaskForm::Salva()
                 }
             }
             if (!FRicalcolo && DoHandleEvent(MSG_ON_SAVE_DB_INIT_TRANSACTION) == 1) {
-                if (!InizioTransazione())
+                if (!transazione.Inizia())
                     return;
-                transazione = true;
             }
             if (!ScriviRecordQuadro())
                 return;
@@ -374,12 +374,12 @@ TEsitoSalva TMaskForm::Salva()
                 ImpostaQuadriDaRicalcolare(CurrKey1, RelazioniDipendenze);
             if (FRicalcolo) {
                 DoHandleEvent(MSG_ON_AFTER_SAVE_DB_RICALCOLO);
-            } else if (DoHandleEvent(MSG_ON_AFTER_SAVE_DB) == 2 && transazione) {
+            } else if (DoHandleEvent(MSG_ON_AFTER_SAVE_DB) == 2 && transazione.Aperta()) {
                 esito = TEsitoSalva::Rinunciato;
                 return;
             }
-            if (transazione) {
-                if (!ConsolidaTransazione())
+            if (transazione.Aperta()) {
+                if (!transazione.Consolida())
                     return;
             }
             esito = TEsitoSalva::Salvato;
@@ -391,8 +391,8 @@ TEsitoSalva TMaskForm::Salva()
     // a save undone leaves the row unknown: the next one is not checked against it
     if (esito != TEsitoSalva::Salvato)
         FRigaLetta.Nota = false;
-    if (transazione) {
-        FineTransazione();
+    if (transazione.Aperta()) {
+        transazione.Fine();
         if (esito != TEsitoSalva::Salvato && !FRicalcolo)
             messaggio({QStringLiteral("Il quadro non è stato salvato:"),
                        QStringLiteral("le modifiche alla base dati sono state annullate.")});
@@ -685,20 +685,19 @@ bool TMaskForm::CancellaRecordQuadro()
         return ok;
     }
     // The element's row and the renumbering of the others go together or not at all.
-    if (!InizioTransazione()) {
-        FineTransazione();
+    TTransazione transazione;
+    if (!transazione.Inizia())
         return false;
-    }
     bool ok = false;
     bool evento = false;
     try {
         ok = CancellaElementi(chiave, evento);
-        ok = ok && ConsolidaTransazione();
+        ok = ok && transazione.Consolida();
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("CancellaRecordQuadro"), GetStatusInfo(0, 0, 0));
         ok = false;
     }
-    FineTransazione();
+    transazione.Fine();
     if (ok && evento)
         DoHandleEvent(MSG_ON_AFTER_DELETE_DB);
     return ok;

@@ -5,6 +5,7 @@
 #include "masks/LibMaskForm.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/engine/LibDBKey.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/definitions/LibResUtils.h"
@@ -452,10 +453,9 @@ void TMaskForm::Duplica()
         TIstruzioneSQL sql = SQLSelect({}) + SQLFrom(CurrNomeTabella) + SQLWhere(condizione);
         if (FTipoQuadro == tqElementi)
             sql = sql + SQLAnd(SQLCondizioneNumero(QStringLiteral("key2"), opUguale, nuovo));
-        if (!InizioTransazione()) {
-            FineTransazione();
+        TTransazione transazione;
+        if (!transazione.Inizia())
             return;
-        }
         bool copiato = false;
         TUniQuery* q = nullptr;
         try {
@@ -477,7 +477,7 @@ void TMaskForm::Duplica()
                     q->FieldByName(QStringLiteral("newstatus")).SetAsString(stato);
                     q->FieldByName(QStringLiteral("username")).SetAsString(PrgConf.AppInfo.UserName);
                     q->Post();
-                    copiato = ConsolidaTransazione();
+                    copiato = transazione.Consolida();
                 } else {
                     q->Cancel();
                 }
@@ -485,12 +485,12 @@ void TMaskForm::Duplica()
         } catch (...) {
             if (q)
                 ChiudiDataSet(q);
-            FineTransazione();
+            transazione.Fine();
             throw;
         }
         if (q)
             ChiudiDataSet(q);
-        FineTransazione();
+        transazione.Fine();
         if (!copiato) {
             ViewMessaggio({QStringLiteral("Duplica non eseguita: i dati sono rimasti come erano.")});
             return;

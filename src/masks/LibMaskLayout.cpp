@@ -1,5 +1,6 @@
 #include "masks/LibMaskLayout.h"
 
+#include "database/definitions/LibDefinizioneCampo.h"
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"
 #include "frame/LibMessaggi.h"
@@ -259,31 +260,8 @@ TStileRiga LeggiStileRiga(const TMaskMemIni& msk, int riga, int pagina)
 
 TResInfoData LeggiCampoMaschera(const TMaskMemIni& msk, int IdRes, const QString& s)
 {
-    TResInfoData d;
-    d.IdRes = IdRes;
-    d.Section = s;
+    TResInfoData d = LeggiDefinizioneCampo(msk, IdRes, s);
     d.NomeCampo.clear();
-    d.Posizione = msk.ReadInteger(s, QStringLiteral("Posizione"), 0);
-    const QString tipo = msk.ReadString(s, QStringLiteral("TipoCampo"), QStringLiteral("X"));
-    d.TipoCampo = tipo.isEmpty() ? QLatin1Char('X') : tipo[0].toUpper();
-    d.LenCampo = msk.ReadInteger(s, QStringLiteral("LenCampo"), 0);
-    d.TipoInput = msk.ReadInteger(s, QStringLiteral("TipoInput"), 0);
-    d.IdMask = msk.ReadInteger(s, QStringLiteral("IdMask"), 0);
-    d.Descrizione = msk.ReadString(s, QStringLiteral("Descrizione"));
-    d.Obbligatorio = msk.ReadBool(s, QStringLiteral("Obbligatorio"), false);
-    d.Contabilita = msk.ReadString(s, QStringLiteral("Contabilita"));
-    d.SolaLettura = msk.ReadBool(s, QStringLiteral("SolaLettura"), false);
-    d.Disabilitato = msk.ReadBool(s, QStringLiteral("Disabilitato"), false);
-    d.DisabilitaDopoIlPrimo = msk.ReadBool(s, QStringLiteral("DisabilitaDopoIlPrimo"), false);
-    d.Caption = msk.ReadString(s, QStringLiteral("Caption"));
-    d.Hint = msk.ReadString(s, QStringLiteral("Hint"));
-    d.ImageIndex = msk.ReadInteger(s, QStringLiteral("ImageIndex"), -1);
-    d.ImageSize = msk.ReadInteger(s, QStringLiteral("ImageSize"), 0);
-    d.NumRighe = msk.ReadInteger(s, QStringLiteral("NumRighe"), 1);
-    d.NumCol = msk.ReadInteger(s, QStringLiteral("NumCol"), 5);
-    d.TextInfo = msk.ReadString(s, QStringLiteral("Info"));
-    d.MaxViewChar = msk.ReadInteger(s, QStringLiteral("MaxViewChar"), 0);
-    d.ShortView = msk.ReadInteger(s, QStringLiteral("ShortView"), 0);
     return d;
 }
 

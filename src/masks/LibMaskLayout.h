@@ -4,6 +4,7 @@
 // styles, the field definitions of the mask and the places of the fields in a row.
 
 #include "database/definitions/LibResUtils.h"
+#include "platform/IniLettura.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@
 
 // The mask text in memory. Key lines ("Key=Value", blanks around "=" dropped) and
 // layout lines (kept exactly as read) stay in their section, in order.
-class TMaskMemIni {
+class TMaskMemIni : public IniLettura {
 public:
     void Carica(const QString& testo);
     void Clear() { m_sezioni.clear(); }
@@ -26,6 +27,19 @@ public:
     QString ReadString(const QString& sezione, const QString& chiave, const QString& def = QString()) const;
     int ReadInteger(const QString& sezione, const QString& chiave, int def) const;
     bool ReadBool(const QString& sezione, const QString& chiave, bool def) const;
+
+    QString readString(const QString& sezione, const QString& chiave, const QString& def) const override
+    {
+        return ReadString(sezione, chiave, def);
+    }
+    int readInteger(const QString& sezione, const QString& chiave, int def) const override
+    {
+        return ReadInteger(sezione, chiave, def);
+    }
+    bool readBool(const QString& sezione, const QString& chiave, bool def) const override
+    {
+        return ReadBool(sezione, chiave, def);
+    }
 
 private:
     struct TRiga {

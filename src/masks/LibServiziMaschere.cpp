@@ -2,6 +2,7 @@
 
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/windows/LibEditDBGridForm.h"
 #include "database/schema/LibSchemaTabelle.h"
 #include "database/engine/UniDataSet.h"
@@ -234,7 +235,8 @@ bool CaricaTabellaGenerale(const QString& nomeTabella, const QString& nomeFile)
             valori << riga;
         }
         SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: ") + nomeTabella);
-        if (!InizioTransazione())
+        TTransazione transazione;
+        if (!transazione.Inizia())
             return false;
         bool ok = CreaTabella(nomeTabella, CreaListaCampi(campi)) && CreaIndice(nomeTabella);
         QStringList nomi, segnaposto;
@@ -247,8 +249,8 @@ bool CaricaTabellaGenerale(const QString& nomeTabella, const QString& nomeFile)
         for (int i = 0; ok && i < valori.size(); ++i)
             ok = EseguiSQL(TIstruzioneSQL(insert, valori[i]));
         if (ok)
-            ok = ConsolidaTransazione();
-        FineTransazione();
+            ok = transazione.Consolida();
+        transazione.Fine();
         SetDescrSplashForm(QString());
         if (!ok)
             ViewMessaggio({QStringLiteral("Impossibile aggiornare la tabella: ") + nomeTabella}, QString(),
@@ -291,14 +293,15 @@ bool AggiornaTabellaComuni(const QString& nomeFile)
             return true;
         }
         SetDescrSplashForm(QStringLiteral("Aggiornamento tabella: ") + tabella());
-        if (!InizioTransazione())
+        TTransazione transazione;
+        if (!transazione.Inizia())
             return false;
         bool ok = esiste ? EseguiSQL("delete from tbgen_cfdati15")
                          : CreaTabella(tabella(), colonneComuni()) && CreaIndice(tabella());
         ok = ok && inserisci(elenco) && registraImpronta(impronta);
         if (ok)
-            ok = ConsolidaTransazione();
-        FineTransazione();
+            ok = transazione.Consolida();
+        transazione.Fine();
         SetDescrSplashForm(QString());
         if (!ok)
             ViewMessaggio({QStringLiteral("Impossibile aggiornare la tabella: ") + tabella()}, QString(),

@@ -3,6 +3,7 @@
 #include "database/engine/LibDbAvvio.h"
 #include "database/engine/LibImpostazioniDB.h"
 #include "database/locks/LibLockUtils.h"
+#include "database/windows/LibConfigForm.h"
 #include "database/windows/LibLoginSqlForm.h"
 #include "frame/LibComandiFrame.h"
 #include "frame/LibConfig.h"
@@ -64,6 +65,7 @@ void InstallaServiziPrg()
     InstallaConnessioneDatabase();
     InstallaServiziMaschere();
     InstallaLoginSQLServer();
+    InstallaConfigForm();
     InstallaServiziTelematici();
     InstallaComandoComune(MENU_MANUTENZIONE_TABELLE, [] { ViewModificaTabelle(); });
     InstallaComandoComune(MENU_INFO_SOCIETA, [] { OpenFormInfoSocieta(); });

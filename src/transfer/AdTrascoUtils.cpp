@@ -1,6 +1,7 @@
 #include "transfer/AdTrascoUtils.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/engine/LibDBKey.h"
 #include "database/definitions/LibFileTabelle.h"
 #include "database/schema/LibStatoQuadriRegole.h"
@@ -43,11 +44,10 @@ void AvanzaSplash(UiProgress* p, int i)
 struct TChiusuraCopia {
     TUniTable*& Old;
     TUniTable*& New;
-    bool TransazioneAperta = false;
+    TTransazione Transazione;
     ~TChiusuraCopia()
     {
-        if (TransazioneAperta)
-            FineTransazione();
+        Transazione.Fine();
         UnlockTabella(New);
         UnlockTabella(Old);
     }
@@ -141,9 +141,8 @@ bool TrascoFiles(const QString& NomeTabellaOld, const QString& NomeTabellaNew, c
             }
         }
 
-        if (!InizioTransazione())
+        if (!chiusura.Transazione.Inizia())
             GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"), QStringLiteral("TrascoFiles"));
-        chiusura.TransazioneAperta = true;
         int i = 0;
         for (old->First(); !old->Eof(); old->Next()) {
             AvanzaSplash(splash.get(), ++i);
@@ -171,7 +170,7 @@ bool TrascoFiles(const QString& NomeTabellaOld, const QString& NomeTabellaNew, c
             }
             nuova->Post();
         }
-        if (!ConsolidaTransazione())
+        if (!chiusura.Transazione.Consolida())
             GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"), QStringLiteral("TrascoFiles"));
         return true;
     } catch (...) {
@@ -204,10 +203,9 @@ bool Trascofileaggiungendouncampo(const QString& NomeTabellaOld, const QString& 
             return false;
         if (splash)
             splash->setMaximum(old->RecordCount());
-        if (!InizioTransazione())
+        if (!chiusura.Transazione.Inizia())
             GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"),
                             QStringLiteral("Trascofileaggiungendouncampo"));
-        chiusura.TransazioneAperta = true;
         int i = 0;
         for (old->First(); !old->Eof(); old->Next()) {
             AvanzaSplash(splash.get(), ++i);
@@ -224,7 +222,7 @@ bool Trascofileaggiungendouncampo(const QString& NomeTabellaOld, const QString& 
             nuova->Post();
             rigaInScrittura = false;
         }
-        if (!ConsolidaTransazione())
+        if (!chiusura.Transazione.Consolida())
             GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"),
                             QStringLiteral("Trascofileaggiungendouncampo"));
         return true;

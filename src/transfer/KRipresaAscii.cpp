@@ -1,6 +1,7 @@
 #include "transfer/KRipresaAscii.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/engine/LibDBKey.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/schema/LibStatoQuadri.h"
@@ -106,27 +107,6 @@ void messaggioInterruzione(const QString& file, const QString& causa)
                    QStringLiteral("File: ") + file},
                   QString(), MSG_KIND_ATTENZIONE);
 }
-
-// One transaction around a whole take-over: rolled back unless consolidated.
-struct TTransazioneRipresa {
-    bool aperta = false;
-    void inizia()
-    {
-        if (!InizioTransazione())
-            GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
-        aperta = true;
-    }
-    void consolida()
-    {
-        if (!ConsolidaTransazione())
-            GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
-    }
-    ~TTransazioneRipresa()
-    {
-        if (aperta)
-            FineTransazione();
-    }
-};
 
 } // namespace
 
@@ -348,15 +328,17 @@ bool TRipresaAscii::RipresaDaAscii(const QString& NomefileAscii, int Tipo)
         const QStringList righe = LeggiRighe(NomefileAscii);
         const QStringList cf = cfDaRighe(righe);
         {
-            TTransazioneRipresa transazione;
-            transazione.inizia();
+            TTransazione transazione;
+            if (!transazione.Inizia())
+                GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
             for (int d = 0; d < cf.size(); ++d) {
                 const QStringList blocco = bloccoDaRighe(righe, cf[d]);
                 if (Tipo == 1 && Progresso)
                     Progresso(CalcolaPercentuale(int(cf.size()), d));
                 ripresaBlocco(blocco);
             }
-            transazione.consolida();
+            if (!transazione.Consolida())
+                GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
             consolidata = true;
         }
         if (Tipo == 2)
@@ -472,8 +454,9 @@ bool TRipresaAscii::RipresaDaAsciiPerAU(const QString& FileName, int IdRes)
             if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
                 ++p;
         }
-        TTransazioneRipresa transazione;
-        transazione.inizia();
+        TTransazione transazione;
+        if (!transazione.Inizia())
+            GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
         for (int c = 0; c < p; ++c) {
             const QStringList record = recordAU(righe, IdRes, c);
             if (Progresso)
@@ -484,7 +467,8 @@ bool TRipresaAscii::RipresaDaAsciiPerAU(const QString& FileName, int IdRes)
                 return false;
             }
         }
-        transazione.consolida();
+        if (!transazione.Consolida())
+            GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
         return true;
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("RipresaDaAsciiPerAU"),

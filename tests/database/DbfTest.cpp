@@ -3,7 +3,7 @@
 #include "database/DbFixture.h"
 #include "database/DbfScrittura.h"
 #include "database/engine/LibDBApi.h"
-#include "database/definitions/LibDBF.h"
+#include "database/schema/LibDBF.h"
 #include "database/engine/VirtualTable.h"
 #include "platform/Cp1252.h"
 

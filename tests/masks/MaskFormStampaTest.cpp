@@ -3,7 +3,8 @@
 // missing), the field help stored in the ".hfc", the field information window, the
 // developer information and the test fill.
 
-#include "database/DefinizioniSupport.h"
+#include "MaskFormFixture.h"
+
 #include "database/definitions/LibFileTabelle.h"
 #include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
@@ -28,37 +29,17 @@
 #include <QVBoxLayout>
 #include <functional>
 
+using namespace testmaschere;
+
 namespace {
 
 const QString CF = QStringLiteral("RSSMRA80A01H501U");
 constexpr int ID_QA = 4;
 constexpr int ID_QB = 5;
 
-void processa()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-TMaskObj* campo(TMaskForm& f, int idMask)
-{
-    for (TMaskObj* o : f.MaskObjList)
-        if (o->ResInfoData().IdMask == idMask && o->InputControl())
-            return o;
-    ADD_FAILURE() << "campo " << idMask << " assente";
-    return nullptr;
-}
-
 void fuoco(TMaskForm& f, int idMask)
 {
     campo(f, idMask)->InputControl()->setFocus();
-    processa();
-}
-
-void tasto(TMaskForm& f, int key, Qt::KeyboardModifiers m = Qt::NoModifier)
-{
-    QWidget* w = QApplication::focusWidget();
-    QTest::keyClick(w && w->window() == &f ? w : &f, Qt::Key(key), m);
     processa();
 }
 
@@ -87,25 +68,23 @@ const char* MSK_QA = "[Pagina 1]\r\nTitolo=Dati del quadro\r\nFilePDF=Istruzioni
 
 } // namespace
 
-class MaskDocumenti : public DefinizioniTest {
+class MaskDocumenti : public MaskFormFixture {
 protected:
-    void SetUp() override
+    void consegnaAltro() override
     {
-        DefinizioniTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        consegna(QStringLiteral("definizioni"));
-        consegna(QStringLiteral("maschere"));
         const QDateTime ieri = QDateTime::currentDateTime().addDays(-1);
         consegnaFile(QStringLiteral("maschere-qa.msk"), MSK_QA, ieri);
         consegnaFile(QStringLiteral("maschere-qa.hfc"),
                      "[qa001002]\r\nTitolo=Importo\r\nTesto=Riga uno$Riga due\r\n"
                      "[qa001003]\r\nTitolo=Numero\r\nTesto=Da non perdere\r\n",
                      ieri);
-        ASSERT_TRUE(avvio(QStringLiteral("maschere-2025.inf"))) << messaggi().join(QLatin1Char('\n')).toStdString();
-        PrgConf.SelDich.IdRes = ID_RES_FRONTESPIZIO;
+    }
+    void SetUp() override
+    {
+        MaskFormFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         PrgConf.SelDich.LabelCaption = QStringLiteral("Dichiarante");
-        PrgConf.AppInfo.UserName = QStringLiteral("Mario");
         PrgConf.AppInfo.Titolo = QStringLiteral("Prova 770");
         PrgConf.CurrDich.CodFiscEsteso = CF;
         PrgConf.Dirs.Base = cartella.path() + QStringLiteral("/Base/");
@@ -123,28 +102,15 @@ protected:
     void TearDown() override
     {
         SetShellOpener(precedente);
-        CurrMaskForm = nullptr;
-        ClearPrgConf();
-        DefinizioniTest::TearDown();
+        MaskFormFixture::TearDown();
     }
 
     bool apri(int idRes, const std::function<void(TMaskForm&)>& script)
     {
-        ui->dialogScripts.push_back([script](QDialog& d) {
-            auto* f = dynamic_cast<TMaskForm*>(&d);
-            EXPECT_NE(f, nullptr);
-            if (!f)
-                return int(QDialog::Rejected);
-            d.show();
-            d.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        ui->dialogScripts.push_back(sullaMaschera(script, [](TMaskForm& f) {
+            f.Esci(0);
             processa();
-            script(*f);
-            processa();
-            f->Esci(0);
-            processa();
-            return d.result();
-        });
+        }));
         return CreateMaskForm(idRes, {}, QStringLiteral("25.1"),
                               [this](unsigned m, int w, int, THandleEventParams&) {
                                   ricevuti.push_back({m, w});

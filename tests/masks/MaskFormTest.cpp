@@ -3,7 +3,8 @@
 // events the section handler receives; the recalculation without a window; failures
 // that leave the data as they were.
 
-#include "database/DefinizioniSupport.h"
+#include "MaskFormFixture.h"
+
 #include "database/DiscoPienoSQLite.h"
 #include "database/engine/LibDBApi.h"
 #include "database/locks/LibLockBackend.h"
@@ -26,6 +27,8 @@
 #include <map>
 #include <stdexcept>
 
+using namespace testmaschere;
+
 namespace {
 
 const QString CF = QStringLiteral("RSSMRA80A01H501U");
@@ -44,48 +47,6 @@ std::ostream& operator<<(std::ostream& os, const TEvento& e)
     return os << "(" << e.msg << "," << e.wParam << ")";
 }
 
-TMaskObj* campo(TMaskForm& f, int idMask)
-{
-    for (TMaskObj* o : f.MaskObjList)
-        if (o->ResInfoData().IdMask == idMask && o->InputControl())
-            return o;
-    ADD_FAILURE() << "campo " << idMask << " assente";
-    return nullptr;
-}
-
-void processa()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-// Keys as the operator presses them, to whatever has the focus in the form.
-void tasto(TMaskForm& f, int key, Qt::KeyboardModifiers m = Qt::NoModifier)
-{
-    QWidget* w = QApplication::focusWidget();
-    if (!w || w->window() != &f)
-        w = &f;
-    QTest::keyClick(w, Qt::Key(key), m);
-    processa();
-}
-
-// Gives the field the focus, replaces its text by typing, and leaves it with Tab.
-void scrivi(TMaskForm& f, int idMask, const QString& testo)
-{
-    TMaskObj* o = campo(f, idMask);
-    if (!o)
-        return;
-    QWidget* c = o->InputControl();
-    c->setFocus();
-    processa();
-    EXPECT_EQ(QApplication::focusWidget(), c) << "field " << idMask << " takes the focus";
-    if (auto* le = qobject_cast<QLineEdit*>(c))
-        le->selectAll();
-    QTest::keyClicks(c, testo);
-    QTest::keyClick(c, Qt::Key_Tab);
-    processa();
-}
-
 void scriviSelezione(TMaskForm& f, const QString& testo)
 {
     f.EditSelezione->setFocus();
@@ -98,21 +59,16 @@ void scriviSelezione(TMaskForm& f, const QString& testo)
 
 } // namespace
 
-class MaskForm : public DefinizioniTest {
+class MaskForm : public MaskFormFixture {
 protected:
     void SetUp() override
     {
         // the SQLite files of the test can be made to find their disk full
         discopieno::Installa();
-        DefinizioniTest::SetUp();
+        MaskFormFixture::SetUp();
         if (HasFatalFailure())
             return;
-        consegna(QStringLiteral("definizioni"));
-        consegna(QStringLiteral("maschere"));
-        ASSERT_TRUE(avvio(QStringLiteral("maschere-2025.inf"))) << messaggi().join(QLatin1Char('\n')).toStdString();
-        PrgConf.SelDich.IdRes = ID_RES_FRONTESPIZIO;
         PrgConf.SelDich.LabelCaption = QStringLiteral("Dichiarante");
-        PrgConf.AppInfo.UserName = QStringLiteral("Mario");
         PrgConf.CurrDich.CodFiscEsteso = CF;
         PrgConf.CurrDich.NomeCampoCognome = QStringLiteral("cognome");
         for (const QString& cf : {CF, CF2})
@@ -125,9 +81,7 @@ protected:
     {
         discopieno::Riempi(false);
         ResetLocks();
-        CurrMaskForm = nullptr;
-        ClearPrgConf();
-        DefinizioniTest::TearDown();
+        MaskFormFixture::TearDown();
     }
 
     THandleEventCallBack gestore()
@@ -151,23 +105,12 @@ protected:
     // Opens the section for the current declarant and runs the script on the shown window.
     bool apri(int idRes, const std::function<void(TMaskForm&)>& script, bool compatta = false)
     {
-        ui->dialogScripts.push_back([script](QDialog& d) {
-            auto* f = dynamic_cast<TMaskForm*>(&d);
-            EXPECT_NE(f, nullptr);
-            if (!f)
-                return int(QDialog::Rejected);
-            d.show();
-            d.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
-            processa();
-            script(*f);
-            processa();
-            if (d.isVisible()) {
-                d.close();
+        ui->dialogScripts.push_back(sullaMaschera(script, [](TMaskForm& f) {
+            if (f.isVisible()) {
+                f.close();
                 processa();
             }
-            return d.result();
-        });
+        }));
         return CreateMaskForm(idRes, {}, QStringLiteral("25.1"), gestore(), {ID_QB}, 0, true, compatta, false,
                               QString(), false, 0);
     }

@@ -3,7 +3,8 @@
 // the birth data and the address looked up, saved and found again through the modify
 // service; a wrong code refused; "Altri dati" opened for the subject.
 
-#include "database/DefinizioniSupport.h"
+#include "MaskFormFixture.h"
+
 #include "database/engine/LibDBApi.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
@@ -15,7 +16,6 @@
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibBldMaskForm.h"
 #include "masks/LibDBGridForm.h"
-#include "masks/LibMaskForm.h"
 #include "masks/LibServiziMaschere.h"
 
 #include <QApplication>
@@ -27,25 +27,12 @@
 #include <algorithm>
 #include <functional>
 
+using namespace testmaschere;
+
 namespace {
 
 // ROSSI MARIO, born in Rome on 1/1/1980.
 const QString CF = QStringLiteral("RSSMRA80A01H501U");
-
-void processa()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-TMaskObj* campo(TMaskForm& f, int idMask)
-{
-    for (TMaskObj* o : f.MaskObjList)
-        if (o->ResInfoData().IdMask == idMask && o->InputControl())
-            return o;
-    ADD_FAILURE() << "campo " << idMask << " assente";
-    return nullptr;
-}
 
 QString testo(TMaskForm& f, int idMask)
 {
@@ -53,76 +40,37 @@ QString testo(TMaskForm& f, int idMask)
     return o ? o->AsString() : QString();
 }
 
-void tasto(TMaskForm& f, int key)
-{
-    QWidget* w = QApplication::focusWidget();
-    if (!w || w->window() != &f)
-        w = &f;
-    QTest::keyClick(w, Qt::Key(key));
-    processa();
-}
-
-// Gives the field the focus, replaces its text by typing, and leaves it with Tab.
-void scrivi(TMaskForm& f, int idMask, const QString& valore)
-{
-    TMaskObj* o = campo(f, idMask);
-    if (!o)
-        return;
-    QWidget* c = o->InputControl();
-    c->setFocus();
-    processa();
-    EXPECT_EQ(QApplication::focusWidget(), c) << "field " << idMask << " takes the focus";
-    if (auto* le = qobject_cast<QLineEdit*>(c))
-        le->selectAll();
-    QTest::keyClicks(c, valore);
-    QTest::keyClick(c, Qt::Key_Tab);
-    processa();
-}
-
 // Runs the script on the mask window once shown, then closes it when still open.
 std::function<int(QDialog&)> sullaMaschera(const std::function<void(TMaskForm&)>& script)
 {
-    return [script](QDialog& d) {
-        auto* f = dynamic_cast<TMaskForm*>(&d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        d.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
-        processa();
-        script(*f);
-        processa();
-        if (d.isVisible()) {
-            f->Esci(QDialog::Rejected);
+    return testmaschere::sullaMaschera(script, [](TMaskForm& f) {
+        if (f.isVisible()) {
+            f.Esci(QDialog::Rejected);
             processa();
         }
-        return d.result();
-    };
+    });
 }
 
 } // namespace
 
-class RegistryCard : public DefinizioniTest {
+class RegistryCard : public MaskFormFixture {
 protected:
-    void SetUp() override
+    void consegnaAltro() override
     {
-        DefinizioniTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        consegna(QStringLiteral("definizioni"));
-        consegna(QStringLiteral("maschere"));
         for (const char* n : {"au-2025.res", "au-2025-altro.res", "au-2025.msk", "au-2025-altro.msk"}) {
             QFile::remove(importa + QString::fromLatin1(n));
             ASSERT_TRUE(QFile::copy(QStringLiteral(DZ_DATA_DIR "/") + QString::fromLatin1(n),
                                     importa + QString::fromLatin1(n)))
                 << n;
         }
-        ASSERT_TRUE(avvio(QStringLiteral("maschere-2025.inf"))) << messaggi().join(QLatin1Char('\n')).toStdString();
+    }
+    void SetUp() override
+    {
+        MaskFormFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(AggiornaTabellaComuni(QStringLiteral(DZ_DATA_DIR "/tbgen_cfdati15.csv")));
         ASSERT_TRUE(CaricaTabellaGenerale(QStringLiteral("tbgen_paesi"), QStringLiteral(DZ_DATA_DIR "/tbgen_paesi.csv")));
-        PrgConf.AppInfo.UserName = QStringLiteral("Mario");
-        PrgConf.SelDich.IdRes = ID_RES_FRONTESPIZIO;
         // the archive cards hold the code shown locked
         ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
                                         {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
@@ -136,9 +84,7 @@ protected:
         ResetLocks();
         ResetAnagraficaUnica();
         ResetFrameHooks();
-        CurrMaskForm = nullptr;
-        ClearPrgConf();
-        DefinizioniTest::TearDown();
+        MaskFormFixture::TearDown();
     }
 
     // The "Nuova" service the start-up installed for the pick lists.

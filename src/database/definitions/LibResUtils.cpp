@@ -1,5 +1,6 @@
 #include "database/definitions/LibResUtils.h"
 
+#include "database/definitions/LibDefinizioneCampo.h"
 #include "database/definitions/LibFileTabelle.h"
 #include "database/engine/NomeSQL.h"
 #include "database/schema/SchemaInterno.h"
@@ -152,9 +153,13 @@ QString TResInfo::GetFileMSK() const
 
 TResInfoData LeggiResInfoData(const TResInfo& Res, const QString& Section)
 {
-    const IniFile& ini = Res.MemIniFile();
+    return LeggiDefinizioneCampo(IniFileLettura(Res.MemIniFile()), Res.IdRes(), Section);
+}
+
+TResInfoData LeggiDefinizioneCampo(const IniLettura& ini, int IdRes, const QString& Section)
+{
     TResInfoData d;
-    d.IdRes = Res.IdRes();
+    d.IdRes = IdRes;
     d.Section = Section;
     d.NomeCampo = Section;
     d.Posizione = ini.readInteger(Section, QStringLiteral("Posizione"), 0);

@@ -9,6 +9,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

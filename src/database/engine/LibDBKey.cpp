@@ -1,6 +1,7 @@
 #include "database/engine/LibDBKey.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/engine/UniDataSet.h"
 #include "frame/LibFormati.h"
@@ -158,27 +159,6 @@ public:
         q = nullptr;
     }
     TUniQuery* q = nullptr;
-};
-
-// A transaction bracket: the caller's transaction when one is open (an inner failure
-// makes the whole of it roll back), its own otherwise.
-class TTransazione {
-public:
-    TTransazione() : m_aperta(InizioTransazione()) {}
-    ~TTransazione()
-    {
-        if (m_aperta)
-            FineTransazione();
-    }
-    TTransazione(const TTransazione&) = delete;
-    TTransazione& operator=(const TTransazione&) = delete;
-    // False when it did not start (already reported).
-    bool aperta() const { return m_aperta; }
-    // False when the work is not committed (a failure is reported where it happened).
-    bool conferma() { return ConsolidaTransazione(); }
-
-private:
-    bool m_aperta;
 };
 
 } // namespace
@@ -833,7 +813,7 @@ bool CopiaRecords(const QString& ValoreCampoChiaveSource, TDataSet* DataSetSourc
     try {
         // a copy is whole or not at all: a declarant half copied is worse than none
         TTransazione transazione;
-        if (!transazione.aperta())
+        if (!transazione.Inizia())
             return false;
         const TField* chiaveSource = DataSetSource->FindField(QStringLiteral("key1"));
         const int totale = DataSetSource->RecordCount();
@@ -875,7 +855,7 @@ bool CopiaRecords(const QString& ValoreCampoChiaveSource, TDataSet* DataSetSourc
             }
             DataSetSource->Next();
         }
-        risultato = transazione.conferma();
+        risultato = transazione.Consolida();
     } catch (...) {
         rilanciaSeAbort();
         annullaModifica(DataSetDest);
@@ -1000,7 +980,7 @@ bool RicompattaElementi(const QString& NomeTabella, const QString& CodiceFiscale
                              {CodiceFiscale});
         // every write below is one transaction: a failure leaves the declarant's rows as they were
         TTransazione transazione;
-        if (!transazione.aperta())
+        if (!transazione.Inizia())
             return false;
         query.apri(sql, true,
                    QStringLiteral("Ricompatta-elementi fisico (Codice fiscale = ") + CodiceFiscale
@@ -1022,7 +1002,7 @@ bool RicompattaElementi(const QString& NomeTabella, const QString& CodiceFiscale
                              {CodiceFiscale, chiaveTemporanea});
         if (!EseguiSQL(sql, {NomeTabella}, QString(), true))
             return false;
-        return transazione.conferma();
+        return transazione.Consolida();
     } catch (...) {
         rilanciaSeAbort();
         LogEccezioneParametri(QStringLiteral("RicompattaElementi"),

@@ -3,7 +3,6 @@
 #include "database/schema/LibAggiornaTabelle.h"
 #include "database/schema/LibBackupDB.h"
 #include "database/schema/LibBackupGiornaliero.h"
-#include "database/windows/LibConfigForm.h"
 #include "database/engine/LibDB.h"
 #include "database/schema/LibDbSchema.h"
 #include "database/engine/LibDescrizioni.h"
@@ -46,7 +45,6 @@ void InstallaServiziDefinizioni()
     };
     h.GetDirectoryBackup = [] { return GetDirectoryBackup(); };
     h.EseguiBackupGiornaliero = [](int modo) { return UniDB && EseguiBackupGiornaliero(modo); };
-    h.OpenConfigForm = OpenConfigForm;
     h.GetNumeroUtentiConnessi = [] { return GetNumeroUtentiConnessi(QString()); };
     NomeTabellaPerInfoApplicazioni = [](int idRes) { return GetNomeTabella(idRes, meNessuno); };
 }

@@ -2,6 +2,7 @@
 
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
@@ -41,25 +42,6 @@ bool usaUtente(TAmbitoImpostazione a)
 {
     return a == aiUtente || a == aiApplicazioneUtente;
 }
-
-// The procedural transaction bracket for the scope of one routine: a caller's own
-// transaction is joined, and only a consolidated outermost bracket commits.
-class Transazione {
-public:
-    Transazione()
-    {
-        if (!InizioTransazione())
-            GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
-    }
-    ~Transazione() { FineTransazione(); }
-    Transazione(const Transazione&) = delete;
-    Transazione& operator=(const Transazione&) = delete;
-    void conferma()
-    {
-        if (!ConsolidaTransazione())
-            GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
-    }
-};
 
 // Data sets are closed through the database object, also when a step raises.
 template <class T> class Aperto {
@@ -150,7 +132,9 @@ bool CaricaImpostazioniAnnoPrecedente()
                                              false, true, false));
         if (!t)
             return false;
-        Transazione tr;
+        TTransazione tr;
+        if (!tr.Inizia())
+            GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
         for (q->First(); !q->Eof(); q->Next()) {
             identificativo = q->FieldByName(K_ID).AsString();
             t->Append();
@@ -171,7 +155,8 @@ bool CaricaImpostazioniAnnoPrecedente()
                 t->Cancel();
             }
         }
-        tr.conferma();
+        if (!tr.Consolida())
+            GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
         return true;
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("CaricaImpostazioniAnnoPrecedente"),
@@ -220,14 +205,17 @@ bool SalvaImpostazioni()
         if (!t)
             return false;
         const QList<TRigaImpostazione> righe = ImpostazioniDaScrivere();
-        Transazione tr;
+        TTransazione tr;
+        if (!tr.Inizia())
+            GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
         // The recent declarants are written afresh: a shorter list leaves no old rows.
         for (const QString& id : IdentificativiDocumentiRecenti())
             if (TrovaImpostazione(*t, aiApplicazioneUtente, id))
                 t->Delete();
         for (const TRigaImpostazione& r : righe)
             ScriviImpostazione(*t, r.Ambito, r.Identificativo, r.Valore);
-        tr.conferma();
+        if (!tr.Consolida())
+            GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
         return true;
     } catch (...) {
         LogEccezione(QStringLiteral("SalvaImpostazioni"));

@@ -1,6 +1,7 @@
 #include "database/schema/LibAggiornaTabelle.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/engine/LibDBKey.h"
 #include "database/engine/LibDescrizioni.h"
 #include "database/definitions/LibFileTabelle.h"
@@ -18,7 +19,7 @@
 #include "platform/UiService.h"
 
 #include <QDateTime>
-#include "database/definitions/LibDBF.h"
+#include "database/schema/LibDBF.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -192,16 +193,17 @@ bool AggiornaTabella(const QString& NomeTabella, TDataSet* DataSet, const QStrin
         }
         Avvisa(ProgressCallBack, QStringLiteral("Aggiornamento tabella: ") + T + QStringLiteral(" in corso..."));
         // the replacement is one transaction: a step that fails gives the old rows back
-        bool ok = InizioTransazione();
+        TTransazione transazione;
+        bool ok = transazione.Inizia();
         if (ok) {
             if (GetIdResDaNomeTabella(T) == -1)
                 ok = EliminaTabella(T) && CopiaTabella(DataSet, T, batCopy) && CreaIndice(T);
             else
                 ok = SvuotaTabella(T, 0) && ImportaTabella(T, DataSet, ProgressCallBack);
             if (ok)
-                ok = ConsolidaTransazione();
+                ok = transazione.Consolida();
         }
-        FineTransazione();
+        transazione.Fine();
         if (ok) {
             EliminaTabella(B);
             return riuscito();

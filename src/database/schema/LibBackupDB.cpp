@@ -2,6 +2,7 @@
 
 #include "database/schema/LibAggiornaTabelle.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/schema/LibSchemaTabelle.h"
 #include "database/engine/NomeSQL.h"
@@ -174,7 +175,7 @@ void RipristinaOImporta(TModoXML modo)
                    restore ? QStringLiteral("Restore database xml in corso...") : QStringLiteral("Importazione database xml in corso..."),
                    true))
         return;
-    bool transazione = false;
+    TTransazione transazione;
     // the table a restore could not load: everything since the start is rolled back
     QString nonCaricata;
     bool daAnnullare = false;
@@ -185,8 +186,7 @@ void RipristinaOImporta(TModoXML modo)
         SetTextWaitForm(AttesaXML, 1,
                         (restore ? QStringLiteral("Restore database: ") : QStringLiteral("Importazione database: ")) + db
                             + QStringLiteral(" in corso..."));
-        transazione = InizioTransazione();
-        if (transazione) {
+        if (transazione.Inizia()) {
             [&] {
                 TSetXML set;
                 if (!VerificaSetXML(cartella, restore, !restore, set))
@@ -259,10 +259,9 @@ void RipristinaOImporta(TModoXML modo)
                 }
                 VerificaIndici();
                 VerificaVincoliTabelle();
-                if (!ConsolidaTransazione())
+                if (!transazione.Consolida())
                     return;
-                FineTransazione();
-                transazione = false;
+                transazione.Fine();
                 daAnnullare = false;
                 if (!CompattaERicostruisci(db))
                     return;
@@ -292,8 +291,7 @@ void RipristinaOImporta(TModoXML modo)
         LogEccezione(routine);
     }
     // without the commit everything done since the start is rolled back
-    if (transazione)
-        FineTransazione();
+    transazione.Fine();
     EndLock(QString(), ltFull);
     FreeWaitForm(AttesaXML);
     if (daAnnullare) {

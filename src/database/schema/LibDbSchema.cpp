@@ -3,6 +3,7 @@
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/UniConnection.h"
+#include "database/engine/LibTransazione.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/schema/SchemaInterno.h"
@@ -456,7 +457,7 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
     TUniQuery* vecchia = nullptr;
     bool bloccata = false;
     bool locksSospesi = false;
-    bool inTransazione = false;
+    TTransazione transazione;
     bool ok = false;
     try {
         if (!Connesso())
@@ -466,8 +467,7 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
             return false;
         if (Eventi)
             SendHandleEventApplicazione(MSG_BEFORE_RESTRUCTURE_FILE_DBF, IdRes, 0);
-        inTransazione = InizioTransazione();
-        if (!inTransazione)
+        if (!transazione.Inizia())
             return false;
         cb(QStringLiteral("Ristrutturazione tabella ") + tabella + QStringLiteral(" in corso..."), 0, 0);
         bloccata = StartLockTabellaDB(tabella, QStringLiteral("Ristrutturazione tabella"), false);
@@ -485,7 +485,7 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
                     cb(QStringLiteral("Ristrutturazione tabella ") + tabella + QStringLiteral(" completata"), 100, 100);
                     if (Eventi)
                         SendHandleEventApplicazione(MSG_AFTER_RESTRUCTURE_FILE_DBF, IdRes, 0);
-                    ok = ConsolidaTransazione();
+                    ok = transazione.Consolida();
                 }
             }
         }
@@ -501,8 +501,7 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
     if (bloccata)
         EndLockTabellaDB(tabella);
     // rolls back what was not consolidated: the dropped table and its rows come back
-    if (inTransazione)
-        FineTransazione();
+    transazione.Fine();
     // The catalogue may have seen the new layout that the rollback took back.
     if (UniDB && UniDB->Connessione())
         UniDB->Connessione()->SvuotaCacheCatalogo();

@@ -650,3 +650,8 @@ void OpenConfigForm(int Pagina)
         LogEccezione(QStringLiteral("OpenConfigForm"));
     }
 }
+
+void InstallaConfigForm()
+{
+    FrameHooks().OpenConfigForm = OpenConfigForm;
+}

@@ -138,3 +138,5 @@ private:
 };
 
 void OpenConfigForm(int Pagina);
+// Puts the window behind the frame's settings hook (the command and the start-up offer).
+void InstallaConfigForm();

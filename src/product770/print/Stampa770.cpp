@@ -2,6 +2,7 @@
 
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
+#include "database/engine/LibRecordDichiarante.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/schema/LibStatoQuadri.h"
 #include "frame/LibCentesimi.h"
@@ -14,6 +15,7 @@
 #include "masks/LibDichiarazioneAnno.h"
 #include "platform/Cp1252.h"
 #include "platform/UiService.h"
+#include "product770/Tabelle770.h"
 #include "telematic/CreaTelematico.h"
 #include "telematic/LibPdf.h"
 #include "telematic/LibPdfTelematico.h"
@@ -40,14 +42,6 @@ TScrittoreTracce770& scrittore()
 
 bool daMenu = false;
 
-// The section tables (ids of the definition).
-constexpr int ID_FRONTESPIZIO = 3;
-constexpr int ID_ESTINTI = 63;
-constexpr int ID_ST_26_37 = 64;
-constexpr int ID_ST_38_49 = 65;
-constexpr int ID_ST = 82;
-constexpr int ID_SV = 83;
-
 using TRiga = std::map<QString, QVariant>; // lower-case column name -> value
 
 // Every row of a table for the declarant, in ascending key2; false when it does not open.
@@ -55,23 +49,15 @@ bool righeDichiarante(int idRes, const QString& codice, std::vector<TRiga>& righ
 {
     righe.clear();
     const QString tabella = GetNomeTabella(idRes, meNessuno);
-    if (tabella.isEmpty())
+    TRigheDichiarante lette;
+    if (tabella.isEmpty() || !LeggiRigheDichiarante(tabella, codice, lette, ordina, false))
         return false;
-    TIstruzioneSQL sql =
-        SQLSelect({}) + SQLFrom(tabella) + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, codice));
-    if (ordina)
-        sql = sql + SQLOrderBy({QStringLiteral("key2")}, true);
-    TUniQuery* q = EseguiQuery(sql, false, QString(), false);
-    if (!q)
-        return false;
-    const QStringList nomi = q->FieldNames();
-    for (q->First(); !q->Eof(); q->Next()) {
+    for (const QVariantList& dati : lette.Dati) {
         TRiga r;
-        for (const QString& n : nomi)
-            r[n.toLower()] = q->FieldByName(n).Value();
+        for (int c = 0; c < lette.Nomi.size(); ++c)
+            r[lette.Nomi[c]] = dati[c];
         righe.push_back(std::move(r));
     }
-    ChiudiDataSet(q);
     return true;
 }
 
@@ -273,7 +259,7 @@ void TFormSelezioneModelli::Button3Click()
     daMenu = E_stata_richiamata_da_menu;
     InitPdfTotale();
     if (E_stata_richiamata_da_menu)
-        DonePdfTotale(GeneraModello770(GetNomeTabella(ID_FRONTESPIZIO, meNessuno)));
+        DonePdfTotale(GeneraModello770(GetNomeTabella(ID_RES_FRONTESPIZIO_770, meNessuno)));
     else
         DonePdfTotale(GeneraModello770DaStatoQuadri());
     m_inStampa = false;
@@ -383,10 +369,10 @@ void StampaModuloST()
     // the tables hold the declaration's stored key, as the writer reads them: an extended
     // copy prints its own rows, and prints them without a base declaration
     std::vector<TRiga> estinti, st, st3, st2;
-    if (!righeDichiarante(ID_ESTINTI, chiave, estinti, false))
+    if (!righeDichiarante(ID_RES_SOGGETTI_ESTINTI, chiave, estinti, false))
         return;
-    if (!righeDichiarante(ID_ST, chiave, st) || !righeDichiarante(ID_ST_26_37, chiave, st3) ||
-        !righeDichiarante(ID_ST_38_49, chiave, st2))
+    if (!righeDichiarante(ID_RES_ST, chiave, st) || !righeDichiarante(ID_RES_ST3, chiave, st3) ||
+        !righeDichiarante(ID_RES_ST2, chiave, st2))
         return;
     QStringList soggetti{QString()};
     for (const TRiga& e : estinti)
@@ -519,7 +505,7 @@ bool RigheRiepilogoCodiciTributo(const QString& Key, const QString& CodiceFiscal
 {
     // the surname or company name of the declarant's own frontispiece row
     QString cognome;
-    const QString frontespizio = GetNomeTabella(ID_FRONTESPIZIO, meNessuno);
+    const QString frontespizio = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meNessuno);
     if (!frontespizio.isEmpty())
         cognome = SQLGetValoreCampo(frontespizio, QStringLiteral("key1"), Key, QStringLiteral("cognome"), QString(),
                                     false, varString)
@@ -531,8 +517,8 @@ bool RigheRiepilogoCodiciTributo(const QString& Key, const QString& CodiceFiscal
           << QStringLiteral("Codice Tributo  Tot.Elementi      Rit. Operate         Rit. versate           Differenza")
           << QString(120, QLatin1Char('-'));
     std::vector<TRiga> st, st3, st4, sv;
-    if (!righeDichiarante(ID_ST, CodiceFiscale, st) || !righeDichiarante(ID_ST_26_37, CodiceFiscale, st3) ||
-        !righeDichiarante(ID_ST_38_49, CodiceFiscale, st4))
+    if (!righeDichiarante(ID_RES_ST, CodiceFiscale, st) || !righeDichiarante(ID_RES_ST3, CodiceFiscale, st3) ||
+        !righeDichiarante(ID_RES_ST2, CodiceFiscale, st4))
         return false;
     std::map<QString, TTotale> totaliST;
     for (const TRiga& r : st)
@@ -553,7 +539,7 @@ bool RigheRiepilogoCodiciTributo(const QString& Key, const QString& CodiceFiscal
     righeModulo(st4, 39, 49);
     for (const auto& [codice, t] : totaliST)
         Righe << RigaTotaleTributo(codice, t.righe, t.operate, t.versate);
-    if (!righeDichiarante(ID_SV, CodiceFiscale, sv))
+    if (!righeDichiarante(ID_RES_SV, CodiceFiscale, sv))
         return false;
     std::map<QString, TTotale> totaliSV;
     for (const TRiga& r : sv)
@@ -597,7 +583,7 @@ void RiepilogoCodiciTributo()
     try {
         eseguito = ExecuteBatchForm(&RiepilogoCodiciTributoDichiarante, true, QStringList(), true, false, false,
                                     QString(), QStringLiteral("Selezione"), false, QStringLiteral("key1"),
-                                    GetNomeTabella(ID_FRONTESPIZIO, meNessuno));
+                                    GetNomeTabella(ID_RES_FRONTESPIZIO_770, meNessuno));
     } catch (...) {
         LogEccezione(QStringLiteral("RiepilogoCodiciTributo"));
     }

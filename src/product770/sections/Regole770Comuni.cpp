@@ -38,6 +38,22 @@ void ScriviImporto(int IdMask, double Importo)
     SetAsFloatByIdMask(IdMask, AlCentesimo(Importo), false);
 }
 
+qint64 Centesimi(int IdMask)
+{
+    qint64 c = 0;
+    return centesimi::DaDouble(Valore(IdMask), 2, c) ? c : 0;
+}
+
+void ScriviCentesimi(int IdMask, qint64 Centesimi)
+{
+    SetAsFloatByIdMask(IdMask, centesimi::ADouble(Centesimi, 2), false);
+}
+
+double ImportoDaCentesimi(qint64 Centesimi)
+{
+    return centesimi::ADouble(Centesimi, 2);
+}
+
 void NormalizzaAliquota(int IdMask)
 {
     static const QRegularExpression punto(QStringLiteral("^\\s*\\d+\\.\\d+\\s*$"));

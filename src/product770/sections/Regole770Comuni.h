@@ -19,6 +19,13 @@ double Valore(int IdMask);
 void ScriviImporto(int IdMask, double Importo);
 // The value rounded to the cent, half away from zero.
 double AlCentesimo(double Importo);
+// The field's amount in cents, for sums: binary fractions summed may fall short of a
+// half cent that a rate then rounds the wrong way. What is no number counts 0.
+qint64 Centesimi(int IdMask);
+// Writes an amount given in cents.
+void ScriviCentesimi(int IdMask, qint64 Centesimi);
+// An amount in cents as a number, for a product with a rate.
+double ImportoDaCentesimi(qint64 Centesimi);
 // A rate written with a decimal point ("12.5", as the lists offer it) read as 12,5: an
 // Italian reading would take the point for a thousands separator.
 void NormalizzaAliquota(int IdMask);

@@ -85,7 +85,7 @@ void entrata(int id)
 void CalcoloQuadroSF()
 {
     for (int g : RIGHE_SF)
-        ScriviImporto(g + 3, (Valore(g) - Valore(g + 1)) * Valore(g + 2) / 100);
+        ScriviImporto(g + 3, ImportoDaCentesimi(Centesimi(g) - Centesimi(g + 1)) * Valore(g + 2) / 100);
 }
 
 int RegoleQuadroSF(unsigned Msg, int wParam, int)

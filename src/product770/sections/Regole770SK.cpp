@@ -62,6 +62,11 @@ double v(int id, int b)
     return Valore(id + PASSO * b);
 }
 
+qint64 cent(int id, int b)
+{
+    return Centesimi(id + PASSO * b);
+}
+
 QString tipo(int b)
 {
     return GetAsStringByIdMask(114 + PASSO * b, false).trimmed();
@@ -85,19 +90,19 @@ void CalcoloQuadroSK()
         }
     for (int b = 0; b < BLOCCHI; ++b) {
         const QString t = tipo(b);
-        double base = 0;
+        qint64 base = 0;
         if (!t.isEmpty() && t != QLatin1String("3") && t != QLatin1String("4")) {
-            base = v(130, b);
-            if (v(120, b) + v(121, b) > 0)
-                base = v(120, b) + v(121, b) + v(122, b) - v(135, b);
-            if (v(123, b) + v(124, b) > 0)
-                base = v(123, b) + v(124, b) + v(125, b) - v(135, b);
-            if (v(126, b) + v(127, b) > 0)
-                base = v(126, b) + v(127, b) + v(128, b) - v(135, b);
-            if (v(129, b) > 0)
-                base = v(129, b) - v(135, b);
+            base = cent(130, b);
+            if (cent(120, b) + cent(121, b) > 0)
+                base = cent(120, b) + cent(121, b) + cent(122, b) - cent(135, b);
+            if (cent(123, b) + cent(124, b) > 0)
+                base = cent(123, b) + cent(124, b) + cent(125, b) - cent(135, b);
+            if (cent(126, b) + cent(127, b) > 0)
+                base = cent(126, b) + cent(127, b) + cent(128, b) - cent(135, b);
+            if (cent(129, b) > 0)
+                base = cent(129, b) - cent(135, b);
         }
-        ScriviImporto(130 + PASSO * b, base);
+        ScriviCentesimi(130 + PASSO * b, base);
     }
     if (c)
         for (int b = 0; b < BLOCCHI; ++b)
@@ -116,10 +121,10 @@ void CalcoloQuadroSK()
         else if (t == QLatin1String("2"))
             ScriviImporto(ritenuta, aliquota * base / 100);
         else if (t == QLatin1String("4")) {
-            double somma = 0;
+            qint64 somma = 0;
             for (int id = 120; id <= 129; ++id)
-                somma += v(id, b);
-            ScriviImporto(ritenuta, somma * aliquota / 100);
+                somma += cent(id, b);
+            ScriviImporto(ritenuta, ImportoDaCentesimi(somma) * aliquota / 100);
         } else if (t == QLatin1String("5"))
             ScriviImporto(ritenuta, aliquota * base / 100 * 49.72 / 100);
         else if (t == QLatin1String("6"))

@@ -109,11 +109,12 @@ void calcolaImposta(int o)
         ScriviImporto(159 + o, 0);
     if (AlCentesimo(v(159)) < AlCentesimo(v(160)))
         ScriviImporto(160 + o, v(159));
-    const double netto = v(159) - v(160) - v(161);
-    ScriviImporto(162 + o, netto < 0 ? 0 : netto);
-    const double saldo = v(162) - v(163);
-    ScriviImporto(164 + o, saldo < 0 ? 0 : saldo);
-    ScriviImporto(165 + o, saldo < 0 ? -saldo : 0);
+    auto c = [o](int id) { return Centesimi(id + o); };
+    const qint64 netto = c(159) - c(160) - c(161);
+    ScriviCentesimi(162 + o, netto < 0 ? 0 : netto);
+    const qint64 saldo = c(162) - c(163);
+    ScriviCentesimi(164 + o, saldo < 0 ? 0 : saldo);
+    ScriviCentesimi(165 + o, saldo < 0 ? -saldo : 0);
 }
 
 int entrata(int id)

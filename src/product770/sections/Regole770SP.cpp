@@ -9,9 +9,9 @@
 void CalcoloQuadroSP()
 {
     CalcolaRigheImposta(105, 106, 107, 4, 5);
-    ScriviImporto(126, Valore(124) - Valore(125));
-    ScriviImporto(130, Valore(127) + Valore(128) - Valore(129));
-    ScriviImporto(131, Valore(126) - Valore(130));
+    ScriviCentesimi(126, Centesimi(124) - Centesimi(125));
+    ScriviCentesimi(130, Centesimi(127) + Centesimi(128) - Centesimi(129));
+    ScriviCentesimi(131, Centesimi(126) - Centesimi(130));
 }
 
 int RegoleQuadroSP(unsigned Msg, int wParam, int)

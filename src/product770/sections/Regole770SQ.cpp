@@ -75,7 +75,7 @@ void CalcoloQuadroSQ()
     SetAsFloatByIdMask(204, 0, false);
     SetAsFloatByIdMask(205, 0, false);
     // in cents: the balance carried from line to line must not gather remainders
-    auto c = [](int id) { return qRound64(AlCentesimo(Valore(id)) * 100); };
+    auto c = [](int id) { return Centesimi(id); };
     for (int k = 0; k < LINEE; ++k) {
         const int o = PASSO_LINEA * k;
         const qint64 s = c(199 + o) + c(200 + o) - c(201 + o) - c(202 + o) - c(203 + o);

@@ -6,6 +6,7 @@
 #include "frame/LibMessaggi.h"
 #include "masks/LibDichiarazioneAnno.h"
 #include "platform/Exceptions.h"
+#include "product770/Tabelle770.h"
 #include "product770/telematic/Elementi770Comune.h"
 #include "product770/telematic/Telematico770.h"
 
@@ -21,14 +22,6 @@ QStringList& AvvisiGenerazione770()
 
 namespace elementi770 {
 
-QString TRigheSezione::Valore(int riga, const QString& colonna) const
-{
-    const int c = Indice.value(colonna.toLower(), -1);
-    if (riga < 0 || riga >= Valori.size() || c < 0)
-        return QString();
-    return Valori[riga].value(c);
-}
-
 TRigheSezione LeggiRigheSezione(int IdRes)
 {
     TRigheSezione r;
@@ -37,24 +30,8 @@ TRigheSezione LeggiRigheSezione(int IdRes)
         throw EDatabaseError(QStringLiteral("Tabella non definita: ") + QString::number(IdRes), TTipoErroreDB::Uso);
     if (TelematicoCorrente && !TelematicoCorrente->ForseRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso))
         return r;
-    TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(r.Tabella)
-                               + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
-                                                             PrgConf.CurrDich.CodFiscEsteso))
-                               + SQLOrderBy({QStringLiteral("key2")}, true));
-    if (!q)
+    if (!LeggiRigheDichiarante(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r))
         throw EDatabaseError(QStringLiteral("Lettura non riuscita della tabella ") + r.Tabella, TTipoErroreDB::Uso);
-    for (int c = 0; c < q->FieldCount(); ++c) {
-        r.Nomi << q->Fields(c).FieldName().toLower();
-        r.Indice.insert(r.Nomi.last(), c);
-    }
-    for (q->First(); !q->Eof(); q->Next()) {
-        QStringList riga;
-        riga.reserve(q->FieldCount());
-        for (int c = 0; c < q->FieldCount(); ++c)
-            riga << q->Fields(c).AsString();
-        r.Valori << riga;
-    }
-    ChiudiDataSet(q);
     return r;
 }
 
@@ -191,61 +168,61 @@ void ScriviSezione(int IdRes, const QString& Sezione, const QString& Mappa, cons
 
 void StampaQuadroSF()
 {
-    ScriviSezione(tab770::SF, QStringLiteral("SF"), QStringLiteral("qrt-2025-SF"), QStringLiteral("Stampa Quadro SF"),
+    ScriviSezione(ID_RES_SF, QStringLiteral("SF"), QStringLiteral("qrt-2025-SF"), QStringLiteral("Stampa Quadro SF"),
                   QList<TAncora>{{3, 3, TBlocco::S3}} + Coppie(4, 8, 1, 21));
 }
 
 void StampaQuadroSG()
 {
-    ScriviSezione(tab770::SG, QStringLiteral("SG"), QStringLiteral("qrt-2025-SG"), QStringLiteral("Stampa Quadro SG"),
+    ScriviSezione(ID_RES_SG, QStringLiteral("SG"), QStringLiteral("qrt-2025-SG"), QStringLiteral("Stampa Quadro SG"),
                   Righe(2, 10, 1, TBlocco::F10));
 }
 
 void StampaQuadroSH()
 {
-    ScriviSezione(tab770::SH, QStringLiteral("SH"), QStringLiteral("QRT-2025-SH"), QStringLiteral("Stampa Quadro SH"),
+    ScriviSezione(ID_RES_SH, QStringLiteral("SH"), QStringLiteral("QRT-2025-SH"), QStringLiteral("Stampa Quadro SH"),
                   {{2, 3, TBlocco::S3}});
 }
 
 void StampaQuadroSI()
 {
-    ScriviSezione(tab770::SI, QStringLiteral("SI"), QStringLiteral("QRT-2025-SI"), QStringLiteral("Stampa Quadro SI"),
+    ScriviSezione(ID_RES_SI, QStringLiteral("SI"), QStringLiteral("QRT-2025-SI"), QStringLiteral("Stampa Quadro SI"),
                   {{2, 3, TBlocco::S3}});
 }
 
 void StampaQuadroSK()
 {
-    ScriviSezione(tab770::SK, QStringLiteral("SK"), QStringLiteral("QRT-2025-SK"), QStringLiteral("Stampa Quadro SK"),
+    ScriviSezione(ID_RES_SK, QStringLiteral("SK"), QStringLiteral("QRT-2025-SK"), QStringLiteral("Stampa Quadro SK"),
                   QList<TAncora>{{3, 1, TBlocco::SK003}, {4, 3, TBlocco::S3}} + Coppie(5, 7, 1, 13));
 }
 
 void StampaQuadroSL()
 {
-    ScriviSezione(tab770::SL, QStringLiteral("SL"), QStringLiteral("QRT-2025-SL"), QStringLiteral("Stampa Quadro SL"),
+    ScriviSezione(ID_RES_SL, QStringLiteral("SL"), QStringLiteral("QRT-2025-SL"), QStringLiteral("Stampa Quadro SL"),
                   QList<TAncora>{{3, 3, TBlocco::S3}} + Righe(4, 12, 1, TBlocco::F12));
 }
 
 void StampaQuadroSM()
 {
-    ScriviSezione(tab770::SM, QStringLiteral("SM"), QStringLiteral("QRT-2025-SM"), QStringLiteral("Stampa Quadro SM"),
+    ScriviSezione(ID_RES_SM, QStringLiteral("SM"), QStringLiteral("QRT-2025-SM"), QStringLiteral("Stampa Quadro SM"),
                   {{2, 3, TBlocco::S3}});
 }
 
 void StampaQuadroSO()
 {
-    ScriviSezione(tab770::SO, QStringLiteral("SO"), QStringLiteral("QRT-2025-SO"), QStringLiteral("Stampa Quadro SO"),
+    ScriviSezione(ID_RES_SO, QStringLiteral("SO"), QStringLiteral("QRT-2025-SO"), QStringLiteral("Stampa Quadro SO"),
                   QList<TAncora>{{2, 3, TBlocco::SO002}} + Coppie(3, 6, 1, 22));
 }
 
 void StampaQuadroSP()
 {
-    ScriviSezione(tab770::SP, QStringLiteral("SP"), QStringLiteral("QRT-2025-SP"), QStringLiteral("Stampa Quadro SP"),
+    ScriviSezione(ID_RES_SP, QStringLiteral("SP"), QStringLiteral("QRT-2025-SP"), QStringLiteral("Stampa Quadro SP"),
                   {{20, 1, TBlocco::SP020}, {21, 1, TBlocco::SP021}});
 }
 
 void StampaQuadroSQ()
 {
-    ScriviSezione(tab770::SQ, QStringLiteral("SQ"), QStringLiteral("QRT-2025-SQ"), QStringLiteral("Stampa Quadro SQ"),
+    ScriviSezione(ID_RES_SQ, QStringLiteral("SQ"), QStringLiteral("QRT-2025-SQ"), QStringLiteral("Stampa Quadro SQ"),
                   {{2, 3, TBlocco::S3}}, [](const TRigheSezione& r, int i, const QString& modulo) {
                       for (int riga = 3; riga <= 12; ++riga) {
                           const QString base = Codice(QStringLiteral("sq"), riga, 1);
@@ -258,20 +235,20 @@ void StampaQuadroSQ()
 
 void StampaQuadroSS()
 {
-    ScriviSezione(tab770::SS, QStringLiteral("SS"), QStringLiteral("QRT-2025-SS"), QStringLiteral("Stampa Quadro SS"), {});
+    ScriviSezione(ID_RES_SS, QStringLiteral("SS"), QStringLiteral("QRT-2025-SS"), QStringLiteral("Stampa Quadro SS"), {});
 }
 
 void StampaQuadroSX()
 {
-    ScriviSezione(tab770::SX, QStringLiteral("SX"), QStringLiteral("QRT-2025-SX"), QStringLiteral("Stampa Quadro SX"), {});
+    ScriviSezione(ID_RES_SX, QStringLiteral("SX"), QStringLiteral("QRT-2025-SX"), QStringLiteral("Stampa Quadro SX"), {});
 }
 
 void StampaQuadroDI()
 {
-    ScriviSezione(tab770::DI, QStringLiteral("DI"), QStringLiteral("QRT-2025-DI"), QStringLiteral("Stampa Quadro DI"), {});
+    ScriviSezione(ID_RES_DI, QStringLiteral("DI"), QStringLiteral("QRT-2025-DI"), QStringLiteral("Stampa Quadro DI"), {});
 }
 
 void StampaQuadroSY()
 {
-    ScriviSezione(tab770::SY, QStringLiteral("SY"), QStringLiteral("QRT-2025-SY"), QStringLiteral("Stampa Quadro SY"), {});
+    ScriviSezione(ID_RES_SY, QStringLiteral("SY"), QStringLiteral("QRT-2025-SY"), QStringLiteral("Stampa Quadro SY"), {});
 }

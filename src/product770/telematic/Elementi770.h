@@ -9,12 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-// Table ids of the 770 sections.
-namespace tab770 {
-inline constexpr int SF = 50, SG = 51, SH = 52, SI = 53, SK = 54, SL = 55, SM = 56, SO = 57, SP = 58, SQ = 59,
-                     ESTINTI = 63, ST3 = 64, ST2 = 65, SS = 66, DI = 67, SY = 68, ST = 82, SV = 83, SX = 84;
-}
-
 void StampaQuadroSF();
 void StampaQuadroSG();
 void StampaQuadroSH();

@@ -2,24 +2,14 @@
 // What the 770 element writers share: the declarant's rows of a section table, element
 // codes, one element in its format, the registry blocks.
 
-#include <QHash>
+#include "database/engine/LibRecordDichiarante.h"
+
 #include <QString>
-#include <QStringList>
-#include <QVector>
 
 namespace elementi770 {
 
 // The current declarant's rows of a table (by the code as stored), in element order.
-struct TRigheSezione {
-    QString Tabella;
-    QStringList Nomi; // column names in lower case, in the table's order
-    QVector<QStringList> Valori;
-    QHash<QString, int> Indice;
-
-    int Conta() const { return int(Valori.size()); }
-    QString Valore(int riga, const QString& colonna) const;
-    int Elemento(int riga) const { return Valore(riga, QStringLiteral("key2")).toInt(); }
-};
+using TRigheSezione = TRigheDichiarante;
 // Raises when the table is not defined or the query fails.
 TRigheSezione LeggiRigheSezione(int IdRes);
 

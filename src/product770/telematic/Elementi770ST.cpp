@@ -7,6 +7,7 @@
 
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "product770/Tabelle770.h"
 #include "product770/telematic/Elementi770Comune.h"
 #include "product770/telematic/Telematico770.h"
 
@@ -22,7 +23,7 @@ int TotaleModuli = 0;
 
 QStringList SoggettiEstinti()
 {
-    const TRigheSezione e = LeggiRigheSezione(tab770::ESTINTI);
+    const TRigheSezione e = LeggiRigheSezione(ID_RES_SOGGETTI_ESTINTI);
     QStringList l;
     for (int i = 0; i < e.Conta(); ++i) {
         const QString cf = e.Valore(i, QStringLiteral("cfestinto")).trimmed();
@@ -133,9 +134,9 @@ void ScriviTabellaModuli(int IdRes, int RigaCf, int PrimaRiga, const QString& Ma
 void StampaQuadroST()
 {
     const QStringList estinti = SoggettiEstinti();
-    const TRigheSezione r = LeggiRigheSezione(tab770::ST);
-    const TRigheSezione r26 = LeggiRigheSezione(tab770::ST3);
-    const TRigheSezione r38 = LeggiRigheSezione(tab770::ST2);
+    const TRigheSezione r = LeggiRigheSezione(ID_RES_ST);
+    const TRigheSezione r26 = LeggiRigheSezione(ID_RES_ST3);
+    const TRigheSezione r38 = LeggiRigheSezione(ID_RES_ST2);
     SegnalaSoggettiMancanti(r, QStringLiteral("stxxx000"), estinti, QStringLiteral("ST"));
     TotaleModuli = 0;
     PrimoModuloSoggetto.clear();
@@ -185,7 +186,7 @@ void StampaQuadroST()
 void StampaQuadroSV()
 {
     const QStringList estinti = SoggettiEstinti();
-    const TRigheSezione r = LeggiRigheSezione(tab770::SV);
+    const TRigheSezione r = LeggiRigheSezione(ID_RES_SV);
     SegnalaSoggettiMancanti(r, QStringLiteral("svxxx000"), estinti, QStringLiteral("SV"));
     TotaleModuli = 0;
     for (qsizetype g = 0; g <= estinti.size(); ++g) {
@@ -216,10 +217,10 @@ void StampaQuadroSV()
 
 void StampaQuadroST3()
 {
-    ScriviTabellaModuli(tab770::ST3, 26, 27, QStringLiteral("QRT-2025-ST3"), QStringLiteral("Stampa Quadro ST 3"));
+    ScriviTabellaModuli(ID_RES_ST3, 26, 27, QStringLiteral("QRT-2025-ST3"), QStringLiteral("Stampa Quadro ST 3"));
 }
 
 void StampaQuadroST2()
 {
-    ScriviTabellaModuli(tab770::ST2, 38, 39, QStringLiteral("QRT-2025-ST2"), QStringLiteral("Stampa Quadro ST 2"));
+    ScriviTabellaModuli(ID_RES_ST2, 38, 39, QStringLiteral("QRT-2025-ST2"), QStringLiteral("Stampa Quadro ST 2"));
 }

@@ -7,14 +7,13 @@
 #include "frame/LibMessaggi.h"
 #include "masks/LibDichiarazioneAnno.h"
 #include "platform/Exceptions.h"
+#include "product770/Tabelle770.h"
 #include "product770/sections/Frontespizio770.h"
 
 Make770Ord* TelematicoCorrente = nullptr;
 bool FlagForzatura = false;
 
 namespace {
-
-constexpr int ID_RES_FRONTESPIZIO = 3;
 
 // The frontispiece columns record B reads, by the number the record layout gives them
 // and the name the table definition gives that column: the row is read by name, so a
@@ -78,7 +77,7 @@ bool Make770Ord::ScriviRecordB770()
     };
     testata();
 
-    const QString tabella = GetNomeTabella(ID_RES_FRONTESPIZIO, meMessaggio);
+    const QString tabella = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
     if (tabella.isEmpty()) {
         PulisciBuffer();
         return false;

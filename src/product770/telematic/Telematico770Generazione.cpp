@@ -14,6 +14,7 @@
 #include "mainwindow/LibBatchForm.h"
 #include "platform/Exceptions.h"
 #include "masks/LibDichiarazioneAnno.h"
+#include "product770/Tabelle770.h"
 #include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/RegistroTelematici.h"
 
@@ -347,7 +348,7 @@ bool createlematicoZR()
         if (IntermediarioAttivoCodFisc.isEmpty())
             return fallito(QStringLiteral("nessun intermediario in archivio."));
         const QString nomeFile = PrgConf.Dirs.Porting + PrgConf.AppInfo.SiglaTel + QStringLiteral("2025");
-        const QString frontespizio = GetNomeTabella(3, meMessaggio);
+        const QString frontespizio = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
         if (frontespizio.isEmpty())
             return fallito(QStringLiteral("tabella del frontespizio non definita."));
         TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));

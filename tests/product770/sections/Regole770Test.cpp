@@ -116,6 +116,9 @@ TEST_P(Regole770, RowTaxesAreRecomputedFromAmountAndRate)
         {"SF: a withholding with fractions of a cent is stored rounded", 600, GestioneQuadroSF,
          {{120, 1000.01}, {122, 26}, {130, 0.1}, {132, 5}},
          {{123, 260}, {133, 0.01}}},
+        {"SF: the difference is taken in cents, so that half a cent rounds up", 600, GestioneQuadroSF,
+         {{110, 1.40}, {111, 0.35}, {112, 50}},
+         {{113, 0.53}}},
         {"SG: reserve tax at 0,5 per cento when the paid tax is 0", 601, GestioneQuadroSG,
          {{171, 20000}, {186, 3000}},
          {{172, 100}, {173, 0}, {187, 15}}},
@@ -328,6 +331,13 @@ TEST_P(Regole770, SkDividendsBasesAndWithholdings)
         metti(131, 2000);
         evento(GestioneQuadroSK, MSG_CALCOLO);
         EXPECT_DOUBLE_EQ(val(133), 520);
+
+        // type 4 sums its amounts in cents: 0,70 + 0,35 at 50 per cento is 0,53, not 0,52
+        metti(149, 0.70);
+        metti(150, 0.35);
+        metti(161, 50);
+        evento(GestioneQuadroSK, MSG_CALCOLO);
+        EXPECT_DOUBLE_EQ(val(162), 0.53);
 
         // reported as "C": no dividend recomputed, the zeroing fields cleared
         SetAsStringByIdMask(104, QStringLiteral("C"), true);

@@ -1,4 +1,4 @@
-#include "database/definitions/LibDBF.h"
+#include "database/schema/LibDBF.h"
 
 #include "database/engine/LibDBApi.h"
 #include "database/schema/LibSchemaTabelle.h"
