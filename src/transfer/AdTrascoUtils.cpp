@@ -117,7 +117,7 @@ bool TrascoFiles(const QString& NomeTabellaOld, const QString& NomeTabellaNew, c
     auto splash = ApriSplashTrasco(NomeTabellaNew, NomeTabellaOld);
     TUniTable* old = nullptr;
     TUniTable* nuova = nullptr;
-    TChiusuraCopia chiusura{old, nuova};
+    TChiusuraCopia chiusura{old, nuova, {}};
     int oldFld = 0;
     int newFld = 0;
     try {
@@ -190,7 +190,7 @@ bool Trascofileaggiungendouncampo(const QString& NomeTabellaOld, const QString& 
     auto splash = ApriSplashTrasco(NomeTabellaNew, NomeTabellaOld);
     TUniTable* old = nullptr;
     TUniTable* nuova = nullptr;
-    TChiusuraCopia chiusura{old, nuova};
+    TChiusuraCopia chiusura{old, nuova, {}};
     QString key1;
     QString key2;
     bool rigaInScrittura = false;

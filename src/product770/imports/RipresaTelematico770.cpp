@@ -5,6 +5,7 @@
 #include "database/engine/LibDBApi.h"
 #include "database/engine/UniDataSet.h"
 #include "database/schema/LibStatoQuadri.h"
+#include "product770/Tabelle770.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -281,21 +282,21 @@ bool TRipresa::Apri(QString& errore)
     }
     const QString infoST = QStringLiteral("Lock quadro ST ripresa da telematico");
     if (m_opzioni.QuadroST) {
-        if (!apri(m_st, tab770::ST, infoST, errore) || !apri(m_st3, tab770::ST3, infoST, errore) ||
-            !apri(m_st2, tab770::ST2, infoST, errore))
+        if (!apri(m_st, ID_RES_ST, infoST, errore) || !apri(m_st3, ID_RES_ST3, infoST, errore) ||
+            !apri(m_st2, ID_RES_ST2, infoST, errore))
             return false;
         m_mappaST3 = LeggiMappa(QStringLiteral("QRT-2025-ST3"));
         m_mappaST2 = LeggiMappa(QStringLiteral("QRT-2025-ST2"));
     }
-    if (m_opzioni.QuadroSV && !apri(m_sv, tab770::SV, QStringLiteral("Lock quadro SV ripresa da telematico"), errore))
+    if (m_opzioni.QuadroSV && !apri(m_sv, ID_RES_SV, QStringLiteral("Lock quadro SV ripresa da telematico"), errore))
         return false;
     if (m_opzioni.QuadroSX) {
-        if (!apri(m_sx, tab770::SX, QStringLiteral("Lock quadro SX ripresa da telematico"), errore))
+        if (!apri(m_sx, ID_RES_SX, QStringLiteral("Lock quadro SX ripresa da telematico"), errore))
             return false;
         m_mappaSX = LeggiMappa(QStringLiteral("QRT-2025-SX"));
     }
     if (m_opzioni.QuadroSY) {
-        if (!apri(m_sy, tab770::SY, QStringLiteral("Lock quadro SY ripresa da telematico"), errore))
+        if (!apri(m_sy, ID_RES_SY, QStringLiteral("Lock quadro SY ripresa da telematico"), errore))
             return false;
         m_mappaSY = LeggiMappa(QStringLiteral("QRT-2025-SY"));
     }
@@ -472,7 +473,7 @@ void TRipresa::quadroST(const QString& cf, const TModuli& d)
     }
     t.Close();
     if (scritto)
-        UpdateStatusSQ(tab770::ST, cf);
+        UpdateStatusSQ(ID_RES_ST, cf);
     tabellaModuli(m_st3, m_mappaST3, 26, 27, cf, d);
     tabellaModuli(m_st2, m_mappaST2, 38, 39, cf, d);
 }
@@ -546,7 +547,7 @@ void TRipresa::quadroSV(const QString& cf, const TModuli& d)
     }
     t.Close();
     if (scritto)
-        UpdateStatusSQ(tab770::SV, cf);
+        UpdateStatusSQ(ID_RES_SV, cf);
 }
 
 // SX from the D records, SY from the I records: the row of the module, found or added,
