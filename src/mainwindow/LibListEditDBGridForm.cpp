@@ -189,6 +189,9 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
                                                                  &F::ButtonEsportaStrutturaTabellaXMLClick));
     aggiungi(gAltro, ButtonImportaDBF = pulsante(QStringLiteral("Importa da DBF"), QStringLiteral("ButtonImportaDBFClick"),
                                                  &F::ButtonImportaDBFClick));
+    aggiungi(gAltro, ButtonCreaTabellaDaRes = pulsante(QStringLiteral("Crea tabella da file res"),
+                                                       QStringLiteral("ButtonCreaTabellaDaResClick"),
+                                                       &F::ButtonCreaTabellaDaResClick));
 
     QGridLayout* gCodFisc = gruppo(QStringLiteral("Codice fiscale"));
     aggiungi(gCodFisc, ButtonEliminaCodFisc = pulsante(QStringLiteral("Elimina codice fiscale"),
@@ -937,6 +940,41 @@ void TListEditDBGridForm::ButtonCreaTabellaDaXMLClick()
                    QStringLiteral("Comando: Importazione nuova tabella in formato xml."), QString(),
                    QStringLiteral("Nome tabella: ") + nome, QStringLiteral("Nome file xml: ") + file},
                   QString(), MSG_KIND_INFORMAZIONE);
+    BuildModificaTabelle();
+    SelezionaTabella(nome);
+}
+
+void TListEditDBGridForm::ButtonCreaTabellaDaResClick()
+{
+    QVariant scelto;
+    if (!ViewDBGridFormBySQL(QStringLiteral("select key1 from tbl_file_res order by key1"), {QStringLiteral("key1")},
+                             QString(), QString(), false, QString(), QStringLiteral("Nessun file res presente"), scelto,
+                             QStringLiteral("key1"), -1, QString(), QString(), QStringLiteral("Selezione file res"),
+                             {QStringLiteral("File res")}))
+        return;
+    const QString file = scelto.toString().trimmed();
+    if (file.isEmpty())
+        return;
+    const std::unique_ptr<IniFile> res = FileTabellaToMemIni(file);
+    const QString nome = res ? res->readString(QStringLiteral("globale"), QStringLiteral("FileDBF")).toLower() : QString();
+    // the name comes from a file: it must be a plain name before it reaches a statement
+    if (!IsNomeSQL(nome)) {
+        Errore({QStringLiteral("Impossibile creare la tabella."), MessaggioNomeSQLNonValido(nome, QStringLiteral("file ") + file)});
+        return;
+    }
+    if (EsisteTabella(nome, false)) {
+        ViewMessaggio({QStringLiteral("Impossibile creare la tabella."), QStringLiteral("Tabella già esistente"),
+                       QStringLiteral("Nome tabella: ") + nome, QStringLiteral("Nome file res: ") + file},
+                      QString(), MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    if (!CreaTabella(nome, GetListaCampiTabella(res.get())) || !CreaIndice(nome)) {
+        Errore({QStringLiteral("CreaTabellaDaFileRes"), QStringLiteral("Nome tabella: ") + nome,
+                QStringLiteral("Nome file res: ") + file});
+        return;
+    }
+    ViewMessaggio({QStringLiteral("Comando: Crea tabella da file res"), QStringLiteral("Nome tabella: ") + nome}, QString(),
+                  MSG_KIND_INFORMAZIONE);
     BuildModificaTabelle();
     SelezionaTabella(nome);
 }

@@ -76,6 +76,7 @@ public:
     void ButtonEsportaStrutturaTabellaXLSDatiClick();
     void ButtonEsportaStrutturaTabellaXMLClick();
     void ButtonImportaDBFClick();
+    void ButtonCreaTabellaDaResClick();
     void ButtonHistoryBackupClick();
     void ButtonVerificaVincoliClick();
     void ButtonVerificaIndiciClick();
@@ -122,6 +123,7 @@ public:
     QToolButton* ButtonEsportaStrutturaTabellaXLSDati = nullptr;
     QToolButton* ButtonEsportaStrutturaTabellaXML = nullptr;
     QToolButton* ButtonImportaDBF = nullptr;
+    QToolButton* ButtonCreaTabellaDaRes = nullptr;
     QToolButton* ButtonHistoryBackup = nullptr;
     QToolButton* ButtonVerificaVincoli = nullptr;
     QToolButton* ButtonVerificaIndici = nullptr;

@@ -4,7 +4,9 @@
 
 #include "database/DbfScrittura.h"
 #include "database/DefinizioniSupport.h"
+#include "database/definitions/LibFileTabelle.h"
 #include "database/schema/LibBackupDB.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "database/schema/LibStrutturaTabella.h"
 #include "database/schema/LibXMLTabelle.h"
 #include "database/windows/LibSelectForm.h"
@@ -667,3 +669,46 @@ TEST_P(ListEditDBGridFormTest, DbfRowsImportedAndBackupsListed)
 }
 
 } // namespace
+
+TEST_P(ListEditDBGridFormTest, TableMadeFromAStoredResFile)
+{
+    const QByteArray res = "[globale]\r\nFileDBF=ZZ_Prova\r\n\r\n[key1]\r\nPosizione=1\r\nTipoCampo=A\r\nLenCampo=16\r\n\r\n"
+                           "[importo]\r\nPosizione=2\r\nTipoCampo=N\r\n\r\n";
+    ASSERT_TRUE(AggiornaFileTabella("tbl_file_res", "zz-prova.res", res, "29991231000000"));
+    ASSERT_TRUE(AggiornaFileTabella("tbl_file_res", "zz-nome.res",
+                                    "[globale]\r\nFileDBF=zz x; drop table au_2025\r\n\r\n[key1]\r\nPosizione=1\r\n"
+                                    "TipoCampo=A\r\nLenCampo=16\r\n",
+                                    "29991231000000"));
+    TListEditDBGridForm f;
+    apri(f);
+    // the stored ".res" names in the pick list, one chosen with OK
+    auto prendi = [](const char* nome) {
+        return [nome](QDialog& d) {
+            auto* g = dynamic_cast<TDBGridForm*>(&d);
+            EXPECT_NE(g, nullptr);
+            if (!g)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(g->windowTitle(), QStringLiteral("Selezione file res"));
+            EXPECT_TRUE(g->DataSet()->Locate("key1", QString::fromLatin1(nome)));
+            g->ButtonOk->click();
+            return d.result();
+        };
+    };
+    ui->dialogScripts.push_back(prendi("zz-prova.res"));
+    f.ButtonCreaTabellaDaRes->click();
+    EXPECT_TRUE(messaggi().join('|').contains("Comando: Crea tabella da file res")) << messaggi().join('|').toStdString();
+    esegui(TIstruzioneSQL("insert into zz_prova (key1, importo) values (?, ?)", {"K1", 12.5}));
+    EXPECT_EQ(valore(TIstruzioneSQL("select importo from zz_prova")).toDouble(), 12.5);
+
+    // again: the table is there, nothing is touched
+    ui->dialogScripts.push_back(prendi("zz-prova.res"));
+    f.ButtonCreaTabellaDaRes->click();
+    EXPECT_TRUE(messaggi().join('|').contains("Tabella già esistente"));
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from zz_prova")).toInt(), 1);
+
+    // a name that is not a plain name never reaches a statement
+    ui->dialogScripts.push_back(prendi("zz-nome.res"));
+    f.ButtonCreaTabellaDaRes->click();
+    EXPECT_TRUE(EsisteTabella("au_2025", false));
+    EXPECT_TRUE(messaggi().join('|').contains("Impossibile creare la tabella.")) << messaggi().join('|').toStdString();
+}
