@@ -29,9 +29,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -320,8 +321,8 @@ TEST_P(StatoInvii, FinestraRicevuteMostraFileECodiceInLavorazione)
 
 // A named pipe, a link to it and a file past the size bound, each called "*.rel" beside
 // a real receipt: the status list and the receipt scan read the receipt, skip the rest
-// with a line in the log, and never wait on the pipe (a helper watches for a reader
-// blocked on it, and releases one if it finds it, so that the fault fails rather than hangs).
+// with a line in the log, and never wait on the pipe (a helper releases a reader still
+// blocked on it long after the scan should have ended, so that the fault fails rather than hangs).
 TEST_P(StatoInvii, PipeEFileEnormiSaltatiConUnaRigaNelLog)
 {
     dichiarante(QStringLiteral("RSSMRA80A01H501U"));
@@ -338,23 +339,31 @@ TEST_P(StatoInvii, PipeEFileEnormiSaltatiConUnaRigaNelLog)
         ASSERT_TRUE(enorme.resize(DIMENSIONE_MASSIMA_RICEVUTA + 1));
     }
 
-    std::atomic<bool> fine{false};
-    std::atomic<bool> lettoreBloccato{false};
+    // The scan opens each name without waiting, so a reader may hold the pipe for an
+    // instant; only one that is still there when the scan should long be over waits on it.
+    std::mutex m;
+    std::condition_variable cv;
+    bool fine = false;
+    bool lettoreBloccato = false;
     std::thread guardia([&] {
-        while (!fine) {
-            // opening the writing end without waiting succeeds only when a reader waits
-            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                lettoreBloccato = true;
-                ::close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::unique_lock<std::mutex> l(m);
+        if (cv.wait_for(l, std::chrono::seconds(20), [&] { return fine; }))
+            return;
+        // opening the writing end without waiting succeeds only when a reader waits
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            lettoreBloccato = true;
+            ::close(fd);
         }
     });
     const QVector<TRigaStatoInvii> elenco = ElencoStatoInvii(ricevute);
     ContatoriRicevute() = {};
     ElaboraCartellaRicevute(ricevute, false);
-    fine = true;
+    {
+        std::lock_guard<std::mutex> l(m);
+        fine = true;
+    }
+    cv.notify_one();
     guardia.join();
 
     EXPECT_FALSE(lettoreBloccato) << "a reader waited on the pipe";
