@@ -72,7 +72,12 @@ void IniFile::loadFromBytes(const QByteArray& bytes)
     }
 }
 
-void IniFile::loadFromText(const QString& text)
+QString IniFile::foldName(const QString& name)
+{
+    return foldedName(name);
+}
+
+void IniFile::loadFromText(const QString& text, QStringList* sectionsInText)
 {
     m_sections.clear();
     m_index.clear();
@@ -84,6 +89,8 @@ void IniFile::loadFromText(const QString& text)
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
+            if (sectionsInText)
+                sectionsInText->append(name);
             current = findSection(name);
             if (!current)
                 current = &appendSection(name);
