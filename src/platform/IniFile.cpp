@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Cp1252.h"
+#include "platform/IniNomi.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,12 +73,29 @@ void IniFile::loadFromBytes(const QByteArray& bytes)
     }
 }
 
-QString IniFile::foldName(const QString& name)
+QString IniNomeConfronto(const QString& nome)
 {
-    return foldedName(name);
+    return foldedName(nome);
 }
 
-void IniFile::loadFromText(const QString& text, QStringList* sectionsInText)
+QStringList IniSezioniDelTesto(const QString& testo)
+{
+    QStringList out;
+    const QStringView all(testo);
+    const qsizetype n = all.size();
+    for (qsizetype start = 0; start <= n;) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = n;
+        const QStringView line = all.mid(start, end - start).trimmed();
+        start = end + 1;
+        if (line.size() >= 2 && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+            out << line.mid(1, line.size() - 2).trimmed().toString();
+    }
+    return out;
+}
+
+void IniFile::loadFromText(const QString& text)
 {
     m_sections.clear();
     m_index.clear();
@@ -95,8 +113,6 @@ void IniFile::loadFromText(const QString& text, QStringList* sectionsInText)
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString name = line.mid(1, line.size() - 2).trimmed().toString();
-            if (sectionsInText)
-                sectionsInText->append(name);
             current = findSection(name);
             if (!current)
                 current = &appendSection(name);

@@ -21,8 +21,7 @@ public:
     // False when the file exists but cannot be read (the content is then empty).
     bool load(const QString& fileName);
     void loadFromBytes(const QByteArray& bytes);
-    // sectionsInText, when given, gets every section header in text order, repeats included.
-    void loadFromText(const QString& text, QStringList* sectionsInText = nullptr);
+    void loadFromText(const QString& text);
     QByteArray toBytes() const; // raises EEncodingError for text the code page cannot hold
     QString toText() const;
 
@@ -54,9 +53,6 @@ public:
     void addSection(const QString& section);
     void clear();
     bool isEmpty() const { return m_sections.empty(); }
-
-    // A name as the look-ups compare it: two names are one exactly when they fold alike.
-    static QString foldName(const QString& name);
 
 private:
     struct Entry {

@@ -6,6 +6,7 @@
 #include "database/schema/SchemaInterno.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "platform/IniNomi.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -97,10 +98,10 @@ TResInfo::TResInfo(const QString& NomeFileRes) : FNomeFileRes(NomeFileRes)
     if (!LeggiFileTabellaTesto(NomeFileRes, testo))
         GeneraEccezione(QStringLiteral("File \"res\" non trovato: ") + NomeFileRes, QStringLiteral("TResInfo"));
     FHaTesto = !testo.trimmed().isEmpty();
-    // the section names in file order, repeated names included (the INI image merges them)
-    FMemIniFile.loadFromText(testo, &FSections);
+    FMemIniFile.loadFromText(testo);
+    FSections = IniSezioniDelTesto(testo);
     for (int i = int(FSections.size()) - 1; i >= 0; --i)
-        FIndice.insert(IniFile::foldName(FSections[i]), i);
+        FIndice.insert(IniNomeConfronto(FSections[i]), i);
 }
 
 QString TResInfo::GetSection(int Index) const
@@ -124,7 +125,7 @@ bool TResInfo::ValueExists(int Index, const QString& Ident) const
 
 int TResInfo::IndexOfSection(const QString& Name) const
 {
-    return FIndice.value(IniFile::foldName(Name), -1);
+    return FIndice.value(IniNomeConfronto(Name), -1);
 }
 
 QString TResInfo::GetNomeTabella() const
