@@ -30,16 +30,19 @@ namespace Cp1252 {
 
 QString decode(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
+    if (bytes.isEmpty())
+        return QString();
+    // one code unit per byte, written in place: definition files are decoded at every start
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
         if (b >= 0x80 && b < 0xA0) {
             const char16_t u = kHigh[b - 0x80];
             // Undefined bytes pass through as their C1 control, as Windows does.
-            out.append(QChar(u != 0 ? u : char16_t(b)));
+            *d++ = u != 0 ? u : char16_t(b);
         } else {
-            out.append(QChar(char16_t(b)));
+            *d++ = char16_t(b);
         }
     }
     return out;

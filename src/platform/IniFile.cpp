@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Cp1252.h"
+#include "platform/IniNomi.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,18 +73,46 @@ void IniFile::loadFromBytes(const QByteArray& bytes)
     }
 }
 
+QString IniNomeConfronto(const QString& nome)
+{
+    return foldedName(nome);
+}
+
+QStringList IniSezioniDelTesto(const QString& testo)
+{
+    QStringList out;
+    const QStringView all(testo);
+    const qsizetype n = all.size();
+    for (qsizetype start = 0; start <= n;) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = n;
+        const QStringView line = all.mid(start, end - start).trimmed();
+        start = end + 1;
+        if (line.size() >= 2 && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+            out << line.mid(1, line.size() - 2).trimmed().toString();
+    }
+    return out;
+}
+
 void IniFile::loadFromText(const QString& text)
 {
     m_sections.clear();
     m_index.clear();
     Section* current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
+    // line by line through views of the text: only names and values become strings
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    for (qsizetype start = 0; start <= n;) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = n;
+        const QStringView line = all.mid(start, end - start).trimmed();
+        start = end + 1;
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
+            const QString name = line.mid(1, line.size() - 2).trimmed().toString();
             current = findSection(name);
             if (!current)
                 current = &appendSection(name);
@@ -91,11 +120,12 @@ void IniFile::loadFromText(const QString& text)
         }
         if (!current)
             continue; // text before the first section belongs to no section
-        const int eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
-            current->entries.push_back(Entry{line, QString(), false});
+            current->entries.push_back(Entry{line.toString(), QString(), false});
         else
-            current->entries.push_back(Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), true});
+            current->entries.push_back(
+                Entry{line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString(), true});
     }
 }
 

@@ -349,6 +349,10 @@ TEST_P(ResInfo, StructureChecksAreRememberedUntilATableOrItsDefinitionChanges)
     };
     EXPECT_GT(avvia(), 0) << "first start: every table is created or checked";
     EXPECT_EQ(avvia(), 0) << "nothing changed: nothing read again";
+    // a table beside them (a lookup table loaded later in the start) changes none of theirs
+    TUniDB* accanto = nuovaSessione();
+    esegui(*accanto, QStringLiteral("create table tabella_accanto (codice varchar(5))"));
+    EXPECT_EQ(avvia(), 0) << "another table made: the checked ones are not read again";
     // the section handlers still hear of every table
     EXPECT_NE(std::find(eventi.begin(), eventi.end(), std::pair<unsigned, int>{MSG_AFTER_CHECK_FILE_DBF, 12}),
               eventi.end());

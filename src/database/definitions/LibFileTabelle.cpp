@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <optional>
 
 using namespace schemainterno;
 
@@ -97,21 +101,104 @@ void conservaFile(const QString& nome, const QDateTime& modifica)
     eliminaFile(nome);
 }
 
+// The stamps of a file table's stored files by key, read in one query for a whole
+// update under its lock; a table whose stamps could not be read is asked file by file.
+class TStampTabelle {
+public:
+    // The stored stamp of a file; empty when it is not stored.
+    QString Stamp(const QString& tabella, const QString& chiave)
+    {
+        auto t = m_tabelle.find(tabella);
+        if (t == m_tabelle.end())
+            t = m_tabelle.insert(tabella, leggi(tabella));
+        if (!t->has_value()) {
+            QString stamp;
+            leggiRiga(tabella, chiave, nullptr, &stamp, false);
+            return stamp;
+        }
+        return (**t).value(chiave);
+    }
+
+    void Scritto(const QString& tabella, const QString& chiave, const QString& stamp)
+    {
+        const auto t = m_tabelle.find(tabella);
+        if (t != m_tabelle.end() && t->has_value())
+            (**t).insert(chiave, stamp);
+    }
+
+private:
+    static std::optional<QHash<QString, QString>> leggi(const QString& tabella)
+    {
+        if (!Connesso())
+            return std::nullopt;
+        TUniQuery* q = UniDB->EseguiQuery(TIstruzioneSQL(QStringLiteral("select key1, ultmod from ") + tabella), false,
+                                          QString(), false);
+        if (!q)
+            return std::nullopt;
+        QHash<QString, QString> stamp;
+        // keys compare without regard to case, as the look-up by key does: the first row wins
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString chiave = q->Fields(0).AsString().toLower();
+            if (!stamp.contains(chiave))
+                stamp.insert(chiave, q->Fields(1).AsString());
+        }
+        UniDB->ChiudiDataSet(q);
+        return stamp;
+    }
+
+    QHash<QString, std::optional<QHash<QString, QString>>> m_tabelle;
+};
+
+// A folder's files matching a mask, as GetListaFile gives them, from one listing of
+// the folder for all the masks of an update.
+class TElencoCartelle {
+public:
+    QStringList File(const QString& pathConMaschera)
+    {
+        const QString maschera = QFileInfo(pathConMaschera).fileName();
+        const QString cartella = pathConMaschera.left(pathConMaschera.size() - maschera.size());
+        auto e = m_cartelle.find(cartella);
+        if (e == m_cartelle.end())
+            e = m_cartelle.insert(cartella, QDir(cartella.isEmpty() ? QStringLiteral(".") : cartella)
+                                                .entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+        // the name filter QDir applies: a wildcard without regard to case
+        const QRegularExpression filtro(QRegularExpression::wildcardToRegularExpression(maschera),
+                                        QRegularExpression::CaseInsensitiveOption);
+        QStringList r;
+        for (const QString& n : *e)
+            if (filtro.match(n).hasMatch())
+                r << cartella + n;
+        return r;
+    }
+
+    // Files came or went: the next mask lists the folders again.
+    void Dimentica() { m_cartelle.clear(); }
+
+private:
+    QHash<QString, QStringList> m_cartelle;
+};
+
 // Stores each file matching the mask that is newer than its stored copy. Delivered
 // files (consuma) leave the folder, kept in the folder of definitions; kept files stay.
-bool aggiornaDaCartella(const QString& NomeTabella, const QString& PathConMaschera, bool consuma)
+// With stamps given, the caller holds the update's lock.
+bool aggiornaDaCartella(const QString& NomeTabella, const QString& PathConMaschera, bool consuma,
+                        TStampTabelle* stamps = nullptr, TElencoCartelle* cartelle = nullptr)
 {
     bool bloccato = false;
     QString corrente;
     bool ok = false;
+    TStampTabelle propri;
     try {
         SplashCaption(QStringLiteral("Verifica tabella di sistema ") + NomeTabella
                           + QStringLiteral(" da aggiornare in corso... "),
                       0, 0);
         SplashDescr(QString());
-        bloccato = StartLockOperazione(kLockAggiornaFile, QStringLiteral("Aggiornamento file tabella"), true);
-        if (bloccato) {
-            const QStringList lista = GetListaFile(PathConMaschera);
+        if (!stamps) {
+            bloccato = StartLockOperazione(kLockAggiornaFile, QStringLiteral("Aggiornamento file tabella"), true);
+            stamps = &propri;
+        }
+        if (bloccato || stamps != &propri) {
+            const QStringList lista = cartelle ? cartelle->File(PathConMaschera) : GetListaFile(PathConMaschera);
             for (int i = 0; i < lista.size(); ++i) {
                 corrente = lista[i];
                 if (!QFileInfo::exists(corrente))
@@ -124,12 +211,11 @@ bool aggiornaDaCartella(const QString& NomeTabella, const QString& PathConMasche
                 if (!modifica.isValid())
                     continue; // left in the folder for the next start
                 const QString stamp = GetStringaDataOra(false, modifica);
-                QString stampTabella;
-                leggiRiga(NomeTabella, nome, nullptr, &stampTabella, false);
-                if (stamp > stampTabella) {
+                if (stamp > stamps->Stamp(NomeTabella, nome)) {
                     QByteArray contenuto;
                     FileToAnsiString(corrente, contenuto);
-                    AggiornaFileTabella(NomeTabella, nome, contenuto, stamp);
+                    if (AggiornaFileTabella(NomeTabella, nome, contenuto, stamp))
+                        stamps->Scritto(NomeTabella, nome, stamp);
                 }
                 if (!consuma)
                     continue;
@@ -217,16 +303,39 @@ bool AggiornaTabelleDiSistema()
         {TBL_FILE_GEN, "*.ini"}, {TBL_FILE_GEN, "*.dpd"}, {TBL_FILE_GEN, "*.def"}, {TBL_FILE_GEN, "*.trc"},
         {TBL_FILE_GEN, "*.mdf"}, {TBL_FILE_GEN, "*.doc"}, {TBL_FILE_GEN, "*.xsd"}, {TBL_FILE_GEN, "*.xls"},
         {TBL_FILE_GEN, "*.hfc"}};
-    for (const auto& [tabella, maschera] : passi)
-        if (!AggiornaFileTabella(QString::fromLatin1(tabella), d + QString::fromLatin1(maschera)))
+    // One lock and one reading of the stored stamps for the whole update, not one per
+    // mask and per file: the files are compared at every start.
+    try {
+        if (!StartLockOperazione(kLockAggiornaFile, QStringLiteral("Aggiornamento file tabella"), true))
             return false;
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("AggiornaFileTabella"), {QStringLiteral("Path: ") + d});
+        return false;
+    }
+    TStampTabelle stamps;
+    // each mask takes its own files out of the folder: one listing serves them all
+    TElencoCartelle cartelle;
+    bool ok = true;
+    for (const auto& [tabella, maschera] : passi)
+        if (!aggiornaDaCartella(QString::fromLatin1(tabella), d + QString::fromLatin1(maschera), true, &stamps,
+                                &cartelle)) {
+            ok = false;
+            break;
+        }
     // A database that lacks a kept file (one made after the delivery was stored
     // elsewhere) gets it from the folder of definitions.
     const QString conservati = PrgConf.Dirs.Definizioni;
-    if (!conservati.isEmpty() && conservati != d)
+    cartelle.Dimentica();
+    if (ok && !conservati.isEmpty() && conservati != d)
         for (const auto& [tabella, maschera] : passi)
-            if (!aggiornaDaCartella(QString::fromLatin1(tabella), conservati + QString::fromLatin1(maschera), false))
-                return false;
+            if (!aggiornaDaCartella(QString::fromLatin1(tabella), conservati + QString::fromLatin1(maschera), false,
+                                    &stamps, &cartelle)) {
+                ok = false;
+                break;
+            }
+    EndLockOperazione(kLockAggiornaFile);
+    if (!ok)
+        return false;
     EliminoFileNonDiSistema(d + QStringLiteral("*.txt"));
     return true;
 }
@@ -329,6 +438,15 @@ QString FileTabellaToString(const QString& NomeFile)
         return QString();
     }
     return testoDaByte(b);
+}
+
+bool LeggiFileTabellaTesto(const QString& NomeFile, QString& Testo)
+{
+    QByteArray b;
+    if (!leggiRiga(GetNomeTabellaFile(NomeFile), nomeChiave(NomeFile), &b, nullptr, true))
+        return false;
+    Testo = testoDaByte(b);
+    return true;
 }
 
 bool FileTabellaToFile(const QString& NomeFile, const QString& Destinazione)

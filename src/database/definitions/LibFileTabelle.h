@@ -41,6 +41,8 @@ bool EsisteFileTabella(const QString& NomeFile);
 QByteArray FileTabellaToBytes(const QString& NomeFile);
 // The stored text of a definition file (Windows-1252).
 QString FileTabellaToString(const QString& NomeFile);
+// The same in one look-up, saying nothing: false when the file is not stored.
+bool LeggiFileTabellaTesto(const QString& NomeFile, QString& Testo);
 // Destination: empty (the temporary folder), a folder ending in "/", or a full name.
 bool FileTabellaToFile(const QString& NomeFile, const QString& Destinazione);
 // A new INI image of the stored file (empty when not stored); null after an error.

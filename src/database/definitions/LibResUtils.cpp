@@ -6,6 +6,7 @@
 #include "database/schema/SchemaInterno.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "platform/IniNomi.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -35,19 +36,6 @@ void splashDescr(const QString& testo)
 void splashProgress(const QString& testo, int posizione, int massimo)
 {
     schemainterno::SplashCaption(testo, posizione, massimo);
-}
-
-// Section names in file order, repeated names included (the INI image merges them).
-QStringList sezioniDelTesto(const QString& testo)
-{
-    QStringList r;
-    const QStringList righe = testo.split(QLatin1Char('\n'));
-    for (const QString& raw : righe) {
-        const QString l = raw.trimmed();
-        if (l.size() >= 2 && l.startsWith(QLatin1Char('[')) && l.endsWith(QLatin1Char(']')))
-            r << l.mid(1, l.size() - 2).trimmed();
-    }
-    return r;
 }
 
 // A section name that is a table id: decimal digits, possibly a minus sign.
@@ -106,12 +94,14 @@ bool haCartella(const QString& nome)
 
 TResInfo::TResInfo(const QString& NomeFileRes) : FNomeFileRes(NomeFileRes)
 {
-    if (!EsisteFileTabella(NomeFileRes))
+    QString testo;
+    if (!LeggiFileTabellaTesto(NomeFileRes, testo))
         GeneraEccezione(QStringLiteral("File \"res\" non trovato: ") + NomeFileRes, QStringLiteral("TResInfo"));
-    const QString testo = FileTabellaToString(NomeFileRes);
     FHaTesto = !testo.trimmed().isEmpty();
     FMemIniFile.loadFromText(testo);
-    FSections = sezioniDelTesto(testo);
+    FSections = IniSezioniDelTesto(testo);
+    for (int i = int(FSections.size()) - 1; i >= 0; --i)
+        FIndice.insert(IniNomeConfronto(FSections[i]), i);
 }
 
 QString TResInfo::GetSection(int Index) const
@@ -135,10 +125,7 @@ bool TResInfo::ValueExists(int Index, const QString& Ident) const
 
 int TResInfo::IndexOfSection(const QString& Name) const
 {
-    for (int i = 0; i < FSections.size(); ++i)
-        if (FSections[i].compare(Name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return FIndice.value(IniNomeConfronto(Name), -1);
 }
 
 QString TResInfo::GetNomeTabella() const

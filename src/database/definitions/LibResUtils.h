@@ -6,6 +6,7 @@
 
 #include "platform/IniFile.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
 private:
     IniFile FMemIniFile;
     QStringList FSections; // in file order, repeated names included
+    // Definitions hold hundreds of sections, each looked up several times while loading:
+    // a name's first position by its folded spelling.
+    QHash<QString, int> FIndice;
     int FIdRes = -1;
     QString FNomeFileRes;
     bool FHaTesto = false;

@@ -98,9 +98,10 @@ public:
     virtual QStringList ChiaveTabella(TUniConnection& c, const QString& tabella) const = 0;
     virtual bool EsisteTabella(TUniConnection& c, const QString& tabella) const = 0;
     virtual QStringList ListaTabelle(TUniConnection& c) const = 0;
-    // A text that changes whenever a table or a column of the database changes, by any
-    // session: what was checked against the layout under one value holds while it stays.
-    virtual QString ImprontaSchema(TUniConnection& c) const = 0;
+    // For each table (its name in lower case), a text that changes whenever that table or
+    // one of its columns changes, by any session: what was checked against a table's
+    // layout under one value holds while it stays, whatever happens to other tables.
+    virtual QHash<QString, QString> ImprontaTabelle(TUniConnection& c) const = 0;
 
     // Settings of a session right after it opened (time-outs, extensions).
     virtual void PreparaSessione(TUniConnection& c) const = 0;

@@ -136,17 +136,20 @@ public:
         return out;
     }
 
-    QString ImprontaSchema(TUniConnection& c) const override
+    QHash<QString, QString> ImprontaTabelle(TUniConnection& c) const override
     {
-        // PostgreSQL keeps no counter of changes: the columns of the tables themselves
-        return c.Valore(QStringLiteral(
-                            "select md5(coalesce(string_agg(a.attrelid::text || ' ' || a.attnum::text || ' ' || a.attname "
-                            "|| ' ' || a.atttypid::text || ' ' || a.atttypmod::text || ' ' || a.attisdropped::text, ',' "
-                            "order by a.attrelid, a.attnum), '')) "
-                            "from pg_attribute a join pg_class t on t.oid = a.attrelid "
-                            "where t.relnamespace = current_schema()::text::regnamespace and t.relkind = 'r' and a.attnum > 0 "
-                            "and left(t.relname, 1) <> '#'"))
-            .toString();
+        // PostgreSQL keeps no counter of changes: the columns of each table themselves
+        // (a table made again gets another oid)
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select t.relname::text, md5(t.oid::text || ':' || string_agg(a.attnum::text || ' ' || a.attname || ' ' "
+            "|| a.atttypid::text || ' ' || a.atttypmod::text || ' ' || a.attisdropped::text, ',' order by a.attnum)) "
+            "from pg_attribute a join pg_class t on t.oid = a.attrelid "
+            "where t.relnamespace = current_schema()::text::regnamespace and t.relkind = 'r' and a.attnum > 0 "
+            "and left(t.relname, 1) <> '#' group by t.oid, t.relname"));
+        QHash<QString, QString> out;
+        for (const auto& riga : r.Righe)
+            out.insert(riga.value(0).toString().toLower(), riga.value(1).toString());
+        return out;
     }
 
     TFieldDefs ColonneTabella(TUniConnection& c, const QString& tabella) const override

@@ -137,20 +137,18 @@ public:
         return out;
     }
 
-    QString ImprontaSchema(TUniConnection& c) const override
+    QHash<QString, QString> ImprontaTabelle(TUniConnection& c) const override
     {
-        // the tables' own statements, as the engine keeps them after every change; the
+        // each table's own statement, as the engine keeps it after every change; the
         // "##" tables come and go with the locks and say nothing of the layout
-        const TRisultatoQuery r = c.Interroga(QStringLiteral(
-            "select name, sql from sqlite_master where type = 'table' and name not like '#%' order by name"));
-        QCryptographicHash h(QCryptographicHash::Md5);
-        for (const auto& riga : r.Righe) {
-            h.addData(riga.value(0).toString().toUtf8());
-            h.addData(QByteArrayView("\n"));
-            h.addData(riga.value(1).toString().toUtf8());
-            h.addData(QByteArrayView("\n"));
-        }
-        return QString::fromLatin1(h.result().toHex());
+        const TRisultatoQuery r = c.Interroga(
+            QStringLiteral("select name, sql from sqlite_master where type = 'table' and name not like '#%'"));
+        QHash<QString, QString> out;
+        for (const auto& riga : r.Righe)
+            out.insert(riga.value(0).toString().toLower(),
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(riga.value(1).toString().toUtf8(), QCryptographicHash::Md5).toHex()));
+        return out;
     }
 
     bool EsisteTabella(TUniConnection& c, const QString& tabella) const override

@@ -80,12 +80,46 @@ void impostaChiavi(TDataSet& ds, TAmbitoImpostazione ambito, const QString& iden
     ds.FieldByName(K_ID).SetAsString(identificativo);
 }
 
+bool testoUguale(TDataSet& ds, const QString& campo, const QString& valore)
+{
+    const QVariant v = ds.FieldByName(campo).Value();
+    return v.isValid() && v.typeId() == QMetaType::QString && v.toString() == valore;
+}
+
+bool interoUguale(TDataSet& ds, const QString& campo, int valore)
+{
+    const QVariant v = ds.FieldByName(campo).Value();
+    if (!v.isValid())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return v.toLongLong() == valore;
+    case QMetaType::Double: return v.toDouble() == double(valore);
+    default: return false;
+    }
+}
+
+// The row found already holds exactly what would be written: every start saves the
+// settings it has just loaded, and rewriting them row by row changes nothing.
+bool rigaInvariata(TDataSet& ds, TAmbitoImpostazione ambito, const QString& identificativo, const QString& valore)
+{
+    return testoUguale(ds, K_KEY1, NomeAmbito(ambito)) && interoUguale(ds, K_KEY2, ANNO_DICHIARAZIONE)
+           && testoUguale(ds, K_APP, usaApplicazione(ambito) ? PrgConf.AppInfo.Sigla : QString())
+           && testoUguale(ds, K_UTENTE, usaUtente(ambito) ? PrgConf.AppInfo.UserName : QString())
+           && testoUguale(ds, K_ID, identificativo) && testoUguale(ds, K_VALORE, valore);
+}
+
 void ScriviImpostazione(TDataSet& ds, TAmbitoImpostazione ambito, const QString& identificativo, const QString& valore)
 {
-    if (TrovaImpostazione(ds, ambito, identificativo))
+    if (TrovaImpostazione(ds, ambito, identificativo)) {
+        if (rigaInvariata(ds, ambito, identificativo, valore))
+            return;
         ds.Edit();
-    else
+    } else {
         ds.Append();
+    }
     try {
         impostaChiavi(ds, ambito, identificativo);
         ds.FieldByName(K_VALORE).SetAsString(valore);

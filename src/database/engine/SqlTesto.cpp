@@ -31,94 +31,136 @@ bool TTokenSQL::simbolo(const char* s) const
     return tipo == Simbolo && testo == QLatin1String(s);
 }
 
+bool TScannerSQL::Prossimo(TTokenSQL::Tipo& tipo, int& inizio, int& fine)
+{
+    const QString& sql = m_sql;
+    const int n = int(sql.size());
+    int& i = m_i;
+    if (i >= n)
+        return false;
+    auto push = [&](TTokenSQL::Tipo t, int from, int to) {
+        tipo = t;
+        inizio = from;
+        fine = to;
+    };
+    const QChar c = sql[i];
+    const int start = i;
+    if (c.isSpace()) {
+        while (i < n && sql[i].isSpace())
+            ++i;
+        push(TTokenSQL::Spazio, start, i);
+    } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+        while (i < n && sql[i] != QLatin1Char('\n'))
+            ++i;
+        push(TTokenSQL::Commento, start, i);
+    } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+        const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
+        i = end < 0 ? n : end + 2;
+        push(TTokenSQL::Commento, start, i);
+    } else if (c == QLatin1Char('\'')) {
+        ++i;
+        while (i < n) {
+            if (sql[i] == QLatin1Char('\'')) {
+                if (i + 1 < n && sql[i + 1] == QLatin1Char('\'')) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            ++i;
+        }
+        push(TTokenSQL::Stringa, start, i);
+    } else if (c == QLatin1Char('$') && i + 1 < n && sql[i + 1] == QLatin1Char('$')) {
+        const int end = int(sql.indexOf(QLatin1String("$$"), i + 2));
+        i = end < 0 ? n : end + 2;
+        push(TTokenSQL::Stringa, start, i);
+    } else if (c == QLatin1Char('"')) {
+        ++i;
+        while (i < n) {
+            if (sql[i] == QLatin1Char('"')) {
+                if (i + 1 < n && sql[i + 1] == QLatin1Char('"')) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            ++i;
+        }
+        push(TTokenSQL::IdentQuotato, start, i);
+    } else if (c == QLatin1Char('[')) {
+        const int end = int(sql.indexOf(QLatin1Char(']'), i + 1));
+        i = end < 0 ? n : end + 1;
+        push(TTokenSQL::Parentesi, start, i);
+    } else if (c == QLatin1Char('#')) {
+        ++i;
+        if (i < n && sql[i] == QLatin1Char('#'))
+            ++i;
+        while (i < n && isNameChar(sql[i]))
+            ++i;
+        push(i - start > 1 && sql[i - 1] != QLatin1Char('#') ? TTokenSQL::Temporanea : TTokenSQL::Simbolo,
+             start, i);
+    } else if (isNameStart(c)) {
+        while (i < n && isNameChar(sql[i]))
+            ++i;
+        push(TTokenSQL::Parola, start, i);
+    } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && sql[i + 1].isDigit())) {
+        while (i < n && (sql[i].isDigit() || sql[i] == QLatin1Char('.')))
+            ++i;
+        push(TTokenSQL::Numero, start, i);
+    } else if (c == QLatin1Char('?')) {
+        ++i;
+        push(TTokenSQL::Parametro, start, i);
+    } else {
+        static const char* const doppi[] = {"::", "<>", "<=", ">=", "!=", "||"};
+        i += 1;
+        for (const char* d : doppi) {
+            if (start + 1 < n && sql[start] == QLatin1Char(d[0]) && sql[start + 1] == QLatin1Char(d[1])) {
+                i = start + 2;
+                break;
+            }
+        }
+        push(TTokenSQL::Simbolo, start, i);
+    }
+    return true;
+}
+
+bool TScannerSQL::Prossimo(TTokenSQL& t)
+{
+    int inizio = 0;
+    int fine = 0;
+    if (!Prossimo(t.tipo, inizio, fine))
+        return false;
+    t.testo = m_sql.mid(inizio, fine - inizio);
+    return true;
+}
+
+bool TScannerSQL::ProssimoSignificativo(TTokenSQL& t)
+{
+    while (Prossimo(t))
+        if (t.significativo())
+            return true;
+    return false;
+}
+
 QVector<TTokenSQL> TokenizzaSQL(const QString& sql)
 {
     QVector<TTokenSQL> out;
-    const int n = int(sql.size());
-    int i = 0;
-    auto push = [&](TTokenSQL::Tipo tipo, int from, int to) { out.push_back(TTokenSQL{tipo, sql.mid(from, to - from)}); };
-    while (i < n) {
-        const QChar c = sql[i];
-        const int start = i;
-        if (c.isSpace()) {
-            while (i < n && sql[i].isSpace())
-                ++i;
-            push(TTokenSQL::Spazio, start, i);
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-            push(TTokenSQL::Commento, start, i);
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
-            i = end < 0 ? n : end + 2;
-            push(TTokenSQL::Commento, start, i);
-        } else if (c == QLatin1Char('\'')) {
-            ++i;
-            while (i < n) {
-                if (sql[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && sql[i + 1] == QLatin1Char('\'')) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            push(TTokenSQL::Stringa, start, i);
-        } else if (c == QLatin1Char('$') && i + 1 < n && sql[i + 1] == QLatin1Char('$')) {
-            const int end = int(sql.indexOf(QLatin1String("$$"), i + 2));
-            i = end < 0 ? n : end + 2;
-            push(TTokenSQL::Stringa, start, i);
-        } else if (c == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (sql[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && sql[i + 1] == QLatin1Char('"')) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            push(TTokenSQL::IdentQuotato, start, i);
-        } else if (c == QLatin1Char('[')) {
-            const int end = int(sql.indexOf(QLatin1Char(']'), i + 1));
-            i = end < 0 ? n : end + 1;
-            push(TTokenSQL::Parentesi, start, i);
-        } else if (c == QLatin1Char('#')) {
-            ++i;
-            if (i < n && sql[i] == QLatin1Char('#'))
-                ++i;
-            while (i < n && isNameChar(sql[i]))
-                ++i;
-            push(i - start > 1 && sql[i - 1] != QLatin1Char('#') ? TTokenSQL::Temporanea : TTokenSQL::Simbolo,
-                 start, i);
-        } else if (isNameStart(c)) {
-            while (i < n && isNameChar(sql[i]))
-                ++i;
-            push(TTokenSQL::Parola, start, i);
-        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && sql[i + 1].isDigit())) {
-            while (i < n && (sql[i].isDigit() || sql[i] == QLatin1Char('.')))
-                ++i;
-            push(TTokenSQL::Numero, start, i);
-        } else if (c == QLatin1Char('?')) {
-            ++i;
-            push(TTokenSQL::Parametro, start, i);
-        } else {
-            static const char* const doppi[] = {"::", "<>", "<=", ">=", "!=", "||"};
-            i += 1;
-            for (const char* d : doppi) {
-                if (start + 1 < n && sql[start] == QLatin1Char(d[0]) && sql[start + 1] == QLatin1Char(d[1])) {
-                    i = start + 2;
-                    break;
-                }
-            }
-            push(TTokenSQL::Simbolo, start, i);
-        }
-    }
+    TScannerSQL s(sql);
+    TTokenSQL t;
+    while (s.Prossimo(t))
+        out.push_back(t);
+    return out;
+}
+
+QVector<TTokenSQL> PrimiTokenSignificativi(const QString& sql, int quanti)
+{
+    QVector<TTokenSQL> out;
+    TScannerSQL s(sql);
+    TTokenSQL t;
+    while (out.size() < quanti && s.ProssimoSignificativo(t))
+        out.push_back(t);
     return out;
 }
 
@@ -134,15 +176,13 @@ QStringList DividiScript(const QString& script)
 {
     QStringList out;
     QString corrente;
+    bool soloCommenti = true; // what is gathered since the last statement
     auto chiudi = [&]() {
         const QString s = corrente.trimmed();
-        bool soloCommenti = true;
-        for (const TTokenSQL& t : TokenizzaSQL(s))
-            if (t.significativo())
-                soloCommenti = false;
         if (!s.isEmpty() && !soloCommenti)
             out << s;
         corrente.clear();
+        soloCommenti = true;
     };
     const QVector<TTokenSQL> token = TokenizzaSQL(script);
     for (int i = 0; i < token.size(); ++i) {
@@ -162,6 +202,8 @@ QStringList DividiScript(const QString& script)
             }
         }
         corrente += t.testo;
+        if (t.significativo())
+            soloCommenti = false;
     }
     chiudi();
     return out;
@@ -169,9 +211,15 @@ QStringList DividiScript(const QString& script)
 
 int ContaParametri(const QString& sql)
 {
+    if (!sql.contains(QLatin1Char('?')))
+        return 0;
     int n = 0;
-    for (const TTokenSQL& t : TokenizzaSQL(sql))
-        if (t.tipo == TTokenSQL::Parametro)
+    TScannerSQL s(sql);
+    TTokenSQL::Tipo tipo = TTokenSQL::Simbolo;
+    int inizio = 0;
+    int fine = 0;
+    while (s.Prossimo(tipo, inizio, fine))
+        if (tipo == TTokenSQL::Parametro)
             ++n;
     return n;
 }
@@ -302,9 +350,9 @@ bool AnalizzaSelectSemplice(const QVector<TTokenSQL>& t, TSelectSemplice& out)
 
 QString PrimaParola(const QString& sql)
 {
-    for (const TTokenSQL& t : TokenizzaSQL(sql)) {
-        if (!t.significativo())
-            continue;
+    TScannerSQL s(sql);
+    TTokenSQL t;
+    while (s.ProssimoSignificativo(t)) {
         if (t.tipo == TTokenSQL::Parola)
             return t.testo.toLower();
         if (t.simbolo("("))

@@ -28,7 +28,24 @@ struct TTokenSQL {
     bool significativo() const { return tipo != Spazio && tipo != Commento; }
 };
 
+// The tokens one at a time: who needs only the first few stops there.
+class TScannerSQL {
+public:
+    explicit TScannerSQL(const QString& sql) : m_sql(sql) {}
+    // The next token's kind and place in the text; false at the end.
+    bool Prossimo(TTokenSQL::Tipo& tipo, int& inizio, int& fine);
+    bool Prossimo(TTokenSQL& t);
+    // The next token that is neither blank nor comment.
+    bool ProssimoSignificativo(TTokenSQL& t);
+
+private:
+    const QString& m_sql;
+    int m_i = 0;
+};
+
 QVector<TTokenSQL> TokenizzaSQL(const QString& sql);
+// The first tokens that are neither blanks nor comments, at most quanti of them.
+QVector<TTokenSQL> PrimiTokenSignificativi(const QString& sql, int quanti);
 QString UnisciToken(const QVector<TTokenSQL>& token);
 
 // The statements of a script: split on ";" outside strings, names and comments, and on

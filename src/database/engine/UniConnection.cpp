@@ -124,10 +124,8 @@ QDateTime dataOraDaTesto(QString s)
 // other statement.
 QString oggettoCreatoSeManca(const QString& sql)
 {
-    QVector<TTokenSQL> t;
-    for (const TTokenSQL& x : TokenizzaSQL(sql))
-        if (x.significativo())
-            t.push_back(x);
+    // "create [unique|unlogged] <kind> if not exists <name>": seven words at most
+    const QVector<TTokenSQL> t = PrimiTokenSignificativi(sql, 7);
     int i = 1;
     if (t.isEmpty() || !t[0].parola("create"))
         return {};
@@ -986,10 +984,8 @@ const QString kRegistroGlobali = QStringLiteral("dz_tabelle_globali");
 // "create table ##x" / "drop table [if exists] ##x": the action and the name.
 bool istruzioneGlobale(const QString& sql, QString& azione, QString& nome)
 {
-    QVector<TTokenSQL> t;
-    for (const TTokenSQL& x : TokenizzaSQL(sql))
-        if (x.significativo())
-            t.push_back(x);
+    // "drop table if exists ##x": five words at most
+    const QVector<TTokenSQL> t = PrimiTokenSignificativi(sql, 5);
     if (t.size() < 3 || !(t[0].parola("create") || t[0].parola("drop")) || !t[1].parola("table"))
         return false;
     int i = 2;

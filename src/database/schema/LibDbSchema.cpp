@@ -514,13 +514,15 @@ bool RistrutturaTabella(int IdRes, bool Eventi, const TProgressCallBack& CallBac
 namespace {
 
 // The tables found matching their definitions at a start, each with the stamp of its
-// definition and the schema's at the end of that start: a later start under the same
-// two reads nothing of the table from the catalogue.
+// definition and its own layout's at the end of that start: a later start under the
+// same two reads nothing of the table from the catalogue. Tables made or changed
+// beside it (the lookup tables loaded later in a start) do not count.
 const char* const TABELLA_STRUTTURE = "dz_strutture_verificate";
 
 struct TStruttureVerificate {
-    QString schema;                  // empty: nothing remembered (first start, unreadable)
-    QHash<QString, QString> lette;   // table -> "definition|schema"
+    bool letta = false;              // false: nothing remembered (first start, unreadable)
+    QHash<QString, QString> tabelle; // table -> its layout's stamp now
+    QHash<QString, QString> lette;   // table -> "definition|layout"
     QHash<QString, QString> trovate; // table -> definition stamp, this start
     bool cambiate = false;           // some table was checked against the catalogue
 };
@@ -554,7 +556,8 @@ TStruttureVerificate leggiStrutture()
             c.Interroga(QStringLiteral("select tabella, impronta from ") + QString::fromLatin1(TABELLA_STRUTTURE));
         for (const auto& riga : r.Righe)
             v.lette.insert(riga.value(0).toString(), riga.value(1).toString());
-        v.schema = c.Dialetto().ImprontaSchema(c);
+        v.tabelle = c.Dialetto().ImprontaTabelle(c);
+        v.letta = true;
     } catch (const EDatabaseError&) {
         // nothing remembered: every table is checked
         v = TStruttureVerificate();
@@ -572,11 +575,12 @@ void registraStrutture(const TStruttureVerificate& v)
     try {
         c.Esegui(QStringLiteral("create table if not exists ") + nome
                  + QStringLiteral(" (tabella varchar(64), impronta varchar(80))"));
-        // the schema as this start leaves it, the table above included
-        const QString schema = c.Dialetto().ImprontaSchema(c);
+        // the tables as this start leaves them
+        const QHash<QString, QString> tabelle = c.Dialetto().ImprontaTabelle(c);
         std::vector<QVariantList> righe;
         for (auto it = v.trovate.constBegin(); it != v.trovate.constEnd(); ++it)
-            righe.push_back({it.key(), it.value() + QLatin1Char('|') + schema});
+            if (tabelle.contains(it.key()))
+                righe.push_back({it.key(), it.value() + QLatin1Char('|') + tabelle.value(it.key())});
         // another program's tables in the same database keep what it found of them
         for (auto it = v.lette.constBegin(); it != v.lette.constEnd(); ++it)
             if (!v.trovate.contains(it.key()))
@@ -616,8 +620,8 @@ bool creaTabellaDiPartenza(int IdRes, bool Eventi, const TProgressCallBack& Call
             SendHandleEventApplicazione(MSG_BEFORE_CHECK_FILE_DBF, IdRes, 0);
         const QString chiave = tabella.toLower();
         const QString impronta = strutture ? improntaDefinizione(*res, tabella) : QString();
-        if (strutture && !strutture->schema.isEmpty()
-            && strutture->lette.value(chiave) == impronta + QLatin1Char('|') + strutture->schema) {
+        if (strutture && strutture->letta && strutture->tabelle.contains(chiave)
+            && strutture->lette.value(chiave) == impronta + QLatin1Char('|') + strutture->tabelle.value(chiave)) {
             strutture->trovate.insert(chiave, impronta);
             if (Eventi)
                 SendHandleEventApplicazione(MSG_AFTER_CHECK_FILE_DBF, IdRes, 0);
