@@ -276,26 +276,27 @@ TEST_P(LetturaDiretta, ScrittureConRigaComeDalDriverQt)
         const char* sql;
         QVariantList valori;
         bool trovata;
+        int colonne;
     } casi[] = {
-        {"update tipi set testo = testo where k = ? returning *", {1}, true},
-        {"update tipi set testo = testo where k = ? returning *", {2}, true}, // NULLs of every kind
-        {"update tipi set testo = testo where k = ? returning *", {4}, true},
+        {"update tipi set testo = testo where k = ? returning *", {1}, true, 22},
+        {"update tipi set testo = testo where k = ? returning *", {2}, true, 22}, // NULLs of every kind
+        {"update tipi set testo = testo where k = ? returning *", {4}, true, 22},
         {"update tipi set testo = ? where k = ? and testo::text = ?::text returning k, testo",
-         {QStringLiteral("x"), 5, QStringLiteral("x")}, true},
+         {QStringLiteral("x"), 5, QStringLiteral("x")}, true, 2},
         {"update tipi set testo = ? where k = ? and testo::text = ?::text returning k, testo",
-         {QStringLiteral("x"), 5, QStringLiteral("altro")}, false},
-        {"update tipi set k = k where k < 0 returning k", {}, false},
+         {QStringLiteral("x"), 5, QStringLiteral("altro")}, false, 2},
+        {"update tipi set k = k where k < 0 returning k", {}, false, 1},
         {"update chiavi set nota = ? where k = ? returning k, nota, ctid is not null as c", {QStringLiteral("uno"), 1},
-         true},
-        {"insert into chiavi (k) values (?) returning k, nota", {1}, false},
-        {"update chiavi set nota = ? where k = ? returning k", {QStringLiteral("troppo lunga qui"), 1}, false},
-        {"update chiavi set k = ? where k = 1 returning k", {QStringLiteral("non un numero")}, false},
+         true, 3},
+        {"insert into chiavi (k) values (?) returning k, nota", {1}, false, 2},
+        {"update chiavi set nota = ? where k = ? returning k", {QStringLiteral("troppo lunga qui"), 1}, false, 1},
+        {"update chiavi set k = ? where k = 1 returning k", {QStringLiteral("non un numero")}, false, 1},
     };
     TUniConnection& c = *db->Connessione();
-    auto scrivi = [&](bool diretta, const char* sql, const QVariantList& valori, bool& trovata) {
+    auto scrivi = [&](bool diretta, const char* sql, const QVariantList& valori, int colonne, bool& trovata) {
         TEsito e;
         c.LetturaDiretta = diretta;
-        QVector<QVariant> riga(30);
+        QVector<QVariant> riga(colonne);
         try {
             trovata = c.EseguiRiga(QString::fromUtf8(sql), valori, riga);
             e.r.Campi.resize(riga.size());
@@ -314,8 +315,8 @@ TEST_P(LetturaDiretta, ScrittureConRigaComeDalDriverQt)
         SCOPED_TRACE(caso.sql);
         bool trovataDiretta = false;
         bool trovataQt = false;
-        const TEsito diretta = scrivi(true, caso.sql, caso.valori, trovataDiretta);
-        const TEsito qt = scrivi(false, caso.sql, caso.valori, trovataQt);
+        const TEsito diretta = scrivi(true, caso.sql, caso.valori, caso.colonne, trovataDiretta);
+        const TEsito qt = scrivi(false, caso.sql, caso.valori, caso.colonne, trovataQt);
         EXPECT_EQ(trovataDiretta, caso.trovata);
         EXPECT_EQ(trovataQt, caso.trovata);
         confronta(diretta, qt);
