@@ -578,6 +578,12 @@ public:
     {
         Righe.emplace_back(valori.value(1).toLongLong(), valori.value(0).toLongLong());
     }
+    // a row built by the reader: its two numbers read from it, without a list of variants between
+    void RigaCompatta(TCostruttoreRiga& riga) override
+    {
+        const TValoriRiga r = riga.Fine();
+        Righe.emplace_back(r.value(1).toLongLong(), r.value(0).toLongLong());
+    }
     void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
     {
         QVector<QVariant> v(colonne.size());

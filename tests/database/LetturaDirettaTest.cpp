@@ -265,6 +265,65 @@ TEST_P(LetturaDiretta, ErroriComeDalDriverQt)
     EXPECT_EQ(r.codice, QStringLiteral("22021")) << r.testo.toStdString();
 }
 
+// A write that gives its row back (as the data sets post theirs) is sent straight
+// too: the row as the driver read it, NULLs of their column's kind, none when no row
+// matched, and the driver's errors.
+TEST_P(LetturaDiretta, ScrittureConRigaComeDalDriverQt)
+{
+    esegui(QStringLiteral("create table chiavi (k int primary key, nota varchar(10))"));
+    esegui(QStringLiteral("insert into chiavi values (1, 'uno')"));
+    const struct {
+        const char* sql;
+        QVariantList valori;
+        bool trovata;
+        int colonne;
+    } casi[] = {
+        {"update tipi set testo = testo where k = ? returning *", {1}, true, 22},
+        {"update tipi set testo = testo where k = ? returning *", {2}, true, 22}, // NULLs of every kind
+        {"update tipi set testo = testo where k = ? returning *", {4}, true, 22},
+        {"update tipi set testo = ? where k = ? and testo::text = ?::text returning k, testo",
+         {QStringLiteral("x"), 5, QStringLiteral("x")}, true, 2},
+        {"update tipi set testo = ? where k = ? and testo::text = ?::text returning k, testo",
+         {QStringLiteral("x"), 5, QStringLiteral("altro")}, false, 2},
+        {"update tipi set k = k where k < 0 returning k", {}, false, 1},
+        {"update chiavi set nota = ? where k = ? returning k, nota, ctid is not null as c", {QStringLiteral("uno"), 1},
+         true, 3},
+        {"insert into chiavi (k) values (?) returning k, nota", {1}, false, 2},
+        {"update chiavi set nota = ? where k = ? returning k", {QStringLiteral("troppo lunga qui"), 1}, false, 1},
+        {"update chiavi set k = ? where k = 1 returning k", {QStringLiteral("non un numero")}, false, 1},
+    };
+    TUniConnection& c = *db->Connessione();
+    auto scrivi = [&](bool diretta, const char* sql, const QVariantList& valori, int colonne, bool& trovata) {
+        TEsito e;
+        c.LetturaDiretta = diretta;
+        QVector<QVariant> riga(colonne);
+        try {
+            trovata = c.EseguiRiga(QString::fromUtf8(sql), valori, riga);
+            e.r.Campi.resize(riga.size());
+            if (trovata)
+                e.r.Righe.push_back(riga);
+        } catch (const EDatabaseError& x) {
+            e.errore = true;
+            e.testo = x.message();
+            e.tipo = x.kind();
+            e.codice = x.codiceMotore();
+        }
+        c.LetturaDiretta = true;
+        return e;
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.sql);
+        bool trovataDiretta = false;
+        bool trovataQt = false;
+        const TEsito diretta = scrivi(true, caso.sql, caso.valori, caso.colonne, trovataDiretta);
+        const TEsito qt = scrivi(false, caso.sql, caso.valori, caso.colonne, trovataQt);
+        EXPECT_EQ(trovataDiretta, caso.trovata);
+        EXPECT_EQ(trovataQt, caso.trovata);
+        confronta(diretta, qt);
+    }
+    EXPECT_EQ(c.Valore(QStringLiteral("select nota from chiavi where k = 1")).toString(), QStringLiteral("uno"));
+}
+
 TEST_P(LetturaDiretta, InTransazioneUnErroreAnnullaSoloSeStesso)
 {
     TUniConnection& c = *db->Connessione();

@@ -126,6 +126,23 @@ bool reale(const char* p, int n, double& out)
     return r.ec == std::errc() && r.ptr == p + n;
 }
 
+// The kind of the Qt driver's value for a type.
+int idQt(TTipoQt tipo)
+{
+    switch (tipo) {
+    case TTipoQt::Booleano: return QMetaType::Bool;
+    case TTipoQt::Grande: return QMetaType::LongLong;
+    case TTipoQt::Intero: return QMetaType::Int;
+    case TTipoQt::Reale: return QMetaType::Double;
+    case TTipoQt::Data: return QMetaType::QDate;
+    case TTipoQt::Ora: return QMetaType::QTime;
+    case TTipoQt::DataOra: return QMetaType::QDateTime;
+    case TTipoQt::Byte: return QMetaType::QByteArray;
+    case TTipoQt::Testo: break;
+    }
+    return QMetaType::QString;
+}
+
 // The value the Qt driver makes of a cell's text.
 QVariant valoreQt(TTipoQt tipo, const char* p, int n)
 {
@@ -534,11 +551,8 @@ void TLetturaPostgres::Chiusa()
     m_daRilasciare.clear();
 }
 
-bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantList& valori,
-                             const QHash<qint64, TFieldDef>& tipiNoti, TRaccoltaRighe& out, bool compatte,
-                             int& righe, QSqlError& errore)
+bool TLetturaPostgres::invia(pg_conn* conn, const QString& sql, const QVariantList& valori, QSqlError& errore)
 {
-    righe = 0;
     const TTesto t = testo(sql);
     const int n = int(valori.size());
     QVector<QByteArray> testi(n);
@@ -568,6 +582,16 @@ bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantLi
         errore = erroreQt(conn, nullptr, "Unable to create query");
         return false;
     }
+    return true;
+}
+
+bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantList& valori,
+                             const QHash<qint64, TFieldDef>& tipiNoti, TRaccoltaRighe& out, bool compatte,
+                             int& righe, QSqlError& errore)
+{
+    righe = 0;
+    if (!invia(conn, sql, valori, errore))
+        return false;
     TScarico scarico{conn};
     PQsetSingleRowMode(conn);
 
@@ -635,6 +659,45 @@ bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantLi
         if (colonne[i].identificatore)
             out.Campi[i].Size = qMax(1, colonne[i].lunghezzaMassima);
     return true;
+}
+
+bool TLetturaPostgres::Scrivi(pg_conn* conn, const QString& sql, const QVariantList& valori, QVector<QVariant>& riga,
+                              bool& trovata, int& righe, QSqlError& errore)
+{
+    righe = 0;
+    trovata = false;
+    if (!invia(conn, sql, valori, errore))
+        return false;
+    TScarico scarico{conn};
+    bool fallita = false;
+    while (PGresult* pr = PQgetResult(conn)) {
+        TRisultato r{pr};
+        const ExecStatusType stato = PQresultStatus(pr);
+        if (fallita)
+            continue;
+        if (stato == PGRES_TUPLES_OK || stato == PGRES_COMMAND_OK) {
+            righe = QByteArray(PQcmdTuples(pr)).toInt();
+            if (stato != PGRES_TUPLES_OK || PQntuples(pr) == 0)
+                continue;
+            trovata = true;
+            for (int i = 0; i < riga.size(); ++i) {
+                if (i >= PQnfields(pr)) {
+                    riga[i] = QVariant();
+                    continue;
+                }
+                const TTipoQt qt = tipoQt(PQftype(pr, i));
+                // a NULL is the driver's null of the column's kind
+                riga[i] = PQgetisnull(pr, 0, i) ? QVariant(QMetaType(idQt(qt)))
+                                                : valoreQt(qt, PQgetvalue(pr, 0, i), PQgetlength(pr, 0, i));
+            }
+        } else if (stato != PGRES_EMPTY_QUERY) {
+            errore = erroreQt(conn, pr, "Unable to create query");
+            fallita = true;
+        }
+    }
+    if (fallita)
+        trovata = false;
+    return !fallita;
 }
 
 namespace {

@@ -53,6 +53,12 @@ public:
     // driver words it.
     bool Leggi(pg_conn* conn, const QString& sql, const QVariantList& valori, const QHash<qint64, TFieldDef>& tipiNoti,
                TRaccoltaRighe& out, bool compatte, int& righe, QSqlError& errore);
+    // Runs a statement that writes, and may give back a row ("returning"): the rows
+    // it touched in righe; the first row given back, if any (trovata), in riga, as
+    // many values as riga holds, each as the Qt driver reads it. False with the error
+    // as the Qt driver words it.
+    bool Scrivi(pg_conn* conn, const QString& sql, const QVariantList& valori, QVector<QVariant>& riga, bool& trovata,
+                int& righe, QSqlError& errore);
     // The statements kept prepared on the server are let go (the session is open).
     void Dimentica(pg_conn* conn);
     // The session closed: whatever was kept on it went with it.
@@ -65,6 +71,8 @@ private:
         int parametri = -1; // -1: not for this reader
     };
     const TTesto& testo(const QString& sql);
+    // The statement sent with its values (prepared when it has some); its results follow.
+    bool invia(pg_conn* conn, const QString& sql, const QVariantList& valori, QSqlError& errore);
     bool prepara(pg_conn* conn, const QString& sql, const TTesto& t, QByteArray& nome, QSqlError& errore);
     void rilascia(pg_conn* conn);
 

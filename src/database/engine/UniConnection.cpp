@@ -531,6 +531,26 @@ int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parame
             return righe;
         }
     }
+    if (modo == Modo::Riga && out && m_lettura && LetturaDiretta) {
+        // a write that gives its row back, without the driver's statement text built
+        // from the values and its variants between
+        PGconn* conn = connessionePostgres();
+        if (m_lettura->Adatta(conn, sql, int(parametri.size()))) {
+            QVariantList valori;
+            valori.reserve(parametri.size());
+            for (const QVariant& p : parametri)
+                valori << ValorePerMotore(p, Motore());
+            QVector<QVariant> riga(out->Campi.size());
+            bool trovata = false;
+            int righe = 0;
+            QSqlError e;
+            if (!m_lettura->Scrivi(conn, sql, valori, riga, trovata, righe, e))
+                lanciaErrore(e, sql);
+            if (trovata)
+                out->Riga(riga);
+            return righe;
+        }
+    }
     // Rows are read once, front to back: PostgreSQL then hands them over one at a
     // time instead of keeping the whole result beside ours. The session stays busy
     // until the last row, so nothing else runs on it meanwhile (the kinds the driver

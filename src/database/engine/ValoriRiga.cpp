@@ -657,17 +657,65 @@ TValoriRiga TCostruttoreRiga::Fine(const QVariant& rowId)
 
 // ---------------------------------------------------------------- the store
 
+namespace {
+
+constexpr size_t kPezzo = size_t(1) << 20;
+
+// Pieces of the stores let go, kept for the next ones up to a bound: a large table
+// read again would otherwise take fresh pages from the system each time, every one
+// of them a fault on first touch, which costs more than the reading itself.
+class TPezziLiberi {
+public:
+    char* Prendi()
+    {
+        if (m_pezzi.empty()) {
+            char* p = static_cast<char*>(std::malloc(kPezzo));
+            if (!p)
+                throw std::bad_alloc();
+            return p;
+        }
+        char* p = m_pezzi.back();
+        m_pezzi.pop_back();
+        return p;
+    }
+    void Rendi(char* p)
+    {
+        if (m_pezzi.size() < kTrattenuti)
+            m_pezzi.push_back(p);
+        else
+            std::free(p);
+    }
+
+private:
+    static constexpr size_t kTrattenuti = 16;
+    std::vector<char*> m_pezzi;
+};
+
+// never destroyed: a store may outlive the other statics
+TPezziLiberi& pezziLiberi()
+{
+    static TPezziLiberi* p = new TPezziLiberi;
+    return *p;
+}
+
+} // namespace
+
 TArchivioRighe::~TArchivioRighe()
 {
     for (const char* b : m_conScatole)
         liberaScatole(b);
-    for (char* p : m_pezzi)
-        std::free(p);
+    for (char* p : m_pezzi) {
+        // a large row's own block is marked in its lowest bit (blocks are aligned)
+        const auto a = reinterpret_cast<quintptr>(p);
+        if (a & 1)
+            std::free(reinterpret_cast<char*>(a & ~quintptr(1)));
+        else
+            pezziLiberi().Rendi(p);
+    }
 }
 
 TValoriRiga TArchivioRighe::Conserva(TCostruttoreRiga& riga, const QVariant& rowId)
 {
-    constexpr size_t kPezzo = size_t(1) << 20;
     const size_t n = riga.chiudi(rowId);
     char* b;
     if (n > kPezzo / 8) {
@@ -675,12 +723,11 @@ TValoriRiga TArchivioRighe::Conserva(TCostruttoreRiga& riga, const QVariant& row
         b = static_cast<char*>(std::malloc(n));
         if (!b)
             throw std::bad_alloc();
-        m_pezzi.push_back(b);
+        m_pezzi.push_back(reinterpret_cast<char*>(reinterpret_cast<quintptr>(b) | 1));
     } else {
         if (n > m_restano) {
-            m_libero = static_cast<char*>(std::malloc(kPezzo));
-            if (!m_libero)
-                throw std::bad_alloc();
+            m_pezzi.reserve(m_pezzi.size() + 1);
+            m_libero = pezziLiberi().Prendi();
             m_pezzi.push_back(m_libero);
             m_restano = kPezzo;
         }
