@@ -362,6 +362,8 @@ void TDataSet::ImpostaCampi(const TFieldDefs& defs)
         return;
     }
     m_campi.clear();
+    m_indiceCampi.clear();
+    m_campi.reserve(size_t(defs.size()));
     for (int i = 0; i < defs.size(); ++i)
         m_campi.push_back(std::make_unique<TField>(this, i, defs[i]));
     if (m_filtro) {
@@ -392,10 +394,18 @@ TDataSet::TRigaModifica TDataSet::NuovaRiga() const
 
 TField* TDataSet::FindField(const QString& nome) const
 {
-    for (const auto& c : m_campi)
-        if (c->FieldName().compare(nome, Qt::CaseInsensitive) == 0)
-            return c.get();
-    return nullptr;
+    // a row of many columns read by name: the names are indexed at the first look-up
+    if (m_indiceCampi.isEmpty() && !m_campi.empty()) {
+        m_indiceCampi.reserve(qsizetype(m_campi.size()));
+        for (size_t i = 0; i < m_campi.size(); ++i) {
+            // the first of two names that differ only in case is the one found
+            const QString chiave = m_campi[i]->FieldName().toCaseFolded();
+            if (!m_indiceCampi.contains(chiave))
+                m_indiceCampi.insert(chiave, int(i));
+        }
+    }
+    const auto it = m_indiceCampi.constFind(nome.toCaseFolded());
+    return it == m_indiceCampi.constEnd() ? nullptr : m_campi[size_t(*it)].get();
 }
 
 TField& TDataSet::FieldByName(const QString& nome) const

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -327,6 +328,9 @@ private:
 
     TFieldDefs m_defs;
     std::vector<std::unique_ptr<TField>> m_campi;
+    // the fields by name folded to one case (names are looked up without regard to
+    // it); made at the first look-up
+    mutable QHash<QString, int> m_indiceCampi;
     std::shared_ptr<TArchivioRighe> m_archivio; // where the rows read are kept: goes after them
     std::vector<TRiga> m_righe;
     TVistaRighe m_vista; // positions in m_righe of the visible rows

@@ -16,6 +16,7 @@
 #include <QSqlResult>
 #include <QStandardPaths>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cmath>
@@ -324,6 +325,11 @@ void TUniConnection::Apri(bool creaSeManca)
                                  TTipoErroreDB::Connessione, TDialect::CodiceNumerico(e.nativeErrorCode()),
                                  e.nativeErrorCode());
         }
+        if (Motore() == TMotoreDB::SQLite) {
+            const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                m_sqlite = *static_cast<sqlite3* const*>(h.constData());
+        }
     }
     m_inTransazione = false;
     m_tipiTestoCreati.clear();
@@ -340,6 +346,9 @@ void TUniConnection::Apri(bool creaSeManca)
 void TUniConnection::Chiudi()
 {
     m_preparate.clear();
+    // SQLite closes only a handle whose statements are all finalized
+    m_istruzioniSQLite.clear();
+    m_sqlite = nullptr;
     if (m_lettura)
         m_lettura->Chiusa();
     m_versioneSchemaQuery.reset();
@@ -506,6 +515,11 @@ sqlite3_stmt* istruzioneSQLite(const QSqlQuery& q)
 
 int TUniConnection::eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out)
 {
+    if (modo == Modo::Interroga && out && m_sqlite) {
+        int toccate = 0;
+        if (interrogaSQLite(sql, parametri, *out, toccate))
+            return toccate;
+    }
     QSqlDatabase db = Db();
     if (!db.isOpen())
         throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
@@ -743,6 +757,156 @@ void TUniConnection::leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out)
         lanciaErroreSQLite(st, rc);
 }
 
+struct TUniConnection::TIstruzioneSQLite {
+    explicit TIstruzioneSQLite(sqlite3_stmt* s) : st(s) {}
+    ~TIstruzioneSQLite() { sqlite3_finalize(st); }
+    TIstruzioneSQLite(const TIstruzioneSQLite&) = delete;
+    TIstruzioneSQLite& operator=(const TIstruzioneSQLite&) = delete;
+    sqlite3_stmt* st;
+    TFieldDefs campi;
+    // the times the engine had prepared it again when campi was described; -1: never
+    int preparazioni = -1;
+};
+
+namespace {
+
+// The columns of a statement as the driver describes them: its names (without
+// double quotes), the declared types, the tables of the plain columns.
+TFieldDefs descriviSQLite(sqlite3_stmt* st)
+{
+    TFieldDefs out;
+    const int colonne = sqlite3_column_count(st);
+    out.reserve(colonne);
+    for (int i = 0; i < colonne; ++i) {
+        const QString nome = QString::fromUtf8(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
+        const char* decl = sqlite3_column_decltype(st, i);
+        TFieldDef d;
+        if (decl)
+            d = TipoDaDichiarazione(nome, QString::fromUtf8(decl));
+        d.Name = nome;
+        const char* tab = sqlite3_column_table_name(st, i);
+        if (tab && decl)
+            d.TableName = QString::fromUtf8(tab);
+        out.push_back(d);
+    }
+    return out;
+}
+
+// A value bound as the driver binds it.
+int legaSQLite(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(st, i);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const auto* b = static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(st, i, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool: return sqlite3_bind_int(st, i, v.toInt());
+    case QMetaType::Double: return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::QDateTime: {
+        const QString t = v.toDateTime().toString(Qt::ISODateWithMs);
+        return sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QTime: {
+        const QString t = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+        return sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QString: {
+        const auto* t = static_cast<const QString*>(v.constData());
+        return sqlite3_bind_text16(st, i, t->utf16(), int(t->size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString t = v.toString();
+        return sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+bool soloSpazi(const QChar* p, const QChar* fine)
+{
+    return std::all_of(p, fine, [](QChar c) { return c.isSpace() || c == QLatin1Char(';'); });
+}
+
+} // namespace
+
+bool TUniConnection::interrogaSQLite(const QString& sql, const QVariantList& parametri, TRaccoltaRighe& out,
+                                     int& toccate)
+{
+    // The driver describes every column again at every run, and converts each cell of
+    // the first row twice: the engine's statement, kept, says the same once.
+    std::shared_ptr<TIstruzioneSQLite> is;
+    const auto trovata = m_istruzioniSQLite.constFind(sql);
+    if (trovata != m_istruzioniSQLite.constEnd()) {
+        is = *trovata;
+    } else {
+        // texts without values are often built with them inside: not kept
+        const bool tenere = !parametri.isEmpty();
+        sqlite3_stmt* st = nullptr;
+        const void* coda = nullptr;
+        const int rc = sqlite3_prepare16_v3(m_sqlite, sql.utf16(), int(sql.size() * sizeof(QChar)),
+                                            tenere ? SQLITE_PREPARE_PERSISTENT : 0, &st, &coda);
+        if (rc != SQLITE_OK || !st) {
+            sqlite3_finalize(st);
+            return false;
+        }
+        const QChar* resto = static_cast<const QChar*>(coda);
+        if (resto && resto < sql.constData() + sql.size() && !soloSpazi(resto, sql.constData() + sql.size())) {
+            sqlite3_finalize(st);
+            return false;
+        }
+        is = std::make_shared<TIstruzioneSQLite>(st);
+        if (tenere) {
+            if (m_istruzioniSQLite.size() >= 128)
+                m_istruzioniSQLite.clear();
+            m_istruzioniSQLite.insert(sql, is);
+        }
+    }
+    sqlite3_stmt* st = is->st;
+    // the statement lets go of its rows (and of the read lock) however it ends; one
+    // that failed is prepared afresh next time
+    struct TFine {
+        TUniConnection& c;
+        const QString& sql;
+        const std::shared_ptr<TIstruzioneSQLite>& is;
+        bool riuscita = false;
+        ~TFine()
+        {
+            sqlite3_reset(is->st);
+            sqlite3_clear_bindings(is->st);
+            if (!riuscita) {
+                const auto it = c.m_istruzioniSQLite.constFind(sql);
+                if (it != c.m_istruzioniSQLite.constEnd() && *it == is)
+                    c.m_istruzioniSQLite.erase(it);
+            }
+        }
+    } fine{*this, sql, is};
+    if (sqlite3_bind_parameter_count(st) != parametri.size())
+        lanciaErrore(QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError), sql);
+    for (int i = 0; i < parametri.size(); ++i) {
+        const int rc = legaSQLite(st, i + 1, ValorePerMotore(parametri[i], TMotoreDB::SQLite));
+        if (rc != SQLITE_OK)
+            lanciaErroreSQLite(st, rc);
+    }
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        lanciaErroreSQLite(st, rc);
+    // described again only when the engine prepared it again (a table changed)
+    const int preparazioni = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (is->preparazioni != preparazioni) {
+        is->campi = descriviSQLite(st);
+        is->preparazioni = preparazioni;
+    }
+    out.Campi = is->campi;
+    leggiSQLite(st, out);
+    toccate = sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes(m_sqlite);
+    fine.riuscita = true;
+    return true;
+}
+
 void TUniConnection::finisciSQLite(sqlite3_stmt* st)
 {
     // SQLite keeps what a statement wrote (outside a transaction: commits it) only
@@ -806,13 +970,14 @@ std::shared_ptr<QSqlQuery> TUniConnection::preparata(const QString& sql)
 void TUniConnection::dimenticaPreparate()
 {
     m_preparate.clear();
+    m_istruzioniSQLite.clear();
     if (m_lettura)
         m_lettura->Dimentica(connessionePostgres());
 }
 
 int TUniConnection::IstruzioniPreparate() const
 {
-    return int(m_preparate.size()) + (m_lettura ? m_lettura->Preparate() : 0);
+    return int(m_preparate.size() + m_istruzioniSQLite.size()) + (m_lettura ? m_lettura->Preparate() : 0);
 }
 
 PGconn* TUniConnection::connessionePostgres() const

@@ -75,6 +75,7 @@ public:
 
 class TLetturaPostgres;
 struct pg_conn;
+struct sqlite3;
 struct sqlite3_stmt;
 
 class TUniConnection {
@@ -194,6 +195,10 @@ private:
     int eseguiLotti(const std::vector<std::pair<QString, const std::vector<QVariantList>*>>& parti, bool intero);
     // The rows of a statement the driver has run, stepped here (SQLite).
     void leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out);
+    // A query run on SQLite's own statement, kept per text when it has values to
+    // bind: false when the text is not one statement the engine can prepare alone
+    // (the driver then runs it and says why).
+    bool interrogaSQLite(const QString& sql, const QVariantList& parametri, TRaccoltaRighe& out, int& toccate);
     // A statement that writes, stepped to its end; raises what the engine refused.
     void finisciSQLite(sqlite3_stmt* st);
     [[noreturn]] void lanciaErroreSQLite(sqlite3_stmt* st, int rc);
@@ -229,6 +234,11 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
     bool m_savepointAperto = false;
     std::shared_ptr<QSqlQuery> m_versioneSchemaQuery;
+    // SQLite: the session's handle while open, and the queries kept on it, with
+    // their columns as described after the engine last prepared them
+    struct TIstruzioneSQLite;
+    sqlite3* m_sqlite = nullptr;
+    QHash<QString, std::shared_ptr<TIstruzioneSQLite>> m_istruzioniSQLite;
     std::unique_ptr<TLetturaPostgres> m_lettura;
     qint64 m_versioneSchema = -1;
 };

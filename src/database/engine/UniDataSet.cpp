@@ -66,6 +66,31 @@ QString TCustomUniDataSet::istruzioneSelect(const QString& sql, bool conRowId, Q
     const bool filtro = !FilterSQL.trimmed().isEmpty();
     if (!conRowId && !filtro)
         return sql;
+    if (!filtro) {
+        // the same text is opened again and again (one query per declarant): its
+        // reading, which depends on the text and the engine alone, is kept
+        struct TLetta {
+            QString sql;
+            QString tabella;
+        };
+        static QHash<QString, TLetta> lette;
+        const QString chiave = connessione().Dialetto().EspressioneRowId() + QLatin1Char('\n') + sql;
+        auto it = lette.constFind(chiave);
+        if (it == lette.constEnd()) {
+            if (lette.size() >= 512)
+                lette.clear();
+            TLetta l;
+            l.sql = riscriviSelect(sql, conRowId, false, l.tabella);
+            it = lette.insert(chiave, l);
+        }
+        tabella = it->tabella;
+        return it->sql;
+    }
+    return riscriviSelect(sql, conRowId, true, tabella);
+}
+
+QString TCustomUniDataSet::riscriviSelect(const QString& sql, bool conRowId, bool filtro, QString& tabella) const
+{
     // the text is read once: the row id goes after SELECT, the filter joins the WHERE
     const QVector<TTokenSQL> t = TokenizzaSQL(sql);
     TSelectSemplice s;

@@ -53,6 +53,7 @@ protected:
     QString istruzioneSelect(const QString& sql, bool conRowId, QString& tabella) const;
 
 private:
+    QString riscriviSelect(const QString& sql, bool conRowId, bool filtro, QString& tabella) const;
     // What writing rows back needs, worked out once per opening from the catalogue.
     struct TScrittura {
         bool pronta = false;

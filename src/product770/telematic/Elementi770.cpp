@@ -37,7 +37,17 @@ TRigheSezione LeggiRigheSezione(int IdRes)
 
 QString Codice(const QString& Sezione, int Riga, int Colonna)
 {
-    return Sezione + QStringLiteral("%1%2").arg(Riga, 3, 10, QLatin1Char('0')).arg(Colonna, 3, 10, QLatin1Char('0'));
+    if (Riga < 0 || Riga > 999 || Colonna < 0 || Colonna > 999)
+        return Sezione + QStringLiteral("%1%2").arg(Riga, 3, 10, QLatin1Char('0')).arg(Colonna, 3, 10, QLatin1Char('0'));
+    // every element of every module passes here: digits without the general formatter
+    const char16_t cifre[6] = {char16_t(u'0' + Riga / 100),    char16_t(u'0' + Riga / 10 % 10),
+                               char16_t(u'0' + Riga % 10),     char16_t(u'0' + Colonna / 100),
+                               char16_t(u'0' + Colonna / 10 % 10), char16_t(u'0' + Colonna % 10)};
+    QString c;
+    c.reserve(Sezione.size() + 6);
+    c.append(Sezione);
+    c.append(QStringView(cifre, 6));
+    return c;
 }
 
 void Elemento(const QString& Modulo, const QString& Codice, const QString& Valore, const QString& Formato)
