@@ -484,6 +484,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
                 QTimer::singleShot(0, this, [this] {
                     Guarded(QStringLiteral("EditDichiarante"), [this] {
                         QWidget* fuoco = QApplication::focusWidget();
+                        // the panel's own buttons choose or make the declarant themselves: an
+                        // empty box left for them is no declarant missing
+                        if (fuoco && EditDichiarante->text().trimmed().isEmpty()
+                            && (fuoco == ButtonNuovoDichiarante || fuoco == ButtonCreaCodiceFiscale
+                                || fuoco == ButtonDichiarantiRecenti || fuoco == ButtonSelezionaDichiarante
+                                || fuoco == ButtonSelezionaGruppo))
+                            return;
                         if (!fuoco) {
                             ConvalidaDichiarante(true, true);
                         } else if (fuoco != EditDichiarante && !ConvalidaDichiarante(false, true)

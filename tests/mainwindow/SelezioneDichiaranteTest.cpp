@@ -730,3 +730,45 @@ TEST_P(SelezioneDichiaranteTest, ANewOfficeIsLedToItsFirstDeclarant)
     EXPECT_EQ(registro(gialli, "cogn_rag_s"), QStringLiteral("GIALLI"));
     EXPECT_EQ(registro(gialli, "luogonasci"), QStringLiteral("ROMA"));
 }
+
+// Right after start the empty declarant box has the focus: the first click on the
+// panel's buttons leaves it for them, and nobody is told that no declarant was chosen.
+TEST_P(SelezioneDichiaranteTest, TheFirstClickOnTheButtonsLeavesTheEmptyBoxWithoutAnError)
+{
+    SetSorgenteComuni([](TElencoComuni& elenco, QString& errore) {
+        return CaricaFileComuni(testsupport::FixturesDir() + QStringLiteral("/../../data/tbgen_cfdati15.csv"), elenco,
+                                errore);
+    });
+    struct Ripristino {
+        ~Ripristino() { ResetSorgenteComuni(); }
+    } ripristino;
+    TMainForm& f = apri();
+    for (QPushButton* b : {f.ButtonNuovoDichiarante, f.ButtonCreaCodiceFiscale}) {
+        f.EditDichiarante->clear();
+        f.EditDichiarante->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(f.EditDichiarante->hasFocus());
+        const int messaggi = ui->count(QStringLiteral("message"));
+        bool aperta = false;
+        ui->dialogScripts.push_back([&](QDialog&) {
+            aperta = true;
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(b, Qt::LeftButton);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(aperta) << b->text().toStdString() << ": its window opened";
+        EXPECT_EQ(ui->count(QStringLiteral("message")), messaggi)
+            << b->text().toStdString() << ": " << ui->last(QStringLiteral("message"))->text.toStdString();
+        ui->dialogScripts.clear();
+    }
+    // leaving the empty box for the sections still says what is missing
+    f.EditDichiarante->setFocus();
+    QApplication::processEvents();
+    const int messaggi = ui->count(QStringLiteral("message"));
+    QTest::mouseClick(f.TreeListQuadri->viewport(), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_GT(ui->count(QStringLiteral("message")), messaggi);
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("Dichiarante non selezionato"));
+}
