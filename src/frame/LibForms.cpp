@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
@@ -124,6 +125,16 @@ QRect DentroLoSchermo(const QRect& finestra, const QRect& area, const QSize& cor
     r.moveLeft(qMax(area.left(), qMin(r.left(), destra - r.width())));
     r.moveTop(qMax(area.top(), qMin(r.top(), basso - r.height())));
     return r;
+}
+
+void IntestazioniIntere(QHeaderView* header)
+{
+    if (!header)
+        return;
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c) && header->sectionResizeMode(c) == QHeaderView::Interactive
+            && header->sectionSize(c) < header->sectionSizeHint(c))
+            header->resizeSection(c, header->sectionSizeHint(c));
 }
 
 void PosizionaForm(QWidget* form, bool adattaAltezza, bool adattaLarghezza)

@@ -62,6 +62,10 @@ bool EsisteForm(const QWidget* form);
 // main window otherwise, and always inside the screen. A child of the main window
 // fills the room below the ribbon as asked.
 void PosizionaForm(QWidget* form, bool adattaAltezza, bool adattaLarghezza);
+// Every column of the header at least as wide as its caption (columns the header
+// stretches or sizes by itself are left to it).
+class QHeaderView;
+void IntestazioniIntere(QHeaderView* header);
 // The window's rectangle moved, and shrunk if it must, into the screen's area; cornice
 // is the room the window manager's frame takes.
 class QRect;

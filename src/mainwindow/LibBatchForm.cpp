@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,12 +44,19 @@ QPushButton* bottone(QWidget* padre, const QString& testo, const QString& nome)
     return b;
 }
 
+// The groups lay their controls on a grid of two rows: the bar keeps to an office's
+// screen with every caption whole.
 QGroupBox* gruppo(QWidget* padre, const QString& testo, const QString& nome)
 {
     auto* g = new QGroupBox(testo, padre);
     g->setObjectName(nome);
-    new QHBoxLayout(g);
+    new QGridLayout(g);
     return g;
+}
+
+QGridLayout* griglia(QGroupBox* g)
+{
+    return static_cast<QGridLayout*>(g->layout());
 }
 
 QString primaMaiuscola(const QString& t)
@@ -113,8 +121,8 @@ TBatchForm::TBatchForm(QWidget* parent) : QDialog(parent)
     BarSelezione = gruppo(this, QStringLiteral("Selezione"), QStringLiteral("BarSelezione"));
     ButtonSelTutti = bottone(BarSelezione, QStringLiteral("Seleziona tutti"), QStringLiteral("ButtonSelTutti"));
     ButtonDeselTutti = bottone(BarSelezione, QStringLiteral("Deseleziona tutti"), QStringLiteral("ButtonDeselTutti"));
-    BarSelezione->layout()->addWidget(ButtonSelTutti);
-    BarSelezione->layout()->addWidget(ButtonDeselTutti);
+    griglia(BarSelezione)->addWidget(ButtonSelTutti, 0, 0);
+    griglia(BarSelezione)->addWidget(ButtonDeselTutti, 1, 0);
 
     BarImpLimiti = gruppo(this, QStringLiteral("Imposta limiti"), QStringLiteral("BarImpLimiti"));
     EditStart = new QLineEdit(BarImpLimiti);
@@ -126,23 +134,29 @@ TBatchForm::TBatchForm(QWidget* parent) : QDialog(parent)
     ButtonEditStart->setToolTip(QStringLiteral("Anagrafica"));
     ButtonEditEnd->setToolTip(QStringLiteral("Anagrafica"));
     ButtonReimpLimiti = bottone(BarImpLimiti, QStringLiteral("Reimposta limiti"), QStringLiteral("ButtonReimpLimiti"));
-    auto* ll = static_cast<QHBoxLayout*>(BarImpLimiti->layout());
-    ll->addWidget(new QLabel(QStringLiteral("Da:"), BarImpLimiti));
-    ll->addWidget(EditStart);
-    ll->addWidget(ButtonEditStart);
-    ll->addWidget(new QLabel(QStringLiteral("F8 - Lista"), BarImpLimiti));
-    ll->addWidget(new QLabel(QStringLiteral("A:"), BarImpLimiti));
-    ll->addWidget(EditEnd);
-    ll->addWidget(ButtonEditEnd);
-    ll->addWidget(ButtonReimpLimiti);
+    QGridLayout* ll = griglia(BarImpLimiti);
+    // a bound shows whole: an extended codice fiscale
+    const int larghezzaCodice = EditStart->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('N'))) + 12;
+    for (QLineEdit* e : {EditStart, EditEnd})
+        e->setMinimumWidth(larghezzaCodice);
+    for (QPushButton* b : {ButtonEditStart, ButtonEditEnd})
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    ll->addWidget(new QLabel(QStringLiteral("Da:"), BarImpLimiti), 0, 0);
+    ll->addWidget(EditStart, 0, 1);
+    ll->addWidget(ButtonEditStart, 0, 2);
+    ll->addWidget(ButtonReimpLimiti, 0, 3);
+    ll->addWidget(new QLabel(QStringLiteral("A:"), BarImpLimiti), 1, 0);
+    ll->addWidget(EditEnd, 1, 1);
+    ll->addWidget(ButtonEditEnd, 1, 2);
+    ll->addWidget(new QLabel(QStringLiteral("F8 - Lista"), BarImpLimiti), 1, 3);
 
     BarEsporta = gruppo(this, QStringLiteral("Esporta"), QStringLiteral("BarEsporta"));
     EsportaExcel = bottone(BarEsporta, QStringLiteral("Excel"), QStringLiteral("EsportaExcel"));
-    BarEsporta->layout()->addWidget(EsportaExcel);
+    griglia(BarEsporta)->addWidget(EsportaExcel, 0, 0);
 
     BarComando = gruppo(this, QStringLiteral("Azioni"), QStringLiteral("BarComando"));
     ButtonElabora = bottone(BarComando, QStringLiteral("Elabora"), QStringLiteral("ButtonElabora"));
-    BarComando->layout()->addWidget(ButtonElabora);
+    griglia(BarComando)->addWidget(ButtonElabora, 0, 0);
 
     BarOpzioni = gruppo(this, QStringLiteral("Opzioni"), QStringLiteral("BarOpzioni"));
     CheckBoxMain = new QCheckBox(QStringLiteral("Testo da assegnare"), BarOpzioni);
@@ -154,8 +168,10 @@ TBatchForm::TBatchForm(QWidget* parent) : QDialog(parent)
     CheckBoxDefinitiva = new QCheckBox(QStringLiteral("Definitiva"), BarOpzioni);
     CheckBoxDefinitiva->setObjectName(QStringLiteral("CheckBoxDefinitiva"));
     CheckBoxDefinitiva->setChecked(true);
-    for (QCheckBox* c : {CheckBoxMain, CheckBoxDocumentale, CheckBoxEntratel, CheckBoxDefinitiva})
-        BarOpzioni->layout()->addWidget(c);
+    griglia(BarOpzioni)->addWidget(CheckBoxMain, 0, 0);
+    griglia(BarOpzioni)->addWidget(CheckBoxDocumentale, 1, 0);
+    griglia(BarOpzioni)->addWidget(CheckBoxEntratel, 0, 1);
+    griglia(BarOpzioni)->addWidget(CheckBoxDefinitiva, 1, 1);
 
     Grid = new QTableView(this);
     Grid->setObjectName(QStringLiteral("Grid"));
@@ -412,7 +428,8 @@ void TBatchForm::CreaColonne()
         QString didascalia;
         int larghezza;
         if (!m_nomeTabella.isEmpty()) {
-            didascalia = c < m_nomeColonna.size() && !m_nomeColonna.at(c).isEmpty() ? m_nomeColonna.at(c) : nome;
+            didascalia = c < m_nomeColonna.size() && !m_nomeColonna.at(c).isEmpty() ? m_nomeColonna.at(c)
+                                                                                      : DescrizioneColonna(nome);
             larghezza = int(qMax<qsizetype>(didascalia.size(), f->Size())) * larghezzaM + 50;
             if (nome.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0)
                 larghezza = 180;
@@ -448,6 +465,8 @@ void TBatchForm::CreaColonne()
         else if (didascalia.compare(QLatin1String("key2"), Qt::CaseInsensitive) == 0)
             didascalia = QStringLiteral("Elemento");
         m_proxy->Didascalie.insert(c, primaMaiuscola(didascalia));
+        // the caption is read whole
+        larghezza = qMax(larghezza, header->fontMetrics().horizontalAdvance(primaMaiuscola(didascalia)) + 30);
         header->resizeSection(c, larghezza);
     }
     m_proxy->Didascalie.insert(selezione, QStringLiteral("Selezione"));
@@ -456,6 +475,34 @@ void TBatchForm::CreaColonne()
     header->resizeSection(selezione, 100);
     header->setStretchLastSection(true);
     emit m_proxy->headerDataChanged(Qt::Horizontal, 0, qMax(0, m_proxy->columnCount() - 1));
+}
+
+// A column without a caption from the caller is named as its table's definition
+// describes it: the table's own; for a work table ("#...") the declarants' table, then
+// the first definition that has the column (the section it was copied from); the bare
+// column name only when none knows it.
+QString TBatchForm::DescrizioneColonna(const QString& nome) const
+{
+    // the keys have their own short captions
+    if (nome.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0
+        || nome.compare(QLatin1String("key2"), Qt::CaseInsensitive) == 0)
+        return nome;
+    QList<int> tabelle;
+    const bool lavoro = m_nomeTabella.startsWith(QLatin1Char('#'));
+    if (!lavoro)
+        tabelle << GetIdResDaNomeTabella(m_nomeTabella);
+    tabelle << PrgConf.SelDich.IdRes;
+    if (lavoro && ResInfoList)
+        for (int id = 0; id < int(ResInfoList->size()); ++id)
+            tabelle << id;
+    for (int id : tabelle) {
+        if (id < 0 || !EsisteResInfo(id))
+            continue;
+        const QString d = ReadStringRes(id, nome, QStringLiteral("Descrizione"), QString()).trimmed();
+        if (!d.isEmpty())
+            return d;
+    }
+    return nome;
 }
 
 QString TBatchForm::ChiaveRiga(int rigaGriglia) const

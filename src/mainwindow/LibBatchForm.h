@@ -114,6 +114,7 @@ private:
     QString IstruzioneRange(bool conInizio, bool conFine, QVariantList& parametri) const;
     QVariant ValoreLimite(const QString& testo) const;
     void CreaColonne();
+    QString DescrizioneColonna(const QString& nome) const;
     void PrendiLimite(bool inizio);
     int ChiamaCallback(const QString& key);
     void Mostra();

@@ -70,6 +70,7 @@ TDeleteElencoForm::TDeleteElencoForm(const QString& etichetta, const QStringList
     cxTreeList1->setHeaderLabels(QStringList{QStringLiteral("Elimina")} + colonne);
     cxTreeList1->header()->resizeSection(0, 60);
     cxTreeList1->header()->resizeSection(COLONNA_CODICE, 180);
+    IntestazioniIntere(cxTreeList1->header());
 
     PanelTotale = pannello(this, QStringLiteral("Totale:"), QStringLiteral("PanelTotale"), 100);
     PanelSelezionati = pannello(this, QStringLiteral("Selezionati:"), QStringLiteral("PanelSelezionati"), 100);

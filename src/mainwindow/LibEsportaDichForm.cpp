@@ -107,6 +107,7 @@ TDichiarantiXMLForm::TDichiarantiXMLForm(const QString& titolo, const QString& i
     cxTreeList1->setHeaderLabels(colonne);
     cxTreeList1->header()->resizeSection(COL_SPUNTA, 70);
     cxTreeList1->header()->resizeSection(COL_CODICE, 170);
+    IntestazioniIntere(cxTreeList1->header());
     principale->addWidget(cxTreeList1, 1);
 
     auto* stato = m_stato = new QHBoxLayout;

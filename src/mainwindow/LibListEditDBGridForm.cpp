@@ -275,7 +275,9 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
         pulsante(QStringLiteral("Esegui query"), QStringLiteral("ButtonEseguiQueryClick"), &F::ButtonEseguiQueryClick);
     rigaQuery->addWidget(ButtonEseguiQuery);
     lAmm->addLayout(rigaQuery);
-    principale->addWidget(gAmm);
+    // under the list: the commands' column alone sets the window's height, which an
+    // office's screen holds
+    sinistra->addWidget(gAmm);
 
     // ---- status bar
     auto* stato = new QHBoxLayout;

@@ -58,21 +58,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     BarAvanzate = BarManagerMainForm->addBar();
     BarAvanzate->setObjectName(QStringLiteral("BarAvanzate"));
     BarAvanzate->setCaption(QStringLiteral("Avanzate"));
-    auto* striscia = new QToolBar(QStringLiteral("Avanzate"), this);
-    striscia->setObjectName(QStringLiteral("StripAvanzate"));
-    auto* vistaAvanzate = new TBarView(BarAvanzate, striscia);
+    m_strisciaAvanzate = new QToolBar(QStringLiteral("Avanzate"), this);
+    m_strisciaAvanzate->setObjectName(QStringLiteral("StripAvanzate"));
+    auto* vistaAvanzate = new TBarView(BarAvanzate, m_strisciaAvanzate);
     vistaAvanzate->setVerticale(true);
-    striscia->addWidget(vistaAvanzate);
-    addToolBar(Qt::LeftToolBarArea, striscia);
-    // An empty strip would only be a bare handle at the window's edge.
-    const auto aggiornaStriscia = [this, striscia] {
-        bool visibile = false;
-        for (const TBarItemLink* l : BarAvanzate->links())
-            visibile = visibile || (l->item() && l->item()->isVisible());
-        striscia->setVisible(visibile);
-    };
-    connect(BarAvanzate, &TBar::changed, striscia, aggiornaStriscia);
-    aggiornaStriscia();
+    m_strisciaAvanzate->addWidget(vistaAvanzate);
+    addToolBar(Qt::LeftToolBarArea, m_strisciaAvanzate);
+    connect(BarAvanzate, &TBar::changed, this, [this] { AggiornaStrisciaAvanzate(); });
+    AggiornaStrisciaAvanzate();
 
     StatusBarMain = statusBar();
     StatusBarMain->setObjectName(QStringLiteral("StatusBarMain"));
@@ -90,6 +83,20 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // the database layer tells the window when the section states change
     InviaMessaggioMainForm = [this](unsigned Msg, int wParam, int lParam) { MessaggioRicevuto(Msg, wParam, lParam); };
     installEventFilter(this);
+}
+
+// The strip's commands act on the current declarant, which only the "Compilazione" tab
+// has: elsewhere the strip would take the other tabs' room for nothing. An empty strip
+// would only be a bare handle at the window's edge.
+void TMainForm::AggiornaStrisciaAvanzate()
+{
+    if (!m_strisciaAvanzate)
+        return;
+    bool visibile = false;
+    for (const TBarItemLink* l : BarAvanzate->links())
+        visibile = visibile || (l->item() && l->item()->isVisible());
+    const TRibbonTab* attiva = RibbonMainForm ? RibbonMainForm->activeTab() : nullptr;
+    m_strisciaAvanzate->setVisible(visibile && (!attiva || attiva == RibbonTabStatoQuadri));
 }
 
 TMainForm::~TMainForm()

@@ -224,6 +224,8 @@ private:
     bool FSkipEventEditDich = false;
     bool FOldCurrDichAttivo = false;
     bool m_panelVisibile = false;
+    QToolBar* m_strisciaAvanzate = nullptr;
+    void AggiornaStrisciaAvanzate();
     bool m_pannelloImpostato = false;
     bool m_primoShow = true;
     QLabel* PannelloStatusBar(int indice);

@@ -201,7 +201,11 @@ private:
 void TMainForm::CreaComandi()
 {
     BarManagerMainForm->onClick = [this](TBarItem* item) { BarManagerMainFormClickItem(item); };
-    BarManagerMainForm->iconaPredefinita = [](const TBarItem* item) { return IconaComando(item->tag(), item->text()); };
+    // an item may name its own icon ("Icona"): the product's commands do
+    BarManagerMainForm->iconaPredefinita = [](const TBarItem* item) {
+        const QString propria = item->property("Icona").toString();
+        return propria.isEmpty() ? IconaComando(item->tag(), item->text()) : QIcon::fromTheme(propria);
+    };
 
     const TBarRef tab = AddRibbonTab(CAPTION_COMPILAZIONE, true, BarManagerMainForm);
     tab.as<TRibbonTab>()->setObjectName(QStringLiteral("RibbonTabStatoQuadri"));
@@ -790,7 +794,7 @@ const TIconaComando ICONE_COMANDI[] = {
     {9710, "x-office-document"}, {9711, "document-print"}, {9712, "mail-send-receive"},
     {9715, "mail-send-receive"}, {9728, "mail-send-receive"}, {9729, "internet-web-browser"},
     {9730, "internet-web-browser"}, {9740, "view-refresh"}, {9745, "network-workgroup"},
-    {9878, "edit-copy"}, {19906, "document-print"}, {19907, "folder-open"},
+    {9878, "edit-copy"}, {19906, "document-print"}, {19907, "folder-open"}, {50104, "go-jump"},
 };
 
 struct TIconaCaption {
@@ -805,7 +809,7 @@ const TIconaCaption ICONE_CAPTION[] = {
     {"Rimuovi flag da rivedere", "edit-clear"}, {"Comprimi lista", "list-remove"}, {"Espandi lista", "list-add"},
     {"Programmi installati", "applications-office"}, {"Sito internet", "internet-web-browser"},
     {"Informazioni", "help-browser"}, {"Archivi", "drive-harddisk"}, {"File telematici", "package-x-generic"},
-    {"Tema", "preferences-desktop-theme"}, {"Video", "video-x-generic"},
+    {"Tema", "preferences-desktop-theme"}, {"Video", "video-x-generic"}, {"Riprese da altri moduli", "edit-paste"},
 };
 
 } // namespace

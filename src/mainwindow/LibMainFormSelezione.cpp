@@ -306,6 +306,7 @@ void TMainForm::CreaPanelSQ(QWidget* parent)
     RibbonTabStatoQuadri->setObjectName(QStringLiteral("RibbonTabStatoQuadri"));
     connect(RibbonMainForm->tabBar(), &QTabBar::currentChanged, this, [this](int) {
         Guarded(QStringLiteral("RibbonMainForm"), [this] {
+            AggiornaStrisciaAvanzate();
             if (RibbonMainForm->activeTab() == RibbonTabStatoQuadri)
                 ApriStatoQuadri();
             else

@@ -253,7 +253,8 @@ void CreaMenuTelematico()
 
     gruppo(QStringLiteral("File telematici"));
     pulsante(BarCorrente, QStringLiteral("FILE controllati"), MENU_CARTELLA_TELEMATICI, true);
-    pulsante(BarCorrente, QStringLiteral("file NON controllati"), MENU_CARTELLA_TELEMATICI_TEMP, true);
+    // small buttons of one group stack in a column: the tab's main commands stay in view
+    pulsante(BarCorrente, QStringLiteral("file NON controllati"), MENU_CARTELLA_TELEMATICI_TEMP, true, true);
 
     gruppo(QStringLiteral("Intermediario"));
     pulsante(BarCorrente, QStringLiteral("Attiva"), MENU_INTERMEDIARIO_ATTIVA, false);
@@ -280,12 +281,12 @@ void CreaMenuTelematico()
     if (getPathCarnelis() && !getPathCarnelis()().isEmpty()) {
         gruppo(QStringLiteral("Carnelis"));
         pulsante(BarCorrente, QStringLiteral("Avvia Carnelis"), MENU_AVVIA_CARNELIS, true);
-        pulsante(BarCorrente, QStringLiteral("Preleva Ricevute"), MENU_RICEVUTE_CARNELIS, true);
+        pulsante(BarCorrente, QStringLiteral("Preleva Ricevute"), MENU_RICEVUTE_CARNELIS, true, true);
     }
 
     gruppo(QStringLiteral("Telematici"));
     pulsante(BarCorrente, QStringLiteral("Aggiorna Controlli"), MENU_AGGIORNA_CONTROLLI, true);
-    pulsante(BarCorrente, QStringLiteral("Desktop telematico"), MENU_DESKTOP_TELEMATICO, true);
+    pulsante(BarCorrente, QStringLiteral("Desktop telematico"), MENU_DESKTOP_TELEMATICO, true, true);
 }
 
 void CreaMenuArchivi()
@@ -307,10 +308,10 @@ void CreaMenuArchivi()
 
     gruppo(QStringLiteral("Operazioni su archivi"));
     pulsante(BarCorrente, QStringLiteral("Esportazione "), MENU_ESPORTA_DICHIARANTI, true);
-    pulsante(BarCorrente, QStringLiteral("Importazione "), MENU_IMPORTA_DICHIARANTI, true);
-    pulsante(BarCorrente, QStringLiteral("Importazione da file esterno "), MENU_RIPRESA_ASCII, true);
+    pulsante(BarCorrente, QStringLiteral("Importazione "), MENU_IMPORTA_DICHIARANTI, true, true);
+    pulsante(BarCorrente, QStringLiteral("Importazione da file esterno "), MENU_RIPRESA_ASCII, true, true);
     // the porting window answers the main window's own command
-    pulsante(BarCorrente, QStringLiteral("Porting"), MENU_PORTING, true);
+    pulsante(BarCorrente, QStringLiteral("Porting"), MENU_PORTING, true, true);
 
     gruppo(QStringLiteral("Manutenzione"));
     SubItemCorrente = AddBarSubItem(BarCorrente, QStringLiteral("Archivi"), 0, -1, true, false);

@@ -77,6 +77,10 @@ QString DidascaliaColonna(const QString& testo)
         t = QStringLiteral("Codice");
     else if (t.compare(QLatin1String("key2"), Qt::CaseInsensitive) == 0)
         t = QStringLiteral("Elemento");
+    // the lookup tables' columns cut to ten letters by the archives they came from
+    else if (t.compare(QLatin1String("descrizion"), Qt::CaseInsensitive) == 0
+             || t.compare(QLatin1String("descr"), Qt::CaseInsensitive) == 0)
+        t = QStringLiteral("Descrizione");
     if (t.isEmpty())
         return t;
     t = t.left(1).toUpper() + t.mid(1).toLower();
@@ -115,6 +119,10 @@ QVariant TGrigliaProxy::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::TextAlignmentRole && m_centrate.contains(index.column()))
         return int(Qt::AlignCenter);
+    if (role == Qt::ToolTipRole) {
+        const QString testo = QSortFilterProxyModel::data(index, Qt::DisplayRole).toString();
+        return testo.size() > 20 ? QVariant(testo) : QVariant();
+    }
     return QSortFilterProxyModel::data(index, role);
 }
 
@@ -182,7 +190,12 @@ TDBGridForm::TDBGridForm(QWidget* parent) : QDialog(parent)
     TableView->setSelectionMode(QAbstractItemView::SingleSelection);
     TableView->setSortingEnabled(true);
     TableView->horizontalHeader()->setSortIndicatorShown(true);
-    TableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // one line a row: a long description is cut with "..." and read whole in its tooltip,
+    // so that a list of codes stays a list
+    TableView->setWordWrap(false);
+    TableView->setTextElideMode(Qt::ElideRight);
+    TableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    TableView->verticalHeader()->setDefaultSectionSize(TableView->fontMetrics().height() + 8);
     TableView->installEventFilter(this);
 
     LabelVuoto = new QLabel(QStringLiteral("Nessun dato da visualizzare"), this);
@@ -615,6 +628,8 @@ TDBGridForm* CreateDBGridForm(TDataSet* DataSet, const QStringList& NomiCampi, c
         const int larghezzaCarattere = QFontMetrics(form->TableView->font()).averageCharWidth();
         const bool didascalieNomi = !NomiCampi.isEmpty() && Didascalie.size() == NomiCampi.size();
         int larghezzaColonne = 0;
+        int principale = -1;
+        int larghezzaPrincipale = 0;
         for (int i = 0; i < colonne.size(); ++i) {
             const int c = colonne[i];
             const QString campo = form->NomeCampoColonna(c);
@@ -642,14 +657,21 @@ TDBGridForm* CreateDBGridForm(TDataSet* DataSet, const QStringList& NomiCampi, c
             }
             didascalia = DidascaliaColonna(didascalia);
             form->m_proxy->ImpostaDidascalia(c, didascalia);
-            header->resizeSection(c, qMax(larghezza, larghezzaM));
-            larghezzaColonne += qMax(larghezza, larghezzaM);
+            // a column is never narrower than its caption
+            larghezza = std::max({larghezza, larghezzaM, header->sectionSizeHint(c)});
+            header->resizeSection(c, larghezza);
+            larghezzaColonne += larghezza;
+            if (!IsColonnaFlagStato(campo) && larghezza > larghezzaPrincipale) {
+                principale = c;
+                larghezzaPrincipale = larghezza;
+            }
             form->EditColonna->addItem(didascalia);
         }
-        if (colonne.size() <= MAX_COLONNE_ADATTATE)
-            header->setSectionResizeMode(QHeaderView::Stretch);
-        else
-            header->setSectionResizeMode(QHeaderView::Interactive);
+        // the widest text column takes the room left, the others keep what they need:
+        // the state marks stay narrow and every caption whole
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        if (colonne.size() <= MAX_COLONNE_ADATTATE && principale >= 0)
+            header->setSectionResizeMode(principale, QHeaderView::Stretch);
 
         // the program's name is on every window already (the application's display name)
         QStringList caption;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -343,23 +344,50 @@ void TBarManager::notifyChanged(TBarLinkList* list)
 
 namespace {
 
-QToolButton* makeButton(TBarItem* item, bool large, QWidget* parent)
+// A long caption under a large icon goes on two lines, broken at the blank nearest its
+// middle: a tab's commands then keep to the window's width.
+QString dueRighe(const QString& testo)
+{
+    if (testo.size() <= 14 || testo.contains(QLatin1Char('\n')))
+        return testo;
+    const qsizetype meta = testo.size() / 2;
+    qsizetype migliore = -1;
+    for (qsizetype i = 0; i < testo.size(); ++i)
+        if (testo.at(i) == QLatin1Char(' ') && (migliore < 0 || qAbs(i - meta) < qAbs(migliore - meta)))
+            migliore = i;
+    if (migliore <= 0)
+        return testo;
+    return testo.left(migliore) + QLatin1Char('\n') + testo.mid(migliore + 1);
+}
+
+// verticale: a strip at the window's side, whose buttons read across with a small icon.
+QToolButton* makeButton(TBarItem* item, bool large, QWidget* parent, bool verticale = false)
 {
     auto* tb = new QToolButton(parent);
     tb->setDefaultAction(item);
     tb->setAutoRaise(true);
-    const bool hasIcon = !item->icon().isNull();
-    const auto* button = qobject_cast<TBarButton*>(item);
-    const bool glyphOnly = button && button->paintStyle() == psStandard && hasIcon && item->text().isEmpty();
-    if (!hasIcon)
-        tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    else if (glyphOnly)
-        tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    else if (large)
-        tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    else
-        tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    if (large) {
+    // the image may come after the button: its style follows it, like the caption
+    const auto aspetto = [tb, item, large, verticale] {
+        const bool hasIcon = !item->icon().isNull();
+        const auto* button = qobject_cast<TBarButton*>(item);
+        const bool glyphOnly = button && button->paintStyle() == psStandard && hasIcon && item->text().isEmpty();
+        if (!hasIcon)
+            tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        else if (glyphOnly)
+            tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        else if (large && !verticale)
+            tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        else
+            tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        if (tb->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            tb->setText(dueRighe(item->iconText()));
+        tb->setVisible(item->isVisible());
+    };
+    aspetto();
+    if (verticale) {
+        tb->setIconSize(QSize(16, 16));
+        tb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else if (large) {
         tb->setIconSize(QSize(32, 32));
         tb->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     } else {
@@ -367,10 +395,10 @@ QToolButton* makeButton(TBarItem* item, bool large, QWidget* parent)
     }
     if (qobject_cast<TBarSubItem*>(item))
         tb->setPopupMode(QToolButton::InstantPopup);
-    tb->setVisible(item->isVisible());
     tb->setObjectName(QStringLiteral("Button%1").arg(item->tag()));
-    // Text, state and image follow the action by themselves; visibility does not.
-    QObject::connect(item, &QAction::changed, tb, [tb, item] { tb->setVisible(item->isVisible()); });
+    // Text, state and image follow the action by themselves (the button has taken the
+    // change when the signal comes); visibility, style and the two lines do not.
+    QObject::connect(item, &QAction::changed, tb, aspetto);
     return tb;
 }
 
@@ -442,7 +470,7 @@ void TBarView::rebuild()
         const auto* b = qobject_cast<TBarButton*>(item);
         const bool large = !b || b->isLarge();
         if (large) {
-            QToolButton* tb = makeButton(item, true, this);
+            QToolButton* tb = makeButton(item, true, this, m_verticale);
             m_layout->addWidget(tb);
             m_widgets << tb;
             column = nullptr;
@@ -556,6 +584,11 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // a click of an arrow brings the next (or the previous) group to the left edge
+        connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int azione) {
+            if (azione == QAbstractSlider::SliderSingleStepAdd || azione == QAbstractSlider::SliderSingleStepSub)
+                ScorriDiUnGruppo(azione == QAbstractSlider::SliderSingleStepAdd);
+        });
     }
     QSize sizeHint() const override
     {
@@ -565,7 +598,8 @@ public:
         QToolButton grande;
         grande.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         grande.setIconSize(QSize(32, 32));
-        grande.setText(QStringLiteral("Ag"));
+        grande.setIcon(QIcon(QPixmap(32, 32)));
+        grande.setText(QStringLiteral("Ag\nAg"));
         QToolButton piccolo;
         piccolo.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         piccolo.setIconSize(QSize(16, 16));
@@ -578,6 +612,32 @@ public:
         return {contenuto.width(), altezza + horizontalScrollBar()->sizeHint().height()};
     }
     QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
+
+    void ScorriDiUnGruppo(bool avanti)
+    {
+        auto* tab = qobject_cast<TRibbonTab*>(widget());
+        QScrollBar* barra = horizontalScrollBar();
+        if (!tab)
+            return;
+        // the action has not moved the value yet: it is where the click found it
+        const int attuale = barra->value();
+        int destinazione = avanti ? barra->maximum() : barra->minimum();
+        bool primo = true;
+        for (const TRibbonGroup* g : tab->groups()) {
+            if (!g->isVisibleTo(tab))
+                continue;
+            // the first group starts the tab, its margin included
+            const int x = primo ? 0 : g->x();
+            primo = false;
+            if (avanti && x > attuale) {
+                destinazione = x;
+                break;
+            }
+            if (!avanti && x < attuale)
+                destinazione = x;
+        }
+        barra->setSliderPosition(qBound(barra->minimum(), destinazione, barra->maximum()));
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override

@@ -10,12 +10,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -36,6 +41,32 @@ QWidget* parentWindow()
 {
     QWidget* w = QApplication::activeWindow();
     return w ? w : nullptr;
+}
+
+// A message box is as narrow as its text: the window manager would cut its title
+// ("A... 25"). Its width is kept to the title as the manager shows it (the program's
+// name follows it) plus the frame's buttons, within the screen.
+int larghezzaTitolo(const QWidget& finestra)
+{
+    QString titolo = finestra.windowTitle();
+    const QString programma = QGuiApplication::applicationDisplayName();
+    if (!programma.isEmpty() && !titolo.endsWith(programma))
+        titolo = titolo.isEmpty() ? programma : titolo + QStringLiteral(" \u2014 ") + programma;
+    QFont grassetto = finestra.font();
+    grassetto.setBold(true);
+    int larghezza = QFontMetrics(grassetto).horizontalAdvance(titolo) + 120;
+    if (const QScreen* schermo = finestra.screen() ? finestra.screen() : QGuiApplication::primaryScreen())
+        larghezza = qMin(larghezza, schermo->availableGeometry().width() - 40);
+    return larghezza;
+}
+
+void titoloIntero(QMessageBox& box)
+{
+    auto* griglia = qobject_cast<QGridLayout*>(box.layout());
+    if (!griglia)
+        return;
+    griglia->addItem(new QSpacerItem(larghezzaTitolo(box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                     griglia->rowCount(), 0, 1, griglia->columnCount());
 }
 
 class QtUiService : public UiService {
@@ -62,6 +93,7 @@ public:
             check->setChecked(m.checkBoxValue);
             box.setCheckBox(check);
         }
+        titoloIntero(box);
         box.exec();
         UiMessageResult r;
         r.checked = check && check->isChecked();
@@ -73,6 +105,7 @@ public:
     {
         QMessageBox box(iconFor(kind), title, text, QMessageBox::Ok);
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        titoloIntero(box);
         box.exec();
     }
 
@@ -94,6 +127,7 @@ public:
                 rinuncia = buttons[i];
         if (rinuncia)
             box.setEscapeButton(rinuncia);
+        titoloIntero(box);
         box.exec();
         for (size_t i = 0; i < buttons.size(); ++i)
             if (box.clickedButton() == buttons[i])
@@ -118,6 +152,7 @@ public:
         if (!in.question.buttons.empty())
             dlg.setOkButtonText(QString(in.question.buttons.front().caption).remove(QLatin1Char('&')));
         dlg.setCancelButtonText(QStringLiteral("Annulla"));
+        dlg.setMinimumWidth(larghezzaTitolo(dlg));
         if (dlg.exec() != QDialog::Accepted)
             return 0;
         value = dlg.textValue();

@@ -97,17 +97,47 @@ void eseguiInterno(int id)
     }
 }
 
+// The icon of each product command (a name of the desktop's icon theme).
+const char* iconaComando(int id)
+{
+    switch (id) {
+    case MENU_PRG_CANCELLA_ST:
+    case MENU_PRG_CANCELLA_SV: return "edit-delete";
+    case MENU_PRG_ST_DA_F24:
+    case MENU_PRG_SV_DA_F24: return "edit-paste";
+    case MENU_PRG_IMPORTA_TELEMATICO: return "document-open";
+    case MENU_PRG_ISTRUZIONI:
+    case MENU_PRG_NOVITA: return "help-browser";
+    case MENU_PRG_MODELLI:
+    case MENU_PRG_STAMPA_MODELLI: return "document-print";
+    case MENU_PRG_MODELLI_MINISTERIALI: return "x-office-document";
+    case MENU_PRG_GENERAZIONE: return "document-save";
+    case MENU_PRG_RIEPILOGO_TRIBUTI: return "x-office-spreadsheet";
+    case MENU_PRG_CONTROLLO_ENTRATEL: return "edit-find";
+    default: return nullptr;
+    }
+}
+
+TBarRef conIcona(const TBarRef& b, int id)
+{
+    if (auto* item = b.as<TBarItem>(); item && iconaComando(id)) {
+        item->setProperty("Icona", QString::fromLatin1(iconaComando(id)));
+        item->refreshIcon();
+    }
+    return b;
+}
+
 // A product button: enabled and hinted as the build allows.
 TBarRef pulsante(const TBarRef& parent, const QString& caption, int id, bool piccolo, bool stessoGruppo)
 {
     const QString motivo = MotivoComandoPrgNonDisponibile(id);
-    return AddBarButton(parent, caption, id, -1, motivo.isEmpty(), piccolo, stessoGruppo, glLeft, motivo);
+    return conIcona(AddBarButton(parent, caption, id, -1, motivo.isEmpty(), piccolo, stessoGruppo, glLeft, motivo), id);
 }
 
 TBarRef pulsanteAvanzate(const TBarRef& parent, const QString& caption, int id, bool stessoGruppo)
 {
     const QString motivo = MotivoComandoPrgNonDisponibile(id);
-    return AddBarButtonAvanzate(parent, caption, id, motivo, -1, stessoGruppo, motivo.isEmpty(), false);
+    return conIcona(AddBarButtonAvanzate(parent, caption, id, motivo, -1, stessoGruppo, motivo.isEmpty(), false), id);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -220,37 +221,43 @@ TPrnPDFForm::TPrnPDFForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(LabelHeader);
     layout->addWidget(LabelHeaderDescr);
 
+    // the groups' buttons two to a row: the window keeps to an office's screen
     auto* barre = new QHBoxLayout;
     auto gruppo = [&](const QString& titolo) {
         auto* g = new QGroupBox(titolo, this);
-        auto* l = new QHBoxLayout(g);
+        auto* l = new QGridLayout(g);
         barre->addWidget(g);
         return l;
     };
-    auto* selezione = gruppo(QStringLiteral("Selezione"));
+    QGridLayout* selezione = gruppo(QStringLiteral("Selezione"));
     ButtonSelTutti = new QPushButton(QStringLiteral("Seleziona tutti"), this);
     ButtonDeselTutti = new QPushButton(QStringLiteral("Deseleziona tutti"), this);
-    selezione->addWidget(ButtonSelTutti);
-    selezione->addWidget(ButtonDeselTutti);
-    auto* azioni = gruppo(QStringLiteral("Azioni"));
+    selezione->addWidget(ButtonSelTutti, 0, 0);
+    selezione->addWidget(ButtonDeselTutti, 1, 0);
+    QGridLayout* azioni = gruppo(QStringLiteral("Azioni"));
     ButtonStampa = new QPushButton(QStringLiteral("Stampa"), this);
     CheckBoxMerge = new QCheckBox(QStringLiteral("Crea PDF unico prima della stampa"), this);
     CheckBoxSelStampante = new QCheckBox(QStringLiteral("Opzioni di stampa per Acrobat Reader"), this);
     cxSpinEdit1 = new QSpinBox(this);
     cxSpinEdit1->setRange(1, 99);
     cxSpinEdit1->setValue(1);
-    azioni->addWidget(ButtonStampa);
-    azioni->addWidget(CheckBoxMerge);
-    azioni->addWidget(CheckBoxSelStampante);
-    azioni->addWidget(new QLabel(QStringLiteral("Numero copie:"), this));
-    azioni->addWidget(cxSpinEdit1);
-    auto* altro = gruppo(QStringLiteral("Altro"));
+    auto* copie = new QHBoxLayout;
+    copie->addWidget(new QLabel(QStringLiteral("Numero copie:"), this));
+    copie->addWidget(cxSpinEdit1);
+    copie->addStretch();
+    azioni->addWidget(ButtonStampa, 0, 0);
+    azioni->addLayout(copie, 1, 0);
+    azioni->addWidget(CheckBoxMerge, 0, 1);
+    azioni->addWidget(CheckBoxSelStampante, 1, 1);
+    QGridLayout* altro = gruppo(QStringLiteral("Altro"));
     ButtonViewPDF = new QPushButton(QStringLiteral("Visualizza PDF"), this);
     ButtonViewPDFUnico = new QPushButton(QStringLiteral("Visualizza PDF file unico"), this);
     ButtonCreaEMail = new QPushButton(QStringLiteral("Crea E-Mail"), this);
     ButtonApriCartella = new QPushButton(QStringLiteral("Apri cartella file PDF"), this);
-    for (QPushButton* b : {ButtonViewPDF, ButtonViewPDFUnico, ButtonCreaEMail, ButtonApriCartella})
-        altro->addWidget(b);
+    altro->addWidget(ButtonViewPDF, 0, 0);
+    altro->addWidget(ButtonViewPDFUnico, 1, 0);
+    altro->addWidget(ButtonCreaEMail, 0, 1);
+    altro->addWidget(ButtonApriCartella, 1, 1);
     layout->addLayout(barre);
 
     cxTreeList1 = new QTreeWidget(this);
@@ -347,6 +354,10 @@ void TPrnPDFForm::CaricaListaFile()
             riga->setText(COL_FILE, r.File);
         }
     }
+    // codes and names whole; the file's path takes the rest of the row
+    for (int c : {COL_STAMPA, COL_CF, COL_COGNOME, COL_NOME})
+        cxTreeList1->resizeColumnToContents(c);
+    IntestazioniIntere(cxTreeList1->header());
     cxTreeList1->setUpdatesEnabled(true);
     if (!ok)
         ViewMessaggio({QStringLiteral("Formato del file non valido"), FileInfo}, QString(), MSG_KIND_ERRORE);

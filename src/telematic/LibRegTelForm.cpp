@@ -152,6 +152,7 @@ TRegTelForm::TRegTelForm(QWidget* parent) : QDialog(parent)
     TreeListReg->setColumnHidden(colKey2, true);
     // the protocol is shown last, after the outcome
     TreeListReg->header()->moveSection(TreeListReg->header()->visualIndex(colProtocollo), NUM_COLONNE - 1);
+    IntestazioniIntere(TreeListReg->header());
     TreeListReg->setItemDelegate(new TDelegatoRegistro(&m_statiControllo, TreeListReg));
     TreeListReg->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                  | QAbstractItemView::EditKeyPressed);

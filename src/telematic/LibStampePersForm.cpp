@@ -285,6 +285,7 @@ void TStampePersForm::MakeColumns()
     t->setColumnWidth(0, std::max(60, t->horizontalHeader()->sectionSizeHint(0)));
     for (int c = 0; c < m_dichiaranti.Campi.size(); ++c)
         t->setColumnWidth(c + 1, c == m_dichiaranti.ColonnaKey1 ? 200 : 100);
+    IntestazioniIntere(t->horizontalHeader());
     for (int c = 0; c < t->columnCount(); ++c)
         if (QTableWidgetItem* h = t->horizontalHeaderItem(c))
             h->setTextAlignment(Qt::AlignCenter);

@@ -1,30 +1,49 @@
 // The real program on an office's screen: a real X server (Xvfb, 1280x720) with a
 // window manager, started by tools/xvfb-esegui; the shipped data on a fresh database. The
-// main window fits the screen on every ribbon tab, the ribbon keeps one height, and
-// every section's mask opens at least as large as its first page (or the screen).
+// main window fits the screen on every ribbon tab, the ribbon keeps one height and shows
+// its main commands without scrolling, every section's mask opens at least as large as
+// its first page (or the screen), and every window a command opens fits the screen.
 
 #include "frame/AvvioTest.h"
+#include "frame/LibMessaggi.h"
 
 #include "database/engine/LibDBKey.h"
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibRibbon.h"
+#include "mainwindow/LibBatchForm.h"
 #include "mainwindow/LibMainForm.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibMaskForm.h"
+#include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
+#include "product770/print/Stampa770.h"
+#include "support/FotoFinestra.h"
+#include "transfer/LibTrasferimento.h"
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
+
+#include <iostream>
+#include <map>
 
 using namespace avvio;
 
@@ -83,7 +102,107 @@ protected:
     }
 
     static QRect Schermo() { return MainForm->screen()->availableGeometry(); }
+
+    // A declarant with its registry row and frontispiece, made current by typing its code.
+    static void DichiaranteCorrente()
+    {
+        const QString fronte = GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno);
+        const QString au = GetNomeTabella(ID_RES_ANAGRAFICA_UNICA, meNessuno);
+        ASSERT_TRUE(SetValoreCampo(au, {QStringLiteral("key1")}, {CODICE},
+                                   {QStringLiteral("cogn_rag_s"), QStringLiteral("nome")},
+                                   {QStringLiteral("ROSSI"), QStringLiteral("MARIO")}, MODO_AGGIORNA_O_INSERISCI, true));
+        ASSERT_TRUE(SetValoreCampo(fronte, {QStringLiteral("key1")}, {CODICE}, {QStringLiteral("key1")}, {CODICE},
+                                   MODO_AGGIORNA_O_INSERISCI, true));
+        MainForm->RibbonMainForm->setActiveTab(MainForm->RibbonTabStatoQuadri);
+        QTest::qWait(200);
+        MainForm->EditDichiarante->setFocus();
+        MainForm->EditDichiarante->setText(CODICE);
+        QTest::keyClick(MainForm->EditDichiarante, Qt::Key_Return);
+        QTest::qWait(200);
+        ASSERT_EQ(PrgConf.CurrDich.CodFiscReale, CODICE);
+    }
 };
+
+// What one window showed, and which command opened it.
+struct Aperta {
+    int comando = 0;
+    QString voce;
+    QString titolo;
+    QRect cornice;
+    QStringList tagliate;
+};
+
+// The captions, titles and grid headers of a window that have less room than their text:
+// what the operator would read cut.
+QStringList TestiTagliati(QWidget& finestra)
+{
+    QStringList tagliati;
+    const auto larghezza = [](const QWidget* w, const QString& testo) {
+        int massimo = 0;
+        for (const QString& riga : testo.split(QLatin1Char('\n')))
+            massimo = qMax(massimo, w->fontMetrics().horizontalAdvance(riga.trimmed()));
+        return massimo;
+    };
+    for (QWidget* w : finestra.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&finestra) || w->width() <= 0)
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            const QString t = l->text();
+            if (t.trimmed().isEmpty() || l->wordWrap() || Qt::mightBeRichText(t) || !l->pixmap().isNull())
+                continue;
+            if (l->contentsRect().width() + 1 < larghezza(l, t))
+                tagliati << t.trimmed();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            const QString t = QString(b->text()).remove(QLatin1Char('&'));
+            if (t.trimmed().isEmpty())
+                continue;
+            auto* tb = qobject_cast<QToolButton*>(w);
+            if (tb && tb->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                continue;
+            int serve = larghezza(b, t) + 4;
+            if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+                serve += 16;
+            else if (!b->icon().isNull() && !(tb && tb->toolButtonStyle() == Qt::ToolButtonTextUnderIcon))
+                serve += b->iconSize().width() + 2;
+            if (b->width() < serve)
+                tagliati << t.trimmed();
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            if (!g->title().isEmpty() && g->width() < larghezza(g, g->title()) + 8)
+                tagliati << g->title();
+        } else if (auto* h = qobject_cast<QHeaderView*>(w); h && h->orientation() == Qt::Horizontal && h->model()) {
+            for (int c = 0; c < h->count(); ++c) {
+                if (h->isSectionHidden(c))
+                    continue;
+                const QString t = h->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (!t.trimmed().isEmpty() && h->sectionSize(c) < larghezza(h, t) + 6)
+                    tagliati << QStringLiteral("[") + t.trimmed() + QStringLiteral("]");
+            }
+        }
+    }
+    return tagliati;
+}
+
+// The commands of a tab as its groups show them: the buttons, and the entries of its
+// drop-downs.
+QList<TBarItem*> ComandiDellaScheda(TRibbonTab* tab)
+{
+    QList<TBarItem*> r;
+    const std::function<void(const TBarLinkList&)> raccogli = [&](const TBarLinkList& lista) {
+        for (TBarItemLink* l : lista.links()) {
+            TBarItem* item = l->item();
+            if (!item || !item->isVisible())
+                continue;
+            if (auto* sub = qobject_cast<TBarSubItem*>(item))
+                raccogli(*sub);
+            else if (item->tag() != 0)
+                r << item;
+        }
+    };
+    for (TRibbonGroup* g : tab->groups())
+        if (g->isVisibleTo(tab) && g->toolBar())
+            raccogli(*g->toolBar());
+    return r;
+}
 
 TEST_F(GeometriaTest, MainWindowFitsTheScreenOnEveryTabAndTheRibbonKeepsItsHeight)
 {
@@ -110,19 +229,57 @@ TEST_F(GeometriaTest, MainWindowFitsTheScreenOnEveryTabAndTheRibbonKeepsItsHeigh
                 altezza = ribbon->height();
             EXPECT_EQ(ribbon->height(), altezza) << nome;
             EXPECT_LT(ribbon->height(), schermo.height() / 3) << nome;
-            // every group can be brought into view
+            // every group is in view without scrolling, every command shows its icon
             TRibbonTab* tab = ribbon->tabs()[i];
             auto* scorrimento = qobject_cast<QScrollArea*>(tab->parentWidget()->parentWidget());
             ASSERT_NE(scorrimento, nullptr) << nome;
+            EXPECT_EQ(scorrimento->horizontalScrollBar()->value(), 0) << nome;
             for (TRibbonGroup* g : tab->groups()) {
                 if (!g->isVisibleTo(tab))
                     continue;
                 const int destra = g->mapTo(tab, QPoint(g->width(), 0)).x();
-                EXPECT_LE(destra, scorrimento->viewport()->width() + scorrimento->horizontalScrollBar()->maximum())
-                    << nome << " / " << g->caption().toStdString();
+                EXPECT_LE(destra, scorrimento->viewport()->width()) << nome << " / " << g->caption().toStdString();
+                for (QToolButton* b : g->findChildren<QToolButton*>()) {
+                    if (!b->isVisibleTo(g) || !b->defaultAction())
+                        continue;
+                    const std::string voce = nome + " / " + b->defaultAction()->text().toStdString();
+                    EXPECT_FALSE(b->icon().isNull()) << voce << ": no icon";
+                    EXPECT_NE(b->toolButtonStyle(), Qt::ToolButtonTextOnly) << voce;
+                }
             }
         }
         EXPECT_GE(visitate, 3);
+
+        // on a narrower window a click of the arrow brings the next group to the left edge
+        const QRect prima = MainForm->geometry();
+        MainForm->resize(700, prima.height());
+        TRibbonTab* telematico = nullptr;
+        for (TRibbonTab* t : ribbon->tabs())
+            if (t->caption() == QLatin1String("Telematico"))
+                telematico = t;
+        ASSERT_NE(telematico, nullptr);
+        ribbon->setActiveTab(telematico);
+        QTest::qWait(300);
+        auto* scorrimento = qobject_cast<QScrollArea*>(telematico->parentWidget()->parentWidget());
+        QScrollBar* barra = scorrimento->horizontalScrollBar();
+        ASSERT_GT(barra->maximum(), 0) << "the tab does not fit 700 pixels";
+        QList<int> inizi;
+        for (TRibbonGroup* g : telematico->groups())
+            if (g->isVisibleTo(telematico))
+                inizi << g->x();
+        ASSERT_GE(inizi.size(), 3);
+        barra->setValue(0);
+        QTest::mouseClick(barra, Qt::LeftButton, {}, QPoint(barra->width() - 5, barra->height() / 2));
+        QTest::qWait(100);
+        EXPECT_EQ(barra->value(), qMin(inizi[1], barra->maximum())) << "one click, one group";
+        QTest::mouseClick(barra, Qt::LeftButton, {}, QPoint(barra->width() - 5, barra->height() / 2));
+        QTest::qWait(100);
+        EXPECT_EQ(barra->value(), qMin(inizi[2], barra->maximum()));
+        QTest::mouseClick(barra, Qt::LeftButton, {}, QPoint(5, barra->height() / 2));
+        QTest::qWait(100);
+        EXPECT_EQ(barra->value(), inizi[1]) << "and back";
+        MainForm->setGeometry(prima);
+        QTest::qWait(200);
 
         // a window saved wider than the screen and off it comes back inside
         MainForm->setGeometry(-300, 40, 1676, 700);
@@ -212,3 +369,168 @@ TEST_F(GeometriaTest, EverySectionMaskShowsItsFirstPage)
 }
 
 } // namespace
+
+TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
+{
+    std::vector<Aperta> viste;
+    QStringList comandi;
+    // nothing is launched on the machine: what a command opens with the desktop is noted
+    const ShellOpener opener = SetShellOpener([](const QUrl&) { return true; });
+    // the whole program, as it starts: the transfer tools too
+    InstallaServiziTrasferimento();
+    ConLaFinestra([&] {
+        DichiaranteCorrente();
+        if (HasFatalFailure())
+            return;
+        int comando = 0;
+        QString voce;
+        const auto guarda = [&](QWidget& w) {
+            Aperta f;
+            f.comando = comando;
+            f.voce = voce;
+            f.titolo = w.windowTitle();
+            f.cornice = w.frameGeometry();
+            f.tagliate = TestiTagliati(w);
+            viste.push_back(f);
+            testsupport::SalvaFotoFinestra(w, QStringLiteral("geometria-%1-%2.png").arg(comando).arg(viste.size()));
+        };
+        // every modal window: shown as the window manager shows it, then closed
+        const std::function<int(QDialog&)> modale = [&](QDialog& d) {
+            d.show();
+            if (!QTest::qWaitForWindowExposed(&d, 10000)) {
+                ADD_FAILURE() << voce.toStdString() << ": " << d.windowTitle().toStdString() << " never showed";
+            } else {
+                QTest::qWait(300);
+                guarda(d);
+                // the forms are printed, so that the list of the printed files shows too
+                if (auto* s = dynamic_cast<TFormSelezioneModelli*>(&d)) {
+                    s->Caselle[0]->setChecked(true);
+                    s->BtnStampa->click();
+                } else if (auto* b = dynamic_cast<TBatchForm*>(&d)) {
+                    b->ButtonSelTutti->click();
+                    b->ButtonElabora->click();
+                }
+            }
+            if (d.isVisible())
+                d.reject();
+            d.hide();
+            return d.result();
+        };
+        TRibbon* ribbon = MainForm->RibbonMainForm;
+        for (TRibbonTab* tab : ribbon->tabs()) {
+            if (!tab->isTabVisible())
+                continue;
+            QList<TBarItem*> elenco = ComandiDellaScheda(tab);
+            if (tab == MainForm->RibbonTabStatoQuadri)
+                for (TBarItemLink* l : MainForm->BarAvanzate->links())
+                    if (l->item() && l->item()->isVisible() && l->item()->tag() != 0)
+                        elenco << l->item();
+            for (TBarItem* item : elenco) {
+                comando = item->tag();
+                voce = tab->caption() + QStringLiteral(" / ") + item->text().trimmed();
+                comandi << voce;
+                // the panel's commands act on the current declarant
+                if (tab == MainForm->RibbonTabStatoQuadri) {
+                    if (PrgConf.CurrDich.CodFiscReale.isEmpty())
+                        DichiaranteCorrente();
+                } else {
+                    ribbon->setActiveTab(tab);
+                }
+                QTest::qWait(50);
+                ui->dialogScripts.clear();
+                for (int i = 0; i < 6; ++i)
+                    ui->dialogScripts.push_back(modale);
+                MainForm->EseguiComando(comando);
+                QTest::qWait(300);
+                // the windows that stay open after it
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w != MainForm && w->isVisible() && w->isWindow() && !w->inherits("QMenu")
+                        && !w->inherits("QTipLabel") && w->windowType() != Qt::Popup) {
+                        if (QTest::qWaitForWindowExposed(w, 5000)) {
+                            QTest::qWait(300);
+                            guarda(*w);
+                        }
+                        w->close();
+                    }
+                ui->dialogScripts.clear();
+                ui->questionAnswers.clear();
+                ui->inputAnswers.clear();
+            }
+        }
+        // the selection panel's own buttons open windows too
+        ribbon->setActiveTab(MainForm->RibbonTabStatoQuadri);
+        QTest::qWait(200);
+        for (QPushButton* b : {MainForm->ButtonSelezionaDichiarante, MainForm->ButtonNuovoDichiarante,
+                               MainForm->ButtonCreaCodiceFiscale, MainForm->ButtonDichiarantiRecenti}) {
+            comando = 0;
+            voce = QStringLiteral("Compilazione / ") + b->text();
+            comandi << voce;
+            ui->dialogScripts.clear();
+            for (int i = 0; i < 3; ++i)
+                ui->dialogScripts.push_back(modale);
+            ui->questionAnswers.push_back(MR_NO);
+            b->click();
+            QTest::qWait(300);
+            ui->dialogScripts.clear();
+            ui->questionAnswers.clear();
+        }
+    });
+    SetShellOpener(opener);
+    EXPECT_GE(comandi.size(), 30) << comandi.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(viste.size(), 15u);
+    const QRect schermo = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Aperta& f : viste) {
+        const std::string nome = f.voce.toStdString() + " -> \"" + f.titolo.toStdString() + "\"";
+        EXPECT_TRUE(schermo.contains(f.cornice))
+            << nome << ": " << f.cornice.width() << "x" << f.cornice.height() << " at " << f.cornice.x() << ","
+            << f.cornice.y();
+        EXPECT_TRUE(f.tagliate.isEmpty()) << nome << " cuts: " << f.tagliate.join(QStringLiteral(" | ")).toStdString();
+        std::cout << "finestra: " << nome << " " << f.cornice.width() << "x" << f.cornice.height() << std::endl;
+    }
+}
+
+// A short message keeps its whole title on the window manager's frame: never "A... 25".
+TEST_F(GeometriaTest, MessagesKeepTheirTitleWhole)
+{
+    ConLaFinestra([&] {
+        std::unique_ptr<UiService> scriptato = SetUiService(CreateQtUiService());
+        struct Misura {
+            QString titolo;
+            int cornice = 0;
+            int serve = 0;
+        };
+        std::vector<Misura> misure;
+        const auto chiudiQuandoAppare = [&misure] {
+            QTimer::singleShot(200, [&misure] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) {
+                    ADD_FAILURE() << "no message box";
+                    return;
+                }
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(box, 5000));
+                QTest::qWait(300);
+                // the title as the window manager shows it: the program's name follows
+                QString titolo = box->windowTitle();
+                if (!titolo.endsWith(QGuiApplication::applicationDisplayName()))
+                    titolo += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+                QFont grassetto = box->font();
+                grassetto.setBold(true);
+                misure.push_back({titolo, box->frameGeometry().width(),
+                                  QFontMetrics(grassetto).horizontalAdvance(titolo) + 60});
+                box->done(0);
+            });
+        };
+        chiudiQuandoAppare();
+        ViewMessaggioTesto(QStringLiteral("Tabella vuota"), QString(), MSG_KIND_INFORMAZIONE);
+        chiudiQuandoAppare();
+        ViewMessaggioTesto(QStringLiteral("Fatto."), QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE);
+        chiudiQuandoAppare();
+        ViewQueryMessaggio(QStringLiteral("Continuare?"), QString(), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI);
+        SetUiService(std::move(scriptato));
+        ASSERT_EQ(misure.size(), 3u);
+        for (const Misura& m : misure) {
+            EXPECT_TRUE(m.titolo.contains(QStringLiteral("Dazaderuvuved 770 - 2025"))) << m.titolo.toStdString();
+            EXPECT_GE(m.cornice, m.serve) << m.titolo.toStdString();
+        }
+    });
+}

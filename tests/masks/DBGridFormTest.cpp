@@ -165,19 +165,23 @@ TEST_P(DBGridFormTest, FourteenColumnsKeepTheirWidthsThirteenFit)
     esegui(QStringLiteral("insert into larga (c1) values ('a')"));
     struct Caso {
         QString sql;
-        QHeaderView::ResizeMode modo;
+        int adattate; // columns that take the room left
     };
-    for (const Caso& c : {Caso{QStringLiteral("select * from larga"), QHeaderView::Interactive},
-                          Caso{QStringLiteral("select c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13 from larga"),
-                               QHeaderView::Stretch}}) {
+    for (const Caso& c : {Caso{QStringLiteral("select * from larga"), 0},
+                          Caso{QStringLiteral("select c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13 from larga"), 1}}) {
         TUniQuery* q = apri(c.sql);
         std::unique_ptr<TDBGridForm> f(CreateDBGridForm(q, {}, {}, {}, true, {}, {}, -1, {}, {}, {}, {3}, {}));
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->TableView->horizontalHeader()->sectionResizeMode(0), c.modo) << c.sql.toStdString();
-        if (c.modo == QHeaderView::Interactive) {
-            // the caller's width for the first, the default twenty characters for the others
-            EXPECT_LT(f->TableView->columnWidth(0), f->TableView->columnWidth(1));
+        QHeaderView* h = f->TableView->horizontalHeader();
+        int adattate = 0;
+        for (int k = 0; k < h->count(); ++k) {
+            adattate += h->sectionResizeMode(k) == QHeaderView::Stretch ? 1 : 0;
+            // no caption is cut
+            EXPECT_GE(h->sectionSize(k), h->sectionSizeHint(k)) << c.sql.toStdString() << " " << k;
         }
+        EXPECT_EQ(adattate, c.adattate) << c.sql.toStdString();
+        // the caller's width for the first, the default twenty characters for the others
+        EXPECT_LT(f->TableView->columnWidth(0), f->TableView->columnWidth(1)) << c.sql.toStdString();
         f.reset();
         ChiudiDataSet(q);
     }
