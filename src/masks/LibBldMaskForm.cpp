@@ -235,8 +235,16 @@ void PosizionaCampi(TMaskForm* form, const TMaskMemIni& msk)
         TMaskControllo* c = o->Controllo();
         const int caratteri =
             d.MaxViewChar != 0 ? d.MaxViewChar : CaratteriVisibili(d.TipoCampo, o->TipoInput, c ? c->MaxLength() : 0);
-        if (const auto w = LarghezzaControllo(classe, caratteri, d.NumCol))
+        if (auto w = LarghezzaControllo(classe, caratteri, d.NumCol)) {
+            // a code (a codice fiscale, a partita IVA) shows whole: capitals are wider than
+            // the designed seven pixels a character, which would hide its first letter
+            if (classe == TClasseControllo::TextEdit && caratteri >= 11 && caratteri <= 16 && o->MaxWidth > 0) {
+                const QFontMetrics fm(o->InputControl()->font());
+                const int codice = fm.horizontalAdvance(QString(caratteri, QLatin1Char('N'))) + 10;
+                w = qMax(*w, qMin(codice, o->MaxWidth));
+            }
             o->InputControl()->setFixedWidth(*w);
+        }
         if (classe == TClasseControllo::Memo)
             o->InputControl()->setFixedHeight(AltezzaMemo(d.NumRighe));
         o->CompleteSetup();

@@ -629,6 +629,26 @@ QPushButton* TMaskObj::AddEditButton(const QString& AHint, int AImageIndex, int 
                                    QStringLiteral("IdMask: ") + IntToStr(FResInfoData.IdMask)});
         }
     }
+    // A button with no room beside the field would cover the caption that follows on the
+    // line: without room for its caption it keeps its image (the caption goes into its
+    // hint), and it narrows to the room left, down to a small square.
+    int occupato = FInputControl ? FInputControl->width() : 0;
+    for (const QPushButton* altro : EditButtons)
+        if (altro != b)
+            occupato += altro->width() + 1;
+    // the field stands a few pixels left of its marker; the next caption starts that
+    // much before the end of its room
+    const int spazio = MaxWidth > 0 ? MaxWidth - 8 - occupato : larghezza;
+    if (larghezza > spazio && !b->text().isEmpty()) {
+        b->setText(QString());
+        if (AHint.isEmpty())
+            b->setToolTip(ACaption);
+        larghezza = 19;
+    }
+    if (larghezza > spazio) {
+        larghezza = qMax(12, spazio);
+        b->setIconSize(QSize(larghezza - 6, larghezza - 6));
+    }
     b->setFixedSize(larghezza, 19);
     if (Transparent) {
         b->setFocusPolicy(Qt::NoFocus);

@@ -14,6 +14,7 @@
 #include "mainwindow/LibMainForm.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibMaskForm.h"
+#include "masks/LibMaskObjs.h"
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
 #include "product770/print/Stampa770.h"
@@ -58,6 +59,7 @@ struct Maschera {
     QSize vista;          // the room its pages have
     QSize primaPagina;    // the first page's size
     int larghezzaPagine = 0;
+    QStringList codiciStretti; // code boxes narrower than a codice fiscale
 };
 
 class GeometriaTest : public AvvioTest {
@@ -330,6 +332,13 @@ TEST_F(GeometriaTest, EverySectionMaskShowsItsFirstPage)
                         break;
                     }
                 v.larghezzaPagine = m->LayoutSezioni->width();
+                // a codice fiscale typed in a code box shows whole
+                for (TMaskObj* o : m->MaskObjList) {
+                    auto* e = qobject_cast<QLineEdit*>(o->InputControl());
+                    if (e && e->maxLength() == 16 && e->isVisibleTo(m)
+                        && e->width() < e->fontMetrics().horizontalAdvance(CODICE) + 8)
+                        v.codiciStretti << o->NomeCampo();
+                }
                 viste.push_back(v);
             } else {
                 ADD_FAILURE() << "mask never showed: " << m->windowTitle().toStdString();
@@ -365,6 +374,7 @@ TEST_F(GeometriaTest, EverySectionMaskShowsItsFirstPage)
             << nome << ": " << v.vista.height() << " < " << v.primaPagina.height();
         EXPECT_GE(v.vista.width() + 2, v.larghezzaPagine) << nome;
         EXPECT_GE(v.vista.height(), 300) << nome << ": squashed";
+        EXPECT_TRUE(v.codiciStretti.isEmpty()) << nome << ": " << v.codiciStretti.join(QLatin1Char(' ')).toStdString();
     }
 }
 
