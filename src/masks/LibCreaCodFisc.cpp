@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDate>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -55,7 +57,67 @@ QLineEdit* CampoSolaLettura(const QString& nome, QWidget* parent)
 
 const int kRigaComune = Qt::UserRole + 1;
 
+// The characters of a surname or name that are no letter, blank, apostrophe, hyphen or
+// point, each once, in order.
+QString NonAmmessi(const QString& testo)
+{
+    QString r;
+    for (const QChar ch : testo)
+        if (!ch.isLetter() && ch != QLatin1Char(' ') && ch != QLatin1Char('\'') && ch != QChar(0x2019)
+            && ch != QLatin1Char('-') && ch != QLatin1Char('.') && !r.contains(ch))
+            r += ch;
+    return r;
+}
+
+QString ElencoCaratteri(const QString& caratteri)
+{
+    QStringList l;
+    for (const QChar ch : caratteri)
+        l << QStringLiteral("\"") + ch + QLatin1Char('"');
+    return l.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QString NormalizzaDataNascita(const QString& data)
+{
+    const QString t = data.trimmed();
+    static const QRegularExpression otto(QStringLiteral("^[0-9]{8}$"));
+    if (otto.match(t).hasMatch())
+        return t.left(2) + QLatin1Char('/') + t.mid(2, 2) + QLatin1Char('/') + t.mid(4);
+    return t;
+}
+
+QStringList AvvisiCreaCodiceFiscale(const QString& cognome, const QString& nome, const QString& data,
+                                    const QString& comune, bool comuneInElenco)
+{
+    QStringList avvisi;
+    if (const QString c = NonAmmessi(cognome); !c.isEmpty())
+        avvisi << QStringLiteral("Il cognome contiene caratteri non ammessi (%1): solo lettere, spazi e apostrofi.")
+                      .arg(ElencoCaratteri(c));
+    if (const QString c = NonAmmessi(nome); !c.isEmpty())
+        avvisi << QStringLiteral("Il nome contiene caratteri non ammessi (%1): solo lettere, spazi e apostrofi.")
+                      .arg(ElencoCaratteri(c));
+    const QString d = NormalizzaDataNascita(data);
+    if (!d.isEmpty()) {
+        static const QRegularExpression forma(QStringLiteral("^([0-9]{2})/([0-9]{2})/([0-9]{4})$"));
+        const QRegularExpressionMatch m = forma.match(d);
+        if (!m.hasMatch()) {
+            avvisi << QStringLiteral("Data di nascita incompleta: scrivere gg/mm/aaaa (es. 01/01/1980).");
+        } else {
+            const QDate giorno(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+            if (!giorno.isValid())
+                avvisi << QStringLiteral("Data di nascita non valida: il %1 non esiste.").arg(d);
+            else if (giorno > QDate::currentDate())
+                avvisi << QStringLiteral("Data di nascita non valida: il %1 è successivo a oggi.").arg(d);
+            else if (giorno.year() < 1800)
+                avvisi << QStringLiteral("Data di nascita non valida: anno %1.").arg(giorno.year());
+        }
+    }
+    if (!comune.trimmed().isEmpty() && !comuneInElenco)
+        avvisi << QStringLiteral("Comune di nascita non presente nell'elenco: sceglierlo dalla lista.");
+    return avvisi;
+}
 
 TCreaCodFiscForm::TCreaCodFiscForm(const TElencoComuni& comuni, QWidget* parent)
     : QDialog(parent), m_comuni(comuni)
@@ -138,6 +200,11 @@ TCreaCodFiscForm::TCreaCodFiscForm(const TElencoComuni& comuni, QWidget* parent)
     QFont grassetto = EditCodFiscResult->font();
     grassetto.setBold(true);
     EditCodFiscResult->setFont(grassetto);
+    LabelAvviso = new QLabel(this);
+    LabelAvviso->setObjectName(QStringLiteral("LabelAvviso"));
+    LabelAvviso->setWordWrap(true);
+    LabelAvviso->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LabelAvviso->hide();
 
     ButtonSalva = new QPushButton(QStringLiteral("Salva"), this);
     ButtonSalva->setObjectName(QStringLiteral("ButtonSalva"));
@@ -172,6 +239,7 @@ TCreaCodFiscForm::TCreaCodFiscForm(const TElencoComuni& comuni, QWidget* parent)
     griglia->addWidget(EditCap, r++, 5);
     griglia->addWidget(new QLabel(QStringLiteral("Codice fiscale:"), this), r, 0);
     griglia->addWidget(EditCodFiscResult, r++, 1, 1, 5);
+    griglia->addWidget(LabelAvviso, r++, 0, 1, 6);
     auto* bottoni = new QHBoxLayout;
     bottoni->addStretch();
     bottoni->addWidget(ButtonSalva);
@@ -194,6 +262,12 @@ TCreaCodFiscForm::TCreaCodFiscForm(const TElencoComuni& comuni, QWidget* parent)
             [this] { Guarded(QStringLiteral("TCreaCodFiscForm.ComuneCambiato"), [this] { ComuneCambiato(); }); });
     connect(EditComuneNascita, &QComboBox::editTextChanged, this, [this] {
         Guarded(QStringLiteral("TCreaCodFiscForm.ComuneCambiato"), [this] { TestoComuneCambiato(); });
+    });
+    // eight digits typed for the date read as "gg/mm/aaaa" at once
+    connect(EditDataNascita, &QLineEdit::textEdited, this, [this](const QString& testo) {
+        const QString d = NormalizzaDataNascita(testo);
+        if (d != testo)
+            EditDataNascita->setText(d);
     });
     connect(ButtonSalva, &QPushButton::clicked, this,
             [this] { Guarded(QStringLiteral("TCreaCodFiscForm.Salva"), [this] { Salva(); }); });
@@ -262,11 +336,19 @@ void TCreaCodFiscForm::AggiornaCodice()
 {
     const QString codice = CreaCodiceFiscale(LettereAZ(EditCognome->text()), LettereAZ(EditNome->text()),
                                              RadioButtonM->isChecked() ? QStringLiteral("M") : QStringLiteral("F"),
-                                             EditDataNascita->text(), EditCodCat->text(), true);
+                                             NormalizzaDataNascita(EditDataNascita->text()), EditCodCat->text(), true);
     EditCodFiscResult->setText(codice);
+    // A part the code cannot be built from is said, not just left out of the code.
+    const QStringList avvisi = AvvisiCreaCodiceFiscale(EditCognome->text(), EditNome->text(), EditDataNascita->text(),
+                                                       EditComuneNascita->currentText(),
+                                                       !EditCodCat->text().isEmpty());
+    LabelAvviso->setText(avvisi.join(QLatin1Char('\n')));
+    LabelAvviso->setVisible(!avvisi.isEmpty());
     // Only a whole code that passes the check can be saved (an empty or partial one
-    // would pass the general check as "no code" or as a partita IVA).
-    ButtonSalva->setEnabled(codice.size() == 16 && ControllaCodiceFiscale(codice, QString(), QString(), true));
+    // would pass the general check as "no code" or as a partita IVA), and only from
+    // data that are right.
+    ButtonSalva->setEnabled(avvisi.isEmpty() && codice.size() == 16
+                            && ControllaCodiceFiscale(codice, QString(), QString(), true));
 }
 
 void TCreaCodFiscForm::Salva()
@@ -291,7 +373,7 @@ TInfoCodiceFiscale TCreaCodFiscForm::Info() const
     info.Cognome = EditCognome->text();
     info.Nome = EditNome->text();
     info.Sesso = RadioButtonM->isChecked() ? QStringLiteral("M") : QStringLiteral("F");
-    info.DataDiNascita = EditDataNascita->text();
+    info.DataDiNascita = NormalizzaDataNascita(EditDataNascita->text());
     info.ComuneDiNascita = EditComuneNascita->currentText();
     info.CodiceCatastale = EditCodCat->text();
     info.Provincia = EditProv->text();

@@ -33,6 +33,8 @@ public:
     QLineEdit* EditProv;
     QLineEdit* EditCap;
     QLineEdit* EditCodFiscResult;
+    // what keeps the code from being built, in words; empty when nothing does
+    QLabel* LabelAvviso;
     QPushButton* ButtonSalva;
     QPushButton* ButtonChiudi;
 
@@ -49,6 +51,14 @@ private:
     TElencoComuni m_comuni;
     QStandardItemModel* m_modello;
 };
+
+// What is wrong with the data typed into "Crea codice fiscale", one line each: letters
+// only in surname and name, a birth date that exists (typed "gg/mm/aaaa" or as eight
+// digits) and is not in the future, a birthplace of the list. Empty: nothing is wrong.
+QStringList AvvisiCreaCodiceFiscale(const QString& cognome, const QString& nome, const QString& data,
+                                    const QString& comune, bool comuneInElenco);
+// The date as "gg/mm/aaaa" when eight digits were typed; otherwise as typed.
+QString NormalizzaDataNascita(const QString& data);
 
 // Runs "Crea codice fiscale"; true when the operator saved a checked code, and then
 // info holds all nine fields. False (info cleared) when cancelled or when the

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -125,6 +126,73 @@ TEST_F(CreaCodFisc, SaveIsEnabledOnlyOnceTheCodeIsValid)
     EXPECT_EQ(info.Provincia, QStringLiteral("TN"));
     EXPECT_EQ(info.Cap, QStringLiteral("38060"));
     EXPECT_EQ(ui->count(QStringLiteral("message")), 0);
+}
+
+// What keeps the code from being built is said beside it, and the code cannot be saved.
+TEST_F(CreaCodFisc, AnImpossibleDateOrDigitsInANameAreSaid)
+{
+    ui->dialogScripts.push_back([](QDialog& d) {
+        TCreaCodFiscForm& f = Form(d);
+        f.show();
+        QTest::keyClicks(f.EditCognome, QStringLiteral("rossi"));
+        QTest::keyClicks(f.EditNome, QStringLiteral("mario"));
+        QTest::keyClicks(f.EditComuneNascita->lineEdit(), QStringLiteral("Roma"));
+        EXPECT_TRUE(f.LabelAvviso->isHidden());
+
+        struct Caso {
+            const char* data;
+            const char* avviso; // empty: none
+            const char* codice;
+        };
+        const Caso casi[] = {
+            {"31022024", "Data di nascita non valida: il 31/02/2024 non esiste.", "RSSMRAH501"},
+            {"29022024", "", "RSSMRA24B29H501G"}, // a leap year: eight digits as gg/mm/aaaa
+            {"01/13/1980", "Data di nascita non valida: il 01/13/1980 non esiste.", "RSSMRAH501"},
+            {"0101", "Data di nascita incompleta: scrivere gg/mm/aaaa (es. 01/01/1980).", "RSSMRAH501"},
+            {"01/01/2999", "Data di nascita non valida: il 01/01/2999 è successivo a oggi.", ""},
+        };
+        for (const Caso& c : casi) {
+            f.EditDataNascita->setFocus();
+            f.EditDataNascita->clear();
+            QTest::keyClicks(f.EditDataNascita, QString::fromLatin1(c.data));
+            QTest::keyClick(f.EditDataNascita, Qt::Key_Tab);
+            const QString avviso = QString::fromUtf8(c.avviso);
+            EXPECT_EQ(f.LabelAvviso->isVisible(), !avviso.isEmpty()) << c.data;
+            EXPECT_EQ(f.LabelAvviso->text(), avviso) << c.data;
+            EXPECT_EQ(f.ButtonSalva->isEnabled(), avviso.isEmpty()) << c.data;
+            if (*c.codice) {
+                EXPECT_EQ(f.EditCodFiscResult->text(), QString::fromLatin1(c.codice)) << c.data;
+            }
+        }
+        EXPECT_EQ(f.EditDataNascita->text(), QStringLiteral("01/01/2999"));
+
+        f.EditDataNascita->setFocus();
+        f.EditDataNascita->clear();
+        QTest::keyClicks(f.EditDataNascita, QStringLiteral("01011980"));
+        QTest::keyClick(f.EditDataNascita, Qt::Key_Tab);
+        EXPECT_EQ(f.EditDataNascita->text(), QStringLiteral("01/01/1980"));
+        EXPECT_TRUE(f.ButtonSalva->isEnabled());
+
+        // digits in a name: said, never dropped quietly into a code
+        QTest::keyClicks(f.EditNome, QStringLiteral("2"));
+        EXPECT_EQ(f.LabelAvviso->text(),
+                  QStringLiteral("Il nome contiene caratteri non ammessi (\"2\"): solo lettere, spazi e apostrofi."));
+        EXPECT_FALSE(f.ButtonSalva->isEnabled());
+        QTest::keyClick(f.EditNome, Qt::Key_Backspace);
+        QTest::keyClicks(f.EditCognome, QStringLiteral("1"));
+        EXPECT_TRUE(f.LabelAvviso->text().startsWith(QStringLiteral("Il cognome contiene caratteri non ammessi (\"1\")")));
+        QTest::keyClick(f.EditCognome, Qt::Key_Backspace);
+        // an apostrophe and a blank are part of names
+        f.EditCognome->setText(QStringLiteral("D'ANGELO DI MARCO"));
+        EXPECT_TRUE(f.LabelAvviso->isHidden());
+        EXPECT_TRUE(f.ButtonSalva->isEnabled());
+        f.ButtonSalva->click();
+        return f.result();
+    });
+    TInfoCodiceFiscale info;
+    ASSERT_TRUE(CreaCodFiscForm(info));
+    EXPECT_EQ(info.DataDiNascita, QStringLiteral("01/01/1980"));
+    EXPECT_EQ(info.CodiceFiscale.left(11), QStringLiteral("DNGMRA80A01"));
 }
 
 TEST_F(CreaCodFisc, ForeignBirthplaceAndAccentedName)
