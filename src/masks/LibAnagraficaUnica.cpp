@@ -96,6 +96,39 @@ void capDaComune(int idMaskComune, int idMaskCap)
                           {QStringLiteral("cap")}, {idMaskCap}, false);
 }
 
+// The municipality and province of a cadastral code into their fields, as the card
+// shows the code's description: always when the code was just typed, otherwise only into
+// empty fields (a card saved before the code filled them).
+void comuneDaCodice(int idMaskCodice, int idMaskComune, int idMaskProv, bool sovrascrivi)
+{
+    const QString codice = campo(idMaskCodice);
+    if (codice.isEmpty() || (!sovrascrivi && !campo(idMaskComune).isEmpty() && !campo(idMaskProv).isEmpty()))
+        return;
+    QVariantList valori(2);
+    if (!GetValoreCampi(comune(TABELLA_COMUNI_CF), QStringLiteral("key1"), codice,
+                        {QStringLiteral("comune"), QStringLiteral("prov")}, valori, false))
+        return;
+    const QString nome = valori.value(0).toString().trimmed().toUpper();
+    const QString prov = valori.value(1).toString().trimmed().toUpper();
+    if (!nome.isEmpty() && (sovrascrivi || campo(idMaskComune).isEmpty()))
+        scrivi(idMaskComune, nome);
+    if (!prov.isEmpty() && (sovrascrivi || campo(idMaskProv).isEmpty()))
+        scrivi(idMaskProv, prov);
+}
+
+// The two address blocks of the card from their cadastral codes: residence or legal
+// seat (111), activity place or fiscal domicile (142).
+void comuniDaCodici(bool sovrascrivi111, bool sovrascrivi142)
+{
+    if (persona()) {
+        comuneDaCodice(111, 113, 114, sovrascrivi111);
+        comuneDaCodice(142, 119, 120, sovrascrivi142);
+    } else {
+        comuneDaCodice(111, 123, 124, sovrascrivi111);
+        comuneDaCodice(142, 127, 128, sovrascrivi142);
+    }
+}
+
 // ---- municipal surtax rates
 
 double aliquotaComune(const QString& codice, bool tabellaSuccessiva)
@@ -348,12 +381,14 @@ void suUscita(int idMask)
         if (!campo(111).isEmpty()) {
             aggiornaLabelMultiCap(stato().MultiCap1, 111);
             capDaComune(111, persona() ? 112 : 122);
+            comuniDaCodici(true, false);
         }
         break;
     case 142:
         if (!campo(142).isEmpty()) {
             aggiornaLabelMultiCap(stato().MultiCap2, 142);
             capDaComune(142, persona() ? 118 : 126);
+            comuniDaCodici(false, true);
         }
         break;
     case 151:
@@ -437,6 +472,8 @@ void calcoloAnagrafica()
         for (int id : {104, 105, 106, 107, 112, 113, 114, 115})
             scrivi(id, QString());
     }
+    // what the card shows for its codes is what it stores
+    comuniDaCodici(false, false);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
 #include "product770/print/Stampa770.h"
+#include "support/LetturaFornitura.h"
 #include "support/PdfLettura.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
@@ -324,14 +325,22 @@ protected:
 
     // A subject of the registry made from its card, reached by typing its code: the
     // program asks to fill the card; the declaration is made only when asked for.
+    // codiceComune: the cadastral code of the residence typed on the card.
     void nuovoSoggetto(TMainForm& w, const QString& codice, const QString& cognome, const QString& nome,
-                       bool dichiarante, const std::function<void(TMaskForm&)>& frontespizio = {})
+                       bool dichiarante, const std::function<void(TMaskForm&)>& frontespizio = {},
+                       const QString& codiceComune = QString())
     {
         ui->questionAnswers.push_back(MR_YES); // "... non trovato in Anagrafica Unica ... Continuare?"
         ui->dialogScripts.push_back(maschera([&](TMaskForm& f) {
             scrivi(f, 102, cognome);
             if (!nome.isEmpty())
                 scrivi(f, 103, nome);
+            if (!codiceComune.isEmpty()) {
+                scrivi(f, 111, codiceComune);
+                // the card names the code's municipality: its name and province are filled in
+                EXPECT_EQ(testo(f, 113), QStringLiteral("ROMA"));
+                EXPECT_EQ(testo(f, 114), QStringLiteral("RM"));
+            }
             tasto(f, Qt::Key_F11);
             EXPECT_FALSE(f.isVisible()) << "registry card of " << codice.toStdString() << " saved";
         }));
@@ -387,7 +396,8 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
 
     // ---- the declaration typed in
     EXPECT_EQ(avvia([&](TMainForm& w) {
-                  nuovoSoggetto(w, PERSONA, QStringLiteral("ROSSI"), QStringLiteral("MARIO"), false);
+                  nuovoSoggetto(w, PERSONA, QStringLiteral("ROSSI"), QStringLiteral("MARIO"), false, {},
+                                QStringLiteral("H501"));
                   nuovoSoggetto(w, ESTINTA, QStringLiteral("BETA SPA"), QString(), false);
                   nuovoSoggetto(w, SOCIETA, QStringLiteral("ALFA SRL"), QString(), true, [](TMaskForm& f) {
                       scegli(f, 134, QStringLiteral("1"));
@@ -403,6 +413,14 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
                   apriDalAlbero(w, 613, [](TMaskForm& f) {
                       scrivi(f, 101, ESTINTA);
                       tasto(f, Qt::Key_F11);
+                  });
+                  // SF: the signer as a percipient, whose residence the module carries
+                  apriDalAlbero(w, 600, [](TMaskForm& f) {
+                      elemento(f, 1);
+                      scrivi(f, 108, PERSONA);
+                      scrivi(f, 110, QStringLiteral("1000,00"));
+                      tasto(f, Qt::Key_F11);
+                      EXPECT_FALSE(f.isVisible()) << "SF saved";
                   });
                   // ST: a row of the declarant's own and one of the extinct subject
                   struct RigaST {
@@ -548,6 +566,23 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
               0);
 
     // the supply, read from the record layout
+    {
+        QFile file(fornitura);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const lettura::Fornitura letta = lettura::LeggiFornitura(file.readAll());
+        EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+        const lettura::Dichiarazione* d = nullptr;
+        for (const lettura::Dichiarazione& x : letta.Dichiarazioni)
+            if (x.CodiceFiscale == SOCIETA)
+                d = &x;
+        ASSERT_NE(d, nullptr);
+        // the percipient's residence as its card showed it from the cadastral code
+        const QVector<int> moduli = d->ModuliCon('E', QStringLiteral("SF004001"));
+        ASSERT_EQ(moduli.size(), 1);
+        EXPECT_EQ(d->Valore('E', moduli.first(), QStringLiteral("SF004001")), PERSONA);
+        EXPECT_EQ(d->Valore('E', moduli.first(), QStringLiteral("SF004008")), QStringLiteral("ROMA"));
+        EXPECT_EQ(d->Valore('E', moduli.first(), QStringLiteral("SF004009")), QStringLiteral("RM"));
+    }
     const std::vector<RecordFornitura> r = leggiFornitura(fornitura);
     ASSERT_GE(r.size(), 4u);
     const RecordFornitura& a = r.front();
