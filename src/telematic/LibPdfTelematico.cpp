@@ -111,6 +111,20 @@ void scriviCampo(const TFilpdf& c, const QString& grezzo)
             FastScrivodatopdf(c.NomeCampoPdf, QStringLiteral("X"), false, 2, 10, false, 0);
         break;
     }
+    case 8: {
+        // a period "mmaaaa": month and year centred in their two boxes ("Nome Campo PDF" and
+        // "Nome Campo PDF 1"), as the ST page prints them; the writer's blanks before it
+        // would shrink it to nothing
+        const QString v = valore.trimmed();
+        if (v.size() >= 5 && !senzaZeri(v).isEmpty()) {
+            QString mese = v.left(v.size() - 4);
+            if (mese.size() == 1)
+                mese.prepend(QLatin1Char('0'));
+            FastScrivodatopdf(c.NomeCampoPdf, mese, false, 1, 10, true, 0);
+            FastScrivodatopdf(c.Confronto.NomeCampoPdf[1], v.right(4), false, 1, 10, true, 0);
+        }
+        break;
+    }
     case 5:
     case 7: {
         valore = dataPulita(valore);

@@ -629,6 +629,44 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
         EXPECT_TRUE(pdf.contains(v)) << v.toStdString() << " in " << aperti.first().toStdString() << "\n"
                                      << pdf.left(600).toStdString();
 
+    // the period of a payment row (column 1, "12/2024") prints on the SV page as on the ST
+    // page: month and year as two words, on the line of the row's amounts and as large
+    {
+        const std::vector<testsupport::ParolaPdf> parole = testsupport::ParolePdf(aperti.first());
+        const QStringList pagine = testsupport::TestoPagine(aperti.first());
+        const auto pagina = [&](const char* titolo) {
+            for (int i = 0; i < pagine.size(); ++i)
+                if (pagine[i].contains(QLatin1String(titolo)))
+                    return i + 1;
+            return 0;
+        };
+        for (const auto& [titolo, importo] : {std::pair{"PROSPETTO ST", "456,78"}, std::pair{"QUADRO SV", "77,50"}}) {
+            const int n = pagina(titolo);
+            ASSERT_GT(n, 0) << titolo;
+            testsupport::ParolaPdf mese, anno, somma;
+            for (const testsupport::ParolaPdf& p : parole) {
+                if (p.pagina != n)
+                    continue;
+                if (p.testo == QLatin1String(importo) && somma.pagina == 0)
+                    somma = p;
+                EXPECT_NE(p.testo, QStringLiteral("122024")) << titolo;
+            }
+            ASSERT_NE(somma.pagina, 0) << titolo;
+            for (const testsupport::ParolaPdf& p : parole)
+                if (p.pagina == n && qAbs(p.box.center().y() - somma.box.center().y()) < 1.0) {
+                    if (p.testo == QLatin1String("12"))
+                        mese = p;
+                    else if (p.testo == QLatin1String("2024"))
+                        anno = p;
+                }
+            ASSERT_NE(mese.pagina, 0) << titolo << ": the month on the amounts' line";
+            ASSERT_NE(anno.pagina, 0) << titolo << ": the year on the amounts' line";
+            EXPECT_LT(mese.box.right(), anno.box.left()) << titolo;
+            EXPECT_NEAR(mese.box.height(), somma.box.height(), 0.5) << titolo;
+            EXPECT_NEAR(anno.box.height(), somma.box.height(), 0.5) << titolo;
+        }
+    }
+
     // ---- a restart finds everything again, the intermediary too
     EXPECT_EQ(avvia([&](TMainForm& w) {
                   ritrova(w);

@@ -25,7 +25,8 @@ const QString CRLF = QStringLiteral("\r\n");
 
 // Kinds of field of the field map.
 // Dates are kind 5: the writer right-aligns them, and that kind drops the blanks.
-enum Tipo { NUMERO = 0, TESTO = 1, CASELLA = 4, DATA = 5 };
+// A period (month and year, "mmaaaa") is kind 8: month and year in two boxes.
+enum Tipo { NUMERO = 0, TESTO = 1, CASELLA = 4, DATA = 5, PERIODO = 8 };
 
 struct Box {
     QString chiave;    // the key in the box map
@@ -245,7 +246,8 @@ Modello sezioneElementi(const QString& sezione, const QString& nomeFile, const Q
     int x = inizioLinea;
     int rigaCorrente = -1;
     for (const Cella& c : cs) {
-        const int w = larghezza(c);
+        // a period: its month and its year in boxes of their own, as the ST page has them
+        const int w = c.tipo == PERIODO ? 30 + 4 + 44 : larghezza(c);
         if (c.riga != rigaCorrente || x + w > fineLinea) {
             if (rigaCorrente >= 0)
                 y += 28;
@@ -260,8 +262,16 @@ Modello sezioneElementi(const QString& sezione, const QString& nomeFile, const Q
             x = inizioLinea;
         }
         m.pagine.back().scritte.push_back({{x, y + 6}, testoNumero(c.colonna), 6, false});
-        m.pagine.back().box.push_back({c.codice, testoNumero(c.colonna), QRect(x, y + 8, w, 16)});
-        m.campi.push_back({c.codice, 0, tipoRecord, c.tipo, 0, 0, false});
+        if (c.tipo == PERIODO) {
+            m.pagine.back().scritte.push_back({{x + 10, y + 6}, QStringLiteral("mese"), 5, false});
+            m.pagine.back().scritte.push_back({{x + 34, y + 6}, QStringLiteral("anno"), 5, false});
+            m.pagine.back().box.push_back({c.codice, testoNumero(c.colonna), QRect(x, y + 8, 30, 16)});
+            m.pagine.back().box.push_back({c.codice + QLatin1Char('A'), QString(), QRect(x + 34, y + 8, 44, 16)});
+            m.campi.push_back({c.codice, 0, tipoRecord, c.tipo, 0, 0, false});
+        } else {
+            m.pagine.back().box.push_back({c.codice, testoNumero(c.colonna), QRect(x, y + 8, w, 16)});
+            m.campi.push_back({c.codice, 0, tipoRecord, c.tipo, 0, 0, false});
+        }
         x += w + 6;
     }
     return m;
@@ -433,7 +443,7 @@ Modello quadroSV(const QString& titolo)
 {
     std::vector<Cella> cs{{QStringLiteral("SV001001"), 1, 1, TESTO, 16}, {QStringLiteral("SV001002"), 1, 2, TESTO, 2}};
     // column, kind, longest value
-    const std::tuple<int, int, int> colonne[] = {{1, TESTO, 6},  {2, NUMERO, 16}, {6, NUMERO, 16}, {7, NUMERO, 16},
+    const std::tuple<int, int, int> colonne[] = {{1, PERIODO, 6}, {2, NUMERO, 16}, {6, NUMERO, 16}, {7, NUMERO, 16},
                                                  {8, NUMERO, 16}, {9, CASELLA, 1}, {10, TESTO, 1},  {11, TESTO, 4},
                                                  {12, CASELLA, 1}, {14, DATA, 10}, {15, TESTO, 2},  {16, NUMERO, 16}};
     for (int r = 2; r <= 13; ++r)
@@ -572,6 +582,9 @@ QByteArray mappaCampi(const Modello& m)
             t += QStringLiteral("Pos Len=") + testoNumero(c.lunghezza) + CRLF;
         }
         t += QStringLiteral("Nome Campo PDF=") + c.nome + CRLF;
+        // a period's year goes into the box beside its month's
+        if (c.tipo == PERIODO)
+            t += QStringLiteral("Nome Campo PDF 1=") + c.nome + QLatin1Char('A') + CRLF;
         if (c.nonConta)
             t += QStringLiteral("Test=1") + CRLF;
         t += CRLF;

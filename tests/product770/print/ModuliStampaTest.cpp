@@ -90,6 +90,11 @@ TEST(ModuliStampa, MappeDeiCampiEMappeDeiBoxConcordano)
         for (const TFilpdf& c : campi) {
             EXPECT_TRUE(chiavi.count(c.NomeCampoPdf)) << nome.toStdString() << " " << c.Nome.toStdString();
             mappati.insert(c.NomeCampoPdf);
+            if (c.TipoCampo == 8) {
+                // a period's year has a box of its own
+                EXPECT_TRUE(chiavi.count(c.Confronto.NomeCampoPdf[1])) << nome.toStdString() << " " << c.Nome.toStdString();
+                mappati.insert(c.Confronto.NomeCampoPdf[1]);
+            }
             if (c.TipoRecord == 0) {
                 EXPECT_EQ(c.Nome.size(), 8) << "an element code: " << c.Nome.toStdString();
             }
@@ -416,6 +421,9 @@ TEST_F(StampaSezione, OgniCampoAllaMassimaLunghezzaDentroIlSuoBox)
                     break;
                 case 5:
                     w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("31/12/2024"), QStringLiteral("D"), false);
+                    break;
+                case 8:
+                    w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("122024"), QStringLiteral("N"), false);
                     break;
                 case 4:
                     w.Scrividettaglio(QStringLiteral("1"), c.Nome, QStringLiteral("X"), QStringLiteral("CB"), false);
