@@ -580,6 +580,7 @@ void TBatchForm::BtnElaboraClick()
     ProgressBar->setMaximum(qMax(1, righe));
     m_params.DataSet = m_tv;
     int raggiunti = 0;
+    int spuntate = 0;
     bool interrotto = false;
     QStringList nonElaborati; // keys whose lock was not granted
     QElapsedTimer mostrato;
@@ -590,6 +591,7 @@ void TBatchForm::BtnElaboraClick()
         // the rows stay the same during a run: the count is read again only after the
         // window has handled its events
         int righeGriglia = m_proxy->rowCount();
+        spuntate = 0;
         for (int r = 0; r < righeGriglia; ++r) {
             if (m_interrompi) {
                 interrotto = true;
@@ -599,6 +601,7 @@ void TBatchForm::BtnElaboraClick()
             const int rigaDati = m_proxy->mapToSource(m_proxy->index(r, 0)).row();
             if (!m_tv->ValoreInRiga(rigaDati, selezione).toBool())
                 continue;
+            ++spuntate;
             ultima = r;
             m_tv->SetRecNo(rigaDati + 1);
             const QString key = TestoValoreCampo(m_tv->ValoreInRiga(rigaDati, 0), tipoChiave);
@@ -667,7 +670,13 @@ void TBatchForm::BtnElaboraClick()
         return;
     }
     if (raggiunti == 0) {
-        ViewMessaggioTesto(QStringLiteral("Nessun identificativo elaborato"), QString(), MSG_KIND_INFORMAZIONE);
+        // with nothing ticked the operator learns how rows are chosen
+        ViewMessaggio(spuntate == 0 ? QStringList{QStringLiteral("Nessun identificativo elaborato: nessuna riga spuntata."),
+                                                  QStringLiteral("Spuntare le righe da elaborare nella colonna "
+                                                                 "\"Selezione\" (o premere \"Seleziona tutti\"), "
+                                                                 "poi \"Elabora\".")}
+                                    : QStringList{QStringLiteral("Nessun identificativo elaborato")},
+                      QString(), MSG_KIND_INFORMAZIONE);
         return;
     }
     done(interrotto ? QDialog::Rejected : QDialog::Accepted);

@@ -349,11 +349,36 @@ int TMainForm::DoHandleEvent(unsigned Msg, int wParam, THandleEventParams& Param
                     TBarButton* b;
                     ~Riabilita() { b->setEnabled(true); }
                 } riabilita{b};
+                // the operator is told what was done, section by section
+                const QString codice = PrgConf.CurrDich.CodFiscEsteso;
+                const auto quadri = [&codice](char16_t lettera) {
+                    const QString stato = ReadStatusSQ(codice);
+                    int n = 0;
+                    for (int id = PRIMO_QUADRO_SQ; id <= ULTIMO_QUADRO_SQ && id <= stato.size(); ++id)
+                        n += stato.at(id - 1) == QChar(lettera) ? 1 : 0;
+                    return n;
+                };
+                const auto quanti = [](int n) {
+                    return n == 1 ? QStringLiteral("1 quadro") : IntToStr(n) + QStringLiteral(" quadri");
+                };
                 if (wParam == MENU_AGGIORNA_STATI) {
-                    UpdateStatusSQ(0, PrgConf.CurrDich.CodFiscEsteso);
+                    if (!UpdateStatusSQ(0, codice))
+                        break; // the failure was reported
+                    const int rivedere = quadri(STATO_DA_RIVEDERE);
+                    const int compilati = quadri(STATO_COMPILATO) + rivedere;
+                    ViewMessaggioTesto(QStringLiteral("Stati di compilazione aggiornati: ") + quanti(compilati)
+                                           + (compilati == 1 ? QStringLiteral(" compilato") : QStringLiteral(" compilati"))
+                                           + QStringLiteral(", ") + IntToStr(rivedere) + QStringLiteral(" da rivedere."),
+                                       QStringLiteral("Aggiornamento stati"), MSG_KIND_INFORMAZIONE);
                 } else {
-                    RimuoviFlagDaRivedere(PrgConf.CurrDich.CodFiscEsteso);
+                    const int prima = quadri(STATO_DA_RIVEDERE);
+                    RimuoviFlagDaRivedere(codice);
                     AggiornaInfoSQ();
+                    const int tolti = prima - quadri(STATO_DA_RIVEDERE);
+                    ViewMessaggioTesto(prima == 0 ? QStringLiteral("Nessun quadro da rivedere: nessun flag rimosso.")
+                                                  : QStringLiteral("Flag \"da rivedere\" rimosso da ") + quanti(tolti)
+                                                        + QLatin1Char('.'),
+                                       QStringLiteral("Rimuovi flag da rivedere"), MSG_KIND_INFORMAZIONE);
                 }
                 break;
             }

@@ -215,10 +215,15 @@ void leggiAnagrafica(const TDataSet* q)
 }
 
 // Shows the rows of a select in the grid dialog; the query stays the caller's.
-bool scegliRiga(TUniQuery* q, const QString& titolo)
+// An empty lookup table says where its rows are entered.
+bool scegliRiga(TUniQuery* q, const QString& titolo, const QString& tabella)
 {
-    return ViewDBGridForm(q, QStringList(), QString(), QString(), false, QString(), QString(), -1, QString(),
-                          QString(), titolo);
+    const QString vuota = QStringLiteral("Tabella vuota: ") + tabella + QStringLiteral(" non contiene righe.\n")
+                          + QStringLiteral("Le righe si inseriscono da Archivi > Archivi > Manutenzione tabelle "
+                                           "(tabella ")
+                          + tabella + QStringLiteral(", \"Modifica\").");
+    return ViewDBGridForm(q, QStringList(), QString(), QString(), false, QString(), vuota, -1, QString(), QString(),
+                          titolo);
 }
 
 TUniQuery* tuttaLaTabella(const QString& tabella)
@@ -243,7 +248,7 @@ void vediTabella(const QString& NomeTabella, const QString& Titolo, int IdMask, 
     TUniQuery* q = nullptr;
     try {
         q = tuttaLaTabella(NomeTabella);
-        if (q && scegliRiga(q, Titolo)) {
+        if (q && scegliRiga(q, Titolo, NomeTabella)) {
             const int numero = colonnaScelta(q);
             SetAsStringByIdMask(IdMask, colonnaNumero(q, numero), true);
             if (IdMask2 > 0)
@@ -318,7 +323,7 @@ bool VediTabellaAteco(const QString& NomeTabella, QString& Codice, QString& Desc
     bool scelto = false;
     try {
         q = tuttaLaTabella(NomeTabella);
-        if (q && scegliRiga(q, titolo)) {
+        if (q && scegliRiga(q, titolo, NomeTabella)) {
             Codice = colonnaNumero(q, 1);
             Descrizione = colonnaNumero(q, 2);
             scelto = true;

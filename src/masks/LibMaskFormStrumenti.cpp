@@ -347,8 +347,14 @@ void TMaskForm::ElencoCodici()
     } else {
         const TVistaLista v = vistaLista(CurrIdRes, true, QStringLiteral("key1"));
         QVariant scelto;
+        // an empty archive says how its first row is made
+        const QString casella = LabelSelezione->text().trimmed();
+        const QString vuoto = QStringLiteral("Tabella vuota: nessun elemento inserito.\nPer inserirne uno digitare ")
+                              + (casella.isEmpty() ? QStringLiteral("il codice")
+                                                   : QStringLiteral("\"") + casella + QStringLiteral("\""))
+                              + QStringLiteral(" nella casella di selezione a sinistra e compilare la maschera.");
         if (!ViewDBGridFormBySQL(SQLSelect(v.colonne) + SQLFrom(CurrNomeTabella) + v.ordine, {}, QString(), QString(),
-                                 false, v.gruppo, QString(), scelto, QStringLiteral("key1"), CurrIdRes,
+                                 false, v.gruppo, vuoto, scelto, QStringLiteral("key1"), CurrIdRes,
                                  EditSelezione->text(), QStringLiteral("key1"), QStringLiteral("Elenco")))
             return;
         codice = VariantToStr(scelto);

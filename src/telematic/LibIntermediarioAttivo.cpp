@@ -30,9 +30,17 @@ namespace {
 
 const QString NESSUN_INTERMEDIARIO = QStringLiteral("Nessun Intermediario trovato!!!");
 
-void ErroreNessunIntermediario()
+// The operator learns where the intermediary is entered: its mask opens at once when
+// the work that asked for one can wait for it.
+void ErroreNessunIntermediario(bool siApreLaMaschera = false)
 {
-    ViewMessaggio({NESSUN_INTERMEDIARIO}, QStringLiteral("Errore"), MSG_KIND_ERRORE);
+    QStringList righe{NESSUN_INTERMEDIARIO, QString(),
+                      QStringLiteral("I dati dell'intermediario che invia i file si inseriscono in: "
+                                     "Telematico > Intermediario > Informazioni.")};
+    if (siApreLaMaschera)
+        righe << QStringLiteral("La maschera dell'intermediario si apre ora: digitarne il codice fiscale nella "
+                                "casella di selezione, compilarla e salvarla.");
+    ViewMessaggio(righe, QStringLiteral("Errore"), MSG_KIND_ERRORE);
 }
 
 QString PrimoIntermediario()
@@ -107,7 +115,7 @@ void AttivaIntermediario()
     if (tabella.isEmpty())
         return ErroreNessunIntermediario();
     if (PrimoIntermediario().isEmpty()) {
-        ErroreNessunIntermediario();
+        ErroreNessunIntermediario(true);
         // so that one can be entered at once, and the work that asked for it goes on
         ApriMaskFormIntermediario();
         const QString inserito = PrimoIntermediario();

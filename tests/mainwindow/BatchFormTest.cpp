@@ -132,7 +132,10 @@ TEST_P(BatchFormTest, RangeTicksAndARunKeyByKey)
         EXPECT_TRUE(PrgConf.Definitiva.Valore) << "a hidden Definitiva still counts as ticked";
 
         f.ButtonElabora->click();
-        EXPECT_EQ(ui->shown.back().text, QStringLiteral("Nessun identificativo elaborato"));
+        // nothing ticked: what to do is said
+        EXPECT_EQ(ui->shown.back().text,
+                  QStringLiteral("Nessun identificativo elaborato: nessuna riga spuntata.\r\nSpuntare le righe da elaborare "
+                                 "nella colonna \"Selezione\" (o premere \"Seleziona tutti\"), poi \"Elabora\"."));
         EXPECT_NE(d.result(), int(QDialog::Accepted)) << "the window stays open";
 
         // a new lower bound, typed and left: the new range, all ticked

@@ -85,6 +85,13 @@ protected:
         fronte.close();
         res.replace("LenCampo=16", "LenCampo=20");
         consegnaFile(QStringLiteral("prova-fronte.res"), res, QDateTime::currentDateTime().addSecs(-60));
+        // the rows' flags are text, as in the program's own definitions
+        QFile quadro(importa + QStringLiteral("prova-quadro-el.res"));
+        ASSERT_TRUE(quadro.open(QIODevice::ReadOnly));
+        QByteArray el = quadro.readAll();
+        quadro.close();
+        el.replace("[newstatus]\r\nPosizione=7\r\nTipoCampo=S", "[newstatus]\r\nPosizione=7\r\nTipoCampo=A\r\nLenCampo=5");
+        consegnaFile(QStringLiteral("prova-quadro-el.res"), el, QDateTime::currentDateTime().addSecs(-60));
         // the notes table and the registry card as the program delivers them
         for (const char* nome : {"appunti.res", "au-2025.res", "au-2025.msk"}) {
             QFile f(testsupport::FixturesDir() + QStringLiteral("/../../data/") + QLatin1String(nome));
@@ -771,4 +778,35 @@ TEST_P(SelezioneDichiaranteTest, TheFirstClickOnTheButtonsLeavesTheEmptyBoxWitho
         QApplication::processEvents();
     ASSERT_GT(ui->count(QStringLiteral("message")), messaggi);
     EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("Dichiarante non selezionato"));
+}
+
+// "Aggiornamento stati" and "Rimuovi flag da rivedere" say what they did.
+TEST_P(SelezioneDichiaranteTest, TheStateCommandsSayWhatTheyDid)
+{
+    esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, newstatus) values (?, 1, 'R')", {rossi}));
+    esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, newstatus) values (?, 2, 'RM')", {rossi}));
+    TMainForm& f = apri();
+    digita(rossi);
+    ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    const struct {
+        int comando;
+        const char* messaggio;
+        const char* righe; // the rows' flags after it
+    } passi[] = {
+        {MENU_AGGIORNA_STATI, "Stati di compilazione aggiornati: 3 quadri compilati, 1 da rivedere.", "R RM"},
+        {MENU_RIMUOVI_DA_RIVEDERE, "Flag \"da rivedere\" rimosso da 1 quadro.", " M"},
+        {MENU_RIMUOVI_DA_RIVEDERE, "Nessun quadro da rivedere: nessun flag rimosso.", " M"},
+        {MENU_AGGIORNA_STATI, "Stati di compilazione aggiornati: 3 quadri compilati, 0 da rivedere.", " M"},
+    };
+    for (const auto& p : passi) {
+        const int messaggi = ui->count(QStringLiteral("message"));
+        f.EseguiComando(p.comando);
+        QApplication::processEvents();
+        ASSERT_EQ(ui->count(QStringLiteral("message")), messaggi + 1) << p.messaggio;
+        EXPECT_EQ(ui->last(QStringLiteral("message"))->text.toStdString(), std::string(p.messaggio));
+        const QString flag = valore(TIstruzioneSQL("select coalesce(newstatus, '') from prova_quadro_el where key1 = ? and key2 = 1", {rossi})).toString().trimmed()
+                             + QLatin1Char(' ')
+                             + valore(TIstruzioneSQL("select coalesce(newstatus, '') from prova_quadro_el where key1 = ? and key2 = 2", {rossi})).toString().trimmed();
+        EXPECT_EQ(flag.toStdString(), std::string(p.righe)) << p.messaggio;
+    }
 }

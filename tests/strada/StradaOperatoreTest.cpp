@@ -542,6 +542,12 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
                   for (const QString& t : testi)
                       EXPECT_FALSE(t.contains(QStringLiteral("non è stato creato"))) << t.toStdString();
                   fornitura = PrgConf.Dirs.TelematiciTemp + FILE_FORNITURA;
+                  // the end says where the file went
+                  ASSERT_FALSE(testi.isEmpty());
+                  EXPECT_TRUE(testi.last().contains(QStringLiteral("File telematico creato: ") + FILE_FORNITURA))
+                      << testi.last().toStdString();
+                  EXPECT_TRUE(testi.last().contains(QDir::toNativeSeparators(QDir(PrgConf.Dirs.TelematiciTemp).absolutePath())))
+                      << testi.last().toStdString();
 
                   // "Stampa modelli" of the current declaration
                   ui->dialogScripts.push_back([](QDialog& d) {

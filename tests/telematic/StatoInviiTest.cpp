@@ -208,7 +208,12 @@ TEST_P(StatoInvii, ComandiDellIntermediario)
     AzzeraIntermediarioAttivo();
     EseguiMenuComune(MENU_INTERMEDIARIO_ATTIVA);
     ASSERT_GE(ui->count(QStringLiteral("message")), 1);
-    EXPECT_EQ(ui->shown.front().text, QStringLiteral("Nessun Intermediario trovato!!!"));
+    // and where an intermediary is entered
+    const QStringList linee = ui->shown.front().text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(linee.value(0), QStringLiteral("Nessun Intermediario trovato!!!"));
+    EXPECT_TRUE(ui->shown.front().text.contains(QStringLiteral("Telematico > Intermediario > Informazioni")))
+        << ui->shown.front().text.toStdString();
+    EXPECT_TRUE(ui->shown.front().text.contains(QStringLiteral("La maschera dell'intermediario si apre ora")));
     EXPECT_TRUE(IntermediarioAttivoCodFisc.isEmpty());
 
     // two on file: the one picked from the list becomes active

@@ -18,6 +18,7 @@
 #include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/RegistroTelematici.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -236,6 +237,30 @@ bool GeneraFile770(const QString& NomeFile, const QStringList& Chiavi, bool Forz
     return chiuso;
 }
 
+namespace {
+
+// The end of a generation: where the file is now, and in which state. A checked file
+// was moved among the checked ones.
+void DoveEIlFile(const QString& nomeFile, int esito)
+{
+    const QFileInfo scritto(nomeFile);
+    const QString finale = scritto.exists() ? scritto.absoluteFilePath()
+                                            : QDir(PrgConf.Dirs.Telematici).filePath(scritto.fileName());
+    QStringList righe{QStringLiteral("File telematico creato: ") + QFileInfo(finale).fileName(),
+                      QStringLiteral("Cartella: ") + QDir::toNativeSeparators(QFileInfo(finale).absolutePath())};
+    if (esito == 1)
+        righe << QStringLiteral("Il file è stato controllato ed è pronto per l'invio (Telematico > FILE controllati).");
+    else if (esito == 0)
+        righe << QStringLiteral("Il controllo ha rilevato errori: il file resta tra i file non controllati "
+                                "(Telematico > file NON controllati).");
+    else
+        righe << QStringLiteral("Il file non è stato controllato: si trova tra i file non controllati "
+                                "(Telematico > file NON controllati).");
+    ViewMessaggio(righe, QStringLiteral("Generazione"), MSG_KIND_INFORMAZIONE);
+}
+
+} // namespace
+
 void createlematico770()
 {
     try {
@@ -283,6 +308,7 @@ void createlematico770()
             MemorizzaDataControlloNelRegistroTelematici(nomeFile, QString::fromLatin1(STATO_PRESENZA_ERRORI));
         else if (esito == 1 && InvioInstallato)
             InvioInstallato(nomeFile);
+        DoveEIlFile(nomeFile, esito);
     } catch (...) {
         LogEccezione(QStringLiteral("createlematico770"));
     }

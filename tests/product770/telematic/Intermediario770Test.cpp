@@ -122,6 +122,32 @@ TEST_P(Intermediario770, GenerazioneWithoutAnIntermediaryLetsTheOfficeCreateItAn
         QStringLiteral("Nessun intermediario attivo: il file telematico non è stato creato.")));
 }
 
+// With none on file the messages say where an intermediary is entered: the list of the
+// mask's own archive and "Attiva".
+TEST_P(Intermediario770, AnEmptyArchiveSaysWhereTheIntermediaryIsEntered)
+{
+    ASSERT_EQ(intermediari(), 0);
+    ui->dialogScripts.push_back(sullaMaschera([](TMaskForm& f) {
+        QTest::keyClick(f.EditSelezione, Qt::Key_F8);
+        processa();
+    }));
+    EseguiMenuComune(MENU_INTERMEDIARIO_INFO);
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the mask opened";
+    QStringList testi = testiMostrati();
+    ASSERT_FALSE(testi.isEmpty());
+    EXPECT_EQ(testi.last(), QStringLiteral("Tabella vuota: nessun elemento inserito.\nPer inserirne uno digitare "
+                                           "\"Codice fiscale\" nella casella di selezione a sinistra e compilare la "
+                                           "maschera."));
+
+    ui->shown.clear();
+    ui->dialogScripts.push_back(sullaMaschera([](TMaskForm&) {}));
+    EseguiMenuComune(MENU_INTERMEDIARIO_ATTIVA);
+    testi = testiMostrati();
+    ASSERT_FALSE(testi.isEmpty());
+    EXPECT_TRUE(testi.first().startsWith(QStringLiteral("Nessun Intermediario trovato!!!")));
+    EXPECT_TRUE(testi.first().contains(QStringLiteral("Telematico > Intermediario > Informazioni"))) << testi.first().toStdString();
+}
+
 TEST_P(Intermediario770, LetteraImpegnoNamesTheDeclarantsWithoutAnIntermediary)
 {
     esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio) values (?, ?, ?)"),
