@@ -661,9 +661,12 @@ TDBGridForm* CreateDBGridForm(TDataSet* DataSet, const QStringList& NomiCampi, c
             larghezza = std::max({larghezza, larghezzaM, header->sectionSizeHint(c)});
             header->resizeSection(c, larghezza);
             larghezzaColonne += larghezza;
-            if (!IsColonnaFlagStato(campo) && larghezza > larghezzaPrincipale) {
+            // the column that takes the room left: the one holding the longest texts
+            const TField* f = DataSet->FindField(campo);
+            const int capienza = qMax(f ? f->Size() : 0, larghezza / qMax(1, larghezzaCarattere));
+            if (!IsColonnaFlagStato(campo) && capienza > larghezzaPrincipale) {
                 principale = c;
-                larghezzaPrincipale = larghezza;
+                larghezzaPrincipale = capienza;
             }
             form->EditColonna->addItem(didascalia);
         }

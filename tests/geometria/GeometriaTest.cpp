@@ -14,6 +14,7 @@
 #include "mainwindow/LibMainForm.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibMaskForm.h"
+#include "masks/LibDBGridForm.h"
 #include "masks/LibMaskObjs.h"
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
@@ -38,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -402,6 +404,7 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
             f.cornice = w.frameGeometry();
             f.tagliate = TestiTagliati(w);
             viste.push_back(f);
+            // with DZ_FOTO_CARTELLA set every window is saved, to be looked at
             testsupport::SalvaFotoFinestra(w, QStringLiteral("geometria-%1-%2.png").arg(comando).arg(viste.size()));
         };
         // every modal window: shown as the window manager shows it, then closed
@@ -543,4 +546,88 @@ TEST_F(GeometriaTest, MessagesKeepTheirTitleWhole)
             EXPECT_GE(m.cornice, m.serve) << m.titolo.toStdString();
         }
     });
+}
+
+// The tax-code list the ST row's "Codice tributo" offers: one line a row, a long
+// description cut with "..." and read whole in its tooltip, captions in words.
+TEST_F(GeometriaTest, TheTaxCodeListShowsOneLineARow)
+{
+    struct Lista {
+        bool aperta = false;
+        int righe = 0;
+        int altezzaMassima = 0;
+        int altezzaRiga = 0;
+        QStringList intestazioni;
+        QString suggerimento;
+        QString descrizioneLunga;
+        QRect cornice;
+    } lista;
+    ConLaFinestra([&] {
+        DichiaranteCorrente();
+        if (HasFatalFailure())
+            return;
+        const auto elenco = [&lista](QDialog& d) {
+            auto* g = dynamic_cast<TDBGridForm*>(&d);
+            if (!g)
+                return int(QDialog::Rejected);
+            g->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(g, 10000));
+            QTest::qWait(300);
+            lista.aperta = true;
+            lista.cornice = g->frameGeometry();
+            testsupport::SalvaFotoFinestra(*g, QStringLiteral("geometria-tributi.png"));
+            QTableView* t = g->TableView;
+            lista.righe = t->model()->rowCount();
+            lista.altezzaRiga = t->fontMetrics().height();
+            for (int r = 0; r < lista.righe; ++r)
+                lista.altezzaMassima = qMax(lista.altezzaMassima, t->rowHeight(r));
+            for (int c = 0; c < t->model()->columnCount(); ++c)
+                if (!t->isColumnHidden(c))
+                    lista.intestazioni << t->model()->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < lista.righe; ++r) {
+                const QString d1 = t->model()->index(r, 1).data().toString();
+                if (d1.size() > lista.descrizioneLunga.size()) {
+                    lista.descrizioneLunga = d1;
+                    lista.suggerimento = t->model()->index(r, 1).data(Qt::ToolTipRole).toString();
+                }
+            }
+            g->reject();
+            return int(QDialog::Rejected);
+        };
+        const auto st = [&](QDialog& d) {
+            auto* m = dynamic_cast<TMaskForm*>(&d);
+            if (!m)
+                return int(QDialog::Rejected);
+            m->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m, 10000));
+            QTest::qWait(300);
+            for (TMaskObj* o : m->MaskObjList)
+                if (o->ResInfoData().IdMask == 114 && !o->EditButtons.isEmpty()) {
+                    ui->dialogScripts.push_back(elenco);
+                    o->InputControl()->setFocus();
+                    QTest::mouseClick(o->EditButtons.first(), Qt::LeftButton);
+                    QTest::qWait(200);
+                }
+            m->hide();
+            return int(QDialog::Rejected);
+        };
+        QTreeWidgetItem* nodo = nullptr;
+        QTreeWidget* albero = MainForm->TreeListQuadri;
+        for (int g = 0; g < albero->topLevelItemCount() && !nodo; ++g)
+            for (int c = 0; c < albero->topLevelItem(g)->childCount() && !nodo; ++c)
+                if (int(albero->topLevelItem(g)->child(c)->data(0, Qt::UserRole).toUInt() & 0xFFFFu) == 611)
+                    nodo = albero->topLevelItem(g)->child(c);
+        ASSERT_NE(nodo, nullptr);
+        ui->dialogScripts.push_back(st);
+        emit albero->itemDoubleClicked(nodo, 0);
+        QTest::qWait(200);
+        ui->dialogScripts.clear();
+    });
+    ASSERT_TRUE(lista.aperta) << "the list of the tax codes opened";
+    EXPECT_GT(lista.righe, 10);
+    EXPECT_LE(lista.altezzaMassima, 2 * lista.altezzaRiga) << "rows of one line";
+    EXPECT_EQ(lista.intestazioni, (QStringList{QStringLiteral("Codice"), QStringLiteral("Descrizione")}));
+    EXPECT_GT(lista.descrizioneLunga.size(), 60);
+    EXPECT_EQ(lista.suggerimento, lista.descrizioneLunga) << "the whole description in the tooltip";
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(lista.cornice));
 }
