@@ -220,6 +220,9 @@ public:
     bool CaricaCampiDaDataSet(TDataSet* DataSet);
     bool ScriviCampiSuDataSet(TDataSet* DataSet);
     bool ControllaCampiObbligatori();
+    // A coded field holding a value outside its list stops the save: the field gets the
+    // focus and is named.
+    bool ControllaValoriInLista();
     bool EsisteCampoCompilato() const;
     // The key value of the row: the real tax code for the registry tables.
     QString ChiaveRecord() const;

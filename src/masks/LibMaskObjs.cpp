@@ -536,6 +536,22 @@ void TMaskObj::GetStringRange(QString& Min, QString& Max) const
 
 // ---------------------------------------------------------------- value list
 
+QString TMaskObj::NomeVisibile() const
+{
+    for (const QString& n : {FResInfoData.Descrizione, FResInfoData.Caption, FResInfoData.NomeCampo})
+        if (!n.trimmed().isEmpty())
+            return n.trimmed();
+    return QString();
+}
+
+bool TMaskObj::ValoreFuoriLista() const
+{
+    if (!IsTipoLista(TipoInput) || ComboBoxValore.isEmpty())
+        return false;
+    const QString valore = AsString().trimmed();
+    return !valore.isEmpty() && !ComboBoxValore.contains(valore);
+}
+
 void TMaskObj::AddItemComboBox(const QString& Valore, const QString& Descrizione)
 {
     if (!IsTipoLista(TipoInput))
@@ -1039,8 +1055,9 @@ bool TMaskObj::HandleOnExit()
                                       QStringLiteral("Max: ") + IntToStr(FRange.MaxInt)}))
                 return rifiuta();
         } else if (IsTipoLista(TipoInput)) {
-            if (!valore.isEmpty() && !ComboBoxValore.isEmpty() && !ComboBoxValore.contains(valore)) {
-                if (!DialogoControllo({QStringLiteral("Valore non presente nella lista.")}))
+            if (ValoreFuoriLista()) {
+                if (!DialogoControllo({QStringLiteral("Valore non presente nella lista."),
+                                       QStringLiteral("Campo: ") + NomeVisibile()}))
                     return rifiuta();
                 SetFocusActiveControl(attivoPrima);
             }

@@ -50,6 +50,12 @@ public:
     const TResInfoData& ResInfoData() const { return FResInfoData; }
     void SetResInfoData(const TResInfoData& d) { FResInfoData = d; }
     QString NomeCampo() const { return FResInfoData.NomeCampo; }
+    // The field as the operator knows it, for messages: its description, else its
+    // caption, else its column.
+    QString NomeVisibile() const;
+    // A value outside the field's list (a coded field whose list is known); false for
+    // an empty value and for every other type.
+    bool ValoreFuoriLista() const;
     QWidget* InputControl() const { return FInputControl; }
     TMaskControllo* Controllo() const;
     QWidget* PanelSezione() const { return FPanelSezione; }

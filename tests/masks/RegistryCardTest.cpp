@@ -245,3 +245,63 @@ TEST_P(RegistryCard, OtherDataOpensForTheSubjectWithTheFourthPageHidden)
     }
     EXPECT_EQ(erroriMostrati(), 0);
 }
+
+// A coded field keeps only the values of its list: one typed outside it is refused on
+// leaving the field and by "Salva ed esci" alike, each time naming the field, until a
+// listed value is chosen; the row keeps what it held. With the limit checks relaxed
+// the operator may leave the field ("Continua"), but the save still refuses.
+TEST_P(RegistryCard, AValueOutsideItsListIsNeverSaved)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, tipo_r) values (?, ?, ?, ?)"),
+                          {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"), QStringLiteral("VIA")}));
+    PrgConf.Temp.CFModificaAU = CF;
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        messaggi();
+        // pasted: the euro sign has no key of its own
+        const auto incolla = [&] {
+            TMaskObj* tipo = campo(f, 217);
+            ASSERT_NE(tipo, nullptr);
+            auto* edit = qobject_cast<QLineEdit*>(tipo->InputControl());
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            processa();
+            edit->selectAll();
+            edit->insert(QStringLiteral("VIA € 5"));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            processa();
+        };
+        incolla();
+        QStringList visti = messaggi();
+        ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(visti[0], QStringLiteral("Valore non presente nella lista.\r\nCampo: Tipo di indirizzo"));
+        EXPECT_EQ(QApplication::focusWidget(), campo(f, 217)->InputControl()) << "the field keeps the focus";
+        tasto(f, Qt::Key_F11);
+        EXPECT_TRUE(f.isVisible()) << "the refused save keeps the card";
+        EXPECT_EQ(colonna(QStringLiteral("tipo_r"), CF), QStringLiteral("VIA")) << "nothing written";
+
+        PrgConf.Impostazioni.DisabilitaControlloLimiti = true;
+        ui->questionAnswers.push_back(MR_OK); // "Continua"
+        incolla();
+        messaggi();
+        tasto(f, Qt::Key_F11);
+        EXPECT_TRUE(f.isVisible()) << "the refused save keeps the card";
+        visti = messaggi();
+        ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(visti[0].startsWith(QStringLiteral("Valore non presente nella lista.\r\nCampo: Tipo di indirizzo")))
+            << visti[0].toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), campo(f, 217)->InputControl()) << "the field to correct has the focus";
+        EXPECT_EQ(colonna(QStringLiteral("tipo_r"), CF), QStringLiteral("VIA")) << "nothing written";
+        PrgConf.Impostazioni.DisabilitaControlloLimiti = false;
+
+        // the value chosen from the list saves
+        scrivi(f, 217, QStringLiteral("PIAZZA"));
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible()) << messaggi().join(QLatin1Char('|')).toStdString();
+    }));
+    ASSERT_TRUE(FrameHooks().ModificaAnagrafica);
+    FrameHooks().ModificaAnagrafica();
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the card opened";
+    EXPECT_EQ(colonna(QStringLiteral("tipo_r"), CF), QStringLiteral("PIAZZA"));
+    EXPECT_EQ(colonna(QStringLiteral("cogn_rag_s"), CF), QStringLiteral("ROSSI"));
+    EXPECT_EQ(righe(QStringLiteral("au_2025")), 1);
+}
