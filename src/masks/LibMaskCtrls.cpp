@@ -89,8 +89,26 @@ bool TMaskLineEdit::event(QEvent* e)
 
 void TMaskLineEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (m_limite > 0 && !isReadOnly() && !e->text().isEmpty() && e->text().at(0).isPrint()
+        && text().size() - selectedText().size() + e->text().size() > m_limite) {
+        e->accept();
+        return;
+    }
     std::unique_ptr<QKeyEvent> copia;
     QLineEdit::keyPressEvent(chiaveMaiuscola(e, copia));
+}
+
+QString TagliaInserimento(const QString& testo, int limite, int& cursore)
+{
+    const int eccesso = int(testo.size()) - limite;
+    if (limite <= 0 || eccesso <= 0)
+        return testo;
+    if (cursore < eccesso || cursore > testo.size()) {
+        cursore = limite;
+        return testo.left(limite);
+    }
+    cursore -= eccesso;
+    return testo.left(cursore) + testo.mid(cursore + eccesso);
 }
 
 TMaskCurrencyEdit::TMaskCurrencyEdit(QWidget* parent) : TMaskLineEdit(parent)
