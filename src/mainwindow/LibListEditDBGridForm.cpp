@@ -1159,7 +1159,7 @@ void TListEditDBGridForm::ButtonImportaDBFClick()
 void TListEditDBGridForm::ButtonHistoryBackupClick()
 {
     const QString cartella = GetDirectoryBackup();
-    const QVector<TVoceBackup> voci = StoricoBackup(cartella, GetNomeIstanza());
+    const QVector<TVoceBackup> voci = StoricoBackup(cartella, GetIstanzaBackup());
     if (voci.isEmpty()) {
         ViewMessaggio({QStringLiteral("Nessun backup presente nella cartella:"), cartella}, QStringLiteral("History Backup"),
                       MSG_KIND_INFORMAZIONE);

@@ -646,7 +646,7 @@ TEST_P(ListEditDBGridFormTest, DbfRowsImportedAndBackupsListed)
     // the backup folder's files, newest first, in a grid window
     const QString cartella = GetDirectoryBackup();
     ASSERT_FALSE(cartella.isEmpty());
-    const QString backup = cartella + "backup_" + GetNomeIstanza() + "_" + nomeDb + "_20250105101112.bak";
+    const QString backup = cartella + "backup_" + GetIstanzaBackup() + "_" + nomeDb + "_20250105101112.bak";
     {
         QFile b(backup);
         ASSERT_TRUE(b.open(QIODevice::WriteOnly));

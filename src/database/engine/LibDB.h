@@ -226,8 +226,13 @@ public:
 
     // Native backups: a file written by the engine (SQLite: a compacted copy of the
     // database file; PostgreSQL: a pg_dump archive), read back by RestoreDatabase.
-    // The folder of the backups ("/" at the end); made when missing.
+    // The folder of the backups ("/" at the end); made when missing. Each engine has
+    // its own: a backup of one engine is of no use to the other.
     QString GetDirectoryBackup();
+    // The instance's part of a backup's name: the server's instance with what a file
+    // name cannot hold replaced, "pg" in front on PostgreSQL, so that the two engines'
+    // backups of a database never take each other's name in a shared folder.
+    QString GetIstanzaBackup();
     bool EsisteFileBackup(const QString& NomeFile);
     // Deletes the ".bak" files of the folder last written before DataStart ("yyyy/mm/dd").
     bool DeleteFileBackup(const QString& PathBackup, const QString& DataStart);
@@ -295,6 +300,8 @@ void ReExecuteDataSetOnError(TDBComponent* componente);
 QString TestoAuthentication(int codice);
 
 bool VerificaConnessioneSQLServer(const TDBParams& DBParams);
+// The instance's part of a backup's name (TUniDB::GetIstanzaBackup).
+QString IstanzaNelNomeBackup(TMotoreDB Motore, const QString& Istanza);
 TUniDB* CreaConnessioneSQLServer(const TDBParams& DBParams);
 bool VerificaVersioneSQLServer();
 void ChiudiConnessioneSQLServer(TUniDB*& DB);

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -264,14 +265,32 @@ QString TUniDB::GetDirectoryBackup()
 {
     if (!m_connesso)
         return QString();
-    const QString cartella = (m_parametri.Motore == TMotoreDB::SQLite ? m_parametri.Cartella
-                                                                      : CartellaDatabaseSQLitePredefinita())
-        + QStringLiteral("Backup/");
+    const QString cartella = m_parametri.Motore == TMotoreDB::SQLite
+                                 ? m_parametri.Cartella + QStringLiteral("Backup/")
+                                 : CartellaDatabaseSQLitePredefinita() + QStringLiteral("Backup PostgreSQL/");
     if (!QDir().mkpath(cartella)) {
         ViewMessaggio({QStringLiteral("Impossibile creare la cartella dei backup:"), cartella}, QString(), MSG_KIND_ERRORE);
         return QString();
     }
     return cartella;
+}
+
+QString TUniDB::GetIstanzaBackup()
+{
+    if (!m_connesso)
+        return QString();
+    return IstanzaNelNomeBackup(m_parametri.Motore, GetNomeIstanza());
+}
+
+QString IstanzaNelNomeBackup(TMotoreDB Motore, const QString& Istanza)
+{
+    QString istanza = Istanza;
+    // a cluster's name such as "15/main" would make a folder of the file's name
+    static const QRegularExpression nonAmmessi(QStringLiteral("[^A-Za-z0-9._-]"));
+    istanza.replace(nonAmmessi, QStringLiteral("-"));
+    if (Motore == TMotoreDB::PostgreSQL)
+        return istanza.isEmpty() ? QStringLiteral("pg") : QStringLiteral("pg-") + istanza;
+    return istanza;
 }
 
 bool TUniDB::EsisteFileBackup(const QString& NomeFile)

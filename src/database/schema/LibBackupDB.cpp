@@ -312,6 +312,11 @@ QString GetDirectoryBackup()
     return Connesso() ? UniDB->GetDirectoryBackup() : QString();
 }
 
+QString GetIstanzaBackup()
+{
+    return Connesso() ? UniDB->GetIstanzaBackup() : QString();
+}
+
 bool EsisteFileBackup(const QString& NomeFile)
 {
     return Connesso() && UniDB->EsisteFileBackup(NomeFile);

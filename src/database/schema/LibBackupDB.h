@@ -14,6 +14,7 @@
 
 // ---- procedural forms on UniDB (false, 0 or empty without a connection)
 QString GetDirectoryBackup();
+QString GetIstanzaBackup();
 bool EsisteFileBackup(const QString& NomeFile);
 bool DeleteFileBackup(const QString& PathBackup, const QString& DataStart);
 bool BackupDatabase(const QString& NomeDatabase, const QString& BackupFile, const QString& Nome,
