@@ -634,10 +634,15 @@ void TListEditDBGridForm::ButtonLogErroriClick()
 void TListEditDBGridForm::ButtonCompattaDatabaseClick()
 {
     const QString database = GetNomeDatabase();
-    const double prima = GetSizeDatabaseFile(database, database);
+    // the sizes in MB with two decimals, as the program shows amounts
+    const auto megabyte = [](qint64 byte) {
+        return byte < 0 ? QStringLiteral("non disponibile")
+                        : FormatFloat(QStringLiteral("#,##0.00"), double(byte) / (1024.0 * 1024.0)) + QStringLiteral(" MB");
+    };
+    const qint64 prima = GetDimensioneDatabase(database);
     if (!Conferma(
             {QStringLiteral("Attenzione: Procedere con la compressione del database ") + database + QStringLiteral("?"),
-             QString(), QStringLiteral("Dimensioni attuali: ") + FloatToStr(prima) + QStringLiteral(" MB")}))
+             QString(), QStringLiteral("Dimensioni attuali: ") + megabyte(prima)}))
         return;
     {
         auto attesa = Ui().beginProgress(
@@ -647,12 +652,11 @@ void TListEditDBGridForm::ButtonCompattaDatabaseClick()
             return;
         RebuildIndici();
     }
-    const double dopo = GetSizeDatabaseFile(database, database);
+    const qint64 dopo = GetDimensioneDatabase(database);
     ViewMessaggio({QStringLiteral("Operazione completata"), QString(),
                    QStringLiteral("Comando: Compressione del database"), QStringLiteral("Nome database: ") + database,
-                   QString(),
-                   QStringLiteral("Dimensioni prima della compressione: ") + FloatToStr(prima) + QStringLiteral(" MB"),
-                   QStringLiteral("Dimensioni dopo la compressione: ") + FloatToStr(dopo) + QStringLiteral(" MB")},
+                   QString(), QStringLiteral("Dimensioni prima della compressione: ") + megabyte(prima),
+                   QStringLiteral("Dimensioni dopo la compressione: ") + megabyte(dopo)},
                   QString(), MSG_KIND_INFORMAZIONE);
 }
 

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -711,4 +712,51 @@ TEST_P(ListEditDBGridFormTest, TableMadeFromAStoredResFile)
     f.ButtonCreaTabellaDaRes->click();
     EXPECT_TRUE(EsisteTabella("au_2025", false));
     EXPECT_TRUE(messaggi().join('|').contains("Impossibile creare la tabella.")) << messaggi().join('|').toStdString();
+}
+
+namespace {
+
+// "12,34 MB" as MB, -1 when the text is not written as the program writes sizes.
+double megabyte(const QString& riga, const QString& prefisso)
+{
+    static const QRegularExpression forma(QStringLiteral("^(\\d{1,3}(?:\\.\\d{3})*,\\d{2}) MB$"));
+    const QRegularExpressionMatch m = forma.match(riga.mid(prefisso.size()));
+    if (!riga.startsWith(prefisso) || !m.hasMatch())
+        return -1;
+    return m.captured(1).remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+} // namespace
+
+// "Compatta database" counts what the engine still keeps in its log, and shows the
+// sizes with two decimals: rows written just before (in the log, on SQLite) count, and
+// rows deleted give their room back.
+TEST_P(ListEditDBGridFormTest, CompactionCountsTheLogAndShowsSizesAsTheProgramDoes)
+{
+    esegui(TIstruzioneSQL("create table zz_pieno (testo varchar(1000))"));
+    esegui(TIstruzioneSQL("insert into zz_pieno (testo) values (?)", {QString(1000, QLatin1Char('x'))}));
+    for (int i = 0; i < 11; ++i) // 2048 rows of 1000 characters: 2 MB
+        esegui(TIstruzioneSQL("insert into zz_pieno (testo) select testo from zz_pieno"));
+    ASSERT_EQ(valore(TIstruzioneSQL("select count(*) from zz_pieno")).toInt(), 2048);
+    esegui(TIstruzioneSQL("delete from zz_pieno"));
+    TListEditDBGridForm f;
+    apri(f);
+    messaggi();
+    ui->questionAnswers.push_back(MR_YES);
+    f.ButtonCompattaDatabase->click();
+    const auto* domanda = ui->last(QStringLiteral("question"));
+    ASSERT_NE(domanda, nullptr);
+    const QStringList righeDomanda = domanda->text.split(QStringLiteral("\r\n"));
+    const double attuali = megabyte(righeDomanda.last(), QStringLiteral("Dimensioni attuali: "));
+    EXPECT_GE(attuali, 2.0) << domanda->text.toStdString();
+    const QStringList visti = messaggi();
+    ASSERT_FALSE(visti.isEmpty());
+    const QStringList esito = visti.last().split(QStringLiteral("\r\n"));
+    ASSERT_GE(esito.size(), 7) << visti.last().toStdString();
+    const double prima = megabyte(esito[5], QStringLiteral("Dimensioni prima della compressione: "));
+    const double dopo = megabyte(esito[6], QStringLiteral("Dimensioni dopo la compressione: "));
+    EXPECT_EQ(prima, attuali);
+    EXPECT_GE(dopo, 0.0) << esito[6].toStdString();
+    EXPECT_LE(dopo, prima - 1.5) << "the deleted rows' room given back: " << visti.last().toStdString();
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 2) << "the data stays";
 }

@@ -213,6 +213,10 @@ public:
     // The data file is named as the database, the log as the database + "_log";
     // megabytes; 0 for another name. The engines set no maximum: unlimited reads negative.
     double GetSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
+    // Bytes the database takes on disk, its own log included, once the log was written
+    // back into the database where the engine allows (what was written lies in the
+    // log until then); -1 when it cannot be told.
+    qint64 GetDimensioneDatabase(const QString& NomeDatabase);
     double GetMaxSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
     // The engines grow their files by themselves: no fixed growth (in MB, 0), and a
     // change of it changes nothing.

@@ -192,6 +192,27 @@ double TUniDB::GetSizeDatabaseFile(const QString& NomeDatabase, const QString& N
     }
 }
 
+qint64 TUniDB::GetDimensioneDatabase(const QString& NomeDatabase)
+{
+    if (!m_connesso)
+        return -1;
+    try {
+        const TDialect& d = m_connessione->Dialetto();
+        try {
+            d.RiduciLog(*m_connessione, NomeDatabase);
+        } catch (const EDatabaseError&) {
+            // another session reading keeps the log: it is counted as it stands
+        }
+        const qint64 dati = d.DimensioneDati(*m_connessione, NomeDatabase);
+        if (dati < 0)
+            return -1;
+        return dati + std::max<qint64>(0, d.DimensioneLog(*m_connessione, NomeDatabase));
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("GetDimensioneDatabase"), {QStringLiteral("Nome database: ") + NomeDatabase});
+        return -1;
+    }
+}
+
 double TUniDB::GetMaxSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile)
 {
     if (!m_connesso)

@@ -348,6 +348,11 @@ TListaUtentiConnessi GetListaUtentiConnessi()
     return Connesso() ? UniDB->GetListaUtentiConnessi() : TListaUtentiConnessi();
 }
 
+qint64 GetDimensioneDatabase(const QString& NomeDatabase)
+{
+    return Connesso() ? UniDB->GetDimensioneDatabase(NomeDatabase) : -1;
+}
+
 double GetSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile)
 {
     return Connesso() ? UniDB->GetSizeDatabaseFile(NomeDatabase, NomeFile) : 0;

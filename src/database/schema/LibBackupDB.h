@@ -23,6 +23,7 @@ bool RestoreDatabase(const QString& NomeDatabase, const QString& BackupFile);
 int GetNumeroUtentiConnessi(const QString& ExeName);
 TListaUtentiConnessi GetListaUtentiConnessi();
 double GetSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
+qint64 GetDimensioneDatabase(const QString& NomeDatabase);
 
 // ---- XML sets
 void BackupDatabaseInXML();
