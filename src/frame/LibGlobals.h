@@ -154,6 +154,8 @@ struct TPrgConfImpostazioniGlobale {
     std::array<QString, 5> PathBackupSupp;       // indexed 1 to 4
     std::array<bool, 5> AbilitaGiorniBackupSupp{}; // indexed 1 to 4
     std::array<int, 5> GiorniBackupSupp{};        // indexed 1 to 4
+    // The day the backup reminder was last shown in the office: once a day at most.
+    QDate DataInfoBackup;
 };
 
 struct TPrgConfImpostazioniUtente {
@@ -188,12 +190,14 @@ struct TPrgConfImpostazioniApplicazioneUtente {
     bool RicordaInfoBackup = false;
     QStringList DocumentiRecenti;
     QString NomeAccount;
-    QDate DataInfoBackup; // the day the backup reminder was last shown: once a day at most
 };
 
 struct TPrgConfImpostazioniSuDisco {
     bool EseguiBackup = false;
     QString PathDesktopTelematico;
+    // The day the backup reminder was last shown by this installation, whatever its
+    // database (another database has no day of its own yet).
+    QDate DataInfoBackup;
 };
 
 struct TPrgConfImpostazioni {
