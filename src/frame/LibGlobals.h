@@ -227,6 +227,8 @@ struct TPrgConfCopyright {
     QString Telefono;
     QString Email;
     QString Sito;
+    // The maker's remote-assistance page ("Assistenza online").
+    QString AssistenzaOnline;
 };
 
 struct TPrgConfTemp {

@@ -417,7 +417,7 @@ void AggiornaBarreMaskForm()
     if (!CurrMaskForm)
         return;
     for (QToolBar* b : {CurrMaskForm->BarComandi, CurrMaskForm->BarOperazioni, CurrMaskForm->BarAvanzate,
-                        CurrMaskForm->BarNavigatore}) {
+                        CurrMaskForm->BarNavigatore, CurrMaskForm->BarRintraccioImmobili}) {
         if (!b)
             continue;
         bool visibile = false;
