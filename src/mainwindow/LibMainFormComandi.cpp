@@ -902,8 +902,8 @@ const TIconaComando ICONE_COMANDI[] = {
     {9715, "mail-send-receive"}, {9728, "mail-send-receive"}, {9729, "internet-web-browser"},
     {9730, "internet-web-browser"}, {9740, "view-refresh"}, {9745, "network-workgroup"},
     {9878, "edit-copy"}, {19906, "document-print"}, {19907, "folder-open"},
-    {50070, "system-search"}, {50071, "view-list-details"}, {50072, "view-list-details"}, {50073, "list-add"},
-    {50074, "list-add"}, {50075, "help-contents"},
+    {50070, "system-search"}, {50071, "x-office-spreadsheet"}, {50072, "x-office-spreadsheet"}, {50073, "list-add"},
+    {50074, "list-add"}, {50075, "internet-group-chat"},
 };
 
 struct TIconaCaption {

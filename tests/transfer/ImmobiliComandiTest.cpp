@@ -45,9 +45,10 @@ constexpr int ID_TERRENI = 20;
 constexpr int ID_FABBRICATI = 21;
 const QSize SCHERMO(1280, 720);
 
-// A window the commands open: as large as it is drawn and as small as it can be, both
-// inside an office's screen. On a screen that size (the run under tools/xvfb-esegui,
-// ctest "immobili.xvfb") its captions are whole too; the offscreen screen is smaller.
+// A window the commands open: drawn inside the screen it is on, and able to shrink into
+// an office's screen (1280x720). On a screen at least that size (the run under
+// tools/xvfb-esegui, ctest "immobili.xvfb", is exactly that) its bars and captions show
+// whole too; the offscreen screen is smaller.
 bool schermoUfficio(const QWidget& w)
 {
     const QScreen* schermo = w.screen();
@@ -57,8 +58,9 @@ bool schermoUfficio(const QWidget& w)
 void entraNelloSchermo(QWidget& w, QWidget* didascalie = nullptr)
 {
     const std::string nome = w.windowTitle().toStdString();
-    EXPECT_LE(w.frameGeometry().width(), SCHERMO.width()) << nome;
-    EXPECT_LE(w.frameGeometry().height(), SCHERMO.height()) << nome;
+    const QSize schermo = w.screen() ? w.screen()->size() : SCHERMO;
+    EXPECT_LE(w.frameGeometry().width(), schermo.width()) << nome;
+    EXPECT_LE(w.frameGeometry().height(), schermo.height()) << nome;
     EXPECT_LE(w.minimumSizeHint().width(), SCHERMO.width()) << nome;
     EXPECT_LE(w.minimumSizeHint().height(), SCHERMO.height()) << nome;
     QWidget& conDidascalie = didascalie ? *didascalie : w;
@@ -276,6 +278,11 @@ TEST_P(ImmobiliComandi, ComandiDelMainFormDallaRichiestaAgliElementi)
     const QStringList altroPrima = terreni(CF2);
     ASSERT_EQ(terreni(), QStringList{"1|12|345|777|ORTO|0|0|0"});
     ASSERT_EQ(ReadStatusSQ(CF).mid(ID_TERRENI - 1, 2), QStringLiteral("VV"));
+    // the product names both sections: the whole bar is offered, the window still fits
+    EXPECT_TRUE(MainForm->BarRintraccioImmobili->isVisible());
+    EXPECT_EQ(MainForm->ButtonAggiungiRintraccioFabbricati->visibility(), ivAlways);
+    entraNelloSchermo(*MainForm, MainForm->RibbonMainForm);
+    testsupport::SalvaFotoFinestra(*MainForm, QStringLiteral("finestra-principale-rintraccio.png"));
 
     // nothing asked yet: the list says how to get one
     MainForm->EseguiComando(MENU_RINTRACCIO_ELENCO_TERRENI);
