@@ -45,10 +45,10 @@ constexpr int ID_TERRENI = 20;
 constexpr int ID_FABBRICATI = 21;
 const QSize SCHERMO(1280, 720);
 
-// A window the commands open: drawn inside the screen it is on, and able to shrink into
-// an office's screen (1280x720). On a screen at least that size (the run under
-// tools/xvfb-esegui, ctest "immobili.xvfb", is exactly that) its bars and captions show
-// whole too; the offscreen screen is smaller.
+// A window the commands open: able to shrink into an office's screen (1280x720). On a
+// screen at least that size (the run under tools/xvfb-esegui, ctest "immobili.xvfb", is
+// exactly that) it is drawn inside the screen with its bars and captions whole; the
+// offscreen screen is smaller and lets windows pass its edge.
 bool schermoUfficio(const QWidget& w)
 {
     const QScreen* schermo = w.screen();
@@ -58,13 +58,12 @@ bool schermoUfficio(const QWidget& w)
 void entraNelloSchermo(QWidget& w, QWidget* didascalie = nullptr)
 {
     const std::string nome = w.windowTitle().toStdString();
-    const QSize schermo = w.screen() ? w.screen()->size() : SCHERMO;
-    EXPECT_LE(w.frameGeometry().width(), schermo.width()) << nome;
-    EXPECT_LE(w.frameGeometry().height(), schermo.height()) << nome;
     EXPECT_LE(w.minimumSizeHint().width(), SCHERMO.width()) << nome;
     EXPECT_LE(w.minimumSizeHint().height(), SCHERMO.height()) << nome;
     QWidget& conDidascalie = didascalie ? *didascalie : w;
     if (schermoUfficio(w)) {
+        EXPECT_TRUE(w.screen()->geometry().contains(w.frameGeometry()))
+            << nome << " " << w.frameGeometry().width() << "x" << w.frameGeometry().height();
         EXPECT_EQ(testsupport::DidascalieTagliate(conDidascalie).join(QStringLiteral(" | ")).toStdString(), "")
             << nome << " " << w.width() << "x" << w.height();
     }
