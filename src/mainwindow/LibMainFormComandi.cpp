@@ -490,7 +490,6 @@ bool TMainForm::ComandoRintraccio(int Comando)
         }
         if (!h.AggiungiElementiDaImmobili)
             return nonDisponibile();
-        // the codes are copied: the states below may end and restart the declarant
         const QString codice = cd.CodFiscEsteso;
         bool aggiornato = false;
         h.AggiungiElementiDaImmobili(codice, 0, idRes, terreni, aggiornato);

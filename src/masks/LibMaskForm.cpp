@@ -274,6 +274,10 @@ TMaskForm::TMaskForm(QWidget* parent) : QDialog(parent)
     ButtonCreaElementoDaRintraccioImmobili =
         rintraccio("ButtonCreaElementoDaRintraccioImmobili", "Aggiungi", "Crea nuovo elemento/i da visura elenco immobili",
                    &TMaskForm::ButtonCreaElementoDaRintraccioImmobiliClick);
+    // shown by ImpostaBottoni on the sections that take properties
+    for (QAction* a : BarRintraccioImmobili->actions())
+        a->setVisible(false);
+    BarRintraccioImmobili->hide();
     auto* sezioni = new QToolButton(BarNavigatore);
     sezioni->setObjectName(QStringLiteral("ButtonSezioni"));
     sezioni->setText(QStringLiteral("Sezioni"));
