@@ -11,6 +11,7 @@
 #include "database/schema/LibSchemaTabelle.h"
 #include "database/schema/LibStrutturaTabella.h"
 #include "database/schema/LibDBF.h"
+#include "database/schema/LibImportaTabella.h"
 #include "database/engine/NomeSQL.h"
 #include "database/windows/LibSelectForm.h"
 #include "frame/LibWaitForm.h"
@@ -713,19 +714,33 @@ template <class F> void perOgniScelta(TVirtualTable& vt, F&& azione)
                 break;
 }
 
-int contaScelte(TVirtualTable& vt)
-{
-    int n = 0;
-    perOgniScelta(vt, [&n] {
-        ++n;
-        return true;
-    });
-    return n;
-}
-
 void Errore(const QStringList& righe)
 {
     ViewMessaggio(righe, QString(), MSG_KIND_ERRORE);
+}
+
+// The rows the operator ticked in the selection window's table.
+std::function<bool(TDataSet&)> sceltaSelezione(TVirtualTable& vt)
+{
+    TField* flag = vt.FindField(QString::fromLatin1(CAMPO_SELEZIONE));
+    return [flag](TDataSet&) { return !flag || flag->AsBoolean(); };
+}
+
+// An import that wrote nothing: why, and that the table is as it was.
+void ImportazioneNonEseguita(const TEsitoImportaTabella& esito, const QStringList& dettagli)
+{
+    if (esito.Stato == TStatoImportaTabella::Rinuncia) {
+        ViewMessaggio(QStringList{QStringLiteral("Importazione annullata: nessun record importato, la tabella è rimasta "
+                                                 "com'era.")}
+                          + dettagli,
+                      QString(), MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    QStringList righe{QStringLiteral("Importazione non riuscita: nessun record importato, la tabella è rimasta com'era.")};
+    righe << dettagli;
+    if (!esito.Errore.isEmpty())
+        righe << QString() << esito.Errore;
+    Errore(righe);
 }
 
 } // namespace
@@ -841,67 +856,46 @@ void TListEditDBGridForm::ButtonImpXMLClick()
         return;
     }
     SetTextWaitForm(attesa, 3, QStringLiteral("Importazione in corso..."));
-    TUniTable* dest = ApriTabella(tabella, QStringLiteral("Importazione tabella da xml"), true, true, true, true);
-    if (!dest) {
-        UnlockTabella(scelte);
-        FreeWaitForm(attesa);
-        return;
-    }
-    const int totale = contaScelte(*scelte);
-    int fatti = 0;
-    int importati = 0;
+    const QStringList dettagli{QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Nome file xml: ") + file};
+    TImportaTabella opzioni;
+    opzioni.Modo = sostituisci ? TModoImportaTabella::Sostituisci : TModoImportaTabella::Accoda;
+    opzioni.InfoLock = QStringLiteral("Importazione tabella da xml");
+    opzioni.Routine = QStringLiteral("ImportaXML");
+    opzioni.Parametri = {QStringLiteral("Aggiungi record"), QStringLiteral("Nome file xml: ") + file};
+    opzioni.Scelta = sceltaSelezione(*scelte);
+    opzioni.Avanzamento = [attesa](int fatti, int totale) {
+        SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(fatti) + QStringLiteral(" di ") + IntToStr(totale));
+    };
+    opzioni.RigaRifiutata = [&opzioni] {
+        LogEccezioneParametri(opzioni.Routine, opzioni.Parametri);
+        return ViewQueryMessaggioRigheSemplice({QStringLiteral("Annullare l'operazione di importazione?")}, QString(),
+                                               MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI)
+               != MR_YES;
+    };
+    TEsitoImportaTabella esito;
     try {
-        const bool conKey2 = dest->FindField(QStringLiteral("key2")) != nullptr;
-        TField* primo = scelte->FieldCount() > 0 ? &scelte->Fields(0) : nullptr;
-        perOgniScelta(*scelte, [&] {
-            ++fatti;
-            if (fatti % 50 == 0)
-                SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(fatti) + QStringLiteral(" di ")
-                                               + IntToStr(totale));
-            if (sostituisci) {
-                const QString key1 = primo ? primo->AsString().trimmed() : QString();
-                if (key1.isEmpty())
-                    return true; // a row without its key is not imported
-                TField* key2 = scelte->FindField(QStringLiteral("key2"));
-                const bool trovato =
-                    conKey2 && key2 ? dest->Locate(QStringLiteral("key1;key2"), QVariantList{key1, key2->Value()},
-                                                   loCaseInsensitive)
-                                    : dest->Locate(QStringLiteral("key1"), key1, loCaseInsensitive);
-                trovato ? dest->Edit() : dest->Append();
-            } else {
-                dest->Append();
-            }
-            try {
-                CopiaValoriRecord(scelte, dest, false);
-                dest->Post();
-                ++importati;
-            } catch (...) {
-                if (IsSilentAbort(std::current_exception()))
-                    throw;
-                dest->Cancel();
-                LogEccezioneParametri(QStringLiteral("ImportaXML"),
-                                      {QStringLiteral("Aggiungi record"), QStringLiteral("Nome file xml: ") + file});
-                if (ViewQueryMessaggioRigheSemplice({QStringLiteral("Annullare l'operazione di importazione?")}, QString(),
-                                                    MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI)
-                    == MR_YES)
-                    return false;
-            }
-            return true;
-        });
+        esito = ImportaRigheTabella(*scelte, tabella, opzioni);
     } catch (...) {
-        UnlockTabella(dest);
         UnlockTabella(scelte);
         FreeWaitForm(attesa);
         throw;
     }
-    SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(importati) + QStringLiteral(" di ")
-                                   + IntToStr(totale));
-    UnlockTabella(dest);
     UnlockTabella(scelte);
+    if (esito.Stato == TStatoImportaTabella::Consolidata)
+        SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(esito.Importati) + QStringLiteral(" di ")
+                                       + IntToStr(esito.Totale));
     FreeWaitForm(attesa);
-    OperazioneCompletata(QStringLiteral("Importazione tabella in formato xml"),
-                         {QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Nome file xml: ") + file,
-                          QStringLiteral("Record importati: ") + IntToStr(importati)});
+    if (esito.Stato == TStatoImportaTabella::NonAperta)
+        return;
+    if (esito.Stato != TStatoImportaTabella::Consolidata) {
+        ImportazioneNonEseguita(esito, dettagli);
+        return;
+    }
+    QStringList righe = dettagli;
+    righe << QStringLiteral("Record importati: ") + IntToStr(esito.Importati);
+    if (esito.SenzaChiave + esito.Rifiutati > 0)
+        righe << QStringLiteral("Record non importati: ") + IntToStr(esito.SenzaChiave + esito.Rifiutati);
+    OperazioneCompletata(QStringLiteral("Importazione tabella in formato xml"), righe);
     AggiornaNodoTabella(n);
 }
 
@@ -1111,47 +1105,38 @@ void TListEditDBGridForm::ButtonImportaDBFClick()
         UnlockTabella(scelte);
         return;
     }
-    TUniTable* dest = ApriTabella(tabella, QStringLiteral("Importazione tabella da DBF"), true, true, true, true);
-    if (!dest) {
-        UnlockTabella(scelte);
-        return;
-    }
-    const int totale = contaScelte(*scelte);
-    int fatti = 0;
-    int importati = 0;
+    TImportaTabella opzioni;
+    opzioni.InfoLock = QStringLiteral("Importazione tabella da DBF");
+    opzioni.Routine = QStringLiteral("ImportaDBF");
+    opzioni.Parametri = {QStringLiteral("Aggiungi record"), QStringLiteral("Nome file DBF: ") + file};
+    opzioni.Scelta = sceltaSelezione(*scelte);
+    opzioni.Avanzamento = [this, &file, &tabella](int fatti, int totale) {
+        StatusPanel1->setText(QStringLiteral("Importazione tabella da: ") + file + QStringLiteral(" a ") + tabella);
+        StatusPanel2->setText(IntToStr(fatti) + QStringLiteral(" di ") + IntToStr(totale));
+        Ui().processEvents(true);
+    };
+    TEsitoImportaTabella esito;
     try {
-        perOgniScelta(*scelte, [&] {
-            ++fatti;
-            if (fatti % 50 == 0) {
-                StatusPanel1->setText(QStringLiteral("Importazione tabella da: ") + file + QStringLiteral(" a ") + tabella);
-                StatusPanel2->setText(IntToStr(fatti) + QStringLiteral(" di ") + IntToStr(totale));
-                Ui().processEvents(true);
-            }
-            dest->Append();
-            try {
-                CopiaValoriRecord(scelte, dest, false);
-                dest->Post();
-                ++importati;
-            } catch (...) {
-                if (IsSilentAbort(std::current_exception()))
-                    throw;
-                dest->Cancel(); // a row the table refuses is counted, not imported
-            }
-            return true;
-        });
+        esito = ImportaRigheTabella(*scelte, tabella, opzioni);
     } catch (...) {
-        UnlockTabella(dest);
         UnlockTabella(scelte);
+        StatusPanel1->clear();
+        StatusPanel2->clear();
         throw;
     }
-    UnlockTabella(dest);
     UnlockTabella(scelte);
     StatusPanel1->clear();
     StatusPanel2->clear();
+    if (esito.Stato == TStatoImportaTabella::NonAperta)
+        return;
+    if (esito.Stato != TStatoImportaTabella::Consolidata) {
+        ImportazioneNonEseguita(esito, {QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Nome file DBF: ") + file});
+        return;
+    }
     QStringList righe{QStringLiteral("Operazione di importazione completata"),
-                      QStringLiteral("Record importati: ") + IntToStr(importati)};
-    if (importati < totale)
-        righe << QStringLiteral("Record non importati (rifiutati dalla tabella): ") + IntToStr(totale - importati);
+                      QStringLiteral("Record importati: ") + IntToStr(esito.Importati)};
+    if (esito.Rifiutati > 0)
+        righe << QStringLiteral("Record non importati (rifiutati dalla tabella): ") + IntToStr(esito.Rifiutati);
     ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
     AggiornaNodoTabella(n);
 }

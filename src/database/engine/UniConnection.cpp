@@ -1119,6 +1119,14 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
             }
             if (savepoint)
                 tornaAlSavepoint();
+            // SQLite undoes the whole transaction itself on some failures (a full disk):
+            // what follows is no longer in it, and no commit may pretend it is
+            if (m_inTransazione && Motore() == TMotoreDB::SQLite && !transazioneSQLiteAperta()) {
+                m_inTransazione = false;
+                m_savepointAperto = false;
+                SvuotaCacheCatalogo();
+                m_tipiTestoCreati.clear();
+            }
             // a statement kept from before another session changed the table's columns
             if (e.codiceMotore() == QLatin1String("0A000") && IstruzioniPreparate() > 0 && !preparataRifatta
                 && (savepoint || !m_inTransazione)) {
@@ -1585,18 +1593,19 @@ void TUniConnection::Conferma()
         eseguiDiretto(QStringLiteral("commit"), {}, Modo::Esegui, nullptr);
     } catch (...) {
         // PostgreSQL ends a transaction whose commit failed; SQLite may keep it open
-        if (Motore() == TMotoreDB::PostgreSQL) {
-            m_inTransazione = false;
-        } else {
-            const QVariant h = Db().driver() ? Db().driver()->handle() : QVariant();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-                sqlite3* s = *static_cast<sqlite3* const*>(h.constData());
-                m_inTransazione = s && sqlite3_get_autocommit(s) == 0;
-            }
-        }
+        m_inTransazione = Motore() == TMotoreDB::SQLite && transazioneSQLiteAperta();
         throw;
     }
     m_inTransazione = false;
+}
+
+bool TUniConnection::transazioneSQLiteAperta() const
+{
+    const QVariant h = Db().driver() ? Db().driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return m_inTransazione; // nothing better to go by
+    sqlite3* s = *static_cast<sqlite3* const*>(h.constData());
+    return s && sqlite3_get_autocommit(s) == 0;
 }
 
 void TUniConnection::Annulla()
@@ -1610,14 +1619,8 @@ void TUniConnection::Annulla()
     SvuotaCacheCatalogo();
     m_tipiTestoCreati.clear();
     // SQLite undoes the whole transaction itself on some failures (a full disk)
-    if (Motore() == TMotoreDB::SQLite) {
-        const QVariant h = Db().driver() ? Db().driver()->handle() : QVariant();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-            sqlite3* s = *static_cast<sqlite3* const*>(h.constData());
-            if (s && sqlite3_get_autocommit(s) != 0)
-                return;
-        }
-    }
+    if (Motore() == TMotoreDB::SQLite && !transazioneSQLiteAperta())
+        return;
     traccia(QStringLiteral("rollback"), {});
     eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
 }

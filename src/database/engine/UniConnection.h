@@ -187,6 +187,8 @@ private:
     const TFieldDefs& descrizioneSQLite(const QString& sql, sqlite3_stmt* st, QSqlQuery& q);
     // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
     void segnaSavepoint();
+    // SQLite: whether the engine still holds a transaction open.
+    bool transazioneSQLiteAperta() const;
     void tornaAlSavepoint();
     int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
     int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
