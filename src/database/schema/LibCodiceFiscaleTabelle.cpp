@@ -216,7 +216,8 @@ bool IsTabellaDiServizio(const QString& NomeTabella)
     // the lock list of any database of the server lives beside its tables
     return NomeTabella.startsWith(QLatin1String("locks_"), Qt::CaseInsensitive)
            || NomeTabella.compare(QLatin1String("dz_tabelle_globali"), Qt::CaseInsensitive) == 0
-           || NomeTabella.compare(QLatin1String("dz_impronte_file"), Qt::CaseInsensitive) == 0;
+           || NomeTabella.compare(QLatin1String("dz_impronte_file"), Qt::CaseInsensitive) == 0
+           || NomeTabella.compare(QLatin1String("dz_date_tabelle"), Qt::CaseInsensitive) == 0;
 }
 
 QString PatternRicercaTesto(const QString& Testo, int Modo)
