@@ -54,7 +54,7 @@ namespace {
 
 const QString ANNO_APPLICAZIONE = QStringLiteral("2025");
 
-enum : int { COL_TABELLA = 0, COL_NUMERO_RECORD = 1 };
+enum : int { COL_TABELLA = 0, COL_DATA_CREAZIONE = 1, COL_DATA_MODIFICA = 2, COL_NUMERO_RECORD = 3 };
 
 const QString MOTIVO_RISERVATO = QStringLiteral(
     "Riservato agli account amministratore: la query libera e l'eliminazione di una tabella si abilitano con "
@@ -122,8 +122,12 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     sinistra->addWidget(filtro);
     TreeListTabelle = new QTreeWidget;
     TreeListTabelle->setRootIsDecorated(false);
-    TreeListTabelle->setHeaderLabels({QStringLiteral("Tabella"), QStringLiteral("Numero record")});
+    TreeListTabelle->setHeaderLabels({QStringLiteral("Tabella"), QStringLiteral("Data creazione"),
+                                      QStringLiteral("Data modifica"), QStringLiteral("Numero record")});
+    TreeListTabelle->header()->setStretchLastSection(false);
     TreeListTabelle->header()->setSectionResizeMode(COL_TABELLA, QHeaderView::Stretch);
+    for (int c : {COL_DATA_CREAZIONE, COL_DATA_MODIFICA, COL_NUMERO_RECORD})
+        TreeListTabelle->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     TreeListTabelle->setColumnHidden(COL_NUMERO_RECORD, true);
     TreeListTabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeListTabelle->setToolTip(QStringLiteral("Tabelle disponibili: doppio clic per vederne le righe"));
@@ -164,7 +168,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
              ButtonRicreaIndice = pulsante(QStringLiteral("Ricrea indice"), QStringLiteral("ButtonRicreaIndiceClick"),
                                            &F::ButtonRicreaIndiceClick));
     aggiungi(gTabella,
-             ButtonRebuildIndice = pulsante(QStringLiteral("Ricostruisci indice"),
+             ButtonRebuildIndice = pulsante(QStringLiteral("Rebuild indice"),
                                             QStringLiteral("ButtonRebuildIndiceClick"), &F::ButtonRebuildIndiceClick));
 
     QGridLayout* gAltro = gruppo(QStringLiteral("Tabella - Altro"));
@@ -188,6 +192,8 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     aggiungi(gAltro, ButtonEsportaStrutturaTabellaXML = pulsante(QStringLiteral("Esporta struttura tabella in xml"),
                                                                  QStringLiteral("ButtonEsportaStrutturaTabellaXMLClick"),
                                                                  &F::ButtonEsportaStrutturaTabellaXMLClick));
+    aggiungi(gAltro, ButtonApriDBF = pulsante(QStringLiteral("Visualizza DBF"), QStringLiteral("ButtonApriDBFClick"),
+                                              &F::ButtonApriDBFClick));
     aggiungi(gAltro, ButtonImportaDBF = pulsante(QStringLiteral("Importa da DBF"), QStringLiteral("ButtonImportaDBFClick"),
                                                  &F::ButtonImportaDBFClick));
     aggiungi(gAltro, ButtonCreaTabellaDaRes = pulsante(QStringLiteral("Crea tabella da file res"),
@@ -220,6 +226,9 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     aggiungi(gBackup, ButtonHistoryBackup = pulsante(QStringLiteral("History Backup"),
                                                      QStringLiteral("ButtonHistoryBackupClick"),
                                                      &F::ButtonHistoryBackupClick));
+    aggiungi(gBackup, ButtonHistoryRestore = pulsante(QStringLiteral("History Restore"),
+                                                      QStringLiteral("ButtonHistoryRestoreClick"),
+                                                      &F::ButtonHistoryRestoreClick));
 
     QGridLayout* gVarie = gruppo(QStringLiteral("Varie"));
     aggiungi(gVarie,
@@ -235,7 +244,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
                          pulsante(QStringLiteral("Verifica indici"), QStringLiteral("ButtonVerificaIndiciClick"),
                                   &F::ButtonVerificaIndiciClick));
     aggiungi(gVarie,
-             ButtonRebuildIndici = pulsante(QStringLiteral("Ricostruisci indici"),
+             ButtonRebuildIndici = pulsante(QStringLiteral("Rebuild indici"),
                                             QStringLiteral("ButtonRebuildIndiciClick"), &F::ButtonRebuildIndiciClick));
     aggiungi(gVarie, ButtonCompattaDatabase =
                          pulsante(QStringLiteral("Compatta database"), QStringLiteral("ButtonCompattaDatabaseClick"),
@@ -250,7 +259,11 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
                                                 &F::ButtonLogErroriClick));
     aggiungi(gVarie, ButtonPortingDaXLS = pulsante(QStringLiteral("Porting da XLS"),
                                                    QStringLiteral("ButtonPortingDaXLSClick"), &F::ButtonPortingDaXLSClick));
-    CheckBoxSQLDebug = new QCheckBox(QStringLiteral("Traccia istruzioni SQL"));
+    aggiungi(gVarie, ButtonElencoResUtilizzate = pulsante(QStringLiteral("Elenco res utilizzate dall'applicazione"),
+                                                          QStringLiteral("ButtonElencoResUtilizzateClick"),
+                                                          &F::ButtonElencoResUtilizzateClick));
+    CheckBoxSQLDebug = new QCheckBox(QStringLiteral("SQL Debug"));
+    CheckBoxSQLDebug->setToolTip(QStringLiteral("Traccia le istruzioni SQL inviate al database"));
     aggiungi(gVarie, CheckBoxSQLDebug);
     comandi->addStretch();
     corpo->addLayout(comandi);
@@ -276,7 +289,8 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
         pulsante(QStringLiteral("Esegui query"), QStringLiteral("ButtonEseguiQueryClick"), &F::ButtonEseguiQueryClick);
     rigaQuery->addWidget(ButtonEseguiQuery);
     lAmm->addLayout(rigaQuery);
-    principale->addWidget(gAmm);
+    // under the list: the commands' column keeps the window's whole height
+    sinistra->addWidget(gAmm);
 
     // ---- status bar
     auto* stato = new QHBoxLayout;
@@ -309,7 +323,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     });
 
     aggiornaDiritti();
-    resize(1000, 640);
+    resize(1240, 660);
 }
 
 QToolButton* TListEditDBGridForm::pulsante(const QString& testo, const QString& routine,
@@ -401,6 +415,7 @@ void TListEditDBGridForm::BuildModificaTabelle()
         if (filtro == FILTRO_PROGRAMMA)
             programma = GetListaTabelleRes(true).value_or(QStringList());
         const QStringList tabelle = GetListaTabelle(GetNomeDatabase(), true).value_or(QStringList());
+        const TDateElencoTabelle date = LeggiDateTabelle();
         const QString testo = EditTesto->text();
         int n = 0;
         for (const QString& nome : tabelle) {
@@ -416,6 +431,9 @@ void TListEditDBGridForm::BuildModificaTabelle()
                 Ui().processEvents(true);
             }
             auto* nodo = new QTreeWidgetItem(TreeListTabelle, QStringList{nome});
+            const TDateTabella d = date.Di(nome);
+            nodo->setText(COL_DATA_CREAZIONE, TestoDataTabella(d.Creata));
+            nodo->setText(COL_DATA_MODIFICA, TestoDataTabella(d.Modificata));
             if (conNumero)
                 nodo->setText(COL_NUMERO_RECORD, IntToStr(GetNumeroRecord(nome)));
         }
@@ -433,8 +451,13 @@ void TListEditDBGridForm::BuildModificaTabelle()
 
 void TListEditDBGridForm::AggiornaNodoTabella(QTreeWidgetItem* Nodo)
 {
-    if (Nodo)
-        Nodo->setText(COL_NUMERO_RECORD, IntToStr(GetNumeroRecord(Nodo->text(COL_TABELLA))));
+    if (!Nodo)
+        return;
+    const QString nome = Nodo->text(COL_TABELLA);
+    const TDateTabella d = LeggiDateTabelle().Di(nome);
+    Nodo->setText(COL_DATA_CREAZIONE, TestoDataTabella(d.Creata));
+    Nodo->setText(COL_DATA_MODIFICA, TestoDataTabella(d.Modificata));
+    Nodo->setText(COL_NUMERO_RECORD, IntToStr(GetNumeroRecord(nome)));
 }
 
 QString TListEditDBGridForm::TabellaSelezionata() const
@@ -543,15 +566,15 @@ void TListEditDBGridForm::ButtonRebuildIndiceClick()
 {
     QTreeWidgetItem* n = nodoSelezionato();
     if (n && RebuildIndice(n->text(COL_TABELLA)))
-        OperazioneCompletata(QStringLiteral("Ricostruisci indice"),
+        OperazioneCompletata(QStringLiteral("Rebuild indice"),
                              {QStringLiteral("Nome tabella: ") + n->text(COL_TABELLA)});
 }
 
 void TListEditDBGridForm::ButtonEseguiBackupClick()
 {
     if (EseguiBackupGiornaliero(1))
-        ViewMessaggio({QStringLiteral("Backup eseguito nella cartella:"), GetDirectoryBackup()}, QString(),
-                      MSG_KIND_INFORMAZIONE);
+        ViewMessaggio({QStringLiteral("Backup eseguito con successo"), QStringLiteral("Cartella: ") + GetDirectoryBackup()},
+                      QString(), MSG_KIND_INFORMAZIONE);
 }
 
 void TListEditDBGridForm::ButtonBackupInXMLClick()
@@ -616,7 +639,7 @@ void TListEditDBGridForm::ButtonVerificaIndiciClick()
 void TListEditDBGridForm::ButtonRebuildIndiciClick()
 {
     if (RebuildIndici())
-        OperazioneCompletata(QStringLiteral("Ricostruisci indici"));
+        OperazioneCompletata(QStringLiteral("Rebuild indici"));
     BuildModificaTabelle();
 }
 
@@ -1178,6 +1201,82 @@ void TListEditDBGridForm::ButtonHistoryBackupClick()
         throw;
     }
     UnlockTabella(vt);
+}
+
+void TListEditDBGridForm::ButtonHistoryRestoreClick()
+{
+    const QString cartella = GetDirectoryBackup();
+    const QVector<TVoceRestore> voci = StoricoRestore(cartella);
+    if (voci.isEmpty()) {
+        ViewMessaggio({QStringLiteral("Nessun restore registrato nella cartella:"), cartella},
+                      QStringLiteral("History Restore"), MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    TVirtualTable* vt = CreaTabellaVirtuale();
+    if (!vt)
+        return;
+    try {
+        vt->Close();
+        vt->AddField(QStringLiteral("data"), ftString, 19);
+        vt->AddField(QStringLiteral("database"), ftString, 128);
+        vt->AddField(QStringLiteral("utente"), ftString, 128);
+        vt->AddField(QStringLiteral("computer"), ftString, 128);
+        vt->AddField(QStringLiteral("tipo"), ftString, 30);
+        vt->AddField(QStringLiteral("sostituito"), ftString, 2);
+        vt->AddField(QStringLiteral("file"), ftString, 255);
+        vt->Open();
+        for (const TVoceRestore& v : voci) {
+            vt->Append();
+            vt->FieldByName(QStringLiteral("data")).SetAsString(v.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+            vt->FieldByName(QStringLiteral("database")).SetAsString(v.Database);
+            vt->FieldByName(QStringLiteral("utente")).SetAsString(v.Utente);
+            vt->FieldByName(QStringLiteral("computer")).SetAsString(v.Computer);
+            vt->FieldByName(QStringLiteral("tipo")).SetAsString(DescrizioneTipoRestore(v.Tipo));
+            vt->FieldByName(QStringLiteral("sostituito")).SetAsString(RestoreSostituisce(v.Tipo) ? QStringLiteral("Sì")
+                                                                                               : QStringLiteral("No"));
+            vt->FieldByName(QStringLiteral("file")).SetAsString(v.File);
+            vt->Post();
+        }
+        vt->First();
+        ViewDBGridForm(vt, {}, QString(), QStringLiteral("Cartella: ") + cartella, true, QString(),
+                       QStringLiteral("Nessun restore"), -1, QString(), QString(), QStringLiteral("History Restore"),
+                       {QStringLiteral("Data"), QStringLiteral("Database"), QStringLiteral("Utente"),
+                        QStringLiteral("Computer"), QStringLiteral("Tipo restore"), QStringLiteral("Database sostituito"),
+                        QStringLiteral("File")});
+    } catch (...) {
+        UnlockTabella(vt);
+        throw;
+    }
+    UnlockTabella(vt);
+}
+
+void TListEditDBGridForm::ButtonApriDBFClick()
+{
+    const QString file = GetSelFileFilter(QStringLiteral("DBF files (*.DBF)|*.DBF"), QStringLiteral("Selezione file DBF"),
+                                          PrgConf.OldDirs.Dati);
+    if (file.isEmpty())
+        return;
+    if (TrovaFileDBF(file).isEmpty()) {
+        ViewMessaggio({QStringLiteral("File non trovato:"), file}, QString(), MSG_KIND_ERRORE);
+        return;
+    }
+    TVirtualTable* dbf = ApriTabellaDBF(file); // a file it cannot read is reported there
+    if (!dbf)
+        return;
+    try {
+        dbf->First();
+        ViewDBGridForm(dbf, {}, QString(), QString(), true, QString(), QStringLiteral("Il file non contiene record"), -1,
+                       QString(), QString(), QFileInfo(file).fileName());
+    } catch (...) {
+        UnlockTabella(dbf);
+        throw;
+    }
+    UnlockTabella(dbf);
+}
+
+void TListEditDBGridForm::ButtonElencoResUtilizzateClick()
+{
+    ViewMsgMemoForm(RigheElencoResUtilizzate(), QStringLiteral("Elenco res utilizzate"), true);
 }
 
 void ViewModificaTabelle()
