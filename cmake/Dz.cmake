@@ -63,10 +63,11 @@ function(dz_add_library name)
   target_precompile_headers(${name} REUSE_FROM dz_pch)
 endfunction()
 
-# dz_add_test(<name> [DEPS <targets>...]): one GoogleTest executable from every
-# source in the calling folder, its tests registered with CTest one by one.
+# dz_add_test(<name> [DEPS <targets>...] [PROPERTIES <name> <value>...]): one GoogleTest
+# executable from every source in the calling folder, its tests registered with CTest one
+# by one, each with the properties given.
 function(dz_add_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   # A folder whose tests are not written yet builds nothing.
@@ -79,5 +80,5 @@ function(dz_add_test name)
   target_precompile_headers(${name} REUSE_FROM dz_pch_test)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()

@@ -885,11 +885,14 @@ void SuggerisciPercorsiBackup()
             return;
         }
     }
-    // A reminder at every start would stand in the way of the day's work: once a day.
+    // A reminder at every start would stand in the way of the day's work: once a day for
+    // the office, kept in the database for every workstation and in the installation's
+    // file for a database this installation has just moved to.
     const QDate oggi = QDate::currentDate();
-    if (imp.ApplicazioneUtente.DataInfoBackup == oggi)
+    if (imp.Globale.DataInfoBackup == oggi || imp.SuDisco.DataInfoBackup == oggi)
         return;
-    imp.ApplicazioneUtente.DataInfoBackup = oggi;
+    imp.Globale.DataInfoBackup = oggi;
+    imp.SuDisco.DataInfoBackup = oggi;
     const QString cartellaBackup = FrameHooks().GetDirectoryBackup ? FrameHooks().GetDirectoryBackup() : QString();
     const bool nonRicordare =
         ViewMessaggio({QStringLiteral("Per una migliore pianificazione dei backup"),
@@ -905,6 +908,8 @@ void SuggerisciPercorsiBackup()
     // kept at once: a run that ends badly must not bring the reminder back today
     if (FrameHooks().SalvaImpostazioni)
         FrameHooks().SalvaImpostazioni();
+    if (!imp.NomeFileSuDisco.isEmpty())
+        SalvaImpostazioniSuDisco();
 }
 
 // ---------------------------------------------------------------- run and shutdown steps

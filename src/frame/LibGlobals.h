@@ -1,6 +1,6 @@
 #pragma once
 // The one configuration record of the process and the run's global flags.
-// Folders are kept with a trailing "/" (the design's backslash).
+// Folders are kept with a trailing "/", so that a file name is simply appended.
 
 #include <QDate>
 #include <QString>
@@ -154,6 +154,8 @@ struct TPrgConfImpostazioniGlobale {
     std::array<QString, 5> PathBackupSupp;       // indexed 1 to 4
     std::array<bool, 5> AbilitaGiorniBackupSupp{}; // indexed 1 to 4
     std::array<int, 5> GiorniBackupSupp{};        // indexed 1 to 4
+    // The day the backup reminder was last shown in the office: once a day at most.
+    QDate DataInfoBackup;
 };
 
 struct TPrgConfImpostazioniUtente {
@@ -188,12 +190,14 @@ struct TPrgConfImpostazioniApplicazioneUtente {
     bool RicordaInfoBackup = false;
     QStringList DocumentiRecenti;
     QString NomeAccount;
-    QDate DataInfoBackup; // the day the backup reminder was last shown: once a day at most
 };
 
 struct TPrgConfImpostazioniSuDisco {
     bool EseguiBackup = false;
     QString PathDesktopTelematico;
+    // The day the backup reminder was last shown by this installation, whatever its
+    // database (another database has no day of its own yet).
+    QDate DataInfoBackup;
 };
 
 struct TPrgConfImpostazioni {
@@ -227,6 +231,8 @@ struct TPrgConfCopyright {
     QString Telefono;
     QString Email;
     QString Sito;
+    // The maker's remote-assistance page ("Assistenza online").
+    QString AssistenzaOnline;
 };
 
 struct TPrgConfTemp {
@@ -370,6 +376,6 @@ void ClearPrgConf();
 // Puts every global of the frame back to its load-time state, hooks uninstalled (tests).
 void ResetFrameGlobals();
 
-// The design's year constants.
+// The return's year and the year of its payments.
 inline constexpr int ANNO_DICHIARAZIONE = 2025;
 inline constexpr int ANNO_PRECEDENTE = 2024;

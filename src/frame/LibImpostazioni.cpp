@@ -16,6 +16,7 @@ const QString SEZ_GLOBALE = QStringLiteral("Globale");
 const QString SEZ_CONFIGURAZIONE = QStringLiteral("Configurazione"); // the 2024 file's
 const QString K_ESEGUI_BACKUP = QStringLiteral("EseguiBackup");
 const QString K_PATH_DT = QStringLiteral("PathDesktopTelematico");
+const QString K_DATA_INFO_BACKUP = QStringLiteral("DataInfoBackup");
 
 QString g_passwordPredefinitaHex;
 
@@ -40,12 +41,17 @@ void leggiGlobale(const IniFile& ini, const QString& sezione)
 {
     PrgConf.Impostazioni.SuDisco.EseguiBackup = ini.readBool(sezione, K_ESEGUI_BACKUP, true);
     PrgConf.Impostazioni.SuDisco.PathDesktopTelematico = ini.readString(sezione, K_PATH_DT);
+    PrgConf.Impostazioni.SuDisco.DataInfoBackup = QDate();
+    TryStrToDate(ini.readString(sezione, K_DATA_INFO_BACKUP), PrgConf.Impostazioni.SuDisco.DataInfoBackup);
 }
 
 void scriviGlobale(IniFile& ini)
 {
     ini.writeBool(SEZ_GLOBALE, K_ESEGUI_BACKUP, PrgConf.Impostazioni.SuDisco.EseguiBackup);
     ini.writeString(SEZ_GLOBALE, K_PATH_DT, PrgConf.Impostazioni.SuDisco.PathDesktopTelematico);
+    const QDate& giorno = PrgConf.Impostazioni.SuDisco.DataInfoBackup;
+    if (giorno.isValid())
+        ini.writeString(SEZ_GLOBALE, K_DATA_INFO_BACKUP, DateToStr(giorno));
 }
 
 std::unique_ptr<IniFile> apri(const QString& nomeFile)
@@ -359,6 +365,8 @@ void LeggiImpostazioni(const TLeggiImpostazione& leggi)
         imp.Globale.AbilitaGiorniBackupSupp[size_t(i)] = g.flag(QStringLiteral("AbilitaGiorniBackup") + n, false);
         imp.Globale.GiorniBackupSupp[size_t(i)] = g.intero(QStringLiteral("GiorniBackup") + n, 15);
     }
+    imp.Globale.DataInfoBackup = QDate();
+    TryStrToDate(g.testo(QStringLiteral("DataInfoBackup")), imp.Globale.DataInfoBackup);
 
     const Lettore u(leggi, aiUtente);
     imp.Utente.PrintScreen = u.flag(QStringLiteral("PrintScreen"), true);
@@ -389,8 +397,6 @@ void LeggiImpostazioni(const TLeggiImpostazione& leggi)
     appUt.UltimoGruppo = au.testo(QStringLiteral("UltimoGruppo"));
     appUt.NomeAccount = au.testo(QStringLiteral("AccountUsername"));
     appUt.RicordaInfoBackup = au.flag(QStringLiteral("RicordaInfoBackup"), true);
-    appUt.DataInfoBackup = QDate();
-    TryStrToDate(au.testo(QStringLiteral("DataInfoBackup")), appUt.DataInfoBackup);
     appUt.DocumentiRecenti.clear();
     // Read up to the first number without a value; entries after a gap are not read.
     for (const QString& id : IdentificativiDocumentiRecenti()) {
@@ -438,6 +444,7 @@ QList<TRigaImpostazione> ImpostazioniDaScrivere()
         w.flag(QStringLiteral("AbilitaGiorniBackup") + IntToStr(i), imp.Globale.AbilitaGiorniBackupSupp[size_t(i)]);
     for (int i = 1; i <= 4; ++i)
         w.intero(QStringLiteral("GiorniBackup") + IntToStr(i), imp.Globale.GiorniBackupSupp[size_t(i)]);
+    w.testo(QStringLiteral("DataInfoBackup"), DateToStr(imp.Globale.DataInfoBackup));
 
     w.ambito(aiUtente);
     w.flag(QStringLiteral("PrintScreen"), imp.Utente.PrintScreen);
@@ -467,7 +474,6 @@ QList<TRigaImpostazione> ImpostazioniDaScrivere()
     w.testo(QStringLiteral("UltimoGruppo"), appUt.UltimoGruppo);
     w.testo(QStringLiteral("AccountUsername"), appUt.NomeAccount);
     w.flag(QStringLiteral("RicordaInfoBackup"), appUt.RicordaInfoBackup);
-    w.testo(QStringLiteral("DataInfoBackup"), DateToStr(appUt.DataInfoBackup));
     const QStringList ids = IdentificativiDocumentiRecenti();
     for (int n = 0; n < appUt.DocumentiRecenti.size() && n < MAX_DOCUMENTI_RECENTI; ++n)
         w.testo(ids[n], appUt.DocumentiRecenti[n]);

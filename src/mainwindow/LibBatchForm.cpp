@@ -795,6 +795,18 @@ bool TBatchForm::eventFilter(QObject* o, QEvent* e)
     return QDialog::eventFilter(o, e);
 }
 
+int RigheSelezionateBatch(const TParamsEventBatchForm& Params)
+{
+    const TDataSet* righe = Params.DataSet;
+    const TField* selezione = righe ? righe->FindField(kCampoSelezione) : nullptr;
+    if (!selezione)
+        return 0;
+    int n = 0;
+    for (int r = 0; r < righe->RecordCount(); ++r)
+        n += righe->ValoreInRiga(r, selezione->Index()).toBool() ? 1 : 0;
+    return n;
+}
+
 bool ExecuteBatchFormParams(const TBatchEventCallBack& BatchEvent, const TBatchEventParamsCallBack& BatchEventParams,
                             const TArrayOfPointer& Data, bool EnableLock, bool MostraDefinitiva,
                             bool MostraEntratel, const QString& CaptionMain, const QString& Titolo,

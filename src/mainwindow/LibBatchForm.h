@@ -139,6 +139,9 @@ private:
     bool m_editEndModified = false;
 };
 
+// The rows the operator ticked, counted from a step's parameters (0 without rows).
+int RigheSelezionateBatch(const TParamsEventBatchForm& Params);
+
 // True when a run went through to its end (the window closed with OK).
 bool ExecuteBatchFormParams(const TBatchEventCallBack& BatchEvent, const TBatchEventParamsCallBack& BatchEventParams,
                             const TArrayOfPointer& Data, bool EnableLock, bool MostraDefinitiva,

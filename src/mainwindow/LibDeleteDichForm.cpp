@@ -237,8 +237,9 @@ void TDeleteElencoForm::Elimina()
         ViewMessaggioTesto(QStringLiteral("Nessun dichiarante selezionato!"), QString(), MSG_KIND_INFORMAZIONE);
         return;
     }
-    if (ViewQueryMessaggioRighe({QStringLiteral("ATTENZIONE: Si vuole procedere con la cancellazione dei"),
-                                 OggettoDomanda()},
+    if (ViewQueryMessaggioRighe(QStringList{QStringLiteral("ATTENZIONE: Si vuole procedere con la cancellazione dei"),
+                                            OggettoDomanda()}
+                                    + NoteDomanda(),
                                 QString(), MSG_KIND_ATTENZIONE, {BTN_SI, BTN_NO}, BTN_NO)
         != MR_YES)
         return;
@@ -322,6 +323,14 @@ QString TDeleteDichForm::IstruzioneElenco() const
     if (tabella.isEmpty())
         GeneraEccezione(QStringLiteral("Tabella dei dichiaranti non definita"), QStringLiteral("BuildForm"));
     return (SQLSelect(colonne) + SQLFrom(tabella)).Testo;
+}
+
+QStringList TDeleteDichForm::NoteDomanda() const
+{
+    return {QString(), QStringLiteral("Viene eliminato il solo frontespizio: le righe dei quadri restano nell'archivio"),
+            QStringLiteral("e tornano se lo stesso codice viene creato di nuovo."),
+            QStringLiteral("Per eliminare anche i quadri usare \"Elimina codice fiscale\""),
+            QStringLiteral("(Archivi > Manutenzione > Archivi > Manutenzione tabelle, gruppo \"Codice fiscale\").")};
 }
 
 bool TDeleteDichForm::EliminaCodice(const QString& codice)

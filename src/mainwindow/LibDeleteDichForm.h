@@ -46,8 +46,9 @@ protected:
     // The statement of the list: code, surname, first name (either may be missing).
     virtual QString IstruzioneElenco() const = 0;
     virtual bool EliminaCodice(const QString& codice) = 0;
-    // The end of the confirmation question.
+    // The end of the confirmation question, and what the operator should know besides.
     virtual QString OggettoDomanda() const = 0;
+    virtual QStringList NoteDomanda() const { return {}; }
 
 private:
     void AggiornaSelezione();
@@ -68,6 +69,7 @@ protected:
     QString IstruzioneElenco() const override;
     bool EliminaCodice(const QString& codice) override;
     QString OggettoDomanda() const override { return QStringLiteral("dichiaranti selezionati?"); }
+    QStringList NoteDomanda() const override;
 };
 
 class TDeleteAnagUnicaForm : public TDeleteElencoForm {

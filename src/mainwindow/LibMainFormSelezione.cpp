@@ -802,11 +802,23 @@ bool TMainForm::ConvalidaDichiarante(bool Silenzioso, bool ChiediConferma)
     const bool trovato = !frd.isEmpty() && leggiRiga();
     // 12
     if (!trovato) {
+        // a declarant deleted earlier leaves its sections' rows: the new one finds them
+        QStringList rimaste;
+        if (const QList<TRigheQuadro> righe = RigheQuadriDelCodice(codice); !righe.isEmpty())
+            rimaste = QStringList{QStringLiteral("Per il codice ") + codice
+                                  + QStringLiteral(" l'archivio conserva righe di quadri (di un dichiarante eliminato):")}
+                + DescriviRigheQuadri(righe)
+                + QStringList{QStringLiteral("Il nuovo dichiarante le ritroverà nei suoi quadri. Per eliminarle prima usare"),
+                              QStringLiteral("\"Elimina codice fiscale\" (Archivi > Manutenzione > Archivi > Manutenzione "
+                                             "tabelle)."),
+                              QString()};
         if (ChiediConferma
-            && ViewQueryMessaggio(QStringLiteral("Dichiarante non trovato, lo vuoi creare?"), QString(),
-                                  MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI)
+            && ViewQueryMessaggioRighe(rimaste + QStringList{QStringLiteral("Dichiarante non trovato, lo vuoi creare?")},
+                                       QString(), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI)
                    != MR_YES)
             return false;
+        if (!ChiediConferma && !rimaste.isEmpty())
+            ViewMessaggio(rimaste.mid(0, rimaste.size() - 1), QString(), MSG_KIND_ATTENZIONE);
         if (!StartLock(reale, ltShareKey, kInfoLock, true))
             return false;
         cd.CodFiscReale = reale;

@@ -89,8 +89,26 @@ bool TMaskLineEdit::event(QEvent* e)
 
 void TMaskLineEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (m_limite > 0 && !isReadOnly() && !e->text().isEmpty() && e->text().at(0).isPrint()
+        && text().size() - selectedText().size() + e->text().size() > m_limite) {
+        e->accept();
+        return;
+    }
     std::unique_ptr<QKeyEvent> copia;
     QLineEdit::keyPressEvent(chiaveMaiuscola(e, copia));
+}
+
+QString TagliaInserimento(const QString& testo, int limite, int& cursore)
+{
+    const int eccesso = int(testo.size()) - limite;
+    if (limite <= 0 || eccesso <= 0)
+        return testo;
+    if (cursore < eccesso || cursore > testo.size()) {
+        cursore = limite;
+        return testo.left(limite);
+    }
+    cursore -= eccesso;
+    return testo.left(cursore) + testo.mid(cursore + eccesso);
 }
 
 TMaskCurrencyEdit::TMaskCurrencyEdit(QWidget* parent) : TMaskLineEdit(parent)
@@ -100,7 +118,7 @@ TMaskCurrencyEdit::TMaskCurrencyEdit(QWidget* parent) : TMaskLineEdit(parent)
 
 namespace {
 // The editor's own action button takes 26 pixels, which leaves a code box of the
-// designed width (two characters: 42 pixels) no room for its value.
+// definition's width (two characters: 42 pixels) no room for its value.
 constexpr int kLarghezzaBottone = 14;
 } // namespace
 

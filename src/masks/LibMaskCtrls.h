@@ -78,14 +78,19 @@ public:
     QWidget* Widget() override { return this; }
     QString Testo() const override { return text(); }
     void SetTesto(const QString& testo) override { setText(testo); }
-    int MaxLength() const override { return maxLength(); }
-    void SetMaxLength(int n) override { setMaxLength(n > 0 ? n : 32767); }
+    // The column's width. The editor itself takes longer text, so that a paste cut to
+    // it can be told (the field cuts it and says so); typing stops at it.
+    int MaxLength() const override { return m_limite > 0 ? m_limite : 32767; }
+    void SetMaxLength(int n) override { m_limite = n > 0 ? n : 0; }
     bool IsReadOnly() const override { return isReadOnly(); }
     void SetReadOnly(bool ro) override { setReadOnly(ro); }
 
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    int m_limite = 0;
 };
 
 class TMaskTextEdit : public TMaskLineEdit {
@@ -204,6 +209,11 @@ public:
     QColor ColoreTesto;
     void ImpostaColori(const QColor& sfondo, const QColor& testo);
 };
+
+// What an insertion ending at the cursor leaves when the text must keep within the
+// limit: the inserted text's end is dropped, as an editor's own limit drops it; the
+// cursor follows.
+QString TagliaInserimento(const QString& testo, int limite, int& cursore);
 
 // The font of mask labels and editors.
 QFont FontMaschera(bool grassetto = false);

@@ -584,6 +584,24 @@ bool TMaskForm::ControllaCampiObbligatori()
     return true;
 }
 
+bool TMaskForm::ControllaValoriInLista()
+{
+    if (FRicalcolo)
+        return true;
+    for (TMaskObj* o : MaskObjList) {
+        if (!o->ValoreFuoriLista())
+            continue;
+        SetFocusByIdMask(o->ResInfoData().IdMask, false);
+        if (QWidget* c = o->InputControl(); c && c->isVisible())
+            c->setFocus();
+        ViewMessaggio({QStringLiteral("Valore non presente nella lista."), QStringLiteral("Campo: ") + o->NomeVisibile(),
+                       QString(), QStringLiteral("Scegliere un valore dell'elenco (F8): il quadro non è stato salvato.")},
+                      QString(), MSG_KIND_ATTENZIONE);
+        return false;
+    }
+    return true;
+}
+
 bool TMaskForm::EseguiSalva(bool Chiudi, bool Ricarica)
 {
     if (FInSalva)
@@ -595,7 +613,7 @@ bool TMaskForm::EseguiSalva(bool Chiudi, bool Ricarica)
         bool& f;
         ~Fine() { f = false; }
     } fine{FInSalva};
-    if (!ControllaCampiObbligatori())
+    if (!ControllaCampiObbligatori() || !ControllaValoriInLista())
         return false;
     if (!SalvaQuadro())
         return false;

@@ -261,18 +261,24 @@ void TMaskObj::CollegaControllo(TMaskControllo* c)
     w->setToolTipDuration(-1);
     if (auto* le = qobject_cast<QLineEdit*>(w)) {
         connect(le, &QLineEdit::textChanged, this, [this] { Guarded(QStringLiteral("OnChange"), [this] { HandleOnChange(); }); });
-        connect(le, &QLineEdit::textEdited, this, [le] {
+        connect(le, &QLineEdit::textEdited, this, [this, le, c] {
             Guarded(QStringLiteral("OnChange"), [&] {
                 QStringList tolti;
                 int prima = 0;
                 // the text as it stands now: the change handler may already have reworked it
                 const QString pulito = TogliCaratteriNonAmmessi(le->text(), tolti, prima, le->cursorPosition());
-                if (tolti.isEmpty())
-                    return;
-                const int cursore = le->cursorPosition() - prima;
-                le->setText(pulito);
-                le->setCursorPosition(cursore);
-                AvvisaCaratteriTolti(tolti);
+                if (!tolti.isEmpty()) {
+                    const int cursore = le->cursorPosition() - prima;
+                    le->setText(pulito);
+                    le->setCursorPosition(cursore);
+                    AvvisaCaratteriTolti(tolti);
+                }
+                TagliaAllaColonna(int(le->text().size()), c->MaxLength(), [le](int limite) {
+                    int cursore = le->cursorPosition();
+                    const QString tagliato = TagliaInserimento(le->text(), limite, cursore);
+                    le->setText(tagliato);
+                    le->setCursorPosition(cursore);
+                });
             });
         });
     }
@@ -280,7 +286,7 @@ void TMaskObj::CollegaControllo(TMaskControllo* c)
         connect(m, &QPlainTextEdit::textChanged, this, [this] { Guarded(QStringLiteral("OnChange"), [this] { HandleOnChange(); }); });
         // a memo has no signal of the operator's edits alone: the program's own writes
         // are marked on the control
-        connect(m, &QPlainTextEdit::textChanged, this, [m] {
+        connect(m, &QPlainTextEdit::textChanged, this, [this, m, c] {
             if (m->property(SCRITTURA_PROGRAMMA).toBool())
                 return;
             Guarded(QStringLiteral("OnChange"), [&] {
@@ -289,13 +295,21 @@ void TMaskObj::CollegaControllo(TMaskControllo* c)
                 const QString testo = m->toPlainText();
                 const int posizione = m->textCursor().position();
                 const QString pulito = TogliCaratteriNonAmmessi(testo, tolti, prima, posizione);
-                if (tolti.isEmpty())
-                    return;
-                m->setPlainText(pulito);
-                QTextCursor cursore = m->textCursor();
-                cursore.setPosition(std::max(0, posizione - prima));
-                m->setTextCursor(cursore);
-                AvvisaCaratteriTolti(tolti);
+                if (!tolti.isEmpty()) {
+                    m->setPlainText(pulito);
+                    QTextCursor cursore = m->textCursor();
+                    cursore.setPosition(std::max(0, posizione - prima));
+                    m->setTextCursor(cursore);
+                    AvvisaCaratteriTolti(tolti);
+                }
+                TagliaAllaColonna(int(m->toPlainText().size()), c->MaxLength(), [m](int limite) {
+                    int dove = m->textCursor().position();
+                    const QString tagliato = TagliaInserimento(m->toPlainText(), limite, dove);
+                    m->setPlainText(tagliato);
+                    QTextCursor cursore = m->textCursor();
+                    cursore.setPosition(std::clamp(dove, 0, int(tagliato.size())));
+                    m->setTextCursor(cursore);
+                });
             });
         });
     }
@@ -306,6 +320,19 @@ void TMaskObj::CollegaControllo(TMaskControllo* c)
         connect(b, &QPushButton::clicked, this, [this] { Guarded(QStringLiteral("OnClick"), [this] { HandleOnClick(); }); });
     }
     w->show();
+}
+
+void TMaskObj::TagliaAllaColonna(int Lunghezza, int Limite, const std::function<void(int)>& Taglia)
+{
+    if (Limite <= 0 || Lunghezza <= Limite)
+        return;
+    Taglia(Limite);
+    ViewMessaggio({QStringLiteral("Il testo inserito nel campo \"") + NomeVisibile() + QStringLiteral("\" è di ")
+                       + IntToStr(Lunghezza) + QStringLiteral(" caratteri: il campo ne contiene al massimo ")
+                       + IntToStr(Limite) + QLatin1Char('.'),
+                   QStringLiteral("Sono stati mantenuti i primi ") + IntToStr(Limite)
+                       + QStringLiteral(" caratteri: controllare il testo rimasto.")},
+                  QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE);
 }
 
 void TMaskObj::CreateMaskTextEdit()
@@ -535,6 +562,22 @@ void TMaskObj::GetStringRange(QString& Min, QString& Max) const
 }
 
 // ---------------------------------------------------------------- value list
+
+QString TMaskObj::NomeVisibile() const
+{
+    for (const QString& n : {FResInfoData.Descrizione, FResInfoData.Caption, FResInfoData.NomeCampo})
+        if (!n.trimmed().isEmpty())
+            return n.trimmed();
+    return QString();
+}
+
+bool TMaskObj::ValoreFuoriLista() const
+{
+    if (!IsTipoLista(TipoInput) || ComboBoxValore.isEmpty())
+        return false;
+    const QString valore = AsString().trimmed();
+    return !valore.isEmpty() && !ComboBoxValore.contains(valore);
+}
 
 void TMaskObj::AddItemComboBox(const QString& Valore, const QString& Descrizione)
 {
@@ -1059,8 +1102,9 @@ bool TMaskObj::HandleOnExit()
                                       QStringLiteral("Max: ") + IntToStr(FRange.MaxInt)}))
                 return rifiuta();
         } else if (IsTipoLista(TipoInput)) {
-            if (!valore.isEmpty() && !ComboBoxValore.isEmpty() && !ComboBoxValore.contains(valore)) {
-                if (!DialogoControllo({QStringLiteral("Valore non presente nella lista.")}))
+            if (ValoreFuoriLista()) {
+                if (!DialogoControllo({QStringLiteral("Valore non presente nella lista."),
+                                       QStringLiteral("Campo: ") + NomeVisibile()}))
                     return rifiuta();
                 SetFocusActiveControl(attivoPrima);
             }

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
 #include <functional>
 
 #include <memory>
@@ -50,6 +52,15 @@ public:
     const TResInfoData& ResInfoData() const { return FResInfoData; }
     void SetResInfoData(const TResInfoData& d) { FResInfoData = d; }
     QString NomeCampo() const { return FResInfoData.NomeCampo; }
+    // The field as the operator knows it, for messages: its description, else its
+    // caption, else its column.
+    QString NomeVisibile() const;
+    // An operator's edit (a paste) longer than the column: Taglia cuts the text to the
+    // limit, and the operator is told what was kept.
+    void TagliaAllaColonna(int Lunghezza, int Limite, const std::function<void(int)>& Taglia);
+    // A value outside the field's list (a coded field whose list is known); false for
+    // an empty value and for every other type.
+    bool ValoreFuoriLista() const;
     QWidget* InputControl() const { return FInputControl; }
     TMaskControllo* Controllo() const;
     QWidget* PanelSezione() const { return FPanelSezione; }

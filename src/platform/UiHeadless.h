@@ -48,6 +48,7 @@ public:
         int defaultIndex = -1;
         QString footer;
         QString expanded; // a message's "Più informazioni" block alone
+        QString value;    // the value an input proposed
     };
 
     bool interactive() const override { return false; }

@@ -18,6 +18,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -36,6 +37,31 @@ QMessageBox::Icon iconFor(int kind)
     default: return QMessageBox::NoIcon;
     }
 }
+
+// The start-up splash stays above every window: one that waits for the operator is
+// not to lie under it, so the splash steps aside while that window is open.
+class SplashDaParte {
+public:
+    SplashDaParte()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String(UI_SPLASH_FORM)) {
+                w->hide();
+                m_nascosti << w;
+            }
+    }
+    ~SplashDaParte()
+    {
+        for (const QPointer<QWidget>& w : m_nascosti)
+            if (w)
+                w->show();
+    }
+    SplashDaParte(const SplashDaParte&) = delete;
+    SplashDaParte& operator=(const SplashDaParte&) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_nascosti;
+};
 
 QWidget* parentWindow()
 {
@@ -153,6 +179,7 @@ public:
             dlg.setOkButtonText(QString(in.question.buttons.front().caption).remove(QLatin1Char('&')));
         dlg.setCancelButtonText(QStringLiteral("Annulla"));
         dlg.setMinimumWidth(larghezzaTitolo(dlg));
+        const SplashDaParte splash;
         if (dlg.exec() != QDialog::Accepted)
             return 0;
         value = dlg.textValue();
@@ -196,12 +223,17 @@ public:
             dlg.setDefaultSuffix(r.defaultSuffix);
         if (!r.fileName.isEmpty())
             dlg.selectFile(r.fileName);
+        const SplashDaParte splash;
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return QString();
         return dlg.selectedFiles().constFirst();
     }
 
-    int exec(QDialog& dialog) override { return dialog.exec(); }
+    int exec(QDialog& dialog) override
+    {
+        const SplashDaParte splash;
+        return dialog.exec();
+    }
 
     std::unique_ptr<UiProgress> beginProgress(UiProgressKind kind, const QString& caption, int maximum,
                                               bool cancellable) override

@@ -17,6 +17,7 @@
 #include "telematic/RegistroTelematici.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -195,13 +196,36 @@ int CreaSelezioneTelematico(const QString& Colonne)
     return n;
 }
 
+QStringList FileTelematicoPresente(const QString& Nome)
+{
+    QStringList trovati;
+    const auto cerca = [&](const QString& cartella, const QString& nome) {
+        if (cartella.isEmpty())
+            return;
+        // the name may come back in another case from a shared folder
+        for (const QString& f : QDir(cartella).entryList({nome}, QDir::Files | QDir::Hidden))
+            trovati << QDir(cartella).filePath(f);
+    };
+    cerca(PrgConf.Dirs.TelematiciTemp, Nome);
+    cerca(PrgConf.Dirs.TelematiciTemp, NomeFileTelematicoParziale(Nome));
+    cerca(PrgConf.Dirs.Telematici, Nome);
+    return trovati;
+}
+
 QString NomeFileTelematicoProposto(const QString& Codice)
 {
     const QString ddmm = QDate::currentDate().toString(QStringLiteral("ddMM"));
-    QString n = QString::number(GetUltimoProgressivoRegistroTelematici() + 1);
-    if (n.size() < 4)
-        n = QString(4 - n.size(), QLatin1Char('0')) + n;
-    return ddmm + QLatin1Char('_') + n + QLatin1Char('_') + Codice + QStringLiteral(".tel");
+    // The register counts per database while the folders belong to the installation:
+    // a number another database used already is passed over.
+    int progressivo = GetUltimoProgressivoRegistroTelematici() + 1;
+    for (int tentativi = 0;; ++tentativi, ++progressivo) {
+        QString n = QString::number(progressivo);
+        if (n.size() < 4)
+            n = QString(4 - n.size(), QLatin1Char('0')) + n;
+        const QString nome = ddmm + QLatin1Char('_') + n + QLatin1Char('_') + Codice + QStringLiteral(".tel");
+        if (tentativi >= 10000 || (FileTelematicoPresente(nome).isEmpty() && !EsisteFileNelRegistroTelematici(nome)))
+            return nome;
+    }
 }
 
 bool NomeFileTelematicoAmmesso(const QString& Nome)
@@ -237,13 +261,34 @@ QString GetNomeFileTelematico(bool Crea, const QString& Codice, int NonUsato)
                               QStringLiteral("Errore"), MSG_KIND_ERRORE);
                 continue;
             }
-            if (Crea && QFileInfo::exists(PrgConf.Dirs.Telematici + nome)) {
-                const int risposta = ViewQueryMessaggioRighe(
-                    {QStringLiteral("Il file: ") + PrgConf.Dirs.Telematici + nome,
-                     QStringLiteral("e' già presente nella cartella TELEMATICI!"), QStringLiteral("Sovrascrivo?")},
-                    QStringLiteral("Attenzione"), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, 1);
-                if (risposta == MR_NO)
-                    return QString();
+            if (Crea) {
+                const QStringList presenti = FileTelematicoPresente(nome);
+                const QString parziale = NomeFileTelematicoParziale(nome);
+                bool inScrittura = false;
+                for (const QString& f : presenti)
+                    inScrittura = inScrittura || QFileInfo(f).fileName().compare(parziale, Qt::CaseInsensitive) == 0;
+                if (inScrittura) {
+                    // another generation is writing that file now
+                    ViewMessaggio({QStringLiteral("Il file: ") + PrgConf.Dirs.TelematiciTemp + nome,
+                                   QStringLiteral("è in corso di generazione da un'altra postazione."),
+                                   QStringLiteral("Scegliere un altro nome.")},
+                                  QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE);
+                    continue;
+                }
+                if (!presenti.isEmpty()) {
+                    QStringList righe;
+                    for (const QString& f : presenti) {
+                        const bool controllato = QFileInfo(f).absolutePath() == QDir(PrgConf.Dirs.Telematici).absolutePath();
+                        righe << QStringLiteral("Il file: ") + f
+                              << (controllato ? QStringLiteral("e' già presente nella cartella TELEMATICI!")
+                                              : QStringLiteral("e' già presente nella cartella Telematici Non controllati!"));
+                    }
+                    righe << QStringLiteral("Sovrascrivo?");
+                    const int risposta = ViewQueryMessaggioRighe(righe, QStringLiteral("Attenzione"), MSG_KIND_CONFERMA,
+                                                                 {BTN_SI, BTN_NO}, 1);
+                    if (risposta != MR_YES)
+                        return QString();
+                }
             }
             percorso = PrgConf.Dirs.TelematiciTemp + nome;
             break;

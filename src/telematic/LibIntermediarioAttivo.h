@@ -6,6 +6,7 @@
 #include "frame/LibHandleEvent.h"
 
 #include <QString>
+#include <QStringList>
 
 inline constexpr int ID_RES_INTERMEDIARI = 201;
 
@@ -30,8 +31,13 @@ bool AttivaPrimoIntermediario();
 // (0 when the selection failed).
 int CreaSelezioneTelematico(const QString& Colonne);
 
+// The files of that name where a supply of this installation may lie: the folder of
+// files not yet controlled (with the partial file of a generation still writing) and
+// the folder of controlled ones; letter case aside.
+QStringList FileTelematicoPresente(const QString& Nome);
 // The rules of a new file's name: ddmm, "_", the register's next progressive in four
-// digits, "_", the code, ".tel".
+// digits, "_", the code, ".tel"; a number whose name the register or one of the folders
+// holds already is passed over.
 QString NomeFileTelematicoProposto(const QString& Codice);
 // A name the operator typed may name a file only in the folder of new files.
 bool NomeFileTelematicoAmmesso(const QString& Nome);

@@ -4,6 +4,7 @@
 
 #include "database/DbFixture.h"
 #include "database/engine/LibDbAvvio.h"
+#include "database/windows/LibConfigForm.h"
 #include "database/windows/LibLoginSqlForm.h"
 #include "frame/LibApplication.h"
 #include "frame/LibGlobals.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTcpServer>
 
 namespace {
@@ -124,6 +126,125 @@ TEST_P(AvvioServer, AWorkingServerOpensNoWindow)
     EXPECT_TRUE(CheckConnessioneAlServer());
     EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0);
     EXPECT_FALSE(QFileInfo::exists(PrgConf.Impostazioni.NomeFileSuDisco)); // nothing to store
+}
+
+
+// "Strumenti > Impostazioni > Connessione database": what "Connetti" tried is what the
+// settings file keeps and what the next start connects with. Ticking "Modifica
+// parametri di accesso" keeps the login shown, switching the kind of login keeps what
+// was typed, and the system's login tries the system's account, not the user typed.
+TEST_P(AvvioServer, WhatConnettiTriedIsWhatTheNextStartUses)
+{
+    const QByteArray utenteSistema = qgetenv("USER");
+    struct RipristinaUtente {
+        QByteArray valore;
+        ~RipristinaUtente() { qputenv("USER", valore); }
+    } ripristina{utenteSistema};
+    PrgConf.DBParams = TDBParams();
+    PrgConf.DBParams.Database = nomeDb;
+    ASSERT_TRUE(SalvaParametriDatabase(PrgConf.DBParams));
+    const auto caricati = [] {
+        TDBParams p;
+        EXPECT_TRUE(CaricaParametriDatabase(p));
+        p.Database = PrgConf.DBParams.Database;
+        return p;
+    };
+    const auto impostazioni = [] { return IniFile(PrgConf.Impostazioni.NomeFileSuDisco); };
+    // the settings window's button, and the server window it opens
+    const auto connessione = [&](const std::function<void(TLoginSQLForm&)>& script) {
+        ui->dialogScripts.push_back([script](QDialog& d) {
+            auto* f = dynamic_cast<TLoginSQLForm*>(&d);
+            EXPECT_NE(f, nullptr) << d.windowTitle().toStdString();
+            if (!f)
+                return int(QDialog::Rejected);
+            f->show();
+            script(*f);
+            if (f->isVisible())
+                f->ButtonAnnulla->click();
+            return f->result();
+        });
+        TConfigForm impostazioniForm;
+        impostazioniForm.PageControlImpostazioni->setCurrentWidget(impostazioniForm.TabSheetConnDatabase);
+        impostazioniForm.ButtonLoginSQL->click();
+        EXPECT_TRUE(ui->dialogScripts.empty()) << "the server window opened";
+    };
+
+    if (!postgres()) {
+        // the embedded database: no login to keep
+        PrgConf.DBParams.Server = spento;
+        connessione([](TLoginSQLForm& f) {
+            f.EditServer->setEditText(QString());
+            f.ButtonConnetti->click();
+        });
+        EXPECT_TRUE(impostazioni().readString(QStringLiteral("Database"), QStringLiteral("Server")).isEmpty());
+        PrgConf.DBParams = caricati();
+        EXPECT_TRUE(CheckConnessioneAlServer());
+        EXPECT_EQ(ui->count(QStringLiteral("dialog")), 1) << "the next start opens no window";
+        return;
+    }
+
+    // the server's own login: the box ticked keeps "postgres", the password typed
+    // survives a switch of the kind of login and back
+    ui->questionAnswers = {MR_YES, MR_YES}; // the server holds the database already
+    connessione([&](TLoginSQLForm& f) {
+        f.EditServer->setEditText(server());
+        f.CheckBoxModificaLogin->click();
+        EXPECT_EQ(f.EditAutent->currentIndex(), 1) << "the login shown stays";
+        EXPECT_EQ(f.EditUsername->text(), QStringLiteral("postgres"));
+        EXPECT_TRUE(f.EditUsername->isEnabled());
+        EXPECT_TRUE(f.CheckBoxSavePassword->isChecked()) << "the password tried is kept";
+        f.EditUsername->setText(utente());
+        f.EditPassword->setText(QStringLiteral("segreto"));
+        f.EditAutent->setCurrentIndex(0);
+        EXPECT_FALSE(f.EditUsername->isEnabled()) << "the system's login takes no user";
+        EXPECT_FALSE(f.EditPassword->isEnabled());
+        f.EditAutent->setCurrentIndex(1);
+        EXPECT_EQ(f.EditUsername->text(), utente()) << "switching back keeps what was typed";
+        EXPECT_EQ(f.EditPassword->text(), QStringLiteral("segreto"));
+        f.ButtonConnetti->click();
+        EXPECT_FALSE(f.isVisible()) << "connected";
+    });
+    IniFile ini = impostazioni();
+    EXPECT_EQ(ini.readString(QStringLiteral("Database"), QStringLiteral("Server")), server());
+    EXPECT_EQ(ini.readString(QStringLiteral("Database"), QStringLiteral("Authentication")), QStringLiteral("auServer"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Database"), QStringLiteral("Username")), utente());
+    TDBParams p = caricati();
+    EXPECT_EQ(p.Authentication, int(auServer));
+    EXPECT_EQ(p.Username, utente());
+    EXPECT_EQ(p.Password, QStringLiteral("segreto"));
+    PrgConf.DBParams = p;
+    ui->shown.clear();
+    EXPECT_TRUE(CheckConnessioneAlServer());
+    EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0) << "the next start connects as tried";
+
+    // the system's login of an account the server does not know: refused at once, and
+    // nothing stored (a user typed before plays no part)
+    qputenv("USER", "dz_nessuno_sconosciuto");
+    connessione([&](TLoginSQLForm& f) {
+        EXPECT_TRUE(f.CheckBoxModificaLogin->isChecked());
+        EXPECT_EQ(f.EditUsername->text(), utente()) << "the stored login is shown";
+        f.EditAutent->setCurrentIndex(0);
+        f.ButtonConnetti->click();
+        EXPECT_TRUE(f.isVisible()) << "not connected: the window stays";
+    });
+    EXPECT_EQ(impostazioni().readString(QStringLiteral("Database"), QStringLiteral("Authentication")),
+              QStringLiteral("auServer"));
+    // an account the server knows: stored as the system's login, which the next start uses
+    qputenv("USER", utente().toUtf8());
+    ui->questionAnswers = {MR_YES};
+    connessione([&](TLoginSQLForm& f) {
+        f.EditAutent->setCurrentIndex(0);
+        f.ButtonConnetti->click();
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(impostazioni().readString(QStringLiteral("Database"), QStringLiteral("Authentication")),
+              QStringLiteral("auWindows"));
+    p = caricati();
+    EXPECT_EQ(p.Authentication, int(auWindows));
+    PrgConf.DBParams = p;
+    ui->shown.clear();
+    EXPECT_TRUE(CheckConnessioneAlServer());
+    EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0) << "the next start connects as tried";
 }
 
 } // namespace

@@ -90,7 +90,7 @@ protected:
     }
     QString fileDelGiorno()
     {
-        return NomeFileBackupGiornaliero(principale, GetNomeIstanza(), nomeDb,
+        return NomeFileBackupGiornaliero(principale, GetIstanzaBackup(), nomeDb,
                                          StampBackup(GetDataOraServer(), mbGiornaliero));
     }
 
@@ -122,7 +122,7 @@ TEST_P(BackupGiornaliero, UnaVoltaAlGiornoNeiPercorsiEPuliziaPerCartella)
     const QString file = fileDelGiorno();
     ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
     const QString nome = QFileInfo(file).fileName();
-    EXPECT_TRUE(nome.startsWith(QStringLiteral("backup_") + GetNomeIstanza() + QLatin1Char('_') + nomeDb + QLatin1Char('_')));
+    EXPECT_TRUE(nome.startsWith(QStringLiteral("backup_") + GetIstanzaBackup() + QLatin1Char('_') + nomeDb + QLatin1Char('_')));
     EXPECT_TRUE(QFileInfo(supp1 + nome).isFile());
     EXPECT_TRUE(QFileInfo(supp2 + nome).isFile());
     for (const auto& v : vecchi)
@@ -240,6 +240,11 @@ TEST(BackupGiornalieroRegole, NomiEDate)
     EXPECT_EQ(NomeFileBackupGiornaliero("/Dati/Backup", "", "Rivoroz", "20250309"),
               "/Dati/Backup/backup__Rivoroz_20250309.bak");
     EXPECT_EQ(NomeFileBackupGiornaliero("/Dati/Backup/", "main", "r", "1"), "/Dati/Backup/backup_main_r_1.bak");
+    // the engines' backups never share a name; a Debian cluster's "15/main" makes no folder
+    EXPECT_EQ(IstanzaNelNomeBackup(TMotoreDB::SQLite, ""), "");
+    EXPECT_EQ(IstanzaNelNomeBackup(TMotoreDB::PostgreSQL, ""), "pg");
+    EXPECT_EQ(IstanzaNelNomeBackup(TMotoreDB::PostgreSQL, "15/main"), "pg-15-main");
+    EXPECT_EQ(IstanzaNelNomeBackup(TMotoreDB::PostgreSQL, "uff\\sql:1"), "pg-uff-sql-1");
     EXPECT_EQ(DataLimiteBackup(t, 15), "2025/02/22");
     EXPECT_EQ(DataLimiteBackup(QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 1), "2024/02/29");
 }

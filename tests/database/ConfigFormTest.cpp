@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 
 namespace {
@@ -218,6 +220,71 @@ TEST_P(ConfigForm, BackupOraERestore)
     form.ButtonRestoreBackup->click();
     EXPECT_EQ(valore(*UniDB, "select valore from dati").toString(), "PRIMA");
     EXPECT_TRUE(testoUltimo("message").startsWith("Restore del database(" + nomeDb + ") effettuato."));
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+
+// Each engine keeps its backups in a folder of its own and names them apart; the
+// restore picker opens there, and a file of the other engine (or no backup at all),
+// even under a name of ours, is refused with a word on what it is: nothing replaced.
+TEST_P(ConfigForm, RestoreTakesOnlyTheBackupsOfTheEngineInUse)
+{
+    esegui("create table dati (valore varchar(10))");
+    esegui("insert into dati (valore) values ('PRIMA')");
+    TConfigForm form;
+    form.Avvia();
+    const QString cartellaBackup = GetDirectoryBackup();
+    EXPECT_TRUE(cartellaBackup.endsWith(postgres() ? "/Backup PostgreSQL/" : "/Backup/")) << cartellaBackup.toStdString();
+    form.ButtonBackupOra->click();
+    const QStringList fatti = QDir(cartellaBackup).entryList({"*.bak"});
+    ASSERT_EQ(fatti.size(), 1);
+    EXPECT_TRUE(fatti.first().startsWith(postgres() ? "backup_pg_" + nomeDb + "_" : "backup__" + nomeDb + "_"))
+        << fatti.first().toStdString();
+    esegui("update dati set valore = 'DOPO'");
+
+    // the other engine's backup of a database of the same name, and a file that is none
+    const QString altroMotore = cartella.filePath("altro/backup_" + GetIstanzaBackup() + "_" + nomeDb + "_20250101.bak");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(altroMotore).path()));
+    if (postgres()) {
+        const QString nomeConnessione = QStringLiteral("dz_altro_motore");
+        {
+            QSqlDatabase sqlite = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeConnessione);
+            sqlite.setDatabaseName(altroMotore);
+            ASSERT_TRUE(sqlite.open());
+            QSqlQuery(sqlite).exec(QStringLiteral("create table dati (valore varchar(10))"));
+            sqlite.close();
+        }
+        QSqlDatabase::removeDatabase(nomeConnessione);
+    } else {
+        QFile f(altroMotore);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PGDMP\x01\x0e\x00\x04\x08\x01\x01\x01") + QByteArray(200, '\0'));
+    }
+    const QString nessuno = cartella.filePath("altro/backup_" + GetIstanzaBackup() + "_" + nomeDb + "_20250102.bak");
+    {
+        QFile f(nessuno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("non sono un backup");
+    }
+    ui->questionAnswers = {MR_YES, MR_NO, MR_YES, MR_NO};
+    ui->fileAnswers.push_back(altroMotore);
+    form.ButtonRestoreBackup->click();
+    const auto* scelta = ui->last("file");
+    ASSERT_NE(scelta, nullptr);
+    EXPECT_EQ(scelta->text, cartellaBackup) << "the picker opens at this engine's backups";
+    EXPECT_EQ(scelta->title, postgres() ? "Selezione file di backup PostgreSQL" : "Selezione file di backup SQLite");
+    EXPECT_EQ(testoUltimo("message"),
+              (postgres() ? QStringLiteral("Il file scelto è il backup di un database SQLite (database locale):\r\n")
+                          : QStringLiteral("Il file scelto è il backup di un database PostgreSQL:\r\n"))
+                  + altroMotore + QStringLiteral("\r\n\r\nIl database in uso è ")
+                  + (postgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite (database locale)"))
+                  + QStringLiteral(": scegliere un suo backup, nella cartella:\r\n") + cartellaBackup);
+    ui->fileAnswers.push_back(nessuno);
+    form.ButtonRestoreBackup->click();
+    EXPECT_TRUE(testoUltimo("message").startsWith("Il file scelto non è un backup di un database:"))
+        << testoUltimo("message").toStdString();
+    EXPECT_EQ(ui->count("question"), 0) << "nothing is asked of a file that cannot be restored";
+    EXPECT_EQ(valore("select valore from dati").toString(), "DOPO") << "the database untouched";
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

@@ -69,10 +69,10 @@ TEST_P(ImpostazioniDB, EmptyDatabaseGetsEveryOptionWithItsDefault)
     ASSERT_TRUE(SalvaImpostazioni());
     EXPECT_EQ(righe(), 42);
     EXPECT_EQ(righe("key2 = 2025"), 42);
-    EXPECT_EQ(righe("key1 = 'globale' and applicazione = '' and utente = ''"), 19);
+    EXPECT_EQ(righe("key1 = 'globale' and applicazione = '' and utente = ''"), 20);
     EXPECT_EQ(righe("key1 = 'utente' and applicazione = '' and utente = 'mario'"), 7);
     EXPECT_EQ(righe("key1 = 'applicazione' and applicazione = 'QRT' and utente = ''"), 8);
-    EXPECT_EQ(righe("key1 = 'applicazione_utente' and applicazione = 'QRT' and utente = 'mario'"), 8);
+    EXPECT_EQ(righe("key1 = 'applicazione_utente' and applicazione = 'QRT' and utente = 'mario'"), 7);
     EXPECT_EQ(valoreDi("globale", "CheckUpgradeOnStart"), "True");
     EXPECT_EQ(valoreDi("globale", "GiorniBackup"), "15");
     EXPECT_EQ(valoreDi("applicazione", "F24_DataDaConsiderare"), DateToStr(QDate::currentDate().addDays(365)));
@@ -101,7 +101,7 @@ TEST_P(ImpostazioniDB, OptionsComeBackPerUserAndApplication)
     EXPECT_EQ(PrgConf.Impostazioni.Utente.CurrentSkin, 0);
     EXPECT_TRUE(PrgConf.Impostazioni.ApplicazioneUtente.UltimoCF.isEmpty());
     ASSERT_TRUE(SalvaImpostazioni());
-    EXPECT_EQ(righe(), 42 + 3 + 15);
+    EXPECT_EQ(righe(), 42 + 3 + 14);
 
     // The first user again, his name written in another case.
     PrgConf.Impostazioni = {};
@@ -116,7 +116,7 @@ TEST_P(ImpostazioniDB, OptionsComeBackPerUserAndApplication)
     PrgConf.Impostazioni.ApplicazioneUtente.DocumentiRecenti = {"X*Y*Z*W"};
     ASSERT_TRUE(SalvaImpostazioni());
     EXPECT_EQ(righe("identificativo like 'DocumentiRecenti%' and utente = 'mario'"), 1);
-    EXPECT_EQ(righe(), 42 + 1 + 15);
+    EXPECT_EQ(righe(), 42 + 1 + 14);
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

@@ -102,18 +102,30 @@ TEST_P(LoginSql, LoginFieldsFollowTheCheckBoxes)
         for (QWidget* w : std::initializer_list<QWidget*>{f.EditAutent, f.EditUsername, f.EditPassword,
                                                           f.CheckBoxSavePassword})
             EXPECT_FALSE(w->isEnabled());
-        // Changing it when no login was ever set: the operating-system login.
+        // Changing it when no login was ever set starts from the login shown.
         f.CheckBoxModificaLogin->setChecked(true);
-        EXPECT_EQ(f.EditAutent->currentIndex(), 0);
-        EXPECT_TRUE(f.EditUsername->text().isEmpty());
+        EXPECT_EQ(f.EditAutent->currentIndex(), 1);
+        EXPECT_EQ(f.EditUsername->text(), QStringLiteral("postgres"));
         EXPECT_TRUE(f.EditAutent->isEnabled());
-        // The server's own login empties what was typed.
+        EXPECT_TRUE(f.EditUsername->isEnabled());
+        // What was typed survives a switch of the kind of login; the system's login
+        // takes neither user nor password.
         f.EditUsername->setText(QStringLiteral("mario"));
         f.EditPassword->setText(QStringLiteral("segreto"));
+        f.EditAutent->setCurrentIndex(0);
+        EXPECT_FALSE(f.EditUsername->isEnabled());
+        EXPECT_FALSE(f.EditPassword->isEnabled());
         f.EditAutent->setCurrentIndex(1);
-        EXPECT_TRUE(f.EditUsername->text().isEmpty());
-        EXPECT_TRUE(f.EditPassword->text().isEmpty());
+        EXPECT_EQ(f.EditUsername->text(), QStringLiteral("mario"));
+        EXPECT_EQ(f.EditPassword->text(), QStringLiteral("segreto"));
         EXPECT_TRUE(f.EditPassword->isEnabled());
+        // Cleared and ticked again: the built-in login, then what was typed.
+        f.CheckBoxModificaLogin->setChecked(false);
+        EXPECT_EQ(f.EditUsername->text(), QStringLiteral("postgres"));
+        EXPECT_FALSE(f.EditUsername->isEnabled());
+        f.CheckBoxModificaLogin->setChecked(true);
+        EXPECT_EQ(f.EditUsername->text(), QStringLiteral("mario"));
+        EXPECT_EQ(f.EditPassword->text(), QStringLiteral("segreto"));
         f.EditAutent->setCurrentIndex(0);
         EXPECT_FALSE(f.EditUsername->isEnabled());
         f.ButtonAnnulla->click();

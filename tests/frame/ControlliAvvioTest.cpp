@@ -137,7 +137,8 @@ TEST_F(AvvioTest, BackupReminder)
     int salvate = 0;
     FrameHooks().SalvaImpostazioni = [&salvate] { return ++salvate > 0; };
     TPrgConfImpostazioni& imp = PrgConf.Impostazioni;
-    imp.ApplicazioneUtente.DataInfoBackup = QDate();
+    imp.Globale.DataInfoBackup = QDate();
+    imp.SuDisco.DataInfoBackup = QDate();
 
     imp.ApplicazioneUtente.RicordaInfoBackup = false;
     SuggerisciPercorsiBackup();
@@ -159,19 +160,31 @@ TEST_F(AvvioTest, BackupReminder)
     EXPECT_EQ(righe[4], QStringLiteral("\"Strumenti -> Modifica\", scheda \"Backup/Restore\""));
     EXPECT_EQ(righe[6], QStringLiteral("Suggerimento: inserirli su dischi diversi da quello della cartella attuale: /var/backup/"));
     EXPECT_TRUE(imp.ApplicazioneUtente.RicordaInfoBackup); // the box was not ticked
-    EXPECT_EQ(imp.ApplicazioneUtente.DataInfoBackup, QDate::currentDate());
+    EXPECT_EQ(imp.Globale.DataInfoBackup, QDate::currentDate()) << "for the office";
+    EXPECT_EQ(imp.SuDisco.DataInfoBackup, QDate::currentDate()) << "for the installation";
     EXPECT_EQ(salvate, 1) << "the day is kept at once";
 
-    // once a day at most: a second start the same day goes straight on
+    // once a day at most: a second start the same day goes straight on, also on a
+    // database that has no day yet (the office moved to another one)
+    SuggerisciPercorsiBackup();
+    EXPECT_EQ(ui->shown.size(), 1u);
+    imp.Globale.DataInfoBackup = QDate();
+    SuggerisciPercorsiBackup();
+    EXPECT_EQ(ui->shown.size(), 1u);
+    // another workstation of the office, whose installation has no day yet
+    imp.Globale.DataInfoBackup = QDate::currentDate();
+    imp.SuDisco.DataInfoBackup = QDate();
     SuggerisciPercorsiBackup();
     EXPECT_EQ(ui->shown.size(), 1u);
 
-    imp.ApplicazioneUtente.DataInfoBackup = QDate::currentDate().addDays(-1);
+    imp.Globale.DataInfoBackup = QDate::currentDate().addDays(-1);
+    imp.SuDisco.DataInfoBackup = QDate::currentDate().addDays(-1);
     ui->messageAnswers.push_back(UiMessageResult{true, false});
     SuggerisciPercorsiBackup();
     EXPECT_EQ(ui->shown.size(), 2u);
     EXPECT_FALSE(imp.ApplicazioneUtente.RicordaInfoBackup);
-    imp.ApplicazioneUtente.DataInfoBackup = QDate();
+    imp.Globale.DataInfoBackup = QDate();
+    imp.SuDisco.DataInfoBackup = QDate();
 }
 
 TEST_F(AvvioTest, ExitBackupOnlyForTheLastConnection)

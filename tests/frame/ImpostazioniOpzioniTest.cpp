@@ -75,10 +75,10 @@ TEST_F(Opzioni, EmptyTableGivesEveryDefaultAndOneRowPerOption)
     int perAmbito[4] = {0, 0, 0, 0};
     for (const TRigaImpostazione& r : righe)
         ++perAmbito[r.Ambito];
-    EXPECT_EQ(perAmbito[aiGlobale], 19);
+    EXPECT_EQ(perAmbito[aiGlobale], 20);
     EXPECT_EQ(perAmbito[aiUtente], 7);
     EXPECT_EQ(perAmbito[aiApplicazione], 8);
-    EXPECT_EQ(perAmbito[aiApplicazioneUtente], 8);
+    EXPECT_EQ(perAmbito[aiApplicazioneUtente], 7);
     const Archivio a = scritto();
     EXPECT_EQ(a.value({aiGlobale, "CheckUpgradeOnStart"}), "True");
     EXPECT_EQ(a.value({aiGlobale, "DisabilitaSegnalazioneAC"}), "False");
@@ -167,7 +167,7 @@ TEST_F(Opzioni, FoldersGetTheirDelimiterAndTheDefaultIsStoredEmpty)
 TEST_F(Opzioni, EveryOptionSurvivesSaveAndLoad)
 {
     auto& imp = PrgConf.Impostazioni;
-    imp.Globale = {false, true, false, false, 30, true, false, {}, {}, {}};
+    imp.Globale = {false, true, false, false, 30, true, false, {}, {}, {}, QDate(2025, 3, 9)};
     for (int i = 1; i <= 4; ++i) {
         imp.Globale.PathBackupSupp[size_t(i)] = QStringLiteral("/backup/%1/").arg(i);
         imp.Globale.AbilitaGiorniBackupSupp[size_t(i)] = i % 2 == 0;
@@ -175,8 +175,7 @@ TEST_F(Opzioni, EveryOptionSurvivesSaveAndLoad)
     }
     imp.Utente = {false, true, false, "Buongiorno,\r\nin allegato.", 7, "Nero", false};
     imp.Applicazione.F24 = {true, true, false, 10, "31/12/2025", false, true, true};
-    imp.ApplicazioneUtente = {"RSSMRA80A01H501U", "GRUPPO1", true, false, {"A*B*C*D", "E*F*G*H"}, "mario",
-                              QDate(2025, 3, 9)};
+    imp.ApplicazioneUtente = {"RSSMRA80A01H501U", "GRUPPO1", true, false, {"A*B*C*D", "E*F*G*H"}, "mario"};
     const TPrgConfImpostazioni prima = imp;
     const Archivio a = scritto();
     imp = {};
@@ -202,7 +201,7 @@ TEST_F(Opzioni, EveryOptionSurvivesSaveAndLoad)
     EXPECT_EQ(imp.ApplicazioneUtente.RicordaInfoBackup, false);
     EXPECT_EQ(imp.ApplicazioneUtente.DocumentiRecenti, prima.ApplicazioneUtente.DocumentiRecenti);
     EXPECT_EQ(imp.ApplicazioneUtente.NomeAccount, "mario");
-    EXPECT_EQ(imp.ApplicazioneUtente.DataInfoBackup, QDate(2025, 3, 9));
+    EXPECT_EQ(imp.Globale.DataInfoBackup, QDate(2025, 3, 9));
 }
 
 TEST(VersioneApplicazione, YearKeyAndMessages)

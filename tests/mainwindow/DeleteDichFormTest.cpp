@@ -118,8 +118,11 @@ TEST_P(DeleteDichFormTest, TickedDeclarantsGoAfterTheWarningAnswerYes)
     CreateDeleteDichForm();
     const auto* q = ui->last(QStringLiteral("question"));
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(q->text, QStringLiteral("ATTENZIONE: Si vuole procedere con la cancellazione dei\r\n"
-                                      "dichiaranti selezionati?"));
+    // the sections stay, and the question says so
+    EXPECT_TRUE(q->text.startsWith(QStringLiteral("ATTENZIONE: Si vuole procedere con la cancellazione dei\r\n"
+                                                  "dichiaranti selezionati?\r\n\r\nViene eliminato il solo "
+                                                  "frontespizio: le righe dei quadri restano nell'archivio")))
+        << q->text.toStdString();
     EXPECT_EQ(q->kind, MSG_KIND_ATTENZIONE);
     EXPECT_EQ(q->buttons.value(q->defaultIndex), QStringLiteral("&No"));
     EXPECT_EQ(ui->shown.back().text, QStringLiteral("Operazione completata"));

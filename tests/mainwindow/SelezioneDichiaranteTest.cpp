@@ -11,7 +11,9 @@
 #include "frame/LibHandleEvent.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibFormati.h"
+#include "mainwindow/LibDeleteDichForm.h"
 #include "mainwindow/LibMainForm.h"
+#include "mainwindow/LibMenuComune.h"
 #include "platform/IniFile.h"
 #include "masks/LibCodiceFiscale.h"
 #include "masks/LibCreaCodFisc.h"
@@ -809,4 +811,80 @@ TEST_P(SelezioneDichiaranteTest, TheStateCommandsSayWhatTheyDid)
                              + valore(TIstruzioneSQL("select coalesce(newstatus, '') from prova_quadro_el where key1 = ? and key2 = 2", {rossi})).toString().trimmed();
         EXPECT_EQ(flag.toStdString(), std::string(p.righe)) << p.messaggio;
     }
+}
+
+namespace {
+
+// "Elimina" of the declarants: the code ticked, the question answered Yes.
+std::function<int(QDialog&)> eliminaDichiarante(const QString& codice)
+{
+    return [codice](QDialog& d) {
+        auto* f = dynamic_cast<TDeleteElencoForm*>(&d);
+        EXPECT_NE(f, nullptr) << d.windowTitle().toStdString();
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        for (int i = 0; i < f->cxTreeList1->topLevelItemCount(); ++i)
+            if (f->cxTreeList1->topLevelItem(i)->text(1) == codice)
+                f->cxTreeList1->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        f->ButtonElimina->click();
+        d.reject();
+        return d.result();
+    };
+}
+
+} // namespace
+
+// "Elimina" removes a declarant's frontispiece only, and says so before it does: its
+// sections' rows stay and come back with the code. Creating the code again says they
+// are there and how to remove them.
+TEST_P(SelezioneDichiaranteTest, ADeletedDeclarantsSectionsAreNamedWhenItsCodeIsCreatedAgain)
+{
+    apri();
+    for (int k = 1; k <= 2; ++k)
+        esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2) values (?, ?)", {rossi, k}));
+    const auto conta = [this](const char* tabella) {
+        return valore(TIstruzioneSQL(QStringLiteral("select count(*) from ") + QLatin1String(tabella)
+                                         + QStringLiteral(" where key1 = ?"),
+                                     {rossi}))
+            .toInt();
+    };
+
+    ui->dialogScripts.push_back(eliminaDichiarante(rossi));
+    ui->questionAnswers.push_back(MR_YES);
+    EseguiMenuComune(MENU_ELIMINA_DICHIARANTI);
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the list opened";
+    const auto* domanda = ui->last(QStringLiteral("question"));
+    ASSERT_NE(domanda, nullptr);
+    EXPECT_EQ(domanda->text,
+              QStringLiteral("ATTENZIONE: Si vuole procedere con la cancellazione dei\r\ndichiaranti selezionati?\r\n\r\n"
+                             "Viene eliminato il solo frontespizio: le righe dei quadri restano nell'archivio\r\n"
+                             "e tornano se lo stesso codice viene creato di nuovo.\r\n"
+                             "Per eliminare anche i quadri usare \"Elimina codice fiscale\"\r\n"
+                             "(Archivi > Manutenzione > Archivi > Manutenzione tabelle, gruppo \"Codice fiscale\")."));
+    EXPECT_EQ(conta("prova_fronte"), 0) << "the frontispiece went";
+    EXPECT_EQ(conta("prova_quadro_el"), 2) << "the section rows stay";
+    EXPECT_EQ(conta("au_2025"), 1) << "the registry stays";
+
+    // the code typed again: the question names the section and its rows
+    ui->questionAnswers.push_back(MR_NO);
+    digita(rossi);
+    domanda = ui->last(QStringLiteral("question"));
+    ASSERT_NE(domanda, nullptr);
+    EXPECT_EQ(domanda->text,
+              QStringLiteral("Per il codice ") + rossi
+                  + QStringLiteral(" l'archivio conserva righe di quadri (di un dichiarante eliminato):\r\n"
+                                   " - Tabella prova_quadro_el: 2 righe\r\n"
+                                   "Il nuovo dichiarante le ritroverà nei suoi quadri. Per eliminarle prima usare\r\n"
+                                   "\"Elimina codice fiscale\" (Archivi > Manutenzione > Archivi > Manutenzione tabelle).\r\n"
+                                   "\r\nDichiarante non trovato, lo vuoi creare?"));
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    EXPECT_EQ(conta("prova_quadro_el"), 2);
+
+    // a code without such rows is asked as before
+    ui->questionAnswers.push_back(MR_NO);
+    digita(verdi);
+    EXPECT_EQ(ui->last(QStringLiteral("question"))->text, QStringLiteral("Dichiarante non trovato, lo vuoi creare?"));
 }

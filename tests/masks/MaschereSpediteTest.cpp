@@ -22,7 +22,7 @@ QString LeggiTesto(const QString& percorso)
 
 // The stretches of a label's text that show something (runs without blanks), as
 // pixel spans of its parent; "#" and digits left of a mask-only marker lie under its
-// field by design.
+// field on purpose.
 QList<QRect> TestoEtichetta(const QLabel* l)
 {
     QList<QRect> r;
@@ -108,10 +108,10 @@ TEST_F(MaschereSpedite, CodeBoxesShowTheirWholeValue)
         form->show();
         for (TMaskObj* o : form->MaskObjList) {
             auto* e = qobject_cast<TMaskPopupEdit*>(o->InputControl());
-            if (!e || e->maxLength() <= 0 || e->maxLength() > 4)
+            if (!e || e->MaxLength() <= 0 || e->MaxLength() > 4)
                 continue;
             ++caselle;
-            e->setText(QString(e->maxLength(), QLatin1Char('0')));
+            e->setText(QString(e->MaxLength(), QLatin1Char('0')));
             // where the box starts its text: inside its frame and the editor's own margin of 2
             const int inizio = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) + 2;
             // the drop-down button is a child of the box: the text must end before it

@@ -19,6 +19,7 @@
 #include "masks/LibServiziMaschere.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,4 +245,108 @@ TEST_P(RegistryCard, OtherDataOpensForTheSubjectWithTheFourthPageHidden)
         EXPECT_TRUE(ui->dialogScripts.empty());
     }
     EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// A coded field keeps only the values of its list: one typed outside it is refused on
+// leaving the field and by "Salva ed esci" alike, each time naming the field, until a
+// listed value is chosen; the row keeps what it held. With the limit checks relaxed
+// the operator may leave the field ("Continua"), but the save still refuses.
+TEST_P(RegistryCard, AValueOutsideItsListIsNeverSaved)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, tipo_r) values (?, ?, ?, ?)"),
+                          {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"), QStringLiteral("VIA")}));
+    PrgConf.Temp.CFModificaAU = CF;
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        messaggi();
+        // pasted: the euro sign has no key of its own
+        const auto incolla = [&] {
+            TMaskObj* tipo = campo(f, 217);
+            ASSERT_NE(tipo, nullptr);
+            auto* edit = qobject_cast<QLineEdit*>(tipo->InputControl());
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            processa();
+            edit->selectAll();
+            edit->insert(QStringLiteral("VIA € 5"));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            processa();
+        };
+        incolla();
+        QStringList visti = messaggi();
+        ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(visti[0], QStringLiteral("Valore non presente nella lista.\r\nCampo: Tipo di indirizzo"));
+        EXPECT_EQ(QApplication::focusWidget(), campo(f, 217)->InputControl()) << "the field keeps the focus";
+        tasto(f, Qt::Key_F11);
+        EXPECT_TRUE(f.isVisible()) << "the refused save keeps the card";
+        EXPECT_EQ(colonna(QStringLiteral("tipo_r"), CF), QStringLiteral("VIA")) << "nothing written";
+
+        PrgConf.Impostazioni.DisabilitaControlloLimiti = true;
+        ui->questionAnswers.push_back(MR_OK); // "Continua"
+        incolla();
+        messaggi();
+        tasto(f, Qt::Key_F11);
+        EXPECT_TRUE(f.isVisible()) << "the refused save keeps the card";
+        visti = messaggi();
+        ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(visti[0].startsWith(QStringLiteral("Valore non presente nella lista.\r\nCampo: Tipo di indirizzo")))
+            << visti[0].toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), campo(f, 217)->InputControl()) << "the field to correct has the focus";
+        EXPECT_EQ(colonna(QStringLiteral("tipo_r"), CF), QStringLiteral("VIA")) << "nothing written";
+        PrgConf.Impostazioni.DisabilitaControlloLimiti = false;
+
+        // the value chosen from the list saves
+        scrivi(f, 217, QStringLiteral("PIAZZA"));
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible()) << messaggi().join(QLatin1Char('|')).toStdString();
+    }));
+    ASSERT_TRUE(FrameHooks().ModificaAnagrafica);
+    FrameHooks().ModificaAnagrafica();
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the card opened";
+    EXPECT_EQ(colonna(QStringLiteral("tipo_r"), CF), QStringLiteral("PIAZZA"));
+    EXPECT_EQ(colonna(QStringLiteral("cogn_rag_s"), CF), QStringLiteral("ROSSI"));
+    EXPECT_EQ(righe(QStringLiteral("au_2025")), 1);
+}
+
+// Text pasted beyond the column's width is cut to it, and the operator is told which
+// field kept how much; typing stops at the width. What is saved is what the field shows.
+TEST_P(RegistryCard, TextPastedBeyondTheColumnIsCutAndSaid)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, frazione_r) values (?, ?, ?, ?)"),
+                          {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"), QStringLiteral("PRIMA")}));
+    PrgConf.Temp.CFModificaAU = CF;
+    QString incollato;
+    for (int i = 0; incollato.size() < 300; ++i)
+        incollato += QStringLiteral("FRAZIONE%1 ").arg(i);
+    incollato.truncate(300);
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        messaggi();
+        TMaskObj* frazione = campo(f, 220);
+        ASSERT_NE(frazione, nullptr);
+        auto* edit = qobject_cast<QLineEdit*>(frazione->InputControl());
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        processa();
+        edit->selectAll();
+        QApplication::clipboard()->setText(incollato);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        processa();
+        EXPECT_EQ(edit->text(), incollato.left(35));
+        const QStringList visti = messaggi();
+        ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(visti[0], QStringLiteral("Il testo inserito nel campo \"Frazione\" è di 300 caratteri: il campo ne "
+                                           "contiene al massimo 35.\r\nSono stati mantenuti i primi 35 caratteri: "
+                                           "controllare il testo rimasto."));
+        // typing goes no further than the width, silently as before
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("XYZ"));
+        EXPECT_EQ(edit->text(), incollato.left(35));
+        EXPECT_TRUE(messaggi().isEmpty());
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible()) << messaggi().join(QLatin1Char('|')).toStdString();
+    }));
+    FrameHooks().ModificaAnagrafica();
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the card opened";
+    EXPECT_EQ(colonna(QStringLiteral("frazione_r"), CF), incollato.left(35).trimmed());
+    EXPECT_EQ(colonna(QStringLiteral("cogn_rag_s"), CF), QStringLiteral("ROSSI"));
+    EXPECT_EQ(righe(QStringLiteral("au_2025")), 1);
 }

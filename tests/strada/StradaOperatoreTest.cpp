@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -689,4 +690,43 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
               }),
               0);
     EXPECT_TRUE(QFile::exists(fornitura));
+}
+
+// The backup advice comes at most once a day for the office: not at a second start of
+// the same day, nor at the first start on the database the office has just moved to
+// (the server for PostgreSQL, another folder for SQLite), which holds no day of its own.
+TEST_P(StradaOperatore, TheBackupAdviceComesOnceADayAlsoAfterADatabaseSwitch)
+{
+    const auto consigli = [this] {
+        int n = 0;
+        for (const auto& s : ui->shown)
+            n += s.what == QLatin1String("message")
+                     && s.text.contains(QStringLiteral("si consiglia di inserire dei percorsi supplementari di backup"))
+                ? 1
+                : 0;
+        ui->shown.clear();
+        return n;
+    };
+    ui->shown.clear();
+    EXPECT_EQ(avvia([](TMainForm&) {}), 0);
+    EXPECT_EQ(consigli(), 1) << "the first start of the day advises";
+    EXPECT_EQ(avvia([](TMainForm&) {}), 0);
+    EXPECT_EQ(consigli(), 0) << "a second start the same day does not";
+
+    // the office moves to another database
+    if (postgres()) {
+        serverPostgres();
+    } else {
+        IniFile ini(app + QStringLiteral("Configs/Impostazioni_2025.txt"));
+        ini.writeString(QStringLiteral("Database"), QStringLiteral("Server"),
+                        QStringLiteral("sqlite:") + dir.path() + QStringLiteral("/altri-dati"));
+        ASSERT_TRUE(ini.save());
+    }
+    EXPECT_EQ(avvia([](TMainForm&) {}), 0);
+    EXPECT_EQ(consigli(), 0) << "nor the first start on the new database";
+    EXPECT_EQ(avvia([](TMainForm&) {}), 0);
+    EXPECT_EQ(consigli(), 0);
+    if (!postgres()) {
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/altri-dati/rivoroz.db"))) << "the new database was used";
+    }
 }

@@ -3,6 +3,7 @@
 #include "database/engine/SqlTesto.h"
 #include "platform/SpazioDisco.h"
 
+#include <QFile>
 #include <QSqlError>
 
 TDialect::~TDialect() = default;
@@ -278,6 +279,20 @@ bool TDialect::IsFileProvvisorioBackup(const QString& nomeFile)
         if (nomeFile.endsWith(QLatin1String(fine), Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+std::optional<TMotoreDB> TDialect::MotoreDelBackup(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray inizio = f.read(16);
+    // SQLite's database header; pg_dump's custom archive
+    if (inizio == QByteArray("SQLite format 3\0", 16))
+        return TMotoreDB::SQLite;
+    if (inizio.startsWith("PGDMP"))
+        return TMotoreDB::PostgreSQL;
+    return std::nullopt;
 }
 
 EDatabaseError TDialect::ErroreBackup(const EDatabaseError& e, const QString& file)

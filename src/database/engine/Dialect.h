@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
@@ -167,6 +168,9 @@ public:
     // files that name and the engine's companions of it leave behind.
     static QStringList FileProvvisoriBackup(const QString& provvisorio);
     static bool IsFileProvvisorioBackup(const QString& nomeFile);
+    // The engine whose native backup the file is, read from its first bytes; none for
+    // a file of neither kind (or one that cannot be read).
+    static std::optional<TMotoreDB> MotoreDelBackup(const QString& file);
     // A backup's failure as raised: a full disk where the file goes named first.
     static EDatabaseError ErroreBackup(const EDatabaseError& e, const QString& file);
 

@@ -186,6 +186,9 @@ public:
     // Invalid when not connected or not recorded by the engine.
     QDateTime DataCreazioneDatabase(const QString& NomeDatabase);
     std::optional<QStringList> GetListaTabelle(const QString& NomeDatabase, bool Sorted);
+    // When the current database's tables were made and last changed in structure, by
+    // lower-case name: what the program's statements recorded; empty without it.
+    QHash<QString, TDateTabella> GetDateTabelle();
     bool RinominaTabella(const QString& NomeTabellaOld, const QString& NomeTabellaNew);
     int GetNumeroCampi(TDataSet* DataSet);
     int GetNumeroCampi(const QString& NomeTabella);
@@ -213,6 +216,10 @@ public:
     // The data file is named as the database, the log as the database + "_log";
     // megabytes; 0 for another name. The engines set no maximum: unlimited reads negative.
     double GetSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
+    // Bytes the database takes on disk, its own log included, once the log was written
+    // back into the database where the engine allows (what was written lies in the
+    // log until then); -1 when it cannot be told.
+    qint64 GetDimensioneDatabase(const QString& NomeDatabase);
     double GetMaxSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
     // The engines grow their files by themselves: no fixed growth (in MB, 0), and a
     // change of it changes nothing.
@@ -226,8 +233,13 @@ public:
 
     // Native backups: a file written by the engine (SQLite: a compacted copy of the
     // database file; PostgreSQL: a pg_dump archive), read back by RestoreDatabase.
-    // The folder of the backups ("/" at the end); made when missing.
+    // The folder of the backups ("/" at the end); made when missing. Each engine has
+    // its own: a backup of one engine is of no use to the other.
     QString GetDirectoryBackup();
+    // The instance's part of a backup's name: the server's instance with what a file
+    // name cannot hold replaced, "pg" in front on PostgreSQL, so that the two engines'
+    // backups of a database never take each other's name in a shared folder.
+    QString GetIstanzaBackup();
     bool EsisteFileBackup(const QString& NomeFile);
     // Deletes the ".bak" files of the folder last written before DataStart ("yyyy/mm/dd").
     bool DeleteFileBackup(const QString& PathBackup, const QString& DataStart);
@@ -295,6 +307,8 @@ void ReExecuteDataSetOnError(TDBComponent* componente);
 QString TestoAuthentication(int codice);
 
 bool VerificaConnessioneSQLServer(const TDBParams& DBParams);
+// The instance's part of a backup's name (TUniDB::GetIstanzaBackup).
+QString IstanzaNelNomeBackup(TMotoreDB Motore, const QString& Istanza);
 TUniDB* CreaConnessioneSQLServer(const TDBParams& DBParams);
 bool VerificaVersioneSQLServer();
 void ChiudiConnessioneSQLServer(TUniDB*& DB);

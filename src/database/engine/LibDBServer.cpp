@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -191,6 +192,27 @@ double TUniDB::GetSizeDatabaseFile(const QString& NomeDatabase, const QString& N
     }
 }
 
+qint64 TUniDB::GetDimensioneDatabase(const QString& NomeDatabase)
+{
+    if (!m_connesso)
+        return -1;
+    try {
+        const TDialect& d = m_connessione->Dialetto();
+        try {
+            d.RiduciLog(*m_connessione, NomeDatabase);
+        } catch (const EDatabaseError&) {
+            // another session reading keeps the log: it is counted as it stands
+        }
+        const qint64 dati = d.DimensioneDati(*m_connessione, NomeDatabase);
+        if (dati < 0)
+            return -1;
+        return dati + std::max<qint64>(0, d.DimensioneLog(*m_connessione, NomeDatabase));
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("GetDimensioneDatabase"), {QStringLiteral("Nome database: ") + NomeDatabase});
+        return -1;
+    }
+}
+
 double TUniDB::GetMaxSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile)
 {
     if (!m_connesso)
@@ -264,14 +286,32 @@ QString TUniDB::GetDirectoryBackup()
 {
     if (!m_connesso)
         return QString();
-    const QString cartella = (m_parametri.Motore == TMotoreDB::SQLite ? m_parametri.Cartella
-                                                                      : CartellaDatabaseSQLitePredefinita())
-        + QStringLiteral("Backup/");
+    const QString cartella = m_parametri.Motore == TMotoreDB::SQLite
+                                 ? m_parametri.Cartella + QStringLiteral("Backup/")
+                                 : CartellaDatabaseSQLitePredefinita() + QStringLiteral("Backup PostgreSQL/");
     if (!QDir().mkpath(cartella)) {
         ViewMessaggio({QStringLiteral("Impossibile creare la cartella dei backup:"), cartella}, QString(), MSG_KIND_ERRORE);
         return QString();
     }
     return cartella;
+}
+
+QString TUniDB::GetIstanzaBackup()
+{
+    if (!m_connesso)
+        return QString();
+    return IstanzaNelNomeBackup(m_parametri.Motore, GetNomeIstanza());
+}
+
+QString IstanzaNelNomeBackup(TMotoreDB Motore, const QString& Istanza)
+{
+    QString istanza = Istanza;
+    // a cluster's name such as "15/main" would make a folder of the file's name
+    static const QRegularExpression nonAmmessi(QStringLiteral("[^A-Za-z0-9._-]"));
+    istanza.replace(nonAmmessi, QStringLiteral("-"));
+    if (Motore == TMotoreDB::PostgreSQL)
+        return istanza.isEmpty() ? QStringLiteral("pg") : QStringLiteral("pg-") + istanza;
+    return istanza;
 }
 
 bool TUniDB::EsisteFileBackup(const QString& NomeFile)

@@ -130,7 +130,7 @@ bool EseguiBackupGiornaliero(int Modo)
         const QString cartella = GetDirectoryBackup();
         if (cartella.isEmpty())
             return false;
-        const QString istanza = GetNomeIstanza();
+        const QString istanza = GetIstanzaBackup();
         const QDateTime dataOra = GetDataOraServer();
         if (!dataOra.isValid())
             return false;

@@ -1,6 +1,7 @@
 #include "database/schema/LibStatoQuadri.h"
 
 #include "database/engine/LibDB.h"
+#include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibFormati.h"
@@ -262,6 +263,41 @@ bool RimuoviFlagDaRivedereQuadro(const QString& CodFisc, int IdRes, TProgressFor
     if (ok)
         UpdateStatusSQ(IdRes, CodFisc);
     return ok;
+}
+
+QList<TRigheQuadro> RigheQuadriDelCodice(const QString& CodFisc)
+{
+    QList<TRigheQuadro> out;
+    if (CodFisc.isEmpty() || !UniDB)
+        return out;
+    try {
+        QStringList viste{GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno), GetNomeTabella(0, meNessuno)};
+        for (int id = PRIMO_QUADRO_SQ; id <= ULTIMO_QUADRO_SQ; ++id) {
+            if (!EsisteResInfo(id))
+                continue;
+            const QString tabella = GetNomeTabella(id, meNessuno);
+            if (tabella.isEmpty() || viste.contains(tabella, Qt::CaseInsensitive))
+                continue;
+            viste << tabella;
+            const int righe =
+                SQLGetCount(tabella, QStringLiteral("key1"), SQLCondizioneTesto(QStringLiteral("key1"), opUguale, CodFisc), 0)
+                    .toInt();
+            if (righe > 0)
+                out.append({id, TitoloQuadro(id), righe});
+        }
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("RigheQuadriDelCodice"), {QStringLiteral("CodFisc: ") + CodFisc});
+    }
+    return out;
+}
+
+QStringList DescriviRigheQuadri(const QList<TRigheQuadro>& Righe)
+{
+    QStringList righe;
+    for (const TRigheQuadro& r : Righe)
+        righe << QStringLiteral(" - ") + r.Titolo + QStringLiteral(": ") + IntToStr(r.Righe)
+                     + (r.Righe == 1 ? QStringLiteral(" riga") : QStringLiteral(" righe"));
+    return righe;
 }
 
 bool IsDichiarazioneVerificata(const QString& CodFisc)

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class TProgressForm;
@@ -45,6 +46,17 @@ bool EsistonoQuadriDaRicalcolare(const QString& CodFisc);
 // Removes the review flag from the rows of every section (one from each row).
 void RimuoviFlagDaRivedere(const QString& CodFisc);
 bool RimuoviFlagDaRivedereQuadro(const QString& CodFisc, int IdRes, TProgressForm* Progress);
+
+// The rows a code holds in the sections (every table of ids 3 to 99 but the declarants'
+// own and the registry's), by section title; nothing when it holds none.
+struct TRigheQuadro {
+    int IdRes = 0;
+    QString Titolo;
+    int Righe = 0;
+};
+QList<TRigheQuadro> RigheQuadriDelCodice(const QString& CodFisc);
+// The words that tell the operator of those rows and of the command that removes them.
+QStringList DescriviRigheQuadri(const QList<TRigheQuadro>& Righe);
 
 bool IsDichiarazioneVerificata(const QString& CodFisc);
 bool GetDichiarazioneVerificata(const QString& CodFisc, bool& Verificata, QString& Data, QString& Utente);

@@ -123,12 +123,37 @@ bool AltreConnessioniEsistenti()
     }
 }
 
+namespace {
+
+QString NomeMotore(TMotoreDB Motore)
+{
+    return Motore == TMotoreDB::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite (database locale)");
+}
+
+} // namespace
+
 bool RestoreDatabaseDaFile(const QString& File)
 {
     const QString database = GetNomeDatabase();
+    // a backup is read back only by the engine that wrote it
+    if (UniDB) {
+        const TMotoreDB inUso = UniDB->Motore();
+        const std::optional<TMotoreDB> tipo = TDialect::MotoreDelBackup(File);
+        if (!tipo || *tipo != inUso) {
+            ViewMessaggio({tipo ? QStringLiteral("Il file scelto è il backup di un database ") + NomeMotore(*tipo)
+                                      + QLatin1Char(':')
+                                : QStringLiteral("Il file scelto non è un backup di un database:"),
+                           File, QString(),
+                           QStringLiteral("Il database in uso è ") + NomeMotore(inUso)
+                               + QStringLiteral(": scegliere un suo backup, nella cartella:"),
+                           GetDirectoryBackup()},
+                          QString(), MSG_KIND_ATTENZIONE);
+            return false;
+        }
+    }
     // The backups carry the server's own instance name (empty on a default instance),
     // so that is the name a file of ours holds.
-    if (!NomeFileBackupValido(File, database, GetNomeIstanza())) {
+    if (!NomeFileBackupValido(File, database, GetIstanzaBackup())) {
         ViewMessaggio({QStringLiteral("Nome file di backup non valido."), QStringLiteral("Nome database: ") + database,
                        QStringLiteral("Nome file di backup: ") + File},
                       QString(), MSG_KIND_INFORMAZIONE);
@@ -625,9 +650,13 @@ void TConfigForm::BackupOra()
 
 void TConfigForm::RestoreBackup()
 {
-    // the picker opens where the program keeps its backups
-    const QString file = GetSelFileFilter(QStringLiteral("File di backup (*.bak)|*.bak|Tutti i file|*"),
-                                          QStringLiteral("Selezione file di backup"), GetDirectoryBackup());
+    // the picker opens where the program keeps the backups of the engine in use
+    const QString file = GetSelFileFilter(
+        QStringLiteral("File di backup (*.bak)|*.bak|Tutti i file|*"),
+        QStringLiteral("Selezione file di backup ")
+            + (UniDB && UniDB->Motore() == TMotoreDB::PostgreSQL ? QStringLiteral("PostgreSQL")
+                                                                 : QStringLiteral("SQLite")),
+        GetDirectoryBackup());
     if (!file.isEmpty())
         RestoreDatabaseDaFile(file);
 }

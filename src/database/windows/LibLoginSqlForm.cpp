@@ -66,6 +66,8 @@ TLoginSQLForm::TLoginSQLForm(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
+    // a fixed window of its content's size: the lines stay together
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     for (const QString& riga : {QStringLiteral("Digitare il nome del server oppure selezionarlo nell'elenco a discesa"),
                                 QStringLiteral("Il nome server è composto da due parti: nome computer + porta."),
                                 QStringLiteral("Es. NomeComputer:5432 oppure 192.168.1.1:5432; vuoto: database locale")}) {
@@ -127,17 +129,11 @@ TLoginSQLForm::TLoginSQLForm(QWidget* parent) : QDialog(parent)
     };
     connect(CheckBoxModificaLogin, &QCheckBox::toggled, this,
             guardato(QStringLiteral("CheckBoxModificaLoginClick"), [this] { RegolaLogin(CheckBoxModificaLogin->isChecked()); }));
+    // The login typed stays when the kind of login changes: what is shown is what
+    // "Connetti" tries and what is kept.
     connect(EditAutent, &QComboBox::currentIndexChanged, this, guardato(QStringLiteral("EditAutentChange"), [this] {
-                if (!CheckBoxModificaLogin->isChecked())
-                    return;
-                const bool server = EditAutent->currentIndex() == 1;
-                EditUsername->setEnabled(server);
-                EditPassword->setEnabled(server);
-                CheckBoxSavePassword->setEnabled(server);
-                if (server) {
-                    EditUsername->clear();
-                    EditPassword->clear();
-                }
+                if (CheckBoxModificaLogin->isChecked())
+                    AbilitaCredenziali();
             }));
     connect(CheckBoxIstanzeTrevul, &QCheckBox::toggled, this,
             [this](bool solo) { CheckBoxIstanzeTrevul->setText(solo ? kSoloTrevul : kTutte); });
@@ -186,23 +182,46 @@ void TLoginSQLForm::Avvia()
 
 void TLoginSQLForm::RegolaLogin(bool attivo)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{EditAutent, EditUsername, EditPassword, CheckBoxSavePassword})
-        w->setEnabled(attivo);
     EditAutent->blockSignals(true);
     if (!attivo) {
+        // what was typed comes back if the box is ticked again
+        if (m_loginMostrato && EditAutent->isEnabled())
+            m_digitato = {EditAutent->currentIndex(), EditUsername->text(), EditPassword->text(),
+                          CheckBoxSavePassword->isChecked(), true};
         EditAutent->setCurrentIndex(1);
         EditUsername->setText(UTENTE_PREDEFINITO_DB);
         EditPassword->setText(PasswordPredefinitaDB());
-    } else if (DBParams.LoginModificato) {
+        CheckBoxSavePassword->setChecked(false);
+    } else if (!m_loginMostrato && DBParams.LoginModificato) {
         EditAutent->setCurrentIndex(DBParams.Authentication == auWindows ? 0 : 1);
         EditUsername->setText(DBParams.Username);
         EditPassword->setText(DBParams.Password);
+        CheckBoxSavePassword->setChecked(DBParams.SalvaPassword);
+    } else if (m_digitato.valido) {
+        EditAutent->setCurrentIndex(m_digitato.autenticazione);
+        EditUsername->setText(m_digitato.utente);
+        EditPassword->setText(m_digitato.password);
+        CheckBoxSavePassword->setChecked(m_digitato.salva);
     } else {
-        EditAutent->setCurrentIndex(0);
-        EditUsername->clear();
-        EditPassword->clear();
+        // the login shown until now is where the operator starts from; the password
+        // tried is kept unless the operator says otherwise
+        CheckBoxSavePassword->setChecked(true);
     }
+    m_loginMostrato = true;
     EditAutent->blockSignals(false);
+    EditAutent->setEnabled(attivo);
+    if (attivo)
+        AbilitaCredenziali();
+    else
+        for (QWidget* w : std::initializer_list<QWidget*>{EditUsername, EditPassword, CheckBoxSavePassword})
+            w->setEnabled(false);
+}
+
+void TLoginSQLForm::AbilitaCredenziali()
+{
+    const bool server = EditAutent->currentIndex() == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{EditUsername, EditPassword, CheckBoxSavePassword})
+        w->setEnabled(server);
 }
 
 void TLoginSQLForm::AggiornaElencoServer()
@@ -221,10 +240,11 @@ void TLoginSQLForm::AggiornaElencoServer()
 void TLoginSQLForm::Connetti(bool SoloTest)
 {
     const QString server = EditServer->currentText().trimmed();
-    const QString utente = EditUsername->text();
-    const QString password = EditPassword->text();
     const bool modifica = CheckBoxModificaLogin->isChecked();
     const int autenticazione = EditAutent->currentIndex() == 0 ? auWindows : auServer;
+    // the system's login is the account's own: the user and password boxes do not take part
+    const QString utente = autenticazione == auServer ? EditUsername->text() : QString();
+    const QString password = autenticazione == auServer ? EditPassword->text() : QString();
     auto informa = [](const QString& testo, QWidget* campo) {
         ViewMessaggio({testo}, QString(), MSG_KIND_INFORMAZIONE);
         if (campo && campo->isEnabled())
@@ -283,7 +303,11 @@ void TLoginSQLForm::Connetti(bool SoloTest)
     DBParams.Username = utente;
     DBParams.Password = password;
     DBParams.Authentication = autenticazione;
-    DBParams.SalvaPassword = CheckBoxSavePassword->isChecked();
+    DBParams.SalvaPassword = autenticazione == auServer && CheckBoxSavePassword->isChecked();
+    if (modifica && postgres && autenticazione == auServer && !DBParams.SalvaPassword)
+        ViewMessaggio({QStringLiteral("La password non viene salvata:"),
+                       QStringLiteral("al prossimo avvio il programma la chiederà in questa finestra.")},
+                      QString(), MSG_KIND_INFORMAZIONE);
     accept();
 }
 

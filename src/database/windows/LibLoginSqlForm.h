@@ -51,7 +51,18 @@ protected:
 
 private:
     void RegolaLogin(bool attivo);
+    // The user and the password take part only in the server's own login.
+    void AbilitaCredenziali();
     bool m_avviato = false;
+    // The stored login was shown once: from then on the boxes keep what was typed.
+    bool m_loginMostrato = false;
+    struct {
+        int autenticazione = 1;
+        QString utente;
+        QString password;
+        bool salva = true;
+        bool valido = false;
+    } m_digitato;
 };
 
 // True when confirmed: Params then holds the new server and login.

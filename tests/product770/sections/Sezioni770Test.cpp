@@ -84,9 +84,10 @@ TEST_P(Sezioni770, CancellaPercipienteDeletesTheStoredDeclarationsRowsAndRenumbe
         int comando;
         QString tabella;
         QString importo;
+        QString quadro;
     };
-    for (const Caso& c : {Caso{MENU_PRG_CANCELLA_ST, "tbl_2025_st", "stxxx002"},
-                          Caso{MENU_PRG_CANCELLA_SV, "tbl_2025_sv", "svxxx002"}}) {
+    for (const Caso& c : {Caso{MENU_PRG_CANCELLA_ST, "tbl_2025_st", "stxxx002", "ST"},
+                          Caso{MENU_PRG_CANCELLA_SV, "tbl_2025_sv", "svxxx002", "SV"}}) {
         SCOPED_TRACE(c.tabella.toStdString());
         for (int k = 1; k <= 5; ++k)
             percipiente(c.tabella, c.importo, CF_2, k, k * 10);
@@ -96,7 +97,7 @@ TEST_P(Sezioni770, CancellaPercipienteDeletesTheStoredDeclarationsRowsAndRenumbe
 
         QStringList chiavi;
         QString titolo;
-        ui->dialogScripts.push_back([&](QDialog& d) {
+        const auto finestra = [&](QDialog& d) {
             auto* f = dynamic_cast<TBatchForm*>(&d);
             EXPECT_NE(f, nullptr);
             if (!f)
@@ -104,22 +105,62 @@ TEST_P(Sezioni770, CancellaPercipienteDeletesTheStoredDeclarationsRowsAndRenumbe
             d.show();
             QApplication::processEvents();
             titolo = d.windowTitle();
+            chiavi.clear();
             for (int r = 0; r < f->Proxy()->rowCount(); ++r) {
                 chiavi << f->ChiaveRiga(r);
                 f->SelezionaRiga(r, f->ChiaveRiga(r) == QLatin1String("2") || f->ChiaveRiga(r) == QLatin1String("3"));
             }
             f->ButtonElabora->click();
             return d.result();
-        });
+        };
+        // asked first: "No" deletes nothing and says nothing of a deletion
+        ui->dialogScripts.push_back(finestra);
+        ui->questionAnswers.push_back(MR_NO);
+        messaggi();
         THandleEventParams p;
+        EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, c.comando, 0, p), 0);
+        EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+        const auto* domanda = ui->last(QStringLiteral("question"));
+        ASSERT_NE(domanda, nullptr);
+        EXPECT_EQ(domanda->text, QStringLiteral("Eliminare 2 percipienti del quadro ") + c.quadro + QStringLiteral(" di ")
+                                     + CF_2 + QStringLiteral("?\r\nLe righe eliminate non potranno essere recuperate."));
+        EXPECT_EQ(domanda->defaultIndex, 1) << "\"No\" preselected";
+        EXPECT_EQ(righe(c.tabella, c.importo, CF_2), (QStringList{"1=10", "2=20", "3=30", "4=40", "5=50"}));
+        for (const QString& m : messaggi())
+            EXPECT_FALSE(m.startsWith(QStringLiteral("Eliminat"))) << m.toStdString();
+
+        // "Sì": the rows go, the rest is renumbered, and the count is said
+        ui->dialogScripts.push_back(finestra);
+        ui->questionAnswers.push_back(MR_YES);
         EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, c.comando, 0, p), 0);
         EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
         EXPECT_EQ(chiavi, (QStringList{"1", "2", "3", "4", "5"})) << "only the current declaration's rows";
         EXPECT_TRUE(titolo.contains(QStringLiteral("Elimina percipiente"))) << titolo.toStdString();
         EXPECT_EQ(righe(c.tabella, c.importo, CF_2), (QStringList{"1=10", "2=40", "3=50"}));
         EXPECT_EQ(righe(c.tabella, c.importo, CF), (QStringList{"1=100", "2=200"})) << "the other declaration stays";
+        EXPECT_TRUE(messaggi().contains(QStringLiteral("Eliminati 2 percipienti del quadro ") + c.quadro
+                                        + QStringLiteral("\r\nPercipienti rimasti: 3")));
         EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, CF_2);
     }
+}
+
+// A verified declaration is read-only: neither command opens its window nor deletes.
+TEST_P(Sezioni770, CancellaPercipienteLeavesAVerifiedDeclarationAlone)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, key20) values (?, ?)"), {CF_2, QStringLiteral("X")}));
+    percipiente(QStringLiteral("tbl_2025_st"), QStringLiteral("stxxx002"), CF_2, 1, 10);
+    percipiente(QStringLiteral("tbl_2025_sv"), QStringLiteral("svxxx002"), CF_2, 1, 20);
+    for (const int comando : {MENU_PRG_CANCELLA_ST, MENU_PRG_CANCELLA_SV}) {
+        THandleEventParams p;
+        EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, comando, 0, p), 0);
+        const QStringList visti = messaggi();
+        ASSERT_EQ(visti.size(), 1);
+        EXPECT_TRUE(visti[0].contains(QStringLiteral("di sola consultazione"))) << visti[0].toStdString();
+    }
+    EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0);
+    EXPECT_EQ(ui->count(QStringLiteral("question")), 0);
+    EXPECT_EQ(righe(QStringLiteral("tbl_2025_st"), QStringLiteral("stxxx002"), CF_2), QStringList{"1=10"});
+    EXPECT_EQ(righe(QStringLiteral("tbl_2025_sv"), QStringLiteral("svxxx002"), CF_2), QStringList{"1=20"});
 }
 
 TEST_P(Sezioni770, CancellaPercipienteWithoutRowsSaysSoAndOpensNoWindow)

@@ -13,9 +13,13 @@
 #include "telematic/LettereImpegno.h"
 #include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/LibServiziTelematici.h"
+#include "telematic/RegistroTelematici.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace test770;
@@ -61,6 +65,7 @@ protected:
     {
         AzzeraIntermediarioAttivo();
         ResetComandiComuni();
+        ResetComandiPrg();
         Prodotto770Test::TearDown();
     }
     QStringList testiMostrati()
@@ -210,4 +215,88 @@ TEST_P(Intermediario770, FirmaDichiarazioneSignsTheSelectedAndSaysHowMany)
     EXPECT_EQ(campo("key17", "RSSMRA80A01H501U"), QStringLiteral("X"));
     EXPECT_EQ(campo("key16", "BNCLGU70B02F205F"), QStringLiteral("X"));
     EXPECT_EQ(campo("key17", "BNCLGU70B02F205F"), QString());
+}
+
+// The register numbers the supplies of its own database while the folders belong to
+// the installation: after a switch of database, "Generazione" proposes a name that
+// neither folder holds, and a name typed over one that is there is asked about, naming
+// the folder it lies in. Nothing already in the folders is replaced unasked.
+TEST_P(Intermediario770, GenerazioneNeverReplacesASupplyLeftByAnotherDatabase)
+{
+    const QString cartella = temp + QStringLiteral("TELEMATICI/");
+    PrgConf.Dirs.Telematici = cartella;
+    PrgConf.Dirs.TelematiciTemp = cartella + QStringLiteral("Telematici Non controllati/");
+    ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.TelematiciTemp));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tel_fornitori (key1, cognome, nome, tipo_utent) values (?, ?, ?, ?)"),
+                          {INTERMEDIARIO, QStringLiteral("BIANCHI"), QStringLiteral("GIOVANNI"), QStringLiteral("10")}));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio, key4, key20) values (?, ?, ?, ?, ?)"),
+                          {DICHIARANTE, QStringLiteral("ROSSI"), QStringLiteral("1"), INTERMEDIARIO, QStringLiteral("X")}));
+    const QString ddmm = QDate::currentDate().toString(QStringLiteral("ddMM"));
+    const auto nome = [&](int n) { return ddmm + QStringLiteral("_%1_770.tel").arg(n, 4, 10, QLatin1Char('0')); };
+    // the other database's first supply waits for its check, its second one was checked
+    const QString nonControllato = PrgConf.Dirs.TelematiciTemp + nome(1);
+    const QString controllato = PrgConf.Dirs.Telematici + nome(2);
+    for (const QString& f : {nonControllato, controllato}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("FORNITURA DI UN ALTRO DATABASE");
+    }
+    const auto contenuto = [](const QString& f) {
+        QFile file(f);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto registro = [this] {
+        return valore(TIstruzioneSQL(QStringLiteral("select count(*) from ") + NomeTabellaRegistroTelematici())).toInt();
+    };
+    ASSERT_EQ(registro(), 0) << "this database has sent nothing yet";
+    InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
+    ASSERT_TRUE(ImpostaIntermediarioAttivo(INTERMEDIARIO));
+    const auto batch = [](QDialog& d) {
+        auto* f = dynamic_cast<TBatchForm*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        processa();
+        f->SelDeselTutti(true);
+        f->ButtonElabora->click();
+        return d.result();
+    };
+
+    // a name typed over the unchecked supply: asked, naming its folder; "No" keeps it
+    ui->inputAnswers.push_back(nome(1));
+    ui->questionAnswers.push_back(MR_NO);
+    EXPECT_EQ(prg(MSG_ON_MENU, MENU_PRG_GENERAZIONE), 0);
+    const auto* domanda = ui->last(QStringLiteral("question"));
+    ASSERT_NE(domanda, nullptr);
+    EXPECT_EQ(domanda->text, QStringLiteral("Il file: ") + nonControllato
+                                 + QStringLiteral("\r\ne' già presente nella cartella Telematici Non controllati!\r\nSovrascrivo?"));
+    EXPECT_EQ(domanda->defaultIndex, 1) << "\"No\" preselected";
+    EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0) << "nothing generated";
+
+    // the proposal passes over both names, and the new supply takes the next one
+    ui->shown.clear();
+    ui->inputAnswers.push_back(std::nullopt);
+    EXPECT_EQ(prg(MSG_ON_MENU, MENU_PRG_GENERAZIONE), 0);
+    ASSERT_NE(ui->last(QStringLiteral("input")), nullptr);
+    EXPECT_EQ(ui->last(QStringLiteral("input"))->value, nome(3));
+    ui->inputAnswers.push_back(nome(3));
+    ui->dialogScripts.push_back(batch);
+    EXPECT_EQ(prg(MSG_ON_MENU, MENU_PRG_GENERAZIONE), 0);
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+    EXPECT_GE(QFileInfo(PrgConf.Dirs.TelematiciTemp + nome(3)).size(), 3 * 1900) << "records A, B and Z";
+    EXPECT_EQ(registro(), 1);
+    for (const QString& f : {nonControllato, controllato})
+        EXPECT_EQ(contenuto(f), QByteArray("FORNITURA DI UN ALTRO DATABASE")) << f.toStdString();
+
+    // a name typed over the checked one is asked about in the same way
+    ui->shown.clear();
+    ui->inputAnswers.push_back(nome(2));
+    ui->questionAnswers.push_back(MR_NO);
+    EXPECT_EQ(prg(MSG_ON_MENU, MENU_PRG_GENERAZIONE), 0);
+    ASSERT_NE(ui->last(QStringLiteral("question")), nullptr);
+    EXPECT_TRUE(ui->last(QStringLiteral("question"))->text.startsWith(
+        QStringLiteral("Il file: ") + controllato + QStringLiteral("\r\ne' già presente nella cartella TELEMATICI!")));
+    EXPECT_EQ(contenuto(controllato), QByteArray("FORNITURA DI UN ALTRO DATABASE"));
+    EXPECT_EQ(registro(), 1);
 }
