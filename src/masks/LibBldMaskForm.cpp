@@ -241,7 +241,7 @@ void PosizionaCampi(TMaskForm* form, const TMaskMemIni& msk)
             if (classe == TClasseControllo::TextEdit && caratteri >= 11 && caratteri <= 16 && o->MaxWidth > 0) {
                 const QFontMetrics fm(o->InputControl()->font());
                 const int codice = fm.horizontalAdvance(QString(caratteri, QLatin1Char('N'))) + 10;
-                w = qMax(*w, qMin(codice, o->MaxWidth));
+                w = qMax(*w, qMin(codice, o->SpazioLibero()));
             }
             o->InputControl()->setFixedWidth(*w);
         }

@@ -679,9 +679,7 @@ QPushButton* TMaskObj::AddEditButton(const QString& AHint, int AImageIndex, int 
     for (const QPushButton* altro : EditButtons)
         if (altro != b)
             occupato += altro->width() + 1;
-    // the field stands a few pixels left of its marker; the next caption starts that
-    // much before the end of its room
-    const int spazio = MaxWidth > 0 ? MaxWidth - 8 - occupato : larghezza;
+    const int spazio = MaxWidth > 0 ? SpazioLibero() - occupato : larghezza;
     if (larghezza > spazio && !b->text().isEmpty()) {
         b->setText(QString());
         if (AHint.isEmpty())

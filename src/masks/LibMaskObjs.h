@@ -190,6 +190,9 @@ public:
     int TipoInput = 0;
     int Sezione = 0;
     int MaxWidth = 0;
+    // The pixels from the field's left edge to the caption that follows it on its line
+    // (the room of the blanks the field was placed over, less the placement's slack).
+    int SpazioLibero() const { return MaxWidth > 0 ? MaxWidth - 16 : 0; }
     bool LinkAnagrUnica = false;
     bool DisabilitaDopoIlPrimo = false;
 

@@ -161,7 +161,12 @@ TEST_F(AnagraficaUnicaMask, RegistryFieldsFollowTheKindOfSubject)
     EXPECT_EQ(au(MSG_INIT_MASK_FORM), 0);
     for (int id : {118, 112, 122, 126, 151}) {
         ASSERT_FALSE(campo(id)->EditButtons.isEmpty()) << id;
-        EXPECT_EQ(campo(id)->EditButtons.last()->text(), QStringLiteral("Elenco"));
+        // "Elenco" on the button, or in its hint where the line leaves the button no room
+        // for it beside the field and before the next caption
+        const QPushButton* b = campo(id)->EditButtons.last();
+        EXPECT_TRUE(b->text() == QLatin1String("Elenco") || (b->text().isEmpty() && b->toolTip() == QLatin1String("Elenco")))
+            << id << ": " << b->text().toStdString() << " / " << b->toolTip().toStdString();
+        EXPECT_LE(b->geometry().right() - campo(id)->InputControl()->x(), campo(id)->SpazioLibero()) << id;
     }
     const QList<QLabel*> etichette = GetPanelSezione(form.get(), 2)->findChildren<QLabel*>();
     EXPECT_EQ(std::count_if(etichette.begin(), etichette.end(),

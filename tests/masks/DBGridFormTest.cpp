@@ -125,7 +125,13 @@ TEST_P(DBGridFormTest, ColumnsCaptionsAndFlagFilter)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Soggetti")) << "the program's name shows on every window already";
     EXPECT_EQ(didascalieVisibili(*f), (QStringList{"Codice", "Cognome", "Nome", "R", "C", "Importo"}));
-    EXPECT_EQ(f->TableView->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    // one text column takes the room left; the state marks keep to their letter
+    QHeaderView* h = f->TableView->horizontalHeader();
+    int adattate = 0;
+    for (int c = 0; c < h->count(); ++c)
+        adattate += h->sectionResizeMode(c) == QHeaderView::Stretch ? 1 : 0;
+    EXPECT_EQ(adattate, 1);
+    EXPECT_EQ(h->sectionResizeMode(f->ColonnaCampo("r__")), QHeaderView::Interactive);
     EXPECT_FALSE(f->LabelSubHeader->isHidden());
     EXPECT_TRUE(f->LabelHeader->isHidden()) << "an empty header is not shown";
     EXPECT_EQ(f->LabelElementi->text(), QStringLiteral(" Totale elementi: 5"));
