@@ -110,8 +110,17 @@ void TFRipresaTelematico::LMDButton2Click()
         });
     Avanzamento->setVisible(false);
     SpeedButton1->setEnabled(true);
-    Memo1->appendPlainText(esito.Completata ? QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti)
-                                            : esito.Errore);
+    if (!esito.Completata) {
+        Memo1->appendPlainText(esito.Errore);
+        return;
+    }
+    Memo1->appendPlainText(QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti));
+    if (!esito.Sostituiti.isEmpty())
+        Memo1->appendPlainText(QStringLiteral("Dichiaranti già presenti con i quadri sostituiti: ") +
+                               esito.Sostituiti.join(QStringLiteral(", ")));
+    if (!esito.Saltati.isEmpty())
+        Memo1->appendPlainText(QStringLiteral("Dichiaranti già presenti e non importati: ") +
+                               esito.Saltati.join(QStringLiteral(", ")));
 }
 
 int ApriRipresaTelematico()
