@@ -29,9 +29,12 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <span>
 
 static_assert(RISPOSTA_SOSTITUISCI == MR_YES && RISPOSTA_SALTA == MR_NO && RISPOSTA_INTERROMPI == MR_CANCEL);
 
@@ -42,6 +45,9 @@ constexpr int ELEMENTI_PER_RECORD = 75;
 constexpr int RECORD_PER_LETTURA = 512;
 constexpr int ERRORI_ELENCATI = 20;
 constexpr int PRESENTI_ELENCATI = 30;
+// declarants written in one transaction, and how many rows they may hold at most
+constexpr size_t DICHIARANTI_PER_LOTTO = 250;
+constexpr size_t RIGHE_PER_LOTTO = 5000;
 // the masks' limit, 9.999.999.999,00: what both engines' amount columns hold alike
 constexpr qint64 IMPORTO_MASSIMO_CENTESIMI = 999999999900LL;
 const QString CODICE_FORNITURA = QStringLiteral("77025");
@@ -174,14 +180,42 @@ struct TElementi {
         return it == Voci.constEnd() ? QString() : it->Grezzo.trimmed();
     }
     int Record(const QString& codice) const { return Voci.value(codice).Record; }
-    bool HaPrefisso(const QString& prefisso) const
+    bool Ha(const QString& codice) const { return Voci.contains(codice); }
+    // Whether a section ("SX") or a form row ("ST002") holds a value: known once the
+    // module's records are all read (Completa).
+    bool HaPrefisso(const QString& prefisso) const { return Pieni.contains(prefisso); }
+    void Completa()
     {
-        for (auto it = Voci.cbegin(); it != Voci.cend(); ++it)
-            if (it.key().startsWith(prefisso) && !it->Grezzo.trimmed().isEmpty())
-                return true;
-        return false;
+        for (auto it = Voci.cbegin(); it != Voci.cend(); ++it) {
+            if (it->Grezzo.trimmed().isEmpty())
+                continue;
+            Pieni.insert(it.key().left(2));
+            Pieni.insert(it.key().left(5));
+        }
     }
+
+private:
+    QSet<QString> Pieni;
 };
+
+// Eight blanks: an empty element slot.
+bool SlotVuoto(const char* codice)
+{
+    return std::memcmp(codice, "        ", 8) == 0;
+}
+
+// "ST002" or "SV002" (rows 0 to 99), made once.
+const QString& RigaSezione(const char* sezione, int riga)
+{
+    auto righe = [](const char* s) {
+        std::array<QString, 100> r;
+        for (int j = 0; j < 100; ++j)
+            r[size_t(j)] = QLatin1String(s) + QStringLiteral("%1").arg(j, 3, 10, QLatin1Char('0'));
+        return r;
+    };
+    static const std::array<QString, 100> st = righe("ST"), sv = righe("SV");
+    return (sezione[1] == 'T' ? st : sv)[size_t(riga)];
+}
 
 using TModuli = std::map<int, TElementi>;
 
@@ -370,7 +404,11 @@ struct TTabellaImport {
     QHash<QString, int> Indici; // by lower-case name
     TUniTable* Lock = nullptr;
 
-    int Indice(const QString& nome) const { return Indici.value(nome.toLower(), -1); }
+    int Indice(const QString& nome) const
+    {
+        const auto it = Indici.constFind(nome);
+        return it != Indici.constEnd() ? *it : Indici.value(nome.toLower(), -1);
+    }
 };
 
 // A row to write: the fields given (indexes into the table's columns) and their values.
@@ -385,6 +423,11 @@ struct TRigheDichiarante {
     QString Cognome, Nome;
     std::vector<TRigaNuova> ST, ST3, ST2, SV, SX, SY;
     QStringList Estinti;
+
+    size_t Conta() const
+    {
+        return 1 + ST.size() + ST3.size() + ST2.size() + SV.size() + SX.size() + SY.size() + size_t(Estinti.size());
+    }
 };
 
 // The frontispiece columns record B carries, with their positions in the record.
@@ -460,14 +503,35 @@ const QList<TCampoB>& CampiRecordB()
     return campi;
 }
 
-// A declarant of the file, what becomes of it, and where.
-enum class TAzione { Importa, Sostituisci, Salta };
+// A row with the key it goes to.
+struct TRigaChiave {
+    const QString* Chiave;
+    const TRigaNuova* Riga;
+};
+
+// A declarant of the file, kept from the first reading to the second in a few bytes
+// whatever the size of the file: the codice fiscale as record B holds it, its record B,
+// what becomes of it, and the stored key its rows go to when that is not the code itself.
+enum class TAzione : quint8 { Importa, Sostituisci, Salta };
 struct TVoceDichiarante {
+    std::array<char, 16> Codice{};
     int RecordB = 0;
-    QString CodiceFiscale;
-    QString Chiave; // the stored key its rows go to
+    int ChiaveDiversa = -1; // into TRipresa's keys that differ from their code
     bool Presente = false;
     TAzione Azione = TAzione::Importa;
+
+    QString CodiceFiscale() const
+    {
+        return CampoPosizionale(Codice.data(), 1, int(Codice.size())).remove(QLatin1Char(' '));
+    }
+};
+
+// A declarant's rows, ready to be written to its key.
+struct TDaScrivere {
+    QString Chiave;
+    int RecordB = 0;
+    TAzione Azione = TAzione::Importa;
+    TRigheDichiarante Righe;
 };
 
 class TRipresa {
@@ -495,9 +559,15 @@ public:
     void Controlla(const TDichiarazioneFile& d, TErrori& errori);
     // The keys of the file's declarants and whether they are already here; false with
     // the reason when a codice fiscale repeated in the file has no key of its own.
-    bool Chiavi(QVector<TVoceDichiarante>& voci, TErrori& errori);
-    // One declarant, whole, in its own transaction.
-    void Scrivi(const TVoceDichiarante& v, const TDichiarazioneFile& d);
+    bool Chiavi(std::vector<TVoceDichiarante>& voci, TErrori& errori);
+    QString Chiave(const TVoceDichiarante& v) const
+    {
+        return v.ChiaveDiversa >= 0 ? m_chiaviDiverse[v.ChiaveDiversa] : v.CodiceFiscale();
+    }
+    // A declarant's rows, ready to be written.
+    TDaScrivere Prepara(const TVoceDichiarante& v, const TDichiarazioneFile& d);
+    // Declarants in one transaction, each whole: all of them are written or none.
+    void ScriviLotto(std::span<const TDaScrivere> lotto);
 
 private:
     QList<TTabellaImport*> tabelle()
@@ -514,8 +584,8 @@ private:
     void costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori, bool registra);
     bool imposta(const TTabellaImport& t, TRigaNuova& riga, const QString& campo, const QString& valore,
                  int record, const QString& codice, TErrori* errori);
-    void rigaVersamento(const TTabellaImport& t, TRigaNuova& riga, const TElementi& e, const QString& sezione,
-                        const QString& rr, TErrori* errori);
+    void rigaVersamento(const TTabellaImport& t, TRigaNuova& riga, const TElementi& e, const QString& sezione, int rr,
+                        TErrori* errori);
     void periodo(const TTabellaImport& t, TRigaNuova& riga, const QString& base, const TElementi& e,
                  const QString& codice, TErrori* errori);
     void moduliST(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
@@ -525,7 +595,7 @@ private:
     void frontespizio(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori);
 
     QSet<QString> chiaviTabella(const QString& nome);
-    void inserisci(const TTabellaImport& t, const QString& chiave, const std::vector<TRigaNuova>& righe);
+    void inserisci(const TTabellaImport& t, const std::vector<TRigaChiave>& righe);
     void esegui(const QString& sql, const QVariantList& parametri);
     TRisultatoQuery interroga(const QString& sql, const QVariantList& parametri);
 
@@ -538,10 +608,14 @@ private:
     bool m_identificativoScritto = false;
     // the tables of the frontispiece's section boxes, by table id, in lower case
     QHash<int, QString> m_tabelleCaselle;
+    // by table id: whether the section has a letter in the declaration's state
+    QHash<int, bool> m_nelloStato;
     // by table name: the keys it holds, folded to lower case, read once
     QHash<QString, QSet<QString>> m_chiavi;
     // the frontispiece's keys as stored, by lower case
     QHash<QString, QString> m_chiaviFrontespizio;
+    // the keys of the file's declarants that are not their codice fiscale as it stands
+    QStringList m_chiaviDiverse;
 };
 
 TUniConnection& Connessione()
@@ -676,6 +750,9 @@ bool TRipresa::Apri(QString& errore)
     for (const QString& n : std::as_const(nomi))
         if (!n.isEmpty() && !m_chiavi.contains(n.toLower()))
             m_chiavi.insert(n.toLower(), chiaviTabella(n));
+    for (const int id : {ID_RES_FRONTESPIZIO, ID_RES_ST, ID_RES_ST3, ID_RES_ST2, ID_RES_SV, ID_RES_SX, ID_RES_SY,
+                         ID_RES_SOGGETTI_ESTINTI})
+        m_nelloStato.insert(id, EsisteResInfo(id) && !IsQuadroFuoriSQ(id));
     return true;
 }
 
@@ -686,9 +763,9 @@ void CaricaElementi(const char* r, int numero, TModuli& moduli, int modulo)
     TElementi& e = moduli[modulo];
     for (int k = 0; k < ELEMENTI_PER_RECORD; ++k) {
         const char* p = r + 89 + 24 * k;
-        const QString codice = QString::fromLatin1(p, 8);
-        if (codice.trimmed().isEmpty())
+        if (SlotVuoto(p))
             continue;
+        const QString codice = QString::fromLatin1(p, 8);
         const QString valore = Cp1252::decode(QByteArray(p + 8, 16));
         // only the leading "+" of a continuation marks it: a "+" inside a text is text
         if (valore.startsWith(QLatin1Char('+')) && codice == e.Ultimo && e.Voci.contains(codice)) {
@@ -718,6 +795,9 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
         if (!aperta)
             return true;
         aperta = false;
+        for (TModuli* moduli : {&corrente.D, &corrente.I})
+            for (auto& [modulo, e] : *moduli)
+                e.Completa();
         return dichiarazione(corrente);
     };
     while (const char* r = f.Prossimo()) {
@@ -799,9 +879,9 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
             bool codiciValidi = true;
             for (int k = 0; k < ELEMENTI_PER_RECORD; ++k) {
                 const char* p = r + 89 + 24 * k;
-                const QString codice = Cp1252::decode(QByteArray(p, 8));
-                if (codice.trimmed().isEmpty())
+                if (SlotVuoto(p))
                     continue;
+                const QString codice = Cp1252::decode(QByteArray(p, 8));
                 if (const QString e = ErroreCodice(codice, tipo, m_mappa); !e.isEmpty()) {
                     errori.Elemento(i, codice, Cp1252::decode(QByteArray(p + 8, 16)).trimmed(), e);
                     codiciValidi = false;
@@ -903,20 +983,47 @@ void TRipresa::periodo(const TTabellaImport& t, TRigaNuova& riga, const QString&
     }
 }
 
+// The element codes of a payment row of ST or SV (rows 0 to 49) and the fields they
+// fill, in the order of the writer's columns: made once.
+struct TColonneVersamento {
+    QList<QString> Campi, Formati;
+    std::array<QList<QString>, 50> Codici;
+};
+
+const TColonneVersamento& ColonneVersamento(const QString& sezione)
+{
+    auto fai = [](const char* s) {
+        TColonneVersamento c;
+        const QString p = QString::fromLatin1(s).toLower() + QStringLiteral("xxx");
+        for (const TColonnaVersamento770& v : ColonneVersamento770()) {
+            c.Campi << p + QLatin1String(v.Campo);
+            c.Formati << QLatin1String(v.Formato);
+        }
+        for (int r = 0; r < 50; ++r)
+            for (const TColonnaVersamento770& v : ColonneVersamento770())
+                c.Codici[size_t(r)] << elementi770::Codice(QLatin1String(s), r, v.Colonna);
+        return c;
+    };
+    static const TColonneVersamento st = fai("ST"), sv = fai("SV");
+    return sezione == QLatin1String("ST") ? st : sv;
+}
+
 // A payment row of ST or SV from its form row's elements.
 void TRipresa::rigaVersamento(const TTabellaImport& t, TRigaNuova& riga, const TElementi& e, const QString& sezione,
-                              const QString& rr, TErrori* errori)
+                              int rr, TErrori* errori)
 {
-    const QString p = sezione.toLower() + QStringLiteral("xxx");
-    for (const TColonnaVersamento770& c : ColonneVersamento770()) {
-        const QString codice = sezione + rr + QLatin1String(c.Campo);
-        if (c.Colonna == 1) {
-            periodo(t, riga, p + QLatin1String(c.Campo), e, codice, errori);
+    const TColonneVersamento& c = ColonneVersamento(sezione);
+    const QList<QString>& codici = c.Codici[size_t(rr)];
+    for (qsizetype k = 0; k < codici.size(); ++k) {
+        const QString& codice = codici[k];
+        if (!e.Ha(codice))
+            continue;
+        if (k == 0) {
+            periodo(t, riga, c.Campi[k], e, codice, errori);
             continue;
         }
-        const QString v =
-            ValoreDaFormato(e.Valore(codice), QLatin1String(c.Formato), m_opzioni.InserisciVirgola);
-        imposta(t, riga, p + QLatin1String(c.Campo), v, e.Record(codice), codice, errori);
+        const QString v = ValoreDaFormato(e.Valore(codice), c.Formati[k], m_opzioni.InserisciVirgola);
+        imposta(t, riga, c.Campi[k], v, e.Record(codice), codice, errori);
     }
 }
 
@@ -928,7 +1035,7 @@ void TRipresa::moduliST(const TTabellaImport& t, std::vector<TRigaNuova>& righe,
     for (const auto& [modulo, e] : d) {
         bool presente = false;
         for (int j = rigaCf; j <= primaRiga + 10 && !presente; ++j)
-            presente = e.HaPrefisso(QStringLiteral("ST") + NumeroConZeri(j, 3));
+            presente = e.HaPrefisso(RigaSezione("ST", j));
         if (!presente)
             continue;
         if (registra)
@@ -965,6 +1072,8 @@ void TRipresa::perModulo(const TTabellaImport& t, std::vector<TRigaNuova>& righe
         TRigaNuova riga;
         imposta(t, riga, QStringLiteral("key2"), QString::number(modulo), 0, QString(), errori);
         for (const TVoceMappa& v : mappa) {
+            if (!e.Ha(v.Codice))
+                continue;
             const QString valore = ValoreDaFormato(e.Valore(v.Codice), v.Formato, m_opzioni.InserisciVirgola);
             if (!valore.isEmpty() && v.Colonna <= t.Campi.size())
                 imposta(t, riga, t.Campi[v.Colonna - 1].Name, valore, e.Record(v.Codice), v.Codice, errori);
@@ -981,12 +1090,16 @@ void TRipresa::frontespizio(const TDichiarazioneFile& d, TRigheDichiarante& r, T
     r.Cognome = nome.isEmpty() ? CampoPosizionale(b, 160, 60) : CampoPosizionale(b, 116, 24);
     r.Nome = nome;
     auto campo = [&](const QString& colonna, const QString& valore, int posizione, int lunghezza) {
-        imposta(m_fr, r.Frontespizio, colonna, valore, d.RecordB,
-                QStringLiteral("%1-%2").arg(posizione).arg(posizione + lunghezza - 1), errori);
+        if (!valore.isEmpty())
+            imposta(m_fr, r.Frontespizio, colonna, valore, d.RecordB,
+                    QString::number(posizione) + QLatin1Char('-') + QString::number(posizione + lunghezza - 1), errori);
     };
     campo(QStringLiteral("cognome"), r.Cognome, nome.isEmpty() ? 160 : 116, nome.isEmpty() ? 60 : 24);
     campo(QStringLiteral("nome"), r.Nome, 140, 20);
     for (const TCampoB& c : CampiRecordB()) {
+        // most fields are blank: nothing to read
+        if (std::all_of(b + c.posizione - 1, b + c.posizione - 1 + c.lunghezza, [](char x) { return x == ' '; }))
+            continue;
         const QString v = CampoPosizionale(b, c.posizione, c.lunghezza);
         QString valore;
         switch (c.tipo) {
@@ -1012,11 +1125,10 @@ void TRipresa::costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TEr
     int key2 = 0;
     for (const auto& [modulo, e] : d.D) {
         for (int j = 2; j <= 25; ++j) {
-            const QString rr = NumeroConZeri(j, 3);
-            if (!e.HaPrefisso(QStringLiteral("ST") + rr))
+            if (!e.HaPrefisso(RigaSezione("ST", j)))
                 continue;
             if (registra)
-                log(QStringLiteral("Importazione quadro ST rigo: ") + rr);
+                log(QStringLiteral("Importazione quadro ST rigo: ") + NumeroConZeri(j, 3));
             TRigaNuova riga;
             imposta(m_st, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), errori);
             imposta(m_st, riga, QStringLiteral("stscelta"), j <= 13 ? QStringLiteral("1") : QStringLiteral("2"), 0,
@@ -1025,7 +1137,7 @@ void TRipresa::costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TEr
             for (const auto& [codice, campo] : {std::pair{"ST001001", "stxxx000"}, std::pair{"ST001002", "stxxx001"}})
                 imposta(m_st, riga, QLatin1String(campo), e.Valore(QLatin1String(codice)),
                         e.Record(QLatin1String(codice)), QLatin1String(codice), errori);
-            rigaVersamento(m_st, riga, e, QStringLiteral("ST"), rr, errori);
+            rigaVersamento(m_st, riga, e, QStringLiteral("ST"), j, errori);
             r.ST.push_back(std::move(riga));
         }
     }
@@ -1034,17 +1146,16 @@ void TRipresa::costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TEr
     key2 = 0;
     for (const auto& [modulo, e] : d.D) {
         for (int j = 2; j <= 13; ++j) {
-            const QString rr = NumeroConZeri(j, 3);
-            if (!e.HaPrefisso(QStringLiteral("SV") + rr))
+            if (!e.HaPrefisso(RigaSezione("SV", j)))
                 continue;
             if (registra)
-                log(QStringLiteral("Importazione quadro SV rigo: ") + rr);
+                log(QStringLiteral("Importazione quadro SV rigo: ") + NumeroConZeri(j, 3));
             TRigaNuova riga;
             imposta(m_sv, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), errori);
             for (const auto& [codice, campo] : {std::pair{"SV001001", "svxxx000"}, std::pair{"SV001002", "svxxx001"}})
                 imposta(m_sv, riga, QLatin1String(campo), e.Valore(QLatin1String(codice)),
                         e.Record(QLatin1String(codice)), QLatin1String(codice), errori);
-            rigaVersamento(m_sv, riga, e, QStringLiteral("SV"), rr, errori);
+            rigaVersamento(m_sv, riga, e, QStringLiteral("SV"), j, errori);
             r.SV.push_back(std::move(riga));
         }
     }
@@ -1089,56 +1200,67 @@ void TRipresa::Controlla(const TDichiarazioneFile& d, TErrori& errori)
     }
 }
 
-bool TRipresa::Chiavi(QVector<TVoceDichiarante>& voci, TErrori& errori)
+bool TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci, TErrori& errori)
 {
-    // a codice fiscale that comes more than once: a declaration and its extended copies,
-    // each to one of the keys the archive holds for it, in the order the writer puts them
-    QHash<QString, QVector<int>> perCodice;
-    for (int i = 0; i < voci.size(); ++i)
-        perCodice[voci[i].CodiceFiscale.toUpper()] << i;
-    QHash<QString, QStringList> estese;
-    for (auto it = perCodice.cbegin(); it != perCodice.cend(); ++it)
-        if (it->size() > 1)
-            estese.insert(it.key(), {});
-    if (!estese.isEmpty())
-        for (const QString& chiave : std::as_const(m_chiaviFrontespizio))
-            if (auto it = estese.find(GetCodFiscReale(chiave).toUpper()); it != estese.end())
-                *it << chiave;
-    for (auto it = perCodice.cbegin(); it != perCodice.cend(); ++it) {
-        const QVector<int>& indici = *it;
-        if (indici.size() == 1) {
-            TVoceDichiarante& v = voci[indici.first()];
-            v.Chiave = m_chiaviFrontespizio.value(v.CodiceFiscale.toLower(), v.CodiceFiscale);
+    // the declarants by their code: a code that comes more than once is a declaration
+    // and its extended copies, each to one of the keys the archive holds for it, in the
+    // order the writer puts them
+    std::vector<int> ordine(voci.size());
+    std::iota(ordine.begin(), ordine.end(), 0);
+    std::stable_sort(ordine.begin(), ordine.end(), [&](int a, int b) { return voci[size_t(a)].Codice < voci[size_t(b)].Codice; });
+    auto chiaveDi = [&](TVoceDichiarante& v, const QString& chiave) {
+        if (chiave == v.CodiceFiscale())
+            return;
+        v.ChiaveDiversa = int(m_chiaviDiverse.size());
+        m_chiaviDiverse << chiave;
+    };
+    QHash<QString, QStringList> perCodice;
+    for (const QString& chiave : std::as_const(m_chiaviFrontespizio))
+        if (chiave.contains(QLatin1Char('_')))
+            perCodice[GetCodFiscReale(chiave).toUpper()] << chiave;
+    for (size_t da = 0; da < ordine.size();) {
+        size_t a = da + 1;
+        while (a < ordine.size() && voci[size_t(ordine[a])].Codice == voci[size_t(ordine[da])].Codice)
+            ++a;
+        TVoceDichiarante& prima = voci[size_t(ordine[da])];
+        const QString cf = prima.CodiceFiscale();
+        if (a == da + 1) {
+            chiaveDi(prima, m_chiaviFrontespizio.value(cf.toLower(), cf));
+            da = a;
             continue;
         }
-        QStringList chiavi = estese.value(it.key());
-        std::sort(chiavi.begin(), chiavi.end(), [](const QString& a, const QString& b) {
-            const bool baseA = !a.contains(QLatin1Char('_')), baseB = !b.contains(QLatin1Char('_'));
-            if (baseA != baseB)
-                return baseA;
-            return a.compare(b, Qt::CaseInsensitive) < 0;
+        QStringList chiavi = perCodice.value(cf.toUpper());
+        if (const QString base = m_chiaviFrontespizio.value(cf.toLower()); !base.isEmpty())
+            chiavi << base;
+        std::sort(chiavi.begin(), chiavi.end(), [](const QString& x, const QString& y) {
+            const bool baseX = !x.contains(QLatin1Char('_')), baseY = !y.contains(QLatin1Char('_'));
+            if (baseX != baseY)
+                return baseX;
+            return x.compare(y, Qt::CaseInsensitive) < 0;
         });
         QStringList record;
-        for (int i : indici)
-            record << QString::number(voci[i].RecordB);
-        if (chiavi.size() != indici.size()) {
+        for (size_t k = da; k < a; ++k)
+            record << QString::number(voci[size_t(ordine[k])].RecordB);
+        if (chiavi.size() != qsizetype(a - da)) {
             errori.Aggiungi(
                 QStringLiteral("Il codice fiscale %1 compare in %2 dichiarazioni del file (record B %3): %4")
-                    .arg(it.key())
-                    .arg(indici.size())
+                    .arg(cf)
+                    .arg(a - da)
                     .arg(record.join(QStringLiteral(", ")),
-                         chiavi.isEmpty()
+                         chiavi.isEmpty() || (chiavi.size() == 1 && !chiavi.front().contains(QLatin1Char('_')))
                              ? QStringLiteral("l'archivio non ha dichiarazioni estese (%1_2 ...) a cui attribuire le "
                                               "copie; crearle prima e ripetere l'importazione")
-                                   .arg(it.key())
+                                   .arg(cf)
                              : QStringLiteral("l'archivio ha %1 dichiarazioni con questo codice (%2) e non si può "
                                               "stabilire a quale vada ciascuna")
                                    .arg(chiavi.size())
                                    .arg(chiavi.join(QStringLiteral(", ")))));
-            continue;
+        } else {
+            // the records in file order, the keys in the writer's
+            for (size_t k = da; k < a; ++k)
+                chiaveDi(voci[size_t(ordine[k])], chiavi[qsizetype(k - da)]);
         }
-        for (int k = 0; k < indici.size(); ++k)
-            voci[indici[k]].Chiave = chiavi[k];
+        da = a;
     }
     if (!errori.Vuoto())
         return false;
@@ -1154,7 +1276,7 @@ bool TRipresa::Chiavi(QVector<TVoceDichiarante>& voci, TErrori& errori)
     sezione(m_opzioni.QuadroSX, m_sx);
     sezione(m_opzioni.QuadroSY, m_sy);
     for (TVoceDichiarante& v : voci) {
-        const QString k = v.Chiave.toLower();
+        const QString k = Chiave(v).toLower();
         v.Presente = m_chiaviFrontespizio.contains(k);
         for (const QSet<QString>* s : std::as_const(sezioni))
             v.Presente = v.Presente || s->contains(k);
@@ -1164,15 +1286,15 @@ bool TRipresa::Chiavi(QVector<TVoceDichiarante>& voci, TErrori& errori)
 
 // ---- writing
 
-void TRipresa::inserisci(const TTabellaImport& t, const QString& chiave, const std::vector<TRigaNuova>& righe)
+void TRipresa::inserisci(const TTabellaImport& t, const std::vector<TRigaChiave>& righe)
 {
     // rows that give the same fields go in one statement; the others keep their defaults
     std::map<QVector<int>, std::vector<QVariantList>> gruppi;
     const int key1 = t.Indice(QStringLiteral("key1"));
-    for (const TRigaNuova& r : righe) {
-        QVariantList valori{chiave};
-        valori += r.Valori;
-        gruppi[r.Campi].push_back(std::move(valori));
+    for (const TRigaChiave& r : righe) {
+        QVariantList valori{*r.Chiave};
+        valori += r.Riga->Valori;
+        gruppi[r.Riga->Campi].push_back(std::move(valori));
     }
     TUniConnection& c = Connessione();
     for (const auto& [campi, valori] : gruppi) {
@@ -1183,138 +1305,174 @@ void TRipresa::inserisci(const TTabellaImport& t, const QString& chiave, const s
     }
 }
 
-void TRipresa::Scrivi(const TVoceDichiarante& v, const TDichiarazioneFile& d)
+TDaScrivere TRipresa::Prepara(const TVoceDichiarante& v, const TDichiarazioneFile& d)
 {
-    const QString& chiave = v.Chiave;
-    log(QStringLiteral("Codice fiscale dichiarante: ") + chiave);
-    TRigheDichiarante r;
-    costruisci(d, r, nullptr, true);
+    TDaScrivere s{Chiave(v), v.RecordB, v.Azione, {}};
+    log(QStringLiteral("Codice fiscale dichiarante: ") + s.Chiave);
+    costruisci(d, s.Righe, nullptr, true);
+    return s;
+}
 
+void TRipresa::ScriviLotto(std::span<const TDaScrivere> lotto)
+{
     TTransazione transazione;
     if (!transazione.Inizia())
         throw EDatabaseError(QStringLiteral("Transazione non avviata"), TTipoErroreDB::Uso);
-    // the sections written, with the rows they hold afterwards
-    struct TScritta {
+    // the sections written: the table and where its rows are in a declarant's
+    struct TSezione {
         const TTabellaImport* t;
-        const std::vector<TRigaNuova>* righe;
+        std::vector<TRigaNuova> TRigheDichiarante::*righe;
         bool scelta;
     };
-    const TScritta scritte[] = {{&m_st, &r.ST, m_opzioni.QuadroST},  {&m_st3, &r.ST3, m_opzioni.QuadroST},
-                                {&m_st2, &r.ST2, m_opzioni.QuadroST}, {&m_sv, &r.SV, m_opzioni.QuadroSV},
-                                {&m_sx, &r.SX, m_opzioni.QuadroSX},   {&m_sy, &r.SY, m_opzioni.QuadroSY}};
-    const QVariantList perChiave{chiave};
-    for (const TScritta& s : scritte) {
+    const TSezione sezioni[] = {{&m_st, &TRigheDichiarante::ST, m_opzioni.QuadroST},
+                                {&m_st3, &TRigheDichiarante::ST3, m_opzioni.QuadroST},
+                                {&m_st2, &TRigheDichiarante::ST2, m_opzioni.QuadroST},
+                                {&m_sv, &TRigheDichiarante::SV, m_opzioni.QuadroSV},
+                                {&m_sx, &TRigheDichiarante::SX, m_opzioni.QuadroSX},
+                                {&m_sy, &TRigheDichiarante::SY, m_opzioni.QuadroSY}};
+    // the replaced declarants' rows go first, a few hundred keys a statement
+    QVariantList sostituiti;
+    for (const TDaScrivere& s : lotto)
+        if (s.Azione == TAzione::Sostituisci)
+            sostituiti << s.Chiave;
+    for (const TSezione& s : sezioni) {
         if (!s.scelta)
             continue;
-        if (v.Azione == TAzione::Sostituisci)
-            esegui(QStringLiteral("delete from ") + s.t->NomeSQL + QStringLiteral(" where key1 = ?"), perChiave);
-        inserisci(*s.t, chiave, *s.righe);
+        for (qsizetype da = 0; da < sostituiti.size(); da += 500) {
+            const QVariantList chiavi = sostituiti.mid(da, 500);
+            QStringList segni;
+            for (qsizetype i = 0; i < chiavi.size(); ++i)
+                segni << QStringLiteral("?");
+            esegui(QStringLiteral("delete from ") + s.t->NomeSQL + QStringLiteral(" where key1 in (") +
+                       segni.join(QLatin1Char(',')) + QLatin1Char(')'),
+                   chiavi);
+        }
+        std::vector<TRigaChiave> righe;
+        for (const TDaScrivere& d : lotto)
+            for (const TRigaNuova& r : d.Righe.*s.righe)
+                righe.push_back({&d.Chiave, &r});
+        inserisci(*s.t, righe);
     }
+
     // the extinct subjects the modules name, after those already listed
-    int estinti = 0;
-    if ((m_opzioni.QuadroST || m_opzioni.QuadroSV) && m_estinti.Indice(QStringLiteral("cfestinto")) >= 0) {
+    const bool estinti = (m_opzioni.QuadroST || m_opzioni.QuadroSV) && m_estinti.Indice(QStringLiteral("cfestinto")) >= 0;
+    std::vector<TRigaNuova> nuoviEstinti;
+    std::vector<TRigaChiave> righeEstinti;
+    std::vector<int> estintiPer(lotto.size(), 0);
+    nuoviEstinti.reserve(std::accumulate(lotto.begin(), lotto.end(), size_t(0), [](size_t n, const TDaScrivere& d) {
+        return n + size_t(d.Righe.Estinti.size());
+    }));
+    for (size_t k = 0; estinti && k < lotto.size(); ++k) {
+        const TDaScrivere& d = lotto[k];
         QSet<QString> gia;
         int key2 = 0;
-        if (m_chiavi.value(m_estinti.Nome.toLower()).contains(chiave.toLower())) {
+        if (m_chiavi.value(m_estinti.Nome.toLower()).contains(d.Chiave.toLower())) {
             const TRisultatoQuery q = interroga(QStringLiteral("select key2, cfestinto from ") + m_estinti.NomeSQL +
                                                     QStringLiteral(" where key1 = ?"),
-                                                perChiave);
+                                                {d.Chiave});
             for (const QVector<QVariant>& riga : q.Righe) {
                 key2 = std::max(key2, riga.value(0).toInt());
                 gia.insert(riga.value(1).toString().trimmed().toUpper());
             }
-            estinti = int(q.Righe.size());
+            estintiPer[k] = int(q.Righe.size());
         }
-        std::vector<TRigaNuova> nuovi;
-        for (const QString& cf : std::as_const(r.Estinti)) {
+        for (const QString& cf : d.Righe.Estinti) {
             if (gia.contains(cf.toUpper()))
                 continue;
             TRigaNuova riga;
             imposta(m_estinti, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), nullptr);
             imposta(m_estinti, riga, QStringLiteral("cfestinto"), cf, 0, QString(), nullptr);
-            nuovi.push_back(std::move(riga));
-            log(QStringLiteral("Soggetto estinto: ") + cf);
+            nuoviEstinti.push_back(std::move(riga));
+            righeEstinti.push_back({&d.Chiave, &nuoviEstinti.back()});
+            ++estintiPer[k];
         }
-        inserisci(m_estinti, chiave, nuovi);
-        estinti += int(nuovi.size());
     }
+    inserisci(m_estinti, righeEstinti);
 
-    // the declaration's state and section boxes, in one write
-    const bool nuovo = !m_chiaviFrontespizio.contains(chiave.toLower());
-    QString stato, relaz;
-    if (nuovo) {
-        stato = StatoSQLetto(QString());
-        relaz = RelazioniQuadriLette(QString());
-    } else {
-        const TRisultatoQuery q = interroga(
-            QStringLiteral("select statosq, relazsq from ") + m_fr.NomeSQL + QStringLiteral(" where key1 = ?"), perChiave);
-        stato = StatoSQLetto(q.Righe.empty() ? QString() : q.Righe.front().value(0).toString());
-        relaz = RelazioniQuadriLette(q.Righe.empty() ? QString() : q.Righe.front().value(1).toString());
-    }
-    QHash<int, int> righePer;
-    for (const TScritta& s : scritte)
-        if (s.scelta)
-            righePer.insert(s.t->IdRes, int(s.righe->size()));
-    if (m_opzioni.QuadroST || m_opzioni.QuadroSV)
-        righePer.insert(ID_RES_SOGGETTI_ESTINTI, estinti);
-    if (nuovo)
-        righePer.insert(ID_RES_FRONTESPIZIO, 1);
-    for (auto it = righePer.cbegin(); it != righePer.cend(); ++it)
-        if (EsisteResInfo(it.key()) && !IsQuadroFuoriSQ(it.key()))
-            ImpostaStatoQuadro(stato, relaz, it.key(), StatoCompilazioneDaRighe(it.value(), 0), false);
-    TRigaNuova fr = nuovo ? r.Frontespizio : TRigaNuova();
-    auto valore = [&](const QString& campo, const QString& testo) {
-        imposta(m_fr, fr, campo, testo, d.RecordB, campo, nullptr);
-    };
-    if (nuovo) {
-        valore(QStringLiteral("key3"), QString::number(m_ultimoKey3 + 1));
-        log(QStringLiteral("Nuovo dichiarante nel frontespizio: ") + chiave);
-    }
-    valore(QStringLiteral("statosq"), stato);
-    valore(QStringLiteral("relazsq"), relaz);
-    valore(QStringLiteral("ultmoddate"), DataOraToAAAAMMGGHHMM(QDateTime::currentDateTime()));
-    valore(QStringLiteral("username"), PrgConf.AppInfo.UserName);
-    const QString chiaveMinuscola = chiave.toLower();
-    for (const TCaselleQuadro& c : CaselleQuadriFrontespizio()) {
-        bool compilato = false;
-        for (int id : c.IdRes) {
-            if (righePer.contains(id))
-                compilato = compilato || righePer.value(id) > 0;
-            else
-                compilato = compilato || m_chiavi.value(m_tabelleCaselle.value(id)).contains(chiaveMinuscola);
-        }
-        // an empty box is written empty, not left to a default
-        const int indice = m_fr.Indice(c.Colonna);
-        if (indice < 0)
-            continue;
-        const QVariant x = compilato ? QVariant(QStringLiteral("X")) : QVariant(QString(QLatin1String("")));
-        if (const qsizetype gia = fr.Campi.indexOf(indice); gia >= 0) {
-            fr.Valori[gia] = x;
+    // each declaration's state and section boxes, with its new frontispiece row or in one
+    // update of the one it has
+    qint64 key3 = m_ultimoKey3;
+    std::vector<TRigaNuova> frontespizi;
+    frontespizi.reserve(lotto.size());
+    std::vector<TRigaChiave> nuovi;
+    for (size_t k = 0; k < lotto.size(); ++k) {
+        const TDaScrivere& d = lotto[k];
+        const QString& chiave = d.Chiave;
+        const QString chiaveMinuscola = chiave.toLower();
+        const bool nuovo = !m_chiaviFrontespizio.contains(chiaveMinuscola);
+        QString stato, relaz;
+        if (nuovo) {
+            stato = StatoSQLetto(QString());
+            relaz = RelazioniQuadriLette(QString());
         } else {
-            fr.Campi << indice;
-            fr.Valori << x;
+            const TRisultatoQuery q = interroga(QStringLiteral("select statosq, relazsq from ") + m_fr.NomeSQL +
+                                                    QStringLiteral(" where key1 = ?"),
+                                                {chiave});
+            stato = StatoSQLetto(q.Righe.empty() ? QString() : q.Righe.front().value(0).toString());
+            relaz = RelazioniQuadriLette(q.Righe.empty() ? QString() : q.Righe.front().value(1).toString());
         }
-    }
-    if (nuovo) {
-        inserisci(m_fr, chiave, {fr});
-    } else {
+        QHash<int, int> righePer;
+        for (const TSezione& s : sezioni)
+            if (s.scelta)
+                righePer.insert(s.t->IdRes, int((d.Righe.*s.righe).size()));
+        if (estinti)
+            righePer.insert(ID_RES_SOGGETTI_ESTINTI, estintiPer[k]);
+        if (nuovo)
+            righePer.insert(ID_RES_FRONTESPIZIO, 1);
+        for (auto it = righePer.cbegin(); it != righePer.cend(); ++it)
+            if (m_nelloStato.value(it.key()))
+                ImpostaStatoQuadro(stato, relaz, it.key(), StatoCompilazioneDaRighe(it.value(), 0), false);
+        TRigaNuova fr = nuovo ? d.Righe.Frontespizio : TRigaNuova();
+        auto valore = [&](const QString& campo, const QString& testo) {
+            imposta(m_fr, fr, campo, testo, d.RecordB, campo, nullptr);
+        };
+        if (nuovo) {
+            valore(QStringLiteral("key3"), QString::number(++key3));
+            log(QStringLiteral("Nuovo dichiarante nel frontespizio: ") + chiave);
+        }
+        valore(QStringLiteral("statosq"), stato);
+        valore(QStringLiteral("relazsq"), relaz);
+        valore(QStringLiteral("ultmoddate"), DataOraToAAAAMMGGHHMM(QDateTime::currentDateTime()));
+        valore(QStringLiteral("username"), PrgConf.AppInfo.UserName);
+        for (const TCaselleQuadro& c : CaselleQuadriFrontespizio()) {
+            const int indice = m_fr.Indice(c.Colonna);
+            if (indice < 0)
+                continue;
+            bool compilato = false;
+            for (int id : c.IdRes)
+                compilato = compilato || (righePer.contains(id)
+                                              ? righePer.value(id) > 0
+                                              : m_chiavi.value(m_tabelleCaselle.value(id)).contains(chiaveMinuscola));
+            // an empty box is written empty, not left to a default
+            const QVariant x = compilato ? QVariant(QStringLiteral("X")) : QVariant(QString(QLatin1String("")));
+            if (const qsizetype gia = fr.Campi.indexOf(indice); gia >= 0) {
+                fr.Valori[gia] = x;
+            } else {
+                fr.Campi << indice;
+                fr.Valori << x;
+            }
+        }
+        if (nuovo) {
+            frontespizi.push_back(std::move(fr));
+            nuovi.push_back({&chiave, &frontespizi.back()});
+            continue;
+        }
         QStringList set;
         QVariantList parametri;
-        for (int k = 0; k < fr.Campi.size(); ++k) {
-            set << TDialect::QuotaNome(m_fr.Campi[fr.Campi[k]].Name) + QStringLiteral(" = ?");
-            parametri << fr.Valori[k];
+        for (int i = 0; i < fr.Campi.size(); ++i) {
+            set << TDialect::QuotaNome(m_fr.Campi[fr.Campi[i]].Name) + QStringLiteral(" = ?");
+            parametri << fr.Valori[i];
         }
         parametri << chiave;
         esegui(QStringLiteral("update ") + m_fr.NomeSQL + QStringLiteral(" set ") + set.join(QStringLiteral(", ")) +
                    QStringLiteral(" where key1 = ?"),
                parametri);
     }
+    inserisci(m_fr, nuovi);
     if (!transazione.Consolida())
         throw EDatabaseError(QStringLiteral("Transazione non confermata"), TTipoErroreDB::Uso);
-    if (nuovo) {
-        ++m_ultimoKey3;
-        m_chiaviFrontespizio.insert(chiaveMinuscola, chiave);
-    }
+    // a key comes once in a file: the new ones need not be remembered
+    m_ultimoKey3 = key3;
 }
 
 // Declarants already in the archive: one question for the whole file.
@@ -1433,11 +1591,14 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         // first reading: all of it checked, nothing written
         log(QStringLiteral("Controllo del file: %1 record").arg(file.Record()));
         TErrori errori;
-        QVector<TVoceDichiarante> voci;
+        std::vector<TVoceDichiarante> voci;
         bool fermato = false;
         const bool letto = ripresa.Scorri(file, errori, [&](TDichiarazioneFile& d) {
             ripresa.Controlla(d, errori);
-            voci.push_back(TVoceDichiarante{d.RecordB, d.CodiceFiscale, QString(), false, TAzione::Importa});
+            TVoceDichiarante v;
+            std::memcpy(v.Codice.data(), d.B.constData() + 1, v.Codice.size());
+            v.RecordB = d.RecordB;
+            voci.push_back(v);
             if (Progresso && !Progresso(file.Numero(), file.Record()))
                 fermato = true;
             return !fermato;
@@ -1453,7 +1614,7 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         QStringList presenti;
         for (const TVoceDichiarante& v : std::as_const(voci))
             if (v.Presente)
-                presenti << v.Chiave;
+                presenti << ripresa.Chiave(v);
         if (!presenti.isEmpty()) {
             const int scelta = ChiediPresenti(presenti, Opzioni);
             if (scelta == MR_CANCEL)
@@ -1465,51 +1626,79 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
                 if (!v.Presente)
                     continue;
                 v.Azione = scelta == MR_YES ? TAzione::Sostituisci : TAzione::Salta;
-                (scelta == MR_YES ? esito.Sostituiti : esito.Saltati) << v.Chiave;
+                (scelta == MR_YES ? esito.Sostituiti : esito.Saltati) << ripresa.Chiave(v);
             }
         }
 
-        // second reading: each declarant written whole
+        // second reading: the declarants written some hundreds a transaction, each whole
         int indice = 0;
         QString interruzione;
         TErrori errori2;
+        std::vector<TDaScrivere> lotto;
+        size_t righeLotto = 0;
+        auto scriviLotto = [&]() {
+            if (lotto.empty())
+                return true;
+            try {
+                ripresa.ScriviLotto(lotto);
+                esito.Dichiaranti += int(lotto.size());
+                lotto.clear();
+                righeLotto = 0;
+                return true;
+            } catch (...) {
+            }
+            // one at a time: the ones before the declarant that fails are kept
+            for (const TDaScrivere& d : lotto) {
+                try {
+                    ripresa.ScriviLotto(std::span<const TDaScrivere>(&d, 1));
+                } catch (...) {
+                    QString motivo;
+                    try {
+                        throw;
+                    } catch (const Exception& e) {
+                        motivo = e.message();
+                    } catch (...) {
+                    }
+                    LogEccezioneParametri(QStringLiteral("importazionetelematico"),
+                                          {QStringLiteral("Codice fiscale: ") + d.Chiave});
+                    interruzione = QStringLiteral("al dichiarante %1 (record %2): i suoi dati non sono stati importati, "
+                                                  "i %3 dichiaranti precedenti sì")
+                                       .arg(d.Chiave)
+                                       .arg(d.RecordB)
+                                       .arg(esito.Dichiaranti) +
+                                   (motivo.isEmpty() ? QString() : QStringLiteral(". ") + motivo);
+                    return false;
+                }
+                ++esito.Dichiaranti;
+            }
+            lotto.clear();
+            righeLotto = 0;
+            return true;
+        };
         const bool scritto = ripresa.Scorri(file, errori2, [&](TDichiarazioneFile& d) {
-            if (indice >= voci.size() || voci[indice].RecordB != d.RecordB) {
+            if (size_t(indice) >= voci.size() || voci[size_t(indice)].RecordB != d.RecordB) {
                 interruzione = QStringLiteral("il file è cambiato durante l'importazione");
                 return false;
             }
-            const TVoceDichiarante& v = voci[indice++];
+            const TVoceDichiarante& v = voci[size_t(indice++)];
             if (v.Azione == TAzione::Salta) {
-                log(QStringLiteral("Dichiarante già presente, non importato: ") + v.Chiave);
+                log(QStringLiteral("Dichiarante già presente, non importato: ") + ripresa.Chiave(v));
                 return true;
             }
-            try {
-                ripresa.Scrivi(v, d);
-            } catch (...) {
-                QString motivo;
-                try {
-                    throw;
-                } catch (const Exception& e) {
-                    motivo = e.message();
-                } catch (...) {
-                }
-                LogEccezioneParametri(QStringLiteral("importazionetelematico"),
-                                      {QStringLiteral("Codice fiscale: ") + v.Chiave});
-                interruzione = QStringLiteral("al dichiarante %1 (record %2): i suoi dati non sono stati importati, i "
-                                              "%3 dichiaranti precedenti sì")
-                                   .arg(v.Chiave)
-                                   .arg(v.RecordB)
-                                   .arg(esito.Dichiaranti) +
-                               (motivo.isEmpty() ? QString() : QStringLiteral(". ") + motivo);
+            lotto.push_back(ripresa.Prepara(v, d));
+            righeLotto += lotto.back().Righe.Conta();
+            if (lotto.size() < DICHIARANTI_PER_LOTTO && righeLotto < RIGHE_PER_LOTTO)
+                return true;
+            if (!scriviLotto())
                 return false;
-            }
-            ++esito.Dichiaranti;
             if (Progresso && !Progresso(indice, int(voci.size()))) {
                 interruzione = QStringLiteral("dall'operatore dopo %1 dichiaranti").arg(esito.Dichiaranti);
                 return false;
             }
             return true;
         });
+        if (scritto && interruzione.isEmpty() && errori2.Vuoto() && scriviLotto() && Progresso)
+            Progresso(indice, int(voci.size()));
         ripresa.Chiudi();
         if (esito.Dichiaranti > 0 && InviaMessaggioMainForm)
             InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
