@@ -788,17 +788,25 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
     EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF4), QStringLiteral("3"));
 }
 
-// A declarant whose rows the database refuses is left out whole, the ones before stay;
-// once the cause is gone the same file goes in again without doubling what stayed.
+// A declarant whose rows the database refuses is left out whole, the ones before it
+// stay (more than one transaction's worth of them); once the cause is gone the same file
+// goes in again without doubling what stayed.
 TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
 {
     archivio();
     const TFoto prima = foto();
     // two declarants with the same SX amount: the second cannot be written
     esegui(TIstruzioneSQL(QStringLiteral("create unique index ix_prova_sx on tbl_2025_sx (sx001001)")));
+    QList<QByteArray> record;
+    QStringList davanti;
+    for (int i = 0; i < 300; ++i) {
+        davanti << codici770::PartitaIva(1000 + i);
+        record << RecordB(davanti.last(), QStringLiteral("SOCIETÀ %1").arg(i))
+               << Dettaglio('D', davanti.last(), 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("%1,00").arg(100 + i))});
+    }
     const QString file = scrivi(
         QStringLiteral("rifiutato.tel"),
-        ConZ({RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+        ConZ(record + QList<QByteArray>{RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
               Dettaglio('D', CF2, 1,
                         {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00")),
                          Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))}),
@@ -809,12 +817,13 @@ TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
                          Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))})}));
     const TEsitoRipresaTelematico e = importa(file, conSX());
     EXPECT_FALSE(e.Completata);
-    EXPECT_EQ(e.Dichiaranti, 1);
+    EXPECT_EQ(e.Dichiaranti, 301);
+    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("303"));
     EXPECT_TRUE(e.Errore.contains(QStringLiteral("Importazione interrotta al dichiarante ") + CF4)) << e.Errore.toStdString();
     for (const QString& t : TABELLE)
         EXPECT_EQ(conta(t, CF4), QStringLiteral("0")) << t.toStdString();
     EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF2), QStringLiteral("1"));
-    confronta(prima, foto({CF2}));
+    confronta(prima, foto(davanti + QStringList{CF2}));
     messaggi();
 
     esegui(TIstruzioneSQL(QStringLiteral("drop index ix_prova_sx")));
@@ -822,14 +831,15 @@ TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
     ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
     const TEsitoRipresaTelematico ancora = importa(file, conSX());
     ASSERT_TRUE(ancora.Completata) << ancora.Errore.toStdString();
-    EXPECT_EQ(ancora.Sostituiti, QStringList{CF2});
+    EXPECT_EQ(ancora.Sostituiti, davanti + QStringList{CF2});
+    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_sx")), QStringLiteral("303"));
     for (const QString& k : {CF2, CF4}) {
         EXPECT_EQ(conta(QStringLiteral("tbl_2025_fr"), k), QStringLiteral("1"));
         EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), k), QStringLiteral("1"));
         EXPECT_EQ(conta(QStringLiteral("tbl_2025_sx"), k), QStringLiteral("1"));
     }
     EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF2}).toDouble(), 5.0);
-    confronta(prima, foto({CF2, CF4}));
+    confronta(prima, foto(davanti + QStringList{CF2, CF4}));
 }
 
 // Command 126 through the product's handler, on an archive that holds one of the file's
