@@ -252,6 +252,7 @@ void ImpostaDatiAziendaPredefiniti()
     c.Telefono = QStringLiteral("Tel. 06 0000000 - Fax 06 0000001");
     c.Email = QStringLiteral("E-mail: assistenza@telvacor.example");
     c.Sito = QStringLiteral("www.telvacor.example");
+    c.AssistenzaOnline = QStringLiteral("www.telvacor.example/assistenza-remota");
 }
 
 void ImpostaIndirizziPredefiniti()
@@ -304,6 +305,7 @@ void CaricaConfigurazione()
     c.Telefono = ini.readString(cr, QStringLiteral("Telefono"));
     c.Email = ini.readString(cr, QStringLiteral("Email"));
     c.Sito = ini.readString(cr, QStringLiteral("Sito"));
+    c.AssistenzaOnline = ini.readString(cr, QStringLiteral("AssistenzaOnline"));
 
     PrgConf.UpgradeInfo.UrlFileIni = ini.readString(QStringLiteral("Upgrade"), QStringLiteral("Url"));
     if (PrgConf.UpgradeInfo.UrlFileIni.isEmpty())

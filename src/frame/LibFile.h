@@ -8,7 +8,7 @@
 #include <QString>
 #include <functional>
 
-// File attribute bits of the design; on this system only the read-only bit acts.
+// File attribute bits as callers pass them; on this system only the read-only bit acts.
 enum : quint32 {
     faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faDirectory = 0x10, faArchive = 0x20, faNormal = 0x80
 };

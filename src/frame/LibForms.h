@@ -104,7 +104,7 @@ QString GetSelDirectory(const QString& cartellaIniziale, const QString& titolo);
 QString GetSelFile(const QString& titolo);
 // filter: pairs "description|mask|description|mask".
 QString GetSelFileFilter(const QString& filtro, const QString& titolo, const QString& cartellaIniziale);
-// The pipe-separated filter of the design as a Qt filter text.
+// A pipe-separated filter ("description|mask|...") as a Qt filter text.
 QString FiltroQt(const QString& filtro);
 
 // ---------------------------------------------------------------- manuals

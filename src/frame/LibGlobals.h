@@ -1,6 +1,6 @@
 #pragma once
 // The one configuration record of the process and the run's global flags.
-// Folders are kept with a trailing "/" (the design's backslash).
+// Folders are kept with a trailing "/", so that a file name is simply appended.
 
 #include <QDate>
 #include <QString>
@@ -227,6 +227,8 @@ struct TPrgConfCopyright {
     QString Telefono;
     QString Email;
     QString Sito;
+    // The maker's remote-assistance page ("Assistenza online").
+    QString AssistenzaOnline;
 };
 
 struct TPrgConfTemp {
@@ -370,6 +372,6 @@ void ClearPrgConf();
 // Puts every global of the frame back to its load-time state, hooks uninstalled (tests).
 void ResetFrameGlobals();
 
-// The design's year constants.
+// The return's year and the year of its payments.
 inline constexpr int ANNO_DICHIARAZIONE = 2025;
 inline constexpr int ANNO_PRECEDENTE = 2024;

@@ -14,3 +14,8 @@ void ResetFrameHooks()
 {
     FrameHooks() = TFrameHooks{};
 }
+
+QString MessaggioRintraccioNonDisponibile()
+{
+    return QStringLiteral("Il rintraccio immobili non è disponibile in questa versione del programma.");
+}

@@ -143,7 +143,29 @@ struct TFrameHooks {
     std::function<bool(const QString& file, int idRes)> RipresaDaAsciiPerAU;
     // declarations from the companion program's spreadsheets in a folder ("Porting da XLS")
     std::function<bool(const QString& cartella)> ImportazioneDaTelematico;
+
+    // ---- the property lookup (installed by InstallaServiziTrasferimento): the commands of
+    // the land and building sections' masks and of the main window. Missing: the commands
+    // say the lookup is not available.
+    // "Nuova richiesta": the service asked for the code's properties, the answer stored.
+    std::function<bool(const QString& codiceFiscale)> AggiornaElencoImmobili;
+    // "Elenco terreni" / "Elenco fabbricati": the stored list shown, nothing chosen.
+    std::function<void(const QString& codiceFiscale, bool terreni)> MostraElencoImmobili;
+    // "Aggiorna": the open mask's element filled from the property chosen; true when chosen.
+    std::function<bool(const QString& codiceFiscale, int elemento, int idRes, bool terreni)> AggiornaElementoDaImmobili;
+    // "Aggiungi": the chosen properties written as elements of the section (those that
+    // match an element update it); true when some were written, elementoAggiornato when
+    // the element given was among them.
+    std::function<bool(const QString& codiceFiscale, int elemento, int idRes, bool terreni, bool& elementoAggiornato)>
+        AggiungiElementiDaImmobili;
+    // "Elenco continuazioni": true with the element chosen in key2.
+    std::function<bool(const QString& codiceFiscale, const QString& idImmobile, const QString& nomeTabella, int idRes,
+                       int& key2)>
+        ElencoContinuazioniImmobili;
 };
+
+// The message of a property command whose hook is missing.
+QString MessaggioRintraccioNonDisponibile();
 
 TFrameHooks& FrameHooks();
 // Uninstalls every hook (tests).

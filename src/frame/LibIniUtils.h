@@ -51,7 +51,7 @@ void FileToAnsiString(const QString& nomeFile, QByteArray& dati);
 // in name order; "folder/*.res".
 QStringList GetListaFile(const QString& pathConMaschera);
 
-// ---- dates (local time; an invalid date-time stands for the design's 0)
+// ---- dates (local time; an invalid date-time stands for "no date")
 QDateTime GetDataUltimaModifica(const QString& nomeFile);
 QDateTime GetDataFile(const QString& nomeFile);
 QDateTime FileTimeToDataOra(const QDateTime& utc);

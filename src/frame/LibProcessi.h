@@ -8,7 +8,7 @@
 
 class QWidget;
 
-// Window-show values of the design; this system has no use for them beyond hidden/shown.
+// Window-show values as callers pass them; this system has no use for them beyond hidden/shown.
 enum : int {
     SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5,
     SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8, SW_RESTORE = 9, SW_SHOWDEFAULT = 10

@@ -1,5 +1,5 @@
 #pragma once
-// Registry values of the design, kept in the registry store (an INI file) of the
+// The program's registry values, kept in the registry store (an INI file) of the
 // configuration folder. The keys of the current user go to that user's own file;
 // every other root shares one file. The 32/64-bit view flag has no meaning here:
 // both views read and write the same store.

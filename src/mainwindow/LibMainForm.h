@@ -187,6 +187,17 @@ public:
     TBarButton* ButtonNuovaAU = nullptr;
     TBarButton* ButtonElencoAU = nullptr;
     TBarButton* ButtonQATSito = nullptr;
+    TBarButton* ButtonQATAssistenzaOnline = nullptr;
+    // "Rintraccio immobili": hidden unless the product names a land or a building
+    // section (PrgConf.RintraccioImmobili); each kind's buttons only for its section.
+    TBar* BarRintraccioImmobili = nullptr;
+    TBarButton* ButtonNuovaRichiestaRintraccio = nullptr;
+    TBarButton* ButtonElencoRintraccioTerreni = nullptr;
+    TBarButton* ButtonElencoRintraccioFabbricati = nullptr;
+    TBarButton* ButtonAggiungiRintraccioTerreni = nullptr;
+    TBarButton* ButtonAggiungiRintraccioFabbricati = nullptr;
+    // Shows the property-lookup bar as the product's section ids allow (at the first show).
+    void ImpostaBarRintraccioImmobili();
     TBarButton* ButtonGuida = nullptr;
     TBarSubItem* GalleryProgrammiInstallati = nullptr;
     // The validation the commands ask for; empty: ConvalidaDichiarante.
@@ -205,6 +216,8 @@ protected:
 
 private:
     void CreaComandi();
+    // The property commands after the declarant's validation; false when nothing was done.
+    bool ComandoRintraccio(int Comando);
     bool Convalida(bool Silenzioso, bool ChiediConferma);
     int InviaEvento(unsigned Msg, int wParam, int lParam);
     void CreaPanelSQ(QWidget* parent);
@@ -261,6 +274,13 @@ inline constexpr int MENU_AU_ALTRI_DATI_DICHIARANTE = 50062;
 inline constexpr int MENU_AU_GRUPPO = 50063;
 inline constexpr int MENU_AU_ALTRI_DATI_GRUPPO = 50064;
 inline constexpr int MENU_PORTING = 50104;
+// The property lookup of the declarant (the bar "Rintraccio immobili") and the remote assistance.
+inline constexpr int MENU_RINTRACCIO_NUOVA_RICHIESTA = 50070;
+inline constexpr int MENU_RINTRACCIO_ELENCO_TERRENI = 50071;
+inline constexpr int MENU_RINTRACCIO_ELENCO_FABBRICATI = 50072;
+inline constexpr int MENU_RINTRACCIO_AGGIUNGI_TERRENI = 50073;
+inline constexpr int MENU_RINTRACCIO_AGGIUNGI_FABBRICATI = 50074;
+inline constexpr int MENU_ASSISTENZA_ONLINE = 50075;
 
 // Window messages of the main window (WM_USER plus an offset).
 inline constexpr unsigned WM_MODIFICA_AU = WM_USER_BASE + 103;

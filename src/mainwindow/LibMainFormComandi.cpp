@@ -229,6 +229,30 @@ void TMainForm::CreaComandi()
     ButtonEspandiLista = bottone(BarStatoQuadri, QStringLiteral("Comprimi lista"), MENU_ESPANDI_LISTA);
     ButtonEspandiLista->setImageIndex(159);
 
+    BarRintraccioImmobili = AddRibbonGroup(tab, QStringLiteral("Rintraccio immobili"), true).as<TBar>();
+    BarRintraccioImmobili->setObjectName(QStringLiteral("BarRintraccioImmobili"));
+    ButtonNuovaRichiestaRintraccio =
+        bottone(BarRintraccioImmobili, QStringLiteral("Nuova richiesta"), MENU_RINTRACCIO_NUOVA_RICHIESTA, false,
+                QStringLiteral("Nuova richiesta di elenco immobili da visura catastale (Servizio a pagamento)"));
+    ButtonElencoRintraccioTerreni = bottone(BarRintraccioImmobili, QStringLiteral("Elenco terreni"),
+                                            MENU_RINTRACCIO_ELENCO_TERRENI, true,
+                                            QStringLiteral("Elenco terreni disponibili da visura catastale"));
+    ButtonElencoRintraccioFabbricati = bottone(BarRintraccioImmobili, QStringLiteral("Elenco fabbricati"),
+                                               MENU_RINTRACCIO_ELENCO_FABBRICATI, false,
+                                               QStringLiteral("Elenco fabbricati disponibili da visura catastale"));
+    ButtonAggiungiRintraccioTerreni = bottone(BarRintraccioImmobili, QStringLiteral("Aggiungi terreni"),
+                                              MENU_RINTRACCIO_AGGIUNGI_TERRENI, true,
+                                              QStringLiteral("Crea nuovi elementi da elenco terreni"));
+    ButtonAggiungiRintraccioFabbricati = bottone(BarRintraccioImmobili, QStringLiteral("Aggiungi fabbricati"),
+                                                 MENU_RINTRACCIO_AGGIUNGI_FABBRICATI, false,
+                                                 QStringLiteral("Crea nuovi elementi da elenco fabbricati"));
+    ButtonNuovaRichiestaRintraccio->setObjectName(QStringLiteral("ButtonNuovaRichiestaRintraccio"));
+    ButtonElencoRintraccioTerreni->setObjectName(QStringLiteral("ButtonElencoRintraccioTerreni"));
+    ButtonElencoRintraccioFabbricati->setObjectName(QStringLiteral("ButtonElencoRintraccioFabbricati"));
+    ButtonAggiungiRintraccioTerreni->setObjectName(QStringLiteral("ButtonAggiungiRintraccioTerreni"));
+    ButtonAggiungiRintraccioFabbricati->setObjectName(QStringLiteral("ButtonAggiungiRintraccioFabbricati"));
+    BarRintraccioImmobili->setVisible(false);
+
     BarAltro = AddRibbonGroup(tab, QStringLiteral("Altro"), true).as<TBar>();
     BarAltro->setObjectName(QStringLiteral("BarAltro"));
     GalleryProgrammiInstallati = BarManagerMainForm->addSubItem();
@@ -239,6 +263,9 @@ void TMainForm::CreaComandi()
     connect(GalleryProgrammiInstallati->popup(), &QMenu::aboutToShow, this,
             [this] { Guarded(QStringLiteral("AggiornaProceduteInstallate"), [this] { AggiornaProceduteInstallate(); }); });
     ButtonQATSito = bottone(BarAltro, QStringLiteral("Sito internet"), 0);
+    ButtonQATAssistenzaOnline = bottone(BarAltro, QStringLiteral("Assistenza online"), MENU_ASSISTENZA_ONLINE, false,
+                                        QStringLiteral("Assistenza remota sul sito del produttore"));
+    ButtonQATAssistenzaOnline->setObjectName(QStringLiteral("ButtonQATAssistenzaOnline"));
     ButtonGuida = bottone(BarAltro, QStringLiteral("Informazioni"), 0, false,
                           QStringLiteral("Versione del programma"));
 
@@ -287,6 +314,10 @@ void TMainForm::CreaComandi()
     });
     clic(ButtonElencoAU, [this] { ApriElencoAnagrafica(); });
     clic(ButtonQATSito, [] { ApriIndirizzoWeb(PrgConf.Copyright.Sito); });
+    // The declarant is validated by the command itself, whoever sends it.
+    for (TBarButton* b : {ButtonNuovaRichiestaRintraccio, ButtonElencoRintraccioTerreni, ButtonElencoRintraccioFabbricati,
+                          ButtonAggiungiRintraccioTerreni, ButtonAggiungiRintraccioFabbricati, ButtonQATAssistenzaOnline})
+        clic(b, [this, b] { InviaEvento(MSG_ON_MENU, b->tag(), 0); });
     clic(ButtonGuida, [this] { MostraVersione(); });
 
     connect(JvApplicationHotKey1, &QShortcut::activated, this,
@@ -378,6 +409,23 @@ int TMainForm::DoHandleEvent(unsigned Msg, int wParam, THandleEventParams& Param
                     ApriMaskForm(-1, idRes, codice, true, false);
                 break;
             }
+            case MENU_RINTRACCIO_NUOVA_RICHIESTA:
+            case MENU_RINTRACCIO_ELENCO_TERRENI:
+            case MENU_RINTRACCIO_ELENCO_FABBRICATI:
+            case MENU_RINTRACCIO_AGGIUNGI_TERRENI:
+            case MENU_RINTRACCIO_AGGIUNGI_FABBRICATI:
+                if (!ComandoRintraccio(wParam))
+                    return 0;
+                break;
+            case MENU_ASSISTENZA_ONLINE: {
+                const QString indirizzo = IndirizzoWebCompleto(PrgConf.Copyright.AssistenzaOnline);
+                if (indirizzo.isEmpty())
+                    ViewMessaggioTesto(QStringLiteral("L'indirizzo dell'assistenza online non è configurato."),
+                                       QString(), MSG_KIND_INFORMAZIONE);
+                else
+                    ApriConShell(indirizzo);
+                break;
+            }
             case MENU_PORTING:
                 if (FrameHooks().ApriTrascoForm)
                     FrameHooks().ApriTrascoForm();
@@ -403,6 +451,66 @@ int TMainForm::DoHandleEvent(unsigned Msg, int wParam, THandleEventParams& Param
                                QStringLiteral("LParam: ") + IntToStr(lParam)});
         return -1;
     }
+}
+
+bool TMainForm::ComandoRintraccio(int Comando)
+{
+    if (!Convalida(false, true)) {
+        EditDichiarante->setFocus();
+        return false;
+    }
+    const TPrgConfCurrDich& cd = PrgConf.CurrDich;
+    if (cd.CodFiscEsteso.isEmpty())
+        return false;
+    const TFrameHooks& h = FrameHooks();
+    const bool terreni = Comando == MENU_RINTRACCIO_ELENCO_TERRENI || Comando == MENU_RINTRACCIO_AGGIUNGI_TERRENI;
+    const auto nonDisponibile = [] {
+        ViewMessaggioTesto(MessaggioRintraccioNonDisponibile(), QString(), MSG_KIND_INFORMAZIONE);
+        return false;
+    };
+    switch (Comando) {
+    case MENU_RINTRACCIO_NUOVA_RICHIESTA:
+        if (!h.AggiornaElencoImmobili)
+            return nonDisponibile();
+        h.AggiornaElencoImmobili(cd.CodFiscReale);
+        return true;
+    case MENU_RINTRACCIO_ELENCO_TERRENI:
+    case MENU_RINTRACCIO_ELENCO_FABBRICATI:
+        if (!h.MostraElencoImmobili)
+            return nonDisponibile();
+        h.MostraElencoImmobili(cd.CodFiscReale, terreni);
+        return true;
+    default: {
+        const int idRes = terreni ? PrgConf.RintraccioImmobili.IdResTerreni : PrgConf.RintraccioImmobili.IdResFabbricati;
+        if (idRes <= 0) {
+            ViewMessaggioTesto(terreni ? QStringLiteral("La dichiarazione non ha un quadro dei terreni.")
+                                       : QStringLiteral("La dichiarazione non ha un quadro dei fabbricati."),
+                               QString(), MSG_KIND_INFORMAZIONE);
+            return false;
+        }
+        if (!h.AggiungiElementiDaImmobili)
+            return nonDisponibile();
+        const QString codice = cd.CodFiscEsteso;
+        bool aggiornato = false;
+        h.AggiungiElementiDaImmobili(codice, 0, idRes, terreni, aggiornato);
+        ImpostaQuadriDaRicalcolare(codice, {});
+        UpdateStatusSQ(0, codice);
+        return true;
+    }
+    }
+}
+
+void TMainForm::ImpostaBarRintraccioImmobili()
+{
+    const TPrgConfIdResImmobili& id = PrgConf.RintraccioImmobili;
+    // a section id is above 0 (0 is the registry, -1 none)
+    const bool terreni = id.IdResTerreni > 0;
+    const bool fabbricati = id.IdResFabbricati > 0;
+    for (TBarButton* b : {ButtonElencoRintraccioTerreni, ButtonAggiungiRintraccioTerreni})
+        b->setVisibility(terreni ? ivAlways : ivNever);
+    for (TBarButton* b : {ButtonElencoRintraccioFabbricati, ButtonAggiungiRintraccioFabbricati})
+        b->setVisibility(fabbricati ? ivAlways : ivNever);
+    BarRintraccioImmobili->setVisible(terreni || fabbricati);
 }
 
 void TMainForm::EseguiComando(int id)
@@ -754,6 +862,8 @@ void TMainForm::showEvent(QShowEvent* event)
     auto* utente = new QLabel(QStringLiteral("Nome utente: ") + NomeUtenteCorrente(), StatusBarMain);
     utente->setObjectName(QStringLiteral("LabelNomeUtente"));
     StatusBarMain->addPermanentWidget(utente);
+    // The product has set its section ids by now.
+    ImpostaBarRintraccioImmobili();
     // The 770 has no groups: nothing of them shows.
     if (!PrgConf.SelGruppo.Visibile) {
         BarGruppo->setVisible(false);
@@ -791,6 +901,8 @@ const TIconaComando ICONE_COMANDI[] = {
     {9715, "mail-send-receive"}, {9728, "mail-send-receive"}, {9729, "internet-web-browser"},
     {9730, "internet-web-browser"}, {9740, "view-refresh"}, {9745, "network-workgroup"},
     {9878, "edit-copy"}, {19906, "document-print"}, {19907, "folder-open"},
+    {50070, "system-search"}, {50071, "x-office-spreadsheet"}, {50072, "x-office-spreadsheet"}, {50073, "list-add"},
+    {50074, "list-add"}, {50075, "internet-group-chat"},
 };
 
 struct TIconaCaption {

@@ -271,8 +271,7 @@ void CreaMenuTelematico()
         SubItemCorrente = AddBarSubItem(BarCorrente, QStringLiteral("File telematici"), 0, -1, true, false);
         pulsante(SubItemCorrente, QStringLiteral("Visualizzatore"), MENU_VISUALIZZATORE_TELEMATICO, true);
         pulsante(SubItemCorrente, QStringLiteral("Stampa file"), MENU_STAMPA_FILE_TELEMATICO, true);
-        // The design shows the merge only to other programs of the suite; here it is
-        // the one way to the finished merge window.
+        // The merge of telematic files has no other way in: the 770 shows it here.
         pulsante(SubItemCorrente, QStringLiteral("Unione files telematici"), MENU_UNIONE_TELEMATICI, true);
     }
 
@@ -297,7 +296,7 @@ void CreaMenuArchivi()
     pulsante(BarCorrente, QStringLiteral("Elimina"), MENU_ELIMINA_ANAGRAFICA, false);
     pulsante(BarCorrente, QStringLiteral("Altri dati"), MENU_ANAGRAFICA_ALTRI_DATI, false);
 
-    // The design shows the company data to another program of the suite; the 770 has them too.
+    // The company data, as the suite's other programs show them.
     gruppo(QStringLiteral("Società"));
     pulsante(BarCorrente, QStringLiteral("Info"), MENU_INFO_SOCIETA, false);
 
@@ -315,7 +314,7 @@ void CreaMenuArchivi()
     gruppo(QStringLiteral("Manutenzione"));
     SubItemCorrente = AddBarSubItem(BarCorrente, QStringLiteral("Archivi"), 0, -1, true, false);
     pulsante(SubItemCorrente, QStringLiteral("Controllo elementi"), MENU_CONTROLLO_ELEMENTI, true);
-    // Reached in the design only by key or by id: the operator finds them here.
+    // Otherwise reached only by key or by id: the operator finds them here.
     pulsante(SubItemCorrente, QStringLiteral("Manutenzione tabelle"), MENU_MANUTENZIONE_TABELLE, true);
     pulsante(SubItemCorrente, QStringLiteral("Selezione database"), MENU_CAMBIA_DATABASE, true);
     pulsante(SubItemCorrente, QStringLiteral("Ricostruzione stati"), MENU_RICOSTRUISCI_STATI, true);

@@ -23,7 +23,7 @@ inline constexpr int MENU_ELENCO_DICHIARANTI_CODICE = 9102;
 inline constexpr int MENU_CONTROLLO_ELEMENTI = 9204;
 inline constexpr int MENU_RINOMINA_DICHIARANTE = 9205;
 inline constexpr int MENU_CAMBIA_DATABASE = 9206;
-// Not a design id: the table maintenance window, which the design reaches only by key.
+// The table maintenance window, otherwise reached only by key: an id of this program's own.
 inline constexpr int MENU_MANUTENZIONE_TABELLE = 9210;
 inline constexpr int MENU_ANAGRAFICA_UNICA = 9300;
 inline constexpr int MENU_ANAGRAFICA_ALTRI_DATI = 9301;

@@ -43,7 +43,8 @@ void impostaSelezione(const QString& t)
         CurrMaskForm->EditSelezione->setText(t);
 }
 
-// Delphi's CanFocus: shown, enabled and focusable up to its window, which is shown.
+// Whether the control can take the focus: shown, enabled and focusable up to its
+// window, which is shown.
 bool puoFocus(QWidget* w)
 {
     if (!w || w->focusPolicy() == Qt::NoFocus || !w->window()->isVisible())
@@ -417,7 +418,7 @@ void AggiornaBarreMaskForm()
     if (!CurrMaskForm)
         return;
     for (QToolBar* b : {CurrMaskForm->BarComandi, CurrMaskForm->BarOperazioni, CurrMaskForm->BarAvanzate,
-                        CurrMaskForm->BarNavigatore}) {
+                        CurrMaskForm->BarNavigatore, CurrMaskForm->BarRintraccioImmobili}) {
         if (!b)
             continue;
         bool visibile = false;

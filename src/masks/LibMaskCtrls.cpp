@@ -100,7 +100,7 @@ TMaskCurrencyEdit::TMaskCurrencyEdit(QWidget* parent) : TMaskLineEdit(parent)
 
 namespace {
 // The editor's own action button takes 26 pixels, which leaves a code box of the
-// designed width (two characters: 42 pixels) no room for its value.
+// definition's width (two characters: 42 pixels) no room for its value.
 constexpr int kLarghezzaBottone = 14;
 } // namespace
 

@@ -225,6 +225,16 @@ TMaskForm::TMaskForm(QWidget* parent) : QDialog(parent)
     BarAvanzate = barra("BarAvanzate", "Avanzate");
     barre->addStretch(1);
     principale->addLayout(barre);
+    // The property lookup has a row of its own (when shown): beside the others it would
+    // widen the window past the screen of a small office computer.
+    BarRintraccioImmobili = new QToolBar(QStringLiteral("Rintraccio immobili"), this);
+    BarRintraccioImmobili->setObjectName(QStringLiteral("BarRintraccioImmobili"));
+    BarRintraccioImmobili->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    LabelRintraccioImmobili = new QLabel(BarRintraccioImmobili);
+    LabelRintraccioImmobili->setObjectName(QStringLiteral("LabelRintraccioImmobili"));
+    LabelRintraccioImmobili->setContentsMargins(4, 0, 8, 0);
+    BarRintraccioImmobili->addWidget(LabelRintraccioImmobili);
+    principale->addWidget(BarRintraccioImmobili, 0, Qt::AlignLeft);
 
     for (int i = 0; i < NUMERO_BOTTONI_MENU; ++i) {
         auto* a = new QAction(QString::fromUtf8(BOTTONI[i].caption), this);
@@ -244,6 +254,30 @@ TMaskForm::TMaskForm(QWidget* parent) : QDialog(parent)
     BarComandi->addSeparator();
     metti(BarComandi, {bmNuovo, bmCancella, bmDuplica});
     metti(BarOperazioni, {bmIstruzioni, bmStampa, bmCalcolatrice, bmCreaCodFisc});
+    const auto rintraccio = [&](const char* nome, const char* caption, const char* hint, void (TMaskForm::*comando)()) {
+        auto* a = BarRintraccioImmobili->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(nome));
+        a->setToolTip(QString::fromUtf8(hint));
+        connect(a, &QAction::triggered, this, [this, a, comando] {
+            Guarded(a->objectName() + QStringLiteral("Click"), [&] {
+                if (a->isEnabled() && a->isVisible())
+                    (this->*comando)();
+            });
+        });
+        return a;
+    };
+    ButtonNuovaRichiestaRintraccio = rintraccio("ButtonNuovaRichiestaRintraccio", "Nuova richiesta", "Nuova richiesta",
+                                                &TMaskForm::ButtonNuovaRichiestaRintraccioClick);
+    ButtonAggiornaElemDaRintraccioImmobili =
+        rintraccio("ButtonAggiornaElemDaRintraccioImmobili", "Aggiorna", "Aggiorna elemento corrente da visura elenco immobili",
+                   &TMaskForm::ButtonAggiornaElemDaRintraccioImmobiliClick);
+    ButtonCreaElementoDaRintraccioImmobili =
+        rintraccio("ButtonCreaElementoDaRintraccioImmobili", "Aggiungi", "Crea nuovo elemento/i da visura elenco immobili",
+                   &TMaskForm::ButtonCreaElementoDaRintraccioImmobiliClick);
+    // shown by ImpostaBottoni on the sections that take properties
+    for (QAction* a : BarRintraccioImmobili->actions())
+        a->setVisible(false);
+    BarRintraccioImmobili->hide();
     auto* sezioni = new QToolButton(BarNavigatore);
     sezioni->setObjectName(QStringLiteral("ButtonSezioni"));
     sezioni->setText(QStringLiteral("Sezioni"));
@@ -267,7 +301,7 @@ TMaskForm::TMaskForm(QWidget* parent) : QDialog(parent)
             }
         });
     });
-    for (QToolBar* b : {BarComandi, BarNavigatore, BarOperazioni, BarAvanzate})
+    for (QToolBar* b : {BarComandi, BarNavigatore, BarOperazioni, BarAvanzate, BarRintraccioImmobili})
         connect(b, &QToolBar::actionTriggered, this, [this](QAction* a) {
             const int data = a->data().toInt();
             if (data != 0)

@@ -142,6 +142,13 @@ public:
     QToolBar* BarOperazioni = nullptr;
     QToolBar* BarAvanzate = nullptr;
     QToolBar* BarNavigatore = nullptr;
+    // The property lookup ("Nuova richiesta", "Aggiorna", "Aggiungi"): shown on the land
+    // and building sections only (PrgConf.RintraccioImmobili), never read-only.
+    QToolBar* BarRintraccioImmobili = nullptr;
+    QLabel* LabelRintraccioImmobili = nullptr; // the bar's caption, in front of its buttons
+    QAction* ButtonNuovaRichiestaRintraccio = nullptr;
+    QAction* ButtonAggiornaElemDaRintraccioImmobili = nullptr;
+    QAction* ButtonCreaElementoDaRintraccioImmobili = nullptr;
     std::array<QAction*, NUMERO_BOTTONI_MENU> BottoniMenu{};
     QAction* Bottone(int kind) const;
     // The item "Quadro da rivedere" of the left side.
@@ -234,6 +241,12 @@ public:
     void AspettoSolaConsultazione();
     void EseguiCalcolatrice();
     void EseguiCreaCodFisc();
+    // The property lookup's commands and "Elenco continuazioni", through the hooks the
+    // transfer tools install (FrameHooks()).
+    void ButtonNuovaRichiestaRintraccioClick();
+    void ButtonAggiornaElemDaRintraccioImmobiliClick();
+    void ButtonCreaElementoDaRintraccioImmobiliClick();
+    void ButtonElencoVariazioniClick();
 
     // ---- documents and information (LibMaskFormStampa.cpp)
     void PrintQuadro();
@@ -292,6 +305,11 @@ private:
     void AllaChiusura();
     TEsitoSalva Salva();
     bool CancellaElementi(const QString& chiave, bool& evento);
+    // A changed quadro offered for saving before a command moves or rewrites it; false
+    // when the operator cancels or the save fails.
+    bool SalvaPrimaDiContinuare();
+    // The land (true) or building section of the property lookup.
+    bool SezioneTerreni() const;
     // The section's row as this window last read or wrote it: the columns a save
     // writes, or none when there was no row. A save that finds the row otherwise
     // (another session saved it meanwhile) does not overwrite it unseen.

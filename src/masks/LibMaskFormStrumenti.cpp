@@ -12,6 +12,7 @@
 #include "frame/LibFormati.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibUtils.h"
 #include "masks/LibCalcForm.h"
@@ -116,16 +117,34 @@ void TMaskForm::ImpostaBottoni()
         nascondi({bmIstruzioni});
     nascondi({bmElencoVariazioni});
     Bottone(bmCreaCodFisc)->setEnabled(false);
-    if (FTipoQuadro == tqElementi
+    // a section id is above 0 (0 is the registry, -1 none)
+    if (FTipoQuadro == tqElementi && CurrIdRes > 0
         && (CurrIdRes == PrgConf.ElencoVariazioniImmobili.IdResTerreni
             || CurrIdRes == PrgConf.ElencoVariazioniImmobili.IdResFabbricati))
         Bottone(bmElencoVariazioni)->setVisible(true);
+
+    // The property lookup, on the land and building sections that can be written.
+    const bool terreni = CurrIdRes == PrgConf.RintraccioImmobili.IdResTerreni;
+    const bool fabbricati = CurrIdRes == PrgConf.RintraccioImmobili.IdResFabbricati;
+    const bool rintraccio = !FQuadroSolaConsultazione && CurrIdRes > 0 && (terreni || fabbricati);
+    if (rintraccio) {
+        BarRintraccioImmobili->setWindowTitle(terreni ? QStringLiteral("Elenco terreni da visura")
+                                                      : QStringLiteral("Elenco immobili da visura"));
+        const QString tipo = terreni ? QStringLiteral("terreni") : QStringLiteral("fabbricati");
+        ButtonNuovaRichiestaRintraccio->setToolTip(QStringLiteral("Nuova richiesta di elenco ") + tipo
+                                                   + QStringLiteral(" da visura catastale (Servizio a pagamento)"));
+        ButtonAggiornaElemDaRintraccioImmobili->setToolTip(QStringLiteral("Aggiorna elemento corrente da elenco ") + tipo);
+        ButtonCreaElementoDaRintraccioImmobili->setToolTip(QStringLiteral("Crea nuovo elemento/i da elenco ") + tipo);
+        LabelRintraccioImmobili->setText(BarRintraccioImmobili->windowTitle() + QLatin1Char(':'));
+    }
+    for (QAction* a : BarRintraccioImmobili->actions())
+        a->setVisible(rintraccio);
     AggiornaBarreMaskForm();
 }
 
 void TMaskForm::SetStatoBottoneMenu(int IdMenu, bool Visibile, bool Abilitato)
 {
-    for (QToolBar* b : {BarComandi, BarNavigatore, BarOperazioni, BarAvanzate})
+    for (QToolBar* b : {BarComandi, BarNavigatore, BarOperazioni, BarAvanzate, BarRintraccioImmobili})
         for (QAction* a : b->actions())
             if (a->data().toInt() == IdMenu && IdMenu != 0) {
                 a->setVisible(Visibile);
@@ -152,8 +171,109 @@ void TMaskForm::PremiBottone(int indice)
     case bmCreaCodFisc: EseguiCreaCodFisc(); break;
     case bmIstruzioni: ApriIstruzioni(); break;
     case bmStampa: PrintQuadro(); break;
-    default: break; // the continuation list is not this window's own
+    case bmElencoVariazioni: ButtonElencoVariazioniClick(); break;
+    default: break;
     }
+}
+
+// ---------------------------------------------------------------- property lookup
+
+namespace {
+
+// The hook of a property command; null, and said so, when the transfer tools did not
+// install it.
+template <class F> const F* comandoImmobili(const F& hook)
+{
+    if (hook)
+        return &hook;
+    ViewMessaggioTesto(MessaggioRintraccioNonDisponibile(), QString(), MSG_KIND_INFORMAZIONE);
+    return nullptr;
+}
+
+} // namespace
+
+bool TMaskForm::SezioneTerreni() const
+{
+    return CurrIdRes == PrgConf.RintraccioImmobili.IdResTerreni;
+}
+
+bool TMaskForm::SalvaPrimaDiContinuare()
+{
+    if (FQuadroSolaConsultazione || !FQuadroModificato)
+        return true;
+    const int r = ViewQueryMessaggio(QStringLiteral("Salvare il quadro prima di continuare?"), QString(),
+                                     MSG_KIND_CONFERMA, {BTN_SI, BTN_NO, BTN_ANNULLA}, BTN_SI);
+    if (r != MR_YES && r != MR_NO)
+        return false;
+    return r == MR_NO || EseguiSalva(false, true);
+}
+
+void TMaskForm::ButtonNuovaRichiestaRintraccioClick()
+{
+    if (const auto* aggiorna = comandoImmobili(FrameHooks().AggiornaElencoImmobili))
+        (*aggiorna)(CurrKey1);
+}
+
+void TMaskForm::ButtonAggiornaElemDaRintraccioImmobiliClick()
+{
+    const auto* aggiorna = comandoImmobili(FrameHooks().AggiornaElementoDaImmobili);
+    if (!aggiorna || !(*aggiorna)(CurrKey1, CurrKey2, CurrIdRes, SezioneTerreni()))
+        return;
+    // The chosen property's values are in the fields, not yet in the table: reloading
+    // would throw them away. They are the operator's to check and save.
+    SetQuadroModificato(true);
+    if (!FCalcoloManuale)
+        DoHandleEvent(MSG_CALCOLO, 0);
+}
+
+void TMaskForm::ButtonCreaElementoDaRintraccioImmobiliClick()
+{
+    const auto* aggiungi = comandoImmobili(FrameHooks().AggiungiElementiDaImmobili);
+    // The command writes the section's rows, this element's among them.
+    if (!aggiungi || !SalvaPrimaDiContinuare())
+        return;
+    bool aggiornato = false;
+    if (!(*aggiungi)(CurrKey1, CurrKey2, CurrIdRes, SezioneTerreni(), aggiornato))
+        return;
+    if (aggiornato) {
+        CaricaQuadro(true);
+        return;
+    }
+    // A new element being typed keeps what it holds, under the first number still free.
+    if (FTipoQuadro == tqElementi && EditMode == emInserimento && CurrKey2 < MaxInputElemento) {
+        CurrKey2 = MaxInputElemento;
+        EditSelezione->setText(IntToStr(CurrKey2));
+    }
+    if (FTipoQuadro == tqElementi)
+        AggiornaNavigazione();
+}
+
+void TMaskForm::ButtonElencoVariazioniClick()
+{
+    const auto* elenco = comandoImmobili(FrameHooks().ElencoContinuazioniImmobili);
+    if (!elenco)
+        return;
+    const auto valoreCampo = [this](const QString& colonna) {
+        for (TMaskObj* o : MaskObjList)
+            if (o->NomeCampo().compare(colonna, Qt::CaseInsensitive) == 0)
+                return o->AsString().trimmed();
+        return QString();
+    };
+    QString idImmobile = valoreCampo(QStringLiteral("idcontinua"));
+    if (idImmobile.isEmpty())
+        idImmobile = valoreCampo(CurrIdRes == PrgConf.ElencoVariazioniImmobili.IdResTerreni ? QStringLiteral("idterreno")
+                                                                                            : QStringLiteral("idfabbrica"));
+    int elemento = 0;
+    if (!(*elenco)(CurrKey1, idImmobile, CurrNomeTabella, CurrIdRes, elemento) || elemento == 0 || elemento == CurrKey2)
+        return;
+    if (!SalvaPrimaDiContinuare() || !SpostaFocus(EditSelezione))
+        return;
+    EditSelezione->setText(IntToStr(elemento));
+    CurrKey2 = elemento;
+    CaricaQuadro(true);
+    EditSelezione->setFocus();
+    DoHandleEvent(MSG_AFTER_CONVALIDA_DICHIARANTE);
+    FocusSuccessivo();
 }
 
 // ---------------------------------------------------------------- keys

@@ -25,7 +25,7 @@ public:
     QByteArray toBytes() const; // raises EEncodingError for text the code page cannot hold
     QString toText() const;
 
-    // Writes the file back (the design's UpdateFile); false when it cannot be written.
+    // Writes the file back (UpdateFile); false when it cannot be written.
     bool save() const;
     bool saveAs(const QString& fileName);
 

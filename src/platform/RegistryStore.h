@@ -1,5 +1,5 @@
 #pragma once
-// The registry of the Windows design, kept in an INI file: a key path such as
+// The program's registry keys, kept in an INI file: a key path such as
 // "Software\Vendor\Program" is a group, its values are the keys of that group.
 // Key paths and value names compare without regard to case, as in the registry,
 // and keep the spelling they were first written with.

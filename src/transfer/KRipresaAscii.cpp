@@ -20,8 +20,8 @@ namespace {
 constexpr int ID_RES_DICHIARANTI = 3;
 constexpr int ID_RES_MAX_RIPRESA = 100;
 
-// The take-over stopped where the design stops it without an error (a refused lock, a
-// table id without a table): nothing is kept, and the operator is told so.
+// The take-over stopped without an error of its own (a refused lock, a table id
+// without a table): nothing is kept, and the operator is told so.
 class EInterruzioneRipresa : public Exception {
 public:
     using Exception::Exception;

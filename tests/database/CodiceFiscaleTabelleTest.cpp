@@ -239,7 +239,7 @@ TEST_P(CodiceFiscaleTabelleTest, TextSearchBindsItsTextAndSkipsTheLockList)
             EXPECT_TRUE(nomi.isEmpty()) << nomi.join(',').toStdString();
         }
     }
-    // "_" stays a wildcard, as designed
+    // "_" stays a wildcard, as LIKE has it
     const auto jolly = CercaTesto("BIANCH_", rtIniziaPer);
     ASSERT_TRUE(jolly.has_value());
     EXPECT_FALSE(jolly->isEmpty());

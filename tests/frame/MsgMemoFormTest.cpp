@@ -76,7 +76,7 @@ TEST_F(MsgMemo, LongTextsRunOverSeveralPagesAndLongLinesWrap)
     for (int i : {1, 72, 73, 200})
         EXPECT_TRUE(t.contains(QStringLiteral("Riga numero %1").arg(i, 3, 10, QLatin1Char('0')))) << i;
     EXPECT_TRUE(t.contains(QStringLiteral("FINE"))); // the end of the long line is on the page
-    // Pages break at the designed height, none left blank at the end.
+    // Pages break at the page height, none left blank at the end.
     const QStringList pagineTesto = t.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(pagineTesto.size(), pagine);
     EXPECT_TRUE(pagineTesto.first().contains(QStringLiteral("Riga numero 001")));

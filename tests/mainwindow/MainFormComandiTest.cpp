@@ -412,4 +412,73 @@ TEST_F(MainFormComandi, WebSiteButtonOpensTheAddressInTheBrowserNeverAsAFile)
     EXPECT_TRUE(eventi.empty()) << "the button has its own handler: nothing reaches the product";
 }
 
+TEST_F(MainFormComandi, AssistanceButtonOpensTheMakersPageByItsCommandId)
+{
+    PrgConf.Copyright.AssistenzaOnline = QStringLiteral("www.telvacor.example/assistenza-remota");
+    MainForm->ButtonQATAssistenzaOnline->trigger();
+    EXPECT_EQ(aperti, QStringList{QStringLiteral("https://www.telvacor.example/assistenza-remota")});
+    EXPECT_EQ(comandi(MSG_ON_MENU), std::vector<int>{MENU_ASSISTENZA_ONLINE}) << "once, as its id";
+    aperti.clear();
+    PrgConf.Copyright.AssistenzaOnline.clear();
+    MainForm->EseguiComando(MENU_ASSISTENZA_ONLINE);
+    EXPECT_TRUE(aperti.isEmpty());
+    ASSERT_FALSE(ui->shown.empty());
+    EXPECT_EQ(ui->shown.back().text, QStringLiteral("L'indirizzo dell'assistenza online non è configurato."));
+}
+
+// The bar "Rintraccio immobili" shows what the product's section ids allow; its
+// buttons send their command ids once, and the commands reach the property lookup
+// through the hooks with the declarant's codes.
+TEST_F(MainFormComandi, PropertyLookupBarFollowsTheProductsSections)
+{
+    struct Caso {
+        TPrgConfIdResImmobili id;
+        bool barra, terreni, fabbricati;
+    };
+    for (const Caso& c : {Caso{{-1, -1}, false, false, false}, Caso{{0, 0}, false, false, false},
+                          Caso{{20, -1}, true, true, false}, Caso{{-1, 21}, true, false, true},
+                          Caso{{20, 21}, true, true, true}}) {
+        SCOPED_TRACE(c.id.IdResTerreni * 100 + c.id.IdResFabbricati);
+        PrgConf.RintraccioImmobili = c.id;
+        MainForm->ImpostaBarRintraccioImmobili();
+        EXPECT_EQ(MainForm->BarRintraccioImmobili->isVisible(), c.barra);
+        EXPECT_EQ(MainForm->ButtonNuovaRichiestaRintraccio->visibility() == ivAlways, true);
+        for (TBarButton* b : {MainForm->ButtonElencoRintraccioTerreni, MainForm->ButtonAggiungiRintraccioTerreni})
+            EXPECT_EQ(b->visibility() == ivAlways, c.terreni) << b->text().toStdString();
+        for (TBarButton* b : {MainForm->ButtonElencoRintraccioFabbricati, MainForm->ButtonAggiungiRintraccioFabbricati})
+            EXPECT_EQ(b->visibility() == ivAlways, c.fabbricati) << b->text().toStdString();
+    }
+
+    QStringList chiamate;
+    FrameHooks().AggiornaElencoImmobili = [&](const QString& cf) {
+        chiamate << QStringLiteral("richiesta ") + cf;
+        return true;
+    };
+    FrameHooks().MostraElencoImmobili = [&](const QString& cf, bool terreni) {
+        chiamate << QStringLiteral("elenco ") + cf + (terreni ? QStringLiteral(" terreni") : QStringLiteral(" fabbricati"));
+    };
+    FrameHooks().AggiungiElementiDaImmobili = [&](const QString& cf, int elemento, int idRes, bool terreni, bool&) {
+        chiamate << QStringLiteral("aggiungi %1 %2 %3 %4").arg(cf).arg(elemento).arg(idRes).arg(terreni);
+        return true;
+    };
+    MainForm->ConvalidaComando = [](bool silenzioso, bool) {
+        EXPECT_FALSE(silenzioso) << "the operator hears why the declarant does not pass";
+        PrgConf.CurrDich.CodFiscReale = QStringLiteral("RSSMRA80A01H501U");
+        PrgConf.CurrDich.CodFiscEsteso = QStringLiteral("RSSMRA80A01H501U_01");
+        return true;
+    };
+    for (TBarButton* b : {MainForm->ButtonNuovaRichiestaRintraccio, MainForm->ButtonElencoRintraccioTerreni,
+                          MainForm->ButtonElencoRintraccioFabbricati, MainForm->ButtonAggiungiRintraccioTerreni,
+                          MainForm->ButtonAggiungiRintraccioFabbricati})
+        b->trigger();
+    EXPECT_EQ(chiamate, (QStringList{"richiesta RSSMRA80A01H501U", "elenco RSSMRA80A01H501U terreni",
+                                     "elenco RSSMRA80A01H501U fabbricati", "aggiungi RSSMRA80A01H501U_01 0 20 1",
+                                     "aggiungi RSSMRA80A01H501U_01 0 21 0"}))
+        << "the list is the person's, the elements the declaration's";
+    EXPECT_EQ(comandi(MSG_ON_MENU),
+              (std::vector<int>{MENU_RINTRACCIO_NUOVA_RICHIESTA, MENU_RINTRACCIO_ELENCO_TERRENI,
+                                MENU_RINTRACCIO_ELENCO_FABBRICATI, MENU_RINTRACCIO_AGGIUNGI_TERRENI,
+                                MENU_RINTRACCIO_AGGIUNGI_FABBRICATI}));
+}
+
 } // namespace

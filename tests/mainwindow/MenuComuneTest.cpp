@@ -135,7 +135,7 @@ TEST_F(MenuComuneRibbon, TabsCarryTheirBarsAndItemsInOrder)
     EXPECT_EQ(voci(barra(archivi, "Anagrafica unica")),
               (QList<Voce>{{"Inserimento Modifica", 9300}, {"Elimina", 9304}, {"Altri dati", 9301}}));
     EXPECT_EQ(voci(barra(archivi, "Società")), (QList<Voce>{{"Info", 9302}}));
-    // trailing blanks as the design writes them
+    // trailing blanks kept as the captions have them
     EXPECT_EQ(voci(barra(archivi, "Dichiarante")), (QList<Voce>{{"Rinomina", 9205}, {"Elimina ", 9303}}));
     EXPECT_EQ(voci(barra(archivi, "Operazioni su archivi")),
               (QList<Voce>{{"Esportazione ", 9406}, {"Importazione ", 9407}, {"Importazione da file esterno ", 9600},
@@ -230,7 +230,7 @@ TEST_F(MenuComuneRibbon, AnEntryInstalledLaterEnablesItsItem)
 
     InstallaComandoComune(MENU_MANUTENZIONE_TABELLE, nullptr);
     EXPECT_FALSE(tabelle->isEnabled());
-    // the hints of the design stay while the command can run
+    // the commands' own hints stay while the command can run
     EXPECT_EQ(GetBarItemByTag(MainForm->BarManagerMainForm, 9700)->isEnabled(), false);
     InstallaComandoComune(9700, [] {});
     EXPECT_EQ(GetBarItemByTag(MainForm->BarManagerMainForm, 9700)->toolTip(),

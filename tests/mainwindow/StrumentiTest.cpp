@@ -73,7 +73,7 @@ protected:
     QList<int> salvate;
 };
 
-TEST_F(Strumenti, TabCarriesItsItemsInTheDesignedOrder)
+TEST_F(Strumenti, TabCarriesItsItemsInTheirOrder)
 {
     PrgConf.UpgradeInfo.UrlFileIni = QStringLiteral("http://aggiornamenti.invalid/uptxt/set-qrt-2025.txt");
     avvia(2);

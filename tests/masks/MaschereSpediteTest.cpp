@@ -22,7 +22,7 @@ QString LeggiTesto(const QString& percorso)
 
 // The stretches of a label's text that show something (runs without blanks), as
 // pixel spans of its parent; "#" and digits left of a mask-only marker lie under its
-// field by design.
+// field on purpose.
 QList<QRect> TestoEtichetta(const QLabel* l)
 {
     QList<QRect> r;

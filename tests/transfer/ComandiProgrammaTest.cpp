@@ -69,6 +69,7 @@ const Caso CASI[] = {
     {"Compilazione", "Rimuovi flag da rivedere", 50056, Esito::Albero, ""},
     {"Compilazione", "Comprimi lista", 50057, Esito::Didascalia, "Espandi lista"},
     {"Compilazione", "Sito internet", 0, Esito::Documento, "https://www.telvacor.example"},
+    {"Compilazione", "Assistenza online", 50075, Esito::Documento, "https://www.telvacor.example/assistenza-remota"},
     {"Compilazione", "Informazioni", 0, Esito::Messaggio, "Versione programma: "},
     {"Home", "Novità", 201, Esito::Messaggio, "Documento non trovato: qv-qrt-2025.pdf"},
     {"Home", "Istruzioni ministeriali", 200, Esito::Messaggio, "Documento non trovato: qrt-2025-istr.pdf"},
@@ -367,6 +368,8 @@ TEST_P(ComandiProgramma, EveryRibbonCommandShowsItsOutcome)
     QSet<const Caso*> visti;
     avvia([&] {
         dichiarante();
+        // the 770 has no land or building section: the property lookup is not offered
+        EXPECT_FALSE(MainForm->BarRintraccioImmobili->isVisible());
         const QList<Voce> voci = vociRibbon();
         ASSERT_FALSE(voci.isEmpty());
         for (const Voce& v : voci) {

@@ -166,7 +166,7 @@ TEST_P(ElencoImmobili, RintraccioNonRiuscitoNonMemorizzaNulla)
 {
     memorizza(DocumentoRibes(QStringLiteral("<ESITO codice=\"0\">ok</ESITO>"), ImmobiliDiProva()));
     const QStringList prima = righe(TIstruzioneSQL(QStringLiteral("select key1, ultmod, filexml from tbl_elencoimm")));
-    EXPECT_EQ(TWebServiceElencoImmobili(nullptr).Prepagato()->TimeOutMs, 120000) << "two minutes, as designed";
+    EXPECT_EQ(TWebServiceElencoImmobili(nullptr).Prepagato()->TimeOutMs, 120000) << "two minutes";
     LimitiPrepagato().TimeOutMs = 500;
     LimitiPrepagato().DimensioneMassima = 256 * 1024;
     using Modo = ServizioImmobiliFinto::Modo;

@@ -8,8 +8,8 @@
 // empty result when it is not connected, and reports its own failures
 // (LogEccezioneParametri); none raises to its caller. The index and the table made from
 // a definition are in LibDbSchema.h (CreaNomeIndice, CreaIndiceDaIdRes,
-// CreaIndiceTabella, CreaTabellaDaIdRes); the forms below named as the design names them
-// use those.
+// CreaIndiceTabella, CreaTabellaDaIdRes); the routines below, under the names their
+// callers know, use those.
 
 #include "database/engine/LibDB.h"
 #include "database/schema/LibDbSchema.h"

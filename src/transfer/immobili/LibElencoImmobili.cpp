@@ -8,6 +8,7 @@
 #include "database/schema/LibSchemaTabelle.h"
 #include "database/windows/LibSelectForm.h"
 #include "frame/LibFormati.h"
+#include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"
 #include "frame/LibMessaggi.h"
@@ -128,12 +129,20 @@ const QString P_RECACCOUNT = QStringLiteral("WSRBS/TRANSAZIONE/RECACCOUNT");
 const QString P_PAGINAZIONE = QStringLiteral("WSRBS/TRANSAZIONE/RISPOSTA/Paginazione");
 const QString P_PRODOTTO = QStringLiteral("WSRBS/TRANSAZIONE/RISPOSTA/Prodotto");
 
+// The stored list belongs to the person: a declaration's extended code (the real
+// code, "_" and more) reads the list of its real code.
+QString codiceElenco(const QString& CodiceFiscale)
+{
+    return GetCodFiscReale(CodiceFiscale.trimmed());
+}
+
 // The root element of the stored answer when it has something under it.
 QDomElement radiceElenco(const QString& CodiceFiscale, QDomDocument& doc)
 {
-    if (!EsisteElencoImmobili(CodiceFiscale))
+    const QString cf = codiceElenco(CodiceFiscale);
+    if (!EsisteElencoImmobili(cf))
         return QDomElement();
-    const QString xml = GetFileXMLElencoImmobili(CodiceFiscale);
+    const QString xml = GetFileXMLElencoImmobili(cf);
     if (xml.isEmpty())
         return QDomElement();
     doc = XMLLoadData(xml);
@@ -243,6 +252,12 @@ QString nessunoDelTipo(int tipo)
                               : QStringLiteral("Nessun fabbricato presente in visura");
 }
 
+void messaggioElencoMancante()
+{
+    ViewMessaggio({QStringLiteral("Elenco immobili da visura non presente in tabella"), RIGA_MANCA_1,
+                   QStringLiteral("è necessario effettuare l'operazione di acquisto elenco immobili,"), RIGA_MANCA_3});
+}
+
 QString sottoTitolo(const TElencoImmobili& e)
 {
     return QStringLiteral("Ultima visura effettuata il: ") + e.Info.Transazione.Data;
@@ -254,13 +269,11 @@ bool aggiornaDaRintraccio(const QString& CodiceFiscale, int KeyElemento, int IdR
     std::unique_ptr<TElencoImmobili> elenco;
     bool ok = false;
     try {
-        if (!EsisteElencoImmobili(CodiceFiscale)) {
-            ViewMessaggio({QStringLiteral("Elenco immobili da visura non presente in tabella"), RIGA_MANCA_1,
-                           QStringLiteral("è necessario effettuare l'operazione di acquisto elenco immobili,"),
-                           RIGA_MANCA_3});
+        if (!EsisteElencoImmobili(codiceElenco(CodiceFiscale))) {
+            messaggioElencoMancante();
             return false;
         }
-        elenco = GetElencoImmobili(CodiceFiscale, tipo);
+        elenco = GetElencoImmobili(codiceElenco(CodiceFiscale), tipo);
         if (!elenco) {
             ViewMessaggio({nessunoDelTipo(tipo)});
             return false;
@@ -296,7 +309,7 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
     QString nomeTabella;
     bool ok = false;
     try {
-        if (!EsisteElencoImmobili(CodiceFiscale)) {
+        if (!EsisteElencoImmobili(codiceElenco(CodiceFiscale))) {
             ViewMessaggio({QStringLiteral("Elenco non presente in tabella"), RIGA_MANCA_1,
                            QStringLiteral("è necessario effettuare l'operazione di rintraccio immobili"), RIGA_MANCA_3});
             return false;
@@ -304,7 +317,7 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
         nomeTabella = GetNomeTabella(IdRes, meNessuno);
         if (nomeTabella.isEmpty())
             return false;
-        const std::unique_ptr<TElencoImmobili> elenco = GetElencoImmobili(CodiceFiscale, tipo);
+        const std::unique_ptr<TElencoImmobili> elenco = GetElencoImmobili(codiceElenco(CodiceFiscale), tipo);
         if (!elenco) {
             ViewMessaggio({nessunoDelTipo(tipo)});
             return false;
@@ -444,7 +457,7 @@ TListaCampiDef ColonneElencoImmobili(int Tipo)
 
 bool AggiornaElencoImmobili(const QString& CodiceFiscale)
 {
-    QString cf = CodiceFiscale.trimmed();
+    QString cf = codiceElenco(CodiceFiscale);
     TWaitForm* attesa = nullptr;
     std::unique_ptr<TWebServiceElencoImmobili> client;
     bool ok = false;
@@ -512,7 +525,7 @@ std::unique_ptr<TElencoImmobili> GetElencoImmobili(const QString& CodiceFiscale,
     std::unique_ptr<TElencoImmobili> elenco;
     try {
         QDomDocument doc;
-        if (!EsisteElencoImmobili(CodiceFiscale) || GetFileXMLElencoImmobili(CodiceFiscale).isEmpty())
+        if (!EsisteElencoImmobili(codiceElenco(CodiceFiscale)) || GetFileXMLElencoImmobili(codiceElenco(CodiceFiscale)).isEmpty())
             return nullptr;
         if (EsisteTabella(QStringLiteral("tbgen_tabb"), false))
             categorie = EseguiQuery("select * from tbgen_tabb", false, QString(), true);
@@ -734,4 +747,27 @@ bool AggiungiFabbricatiDaElencoImmobili(const QString& CodiceFiscale, int KeyEle
 {
     return aggiungiDaElenco(CodiceFiscale, KeyElemento, IdRes, teiFabbricati, ElementoCorrenteAggiornato,
                             QStringLiteral("AggiungiFabbricatiDaElencoImmobili"));
+}
+
+void MostraElencoImmobili(const QString& CodiceFiscale, int Tipo)
+{
+    try {
+        const QString cf = codiceElenco(CodiceFiscale);
+        if (!EsisteElencoImmobili(cf)) {
+            messaggioElencoMancante();
+            return;
+        }
+        const std::unique_ptr<TElencoImmobili> elenco = GetElencoImmobili(cf, Tipo);
+        if (!elenco) {
+            ViewMessaggio({nessunoDelTipo(Tipo)});
+            return;
+        }
+        const QString intestazione = Tipo == teiTerreni ? QStringLiteral("Elenco terreni disponibili da visura catastale")
+                                                        : QStringLiteral("Elenco fabbricati disponibili da visura catastale");
+        ViewDBGridForm(elenco->ListaImmobili, QStringList(), sottoTitolo(*elenco), intestazione, true, QString(),
+                       nessunoDelTipo(Tipo), -1, QString(), QString(), QString());
+    } catch (...) {
+        LogEccezione(Tipo == teiTerreni ? QStringLiteral("ButtonElencoTerreniClick")
+                                        : QStringLiteral("ButtonElencoFabbricatiClick"));
+    }
 }

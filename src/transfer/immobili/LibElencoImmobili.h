@@ -55,12 +55,16 @@ TListaCampiDef ColonneElencoImmobili(int Tipo);
 
 // Asks the service for the properties of the codice fiscale (asks for the code when
 // empty), stores the answer and shows the counts; true when the stored answer holds
-// the expected structure.
+// the expected structure. The list is the person's: every routine here reads and
+// stores it under the real code (the text before "_") of the code it is given.
 bool AggiornaElencoImmobili(const QString& CodiceFiscale);
 // The stored properties of the kind, positioned on the first; null when there is no
 // stored answer, it cannot be read or holds none of that kind.
 std::unique_ptr<TElencoImmobili> GetElencoImmobili(const QString& CodiceFiscale, int Tipo);
 bool GetCountElencoImmobili(const QString& CodiceFiscale, int& Terreni, int& Fabbricati);
+// Shows the stored properties of the kind (the main window's "Elenco terreni" and
+// "Elenco fabbricati"), or says why there are none.
+void MostraElencoImmobili(const QString& CodiceFiscale, int Tipo);
 
 // ---- the list into section elements
 

@@ -5,8 +5,8 @@
 // folder, and the installation's files (ServerConfig.ini, InfoSetupZR.txt).
 //
 // On this system the installation is a folder that every workstation reaches (a
-// mounted network share is just a path): what the design calls the installation drive
-// is that folder, with a trailing "/".
+// mounted network share is just a path): the installation drive is that folder, with a
+// trailing "/".
 
 #include "transfer/porting/LibFileTrasco.h"
 
@@ -40,8 +40,8 @@ QString NomeFileTelematicoPrecedente(int Indice);
 QString NomeFileOutputImportazione(const QString& Verbo);
 QString NomeFileLogImportazione(const QString& Verbo);
 
-// The import program's arguments, one per designed parameter (a folder with blanks
-// stays one argument), and the designed command-line text they make.
+// The import program's arguments, one per parameter it takes (a folder with blanks
+// stays one argument), and the command-line text they make.
 QStringList ParametriRetDrive(const QString& FileOut);
 QStringList ParametriImportAnagrafica(const QString& FileOut, const QString& FileLog, const QString& Drive);
 QStringList ParametriImportTelematico(const QString& FileTelematico, const QString& FileOut, const QString& FileLog,

@@ -1,7 +1,7 @@
 // "Porting gestionale" through the window, on archives of the other vendor made on a
 // real Firebird server: the company list, the export of the ticked companies into the
 // spreadsheet and the report, the spreadsheet back into the registry file at the
-// record's offsets, and the import program called with the designed command line.
+// record's offsets, and the import program called with its command line.
 
 #include "PortingSupport.h"
 
