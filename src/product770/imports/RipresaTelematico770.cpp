@@ -1557,10 +1557,9 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         if (Log)
             Log(riga);
     };
+    // the outcome goes to the operator's message and to esito, which the window shows
     auto rifiuta = [&](const QStringList& righe) {
         esito.Errore = righe.join(QLatin1Char('\n'));
-        for (const QString& r : righe)
-            log(r);
         ViewMessaggio(righe, TITOLO, MSG_KIND_INFORMAZIONE);
         return esito;
     };
@@ -1725,8 +1724,6 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         if (esito.Saltati.size() > PRESENTI_ELENCATI)
             righe << QStringLiteral("  ... e altri %1").arg(esito.Saltati.size() - PRESENTI_ELENCATI);
     }
-    for (const QString& r : std::as_const(righe))
-        log(r);
     ViewMessaggio(righe, TITOLO, MSG_KIND_INFORMAZIONE);
     return esito;
 }
