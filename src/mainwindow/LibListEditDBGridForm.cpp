@@ -11,6 +11,7 @@
 #include "database/schema/LibSchemaTabelle.h"
 #include "database/schema/LibStrutturaTabella.h"
 #include "database/schema/LibDBF.h"
+#include "database/schema/LibImportaTabella.h"
 #include "database/engine/NomeSQL.h"
 #include "database/windows/LibSelectForm.h"
 #include "frame/LibWaitForm.h"
@@ -53,7 +54,7 @@ namespace {
 
 const QString ANNO_APPLICAZIONE = QStringLiteral("2025");
 
-enum : int { COL_TABELLA = 0, COL_NUMERO_RECORD = 1 };
+enum : int { COL_TABELLA = 0, COL_DATA_CREAZIONE = 1, COL_DATA_MODIFICA = 2, COL_NUMERO_RECORD = 3 };
 
 const QString MOTIVO_RISERVATO = QStringLiteral(
     "Riservato agli account amministratore: la query libera e l'eliminazione di una tabella si abilitano con "
@@ -121,8 +122,12 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     sinistra->addWidget(filtro);
     TreeListTabelle = new QTreeWidget;
     TreeListTabelle->setRootIsDecorated(false);
-    TreeListTabelle->setHeaderLabels({QStringLiteral("Tabella"), QStringLiteral("Numero record")});
+    TreeListTabelle->setHeaderLabels({QStringLiteral("Tabella"), QStringLiteral("Data creazione"),
+                                      QStringLiteral("Data modifica"), QStringLiteral("Numero record")});
+    TreeListTabelle->header()->setStretchLastSection(false);
     TreeListTabelle->header()->setSectionResizeMode(COL_TABELLA, QHeaderView::Stretch);
+    for (int c : {COL_DATA_CREAZIONE, COL_DATA_MODIFICA, COL_NUMERO_RECORD})
+        TreeListTabelle->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     TreeListTabelle->setColumnHidden(COL_NUMERO_RECORD, true);
     TreeListTabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeListTabelle->setToolTip(QStringLiteral("Tabelle disponibili: doppio clic per vederne le righe"));
@@ -163,7 +168,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
              ButtonRicreaIndice = pulsante(QStringLiteral("Ricrea indice"), QStringLiteral("ButtonRicreaIndiceClick"),
                                            &F::ButtonRicreaIndiceClick));
     aggiungi(gTabella,
-             ButtonRebuildIndice = pulsante(QStringLiteral("Ricostruisci indice"),
+             ButtonRebuildIndice = pulsante(QStringLiteral("Rebuild indice"),
                                             QStringLiteral("ButtonRebuildIndiceClick"), &F::ButtonRebuildIndiceClick));
 
     QGridLayout* gAltro = gruppo(QStringLiteral("Tabella - Altro"));
@@ -187,6 +192,8 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     aggiungi(gAltro, ButtonEsportaStrutturaTabellaXML = pulsante(QStringLiteral("Esporta struttura tabella in xml"),
                                                                  QStringLiteral("ButtonEsportaStrutturaTabellaXMLClick"),
                                                                  &F::ButtonEsportaStrutturaTabellaXMLClick));
+    aggiungi(gAltro, ButtonApriDBF = pulsante(QStringLiteral("Visualizza DBF"), QStringLiteral("ButtonApriDBFClick"),
+                                              &F::ButtonApriDBFClick));
     aggiungi(gAltro, ButtonImportaDBF = pulsante(QStringLiteral("Importa da DBF"), QStringLiteral("ButtonImportaDBFClick"),
                                                  &F::ButtonImportaDBFClick));
     aggiungi(gAltro, ButtonCreaTabellaDaRes = pulsante(QStringLiteral("Crea tabella da file res"),
@@ -219,6 +226,9 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     aggiungi(gBackup, ButtonHistoryBackup = pulsante(QStringLiteral("History Backup"),
                                                      QStringLiteral("ButtonHistoryBackupClick"),
                                                      &F::ButtonHistoryBackupClick));
+    aggiungi(gBackup, ButtonHistoryRestore = pulsante(QStringLiteral("History Restore"),
+                                                      QStringLiteral("ButtonHistoryRestoreClick"),
+                                                      &F::ButtonHistoryRestoreClick));
 
     QGridLayout* gVarie = gruppo(QStringLiteral("Varie"));
     aggiungi(gVarie,
@@ -234,7 +244,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
                          pulsante(QStringLiteral("Verifica indici"), QStringLiteral("ButtonVerificaIndiciClick"),
                                   &F::ButtonVerificaIndiciClick));
     aggiungi(gVarie,
-             ButtonRebuildIndici = pulsante(QStringLiteral("Ricostruisci indici"),
+             ButtonRebuildIndici = pulsante(QStringLiteral("Rebuild indici"),
                                             QStringLiteral("ButtonRebuildIndiciClick"), &F::ButtonRebuildIndiciClick));
     aggiungi(gVarie, ButtonCompattaDatabase =
                          pulsante(QStringLiteral("Compatta database"), QStringLiteral("ButtonCompattaDatabaseClick"),
@@ -249,7 +259,11 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
                                                 &F::ButtonLogErroriClick));
     aggiungi(gVarie, ButtonPortingDaXLS = pulsante(QStringLiteral("Porting da XLS"),
                                                    QStringLiteral("ButtonPortingDaXLSClick"), &F::ButtonPortingDaXLSClick));
-    CheckBoxSQLDebug = new QCheckBox(QStringLiteral("Traccia istruzioni SQL"));
+    aggiungi(gVarie, ButtonElencoResUtilizzate = pulsante(QStringLiteral("Elenco res utilizzate dall'applicazione"),
+                                                          QStringLiteral("ButtonElencoResUtilizzateClick"),
+                                                          &F::ButtonElencoResUtilizzateClick));
+    CheckBoxSQLDebug = new QCheckBox(QStringLiteral("SQL Debug"));
+    CheckBoxSQLDebug->setToolTip(QStringLiteral("Traccia le istruzioni SQL inviate al database"));
     aggiungi(gVarie, CheckBoxSQLDebug);
     comandi->addStretch();
     corpo->addLayout(comandi);
@@ -275,7 +289,8 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
         pulsante(QStringLiteral("Esegui query"), QStringLiteral("ButtonEseguiQueryClick"), &F::ButtonEseguiQueryClick);
     rigaQuery->addWidget(ButtonEseguiQuery);
     lAmm->addLayout(rigaQuery);
-    principale->addWidget(gAmm);
+    // under the list: the commands' column keeps the window's whole height
+    sinistra->addWidget(gAmm);
 
     // ---- status bar
     auto* stato = new QHBoxLayout;
@@ -308,7 +323,7 @@ TListEditDBGridForm::TListEditDBGridForm(QWidget* parent) : QDialog(parent)
     });
 
     aggiornaDiritti();
-    resize(1000, 640);
+    resize(1240, 660);
 }
 
 QToolButton* TListEditDBGridForm::pulsante(const QString& testo, const QString& routine,
@@ -400,6 +415,7 @@ void TListEditDBGridForm::BuildModificaTabelle()
         if (filtro == FILTRO_PROGRAMMA)
             programma = GetListaTabelleRes(true).value_or(QStringList());
         const QStringList tabelle = GetListaTabelle(GetNomeDatabase(), true).value_or(QStringList());
+        const TDateElencoTabelle date = LeggiDateTabelle();
         const QString testo = EditTesto->text();
         int n = 0;
         for (const QString& nome : tabelle) {
@@ -415,6 +431,9 @@ void TListEditDBGridForm::BuildModificaTabelle()
                 Ui().processEvents(true);
             }
             auto* nodo = new QTreeWidgetItem(TreeListTabelle, QStringList{nome});
+            const TDateTabella d = date.Di(nome);
+            nodo->setText(COL_DATA_CREAZIONE, TestoDataTabella(d.Creata));
+            nodo->setText(COL_DATA_MODIFICA, TestoDataTabella(d.Modificata));
             if (conNumero)
                 nodo->setText(COL_NUMERO_RECORD, IntToStr(GetNumeroRecord(nome)));
         }
@@ -432,8 +451,13 @@ void TListEditDBGridForm::BuildModificaTabelle()
 
 void TListEditDBGridForm::AggiornaNodoTabella(QTreeWidgetItem* Nodo)
 {
-    if (Nodo)
-        Nodo->setText(COL_NUMERO_RECORD, IntToStr(GetNumeroRecord(Nodo->text(COL_TABELLA))));
+    if (!Nodo)
+        return;
+    const QString nome = Nodo->text(COL_TABELLA);
+    const TDateTabella d = LeggiDateTabelle().Di(nome);
+    Nodo->setText(COL_DATA_CREAZIONE, TestoDataTabella(d.Creata));
+    Nodo->setText(COL_DATA_MODIFICA, TestoDataTabella(d.Modificata));
+    Nodo->setText(COL_NUMERO_RECORD, IntToStr(GetNumeroRecord(nome)));
 }
 
 QString TListEditDBGridForm::TabellaSelezionata() const
@@ -542,15 +566,15 @@ void TListEditDBGridForm::ButtonRebuildIndiceClick()
 {
     QTreeWidgetItem* n = nodoSelezionato();
     if (n && RebuildIndice(n->text(COL_TABELLA)))
-        OperazioneCompletata(QStringLiteral("Ricostruisci indice"),
+        OperazioneCompletata(QStringLiteral("Rebuild indice"),
                              {QStringLiteral("Nome tabella: ") + n->text(COL_TABELLA)});
 }
 
 void TListEditDBGridForm::ButtonEseguiBackupClick()
 {
     if (EseguiBackupGiornaliero(1))
-        ViewMessaggio({QStringLiteral("Backup eseguito nella cartella:"), GetDirectoryBackup()}, QString(),
-                      MSG_KIND_INFORMAZIONE);
+        ViewMessaggio({QStringLiteral("Backup eseguito con successo"), QStringLiteral("Cartella: ") + GetDirectoryBackup()},
+                      QString(), MSG_KIND_INFORMAZIONE);
 }
 
 void TListEditDBGridForm::ButtonBackupInXMLClick()
@@ -615,7 +639,7 @@ void TListEditDBGridForm::ButtonVerificaIndiciClick()
 void TListEditDBGridForm::ButtonRebuildIndiciClick()
 {
     if (RebuildIndici())
-        OperazioneCompletata(QStringLiteral("Ricostruisci indici"));
+        OperazioneCompletata(QStringLiteral("Rebuild indici"));
     BuildModificaTabelle();
 }
 
@@ -713,19 +737,33 @@ template <class F> void perOgniScelta(TVirtualTable& vt, F&& azione)
                 break;
 }
 
-int contaScelte(TVirtualTable& vt)
-{
-    int n = 0;
-    perOgniScelta(vt, [&n] {
-        ++n;
-        return true;
-    });
-    return n;
-}
-
 void Errore(const QStringList& righe)
 {
     ViewMessaggio(righe, QString(), MSG_KIND_ERRORE);
+}
+
+// The rows the operator ticked in the selection window's table.
+std::function<bool(TDataSet&)> sceltaSelezione(TVirtualTable& vt)
+{
+    TField* flag = vt.FindField(QString::fromLatin1(CAMPO_SELEZIONE));
+    return [flag](TDataSet&) { return !flag || flag->AsBoolean(); };
+}
+
+// An import that wrote nothing: why, and that the table is as it was.
+void ImportazioneNonEseguita(const TEsitoImportaTabella& esito, const QStringList& dettagli)
+{
+    if (esito.Stato == TStatoImportaTabella::Rinuncia) {
+        ViewMessaggio(QStringList{QStringLiteral("Importazione annullata: nessun record importato, la tabella è rimasta "
+                                                 "com'era.")}
+                          + dettagli,
+                      QString(), MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    QStringList righe{QStringLiteral("Importazione non riuscita: nessun record importato, la tabella è rimasta com'era.")};
+    righe << dettagli;
+    if (!esito.Errore.isEmpty())
+        righe << QString() << esito.Errore;
+    Errore(righe);
 }
 
 } // namespace
@@ -841,67 +879,46 @@ void TListEditDBGridForm::ButtonImpXMLClick()
         return;
     }
     SetTextWaitForm(attesa, 3, QStringLiteral("Importazione in corso..."));
-    TUniTable* dest = ApriTabella(tabella, QStringLiteral("Importazione tabella da xml"), true, true, true, true);
-    if (!dest) {
-        UnlockTabella(scelte);
-        FreeWaitForm(attesa);
-        return;
-    }
-    const int totale = contaScelte(*scelte);
-    int fatti = 0;
-    int importati = 0;
+    const QStringList dettagli{QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Nome file xml: ") + file};
+    TImportaTabella opzioni;
+    opzioni.Modo = sostituisci ? TModoImportaTabella::Sostituisci : TModoImportaTabella::Accoda;
+    opzioni.InfoLock = QStringLiteral("Importazione tabella da xml");
+    opzioni.Routine = QStringLiteral("ImportaXML");
+    opzioni.Parametri = {QStringLiteral("Aggiungi record"), QStringLiteral("Nome file xml: ") + file};
+    opzioni.Scelta = sceltaSelezione(*scelte);
+    opzioni.Avanzamento = [attesa](int fatti, int totale) {
+        SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(fatti) + QStringLiteral(" di ") + IntToStr(totale));
+    };
+    opzioni.RigaRifiutata = [&opzioni] {
+        LogEccezioneParametri(opzioni.Routine, opzioni.Parametri);
+        return ViewQueryMessaggioRigheSemplice({QStringLiteral("Annullare l'operazione di importazione?")}, QString(),
+                                               MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI)
+               != MR_YES;
+    };
+    TEsitoImportaTabella esito;
     try {
-        const bool conKey2 = dest->FindField(QStringLiteral("key2")) != nullptr;
-        TField* primo = scelte->FieldCount() > 0 ? &scelte->Fields(0) : nullptr;
-        perOgniScelta(*scelte, [&] {
-            ++fatti;
-            if (fatti % 50 == 0)
-                SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(fatti) + QStringLiteral(" di ")
-                                               + IntToStr(totale));
-            if (sostituisci) {
-                const QString key1 = primo ? primo->AsString().trimmed() : QString();
-                if (key1.isEmpty())
-                    return true; // a row without its key is not imported
-                TField* key2 = scelte->FindField(QStringLiteral("key2"));
-                const bool trovato =
-                    conKey2 && key2 ? dest->Locate(QStringLiteral("key1;key2"), QVariantList{key1, key2->Value()},
-                                                   loCaseInsensitive)
-                                    : dest->Locate(QStringLiteral("key1"), key1, loCaseInsensitive);
-                trovato ? dest->Edit() : dest->Append();
-            } else {
-                dest->Append();
-            }
-            try {
-                CopiaValoriRecord(scelte, dest, false);
-                dest->Post();
-                ++importati;
-            } catch (...) {
-                if (IsSilentAbort(std::current_exception()))
-                    throw;
-                dest->Cancel();
-                LogEccezioneParametri(QStringLiteral("ImportaXML"),
-                                      {QStringLiteral("Aggiungi record"), QStringLiteral("Nome file xml: ") + file});
-                if (ViewQueryMessaggioRigheSemplice({QStringLiteral("Annullare l'operazione di importazione?")}, QString(),
-                                                    MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI)
-                    == MR_YES)
-                    return false;
-            }
-            return true;
-        });
+        esito = ImportaRigheTabella(*scelte, tabella, opzioni);
     } catch (...) {
-        UnlockTabella(dest);
         UnlockTabella(scelte);
         FreeWaitForm(attesa);
         throw;
     }
-    SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(importati) + QStringLiteral(" di ")
-                                   + IntToStr(totale));
-    UnlockTabella(dest);
     UnlockTabella(scelte);
+    if (esito.Stato == TStatoImportaTabella::Consolidata)
+        SetTextWaitForm(attesa, 3, QStringLiteral("Elemento: ") + IntToStr(esito.Importati) + QStringLiteral(" di ")
+                                       + IntToStr(esito.Totale));
     FreeWaitForm(attesa);
-    OperazioneCompletata(QStringLiteral("Importazione tabella in formato xml"),
-                         {QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Nome file xml: ") + file,
-                          QStringLiteral("Record importati: ") + IntToStr(importati)});
+    if (esito.Stato == TStatoImportaTabella::NonAperta)
+        return;
+    if (esito.Stato != TStatoImportaTabella::Consolidata) {
+        ImportazioneNonEseguita(esito, dettagli);
+        return;
+    }
+    QStringList righe = dettagli;
+    righe << QStringLiteral("Record importati: ") + IntToStr(esito.Importati);
+    if (esito.SenzaChiave + esito.Rifiutati > 0)
+        righe << QStringLiteral("Record non importati: ") + IntToStr(esito.SenzaChiave + esito.Rifiutati);
+    OperazioneCompletata(QStringLiteral("Importazione tabella in formato xml"), righe);
     AggiornaNodoTabella(n);
 }
 
@@ -1111,47 +1128,38 @@ void TListEditDBGridForm::ButtonImportaDBFClick()
         UnlockTabella(scelte);
         return;
     }
-    TUniTable* dest = ApriTabella(tabella, QStringLiteral("Importazione tabella da DBF"), true, true, true, true);
-    if (!dest) {
-        UnlockTabella(scelte);
-        return;
-    }
-    const int totale = contaScelte(*scelte);
-    int fatti = 0;
-    int importati = 0;
+    TImportaTabella opzioni;
+    opzioni.InfoLock = QStringLiteral("Importazione tabella da DBF");
+    opzioni.Routine = QStringLiteral("ImportaDBF");
+    opzioni.Parametri = {QStringLiteral("Aggiungi record"), QStringLiteral("Nome file DBF: ") + file};
+    opzioni.Scelta = sceltaSelezione(*scelte);
+    opzioni.Avanzamento = [this, &file, &tabella](int fatti, int totale) {
+        StatusPanel1->setText(QStringLiteral("Importazione tabella da: ") + file + QStringLiteral(" a ") + tabella);
+        StatusPanel2->setText(IntToStr(fatti) + QStringLiteral(" di ") + IntToStr(totale));
+        Ui().processEvents(true);
+    };
+    TEsitoImportaTabella esito;
     try {
-        perOgniScelta(*scelte, [&] {
-            ++fatti;
-            if (fatti % 50 == 0) {
-                StatusPanel1->setText(QStringLiteral("Importazione tabella da: ") + file + QStringLiteral(" a ") + tabella);
-                StatusPanel2->setText(IntToStr(fatti) + QStringLiteral(" di ") + IntToStr(totale));
-                Ui().processEvents(true);
-            }
-            dest->Append();
-            try {
-                CopiaValoriRecord(scelte, dest, false);
-                dest->Post();
-                ++importati;
-            } catch (...) {
-                if (IsSilentAbort(std::current_exception()))
-                    throw;
-                dest->Cancel(); // a row the table refuses is counted, not imported
-            }
-            return true;
-        });
+        esito = ImportaRigheTabella(*scelte, tabella, opzioni);
     } catch (...) {
-        UnlockTabella(dest);
         UnlockTabella(scelte);
+        StatusPanel1->clear();
+        StatusPanel2->clear();
         throw;
     }
-    UnlockTabella(dest);
     UnlockTabella(scelte);
     StatusPanel1->clear();
     StatusPanel2->clear();
+    if (esito.Stato == TStatoImportaTabella::NonAperta)
+        return;
+    if (esito.Stato != TStatoImportaTabella::Consolidata) {
+        ImportazioneNonEseguita(esito, {QStringLiteral("Nome tabella: ") + tabella, QStringLiteral("Nome file DBF: ") + file});
+        return;
+    }
     QStringList righe{QStringLiteral("Operazione di importazione completata"),
-                      QStringLiteral("Record importati: ") + IntToStr(importati)};
-    if (importati < totale)
-        righe << QStringLiteral("Record non importati (rifiutati dalla tabella): ") + IntToStr(totale - importati);
+                      QStringLiteral("Record importati: ") + IntToStr(esito.Importati)};
+    if (esito.Rifiutati > 0)
+        righe << QStringLiteral("Record non importati (rifiutati dalla tabella): ") + IntToStr(esito.Rifiutati);
     ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
     AggiornaNodoTabella(n);
 }
@@ -1193,6 +1201,82 @@ void TListEditDBGridForm::ButtonHistoryBackupClick()
         throw;
     }
     UnlockTabella(vt);
+}
+
+void TListEditDBGridForm::ButtonHistoryRestoreClick()
+{
+    const QString cartella = GetDirectoryBackup();
+    const QVector<TVoceRestore> voci = StoricoRestore(cartella);
+    if (voci.isEmpty()) {
+        ViewMessaggio({QStringLiteral("Nessun restore registrato nella cartella:"), cartella},
+                      QStringLiteral("History Restore"), MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    TVirtualTable* vt = CreaTabellaVirtuale();
+    if (!vt)
+        return;
+    try {
+        vt->Close();
+        vt->AddField(QStringLiteral("data"), ftString, 19);
+        vt->AddField(QStringLiteral("database"), ftString, 128);
+        vt->AddField(QStringLiteral("utente"), ftString, 128);
+        vt->AddField(QStringLiteral("computer"), ftString, 128);
+        vt->AddField(QStringLiteral("tipo"), ftString, 30);
+        vt->AddField(QStringLiteral("sostituito"), ftString, 2);
+        vt->AddField(QStringLiteral("file"), ftString, 255);
+        vt->Open();
+        for (const TVoceRestore& v : voci) {
+            vt->Append();
+            vt->FieldByName(QStringLiteral("data")).SetAsString(v.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+            vt->FieldByName(QStringLiteral("database")).SetAsString(v.Database);
+            vt->FieldByName(QStringLiteral("utente")).SetAsString(v.Utente);
+            vt->FieldByName(QStringLiteral("computer")).SetAsString(v.Computer);
+            vt->FieldByName(QStringLiteral("tipo")).SetAsString(DescrizioneTipoRestore(v.Tipo));
+            vt->FieldByName(QStringLiteral("sostituito")).SetAsString(RestoreSostituisce(v.Tipo) ? QStringLiteral("Sì")
+                                                                                               : QStringLiteral("No"));
+            vt->FieldByName(QStringLiteral("file")).SetAsString(v.File);
+            vt->Post();
+        }
+        vt->First();
+        ViewDBGridForm(vt, {}, QString(), QStringLiteral("Cartella: ") + cartella, true, QString(),
+                       QStringLiteral("Nessun restore"), -1, QString(), QString(), QStringLiteral("History Restore"),
+                       {QStringLiteral("Data"), QStringLiteral("Database"), QStringLiteral("Utente"),
+                        QStringLiteral("Computer"), QStringLiteral("Tipo restore"), QStringLiteral("Database sostituito"),
+                        QStringLiteral("File")});
+    } catch (...) {
+        UnlockTabella(vt);
+        throw;
+    }
+    UnlockTabella(vt);
+}
+
+void TListEditDBGridForm::ButtonApriDBFClick()
+{
+    const QString file = GetSelFileFilter(QStringLiteral("DBF files (*.DBF)|*.DBF"), QStringLiteral("Selezione file DBF"),
+                                          PrgConf.OldDirs.Dati);
+    if (file.isEmpty())
+        return;
+    if (TrovaFileDBF(file).isEmpty()) {
+        ViewMessaggio({QStringLiteral("File non trovato:"), file}, QString(), MSG_KIND_ERRORE);
+        return;
+    }
+    TVirtualTable* dbf = ApriTabellaDBF(file); // a file it cannot read is reported there
+    if (!dbf)
+        return;
+    try {
+        dbf->First();
+        ViewDBGridForm(dbf, {}, QString(), QString(), true, QString(), QStringLiteral("Il file non contiene record"), -1,
+                       QString(), QString(), QFileInfo(file).fileName());
+    } catch (...) {
+        UnlockTabella(dbf);
+        throw;
+    }
+    UnlockTabella(dbf);
+}
+
+void TListEditDBGridForm::ButtonElencoResUtilizzateClick()
+{
+    ViewMsgMemoForm(RigheElencoResUtilizzate(), QStringLiteral("Elenco res utilizzate"), true);
 }
 
 void ViewModificaTabelle()

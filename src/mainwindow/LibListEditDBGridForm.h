@@ -1,7 +1,8 @@
 #pragma once
 // "Manutenzione tabelle": the technician's window over the database behind the program.
 // The list of the database's tables (all, those of the program's definitions, or those
-// of the application year, with an optional row count) and the commands on the
+// of the application year, with the dates each was made and last changed in structure
+// and an optional row count) and the commands on the
 // selected table or on the whole database: view, edit, empty, indexes, backups and
 // restores, element checks, server information, a table's rows and structure to and
 // from XML, workbooks and dBase files, and the tax-code operations over all tables.
@@ -78,6 +79,12 @@ public:
     void ButtonImportaDBFClick();
     void ButtonCreaTabellaDaResClick();
     void ButtonHistoryBackupClick();
+    // The restores the program ran, recorded in the backup folder, newest first.
+    void ButtonHistoryRestoreClick();
+    // A dBase file the operator picks, its rows shown read-only.
+    void ButtonApriDBFClick();
+    // The program's definition files and the table definitions in use.
+    void ButtonElencoResUtilizzateClick();
     void ButtonVerificaVincoliClick();
     void ButtonVerificaIndiciClick();
     void ButtonRebuildIndiciClick();
@@ -125,6 +132,9 @@ public:
     QToolButton* ButtonImportaDBF = nullptr;
     QToolButton* ButtonCreaTabellaDaRes = nullptr;
     QToolButton* ButtonHistoryBackup = nullptr;
+    QToolButton* ButtonHistoryRestore = nullptr;
+    QToolButton* ButtonApriDBF = nullptr;
+    QToolButton* ButtonElencoResUtilizzate = nullptr;
     QToolButton* ButtonVerificaVincoli = nullptr;
     QToolButton* ButtonVerificaIndici = nullptr;
     QToolButton* ButtonRebuildIndici = nullptr;

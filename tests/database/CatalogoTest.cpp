@@ -136,3 +136,80 @@ TEST_P(Catalogo, FiltroSulServer)
     EXPECT_TRUE(ui->last("message")->text.contains(QStringLiteral("Funzione non disponibile in \"Tabella virtuale\"")));
     EXPECT_FALSE(db->FilterSQL(nullptr, QString()));
 }
+
+TEST(DateTabelle, WhatEachSchemaStatementDoesToATable)
+{
+    struct Caso {
+        const char* sql;
+        TTabellaDDL::Tipo azione;
+        const char* tabella;
+        const char* nuovo;
+    };
+    const Caso casi[] = {
+        {"create table zz (a int)", TTabellaDDL::Creata, "zz", ""},
+        {"CREATE TABLE IF NOT EXISTS \"Zz\" (a int)", TTabellaDDL::Creata, "zz", ""},
+        {"create table dbo.zz (a int)", TTabellaDDL::Creata, "zz", ""},
+        {"create table #tmp (a int)", TTabellaDDL::Nessuna, "", ""},
+        {"create table ##glob (a int)", TTabellaDDL::Nessuna, "", ""},
+        {"create temp table zz (a int)", TTabellaDDL::Nessuna, "", ""},
+        {"create unique clustered index zz_idx on dbo.zz (a)", TTabellaDDL::Modificata, "zz", ""},
+        {"create index zz_idx on [ZZ] (a)", TTabellaDDL::Modificata, "zz", ""},
+        {"create index i on #tmp (a)", TTabellaDDL::Nessuna, "", ""},
+        {"alter table zz add b int", TTabellaDDL::Modificata, "zz", ""},
+        {"alter table zz_new rename to zz", TTabellaDDL::Rinominata, "zz_new", "zz"},
+        {"drop table if exists zz", TTabellaDDL::Eliminata, "zz", ""},
+        {"drop index zz_idx on zz", TTabellaDDL::Modificata, "zz", ""},
+        {"drop index zz_idx", TTabellaDDL::Nessuna, "", ""},
+        {"create view v as select 1", TTabellaDDL::Nessuna, "", ""},
+        {"create table dz_date_tabelle (nome varchar(128))", TTabellaDDL::Nessuna, "", ""},
+    };
+    for (const Caso& c : casi) {
+        const TTabellaDDL d = AnalizzaDDLTabella(QString::fromLatin1(c.sql));
+        EXPECT_EQ(d.Azione, c.azione) << c.sql;
+        if (c.azione != TTabellaDDL::Nessuna) {
+            EXPECT_EQ(d.Tabella, QString::fromLatin1(c.tabella)) << c.sql;
+            EXPECT_EQ(d.NuovoNome, QString::fromLatin1(c.nuovo)) << c.sql;
+        }
+    }
+    EXPECT_TRUE(AnalizzaDDLTabella(QStringLiteral("create table if not exists zz (a int)")).SeManca);
+}
+
+// The engines keep no dates of a table: the schema statements the program runs record
+// them, as the table list of the maintenance window shows them.
+TEST_P(Catalogo, DateDelleTabelleTenuteDalleIstruzioniDelloSchema)
+{
+    const auto date = [this](const char* t) { return db->GetDateTabelle().value(QString::fromLatin1(t)); };
+    const QString vecchia = QStringLiteral("20200102030405");
+    esegui(QStringLiteral("create table zz_date (key1 varchar(5))"));
+    TDateTabella d = date("zz_date");
+    EXPECT_EQ(d.Creata.size(), 14);
+    EXPECT_EQ(d.Modificata, d.Creata);
+    EXPECT_FALSE(db->GetListaTabelle(QString(), false)->contains(QStringLiteral("dz_date_tabelle")));
+
+    // rows written are no change of structure; a column, an index, a rename are
+    esegui(TIstruzioneSQL(QStringLiteral("update dz_date_tabelle set creata = ?, modificata = ?"), {vecchia, vecchia}));
+    esegui(QStringLiteral("insert into zz_date (key1) values ('A')"));
+    EXPECT_EQ(date("zz_date").Modificata, vecchia);
+    esegui(QStringLiteral("alter table zz_date add nota varchar(10)"));
+    d = date("zz_date");
+    EXPECT_EQ(d.Creata, vecchia);
+    EXPECT_GT(d.Modificata, vecchia);
+    esegui(TIstruzioneSQL(QStringLiteral("update dz_date_tabelle set modificata = ?"), {vecchia}));
+    esegui(QStringLiteral("create index zz_date_idx on zz_date (key1)"));
+    EXPECT_GT(date("zz_date").Modificata, vecchia);
+    ASSERT_TRUE(db->RinominaTabella(QStringLiteral("zz_date"), QStringLiteral("zz_altra")));
+    EXPECT_TRUE(date("zz_date").Creata.isEmpty());
+    EXPECT_EQ(date("zz_altra").Creata, vecchia);
+    // "if not exists" over a table that is there made nothing
+    esegui(QStringLiteral("create table if not exists zz_altra (key1 varchar(5))"));
+    EXPECT_EQ(date("zz_altra").Creata, vecchia);
+
+    // a creation undone with its transaction leaves no date
+    TUniConnection& c = *db->Connessione();
+    c.IniziaTransazione();
+    c.Esegui(QStringLiteral("create table zz_annullata (a int)"));
+    c.Annulla();
+    EXPECT_FALSE(db->GetDateTabelle().contains(QStringLiteral("zz_annullata")));
+    esegui(QStringLiteral("drop table zz_altra"));
+    EXPECT_FALSE(db->GetDateTabelle().contains(QStringLiteral("zz_altra")));
+}

@@ -263,4 +263,36 @@ TEST_P(CodiceFiscaleTabelleTest, CodeHeldByAnotherWorkstationStopsTheWalk)
     EXPECT_TRUE(bruno.EndLockKey(kVecchio, 1000));
 }
 
+// The definition-file tables keep their files in a blob column, and a table made by
+// hand may hold any type: the walks take such columns as they are, without a word.
+TEST_P(CodiceFiscaleTabelleTest, ColumnsOutsideTheVocabularyPassWithoutAMessage)
+{
+    for (const char* t : {"tbl_file_inf", "tbl_file_res", "tbl_file_msk", "tbl_file_gen"})
+        ASSERT_TRUE(EsisteTabella(QString::fromLatin1(t), false)) << t;
+    esegui(TIstruzioneSQL(QStringLiteral("create table zz_allegati (key1 varchar(16), documento %1, pagine integer, "
+                                         "cf_firmatario varchar(16))")
+                              .arg(postgres() ? "bytea" : "blob")));
+    const QByteArray documento("%PDF\x00\x01 firmato", 14);
+    esegui(TIstruzioneSQL("insert into zz_allegati (key1, documento, pagine, cf_firmatario) values (?, ?, ?, ?)",
+                          {kVecchio, documento, 3, kVecchio}));
+    messaggi();
+    const auto riga = [this](const QString& cf) {
+        return QStringList{valore(TIstruzioneSQL("select count(*) from zz_allegati where key1 = ?", {cf})).toString(),
+                           valore(TIstruzioneSQL("select pagine from zz_allegati where key1 = ?", {cf})).toString(),
+                           valore(TIstruzioneSQL("select cf_firmatario from zz_allegati where key1 = ?", {cf})).toString()};
+    };
+
+    ASSERT_TRUE(CercaCodFiscKey1(kVecchio).has_value());
+    TEsitoCodiceFiscale e = RinominaCodiceFiscale(kVecchio, kNuovo);
+    ASSERT_TRUE(e.Eseguito) << e.Motivo.toStdString();
+    EXPECT_EQ(riga(kNuovo), (QStringList{"1", "3", kNuovo})) << "the tax-code column beside the blob is renamed";
+    e = DuplicaCodiceFiscale(kNuovo, kVecchio);
+    ASSERT_TRUE(e.Eseguito) << e.Motivo.toStdString();
+    EXPECT_EQ(riga(kVecchio), (QStringList{"1", "3", kNuovo})) << "the copy carries every column";
+    EXPECT_EQ(valore(TIstruzioneSQL("select documento from zz_allegati where key1 = ?", {kVecchio})).toByteArray(),
+              documento);
+    EXPECT_EQ(messaggi(), QStringList());
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
 } // namespace

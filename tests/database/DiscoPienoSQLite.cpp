@@ -7,6 +7,8 @@
 namespace {
 
 std::atomic<bool> g_pieno{false};
+// Bytes the disk still takes before it is full; negative: no limit.
+std::atomic<long long> g_liberi{-1};
 sqlite3_vfs* g_vero = nullptr;
 sqlite3_vfs g_strato;
 
@@ -36,8 +38,17 @@ int leggi(sqlite3_file* f, void* p, int n, sqlite3_int64 o)
 }
 int scrivi(sqlite3_file* f, const void* p, int n, sqlite3_int64 o)
 {
-    if (file(f)->scritturaDati && g_pieno)
-        return SQLITE_FULL;
+    if (file(f)->scritturaDati) {
+        if (g_pieno)
+            return SQLITE_FULL;
+        if (g_liberi >= 0) {
+            if (g_liberi < n) {
+                g_pieno = true;
+                return SQLITE_FULL;
+            }
+            g_liberi -= n;
+        }
+    }
     return m(f)->xWrite(file(f)->vero(), p, n, o);
 }
 int tronca(sqlite3_file* f, sqlite3_int64 n)
@@ -208,7 +219,14 @@ void Installa()
 
 void Riempi(bool pieno)
 {
+    g_liberi = -1;
     g_pieno = pieno;
+}
+
+void RiempiDopo(long long byte)
+{
+    g_pieno = false;
+    g_liberi = byte;
 }
 
 } // namespace discopieno

@@ -12,5 +12,7 @@ namespace discopieno {
 void Installa();
 // Full or not from now on, for every connection that uses the layer.
 void Riempi(bool pieno);
+// The disk takes that many more bytes of writes, then is full (until Riempi(false)).
+void RiempiDopo(long long byte);
 
 } // namespace discopieno

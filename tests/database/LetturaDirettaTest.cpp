@@ -360,8 +360,9 @@ TEST_P(LetturaDiretta, IstruzioniTenuteSulServerERilasciate)
     EXPECT_EQ(c.IstruzioniPreparate(), prima + 1);
     EXPECT_GE(c.Valore(tenute).toInt(), 1);
 
-    // a change of the tables lets them go on the server too
-    c.Esegui(QStringLiteral("create table altra (a int)"));
+    // a change of the schema lets them go on the server too (a view: a new table has
+    // its dates written right after, by statements of their own)
+    c.Esegui(QStringLiteral("create view altra as select k from tipi"));
     EXPECT_EQ(c.IstruzioniPreparate(), 0);
     EXPECT_EQ(c.Valore(tenute).toInt(), 0);
 }

@@ -206,3 +206,36 @@ TEST_P(ScritturaRifiutata, OgniViaDiScritturaSollevaEINonPerdeNulla)
     vie[0].scrivi(Rifiuto::DiscoPieno);
     EXPECT_EQ(stato().value(0), QStringLiteral("A/1/dopo"));
 }
+
+// A full disk met while SQLite spills pages in the middle of a transaction makes SQLite
+// undo the whole transaction itself: the connection says it holds none, so that no
+// later statement is taken for part of it and no commit reports it kept.
+TEST_P(ScritturaRifiutata, UnaTransazioneAnnullataDaSQLiteNonContinua)
+{
+    if (postgres())
+        GTEST_SKIP() << "a full disk is made under SQLite's files only";
+    const QStringList prima = stato();
+    TUniConnection& c = *db->Connessione();
+    c.Esegui(QStringLiteral("pragma cache_size = 2"));
+    c.IniziaTransazione();
+    const auto riga = [&c](int i) {
+        c.Esegui(QStringLiteral("insert into figli (key1, padre, nota) values (?, 1, ?)"),
+                 {QStringLiteral("R%1").arg(i), QString(3000, QLatin1Char('x'))});
+    };
+    for (int i = 0; i < 20; ++i)
+        riga(i);
+    discopieno::Riempi(true);
+    bool sollevato = false;
+    try {
+        for (int i = 20; i < 200; ++i)
+            riga(i);
+    } catch (const EDatabaseError& e) {
+        sollevato = true;
+        EXPECT_EQ(e.kind(), TTipoErroreDB::DiscoPieno) << e.message().toStdString();
+    }
+    discopieno::Riempi(false);
+    EXPECT_TRUE(sollevato);
+    EXPECT_FALSE(c.InTransazione());
+    EXPECT_EQ(stato(), prima);
+    c.Esegui(QStringLiteral("pragma cache_size = -2000"));
+}

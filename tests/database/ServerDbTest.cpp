@@ -190,6 +190,15 @@ TEST_P(ServerDb, BackupERestoreDelDatabaseInUso)
     EXPECT_EQ(valore("select key1 from dati").toString(), QStringLiteral("PRIMA"));
     EXPECT_EQ(valore("select count(*) from dati").toInt(), 1);
     EXPECT_EQ(erroriMostrati(), 0);
+    // the restore is in the backup folder's record (the database it replaced holds none)
+    QVector<TVoceRestore> nostri;
+    for (const TVoceRestore& v : StoricoRestore(cartellaBackup))
+        if (v.Database == nomeDb)
+            nostri << v;
+    ASSERT_EQ(nostri.size(), 1);
+    EXPECT_EQ(nostri[0].Tipo, TTipoRestore::Database);
+    EXPECT_EQ(nostri[0].File, file);
+    EXPECT_LE(nostri[0].Data.secsTo(QDateTime::currentDateTime()), 120);
 }
 
 TEST_P(ServerDb, RestoreNonRiuscitoLasciaIlDatabaseComEra)
@@ -221,6 +230,8 @@ TEST_P(ServerDb, RestoreNonRiuscitoLasciaIlDatabaseComEra)
             chiudiSessione(altra);
     }
     EXPECT_FALSE(ApplicazioneTerminata);
+    for (const TVoceRestore& v : StoricoRestore(db->GetDirectoryBackup()))
+        EXPECT_NE(v.Database, nomeDb) << "a restore that failed is not recorded";
     const std::optional<QStringList> databases = db->GetListaDatabase();
     ASSERT_TRUE(databases);
     for (const QString& d : *databases)

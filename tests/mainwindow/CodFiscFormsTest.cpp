@@ -116,7 +116,8 @@ TEST_P(CodFiscFormsTest, RenameFromCommand9205ChecksThenMovesEveryRow)
         &titolo);
     EseguiMenuComune(MENU_RINOMINA_DICHIARANTE);
     EXPECT_EQ(titolo, QStringLiteral("Sostituzione dichiarante"));
-    EXPECT_EQ(messaggi().last(), QStringLiteral("Operazione completata con successo"));
+    // the walk over the definition-file tables and their blob columns says nothing
+    EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Operazione completata con successo")});
     EXPECT_TRUE(memo.contains(QStringLiteral("Vecchio codice fiscale: ") + rossi));
     EXPECT_TRUE(memo.contains(QStringLiteral("Tabella: prova_quadro_el elaborata (2)")));
     EXPECT_EQ(memo.last(), QStringLiteral("Operazione completata"));
@@ -145,7 +146,7 @@ TEST_P(CodFiscFormsTest, MaintenanceButtonsOpenTheFourWindows)
         f.EditDestCodFisc->setText(verdi);
         ui->questionAnswers.push_back(MR_YES);
         f.ButtonDuplica->click();
-        EXPECT_EQ(messaggi().last(), QStringLiteral("Operazione completata con successo"));
+        EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Operazione completata con successo")});
         testsupport::SalvaFotoFinestra(f, QStringLiteral("duplica-dichiarante.png"));
         ui->questionAnswers.push_back(MR_YES);
         f.ButtonDuplica->click();

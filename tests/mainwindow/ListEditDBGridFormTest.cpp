@@ -6,6 +6,9 @@
 #include "database/DefinizioniSupport.h"
 #include "database/definitions/LibFileTabelle.h"
 #include "database/schema/LibBackupDB.h"
+#include "database/definitions/LibResUtils.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
 #include "database/schema/LibSchemaTabelle.h"
 #include "database/schema/LibStrutturaTabella.h"
 #include "database/schema/LibXMLTabelle.h"
@@ -19,6 +22,7 @@
 #include "mainwindow/LibListEditDBGridForm.h"
 #include "masks/LibDBGridForm.h"
 #include "platform/UiService.h"
+#include "support/FotoFinestra.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -147,7 +151,7 @@ TEST_P(ListEditDBGridFormTest, ListFollowsFilterTextAndRowCount)
     EXPECT_TRUE(tabelle.contains(QStringLiteral("au_2025"), Qt::CaseInsensitive));
     EXPECT_FALSE(tabelle.contains(QStringLiteral("zz_estranea"))) << "not among the program's definitions";
     EXPECT_EQ(f.StatusPanel0->text(), QStringLiteral("Totale tabelle: ") + QString::number(tabelle.size()));
-    EXPECT_TRUE(f.TreeListTabelle->isColumnHidden(1));
+    EXPECT_TRUE(f.TreeListTabelle->isColumnHidden(3));
 
     f.RadioGroupFiltro->button(FILTRO_TUTTE)->click();
     EXPECT_TRUE(elenco(f).contains(QStringLiteral("zz_estranea")));
@@ -159,9 +163,9 @@ TEST_P(ListEditDBGridFormTest, ListFollowsFilterTextAndRowCount)
     f.EditTesto->setText(QStringLiteral("au_"));
     f.CheckBoxNumeroRecord->setChecked(true);
     EXPECT_FALSE(elenco(f).contains(QStringLiteral("zz_tbl_2025")));
-    EXPECT_FALSE(f.TreeListTabelle->isColumnHidden(1));
+    EXPECT_FALSE(f.TreeListTabelle->isColumnHidden(3));
     ASSERT_TRUE(f.SelezionaTabella(QStringLiteral("au_2025")));
-    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(1), QStringLiteral("2"));
+    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(3), QStringLiteral("2"));
 }
 
 TEST_P(ListEditDBGridFormTest, FreeStatementAndDropWaitForAnAdministrator)
@@ -295,7 +299,7 @@ TEST_P(ListEditDBGridFormTest, EachCommandReachesItsWindow)
     ui->questionAnswers.push_back(MR_YES);
     f.ButtonSvuotaTabella->click();
     EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 0);
-    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(1), QStringLiteral("0"));
+    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(3), QStringLiteral("0"));
     EXPECT_EQ(messaggi().last(),
               QStringLiteral("Operazione completata\r\n\r\nComando: Svuota tabella\r\nNome tabella: au_2025"));
 
@@ -493,6 +497,30 @@ TEST(StoricoBackup, NamesDatesAndSizesOfTheBackupFiles)
     EXPECT_EQ(v[0].Data, QDateTime(QDate(2025, 1, 3), QTime(14, 15, 16)));
     EXPECT_EQ(v[0].Dimensione, 2048);
     EXPECT_EQ(v[1].Data, QDateTime(QDate(2025, 1, 2), QTime(0, 0)));
+}
+
+TEST(StoricoRestore, RecordedRestoresNewestFirstOddLinesPassedOver)
+{
+    QTemporaryDir d;
+    QFile f(FileStoricoRestore(d.path()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("20250102030405\tdzt_a\tD\tcapo\tPC1\t/bak/backup_dzt_a.bak\r\n"
+            "rotta\r\n"
+            "20250301000000\tdzt_a\tI\tanna\tPC2\t/xml/set\r\n"
+            "20250401000000\tdzt_a\tZ\tanna\tPC2\t/xml/set\r\n"
+            "20250201101010\tdzt_b\tX\tmario\tPC3\t/xml/altro\r\n");
+    f.close();
+    const QVector<TVoceRestore> v = StoricoRestore(d.path());
+    ASSERT_EQ(v.size(), 3);
+    EXPECT_EQ(v[0].Tipo, TTipoRestore::ImportazioneXML);
+    EXPECT_EQ(v[1].Database, QStringLiteral("dzt_b"));
+    EXPECT_EQ(v[2].Data, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    EXPECT_EQ(v[2].Utente, QStringLiteral("capo"));
+    EXPECT_EQ(v[2].Computer, QStringLiteral("PC1"));
+    EXPECT_EQ(v[2].File, QStringLiteral("/bak/backup_dzt_a.bak"));
+    EXPECT_FALSE(RestoreSostituisce(TTipoRestore::ImportazioneXML));
+    EXPECT_TRUE(RestoreSostituisce(TTipoRestore::XML));
+    EXPECT_TRUE(StoricoRestore(d.path() + "/manca").isEmpty());
 }
 
 TEST_P(ListEditDBGridFormTest, TableToXMLAndBack)
@@ -711,4 +739,182 @@ TEST_P(ListEditDBGridFormTest, TableMadeFromAStoredResFile)
     f.ButtonCreaTabellaDaRes->click();
     EXPECT_TRUE(EsisteTabella("au_2025", false));
     EXPECT_TRUE(messaggi().join('|').contains("Impossibile creare la tabella.")) << messaggi().join('|').toStdString();
+}
+
+// The grid window's rows, as text joined by "|", and its title.
+std::function<int(QDialog&)> leggiGriglia(QString& titolo, QStringList& righe, bool* modificabile = nullptr)
+{
+    return [&titolo, &righe, modificabile](QDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        titolo = d.windowTitle();
+        if (auto* v = d.findChild<QTableView*>()) {
+            for (int r = 0; r < v->model()->rowCount(); ++r) {
+                QStringList celle;
+                for (int c = 0; c < v->model()->columnCount(); ++c)
+                    celle << v->model()->index(r, c).data().toString().trimmed();
+                righe << celle.join('|');
+            }
+            if (modificabile)
+                *modificabile = v->editTriggers() != QAbstractItemView::NoEditTriggers;
+        }
+        return int(QDialog::Rejected);
+    };
+}
+
+TEST_P(ListEditDBGridFormTest, TableListShowsWhenEachTableWasMadeAndChanged)
+{
+    TListEditDBGridForm f;
+    apri(f);
+    // the office's 1280x720 screen holds the window, its frame and the task bar
+    EXPECT_LE(f.minimumSizeHint().width(), 1260);
+    EXPECT_LE(f.minimumSizeHint().height(), 660);
+    EXPECT_TRUE(testsupport::DidascalieTagliate(f).isEmpty()) << testsupport::DidascalieTagliate(f).join(',').toStdString();
+    testsupport::SalvaFotoFinestra(f, QStringLiteral("manutenzione-tabelle-date.png"));
+    f.RadioGroupFiltro->button(FILTRO_TUTTE)->click();
+    EXPECT_EQ(f.TreeListTabelle->headerItem()->text(1), QStringLiteral("Data creazione"));
+    EXPECT_EQ(f.TreeListTabelle->headerItem()->text(2), QStringLiteral("Data modifica"));
+    EXPECT_FALSE(elenco(f).contains(QStringLiteral("dz_date_tabelle")));
+    const QString oggi = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    ASSERT_TRUE(f.SelezionaTabella(QStringLiteral("zz_estranea")));
+    EXPECT_TRUE(f.TreeListTabelle->currentItem()->text(1).startsWith(oggi)) << "made by the fixture";
+
+    // dates kept from an earlier day; a column added since changes the second only,
+    // and a command that works on the table refreshes its line
+    esegui(TIstruzioneSQL("update dz_date_tabelle set creata = ?, modificata = ? where nome = ?",
+                          {"20240102030405", "20240102030405", "zz_estranea"}));
+    f.ButtonAggiornaTabella->click();
+    ASSERT_TRUE(f.SelezionaTabella(QStringLiteral("zz_estranea")));
+    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(1), QStringLiteral("02/01/2024 03:04:05"));
+    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(2), QStringLiteral("02/01/2024 03:04:05"));
+    esegui(TIstruzioneSQL("insert into zz_estranea (key1) values ('A')"));
+    esegui(TIstruzioneSQL("alter table zz_estranea add nota varchar(10)"));
+    ui->questionAnswers.push_back(MR_YES);
+    f.ButtonSvuotaTabella->click();
+    QTreeWidgetItem* n = f.TreeListTabelle->currentItem();
+    EXPECT_EQ(n->text(1), QStringLiteral("02/01/2024 03:04:05"));
+    EXPECT_TRUE(n->text(2).startsWith(oggi)) << n->text(2).toStdString();
+    EXPECT_EQ(n->text(3), QStringLiteral("0")) << "the count too, while its column is hidden";
+
+    // a table of the definitions made before its dates were kept: the stored date of
+    // the definition it follows
+    esegui(TIstruzioneSQL("delete from dz_date_tabelle where nome = ?", {"au_2025"}));
+    const QString res = GetNomeFileRes(GetIdResDaNomeTabella(QStringLiteral("au_2025")), meNessuno);
+    const QString stampa =
+        valore(TIstruzioneSQL("select ultmod from tbl_file_res where key1 = ?", {QFileInfo(res).fileName()})).toString();
+    ASSERT_EQ(stampa.size(), 14) << res.toStdString();
+    f.ButtonAggiornaTabella->click();
+    ASSERT_TRUE(f.SelezionaTabella(QStringLiteral("au_2025")));
+    EXPECT_TRUE(f.TreeListTabelle->currentItem()->text(1).isEmpty());
+    EXPECT_EQ(f.TreeListTabelle->currentItem()->text(2), TestoDataTabella(stampa));
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+TEST_P(ListEditDBGridFormTest, RestoreHistoryDbfViewAndDefinitionsInUse)
+{
+    // the XML restore runs under the whole database's lock
+    ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                    {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
+    struct TFineLocks {
+        ~TFineLocks() { ResetLocks(); }
+    } fineLocks;
+    TListEditDBGridForm f;
+    apri(f);
+    PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount = QStringLiteral("capo");
+    PrgConf.AppInfo.NomeComputer = QStringLiteral("PC-UFFICIO");
+    const auto nostre = [this](const QStringList& righe) {
+        QStringList r;
+        for (const QString& x : righe)
+            if (x.section('|', 1, 1) == nomeDb)
+                r << x;
+        return r;
+    };
+
+    // "History Restore": none yet, then the XML restore made through the window's buttons
+    QString titolo;
+    QStringList righe;
+    ui->dialogScripts.push_back(leggiGriglia(titolo, righe));
+    f.ButtonHistoryRestore->click();
+    if (!ui->dialogScripts.empty()) {
+        // no restore recorded in the folder at all: no grid
+        ui->dialogScripts.clear();
+        EXPECT_TRUE(messaggi().last().startsWith(QStringLiteral("Nessun restore registrato nella cartella:")));
+    }
+    EXPECT_TRUE(nostre(righe).isEmpty());
+    QTemporaryDir set;
+    ui->fileAnswers.push_back(set.path());
+    f.ButtonBackupInXML->click();
+    esegui(TIstruzioneSQL("update au_2025 set nome = ? where key1 = ?", {"CAMBIATO", "K1"}));
+    ui->fileAnswers.push_back(set.path());
+    ui->questionAnswers.push_back(MR_YES);
+    f.ButtonRestoreInXML->click();
+    ASSERT_EQ(valore(TIstruzioneSQL("select nome from au_2025 where key1 = ?", {"K1"})).toString(), "MARIO")
+        << messaggi().join('\n').toStdString();
+    titolo.clear();
+    righe.clear();
+    ui->dialogScripts.push_back(leggiGriglia(titolo, righe));
+    f.ButtonHistoryRestore->click();
+    EXPECT_EQ(titolo, QStringLiteral("History Restore"));
+    const QStringList restore = nostre(righe);
+    ASSERT_EQ(restore.size(), 1) << righe.join('\n').toStdString();
+    const QStringList c = restore[0].split('|');
+    EXPECT_TRUE(c[0].startsWith(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))) << c[0].toStdString();
+    ASSERT_EQ(c.size(), 7) << restore[0].toStdString();
+    EXPECT_EQ(c.mid(2, 4), (QStringList{"capo", "PC-UFFICIO", "XML", "Sì"}));
+    EXPECT_TRUE(QDir(c[6]) == QDir(set.path())) << c[6].toStdString();
+
+    // "Visualizza DBF": the file's rows, read-only, under its name
+    QTemporaryDir dir;
+    const QString dbf = dir.path() + "/VECCHI.DBF";
+    {
+        QFile file(dbf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TabellaDbf({{"KEY1", 'C', 16, 0}, {"NOME", 'C', 30, 0}},
+                              {{false, {"D1", "UNO"}}, {true, {"D2", "CANCELLATO"}}, {false, {"D3", "TRE"}}}));
+    }
+    titolo.clear();
+    righe.clear();
+    bool modificabile = true;
+    ui->fileAnswers.push_back(dbf);
+    ui->dialogScripts.push_back(leggiGriglia(titolo, righe, &modificabile));
+    f.ButtonApriDBF->click();
+    EXPECT_EQ(titolo, QStringLiteral("VECCHI.DBF"));
+    EXPECT_EQ(righe, (QStringList{"D1|UNO", "D3|TRE"}));
+    EXPECT_FALSE(modificabile);
+    EXPECT_EQ(ui->last("file")->title, QStringLiteral("Selezione file DBF"));
+    // a file that is no dBase table is reported, and no grid opens
+    {
+        QFile rotto(dir.path() + "/ROTTO.DBF");
+        ASSERT_TRUE(rotto.open(QIODevice::WriteOnly));
+        rotto.write("non sono una tabella");
+    }
+    ui->shown.clear();
+    messaggiLetti = 0;
+    ui->fileAnswers.push_back(dir.path() + "/ROTTO.DBF");
+    f.ButtonApriDBF->click();
+    EXPECT_EQ(erroriMostrati(), 1);
+    EXPECT_TRUE(dialoghi().isEmpty());
+    ui->shown.clear();
+    messaggiLetti = 0;
+
+    // "Elenco res utilizzate dall'applicazione"
+    f.ButtonElencoResUtilizzate->click();
+    ASSERT_FALSE(ui->logLines.isEmpty());
+    const QString elencoRes = ui->logLines.last();
+    EXPECT_TRUE(elencoRes.startsWith(QStringLiteral("[Elenco res utilizzate] Nome file inf: "))) << elencoRes.toStdString();
+    const QString intestazione = QStringLiteral("Id  Nome res                      Nome tabella                  Nome msk");
+    EXPECT_TRUE(elencoRes.contains(intestazione)) << elencoRes.toStdString();
+    const int id = GetIdResDaNomeTabella(QStringLiteral("au_2025"));
+    const QString riga = QString::number(id).leftJustified(4)
+                         + QFileInfo(GetNomeFileRes(id, meNessuno)).fileName().leftJustified(30)
+                         + QStringLiteral("au_2025").leftJustified(30);
+    EXPECT_TRUE(elencoRes.contains(riga)) << riga.toStdString() << "\n" << elencoRes.toStdString();
+
+    // the manual backup says so in its own words
+    messaggi();
+    f.ButtonEseguiBackup->click();
+    EXPECT_TRUE(messaggi().join('\n').contains(QStringLiteral("Backup eseguito con successo")));
+    PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount.clear();
+    PrgConf.AppInfo.NomeComputer.clear();
+    EXPECT_EQ(erroriMostrati(), 0);
 }

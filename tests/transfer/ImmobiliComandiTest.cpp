@@ -410,6 +410,31 @@ TEST_P(ImmobiliComandi, ComandiDelMainFormCheNonPossonoProcedere)
     EXPECT_EQ(ReadStatusSQ(CF).mid(ID_TERRENI - 1, 1), QStringLiteral("V"));
 }
 
+// An addition that stops at its second parcel (its element was deleted meanwhile by
+// another workstation) keeps nothing of the first: the chosen parcels go in whole or not at all.
+TEST_P(ImmobiliComandi, AggiuntaInterrottaNonLasciaMeta)
+{
+    terreno(CF, 1, QStringLiteral("TE0000001"), QStringLiteral("12"), QStringLiteral("345"), QStringLiteral("777"));
+    terreno(CF, 2, QStringLiteral("TE0000002"), QStringLiteral("13"), QStringLiteral("1"), QStringLiteral("778"), QString(),
+            QString());
+    MainForm->EseguiComando(MENU_RINTRACCIO_NUOVA_RICHIESTA);
+    messaggi();
+    const QStringList prima = terreni();
+    ASSERT_EQ(prima.size(), 2);
+
+    ui->dialogScripts.push_back([this](QDialog& d) {
+        esegui(TIstruzioneSQL(QStringLiteral("delete from imm_terreni where key1 = ? and key2 = 2"), {CF}));
+        return scegliTutti()(d);
+    });
+    ui->questionAnswers.push_back(MR_YES);
+    MainForm->EseguiComando(MENU_RINTRACCIO_AGGIUNGI_TERRENI);
+    const QStringList visti = messaggi();
+    ASSERT_EQ(visti.size(), 2) << visti.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(visti[0].startsWith(QStringLiteral("Elemento non trovato in fase di aggiornamento record")));
+    EXPECT_EQ(visti[1], QStringLiteral("Nessun elemento è stato aggiunto o aggiornato."));
+    EXPECT_EQ(terreni(), QStringList{prima[0]}) << "element 1 keeps its values; only the deleted one is gone";
+}
+
 // The land section's mask: its bar, "Nuova richiesta", "Aggiungi" on an element that a
 // parcel updates and on a new element being typed, "Aggiorna" into the fields.
 TEST_P(ImmobiliComandi, BarraRintraccioDellaMascheraTerreni)

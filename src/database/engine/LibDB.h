@@ -186,6 +186,9 @@ public:
     // Invalid when not connected or not recorded by the engine.
     QDateTime DataCreazioneDatabase(const QString& NomeDatabase);
     std::optional<QStringList> GetListaTabelle(const QString& NomeDatabase, bool Sorted);
+    // When the current database's tables were made and last changed in structure, by
+    // lower-case name: what the program's statements recorded; empty without it.
+    QHash<QString, TDateTabella> GetDateTabelle();
     bool RinominaTabella(const QString& NomeTabellaOld, const QString& NomeTabellaNew);
     int GetNumeroCampi(TDataSet* DataSet);
     int GetNumeroCampi(const QString& NomeTabella);

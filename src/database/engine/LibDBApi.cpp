@@ -476,6 +476,11 @@ std::optional<QStringList> GetListaTabelle(const QString& NomeDatabase, bool Sor
     return connesso() ? UniDB->GetListaTabelle(NomeDatabase, Sorted) : std::nullopt;
 }
 
+QHash<QString, TDateTabella> GetDateTabelle()
+{
+    return connesso() ? UniDB->GetDateTabelle() : QHash<QString, TDateTabella>();
+}
+
 bool EsisteTabella(const QString& NomeTabella, bool ShowError)
 {
     return UniDB && UniDB->EsisteTabella(NomeTabella, ShowError);

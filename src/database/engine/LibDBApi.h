@@ -107,6 +107,7 @@ QDateTime GetDataOraServer();
 QString GetNomeIstanza();
 std::optional<QStringList> GetListaDatabase();
 std::optional<QStringList> GetListaTabelle(const QString& NomeDatabase, bool Sorted);
+QHash<QString, TDateTabella> GetDateTabelle();
 bool EsisteTabella(const QString& NomeTabella, bool ShowError);
 QString GetNomeTabellaFromDataSet(const TDataSet* DataSet);
 TTipoCampo ParadoxToTipoCampo(const QString& TipoCampo);

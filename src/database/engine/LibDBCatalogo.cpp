@@ -127,6 +127,18 @@ std::optional<QStringList> TUniDB::GetListaDatabase()
     }
 }
 
+QHash<QString, TDateTabella> TUniDB::GetDateTabelle()
+{
+    if (!m_connesso)
+        return {};
+    try {
+        return m_connessione->DateTabelle();
+    } catch (...) {
+        LogEccezione(QStringLiteral("GetDateTabelle"));
+        return {};
+    }
+}
+
 QDateTime TUniDB::DataCreazioneDatabase(const QString& NomeDatabase)
 {
     if (!m_connesso)
@@ -155,6 +167,7 @@ std::optional<QStringList> TUniDB::GetListaTabelle(const QString& NomeDatabase, 
         tabelle.removeAll(QStringLiteral("sysdiagrams"));
         tabelle.removeAll(QStringLiteral("dz_tabelle_globali")); // who owns the "##" tables
         tabelle.removeAll(QStringLiteral("dz_impronte_file"));   // the files the start loaded last
+        tabelle.removeAll(QStringLiteral("dz_date_tabelle"));    // when each table was made and changed
         if (Sorted)
             tabelle.sort(Qt::CaseInsensitive);
         return tabelle;

@@ -7,6 +7,7 @@
 #include "frame/LibGlobals.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -335,6 +336,7 @@ void TUniConnection::Apri(bool creaSeManca)
     m_tipiTestoCreati.clear();
     SvuotaCacheCatalogo();
     m_registroGlobaliPronto = false;
+    m_registroDatePronto = false;
     try {
         m_dialetto->PreparaSessione(*this);
     } catch (...) {
@@ -1102,6 +1104,7 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
             if (ddl) {
                 SvuotaCacheCatalogo();
                 registraTabellaGlobale(sql);
+                registraDateTabella(sql);
             }
             return n;
         } catch (const EDatabaseError& e) {
@@ -1119,6 +1122,14 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
             }
             if (savepoint)
                 tornaAlSavepoint();
+            // SQLite undoes the whole transaction itself on some failures (a full disk):
+            // what follows is no longer in it, and no commit may pretend it is
+            if (m_inTransazione && Motore() == TMotoreDB::SQLite && !transazioneSQLiteAperta()) {
+                m_inTransazione = false;
+                m_savepointAperto = false;
+                SvuotaCacheCatalogo();
+                m_tipiTestoCreati.clear();
+            }
             // a statement kept from before another session changed the table's columns
             if (e.codiceMotore() == QLatin1String("0A000") && IstruzioniPreparate() > 0 && !preparataRifatta
                 && (savepoint || !m_inTransazione)) {
@@ -1208,6 +1219,158 @@ void TUniConnection::registraTabellaGlobale(const QString& sql)
     } catch (const EDatabaseError&) {
         // the table itself is there: only its sweeping is lost
     }
+}
+
+namespace {
+
+const QString kRegistroDate = QStringLiteral("dz_date_tabelle");
+
+bool tokenNome(const TTokenSQL& t)
+{
+    return t.tipo == TTokenSQL::Parola || t.tipo == TTokenSQL::IdentQuotato || t.tipo == TTokenSQL::Parentesi
+           || t.tipo == TTokenSQL::Temporanea;
+}
+
+// The table name starting at token i ("t", "dbo.t", "\"t\""), lower case; i moves past it.
+// Empty for a temporary table or no name at all.
+QString leggiNomeTabella(const QVector<TTokenSQL>& t, int& i)
+{
+    if (i >= t.size() || !tokenNome(t[i]))
+        return {};
+    QString nome = NomeDaToken(t[i]);
+    bool temporanea = t[i].tipo == TTokenSQL::Temporanea;
+    ++i;
+    while (i + 1 < t.size() && t[i].simbolo(".") && tokenNome(t[i + 1])) {
+        nome = NomeDaToken(t[i + 1]);
+        temporanea = t[i + 1].tipo == TTokenSQL::Temporanea;
+        i += 2;
+    }
+    return temporanea ? QString() : nome.toLower();
+}
+
+} // namespace
+
+TTabellaDDL AnalizzaDDLTabella(const QString& sql)
+{
+    TTabellaDDL r;
+    const QVector<TTokenSQL> t = PrimiTokenSignificativi(sql, 24);
+    if (t.size() < 3)
+        return r;
+    int i = 1;
+    if (t[0].parola("create")) {
+        if (t[i].parola("temp") || t[i].parola("temporary"))
+            return r;
+        if (t[i].parola("table")) {
+            ++i;
+            if (i + 2 < t.size() && t[i].parola("if") && t[i + 1].parola("not") && t[i + 2].parola("exists")) {
+                i += 3;
+                r.SeManca = true;
+            }
+            r.Tabella = leggiNomeTabella(t, i);
+            r.Azione = TTabellaDDL::Creata;
+        } else {
+            // create [unique] [clustered|nonclustered] index <name> on <table>
+            while (i < t.size() && (t[i].parola("unique") || t[i].parola("clustered") || t[i].parola("nonclustered")))
+                ++i;
+            if (i >= t.size() || !t[i].parola("index"))
+                return r;
+            while (i < t.size() && !t[i].parola("on"))
+                ++i;
+            ++i;
+            r.Tabella = leggiNomeTabella(t, i);
+            r.Azione = TTabellaDDL::Modificata;
+        }
+    } else if (t[0].parola("alter") && t[1].parola("table")) {
+        i = 2;
+        r.Tabella = leggiNomeTabella(t, i);
+        r.Azione = TTabellaDDL::Modificata;
+        if (i + 1 < t.size() && t[i].parola("rename") && t[i + 1].parola("to")) {
+            i += 2;
+            r.NuovoNome = leggiNomeTabella(t, i);
+            r.Azione = r.NuovoNome.isEmpty() ? TTabellaDDL::Nessuna : TTabellaDDL::Rinominata;
+        }
+    } else if (t[0].parola("drop")) {
+        if (t[1].parola("table")) {
+            i = 2;
+            if (i + 1 < t.size() && t[i].parola("if") && t[i + 1].parola("exists"))
+                i += 2;
+            r.Tabella = leggiNomeTabella(t, i);
+            r.Azione = TTabellaDDL::Eliminata;
+        } else if (t[1].parola("index")) {
+            // "drop index I on T": the table is named only that way
+            while (i < t.size() && !t[i].parola("on"))
+                ++i;
+            ++i;
+            r.Tabella = leggiNomeTabella(t, i);
+            r.Azione = TTabellaDDL::Modificata;
+        }
+    }
+    if (r.Tabella.isEmpty() || r.Tabella == kRegistroDate)
+        r.Azione = TTabellaDDL::Nessuna;
+    return r;
+}
+
+void TUniConnection::registraDateTabella(const QString& sql)
+{
+    const TTabellaDDL d = AnalizzaDDLTabella(sql);
+    if (d.Azione == TTabellaDDL::Nessuna)
+        return;
+    // when each table was made and its structure last changed: the engines keep no such
+    // dates, so the statements that do it leave them here
+    const QString ora = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    try {
+        if (!m_registroDatePronto) {
+            Esegui(QStringLiteral("create table if not exists ") + kRegistroDate
+                   + QStringLiteral(" (nome varchar(128), creata varchar(14), modificata varchar(14))"));
+            // a transaction may still undo the table
+            m_registroDatePronto = !m_inTransazione;
+        }
+        const QString elimina = QStringLiteral("delete from ") + kRegistroDate + QStringLiteral(" where nome = ?");
+        const QString inserisci =
+            QStringLiteral("insert into ") + kRegistroDate + QStringLiteral(" (nome, creata, modificata) values (?, ?, ?)");
+        switch (d.Azione) {
+        case TTabellaDDL::Creata:
+            // "if not exists" over a table already there made nothing
+            if (d.SeManca
+                && Valore(QStringLiteral("select count(*) from ") + kRegistroDate + QStringLiteral(" where nome = ?"),
+                          {d.Tabella})
+                           .toInt()
+                       > 0)
+                break;
+            Esegui(elimina, {d.Tabella});
+            Esegui(inserisci, {d.Tabella, ora, ora});
+            break;
+        case TTabellaDDL::Modificata:
+            if (Esegui(QStringLiteral("update ") + kRegistroDate + QStringLiteral(" set modificata = ? where nome = ?"),
+                       {ora, d.Tabella})
+                == 0)
+                Esegui(inserisci, {d.Tabella, QString(), ora});
+            break;
+        case TTabellaDDL::Rinominata:
+            Esegui(elimina, {d.NuovoNome});
+            if (Esegui(QStringLiteral("update ") + kRegistroDate
+                           + QStringLiteral(" set nome = ?, modificata = ? where nome = ?"),
+                       {d.NuovoNome, ora, d.Tabella})
+                == 0)
+                Esegui(inserisci, {d.NuovoNome, QString(), ora});
+            break;
+        case TTabellaDDL::Eliminata: Esegui(elimina, {d.Tabella}); break;
+        case TTabellaDDL::Nessuna: break;
+        }
+    } catch (const EDatabaseError&) {
+        // the statement itself went through: only its dates are lost
+    }
+}
+
+QHash<QString, TDateTabella> TUniConnection::DateTabelle()
+{
+    QHash<QString, TDateTabella> out;
+    if (!m_dialetto->EsisteTabella(*this, kRegistroDate))
+        return out;
+    const TRisultatoQuery r = Interroga(QStringLiteral("select nome, creata, modificata from ") + kRegistroDate);
+    for (const auto& riga : r.Righe)
+        out.insert(riga.value(0).toString().toLower(), TDateTabella{riga.value(1).toString(), riga.value(2).toString()});
+    return out;
 }
 
 void TUniConnection::SpazzaTabelleGlobali()
@@ -1585,18 +1748,19 @@ void TUniConnection::Conferma()
         eseguiDiretto(QStringLiteral("commit"), {}, Modo::Esegui, nullptr);
     } catch (...) {
         // PostgreSQL ends a transaction whose commit failed; SQLite may keep it open
-        if (Motore() == TMotoreDB::PostgreSQL) {
-            m_inTransazione = false;
-        } else {
-            const QVariant h = Db().driver() ? Db().driver()->handle() : QVariant();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-                sqlite3* s = *static_cast<sqlite3* const*>(h.constData());
-                m_inTransazione = s && sqlite3_get_autocommit(s) == 0;
-            }
-        }
+        m_inTransazione = Motore() == TMotoreDB::SQLite && transazioneSQLiteAperta();
         throw;
     }
     m_inTransazione = false;
+}
+
+bool TUniConnection::transazioneSQLiteAperta() const
+{
+    const QVariant h = Db().driver() ? Db().driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return m_inTransazione; // nothing better to go by
+    sqlite3* s = *static_cast<sqlite3* const*>(h.constData());
+    return s && sqlite3_get_autocommit(s) == 0;
 }
 
 void TUniConnection::Annulla()
@@ -1610,14 +1774,8 @@ void TUniConnection::Annulla()
     SvuotaCacheCatalogo();
     m_tipiTestoCreati.clear();
     // SQLite undoes the whole transaction itself on some failures (a full disk)
-    if (Motore() == TMotoreDB::SQLite) {
-        const QVariant h = Db().driver() ? Db().driver()->handle() : QVariant();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-            sqlite3* s = *static_cast<sqlite3* const*>(h.constData());
-            if (s && sqlite3_get_autocommit(s) != 0)
-                return;
-        }
-    }
+    if (Motore() == TMotoreDB::SQLite && !transazioneSQLiteAperta())
+        return;
     traccia(QStringLiteral("rollback"), {});
     eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
 }

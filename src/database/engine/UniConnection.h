@@ -73,6 +73,24 @@ public:
     virtual void RigaCompatta(TCostruttoreRiga& riga);
 };
 
+// What a statement of schema does to a table, for the dates of the tables.
+struct TTabellaDDL {
+    enum Tipo { Nessuna, Creata, Modificata, Rinominata, Eliminata };
+    Tipo Azione = Nessuna;
+    QString Tabella;   // lower case
+    QString NuovoNome; // Rinominata
+    bool SeManca = false; // "create table if not exists"
+};
+// Tables only: temporary tables and anything else give Nessuna.
+TTabellaDDL AnalizzaDDLTabella(const QString& sql);
+
+// When a table was made and its structure last changed (an index made or dropped, a
+// column added, a rename), as 14-digit stamps; empty when not known.
+struct TDateTabella {
+    QString Creata;
+    QString Modificata;
+};
+
 class TLetturaPostgres;
 struct pg_conn;
 struct sqlite3;
@@ -130,6 +148,8 @@ public:
 
     // "##" tables whose owner session is gone (a program that crashed) are dropped.
     void SpazzaTabelleGlobali();
+    // The dates of the tables made or changed by the program's statements, by lower-case name.
+    QHash<QString, TDateTabella> DateTabelle();
 
     // Columns of a table from the catalogue (cached until the next schema change).
     TFieldDefs ColonneTabella(const QString& tabella);
@@ -187,6 +207,8 @@ private:
     const TFieldDefs& descrizioneSQLite(const QString& sql, sqlite3_stmt* st, QSqlQuery& q);
     // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
     void segnaSavepoint();
+    // SQLite: whether the engine still holds a transaction open.
+    bool transazioneSQLiteAperta() const;
     void tornaAlSavepoint();
     int eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
     int eseguiDiretto(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out);
@@ -211,6 +233,7 @@ private:
     void riconnetti();
     void traccia(const QString& sql, const QVariantList& parametri);
     void registraTabellaGlobale(const QString& sql);
+    void registraDateTabella(const QString& sql);
 
     std::unique_ptr<TDialect> m_dialetto;
     TParametriServer m_server;
@@ -220,6 +243,7 @@ private:
     int m_lockTimeoutMs = 1000;
     QSet<int> m_tipiTestoCreati;
     bool m_registroGlobaliPronto = false;
+    bool m_registroDatePronto = false;
     QHash<QString, TFieldDefs> m_cacheColonne;
     QHash<QString, QStringList> m_cacheChiavi;
     QHash<qint64, TFieldDef> m_cacheTipi; // by OrigineMotore

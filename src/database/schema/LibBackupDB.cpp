@@ -7,16 +7,21 @@
 #include "database/schema/LibSchemaTabelle.h"
 #include "database/engine/NomeSQL.h"
 #include "frame/LibFormati.h"
+#include "frame/LibGlobals.h"
 #include "frame/LibForms.h"
 #include "frame/LibIniUtils.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibWaitForm.h"
+#include "platform/Cp1252.h"
 #include "platform/UiService.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -263,6 +268,7 @@ void RipristinaOImporta(TModoXML modo)
                     return;
                 transazione.Fine();
                 daAnnullare = false;
+                RegistraRestore(restore ? TTipoRestore::XML : TTipoRestore::ImportazioneXML, db, cartella);
                 if (!CompattaERicostruisci(db))
                     return;
                 const QString riavvio = QStringLiteral("Per rendere effettive le impostazioni, è necessario uscire e rientrare nel programma");
@@ -330,7 +336,98 @@ bool BackupDatabase(const QString& NomeDatabase, const QString& BackupFile, cons
 
 bool RestoreDatabase(const QString& NomeDatabase, const QString& BackupFile)
 {
-    return Connesso() && UniDB->RestoreDatabase(NomeDatabase, BackupFile);
+    if (!Connesso() || !UniDB->RestoreDatabase(NomeDatabase, BackupFile))
+        return false;
+    RegistraRestore(TTipoRestore::Database, NomeDatabase, BackupFile);
+    return true;
+}
+
+// ---------------------------------------------------------------- restore history
+
+namespace {
+
+const QString kFileStoricoRestore = QStringLiteral("storico_restore.txt");
+const QString kFormatoStamp = QStringLiteral("yyyyMMddHHmmss");
+
+// Tabs part the fields of a line: none may hold one.
+QString campo(const QString& testo)
+{
+    QString t = testo;
+    return t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+const char* const kCodiciTipo[] = {"D", "X", "I"};
+
+} // namespace
+
+QString DescrizioneTipoRestore(TTipoRestore Tipo)
+{
+    switch (Tipo) {
+    case TTipoRestore::Database: return QStringLiteral("Database");
+    case TTipoRestore::XML: return QStringLiteral("XML");
+    case TTipoRestore::ImportazioneXML: return QStringLiteral("Importazione XML");
+    }
+    return QString();
+}
+
+bool RestoreSostituisce(TTipoRestore Tipo)
+{
+    return Tipo != TTipoRestore::ImportazioneXML;
+}
+
+QString FileStoricoRestore(const QString& Cartella)
+{
+    return Cartella.isEmpty() ? QString() : QDir(Cartella).filePath(kFileStoricoRestore);
+}
+
+bool RegistraRestore(TTipoRestore Tipo, const QString& NomeDatabase, const QString& File)
+{
+    const QString nome = FileStoricoRestore(GetDirectoryBackup());
+    if (nome.isEmpty())
+        return false;
+    const QString account = PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount.trimmed();
+    const QStringList campi{QDateTime::currentDateTime().toString(kFormatoStamp), campo(NormalizzaNomeDatabase(NomeDatabase)),
+                            QString::fromLatin1(kCodiciTipo[int(Tipo)]),
+                            campo(account.isEmpty() ? PrgConf.AppInfo.UserName : account),
+                            campo(PrgConf.AppInfo.NomeComputer), campo(File)};
+    try {
+        AccodaRigheFile(nome, {campi.join(QLatin1Char('\t'))});
+        return true;
+    } catch (...) {
+        // the restore itself is done: only its line in the record is missing
+        ScriviLog({QStringLiteral("Restore del database ") + NomeDatabase + QStringLiteral(" non registrato in ") + nome,
+                   GetMessaggioEccezione()});
+        return false;
+    }
+}
+
+QVector<TVoceRestore> StoricoRestore(const QString& Cartella)
+{
+    QVector<TVoceRestore> out;
+    QFile f(FileStoricoRestore(Cartella));
+    if (Cartella.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return out;
+    const QStringList righe = Cp1252::decode(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString& riga : righe) {
+        const QStringList c = riga.split(QLatin1Char('\t'));
+        if (c.size() < 6)
+            continue;
+        TVoceRestore v;
+        v.Data = QDateTime::fromString(c[0], kFormatoStamp);
+        const int tipo = int(std::find_if(std::begin(kCodiciTipo), std::end(kCodiciTipo),
+                                          [&c](const char* k) { return c[2] == QLatin1String(k); })
+                             - std::begin(kCodiciTipo));
+        if (!v.Data.isValid() || tipo >= int(std::size(kCodiciTipo)))
+            continue;
+        v.Database = c[1];
+        v.Tipo = TTipoRestore(tipo);
+        v.Utente = c[3];
+        v.Computer = c[4];
+        v.File = c[5];
+        out << v;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TVoceRestore& a, const TVoceRestore& b) { return a.Data > b.Data; });
+    return out;
 }
 
 int GetNumeroUtentiConnessi(const QString& ExeName)

@@ -9,8 +9,10 @@
 
 #include "database/engine/LibDB.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // ---- procedural forms on UniDB (false, 0 or empty without a connection)
 QString GetDirectoryBackup();
@@ -22,6 +24,30 @@ bool RestoreDatabase(const QString& NomeDatabase, const QString& BackupFile);
 int GetNumeroUtentiConnessi(const QString& ExeName);
 TListaUtentiConnessi GetListaUtentiConnessi();
 double GetSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
+
+// ---- restores the program ran, recorded in the backup folder (a restore replaces the
+// database, so the record cannot live in it)
+
+enum class TTipoRestore { Database, XML, ImportazioneXML };
+struct TVoceRestore {
+    QDateTime Data;
+    QString Database;
+    TTipoRestore Tipo = TTipoRestore::Database;
+    QString Utente;   // the account in use, else the system's user
+    QString Computer;
+    QString File;     // the backup file, or the folder of the XML set
+};
+// "Database", "XML", "Importazione XML".
+QString DescrizioneTipoRestore(TTipoRestore Tipo);
+// Whether the restore put the database's rows in place of those it had.
+bool RestoreSostituisce(TTipoRestore Tipo);
+// The record's file in that folder.
+QString FileStoricoRestore(const QString& Cartella);
+// Appends one restore (this workstation's account and computer, now) to the record of
+// the backup folder; false when it could not be written (said in the log).
+bool RegistraRestore(TTipoRestore Tipo, const QString& NomeDatabase, const QString& File);
+// The restores of the record, newest first; lines that are not one are passed over.
+QVector<TVoceRestore> StoricoRestore(const QString& Cartella);
 
 // ---- XML sets
 void BackupDatabaseInXML();

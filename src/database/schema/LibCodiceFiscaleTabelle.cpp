@@ -48,6 +48,37 @@ QString oppureBilanciato(const QStringList& c, qsizetype da, qsizetype a)
            + QStringLiteral(")");
 }
 
+// The columns of a table as the walks need them: every column by its name, typed where
+// the program's column vocabulary knows its type. Any other (the blob of a definition
+// file table, a number column made by hand) stays tcUnknown: never a tax-code column nor
+// a text key1, copied as it is, and not worth a message.
+TListaCampiDef colonneTabella(const QString& NomeTabella)
+{
+    TUniQuery* q = nullptr;
+    TListaCampiDef lista;
+    try {
+        q = UniDB->EseguiQuery(QStringLiteral("select top 1 * from ") + NomeTabellaSQL(NomeTabella), false, QString(),
+                               false);
+        if (!q)
+            return {};
+        for (const TFieldDef& f : q->DefinizioniCampi()) {
+            TCampoDef c{f.Name, tcUnknown, f.Size};
+            if (!TipoCampoDaCampoDati(f, c.Tipo))
+                c.Tipo = tcUnknown;
+            lista.push_back(c);
+        }
+    } catch (...) {
+        if (q)
+            UniDB->ChiudiDataSet(q);
+        if (IsSilentAbort(std::current_exception()))
+            throw;
+        LogEccezioneParametri(QStringLiteral("GetListaCampiTabella"), {QStringLiteral("Nome tabella: ") + NomeTabella});
+        return {};
+    }
+    UniDB->ChiudiDataSet(q);
+    return lista;
+}
+
 bool key1Testo(const TListaCampiDef& campi)
 {
     for (const TCampoDef& c : campi)
@@ -185,7 +216,8 @@ bool IsTabellaDiServizio(const QString& NomeTabella)
     // the lock list of any database of the server lives beside its tables
     return NomeTabella.startsWith(QLatin1String("locks_"), Qt::CaseInsensitive)
            || NomeTabella.compare(QLatin1String("dz_tabelle_globali"), Qt::CaseInsensitive) == 0
-           || NomeTabella.compare(QLatin1String("dz_impronte_file"), Qt::CaseInsensitive) == 0;
+           || NomeTabella.compare(QLatin1String("dz_impronte_file"), Qt::CaseInsensitive) == 0
+           || NomeTabella.compare(QLatin1String("dz_date_tabelle"), Qt::CaseInsensitive) == 0;
 }
 
 QString PatternRicercaTesto(const QString& Testo, int Modo)
@@ -202,7 +234,7 @@ int ContaCodFiscKey1(const QString& NomeTabella, const QString& CodFisc)
     if (!connesso())
         return 0;
     try {
-        if (!key1Testo(GetListaCampiTabella(NomeTabella)))
+        if (!key1Testo(colonneTabella(NomeTabella)))
             return 0;
         const qint64 n = conteggio(TIstruzioneSQL(QStringLiteral("select count(*) from ") + NomeTabellaSQL(NomeTabella)
                                                       + QStringLiteral(" where key1 = ?"),
@@ -313,7 +345,7 @@ TEsitoCodiceFiscale RinominaCodiceFiscale(const QString& Vecchio, const QString&
     // the column's width even when no row matches)
     QHash<QString, QStringList> colonne;
     for (const QString& t : *tabelle)
-        for (const TCampoDef& c : GetListaCampiTabella(t))
+        for (const TCampoDef& c : colonneTabella(t))
             if (IsCampoCodiceFiscale(c)
                 && conteggio(TIstruzioneSQL(QStringLiteral("select count(*) from ") + NomeTabellaSQL(t)
                                                 + QStringLiteral(" where upper(") + colonna(c.Nome)
@@ -362,7 +394,7 @@ TEsitoCodiceFiscale DuplicaCodiceFiscale(const QString& Origine, const QString& 
     }
     QHash<QString, QStringList> colonne;
     for (const QString& t : *tabelle) {
-        const TListaCampiDef campi = GetListaCampiTabella(t);
+        const TListaCampiDef campi = colonneTabella(t);
         if (key1Testo(campi) && ContaCodFiscKey1(t, origine) > 0)
             for (const TCampoDef& c : campi)
                 colonne[t] << c.Nome;

@@ -1,9 +1,12 @@
 #include "database/schema/LibStrutturaTabella.h"
 
+#include "database/definitions/LibFileTabelle.h"
+#include "database/definitions/LibResUtils.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/NomeSQL.h"
 #include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibFormati.h"
+#include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "platform/EventGuard.h"
 #include "platform/XlsxWriter.h"
@@ -206,4 +209,70 @@ QVector<TVoceBackup> StoricoBackup(const QString& Cartella, const QString& Istan
     }
     std::sort(out.begin(), out.end(), [](const TVoceBackup& a, const TVoceBackup& b) { return a.Data > b.Data; });
     return out;
+}
+
+TDateTabella TDateElencoTabelle::Di(const QString& NomeTabella) const
+{
+    const QString chiave = NomeTabella.toLower();
+    const auto r = Registrate.constFind(chiave);
+    if (r != Registrate.constEnd())
+        return *r;
+    return TDateTabella{QString(), Definizioni.value(chiave)};
+}
+
+TDateElencoTabelle LeggiDateTabelle()
+{
+    TDateElencoTabelle out;
+    out.Registrate = GetDateTabelle();
+    if (!ResInfoList || !EsisteTabella(QString::fromLatin1(TBL_FILE_RES), false))
+        return out;
+    QHash<QString, QString> dateRes;
+    TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral("select key1, ultmod from ") + QString::fromLatin1(TBL_FILE_RES)),
+                               false, QString(), false);
+    if (!q)
+        return out;
+    try {
+        for (q->First(); !q->Eof(); q->Next())
+            dateRes.insert(q->Fields(0).AsString().trimmed().toLower(), q->Fields(1).AsString().trimmed());
+    } catch (...) {
+        ChiudiDataSet(q);
+        throw;
+    }
+    ChiudiDataSet(q);
+    for (const auto& res : *ResInfoList) {
+        if (!res)
+            continue;
+        const QString tabella = res->GetNomeTabella();
+        const QString data = dateRes.value(QFileInfo(res->NomeFileRes()).fileName().toLower());
+        if (!tabella.isEmpty() && !data.isEmpty())
+            out.Definizioni.insert(tabella.toLower(), data);
+    }
+    return out;
+}
+
+QString TestoDataTabella(const QString& Stamp)
+{
+    if (Stamp.size() != 14)
+        return QString();
+    const QDateTime d = QDateTime::fromString(Stamp, QStringLiteral("yyyyMMddHHmmss"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+}
+
+QStringList RigheElencoResUtilizzate()
+{
+    QStringList righe{QStringLiteral("Nome file inf: ") + PrgConf.NomeFileRes,
+                      QStringLiteral("Sigla: ") + PrgConf.AppInfo.Sigla,
+                      QStringLiteral("Titolo: ") + PrgConf.AppInfo.Titolo,
+                      QStringLiteral("Sigla tel: ") + PrgConf.AppInfo.SiglaTel,
+                      QStringLiteral("File SQ: ") + PrgConf.NomeFileSQ,
+                      QString(),
+                      aDestra(QStringLiteral("Id"), 4) + aDestra(QStringLiteral("Nome res"), 30)
+                          + aDestra(QStringLiteral("Nome tabella"), 30) + QStringLiteral("Nome msk")};
+    if (!ResInfoList)
+        return righe;
+    for (const auto& res : *ResInfoList)
+        if (res)
+            righe << aDestra(IntToStr(res->IdRes()), 4) + aDestra(res->NomeFileRes(), 30)
+                         + aDestra(res->GetNomeTabella(), 30) + res->GetFileMSK();
+    return righe;
 }

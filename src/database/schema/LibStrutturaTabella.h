@@ -1,11 +1,14 @@
 #pragma once
 // A table's structure as the maintenance window shows and exports it: the column list
 // as text, as a workbook (names, types and optionally the rows) and as an empty XML
-// table file; and the list of the program's own backups.
+// table file; the dates of the table list, the list of the program's own backups and
+// of the table definitions in use.
 
 #include "database/engine/ListaCampi.h"
+#include "database/engine/UniConnection.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -44,3 +47,19 @@ struct TVoceBackup {
 // The ".bak" files the backup routine wrote ("backup_" + instance + "_" + database +
 // "_" + stamp), newest first.
 QVector<TVoceBackup> StoricoBackup(const QString& Cartella, const QString& Istanza);
+
+// The dates of the table list: those the schema statements recorded; a table without
+// a record (made before they were kept) shows as its change the stored date of the
+// definition (".res") it follows, when there is one.
+struct TDateElencoTabelle {
+    QHash<QString, TDateTabella> Registrate; // by lower-case table name
+    QHash<QString, QString> Definizioni;     // lower-case table name -> stored date of its ".res"
+    TDateTabella Di(const QString& NomeTabella) const;
+};
+TDateElencoTabelle LeggiDateTabelle();
+// A 14-digit stamp as the list shows it ("dd/mm/yyyy hh:mm:ss"); empty for anything else.
+QString TestoDataTabella(const QString& Stamp);
+
+// The lines of "Elenco res utilizzate": the program's definition files, then one line
+// per loaded table definition: table id, ".res" file, table, mask file.
+QStringList RigheElencoResUtilizzate();

@@ -3,6 +3,7 @@
 #include "database/definitions/LibResUtils.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
+#include "database/engine/LibTransazione.h"
 #include "database/engine/VirtualTable.h"
 #include "database/schema/LibDbSchema.h"
 #include "database/schema/LibSchemaTabelle.h"
@@ -361,6 +362,10 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
         attesa = CreateWaitForm(QStringLiteral("Creazione nuovi elementi da elenco visura"));
         int conta = 0;
         bool interrotto = false;
+        // the chosen properties go in together or not at all: a stop half-way keeps none
+        TTransazione transazione;
+        if (!transazione.Inizia())
+            interrotto = true;
         for (scelte->First(); !scelte->Eof() && !interrotto; scelte->Next()) {
             TField* sel = scelte->FindField(QStringLiteral("camposelezione"));
             if (!sel || !sel->AsBoolean())
@@ -405,6 +410,13 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
             }
             sezione->Post();
             ++conta;
+        }
+        if (!interrotto && !transazione.Consolida())
+            interrotto = true;
+        if (interrotto) {
+            transazione.Fine();
+            conta = 0;
+            ViewMessaggio({QStringLiteral("Nessun elemento è stato aggiunto o aggiornato.")}, QString(), MSG_KIND_ATTENZIONE);
         }
         if (!interrotto && CurrMaskForm) {
             CurrMaskForm->MaxInputElemento = ultimo + 1;
