@@ -1241,20 +1241,24 @@ bool TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci, TErrori& errori)
         QStringList record;
         for (size_t k = da; k < a; ++k)
             record << QString::number(voci[size_t(ordine[k])].RecordB);
+        // an archive without extended copies of the code gets them: the declaration
+        // first, then CF_2, CF_3 ... in the writer's order
+        if (chiavi.size() <= 1 && (chiavi.isEmpty() || !chiavi.front().contains(QLatin1Char('_')))) {
+            if (chiavi.isEmpty())
+                chiavi << cf;
+            for (qsizetype n = 2; chiavi.size() < qsizetype(a - da); ++n)
+                chiavi << cf + QLatin1Char('_') + QString::number(n);
+        }
         if (chiavi.size() != qsizetype(a - da)) {
             errori.Aggiungi(
                 QStringLiteral("Il codice fiscale %1 compare in %2 dichiarazioni del file (record B %3): %4")
                     .arg(cf)
                     .arg(a - da)
                     .arg(record.join(QStringLiteral(", ")),
-                         chiavi.isEmpty() || (chiavi.size() == 1 && !chiavi.front().contains(QLatin1Char('_')))
-                             ? QStringLiteral("l'archivio non ha dichiarazioni estese (%1_2 ...) a cui attribuire le "
-                                              "copie; crearle prima e ripetere l'importazione")
-                                   .arg(cf)
-                             : QStringLiteral("l'archivio ha %1 dichiarazioni con questo codice (%2) e non si può "
-                                              "stabilire a quale vada ciascuna")
-                                   .arg(chiavi.size())
-                                   .arg(chiavi.join(QStringLiteral(", ")))));
+                         QStringLiteral("l'archivio ha %1 dichiarazioni con questo codice (%2) e non si può "
+                                        "stabilire a quale vada ciascuna")
+                             .arg(chiavi.size())
+                             .arg(chiavi.join(QStringLiteral(", ")))));
         } else {
             // the records in file order, the keys in the writer's
             for (size_t k = da; k < a; ++k)

@@ -656,8 +656,25 @@ TEST_P(RipresaTelematico770, DichiarazioneEstesaNellaSuaChiave)
     EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("3"));
     messaggi();
 
-    // the extended key gone: the second declaration has nowhere to go
+    // the extended key gone: the second declaration makes it again, the declaration
+    // already present is skipped (no answer: the default)
     esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_fr where key1 = ?"), {esteso}));
+    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_st where key1 = ?"), {esteso}));
+    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_sx where key1 = ?"), {esteso}));
+    const TEsitoRipresaTelematico ricreata = importa(file, conSX());
+    ASSERT_TRUE(ricreata.Completata) << ricreata.Errore.toStdString();
+    EXPECT_EQ(ricreata.Saltati, QStringList{CF});
+    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr where key1 = ?"), {esteso}), QStringLiteral("1"));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), esteso), QStringLiteral("1"));
+    EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), {QStringLiteral("key1"), QStringLiteral("sx001001")}),
+              (TRighe{{QStringLiteral("key1=") + CF, QStringLiteral("sx001001=1")},
+                      {QStringLiteral("key1=") + esteso, QStringLiteral("sx001001=2")}}));
+    messaggi();
+
+    // three declarations of the code in the archive for two in the file: which is which
+    // cannot be told, nothing is written
+    inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), CF + QStringLiteral("_3")},
+                                              {QStringLiteral("key3"), 7}});
     const TFoto prima = foto();
     EXPECT_FALSE(importa(file, conSX()).Completata);
     const QStringList m = messaggi();
@@ -666,6 +683,36 @@ TEST_P(RipresaTelematico770, DichiarazioneEstesaNellaSuaChiave)
                                   .arg(CF)))
         << m[0].toStdString();
     confronta(prima, foto());
+}
+
+// A file with a declaration and its extended copy, into an archive that holds the
+// declaration only: the copy gets its own key, the first extended one, and the
+// declaration already present is skipped.
+TEST_P(RipresaTelematico770, CopiaEstesaCreataSeLArchivioNonLaHa)
+{
+    archivio();
+    const QString esteso = CF + QStringLiteral("_2");
+    const TFoto prima = foto();
+    const QString file = scrivi(
+        QStringLiteral("estesa-nuova.tel"),
+        ConZ({RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+              Dettaglio('D', CF, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("1,00"))}),
+              RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+              Dettaglio('D', CF, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("2,00"))})}));
+    const TEsitoRipresaTelematico e = importa(file, conSX());
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    EXPECT_EQ(e.Saltati, QStringList{CF});
+    confronta(prima, foto({esteso}));
+    EXPECT_EQ(valoreDi(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {esteso}), QStringLiteral("ROSSI"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select stxxx002 from tbl_2025_st where key1 = ?"), {esteso}), QStringLiteral("2"));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), esteso), QStringLiteral("1"));
+
+    // the same file again: both are present now, skipped, nothing doubles
+    const TFoto dopo = foto();
+    const TEsitoRipresaTelematico ancora = importa(file, conSX());
+    ASSERT_TRUE(ancora.Completata);
+    EXPECT_EQ(ancora.Saltati, (QStringList{CF, esteso}));
+    confronta(dopo, foto());
 }
 
 // The rules of the reader on a small file: the declarant's frontispiece row, numbers
