@@ -1,9 +1,17 @@
-// The import of a 770 supply on SQLite (and on PostgreSQL with DZ_PG_PORT set): a
-// generated file of 1,000 and one of 10,000 declarants (record B, a D record with ST, SV
-// and SX elements, an I record of SY) into empty tables; declarants per second in
-// items_per_second and the ratio of the two times at the end (linear keeps it near 10).
+// The import of a 770 supply on SQLite and (with DZ_PG_PORT set) on PostgreSQL: generated
+// files of 1,000, 10,000 and 100,000 declarants (record B, a D record with ST, SV and SX
+// elements, an I record of SY; an extinct subject in every tenth) into empty tables.
+// Declarants per second in items_per_second; at the end, for each engine, the ratio of
+// the times (100,000 within 11 times 10,000), the peak memory of each import (flat in the
+// number of declarants) and PostgreSQL's time against SQLite's (within twice).
 //
-//   bench_ripresa770 [google benchmark options]
+// Each engine and size runs in a process of its own: the benchmark library is started
+// once per process (a second run in one process crashes Debian's libbenchmark 1.7.1),
+// and each import's peak memory is its own.
+//
+//   bench_ripresa770 [google benchmark options]         every engine and size
+//   DZ_BENCH_DICHIARANTI=1000,10000 bench_ripresa770     only those sizes
+//   bench_ripresa770 --motore=SQLite --file=F --dichiaranti=N [options]   one run
 
 #include "database/definitions/LibFileTabelle.h"
 #include "database/definitions/LibResUtils.h"
@@ -17,13 +25,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace {
+
+const char* const RISULTATO = "RISULTATO";
 
 QTemporaryDir& cartella()
 {
@@ -32,14 +44,24 @@ QTemporaryDir& cartella()
 }
 
 std::unique_ptr<TUniDB> Db;
-std::map<std::pair<QString, int>, double> Secondi;
+double Secondi = 0;
+qint64 PiccoKb = 0;
 
-QString Chiave(int i)
+// A company's partita IVA with its check digit, one for every n below 9,999,999.
+QString PartitaIva(int n)
 {
-    return QStringLiteral("BNCHMK80A01H%1").arg(i, 4, 10, QLatin1Char('0'));
+    QString c = QStringLiteral("%1").arg(n + 1, 7, 10, QLatin1Char('0')) + QStringLiteral("015");
+    int somma = 0;
+    for (int i = 0; i < 10; ++i) {
+        int v = c[i].digitValue();
+        if (i % 2 == 1)
+            v = v * 2 > 9 ? v * 2 - 9 : v * 2;
+        somma += v;
+    }
+    return c + QString::number((10 - somma % 10) % 10);
 }
 
-bool Prepara(const QString& server = QString(), const QString& utente = QString())
+bool Prepara(const QString& server, const QString& utente)
 {
     const QString base = cartella().path() + QLatin1Char('/');
     PrgConf.Dirs.ImportaDati = base + QStringLiteral("ImportaDati/");
@@ -75,91 +97,208 @@ QByteArray Record(char tipo, const QString& cf)
     return r;
 }
 
-void Elemento(QByteArray& r, int k, const QByteArray& codice, const QByteArray& valore)
+void Elemento(QByteArray& r, int k, const QByteArray& codice, const QByteArray& valore, bool destra = true)
 {
     r.replace(89 + 24 * k, 8, codice);
-    r.replace(97 + 24 * k + 16 - valore.size(), valore.size(), valore);
+    r.replace(destra ? 97 + 24 * k + 16 - valore.size() : 97 + 24 * k, valore.size(), valore);
 }
 
 // A supply of n declarants as the writer lays it out.
-QString FileGenerato(int n)
+bool FileGenerato(const QString& nome, int n)
 {
-    const QString nome = cartella().path() + QStringLiteral("/ripresa-%1.tel").arg(n);
     QFile f(nome);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
+        return false;
     QByteArray a = Record('A', QString());
     a.replace(15, 5, "77025");
     f.write(a);
+    const QString estinto = PartitaIva(9000000);
     for (int i = 0; i < n; ++i) {
-        const QString cf = Chiave(i);
+        const QString cf = PartitaIva(i);
         QByteArray b = Record('B', cf);
         b.replace(17, 8, "00000001");
-        b.replace(115, 7, "COGNOME");
-        b.replace(139, 4, "NOME");
+        b.replace(159, 22, "SOCIETA' DI PROVA SRL ");
         f.write(b);
         QByteArray d = Record('D', cf);
         d.replace(17, 8, "00000001");
         int k = 0;
+        if (i % 10 == 0)
+            Elemento(d, k++, "ST001001", estinto.toLatin1(), false);
         for (const QByteArray riga : {"002", "003", "004", "014"}) {
             Elemento(d, k++, "ST" + riga + "001", "012024");
             Elemento(d, k++, "ST" + riga + "002", "1500,00");
-            Elemento(d, k++, "ST" + riga + "011", "1001");
+            Elemento(d, k++, "ST" + riga + "011", "1001", false);
         }
         Elemento(d, k++, "SV002002", "20,00");
-        Elemento(d, k++, "SV002011", "3847");
+        Elemento(d, k++, "SV002011", "3847", false);
         Elemento(d, k++, "SX001001", "100,00");
         Elemento(d, k++, "SX001002", "50,00");
         f.write(d);
         QByteArray y = Record('I', cf);
         y.replace(17, 8, "00000001");
-        Elemento(y, 0, "SY002001", "PERCIPIENTE");
+        Elemento(y, 0, "SY002001", "PERCIPIENTE", false);
         Elemento(y, 1, "SY007002", "99,50");
         f.write(y);
     }
-    f.write(Record('Z', QString()));
-    return nome;
+    QByteArray z = Record('Z', QString());
+    int p = 15;
+    for (const int quanti : {n, n, 0, n, 0}) {
+        z.replace(p, 9, QByteArray::number(quanti).rightJustified(9, '0'));
+        p += 9;
+    }
+    f.write(z);
+    return f.flush();
 }
 
-void Svuota()
+qint64 StatoKb(const char* voce)
 {
-    for (const char* t :
-         {"tbl_2025_fr", "tbl_2025_st", "tbl_2025_st3", "tbl_2025_st2", "tbl_2025_sv", "tbl_2025_sx", "tbl_2025_sy"})
-        EseguiSQL(QStringLiteral("delete from ") + QLatin1String(t));
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& r : f.readAll().split('\n'))
+        if (r.startsWith(voce))
+            return r.mid(qsizetype(std::strlen(voce))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
 }
 
-void Ripresa(benchmark::State& s, const QString& motore, int n)
+// The peak of the resident memory starts again from what is resident now.
+void AzzeraPicco()
 {
-    const QString file = FileGenerato(n);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void Ripresa(benchmark::State& s, const QString& file, int n)
+{
     TOpzioniRipresaTelematico o;
     o.QuadroSX = true;
     for (auto _ : s) {
-        s.PauseTiming();
-        Svuota();
-        s.ResumeTiming();
+        AzzeraPicco();
         const auto inizio = std::chrono::steady_clock::now();
-        const TEsitoRipresaTelematico e = ImportaTelematico770(file, o);
-        Secondi[{motore, n}] = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+        // the check of the whole file ends where the first declarant is written
+        double controllo = 0;
+        const TEsitoRipresaTelematico e = ImportaTelematico770(file, o, [&](const QString& riga) {
+            if (controllo == 0 && riga.startsWith(QLatin1String("Codice fiscale dichiarante")))
+                controllo = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+        });
+        s.counters["controllo_s"] = controllo;
+        Secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+        PiccoKb = StatoKb("VmHWM:");
         if (!e.Completata || e.Dichiaranti != n)
             s.SkipWithError(qPrintable(QStringLiteral("importazione non completata: ") + e.Errore));
     }
     s.SetItemsProcessed(s.iterations() * n);
+    s.counters["picco_MB"] = double(PiccoKb) / 1024.0;
 }
 
-void Misura(const QString& motore)
+// One engine, one size: the run a process of its own makes.
+int Esegui(int argc, char** argv, const QString& motore, const QString& file, int n)
 {
-    for (const int n : {1000, 10000})
-        benchmark::RegisterBenchmark(qPrintable(QStringLiteral("Ripresa770/%1/%2").arg(motore).arg(n)),
-                                     [motore, n](benchmark::State& s) { Ripresa(s, motore, n); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    const bool pg = motore == QLatin1String("PostgreSQL");
+    const QString server = pg ? qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':') +
+                                    qEnvironmentVariable("DZ_PG_PORT")
+                              : QString();
+    if (!Prepara(server, pg ? qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")) : QString())) {
+        std::fprintf(stderr, "archivio di prova %s non preparato\n", qPrintable(motore));
+        return 1;
+    }
+    benchmark::RegisterBenchmark(qPrintable(QStringLiteral("Ripresa770/%1/%2").arg(motore).arg(n)),
+                                 [file, n](benchmark::State& s) { Ripresa(s, file, n); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
-    benchmark::ClearRegisteredBenchmarks();
-    const double uno = Secondi[{motore, 1000}], dieci = Secondi[{motore, 10000}];
-    if (uno > 0)
-        std::printf("%s: 10000 / 1000 dichiaranti: tempo x%.2f (lineare entro x11), %.0f dichiaranti/s\n",
-                    qPrintable(motore), dieci / uno, dieci > 0 ? 10000 / dieci : 0.0);
+    benchmark::Shutdown();
+    // read back by the first process: the point, whatever the locale
+    std::printf("%s %s %d %s %lld\n", RISULTATO, qPrintable(motore), n, QByteArray::number(Secondi, 'f', 3).constData(),
+                static_cast<long long>(PiccoKb));
     std::fflush(stdout);
+    if (pg) {
+        const QString nome = Db->Database();
+        Db->DisconnettiDatabase();
+        Db->EliminaDatabase(nome);
+    }
+    UniDB = nullptr;
+    Db.reset();
+    return Secondi > 0 ? 0 : 1;
+}
+
+struct TMisura {
+    double secondi = 0;
+    qint64 piccoKb = 0;
+};
+
+// Every engine and size, each run by a process of its own; the comparisons at the end.
+int Tutto(const QStringList& opzioni)
+{
+    QList<int> dimensioni{1000, 10000, 100000};
+    if (const QString scelte = qEnvironmentVariable("DZ_BENCH_DICHIARANTI"); !scelte.isEmpty()) {
+        dimensioni.clear();
+        for (const QString& d : scelte.split(QLatin1Char(',')))
+            dimensioni << d.trimmed().toInt();
+    }
+    QStringList motori{QStringLiteral("SQLite")};
+    if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
+        motori << QStringLiteral("PostgreSQL");
+    else
+        std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
+    std::map<std::pair<QString, int>, TMisura> misure;
+    int esito = 0;
+    for (const int n : dimensioni) {
+        const QString file = cartella().path() + QStringLiteral("/ripresa-%1.tel").arg(n);
+        if (!FileGenerato(file, n)) {
+            std::fprintf(stderr, "file di %d dichiaranti non scritto\n", n);
+            return 1;
+        }
+        for (const QString& motore : motori) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QStringLiteral("--motore=") + motore, QStringLiteral("--file=") + file,
+                                QStringLiteral("--dichiaranti=%1").arg(n)} +
+                        opzioni);
+            if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                esito = 1;
+            for (const QByteArray& riga : p.readAllStandardOutput().split('\n')) {
+                if (!riga.startsWith(RISULTATO)) {
+                    if (!riga.isEmpty())
+                        std::printf("%s\n", riga.constData());
+                    continue;
+                }
+                const QList<QByteArray> v = riga.split(' ');
+                if (v.size() >= 5)
+                    misure[{QString::fromLatin1(v[1]), v[2].toInt()}] = {v[3].toDouble(), v[4].toLongLong()};
+            }
+            std::fflush(stdout);
+        }
+        QFile::remove(file);
+    }
+    for (const QString& motore : motori) {
+        std::printf("%s:\n", qPrintable(motore));
+        for (const int n : dimensioni) {
+            const TMisura m = misure[{motore, n}];
+            std::printf("  %7d dichiaranti: %8.2f s, %6.0f dichiaranti/s, picco di memoria %.0f MB\n", n, m.secondi,
+                        m.secondi > 0 ? n / m.secondi : 0.0, double(m.piccoKb) / 1024.0);
+        }
+        for (qsizetype i = 1; i < dimensioni.size(); ++i) {
+            const TMisura a = misure[{motore, dimensioni[i - 1]}], b = misure[{motore, dimensioni[i]}];
+            if (a.secondi > 0)
+                std::printf("  %d / %d dichiaranti: tempo x%.2f (lineare: x%.0f, obiettivo entro x%.0f), memoria x%.2f\n",
+                            dimensioni[i], dimensioni[i - 1], b.secondi / a.secondi,
+                            double(dimensioni[i]) / dimensioni[i - 1], 1.1 * dimensioni[i] / dimensioni[i - 1],
+                            a.piccoKb > 0 ? double(b.piccoKb) / double(a.piccoKb) : 0.0);
+        }
+    }
+    if (motori.size() > 1)
+        for (const int n : dimensioni) {
+            const TMisura s = misure[{motori[0], n}], p = misure[{motori[1], n}];
+            if (s.secondi > 0)
+                std::printf("PostgreSQL / SQLite, %d dichiaranti: tempo x%.2f (obiettivo entro x2)\n", n,
+                            p.secondi / s.secondi);
+        }
+    std::fflush(stdout);
+    return esito;
 }
 
 } // namespace
@@ -168,26 +307,25 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     SetUiService(std::make_unique<UnattendedUiService>());
-    benchmark::Initialize(&argc, argv);
-    if (!Prepara()) {
-        std::fprintf(stderr, "archivio di prova non preparato\n");
-        return 1;
-    }
-    Misura(QStringLiteral("SQLite"));
-    if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty()) {
-        if (Prepara(qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':') +
-                        qEnvironmentVariable("DZ_PG_PORT"),
-                    qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")))) {
-            Misura(QStringLiteral("PostgreSQL"));
-            const QString nome = Db->Database();
-            Db->DisconnettiDatabase();
-            Db->EliminaDatabase(nome);
-        } else {
-            std::fprintf(stderr, "archivio PostgreSQL non preparato\n");
+    QString motore, file;
+    int n = 0;
+    QStringList opzioni;
+    std::vector<char*> altri{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.startsWith(QLatin1String("--motore=")))
+            motore = a.mid(9);
+        else if (a.startsWith(QLatin1String("--file=")))
+            file = a.mid(7);
+        else if (a.startsWith(QLatin1String("--dichiaranti=")))
+            n = a.mid(14).toInt();
+        else {
+            opzioni << a;
+            altri.push_back(argv[i]);
         }
     }
-    benchmark::Shutdown();
-    UniDB = nullptr;
-    Db.reset();
-    return 0;
+    if (motore.isEmpty())
+        return Tutto(opzioni);
+    int quanti = int(altri.size());
+    return Esegui(quanti, altri.data(), motore, file, n);
 }

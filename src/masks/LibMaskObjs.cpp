@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -1080,6 +1081,14 @@ bool TMaskObj::HandleOnExit()
         const QString valore = AsString().trimmed();
         if (IsTipoImporto(TipoInput)) {
             const double v = AsFloat();
+            // beyond what the amount columns hold alike on every engine: never taken, even
+            // with the limit checks turned off or a wider range in the definition
+            if (std::fabs(v) > MAX_FLOAT_VALUE) {
+                ViewMessaggio({QStringLiteral("Importo troppo grande: il massimo ammesso è ")
+                                   + FormatFloat(QStringLiteral("#,##0.00"), MAX_FLOAT_VALUE) + QLatin1Char('.')},
+                              QString(), MSG_KIND_ATTENZIONE);
+                return rifiuta();
+            }
             if (v != 0 && (v < FRange.MinFloat || v > FRange.MaxFloat)
                 && !DialogoControllo({QStringLiteral("Valore fuori dai limiti."),
                                       QStringLiteral("Min: ") + FloatToStrFixed(FRange.MinFloat, 2),

@@ -2,33 +2,58 @@
 
 #include "database/definitions/LibFileTabelle.h"
 #include "database/definitions/LibResUtils.h"
+#include "database/engine/DataSet.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibTransazione.h"
+#include "database/engine/UniConnection.h"
 #include "database/engine/UniDataSet.h"
+#include "database/locks/AttesaBlocchi.h"
 #include "database/schema/LibStatoQuadri.h"
-#include "product770/Tabelle770.h"
+#include "frame/LibCentesimi.h"
 #include "frame/LibConfig.h"
+#include "frame/LibFormati.h"
+#include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "masks/LibCodiceFiscale.h"
 #include "platform/Cp1252.h"
 #include "platform/Exceptions.h"
+#include "product770/Tabelle770.h"
 #include "product770/sections/Frontespizio770.h"
 #include "product770/telematic/Elementi770.h"
 #include "product770/telematic/Elementi770Comune.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QMap>
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 #include <memory>
-#include <optional>
+#include <numeric>
+#include <span>
+
+static_assert(RISPOSTA_SOSTITUISCI == MR_YES && RISPOSTA_SALTA == MR_NO && RISPOSTA_INTERROMPI == MR_CANCEL);
 
 namespace {
 
 constexpr qint64 LUNGHEZZA_RECORD = 1900;
 constexpr int ELEMENTI_PER_RECORD = 75;
+constexpr int RECORD_PER_LETTURA = 512;
+constexpr int ERRORI_ELENCATI = 20;
+constexpr int PRESENTI_ELENCATI = 30;
+// declarants written in one transaction, and how many rows they may hold at most
+constexpr size_t DICHIARANTI_PER_LOTTO = 250;
+constexpr size_t RIGHE_PER_LOTTO = 5000;
+// the masks' limit, 9.999.999.999,00: what both engines' amount columns hold alike
+constexpr qint64 IMPORTO_MASSIMO_CENTESIMI = 999999999900LL;
 const QString CODICE_FORNITURA = QStringLiteral("77025");
+const QString TITOLO = QStringLiteral("Importazione da file telematico");
 
-// ---- the file
+// ---- the file, read a stretch of records at a time
 
 class TFileFornitura {
 public:
@@ -38,25 +63,44 @@ public:
         if (!m_file.open(QIODevice::ReadOnly))
             return false;
         m_dimensione = m_file.size();
-        if (m_dimensione > 0) {
-            m_dati = reinterpret_cast<const char*>(m_file.map(0, m_dimensione));
-            if (!m_dati) {
-                m_copia = m_file.readAll();
-                m_dati = m_copia.constData();
-            }
-        }
         return true;
     }
     qint64 Dimensione() const { return m_dimensione; }
     int Record() const { return int(m_dimensione / LUNGHEZZA_RECORD); }
-    // Record n, counting from 1.
-    const char* operator[](int n) const { return m_dati + (n - 1) * LUNGHEZZA_RECORD; }
+    void Riavvolgi()
+    {
+        if (!m_file.seek(0))
+            throw EOSError(QStringLiteral("Impossibile leggere il file ") + m_file.fileName());
+        m_blocco.clear();
+        m_posizione = 0;
+        m_numero = 0;
+    }
+    // The next record (nullptr after the last); its number from 1 in Numero().
+    const char* Prossimo()
+    {
+        if (m_posizione >= m_blocco.size()) {
+            if (m_numero >= Record())
+                return nullptr;
+            const qint64 quanti = std::min<qint64>(RECORD_PER_LETTURA, Record() - m_numero) * LUNGHEZZA_RECORD;
+            m_blocco.resize(quanti);
+            if (m_file.read(m_blocco.data(), quanti) != quanti)
+                throw EOSError(QStringLiteral("Impossibile leggere il file %1: %2")
+                                   .arg(m_file.fileName(), m_file.errorString()));
+            m_posizione = 0;
+        }
+        const char* r = m_blocco.constData() + m_posizione;
+        m_posizione += LUNGHEZZA_RECORD;
+        ++m_numero;
+        return r;
+    }
+    int Numero() const { return m_numero; }
 
 private:
     QFile m_file;
     qint64 m_dimensione = 0;
-    const char* m_dati = nullptr;
-    QByteArray m_copia;
+    QByteArray m_blocco;
+    qsizetype m_posizione = 0;
+    int m_numero = 0;
 };
 
 // Characters posizione .. posizione+lunghezza-1: empty when all are "0", else without
@@ -80,54 +124,121 @@ QString CodiceFiscaleRecord(const char* r)
     return CampoPosizionale(r, 2, 16).remove(QLatin1Char(' '));
 }
 
+// ---- what is wrong, named where it is
+
+class TErrori {
+public:
+    void Aggiungi(const QString& riga)
+    {
+        if (m_righe.size() < ERRORI_ELENCATI)
+            m_righe << riga;
+        ++m_totale;
+    }
+    void Elemento(int record, const QString& codice, const QString& valore, const QString& motivo)
+    {
+        Aggiungi(Descrizione(record, codice, valore, motivo));
+    }
+    // Where a value is: an element's code, or the positions of a field of record B ("91-113").
+    static QString Descrizione(int record, const QString& codice, const QString& valore, const QString& motivo)
+    {
+        const QString dove = codice.contains(QLatin1Char('-')) ? QStringLiteral("posizioni ") + codice
+                                                                 : QStringLiteral("elemento ") + codice;
+        return QStringLiteral("Record %1, %2, valore \"%3\": %4").arg(record).arg(dove, valore, motivo);
+    }
+    bool Vuoto() const { return m_totale == 0; }
+    int Totale() const { return m_totale; }
+    QStringList Righe() const
+    {
+        QStringList r = m_righe;
+        if (m_totale > m_righe.size())
+            r << QStringLiteral("... e altri %1 errori").arg(m_totale - m_righe.size());
+        return r;
+    }
+
+private:
+    QStringList m_righe;
+    int m_totale = 0;
+};
+
 // ---- elements
 
-// The elements of one module of one record type, in file order: a value and its
-// continuations joined raw, so that a blank at the end of a piece stays inside the text.
+// One element of a module: its value and continuations joined raw, so that a blank at
+// the end of a piece stays inside the text, and the record it starts in.
+struct TElemento {
+    QString Grezzo;
+    int Record = 0;
+};
+
+// The elements of one module of one record type, in file order.
 struct TElementi {
-    QHash<QString, QString> Grezzi;
+    QHash<QString, TElemento> Voci;
     QString Ultimo;
 
-    QString Valore(const QString& codice) const { return Grezzi.value(codice).trimmed(); }
-    bool HaPrefisso(const QString& prefisso) const
+    QString Valore(const QString& codice) const
     {
-        for (auto it = Grezzi.cbegin(); it != Grezzi.cend(); ++it)
-            if (it.key().startsWith(prefisso) && !it.value().trimmed().isEmpty())
-                return true;
-        return false;
+        const auto it = Voci.constFind(codice);
+        return it == Voci.constEnd() ? QString() : it->Grezzo.trimmed();
     }
+    int Record(const QString& codice) const { return Voci.value(codice).Record; }
+    bool Ha(const QString& codice) const { return Voci.contains(codice); }
+    // Whether a section ("SX") or a form row ("ST002") holds a value: known once the
+    // module's records are all read (Completa).
+    bool HaPrefisso(const QString& prefisso) const { return Pieni.contains(prefisso); }
+    void Completa()
+    {
+        for (auto it = Voci.cbegin(); it != Voci.cend(); ++it) {
+            if (it->Grezzo.trimmed().isEmpty())
+                continue;
+            Pieni.insert(it.key().left(2));
+            Pieni.insert(it.key().left(5));
+        }
+    }
+
+private:
+    QSet<QString> Pieni;
 };
+
+// Eight blanks: an empty element slot.
+bool SlotVuoto(const char* codice)
+{
+    return std::memcmp(codice, "        ", 8) == 0;
+}
+
+// "ST002" or "SV002" (rows 0 to 99), made once.
+const QString& RigaSezione(const char* sezione, int riga)
+{
+    auto righe = [](const char* s) {
+        std::array<QString, 100> r;
+        for (int j = 0; j < 100; ++j)
+            r[size_t(j)] = QLatin1String(s) + QStringLiteral("%1").arg(j, 3, 10, QLatin1Char('0'));
+        return r;
+    };
+    static const std::array<QString, 100> st = righe("ST"), sv = righe("SV");
+    return (sezione[1] == 'T' ? st : sv)[size_t(riga)];
+}
 
 using TModuli = std::map<int, TElementi>;
 
-void CaricaElementi(const char* r, TModuli& moduli)
-{
-    bool ok = false;
-    const int modulo = QString::fromLatin1(r + 17, 8).trimmed().toInt(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("Numero di modulo non valido: ") + QString::fromLatin1(r + 17, 8));
-    TElementi& e = moduli[modulo];
-    for (int k = 0; k < ELEMENTI_PER_RECORD; ++k) {
-        const char* p = r + 89 + 24 * k;
-        const QString codice = QString::fromLatin1(p, 8);
-        if (codice.trimmed().isEmpty())
-            continue;
-        const QString valore = Cp1252::decode(QByteArray(p + 8, 16));
-        // only the leading "+" of a continuation marks it: a "+" inside a text is text
-        if (valore.startsWith(QLatin1Char('+')) && codice == e.Ultimo && e.Grezzi.contains(codice)) {
-            e.Grezzi[codice] += valore.mid(1);
-        } else {
-            e.Grezzi[codice] = valore;
-            e.Ultimo = codice;
-        }
-    }
-}
-
-// One declarant of the file: record B and its detail records.
-struct TDichiaranteFile {
-    QString CodiceFiscale;
+// A declarant of the file: record B and the elements of its D and I records.
+struct TDichiarazioneFile {
     int RecordB = 0;
-    QVector<int> Dettagli;
+    QByteArray B;
+    QString CodiceFiscale;
+    TModuli D, I;
+};
+
+// The formats of the elements read back, as the writer writes them.
+const QString F_PERIODO = QStringLiteral("PERIODO"); // month, year, or month and year
+const QString F_CF = QStringLiteral("CF");           // a codice fiscale or partita IVA
+
+// Every element code the writer can put in a D or an I record, with its format.
+class TMappaElementi {
+public:
+    QHash<QString, QString> Formati;
+
+    void Aggiungi(const QString& codice, const QString& formato) { Formati.insert(codice, formato); }
+    bool Conosce(const QString& codice) const { return Formati.contains(codice); }
+    QString Formato(const QString& codice) const { return Formati.value(codice); }
 };
 
 // ---- element maps of the writer, read back
@@ -168,6 +279,80 @@ bool FormatoImporto(const QString& f)
            f == QLatin1String("QU") || f == QLatin1String("Q");
 }
 
+bool SoloCifre(const QString& v)
+{
+    if (v.isEmpty())
+        return false;
+    for (const QChar c : v)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+bool MeseValido(const QString& cifre)
+{
+    const int m = cifre.toInt();
+    return m >= 1 && m <= 12;
+}
+
+// Why a value (without its outer blanks, not empty) cannot be an element of the
+// format; empty when it can.
+QString ErroreFormato(const QString& v, const QString& formato, bool virgola)
+{
+    if (FormatoImporto(formato)) {
+        QString cifre = v;
+        const bool negativo = cifre.startsWith(QLatin1Char('-'));
+        if (negativo) {
+            if (formato == QLatin1String("VP") || formato == QLatin1String("QU") || formato == QLatin1String("Q"))
+                return QStringLiteral("importo negativo non ammesso");
+            cifre.remove(0, 1);
+        }
+        const qsizetype virgolaIn = cifre.indexOf(QLatin1Char(','));
+        const QString interi = virgolaIn < 0 ? cifre : cifre.left(virgolaIn);
+        const QString decimali = virgolaIn < 0 ? QString() : cifre.mid(virgolaIn + 1);
+        // with the decimal-comma option a value that has its comma is taken as it is
+        const bool forma = SoloCifre(interi) && (virgolaIn < 0 || (SoloCifre(decimali) && decimali.size() <= 2));
+        if (!forma)
+            return virgola ? QStringLiteral("importo non valido (atteso un numero di sole cifre, gli ultimi due "
+                                            "decimali)")
+                           : QStringLiteral("importo non valido (atteso un numero con la virgola decimale, es. "
+                                            "1234,56)");
+        qint64 centesimi = 0;
+        const QString testo = virgola && virgolaIn < 0 ? ConVirgolaDecimale(cifre) : cifre;
+        if (!centesimi::DaTesto(testo, 2, centesimi) || centesimi > IMPORTO_MASSIMO_CENTESIMI)
+            return QStringLiteral("importo oltre il limite di 9.999.999.999,00");
+        return QString();
+    }
+    if (formato == QLatin1String("D") || formato == QLatin1String("DT")) {
+        if (v == QLatin1String("00000000"))
+            return QString();
+        if (v.size() != 8 || !SoloCifre(v) || !QDate(v.mid(4, 4).toInt(), v.mid(2, 2).toInt(), v.left(2).toInt()).isValid())
+            return QStringLiteral("data non valida (attesa nella forma ggmmaaaa)");
+        return QString();
+    }
+    if (formato == QLatin1String("CB"))
+        return v == QLatin1String("1") ? QString() : QStringLiteral("casella non valida (atteso 1)");
+    if (formato == F_PERIODO) {
+        const bool forma = SoloCifre(v) && (((v.size() == 1 || v.size() == 2) && MeseValido(v)) || v.size() == 4 ||
+                                            (v.size() == 6 && MeseValido(v.left(2))));
+        return forma ? QString() : QStringLiteral("periodo non valido (atteso mmaaaa)");
+    }
+    if (formato == F_CF) {
+        if (v.size() != 11 && v.size() != 16)
+            return QStringLiteral("codice fiscale di lunghezza errata");
+        if (v != v.toUpper() || v.startsWith(QLatin1Char('#')) || !ControllaCodiceFiscale(v, QString(), QString(), true))
+            return QStringLiteral("codice fiscale non valido");
+        return QString();
+    }
+    if (formato == QLatin1String("N") || formato == QLatin1String("NU") || formato == QLatin1String("NP"))
+        return SoloCifre(v) ? QString() : QStringLiteral("numero non valido");
+    if (formato.size() > 1 && formato.at(0) == QLatin1Char('N') && SoloCifre(formato.mid(1)))
+        return SoloCifre(v) && v.size() <= formato.mid(1).toInt()
+                   ? QString()
+                   : QStringLiteral("numero non valido (al massimo %1 cifre)").arg(formato.mid(1));
+    return QString();
+}
+
 // The value a field gets from an element written in a format; empty: leave the field.
 QString ValoreDaFormato(const QString& valore, const QString& formato, bool virgola)
 {
@@ -182,209 +367,126 @@ QString ValoreDaFormato(const QString& valore, const QString& formato, bool virg
     return valore;
 }
 
-// Writes a value into a field; a converted value that is empty (a check box not ticked,
-// a date of zeros) empties it.
-void Imposta(TField& f, const QString& valore)
+// Why a code does not read as an element code of a record type; empty when it does.
+QString ErroreCodice(const QString& codice, char tipo, const TMappaElementi& mappa)
 {
-    if (valore.isEmpty())
-        f.Clear();
-    else
-        f.SetAsString(valore);
+    bool forma = codice.size() == 8;
+    for (int i = 0; i < codice.size() && forma; ++i)
+        forma = i < 2 ? (codice.at(i) >= QLatin1Char('A') && codice.at(i) <= QLatin1Char('Z'))
+                      : (codice.at(i) >= QLatin1Char('0') && codice.at(i) <= QLatin1Char('9'));
+    if (!forma)
+        return QStringLiteral("codice elemento non valido");
+    const QString sezione = codice.left(2);
+    static const QStringList sezioniE = {QStringLiteral("SF"), QStringLiteral("SG"), QStringLiteral("SH"),
+                                         QStringLiteral("SI"), QStringLiteral("SK"), QStringLiteral("SL"),
+                                         QStringLiteral("SM"), QStringLiteral("SO"), QStringLiteral("SP"),
+                                         QStringLiteral("SQ")};
+    switch (tipo) {
+    case 'D':
+    case 'I':
+        return mappa.Conosce(codice) ? QString() : QStringLiteral("elemento sconosciuto (nessun quadro lo prevede)");
+    case 'E':
+        return sezioniE.contains(sezione) ? QString() : QStringLiteral("elemento di un quadro estraneo al record E");
+    case 'J':
+        return sezione == QLatin1String("SS") ? QString() : QStringLiteral("elemento di un quadro estraneo al record J");
+    default:
+        return QString();
+    }
 }
 
-void ImpostaPerNome(TDataSet& t, const QString& nome, const QString& valore)
-{
-    if (TField* f = t.FindField(nome))
-        Imposta(*f, valore);
-}
+// ---- the tables the import writes
 
-// ---- the tables being written
-
-struct TTabella {
+struct TTabellaImport {
     int IdRes = 0;
     QString Nome;
-    TUniTable* Dati = nullptr;
+    QString NomeSQL;
+    TFieldDefs Campi;
+    QHash<QString, int> Indici; // by lower-case name
+    TUniTable* Lock = nullptr;
+
+    int Indice(const QString& nome) const
+    {
+        const auto it = Indici.constFind(nome);
+        return it != Indici.constEnd() ? *it : Indici.value(nome.toLower(), -1);
+    }
 };
 
-class TRipresa {
-public:
-    TRipresa(const TFileFornitura& file, const TOpzioniRipresaTelematico& opzioni, const TLogRipresaTelematico& log)
-        : m_file(file), m_opzioni(opzioni), m_log(log)
-    {
-    }
-    ~TRipresa() { Chiudi(); }
-
-    // Names, locks and maps of every table the options need; false (with the reason)
-    // when one is missing or held.
-    bool Apri(QString& errore);
-    void Chiudi()
-    {
-        for (TTabella* t : {&m_fr, &m_st, &m_st3, &m_st2, &m_sv, &m_sx, &m_sy})
-            if (t->Dati)
-                UnlockTabella(t->Dati);
-    }
-    void Importa(const TDichiaranteFile& d);
-
-private:
-    void log(const QString& riga)
-    {
-        if (m_log)
-            m_log(riga);
-    }
-    bool apri(TTabella& t, int idRes, const QString& info, QString& errore);
-    // The declarant's rows of a table, opened for writing; the highest key2 among them.
-    int apriRighe(TTabella& t, const QString& cf);
-    void frontespizio(const char* b, const QString& cf);
-    void quadroST(const QString& cf, const TModuli& d);
-    void tabellaModuli(TTabella& t, const QList<TVoceMappa>& mappa, int rigaCf, int primaRiga, const QString& cf,
-                       const TModuli& d);
-    void quadroSV(const QString& cf, const TModuli& d);
-    void perModulo(TTabella& t, const QList<TVoceMappa>& mappa, const QString& sezione, bool key2Testo,
-                   const QString& cf, const TModuli& moduli);
-    void rigaVersamento(TDataSet& t, const TElementi& e, const QString& sezione, const QString& rr);
-
-    const TFileFornitura& m_file;
-    TOpzioniRipresaTelematico m_opzioni;
-    TLogRipresaTelematico m_log;
-    TTabella m_fr, m_st, m_st3, m_st2, m_sv, m_sx, m_sy;
-    QList<TVoceMappa> m_mappaST3, m_mappaST2, m_mappaSX, m_mappaSY;
-    qint64 m_ultimoKey3 = 0;
+// A row to write: the fields given (indexes into the table's columns) and their values.
+struct TRigaNuova {
+    QVector<int> Campi;
+    QVariantList Valori;
 };
 
-bool TRipresa::apri(TTabella& t, int idRes, const QString& info, QString& errore)
-{
-    t.IdRes = idRes;
-    t.Nome = GetNomeTabella(idRes, meNessuno);
-    if (t.Nome.isEmpty()) {
-        errore = QStringLiteral("Tabella non definita: ") + QString::number(idRes);
-        return false;
-    }
-    t.Dati = ApriTabella(t.Nome, info, false, false, true, true);
-    if (!t.Dati) {
-        errore = QStringLiteral("Tabella %1 non disponibile").arg(t.Nome);
-        return false;
-    }
-    return true;
-}
+// What one declarant of the file becomes.
+struct TRigheDichiarante {
+    TRigaNuova Frontespizio;
+    QString Cognome, Nome;
+    std::vector<TRigaNuova> ST, ST3, ST2, SV, SX, SY;
+    QStringList Estinti;
 
-bool TRipresa::Apri(QString& errore)
-{
-    if (!apri(m_fr, ID_RES_FRONTESPIZIO, QStringLiteral("Lock ripresa da telematico"), errore))
-        return false;
-    // declarants are numbered from the highest number, whatever the order of the rows
-    if (TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key3")}) + SQLFrom(m_fr.Nome), false, QString(), true)) {
-        for (q->First(); !q->Eof(); q->Next())
-            m_ultimoKey3 = std::max(m_ultimoKey3, q->Fields(0).AsLargeInt());
-        ChiudiDataSet(q);
-    } else {
-        errore = QStringLiteral("Lettura non riuscita della tabella ") + m_fr.Nome;
-        return false;
+    size_t Conta() const
+    {
+        return 1 + ST.size() + ST3.size() + ST2.size() + SV.size() + SX.size() + SY.size() + size_t(Estinti.size());
     }
-    const QString infoST = QStringLiteral("Lock quadro ST ripresa da telematico");
-    if (m_opzioni.QuadroST) {
-        if (!apri(m_st, ID_RES_ST, infoST, errore) || !apri(m_st3, ID_RES_ST3, infoST, errore) ||
-            !apri(m_st2, ID_RES_ST2, infoST, errore))
-            return false;
-        m_mappaST3 = LeggiMappa(QStringLiteral("QRT-2025-ST3"));
-        m_mappaST2 = LeggiMappa(QStringLiteral("QRT-2025-ST2"));
-    }
-    if (m_opzioni.QuadroSV && !apri(m_sv, ID_RES_SV, QStringLiteral("Lock quadro SV ripresa da telematico"), errore))
-        return false;
-    if (m_opzioni.QuadroSX) {
-        if (!apri(m_sx, ID_RES_SX, QStringLiteral("Lock quadro SX ripresa da telematico"), errore))
-            return false;
-        m_mappaSX = LeggiMappa(QStringLiteral("QRT-2025-SX"));
-    }
-    if (m_opzioni.QuadroSY) {
-        if (!apri(m_sy, ID_RES_SY, QStringLiteral("Lock quadro SY ripresa da telematico"), errore))
-            return false;
-        m_mappaSY = LeggiMappa(QStringLiteral("QRT-2025-SY"));
-    }
-    return true;
-}
+};
 
-int TRipresa::apriRighe(TTabella& t, const QString& cf)
-{
-    t.Dati->Close();
-    t.Dati->FilterSQL = QStringLiteral("key1 = ?");
-    t.Dati->Params = {cf};
-    t.Dati->Open();
-    int massimo = 0;
-    if (TField* k = t.Dati->FindField(QStringLiteral("key2")))
-        for (t.Dati->First(); !t.Dati->Eof(); t.Dati->Next())
-            massimo = std::max(massimo, k->AsInteger());
-    return massimo;
-}
+// The frontispiece columns record B carries, with their positions in the record.
+enum TTipoB { BA, BC, BN, BD };
+struct TCampoB {
+    const char* colonna;
+    int posizione, lunghezza;
+    TTipoB tipo;
+};
 
-// Record B back into the frontispiece columns it was written from.
-void TRipresa::frontespizio(const char* b, const QString& cf)
+const QList<TCampoB>& CampiRecordB()
 {
-    TUniTable& t = *m_fr.Dati;
-    apriRighe(m_fr, cf);
-    if (t.RecordCount() > 0) {
-        t.Close();
-        return;
-    }
-    t.Append();
-    t.FieldByName(QStringLiteral("key1")).SetAsString(cf);
-    t.FieldByName(QStringLiteral("key3")).SetAsString(QString::number(++m_ultimoKey3));
-    const QString nome = CampoPosizionale(b, 140, 20);
-    ImpostaPerNome(t, QStringLiteral("cognome"),
-                   nome.isEmpty() ? CampoPosizionale(b, 160, 60) : CampoPosizionale(b, 116, 24));
-    ImpostaPerNome(t, QStringLiteral("nome"), nome);
-    enum TTipo { A, C, N, D };
-    struct TCampoB {
-        const char* colonna;
-        int posizione, lunghezza;
-        TTipo tipo;
-    };
     static const QList<TCampoB> campi = [] {
-        QList<TCampoB> l{{"protseparata", 91, 23, N},
-                         {"correttiva", 114, 1, C},
-                         {"integrativ", 115, 1, C},
-                         {"eventi", 276, 2, N},
-                         {"casipart", 278, 1, C},
-                         {"stato", 503, 1, N},
-                         {"situazione", 506, 1, N},
-                         {"cfdicastero", 507, 11, N},
-                         {"cfrappr", 797, 16, A},
-                         {"codcarica", 813, 2, N},
-                         {"datacarica", 815, 8, D},
-                         {"datafallim", 1087, 8, D},
-                         {"cfsocieta", 1095, 11, N},
-                         {"tipoinvio", 1130, 1, N},
-                         {"quadross", 1145, 1, C},
-                         {"quadrodi", 1146, 1, C},
-                         {"incarsepar", 1196, 1, C},
-                         {"noprospetti", 1197, 1, N},
-                         {"firmarevisione", 1288, 1, C},
-                         {"attestazione", 1289, 1, C},
-                         {"sitparticolari", 1497, 2, N},
-                         {"key16", 1713, 1, C},
-                         {"ricezioneavviso", 1714, 1, C},
-                         {"key4", 1715, 16, A},
-                         {"key6", 1736, 1, N},
-                         {"key5", 1737, 8, D},
-                         {"key17", 1745, 1, C},
-                         {"cfrespcaf", 1746, 16, A},
-                         {"cfcaf", 1762, 11, N},
-                         {"cfprofessionista", 1773, 16, A},
-                         {"firmavisto", 1789, 1, C}};
+        QList<TCampoB> l{{"protseparata", 91, 23, BN},
+                         {"correttiva", 114, 1, BC},
+                         {"integrativ", 115, 1, BC},
+                         {"eventi", 276, 2, BN},
+                         {"casipart", 278, 1, BC},
+                         {"stato", 503, 1, BN},
+                         {"situazione", 506, 1, BN},
+                         {"cfdicastero", 507, 11, BN},
+                         {"cfrappr", 797, 16, BA},
+                         {"codcarica", 813, 2, BN},
+                         {"datacarica", 815, 8, BD},
+                         {"datafallim", 1087, 8, BD},
+                         {"cfsocieta", 1095, 11, BN},
+                         {"tipoinvio", 1130, 1, BN},
+                         {"quadross", 1145, 1, BC},
+                         {"quadrodi", 1146, 1, BC},
+                         {"incarsepar", 1196, 1, BC},
+                         {"noprospetti", 1197, 1, BN},
+                         {"firmarevisione", 1288, 1, BC},
+                         {"attestazione", 1289, 1, BC},
+                         {"sitparticolari", 1497, 2, BN},
+                         {"key16", 1713, 1, BC},
+                         {"ricezioneavviso", 1714, 1, BC},
+                         {"key4", 1715, 16, BA},
+                         {"key6", 1736, 1, BN},
+                         {"key5", 1737, 8, BD},
+                         {"key17", 1745, 1, BC},
+                         {"cfrespcaf", 1746, 16, BA},
+                         {"cfcaf", 1762, 11, BN},
+                         {"cfprofessionista", 1773, 16, BA},
+                         {"firmavisto", 1789, 1, BC}};
         int p = 1131;
         for (const char* q : {"quadrosf", "quadrosg", "quadrosh", "quadrosi", "quadrosk", "quadrosl", "quadrosm",
                               "quadroso", "quadrosp", "quadrosq", "quadrost", "quadrosv", "quadrosx", "quadrosy"})
-            l << TCampoB{q, p++, 1, C};
+            l << TCampoB{q, p++, 1, BC};
         p = 1147;
         for (const char* q : {"dipendente", "autonomo", "capitali", "locbrevi", "altrerit"})
-            l << TCampoB{q, p++, 1, C};
+            l << TCampoB{q, p++, 1, BC};
         static const char* const sep[2][7] = {
             {"sepcf1", "sepsost1", "sepdip1", "sepaut1", "sepcap1", "seplocbrevi1", "sepaltrerit1"},
             {"sepcf2", "sepsost2", "sepdip2", "sepaut2", "sepcap2", "seplocbrevi2", "sepaltrerit2"}};
         for (int s = 0; s < 2; ++s) {
             const int base = s == 0 ? 1152 : 1174;
-            l << TCampoB{sep[s][0], base, 16, A};
+            l << TCampoB{sep[s][0], base, 16, BA};
             for (int k = 1; k < 7; ++k)
-                l << TCampoB{sep[s][k], base + 15 + k, 1, C};
+                l << TCampoB{sep[s][k], base + 15 + k, 1, BC};
         }
         static const char* const rev[5][3] = {{"revfirma1", "revcf1", "revsogg1"},
                                               {"revfirma2", "revcf2", "revsogg2"},
@@ -393,284 +495,1020 @@ void TRipresa::frontespizio(const char* b, const QString& cf)
                                               {"revfirma5", "revcf5", "revsogg5"}};
         for (int r = 0; r < 5; ++r) {
             const int base = 1198 + 18 * r;
-            l << TCampoB{rev[r][0], base, 1, C} << TCampoB{rev[r][1], base + 1, 16, A}
-              << TCampoB{rev[r][2], base + 17, 1, N};
+            l << TCampoB{rev[r][0], base, 1, BC} << TCampoB{rev[r][1], base + 1, 16, BA}
+              << TCampoB{rev[r][2], base + 17, 1, BN};
         }
         return l;
     }();
-    for (const TCampoB& c : campi) {
-        const QString v = CampoPosizionale(b, c.posizione, c.lunghezza);
-        QString valore;
-        switch (c.tipo) {
-        case A:
-        case N:
-            valore = v;
-            break;
-        case C:
-            valore = CasellaDaTelematico(v);
-            break;
-        case D:
-            valore = DataDaTelematico(v);
-            break;
+    return campi;
+}
+
+// A row with the key it goes to.
+struct TRigaChiave {
+    const QString* Chiave;
+    const TRigaNuova* Riga;
+};
+
+// A declarant of the file, kept from the first reading to the second in a few bytes
+// whatever the size of the file: the codice fiscale as record B holds it, its record B,
+// what becomes of it, and the stored key its rows go to when that is not the code itself.
+enum class TAzione : quint8 { Importa, Sostituisci, Salta };
+struct TVoceDichiarante {
+    std::array<char, 16> Codice{};
+    int RecordB = 0;
+    int ChiaveDiversa = -1; // into TRipresa's keys that differ from their code
+    bool Presente = false;
+    TAzione Azione = TAzione::Importa;
+
+    QString CodiceFiscale() const
+    {
+        return CampoPosizionale(Codice.data(), 1, int(Codice.size())).remove(QLatin1Char(' '));
+    }
+};
+
+// A declarant's rows, ready to be written to its key.
+struct TDaScrivere {
+    QString Chiave;
+    int RecordB = 0;
+    TAzione Azione = TAzione::Importa;
+    TRigheDichiarante Righe;
+};
+
+class TRipresa {
+public:
+    TRipresa(const TOpzioniRipresaTelematico& opzioni, const TLogRipresaTelematico& log)
+        : m_opzioni(opzioni), m_log(log)
+    {
+    }
+    ~TRipresa() { Chiudi(); }
+
+    // Tables, locks and maps; false with the reason when one is missing or held.
+    bool Apri(QString& errore);
+    void Chiudi()
+    {
+        for (TTabellaImport* t : tabelle())
+            if (t->Lock)
+                UnlockTabella(t->Lock);
+    }
+
+    // Walks the file: the order of the records, record Z and its counts, every
+    // element's code and value. Each declarant, once its records are read, goes to
+    // dichiarazione. False when the file is broken (the reasons in errori).
+    bool Scorri(TFileFornitura& f, TErrori& errori, const std::function<bool(TDichiarazioneFile&)>& dichiarazione);
+    // The values of a declarant against their formats and columns.
+    void Controlla(const TDichiarazioneFile& d, TErrori& errori);
+    // The keys of the file's declarants and whether they are already here; false with
+    // the reason when a codice fiscale repeated in the file has no key of its own.
+    bool Chiavi(std::vector<TVoceDichiarante>& voci, TErrori& errori);
+    QString Chiave(const TVoceDichiarante& v) const
+    {
+        return v.ChiaveDiversa >= 0 ? m_chiaviDiverse[v.ChiaveDiversa] : v.CodiceFiscale();
+    }
+    // A declarant's rows, ready to be written.
+    TDaScrivere Prepara(const TVoceDichiarante& v, const TDichiarazioneFile& d);
+    // Declarants in one transaction, each whole: all of them are written or none.
+    void ScriviLotto(std::span<const TDaScrivere> lotto);
+
+private:
+    QList<TTabellaImport*> tabelle()
+    {
+        return {&m_fr, &m_st, &m_st3, &m_st2, &m_sv, &m_sx, &m_sy, &m_estinti};
+    }
+    void log(const QString& riga)
+    {
+        if (m_log)
+            m_log(riga);
+    }
+    bool prepara(TTabellaImport& t, int idRes, bool blocca, const QString& info, QString& errore);
+    // The declarant's rows; without errori a value that does not fit raises.
+    void costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori, bool registra);
+    bool imposta(const TTabellaImport& t, TRigaNuova& riga, const QString& campo, const QString& valore,
+                 int record, const QString& codice, TErrori* errori);
+    void rigaVersamento(const TTabellaImport& t, TRigaNuova& riga, const TElementi& e, const QString& sezione, int rr,
+                        TErrori* errori);
+    void periodo(const TTabellaImport& t, TRigaNuova& riga, const QString& base, const TElementi& e,
+                 const QString& codice, TErrori* errori);
+    void moduliST(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
+                  int rigaCf, int primaRiga, const TModuli& d, TErrori* errori, bool registra);
+    void perModulo(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
+                   const QString& sezione, const TModuli& moduli, TErrori* errori, bool registra);
+    void frontespizio(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori);
+
+    QSet<QString> chiaviTabella(const QString& nome);
+    void inserisci(const TTabellaImport& t, const std::vector<TRigaChiave>& righe);
+    void esegui(const QString& sql, const QVariantList& parametri);
+    TRisultatoQuery interroga(const QString& sql, const QVariantList& parametri);
+
+    TOpzioniRipresaTelematico m_opzioni;
+    TLogRipresaTelematico m_log;
+    TTabellaImport m_fr, m_st, m_st3, m_st2, m_sv, m_sx, m_sy, m_estinti;
+    QList<TVoceMappa> m_mappaST3, m_mappaST2, m_mappaSX, m_mappaSY;
+    TMappaElementi m_mappa;
+    qint64 m_ultimoKey3 = 0;
+    bool m_identificativoScritto = false;
+    // the tables of the frontispiece's section boxes, by table id, in lower case
+    QHash<int, QString> m_tabelleCaselle;
+    // by table id: whether the section has a letter in the declaration's state
+    QHash<int, bool> m_nelloStato;
+    // by table name: the keys it holds, folded to lower case, read once
+    QHash<QString, QSet<QString>> m_chiavi;
+    // the frontispiece's keys as stored, by lower case
+    QHash<QString, QString> m_chiaviFrontespizio;
+    // the keys of the file's declarants that are not their codice fiscale as it stands
+    QStringList m_chiaviDiverse;
+};
+
+TUniConnection& Connessione()
+{
+    if (!UniDB || !UniDB->Connessione())
+        throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+    return *UniDB->Connessione();
+}
+
+void TRipresa::esegui(const QString& sql, const QVariantList& parametri)
+{
+    TUniConnection& c = Connessione();
+    EseguiConAttesaBlocchi(&c, [&]() { c.Esegui(sql, parametri); });
+}
+
+TRisultatoQuery TRipresa::interroga(const QString& sql, const QVariantList& parametri)
+{
+    TUniConnection& c = Connessione();
+    TRisultatoQuery r;
+    EseguiConAttesaBlocchi(&c, [&]() { r = c.Interroga(sql, parametri); });
+    return r;
+}
+
+bool TRipresa::prepara(TTabellaImport& t, int idRes, bool blocca, const QString& info, QString& errore)
+{
+    t.IdRes = idRes;
+    t.Nome = GetNomeTabella(idRes, meNessuno);
+    if (t.Nome.isEmpty()) {
+        errore = QStringLiteral("Tabella non definita: ") + QString::number(idRes);
+        return false;
+    }
+    if (blocca) {
+        t.Lock = ApriTabella(t.Nome, info, false, false, true, true);
+        if (!t.Lock) {
+            errore = QStringLiteral("Tabella %1 non disponibile").arg(t.Nome);
+            return false;
         }
-        if (!valore.isEmpty())
-            ImpostaPerNome(t, QLatin1String(c.colonna), valore);
+    } else if (!EsisteTabella(t.Nome, false)) {
+        errore = QStringLiteral("Tabella %1 non disponibile").arg(t.Nome);
+        return false;
     }
-    t.Post();
-    t.Close();
-    log(QStringLiteral("Nuovo dichiarante nel frontespizio: ") + cf);
+    t.NomeSQL = TDialect::QuotaNome(t.Nome.toLower());
+    t.Campi = Connessione().ColonneTabella(t.Nome);
+    for (int i = 0; i < t.Campi.size(); ++i)
+        t.Indici.insert(t.Campi[i].Name.toLower(), i);
+    if (t.Indice(QStringLiteral("key1")) < 0) {
+        errore = QStringLiteral("Tabella %1 senza la colonna key1").arg(t.Nome);
+        return false;
+    }
+    return true;
 }
 
-// A payment row of ST or SV from its form row's elements.
-void TRipresa::rigaVersamento(TDataSet& t, const TElementi& e, const QString& sezione, const QString& rr)
+QSet<QString> TRipresa::chiaviTabella(const QString& nome)
 {
-    const QString p = sezione.toLower() + QStringLiteral("xxx");
-    auto el = [&](const char* colonna) { return e.Valore(sezione + rr + QLatin1String(colonna)); };
-    const QString periodo = el("001");
-    if (!periodo.isEmpty()) {
-        ImpostaPerNome(t, p + QStringLiteral("001a"), periodo.left(2));
-        ImpostaPerNome(t, p + QStringLiteral("001b"), periodo.mid(2, 4));
-    }
-    for (const auto& [colonna, formato] : {std::pair{"002", "VP"},
-                                           {"006", "VP"},
-                                           {"007", "VP"},
-                                           {"008", "VP"},
-                                           {"009", "CB"},
-                                           {"010", "AN"},
-                                           {"011", "AN"},
-                                           {"012", "CB"},
-                                           {"014", "D"},
-                                           {"015", "AN"},
-                                           {"016", "VP"}}) {
-        const QString v = ValoreDaFormato(el(colonna), QLatin1String(formato), m_opzioni.InserisciVirgola);
-        if (!v.isEmpty())
-            ImpostaPerNome(t, p + QLatin1String(colonna), v);
-    }
+    QSet<QString> chiavi;
+    if (nome.isEmpty())
+        return chiavi;
+    const TRisultatoQuery r =
+        interroga(QStringLiteral("select distinct key1 from ") + TDialect::QuotaNome(nome.toLower()), {});
+    for (const QVector<QVariant>& riga : r.Righe)
+        chiavi.insert(riga.value(0).toString().trimmed().toLower());
+    return chiavi;
 }
 
-void TRipresa::quadroST(const QString& cf, const TModuli& d)
+bool TRipresa::Apri(QString& errore)
 {
-    TUniTable& t = *m_st.Dati;
-    int key2 = apriRighe(m_st, cf);
-    bool scritto = false;
-    for (const auto& [modulo, e] : d) {
-        for (int j = 2; j <= 25; ++j) {
-            const QString rr = NumeroConZeri(j, 3);
-            if (!e.HaPrefisso(QStringLiteral("ST") + rr))
-                continue;
-            log(QStringLiteral("Importazione quadro ST rigo: ") + rr);
-            t.Append();
-            t.FieldByName(QStringLiteral("key1")).SetAsString(cf);
-            t.FieldByName(QStringLiteral("key2")).SetAsInteger(++key2);
-            t.FieldByName(QStringLiteral("stscelta")).SetAsString(j <= 13 ? QStringLiteral("1") : QStringLiteral("2"));
-            // the module's extinct subject and flag belong to each of its rows
-            ImpostaPerNome(t, QStringLiteral("stxxx000"), e.Valore(QStringLiteral("ST001001")));
-            ImpostaPerNome(t, QStringLiteral("stxxx001"), e.Valore(QStringLiteral("ST001002")));
-            rigaVersamento(t, e, QStringLiteral("ST"), rr);
-            t.Post();
-            scritto = true;
+    const QString infoST = QStringLiteral("Lock quadro ST ripresa da telematico");
+    const QString infoEstinti = QStringLiteral("Lock soggetti estinti ripresa da telematico");
+    const bool estinti = m_opzioni.QuadroST || m_opzioni.QuadroSV;
+    // every table is read to check the file; the ones written are locked
+    if (!prepara(m_fr, ID_RES_FRONTESPIZIO, true, QStringLiteral("Lock ripresa da telematico"), errore) ||
+        !prepara(m_st, ID_RES_ST, m_opzioni.QuadroST, infoST, errore) ||
+        !prepara(m_st3, ID_RES_ST3, m_opzioni.QuadroST, infoST, errore) ||
+        !prepara(m_st2, ID_RES_ST2, m_opzioni.QuadroST, infoST, errore) ||
+        !prepara(m_sv, ID_RES_SV, m_opzioni.QuadroSV, QStringLiteral("Lock quadro SV ripresa da telematico"),
+                 errore) ||
+        !prepara(m_sx, ID_RES_SX, m_opzioni.QuadroSX, QStringLiteral("Lock quadro SX ripresa da telematico"),
+                 errore) ||
+        !prepara(m_sy, ID_RES_SY, m_opzioni.QuadroSY, QStringLiteral("Lock quadro SY ripresa da telematico"),
+                 errore) ||
+        !prepara(m_estinti, ID_RES_SOGGETTI_ESTINTI, estinti, infoEstinti, errore))
+        return false;
+
+    m_mappaST3 = LeggiMappa(QStringLiteral("QRT-2025-ST3"));
+    m_mappaST2 = LeggiMappa(QStringLiteral("QRT-2025-ST2"));
+    m_mappaSX = LeggiMappa(QStringLiteral("QRT-2025-SX"));
+    m_mappaSY = LeggiMappa(QStringLiteral("QRT-2025-SY"));
+
+    // every code the writer can put in a D or an I record
+    for (const QString& s : {QStringLiteral("ST"), QStringLiteral("SV")}) {
+        m_mappa.Aggiungi(s + QStringLiteral("001001"), F_CF);
+        m_mappa.Aggiungi(s + QStringLiteral("001002"), QStringLiteral("N1"));
+        const int ultima = s == QLatin1String("ST") ? 25 : 13;
+        for (int rr = 2; rr <= ultima; ++rr)
+            for (const TColonnaVersamento770& c : ColonneVersamento770())
+                m_mappa.Aggiungi(elementi770::Codice(s, rr, c.Colonna),
+                                 c.Colonna == 1 ? F_PERIODO : QString::fromLatin1(c.Formato));
+    }
+    for (const auto& [mappa, rigaCf] : {std::pair{&m_mappaST3, 26}, std::pair{&m_mappaST2, 38}}) {
+        for (const TVoceMappa& v : *mappa)
+            m_mappa.Aggiungi(v.Codice, v.Formato);
+        // the registry block of the row's person (code, name, country) and the periods
+        m_mappa.Aggiungi(elementi770::Codice(QStringLiteral("ST"), rigaCf, 3), QStringLiteral("AN"));
+        m_mappa.Aggiungi(elementi770::Codice(QStringLiteral("ST"), rigaCf, 4), QStringLiteral("AN"));
+        m_mappa.Aggiungi(elementi770::Codice(QStringLiteral("ST"), rigaCf, 5), QStringLiteral("N3"));
+        for (int k = 1; k <= 11; ++k)
+            m_mappa.Aggiungi(elementi770::Codice(QStringLiteral("ST"), rigaCf + k, 1), F_PERIODO);
+    }
+    for (const QList<TVoceMappa>* mappa : {&m_mappaSX, &m_mappaSY})
+        for (const TVoceMappa& v : *mappa)
+            m_mappa.Aggiungi(v.Codice, v.Formato);
+    for (const TVoceMappa& v : LeggiMappa(QStringLiteral("QRT-2025-DI")))
+        m_mappa.Aggiungi(v.Codice, v.Formato);
+
+    // declarants are numbered from the highest number, whatever the order of the rows
+    const TRisultatoQuery k3 = interroga(QStringLiteral("select key3, key1 from ") + m_fr.NomeSQL, {});
+    for (const QVector<QVariant>& riga : k3.Righe) {
+        bool ok = false;
+        const qint64 n = riga.value(0).toString().trimmed().toLongLong(&ok);
+        if (ok)
+            m_ultimoKey3 = std::max(m_ultimoKey3, n);
+        const QString chiave = riga.value(1).toString().trimmed();
+        m_chiaviFrontespizio.insert(chiave.toLower(), chiave);
+    }
+    // which declarants have rows where: the archive as it is before the import
+    QStringList nomi{m_st.Nome, m_st3.Nome, m_st2.Nome, m_sv.Nome, m_sx.Nome, m_sy.Nome, m_estinti.Nome};
+    for (const TCaselleQuadro& c : CaselleQuadriFrontespizio())
+        for (int id : c.IdRes) {
+            m_tabelleCaselle.insert(id, GetNomeTabella(id, meNessuno).toLower());
+            nomi << m_tabelleCaselle.value(id);
         }
-    }
-    t.Close();
-    if (scritto)
-        UpdateStatusSQ(ID_RES_ST, cf);
-    tabellaModuli(m_st3, m_mappaST3, 26, 27, cf, d);
-    tabellaModuli(m_st2, m_mappaST2, 38, 39, cf, d);
+    for (const QString& n : std::as_const(nomi))
+        if (!n.isEmpty() && !m_chiavi.contains(n.toLower()))
+            m_chiavi.insert(n.toLower(), chiaviTabella(n));
+    for (const int id : {ID_RES_FRONTESPIZIO, ID_RES_ST, ID_RES_ST3, ID_RES_ST2, ID_RES_SV, ID_RES_SX, ID_RES_SY,
+                         ID_RES_SOGGETTI_ESTINTI})
+        m_nelloStato.insert(id, EsisteResInfo(id) && !IsQuadroFuoriSQ(id));
+    return true;
 }
 
-// Rows 26-37 or 38-49: one table row per module that holds any of them.
-void TRipresa::tabellaModuli(TTabella& tab, const QList<TVoceMappa>& mappa, int rigaCf, int primaRiga,
-                             const QString& cf, const TModuli& d)
+// ---- the walk over the file
+
+void CaricaElementi(const char* r, int numero, TModuli& moduli, int modulo)
 {
-    TUniTable& t = *tab.Dati;
-    int key2 = apriRighe(tab, cf);
-    bool scritto = false;
-    for (const auto& [modulo, e] : d) {
-        bool presente = false;
-        for (int j = rigaCf; j <= primaRiga + 10 && !presente; ++j)
-            presente = e.HaPrefisso(QStringLiteral("ST") + NumeroConZeri(j, 3));
-        if (!presente)
+    TElementi& e = moduli[modulo];
+    for (int k = 0; k < ELEMENTI_PER_RECORD; ++k) {
+        const char* p = r + 89 + 24 * k;
+        if (SlotVuoto(p))
             continue;
-        log(QStringLiteral("Importazione quadro ST rigo: ") + NumeroConZeri(rigaCf, 3));
-        t.Append();
-        t.FieldByName(QStringLiteral("key1")).SetAsString(cf);
-        t.FieldByName(QStringLiteral("key2")).SetAsInteger(++key2);
-        ImpostaPerNome(t, QStringLiteral("stxxx000"), e.Valore(QStringLiteral("ST001001")));
-        const QString codiceCf = elementi770::Codice(QStringLiteral("ST"), rigaCf, 3);
-        ImpostaPerNome(t, codiceCf.toLower(), e.Valore(codiceCf));
-        for (int k = 0; k <= 10; ++k) {
-            const QString base = elementi770::Codice(QStringLiteral("st"), primaRiga + k, 1);
-            const QString periodo = e.Valore(base.toUpper());
-            if (periodo.isEmpty())
-                continue;
-            // month and year, or the one of the two that was typed
-            if (periodo.size() == 6) {
-                ImpostaPerNome(t, base + QLatin1Char('a'), periodo.left(2));
-                ImpostaPerNome(t, base + QLatin1Char('b'), periodo.mid(2));
-            } else {
-                ImpostaPerNome(t, base + (periodo.size() <= 2 ? QLatin1Char('a') : QLatin1Char('b')), periodo);
-            }
-        }
-        for (const TVoceMappa& v : mappa) {
-            const QString valore = ValoreDaFormato(e.Valore(v.Codice), v.Formato, m_opzioni.InserisciVirgola);
-            if (!valore.isEmpty() && v.Colonna <= t.FieldCount())
-                Imposta(t.Fields(v.Colonna - 1), valore);
-        }
-        t.Post();
-        scritto = true;
-    }
-    t.Close();
-    if (scritto)
-        UpdateStatusSQ(tab.IdRes, cf);
-}
-
-void TRipresa::quadroSV(const QString& cf, const TModuli& d)
-{
-    TUniTable& t = *m_sv.Dati;
-    int key2 = apriRighe(m_sv, cf);
-    bool scritto = false;
-    for (const auto& [modulo, e] : d) {
-        for (int j = 2; j <= 13; ++j) {
-            const QString rr = NumeroConZeri(j, 3);
-            if (!e.HaPrefisso(QStringLiteral("SV") + rr))
-                continue;
-            log(QStringLiteral("Importazione quadro SV rigo: ") + rr);
-            t.Append();
-            t.FieldByName(QStringLiteral("key1")).SetAsString(cf);
-            t.FieldByName(QStringLiteral("key2")).SetAsInteger(++key2);
-            ImpostaPerNome(t, QStringLiteral("svxxx000"), e.Valore(QStringLiteral("SV001001")));
-            ImpostaPerNome(t, QStringLiteral("svxxx001"), e.Valore(QStringLiteral("SV001002")));
-            rigaVersamento(t, e, QStringLiteral("SV"), rr);
-            t.Post();
-            scritto = true;
-        }
-    }
-    t.Close();
-    if (scritto)
-        UpdateStatusSQ(ID_RES_SV, cf);
-}
-
-// SX from the D records, SY from the I records: the row of the module, found or added,
-// filled by the writer's map; only modules that hold elements of the section.
-void TRipresa::perModulo(TTabella& tab, const QList<TVoceMappa>& mappa, const QString& sezione, bool key2Testo,
-                         const QString& cf, const TModuli& moduli)
-{
-    TUniTable& t = *tab.Dati;
-    bool aperta = false;
-    bool scritto = false;
-    for (const auto& [modulo, e] : moduli) {
-        if (!e.HaPrefisso(sezione))
-            continue;
-        if (!aperta) {
-            apriRighe(tab, cf);
-            aperta = true;
-        }
-        bool trovata = false;
-        if (TField* k = t.FindField(QStringLiteral("key2"))) {
-            t.First();
-            while (!t.Eof() && !(trovata = k->AsInteger() == modulo))
-                t.Next();
-        }
-        if (trovata) {
-            t.Edit();
-            log(QStringLiteral("Importazione quadro ") + sezione +
-                (sezione == QLatin1String("SX") ? QStringLiteral(":") : QString()));
+        const QString codice = QString::fromLatin1(p, 8);
+        const QString valore = Cp1252::decode(QByteArray(p + 8, 16));
+        // only the leading "+" of a continuation marks it: a "+" inside a text is text
+        if (valore.startsWith(QLatin1Char('+')) && codice == e.Ultimo && e.Voci.contains(codice)) {
+            e.Voci[codice].Grezzo += valore.mid(1);
         } else {
-            t.Append();
-            log(QStringLiteral("Importazione quadro ") + sezione);
+            e.Voci[codice] = TElemento{valore, numero};
+            e.Ultimo = codice;
         }
-        t.FieldByName(QStringLiteral("key1")).SetAsString(cf);
-        if (key2Testo)
-            t.FieldByName(QStringLiteral("key2")).SetAsString(QString::number(modulo));
-        else
-            t.FieldByName(QStringLiteral("key2")).SetAsInteger(modulo);
-        for (const TVoceMappa& v : mappa) {
-            const QString valore = ValoreDaFormato(e.Valore(v.Codice), v.Formato, m_opzioni.InserisciVirgola);
-            if (!valore.isEmpty() && v.Colonna <= t.FieldCount())
-                Imposta(t.Fields(v.Colonna - 1), valore);
-        }
-        t.Post();
-        scritto = true;
     }
-    if (aperta)
-        t.Close();
-    if (scritto)
-        UpdateStatusSQ(tab.IdRes, cf);
 }
 
-void TRipresa::Importa(const TDichiaranteFile& d)
+bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
+                      const std::function<bool(TDichiarazioneFile&)>& dichiarazione)
 {
-    const char* b = m_file[d.RecordB];
-    const QString& cf = d.CodiceFiscale;
-    log(QStringLiteral("Codice fiscale dichiarante: ") + cf);
-    TModuli moduliD, moduliI;
-    for (int n : d.Dettagli) {
-        const char tipo = m_file[n][0];
-        if (tipo == 'D' && (m_opzioni.QuadroST || m_opzioni.QuadroSV || m_opzioni.QuadroSX))
-            CaricaElementi(m_file[n], moduliD);
-        else if (tipo == 'I' && m_opzioni.QuadroSY)
-            CaricaElementi(m_file[n], moduliI);
-    }
-    frontespizio(b, cf);
-    UpdateStatusSQ(ID_RES_FRONTESPIZIO, cf);
-    if (m_opzioni.QuadroST)
-        quadroST(cf, moduliD);
-    if (m_opzioni.QuadroSV)
-        quadroSV(cf, moduliD);
-    if (m_opzioni.QuadroSX)
-        perModulo(m_sx, m_mappaSX, QStringLiteral("SX"), false, cf, moduliD);
-    if (m_opzioni.QuadroSY)
-        perModulo(m_sy, m_mappaSY, QStringLiteral("SY"), true, cf, moduliI);
-    AggiornaQuadriCompilati770(cf);
-}
-
-// One pass over the file: the order of the record types checked and the declarants'
-// records indexed. Empty on success, else the reason naming the record.
-QString IndicizzaFornitura(const TFileFornitura& f, QVector<TDichiaranteFile>& dichiaranti)
-{
+    f.Riavvolgi();
     const int n = f.Record();
-    for (int i = 1; i <= n; ++i) {
-        const char* r = f[i];
+    static const char TIPI[] = "BDEIJ";
+    int conteggi[5] = {0, 0, 0, 0, 0};
+    TDichiarazioneFile corrente;
+    bool aperta = false;
+    bool zeta = false;
+    auto strutturale = [&](const QString& motivo) {
+        errori.Aggiungi(motivo);
+        return false;
+    };
+    auto chiudi = [&]() {
+        if (!aperta)
+            return true;
+        aperta = false;
+        for (TModuli* moduli : {&corrente.D, &corrente.I})
+            for (auto& [modulo, e] : *moduli)
+                e.Completa();
+        return dichiarazione(corrente);
+    };
+    while (const char* r = f.Prossimo()) {
+        const int i = f.Numero();
         if (r[LUNGHEZZA_RECORD - 2] != '\r' || r[LUNGHEZZA_RECORD - 1] != '\n')
-            return QStringLiteral("Lunghezza record errata: il record %1 non termina con il fine riga").arg(i);
+            return strutturale(QStringLiteral("Lunghezza record errata: il record %1 non termina con il fine riga").arg(i));
         const char tipo = r[0];
+        if (zeta)
+            return strutturale(QStringLiteral("Record %1 di tipo %2 dopo il record Z di chiusura")
+                                   .arg(i)
+                                   .arg(Cp1252::decode(QByteArray(r, 1))));
+        // characters a record never holds: a NUL would be cut by one engine and kept by
+        // the other
+        for (int p = 0; p < LUNGHEZZA_RECORD - 2; ++p) {
+            const unsigned char c = static_cast<unsigned char>(r[p]);
+            if (c >= 0x20 && c != 0x7f)
+                continue;
+            const int posizione = p + 1;
+            QString dove = QStringLiteral("Record %1, posizione %2").arg(i).arg(posizione);
+            if ((tipo == 'D' || tipo == 'E' || tipo == 'I' || tipo == 'J') && posizione >= 90 &&
+                posizione < 90 + 24 * ELEMENTI_PER_RECORD) {
+                const char* el = r + 89 + 24 * ((posizione - 90) / 24);
+                dove += QStringLiteral(", elemento %1").arg(Cp1252::decode(QByteArray(el, 8)).trimmed());
+            }
+            errori.Aggiungi(dove + (c == 0 ? QStringLiteral(": carattere nullo (NUL) non ammesso")
+                                           : QStringLiteral(": carattere di controllo (codice %1) non ammesso").arg(c)));
+            break;
+        }
         switch (tipo) {
         case 'A':
             if (i != 1)
-                return QStringLiteral("Record %1 di tipo A fuori posto: il record A deve essere il primo").arg(i);
+                return strutturale(
+                    QStringLiteral("Record %1 di tipo A fuori posto: il record A deve essere il primo").arg(i));
             if (CampoPosizionale(r, 16, 5) != CODICE_FORNITURA)
-                return QStringLiteral("Identificativo del file diverso da 77025");
+                return strutturale(QStringLiteral("Identificativo del file diverso da 77025"));
+            if (!m_identificativoScritto)
+                log(QStringLiteral("Identificativo file telematico: ") + CODICE_FORNITURA);
+            m_identificativoScritto = true;
             break;
         case 'B':
-            dichiaranti.push_back(TDichiaranteFile{CodiceFiscaleRecord(r), i, {}});
+            if (!chiudi())
+                return false;
+            corrente = TDichiarazioneFile();
+            corrente.RecordB = i;
+            corrente.B = QByteArray(r, LUNGHEZZA_RECORD);
+            corrente.CodiceFiscale = CodiceFiscaleRecord(r);
+            aperta = true;
+            ++conteggi[0];
             break;
         case 'D':
         case 'E':
         case 'I':
-        case 'J':
-            if (dichiaranti.isEmpty())
-                return QStringLiteral("Record %1 di tipo %2 fuori posto: manca il record B del dichiarante")
-                    .arg(i)
-                    .arg(QChar::fromLatin1(tipo));
-            if (CodiceFiscaleRecord(r) != dichiaranti.last().CodiceFiscale)
-                return QStringLiteral(
-                           "Record %1 di tipo %2 fuori posto: codice fiscale %3 diverso da quello del record B (%4)")
-                    .arg(i)
-                    .arg(QChar::fromLatin1(tipo))
-                    .arg(CodiceFiscaleRecord(r), dichiaranti.last().CodiceFiscale);
-            dichiaranti.last().Dettagli << i;
+        case 'J': {
+            if (!aperta)
+                return strutturale(QStringLiteral("Record %1 di tipo %2 fuori posto: manca il record B del dichiarante")
+                                       .arg(i)
+                                       .arg(QChar::fromLatin1(tipo)));
+            if (CodiceFiscaleRecord(r) != corrente.CodiceFiscale)
+                return strutturale(
+                    QStringLiteral(
+                        "Record %1 di tipo %2 fuori posto: codice fiscale %3 diverso da quello del record B (%4)")
+                        .arg(i)
+                        .arg(QChar::fromLatin1(tipo))
+                        .arg(CodiceFiscaleRecord(r), corrente.CodiceFiscale));
+            ++conteggi[int(std::strchr(TIPI, tipo) - TIPI)];
+            const QString testoModulo = QString::fromLatin1(r + 17, 8);
+            bool ok = SoloCifre(testoModulo);
+            const int modulo = ok ? testoModulo.toInt() : 0;
+            if (!ok || modulo < 1) {
+                errori.Aggiungi(
+                    QStringLiteral("Record %1 di tipo %2: numero di modulo \"%3\" non valido (attese 8 cifre, da "
+                                   "00000001)")
+                        .arg(i)
+                        .arg(QChar::fromLatin1(tipo))
+                        .arg(testoModulo));
+                break;
+            }
+            // the codes of every element; the values of the records the import reads
+            bool codiciValidi = true;
+            for (int k = 0; k < ELEMENTI_PER_RECORD; ++k) {
+                const char* p = r + 89 + 24 * k;
+                if (SlotVuoto(p))
+                    continue;
+                const QString codice = Cp1252::decode(QByteArray(p, 8));
+                if (const QString e = ErroreCodice(codice, tipo, m_mappa); !e.isEmpty()) {
+                    errori.Elemento(i, codice, Cp1252::decode(QByteArray(p + 8, 16)).trimmed(), e);
+                    codiciValidi = false;
+                }
+            }
+            if (codiciValidi && tipo == 'D')
+                CaricaElementi(r, i, corrente.D, modulo);
+            else if (codiciValidi && tipo == 'I')
+                CaricaElementi(r, i, corrente.I, modulo);
             break;
-        case 'Z':
+        }
+        case 'Z': {
+            if (!chiudi())
+                return false;
             if (i != n)
-                return QStringLiteral("Record %1 di tipo Z fuori posto: il record Z deve essere l'ultimo").arg(i);
+                return strutturale(
+                    QStringLiteral("Record %1 di tipo Z fuori posto: il record Z deve essere l'ultimo").arg(i));
+            zeta = true;
+            // the counts the writer put in record Z, by record type
+            for (int t = 0; t < 5; ++t) {
+                const QString dichiarato = QString::fromLatin1(r + 15 + 9 * t, 9);
+                if (!SoloCifre(dichiarato)) {
+                    errori.Aggiungi(QStringLiteral("Record Z: numero di record di tipo %1 non valido: \"%2\"")
+                                        .arg(QChar::fromLatin1(TIPI[t]))
+                                        .arg(dichiarato));
+                } else if (dichiarato.toInt() != conteggi[t]) {
+                    errori.Aggiungi(QStringLiteral("Record Z: il file dichiara %1 record di tipo %2 e ne contiene %3: "
+                                                   "file incompleto o alterato")
+                                        .arg(dichiarato.toInt())
+                                        .arg(QChar::fromLatin1(TIPI[t]))
+                                        .arg(conteggi[t]));
+                }
+            }
             break;
+        }
         default:
-            return QStringLiteral("Record %1: tipo record \"%2\" sconosciuto")
-                .arg(i)
-                .arg(Cp1252::decode(QByteArray(r, 1)));
+            return strutturale(QStringLiteral("Record %1: tipo record \"%2\" sconosciuto")
+                                   .arg(i)
+                                   .arg(Cp1252::decode(QByteArray(r, 1))));
         }
     }
-    return QString();
+    if (!zeta)
+        return strutturale(
+            QStringLiteral("Record Z di chiusura mancante: il file è incompleto (ultimo record letto: %1)").arg(n));
+    return true;
+}
+
+// ---- a declarant's rows
+
+bool TRipresa::imposta(const TTabellaImport& t, TRigaNuova& riga, const QString& campo, const QString& valore,
+                       int record, const QString& codice, TErrori* errori)
+{
+    if (valore.isEmpty())
+        return false;
+    const int indice = t.Indice(campo);
+    if (indice < 0)
+        return false;
+    const TFieldDef& def = t.Campi[indice];
+    auto sbagliato = [&](const QString& motivo) {
+        if (!errori)
+            throw EConvertError(TErrori::Descrizione(record, codice, valore, motivo));
+        errori->Elemento(record, codice, valore, motivo);
+        return false;
+    };
+    if (def.DataType == ftString && def.Size > 0 && valore.size() > def.Size)
+        return sbagliato(QStringLiteral("testo di %1 caratteri, il campo %2 ne contiene al massimo %3")
+                             .arg(valore.size())
+                             .arg(def.Name)
+                             .arg(def.Size));
+    QVariant v;
+    try {
+        v = ConvertiValoreCampo(QVariant(valore), def);
+    } catch (const EDatabaseError&) {
+        return sbagliato(QStringLiteral("valore non valido per il campo %1").arg(def.Name));
+    }
+    const qsizetype gia = riga.Campi.indexOf(indice);
+    if (gia >= 0) {
+        riga.Valori[gia] = v;
+    } else {
+        riga.Campi << indice;
+        riga.Valori << v;
+    }
+    return true;
+}
+
+void TRipresa::periodo(const TTabellaImport& t, TRigaNuova& riga, const QString& base, const TElementi& e,
+                       const QString& codice, TErrori* errori)
+{
+    const QString p = e.Valore(codice);
+    if (p.isEmpty())
+        return;
+    const int record = e.Record(codice);
+    // month and year, or the one of the two that was typed
+    if (p.size() == 6) {
+        imposta(t, riga, base + QLatin1Char('a'), p.left(2), record, codice, errori);
+        imposta(t, riga, base + QLatin1Char('b'), p.mid(2), record, codice, errori);
+    } else {
+        imposta(t, riga, base + (p.size() <= 2 ? QLatin1Char('a') : QLatin1Char('b')), p, record, codice, errori);
+    }
+}
+
+// The element codes of a payment row of ST or SV (rows 0 to 49) and the fields they
+// fill, in the order of the writer's columns: made once.
+struct TColonneVersamento {
+    QList<QString> Campi, Formati;
+    std::array<QList<QString>, 50> Codici;
+};
+
+const TColonneVersamento& ColonneVersamento(const QString& sezione)
+{
+    auto fai = [](const char* s) {
+        TColonneVersamento c;
+        const QString p = QString::fromLatin1(s).toLower() + QStringLiteral("xxx");
+        for (const TColonnaVersamento770& v : ColonneVersamento770()) {
+            c.Campi << p + QLatin1String(v.Campo);
+            c.Formati << QLatin1String(v.Formato);
+        }
+        for (int r = 0; r < 50; ++r)
+            for (const TColonnaVersamento770& v : ColonneVersamento770())
+                c.Codici[size_t(r)] << elementi770::Codice(QLatin1String(s), r, v.Colonna);
+        return c;
+    };
+    static const TColonneVersamento st = fai("ST"), sv = fai("SV");
+    return sezione == QLatin1String("ST") ? st : sv;
+}
+
+// A payment row of ST or SV from its form row's elements.
+void TRipresa::rigaVersamento(const TTabellaImport& t, TRigaNuova& riga, const TElementi& e, const QString& sezione,
+                              int rr, TErrori* errori)
+{
+    const TColonneVersamento& c = ColonneVersamento(sezione);
+    const QList<QString>& codici = c.Codici[size_t(rr)];
+    for (qsizetype k = 0; k < codici.size(); ++k) {
+        const QString& codice = codici[k];
+        if (!e.Ha(codice))
+            continue;
+        if (k == 0) {
+            periodo(t, riga, c.Campi[k], e, codice, errori);
+            continue;
+        }
+        const QString v = ValoreDaFormato(e.Valore(codice), c.Formati[k], m_opzioni.InserisciVirgola);
+        imposta(t, riga, c.Campi[k], v, e.Record(codice), codice, errori);
+    }
+}
+
+// Rows 26-37 or 38-49: one table row per module that holds any of them.
+void TRipresa::moduliST(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
+                        int rigaCf, int primaRiga, const TModuli& d, TErrori* errori, bool registra)
+{
+    int key2 = 0;
+    for (const auto& [modulo, e] : d) {
+        bool presente = false;
+        for (int j = rigaCf; j <= primaRiga + 10 && !presente; ++j)
+            presente = e.HaPrefisso(RigaSezione("ST", j));
+        if (!presente)
+            continue;
+        if (registra)
+            log(QStringLiteral("Importazione quadro ST rigo: ") + NumeroConZeri(rigaCf, 3));
+        TRigaNuova riga;
+        imposta(t, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), errori);
+        const QString estinto = QStringLiteral("ST001001");
+        imposta(t, riga, QStringLiteral("stxxx000"), e.Valore(estinto), e.Record(estinto), estinto, errori);
+        const QString codiceCf = elementi770::Codice(QStringLiteral("ST"), rigaCf, 3);
+        imposta(t, riga, codiceCf.toLower(), e.Valore(codiceCf), e.Record(codiceCf), codiceCf, errori);
+        for (int k = 0; k <= 10; ++k) {
+            const QString base = elementi770::Codice(QStringLiteral("st"), primaRiga + k, 1);
+            periodo(t, riga, base, e, base.toUpper(), errori);
+        }
+        for (const TVoceMappa& v : mappa) {
+            const QString valore = ValoreDaFormato(e.Valore(v.Codice), v.Formato, m_opzioni.InserisciVirgola);
+            if (!valore.isEmpty() && v.Colonna <= t.Campi.size())
+                imposta(t, riga, t.Campi[v.Colonna - 1].Name, valore, e.Record(v.Codice), v.Codice, errori);
+        }
+        righe.push_back(std::move(riga));
+    }
+}
+
+// SX from the D records, SY from the I records: the row of each module that holds
+// elements of the section, filled by the writer's map.
+void TRipresa::perModulo(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
+                         const QString& sezione, const TModuli& moduli, TErrori* errori, bool registra)
+{
+    for (const auto& [modulo, e] : moduli) {
+        if (!e.HaPrefisso(sezione))
+            continue;
+        if (registra)
+            log(QStringLiteral("Importazione quadro ") + sezione);
+        TRigaNuova riga;
+        imposta(t, riga, QStringLiteral("key2"), QString::number(modulo), 0, QString(), errori);
+        for (const TVoceMappa& v : mappa) {
+            if (!e.Ha(v.Codice))
+                continue;
+            const QString valore = ValoreDaFormato(e.Valore(v.Codice), v.Formato, m_opzioni.InserisciVirgola);
+            if (!valore.isEmpty() && v.Colonna <= t.Campi.size())
+                imposta(t, riga, t.Campi[v.Colonna - 1].Name, valore, e.Record(v.Codice), v.Codice, errori);
+        }
+        righe.push_back(std::move(riga));
+    }
+}
+
+// Record B back into the frontispiece columns it was written from.
+void TRipresa::frontespizio(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori)
+{
+    const char* b = d.B.constData();
+    const QString nome = CampoPosizionale(b, 140, 20);
+    r.Cognome = nome.isEmpty() ? CampoPosizionale(b, 160, 60) : CampoPosizionale(b, 116, 24);
+    r.Nome = nome;
+    auto campo = [&](const QString& colonna, const QString& valore, int posizione, int lunghezza) {
+        if (!valore.isEmpty())
+            imposta(m_fr, r.Frontespizio, colonna, valore, d.RecordB,
+                    QString::number(posizione) + QLatin1Char('-') + QString::number(posizione + lunghezza - 1), errori);
+    };
+    campo(QStringLiteral("cognome"), r.Cognome, nome.isEmpty() ? 160 : 116, nome.isEmpty() ? 60 : 24);
+    campo(QStringLiteral("nome"), r.Nome, 140, 20);
+    for (const TCampoB& c : CampiRecordB()) {
+        // most fields are blank: nothing to read
+        if (std::all_of(b + c.posizione - 1, b + c.posizione - 1 + c.lunghezza, [](char x) { return x == ' '; }))
+            continue;
+        const QString v = CampoPosizionale(b, c.posizione, c.lunghezza);
+        QString valore;
+        switch (c.tipo) {
+        case BA:
+        case BN:
+            valore = v;
+            break;
+        case BC:
+            valore = CasellaDaTelematico(v);
+            break;
+        case BD:
+            valore = DataDaTelematico(v);
+            break;
+        }
+        campo(QLatin1String(c.colonna), valore, c.posizione, c.lunghezza);
+    }
+}
+
+void TRipresa::costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori, bool registra)
+{
+    frontespizio(d, r, errori);
+    // ST rows 2-25, one table row per form row that has elements
+    int key2 = 0;
+    for (const auto& [modulo, e] : d.D) {
+        for (int j = 2; j <= 25; ++j) {
+            if (!e.HaPrefisso(RigaSezione("ST", j)))
+                continue;
+            if (registra)
+                log(QStringLiteral("Importazione quadro ST rigo: ") + NumeroConZeri(j, 3));
+            TRigaNuova riga;
+            imposta(m_st, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), errori);
+            imposta(m_st, riga, QStringLiteral("stscelta"), j <= 13 ? QStringLiteral("1") : QStringLiteral("2"), 0,
+                    QString(), errori);
+            // the module's extinct subject and flag belong to each of its rows
+            for (const auto& [codice, campo] : {std::pair{"ST001001", "stxxx000"}, std::pair{"ST001002", "stxxx001"}})
+                imposta(m_st, riga, QLatin1String(campo), e.Valore(QLatin1String(codice)),
+                        e.Record(QLatin1String(codice)), QLatin1String(codice), errori);
+            rigaVersamento(m_st, riga, e, QStringLiteral("ST"), j, errori);
+            r.ST.push_back(std::move(riga));
+        }
+    }
+    moduliST(m_st3, r.ST3, m_mappaST3, 26, 27, d.D, errori, registra);
+    moduliST(m_st2, r.ST2, m_mappaST2, 38, 39, d.D, errori, registra);
+    key2 = 0;
+    for (const auto& [modulo, e] : d.D) {
+        for (int j = 2; j <= 13; ++j) {
+            if (!e.HaPrefisso(RigaSezione("SV", j)))
+                continue;
+            if (registra)
+                log(QStringLiteral("Importazione quadro SV rigo: ") + NumeroConZeri(j, 3));
+            TRigaNuova riga;
+            imposta(m_sv, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), errori);
+            for (const auto& [codice, campo] : {std::pair{"SV001001", "svxxx000"}, std::pair{"SV001002", "svxxx001"}})
+                imposta(m_sv, riga, QLatin1String(campo), e.Valore(QLatin1String(codice)),
+                        e.Record(QLatin1String(codice)), QLatin1String(codice), errori);
+            rigaVersamento(m_sv, riga, e, QStringLiteral("SV"), j, errori);
+            r.SV.push_back(std::move(riga));
+        }
+    }
+    // key2 as the column holds it: a number in SX, a text in SY
+    perModulo(m_sx, r.SX, m_mappaSX, QStringLiteral("SX"), d.D, errori, registra);
+    perModulo(m_sy, r.SY, m_mappaSY, QStringLiteral("SY"), d.I, errori, registra);
+    // the extinct subjects the modules name, ST's first, in the order of the modules
+    for (const QString& codice : {QStringLiteral("ST001001"), QStringLiteral("SV001001")})
+        for (const auto& [modulo, e] : d.D)
+            if (const QString cf = e.Valore(codice); !cf.isEmpty() && !r.Estinti.contains(cf))
+                r.Estinti << cf;
+}
+
+void TRipresa::Controlla(const TDichiarazioneFile& d, TErrori& errori)
+{
+    const int prima = errori.Totale();
+    const QString& cf = d.CodiceFiscale;
+    if (cf.isEmpty())
+        errori.Aggiungi(QStringLiteral("Record %1 di tipo B: codice fiscale del dichiarante mancante").arg(d.RecordB));
+    else if (const QString e = ErroreFormato(cf, F_CF, false); !e.isEmpty())
+        errori.Aggiungi(QStringLiteral("Record %1 di tipo B, codice fiscale \"%2\": %3").arg(d.RecordB).arg(cf, e));
+    // in the order of the file: by record, then by code
+    std::map<std::pair<int, QString>, QString> sbagliati;
+    for (const TModuli* moduli : {&d.D, &d.I}) {
+        for (const auto& [modulo, e] : *moduli) {
+            for (auto it = e.Voci.cbegin(); it != e.Voci.cend(); ++it) {
+                const QString v = it->Grezzo.trimmed();
+                if (v.isEmpty())
+                    continue;
+                if (const QString motivo = ErroreFormato(v, m_mappa.Formato(it.key()), m_opzioni.InserisciVirgola);
+                    !motivo.isEmpty())
+                    sbagliati[{it->Record, it.key()}] = TErrori::Descrizione(it->Record, it.key(), v, motivo);
+            }
+        }
+    }
+    for (const auto& [dove, riga] : sbagliati)
+        errori.Aggiungi(riga);
+    // values that read in their format, against the columns they go to
+    if (errori.Totale() == prima) {
+        TRigheDichiarante r;
+        costruisci(d, r, &errori, false);
+    }
+}
+
+bool TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci, TErrori& errori)
+{
+    // the declarants by their code: a code that comes more than once is a declaration
+    // and its extended copies, each to one of the keys the archive holds for it, in the
+    // order the writer puts them
+    std::vector<int> ordine(voci.size());
+    std::iota(ordine.begin(), ordine.end(), 0);
+    std::stable_sort(ordine.begin(), ordine.end(), [&](int a, int b) { return voci[size_t(a)].Codice < voci[size_t(b)].Codice; });
+    auto chiaveDi = [&](TVoceDichiarante& v, const QString& chiave) {
+        if (chiave == v.CodiceFiscale())
+            return;
+        v.ChiaveDiversa = int(m_chiaviDiverse.size());
+        m_chiaviDiverse << chiave;
+    };
+    QHash<QString, QStringList> perCodice;
+    for (const QString& chiave : std::as_const(m_chiaviFrontespizio))
+        if (chiave.contains(QLatin1Char('_')))
+            perCodice[GetCodFiscReale(chiave).toUpper()] << chiave;
+    for (size_t da = 0; da < ordine.size();) {
+        size_t a = da + 1;
+        while (a < ordine.size() && voci[size_t(ordine[a])].Codice == voci[size_t(ordine[da])].Codice)
+            ++a;
+        TVoceDichiarante& prima = voci[size_t(ordine[da])];
+        const QString cf = prima.CodiceFiscale();
+        if (a == da + 1) {
+            chiaveDi(prima, m_chiaviFrontespizio.value(cf.toLower(), cf));
+            da = a;
+            continue;
+        }
+        QStringList chiavi = perCodice.value(cf.toUpper());
+        if (const QString base = m_chiaviFrontespizio.value(cf.toLower()); !base.isEmpty())
+            chiavi << base;
+        std::sort(chiavi.begin(), chiavi.end(), [](const QString& x, const QString& y) {
+            const bool baseX = !x.contains(QLatin1Char('_')), baseY = !y.contains(QLatin1Char('_'));
+            if (baseX != baseY)
+                return baseX;
+            return x.compare(y, Qt::CaseInsensitive) < 0;
+        });
+        QStringList record;
+        for (size_t k = da; k < a; ++k)
+            record << QString::number(voci[size_t(ordine[k])].RecordB);
+        // an archive without extended copies of the code gets them: the declaration
+        // first, then CF_2, CF_3 ... in the writer's order
+        if (chiavi.size() <= 1 && (chiavi.isEmpty() || !chiavi.front().contains(QLatin1Char('_')))) {
+            if (chiavi.isEmpty())
+                chiavi << cf;
+            for (qsizetype n = 2; chiavi.size() < qsizetype(a - da); ++n)
+                chiavi << cf + QLatin1Char('_') + QString::number(n);
+        }
+        if (chiavi.size() != qsizetype(a - da)) {
+            errori.Aggiungi(
+                QStringLiteral("Il codice fiscale %1 compare in %2 dichiarazioni del file (record B %3): %4")
+                    .arg(cf)
+                    .arg(a - da)
+                    .arg(record.join(QStringLiteral(", ")),
+                         QStringLiteral("l'archivio ha %1 dichiarazioni con questo codice (%2) e non si può "
+                                        "stabilire a quale vada ciascuna")
+                             .arg(chiavi.size())
+                             .arg(chiavi.join(QStringLiteral(", ")))));
+        } else {
+            // the records in file order, the keys in the writer's
+            for (size_t k = da; k < a; ++k)
+                chiaveDi(voci[size_t(ordine[k])], chiavi[qsizetype(k - da)]);
+        }
+        da = a;
+    }
+    if (!errori.Vuoto())
+        return false;
+    QList<const QSet<QString>*> sezioni;
+    auto sezione = [&](bool scelta, const TTabellaImport& t) {
+        if (scelta)
+            sezioni << &m_chiavi[t.Nome.toLower()];
+    };
+    sezione(m_opzioni.QuadroST, m_st);
+    sezione(m_opzioni.QuadroST, m_st3);
+    sezione(m_opzioni.QuadroST, m_st2);
+    sezione(m_opzioni.QuadroSV, m_sv);
+    sezione(m_opzioni.QuadroSX, m_sx);
+    sezione(m_opzioni.QuadroSY, m_sy);
+    for (TVoceDichiarante& v : voci) {
+        const QString k = Chiave(v).toLower();
+        v.Presente = m_chiaviFrontespizio.contains(k);
+        for (const QSet<QString>* s : std::as_const(sezioni))
+            v.Presente = v.Presente || s->contains(k);
+    }
+    return true;
+}
+
+// ---- writing
+
+void TRipresa::inserisci(const TTabellaImport& t, const std::vector<TRigaChiave>& righe)
+{
+    // rows that give the same fields go in one statement; the others keep their defaults
+    std::map<QVector<int>, std::vector<QVariantList>> gruppi;
+    const int key1 = t.Indice(QStringLiteral("key1"));
+    for (const TRigaChiave& r : righe) {
+        QVariantList valori{*r.Chiave};
+        valori += r.Riga->Valori;
+        gruppi[r.Riga->Campi].push_back(std::move(valori));
+    }
+    TUniConnection& c = Connessione();
+    for (const auto& [campi, valori] : gruppi) {
+        QStringList colonne{TDialect::QuotaNome(t.Campi[key1].Name)};
+        for (int i : campi)
+            colonne << TDialect::QuotaNome(t.Campi[i].Name);
+        EseguiConAttesaBlocchi(&c, [&]() { c.InserisciRighe(t.NomeSQL, colonne, valori); });
+    }
+}
+
+TDaScrivere TRipresa::Prepara(const TVoceDichiarante& v, const TDichiarazioneFile& d)
+{
+    TDaScrivere s{Chiave(v), v.RecordB, v.Azione, {}};
+    log(QStringLiteral("Codice fiscale dichiarante: ") + s.Chiave);
+    costruisci(d, s.Righe, nullptr, true);
+    return s;
+}
+
+void TRipresa::ScriviLotto(std::span<const TDaScrivere> lotto)
+{
+    TTransazione transazione;
+    if (!transazione.Inizia())
+        throw EDatabaseError(QStringLiteral("Transazione non avviata"), TTipoErroreDB::Uso);
+    // the sections written: the table and where its rows are in a declarant's
+    struct TSezione {
+        const TTabellaImport* t;
+        std::vector<TRigaNuova> TRigheDichiarante::*righe;
+        bool scelta;
+    };
+    const TSezione sezioni[] = {{&m_st, &TRigheDichiarante::ST, m_opzioni.QuadroST},
+                                {&m_st3, &TRigheDichiarante::ST3, m_opzioni.QuadroST},
+                                {&m_st2, &TRigheDichiarante::ST2, m_opzioni.QuadroST},
+                                {&m_sv, &TRigheDichiarante::SV, m_opzioni.QuadroSV},
+                                {&m_sx, &TRigheDichiarante::SX, m_opzioni.QuadroSX},
+                                {&m_sy, &TRigheDichiarante::SY, m_opzioni.QuadroSY}};
+    // the replaced declarants' rows go first, a few hundred keys a statement
+    QVariantList sostituiti;
+    for (const TDaScrivere& s : lotto)
+        if (s.Azione == TAzione::Sostituisci)
+            sostituiti << s.Chiave;
+    for (const TSezione& s : sezioni) {
+        if (!s.scelta)
+            continue;
+        for (qsizetype da = 0; da < sostituiti.size(); da += 500) {
+            const QVariantList chiavi = sostituiti.mid(da, 500);
+            QStringList segni;
+            for (qsizetype i = 0; i < chiavi.size(); ++i)
+                segni << QStringLiteral("?");
+            esegui(QStringLiteral("delete from ") + s.t->NomeSQL + QStringLiteral(" where key1 in (") +
+                       segni.join(QLatin1Char(',')) + QLatin1Char(')'),
+                   chiavi);
+        }
+        std::vector<TRigaChiave> righe;
+        for (const TDaScrivere& d : lotto)
+            for (const TRigaNuova& r : d.Righe.*s.righe)
+                righe.push_back({&d.Chiave, &r});
+        inserisci(*s.t, righe);
+    }
+
+    // the extinct subjects the modules name, after those already listed
+    const bool estinti = (m_opzioni.QuadroST || m_opzioni.QuadroSV) && m_estinti.Indice(QStringLiteral("cfestinto")) >= 0;
+    std::vector<TRigaNuova> nuoviEstinti;
+    std::vector<TRigaChiave> righeEstinti;
+    std::vector<int> estintiPer(lotto.size(), 0);
+    nuoviEstinti.reserve(std::accumulate(lotto.begin(), lotto.end(), size_t(0), [](size_t n, const TDaScrivere& d) {
+        return n + size_t(d.Righe.Estinti.size());
+    }));
+    for (size_t k = 0; estinti && k < lotto.size(); ++k) {
+        const TDaScrivere& d = lotto[k];
+        QSet<QString> gia;
+        int key2 = 0;
+        if (m_chiavi.value(m_estinti.Nome.toLower()).contains(d.Chiave.toLower())) {
+            const TRisultatoQuery q = interroga(QStringLiteral("select key2, cfestinto from ") + m_estinti.NomeSQL +
+                                                    QStringLiteral(" where key1 = ?"),
+                                                {d.Chiave});
+            for (const QVector<QVariant>& riga : q.Righe) {
+                key2 = std::max(key2, riga.value(0).toInt());
+                gia.insert(riga.value(1).toString().trimmed().toUpper());
+            }
+            estintiPer[k] = int(q.Righe.size());
+        }
+        for (const QString& cf : d.Righe.Estinti) {
+            if (gia.contains(cf.toUpper()))
+                continue;
+            TRigaNuova riga;
+            imposta(m_estinti, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), nullptr);
+            imposta(m_estinti, riga, QStringLiteral("cfestinto"), cf, 0, QString(), nullptr);
+            nuoviEstinti.push_back(std::move(riga));
+            righeEstinti.push_back({&d.Chiave, &nuoviEstinti.back()});
+            ++estintiPer[k];
+        }
+    }
+    inserisci(m_estinti, righeEstinti);
+
+    // each declaration's state and section boxes, with its new frontispiece row or in one
+    // update of the one it has
+    qint64 key3 = m_ultimoKey3;
+    std::vector<TRigaNuova> frontespizi;
+    frontespizi.reserve(lotto.size());
+    std::vector<TRigaChiave> nuovi;
+    for (size_t k = 0; k < lotto.size(); ++k) {
+        const TDaScrivere& d = lotto[k];
+        const QString& chiave = d.Chiave;
+        const QString chiaveMinuscola = chiave.toLower();
+        const bool nuovo = !m_chiaviFrontespizio.contains(chiaveMinuscola);
+        QString stato, relaz;
+        if (nuovo) {
+            stato = StatoSQLetto(QString());
+            relaz = RelazioniQuadriLette(QString());
+        } else {
+            const TRisultatoQuery q = interroga(QStringLiteral("select statosq, relazsq from ") + m_fr.NomeSQL +
+                                                    QStringLiteral(" where key1 = ?"),
+                                                {chiave});
+            stato = StatoSQLetto(q.Righe.empty() ? QString() : q.Righe.front().value(0).toString());
+            relaz = RelazioniQuadriLette(q.Righe.empty() ? QString() : q.Righe.front().value(1).toString());
+        }
+        QHash<int, int> righePer;
+        for (const TSezione& s : sezioni)
+            if (s.scelta)
+                righePer.insert(s.t->IdRes, int((d.Righe.*s.righe).size()));
+        if (estinti)
+            righePer.insert(ID_RES_SOGGETTI_ESTINTI, estintiPer[k]);
+        if (nuovo)
+            righePer.insert(ID_RES_FRONTESPIZIO, 1);
+        for (auto it = righePer.cbegin(); it != righePer.cend(); ++it)
+            if (m_nelloStato.value(it.key()))
+                ImpostaStatoQuadro(stato, relaz, it.key(), StatoCompilazioneDaRighe(it.value(), 0), false);
+        TRigaNuova fr = nuovo ? d.Righe.Frontespizio : TRigaNuova();
+        auto valore = [&](const QString& campo, const QString& testo) {
+            imposta(m_fr, fr, campo, testo, d.RecordB, campo, nullptr);
+        };
+        if (nuovo) {
+            valore(QStringLiteral("key3"), QString::number(++key3));
+            log(QStringLiteral("Nuovo dichiarante nel frontespizio: ") + chiave);
+        }
+        valore(QStringLiteral("statosq"), stato);
+        valore(QStringLiteral("relazsq"), relaz);
+        valore(QStringLiteral("ultmoddate"), DataOraToAAAAMMGGHHMM(QDateTime::currentDateTime()));
+        valore(QStringLiteral("username"), PrgConf.AppInfo.UserName);
+        for (const TCaselleQuadro& c : CaselleQuadriFrontespizio()) {
+            const int indice = m_fr.Indice(c.Colonna);
+            if (indice < 0)
+                continue;
+            bool compilato = false;
+            for (int id : c.IdRes)
+                compilato = compilato || (righePer.contains(id)
+                                              ? righePer.value(id) > 0
+                                              : m_chiavi.value(m_tabelleCaselle.value(id)).contains(chiaveMinuscola));
+            // an empty box is written empty, not left to a default
+            const QVariant x = compilato ? QVariant(QStringLiteral("X")) : QVariant(QString(QLatin1String("")));
+            if (const qsizetype gia = fr.Campi.indexOf(indice); gia >= 0) {
+                fr.Valori[gia] = x;
+            } else {
+                fr.Campi << indice;
+                fr.Valori << x;
+            }
+        }
+        if (nuovo) {
+            frontespizi.push_back(std::move(fr));
+            nuovi.push_back({&chiave, &frontespizi.back()});
+            continue;
+        }
+        QStringList set;
+        QVariantList parametri;
+        for (int i = 0; i < fr.Campi.size(); ++i) {
+            set << TDialect::QuotaNome(m_fr.Campi[fr.Campi[i]].Name) + QStringLiteral(" = ?");
+            parametri << fr.Valori[i];
+        }
+        parametri << chiave;
+        esegui(QStringLiteral("update ") + m_fr.NomeSQL + QStringLiteral(" set ") + set.join(QStringLiteral(", ")) +
+                   QStringLiteral(" where key1 = ?"),
+               parametri);
+    }
+    inserisci(m_fr, nuovi);
+    if (!transazione.Consolida())
+        throw EDatabaseError(QStringLiteral("Transazione non confermata"), TTipoErroreDB::Uso);
+    // a key comes once in a file: the new ones need not be remembered
+    m_ultimoKey3 = key3;
+}
+
+// Declarants already in the archive: one question for the whole file.
+int ChiediPresenti(const QStringList& presenti, const TOpzioniRipresaTelematico& o)
+{
+    QStringList quadri;
+    if (o.QuadroST)
+        quadri << QStringLiteral("ST");
+    if (o.QuadroSV)
+        quadri << QStringLiteral("SV");
+    if (o.QuadroSX)
+        quadri << QStringLiteral("SX");
+    if (o.QuadroSY)
+        quadri << QStringLiteral("SY");
+    QStringList righe;
+    righe << (presenti.size() == 1 ? QStringLiteral("Un dichiarante del file è già presente in archivio:")
+                                   : QStringLiteral("%1 dichiaranti del file sono già presenti in archivio:")
+                                         .arg(presenti.size()));
+    for (qsizetype i = 0; i < std::min<qsizetype>(presenti.size(), PRESENTI_ELENCATI); ++i)
+        righe << QStringLiteral("  ") + presenti[i];
+    if (presenti.size() > PRESENTI_ELENCATI)
+        righe << QStringLiteral("  ... e altri %1").arg(presenti.size() - PRESENTI_ELENCATI);
+    righe << QString()
+          << QStringLiteral("Sostituisci: i loro quadri %1 sono cancellati e sostituiti da quelli del file; il "
+                            "frontespizio e gli altri quadri restano come sono.")
+                 .arg(quadri.join(QStringLiteral(", ")))
+          << QStringLiteral("Salta: restano come sono e non sono importati; gli altri dichiaranti sì.")
+          << QStringLiteral("Interrompi: non viene importato nulla.");
+    const int r = ViewQueryMessaggioRighe(righe, TITOLO, MSG_KIND_CONFERMA, {BTN_SI, BTN_NO, BTN_ANNULLA}, BTN_NO,
+                                          {QStringLiteral("&Sostituisci"), QStringLiteral("S&alta"),
+                                           QStringLiteral("&Interrompi")});
+    return r == MR_YES || r == MR_NO ? r : MR_CANCEL;
 }
 
 } // namespace
@@ -719,75 +1557,177 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
     TEsitoRipresaTelematico esito;
     if (NomeFile.trimmed().isEmpty())
         return esito;
-    TFileFornitura file;
-    auto rifiuta = [&](const QString& motivo) {
-        esito.Errore = motivo;
-        ViewMessaggioTesto(motivo, QString(), MSG_KIND_INFORMAZIONE);
+    auto log = [&](const QString& riga) {
+        if (Log)
+            Log(riga);
+    };
+    // the outcome goes to the operator's message and to esito, which the window shows
+    auto rifiuta = [&](const QStringList& righe) {
+        esito.Errore = righe.join(QLatin1Char('\n'));
+        ViewMessaggio(righe, TITOLO, MSG_KIND_INFORMAZIONE);
         return esito;
     };
+    const QString nessuno = QStringLiteral("Nessun dato importato.");
+    TFileFornitura file;
     try {
         if (!file.Apri(NomeFile))
-            return rifiuta(QStringLiteral("Impossibile aprire il file ") + NomeFile);
+            return rifiuta({QStringLiteral("Impossibile aprire il file ") + NomeFile, nessuno});
+        if (file.Dimensione() == 0)
+            return rifiuta({QStringLiteral("Il file %1 è vuoto: non contiene alcuna dichiarazione.").arg(NomeFile),
+                            nessuno});
         if (file.Dimensione() % LUNGHEZZA_RECORD != 0)
             return rifiuta(
-                QStringLiteral("Lunghezza record errata: il file di %1 byte non è fatto di record di 1900 caratteri")
-                    .arg(file.Dimensione()));
+                {QStringLiteral("Lunghezza record errata: il file di %1 byte non è fatto di record di 1900 caratteri")
+                     .arg(file.Dimensione()),
+                 nessuno});
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("testconformitatelematico"), {});
-        return rifiuta(QStringLiteral("Impossibile leggere il file ") + NomeFile);
+        return rifiuta({QStringLiteral("Impossibile leggere il file ") + NomeFile, nessuno});
     }
-    QVector<TDichiaranteFile> dichiaranti;
-    if (const QString errore = IndicizzaFornitura(file, dichiaranti); !errore.isEmpty()) {
-        if (Log)
-            Log(errore);
-        return rifiuta(errore + QStringLiteral(". Nessun dato importato."));
-    }
-    if (file.Record() >= 1 && file[1][0] == 'A' && Log)
-        Log(QStringLiteral("Identificativo file telematico: ") + CODICE_FORNITURA);
 
-    TRipresa ripresa(file, Opzioni, Log);
-    QString errore;
+    TRipresa ripresa(Opzioni, Log);
     try {
+        QString errore;
         if (!ripresa.Apri(errore))
-            return rifiuta(errore + QStringLiteral(". Nessun dato importato."));
-    } catch (const Exception& e) {
-        return rifiuta(e.message() + QStringLiteral(". Nessun dato importato."));
-    }
-    for (const TDichiaranteFile& d : std::as_const(dichiaranti)) {
-        bool riuscito = false;
-        QString motivo;
-        InizioTransazione();
-        try {
-            try {
-                ripresa.Importa(d);
-                riuscito = ConsolidaTransazione();
-            } catch (const Exception& e) {
-                motivo = e.message();
-                throw;
+            return rifiuta({errore, nessuno});
+
+        // first reading: all of it checked, nothing written
+        log(QStringLiteral("Controllo del file: %1 record").arg(file.Record()));
+        TErrori errori;
+        std::vector<TVoceDichiarante> voci;
+        bool fermato = false;
+        const bool letto = ripresa.Scorri(file, errori, [&](TDichiarazioneFile& d) {
+            ripresa.Controlla(d, errori);
+            TVoceDichiarante v;
+            std::memcpy(v.Codice.data(), d.B.constData() + 1, v.Codice.size());
+            v.RecordB = d.RecordB;
+            voci.push_back(v);
+            if (Progresso && !Progresso(file.Numero(), file.Record()))
+                fermato = true;
+            return !fermato;
+        });
+        if (fermato)
+            return rifiuta({QStringLiteral("Importazione interrotta dall'operatore durante il controllo del file."),
+                            nessuno});
+        if (!letto || !errori.Vuoto() || !ripresa.Chiavi(voci, errori))
+            return rifiuta(QStringList{QStringLiteral("File non importato: %1 errori.").arg(errori.Totale())} +
+                           errori.Righe() + QStringList{nessuno});
+
+        // declarants already here: asked once
+        QStringList presenti;
+        for (const TVoceDichiarante& v : std::as_const(voci))
+            if (v.Presente)
+                presenti << ripresa.Chiave(v);
+        if (!presenti.isEmpty()) {
+            const int scelta = ChiediPresenti(presenti, Opzioni);
+            if (scelta == MR_CANCEL)
+                return rifiuta({QStringLiteral("Importazione interrotta: %1 dichiaranti del file già presenti in "
+                                               "archivio.")
+                                    .arg(presenti.size()),
+                                nessuno});
+            for (TVoceDichiarante& v : voci) {
+                if (!v.Presente)
+                    continue;
+                v.Azione = scelta == MR_YES ? TAzione::Sostituisci : TAzione::Salta;
+                (scelta == MR_YES ? esito.Sostituiti : esito.Saltati) << ripresa.Chiave(v);
             }
-        } catch (...) {
-            LogEccezioneParametri(QStringLiteral("importazionetelematico"),
-                                  {QStringLiteral("Codice fiscale: ") + d.CodiceFiscale});
         }
-        FineTransazione();
-        if (!riuscito) {
-            ripresa.Chiudi();
-            return rifiuta(QStringLiteral("Importazione interrotta al dichiarante %1 (record %2): i suoi dati non sono "
-                                          "stati importati, i %3 dichiaranti precedenti sì")
-                               .arg(d.CodiceFiscale)
-                               .arg(d.RecordB)
-                               .arg(esito.Dichiaranti) +
-                           (motivo.isEmpty() ? QString() : QStringLiteral(". ") + motivo));
-        }
-        ++esito.Dichiaranti;
-        if (Progresso && !Progresso(esito.Dichiaranti, int(dichiaranti.size()))) {
-            ripresa.Chiudi();
-            return rifiuta(
-                QStringLiteral("Importazione interrotta dall'operatore dopo %1 dichiaranti").arg(esito.Dichiaranti));
-        }
+
+        // second reading: the declarants written some hundreds a transaction, each whole
+        int indice = 0;
+        QString interruzione;
+        TErrori errori2;
+        std::vector<TDaScrivere> lotto;
+        size_t righeLotto = 0;
+        auto scriviLotto = [&]() {
+            if (lotto.empty())
+                return true;
+            try {
+                ripresa.ScriviLotto(lotto);
+                esito.Dichiaranti += int(lotto.size());
+                lotto.clear();
+                righeLotto = 0;
+                return true;
+            } catch (...) {
+            }
+            // one at a time: the ones before the declarant that fails are kept
+            for (const TDaScrivere& d : lotto) {
+                try {
+                    ripresa.ScriviLotto(std::span<const TDaScrivere>(&d, 1));
+                } catch (...) {
+                    QString motivo;
+                    try {
+                        throw;
+                    } catch (const Exception& e) {
+                        motivo = e.message();
+                    } catch (...) {
+                    }
+                    LogEccezioneParametri(QStringLiteral("importazionetelematico"),
+                                          {QStringLiteral("Codice fiscale: ") + d.Chiave});
+                    interruzione = QStringLiteral("al dichiarante %1 (record %2): i suoi dati non sono stati importati, "
+                                                  "i %3 dichiaranti precedenti sì")
+                                       .arg(d.Chiave)
+                                       .arg(d.RecordB)
+                                       .arg(esito.Dichiaranti) +
+                                   (motivo.isEmpty() ? QString() : QStringLiteral(". ") + motivo);
+                    return false;
+                }
+                ++esito.Dichiaranti;
+            }
+            lotto.clear();
+            righeLotto = 0;
+            return true;
+        };
+        const bool scritto = ripresa.Scorri(file, errori2, [&](TDichiarazioneFile& d) {
+            if (size_t(indice) >= voci.size() || voci[size_t(indice)].RecordB != d.RecordB) {
+                interruzione = QStringLiteral("il file è cambiato durante l'importazione");
+                return false;
+            }
+            const TVoceDichiarante& v = voci[size_t(indice++)];
+            if (v.Azione == TAzione::Salta) {
+                log(QStringLiteral("Dichiarante già presente, non importato: ") + ripresa.Chiave(v));
+                return true;
+            }
+            lotto.push_back(ripresa.Prepara(v, d));
+            righeLotto += lotto.back().Righe.Conta();
+            if (lotto.size() < DICHIARANTI_PER_LOTTO && righeLotto < RIGHE_PER_LOTTO)
+                return true;
+            if (!scriviLotto())
+                return false;
+            if (Progresso && !Progresso(indice, int(voci.size()))) {
+                interruzione = QStringLiteral("dall'operatore dopo %1 dichiaranti").arg(esito.Dichiaranti);
+                return false;
+            }
+            return true;
+        });
+        if (scritto && interruzione.isEmpty() && errori2.Vuoto() && scriviLotto() && Progresso)
+            Progresso(indice, int(voci.size()));
+        ripresa.Chiudi();
+        if (esito.Dichiaranti > 0 && InviaMessaggioMainForm)
+            InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
+        if (!interruzione.isEmpty() || !scritto || !errori2.Vuoto())
+            return rifiuta({QStringLiteral("Importazione interrotta ") +
+                            (interruzione.isEmpty() ? QStringLiteral("il file è cambiato durante l'importazione")
+                                                    : interruzione)});
+    } catch (const Exception& e) {
+        LogEccezioneParametri(QStringLiteral("importazionetelematico"), {});
+        return rifiuta({e.message(), nessuno});
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("importazionetelematico"), {});
+        return rifiuta({QStringLiteral("Errore durante l'importazione del file ") + NomeFile, nessuno});
     }
-    ripresa.Chiudi();
     esito.Completata = true;
-    ViewMessaggioTesto(QStringLiteral("Operazione terminata"), QString(), MSG_KIND_INFORMAZIONE);
+    QStringList righe{QStringLiteral("Operazione terminata")};
+    if (!esito.Sostituiti.isEmpty())
+        righe << QStringLiteral("Dichiaranti già presenti con i quadri sostituiti da quelli del file: %1")
+                     .arg(esito.Sostituiti.size());
+    if (!esito.Saltati.isEmpty()) {
+        righe << QStringLiteral("Dichiaranti già presenti e non importati: %1").arg(esito.Saltati.size());
+        for (qsizetype i = 0; i < std::min<qsizetype>(esito.Saltati.size(), PRESENTI_ELENCATI); ++i)
+            righe << QStringLiteral("  ") + esito.Saltati[i];
+        if (esito.Saltati.size() > PRESENTI_ELENCATI)
+            righe << QStringLiteral("  ... e altri %1").arg(esito.Saltati.size() - PRESENTI_ELENCATI);
+    }
+    ViewMessaggio(righe, TITOLO, MSG_KIND_INFORMAZIONE);
     return esito;
 }

@@ -1,13 +1,18 @@
 #pragma once
 // Reading a 770 supply file back into the declaration tables: the declarant's
 // frontispiece row from record B, ST (with its rows 26-37 and 38-49), SV and SX from
-// the D records, SY from the I records. The reader is the inverse of the 770 writer:
-// the same element maps, the same value formats read back.
+// the D records, SY from the I records, and the extinct subjects the ST and SV modules
+// name. The reader is the inverse of the 770 writer: the same element maps, the same
+// value formats read back.
 //
-// The whole file is checked and indexed before anything is written: a file whose
-// records are not all 1900 bytes, or whose records are out of order, imports nothing.
-// Each declarant is written in one transaction, so that a failure leaves the
-// declarants before it whole and nothing of its own.
+// The file is read twice, a stretch at a time, never whole. The first reading checks
+// all of it, values included (record order and lengths, record Z and its counts,
+// codici fiscali, module numbers, element codes, amounts, dates, texts against their
+// columns): a file with any fault writes nothing, and the message names the record,
+// the element and the value. Declarants already in the archive are then put to the
+// operator once (replace their sections, skip them, or stop; an unattended run skips
+// them). The second reading writes each declarant in one transaction, so that a
+// failure leaves the declarants before it whole and nothing of its own.
 
 #include <QString>
 #include <QStringList>
@@ -24,19 +29,28 @@ struct TOpzioniRipresaTelematico {
 
 struct TEsitoRipresaTelematico {
     bool Completata = false; // the walk reached the end of the file
-    int Dichiaranti = 0;     // declarants imported
+    int Dichiaranti = 0;     // declarants written (new ones and replaced ones)
+    QStringList Sostituiti;  // keys already present whose sections were replaced
+    QStringList Saltati;     // keys already present and left as they were
     QString Errore;          // why nothing, or not all, was imported
 };
 
-// Log lines for the window, and the progress after each declarant (false stops).
+// Log lines for the window, and the progress (false stops; nothing is written when the
+// stop comes while the file is being checked).
 using TLogRipresaTelematico = std::function<void(const QString& Riga)>;
 using TProgressoRipresaTelematico = std::function<bool(int Fatti, int Totale)>;
 
-// Imports the file; the messages the operator must see ("Operazione terminata", the
-// reason for refusing a file) go through the program's message service.
+// Imports the file; the question about declarants already present and the messages the
+// operator must see ("Operazione terminata", the reason for refusing a file) go through
+// the program's message service.
 TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpzioniRipresaTelematico& Opzioni,
                                              const TLogRipresaTelematico& Log = {},
                                              const TProgressoRipresaTelematico& Progresso = {});
+
+// The answers of the question about declarants already in the archive.
+inline constexpr int RISPOSTA_SOSTITUISCI = 6; // MR_YES
+inline constexpr int RISPOSTA_SALTA = 7;       // MR_NO
+inline constexpr int RISPOSTA_INTERROMPI = 2;  // MR_CANCEL
 
 // Value conversions of the import.
 QString CasellaDaTelematico(const QString& Valore); // "1" -> "X", else empty

@@ -110,8 +110,26 @@ void TFRipresaTelematico::LMDButton2Click()
         });
     Avanzamento->setVisible(false);
     SpeedButton1->setEnabled(true);
-    Memo1->appendPlainText(esito.Completata ? QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti)
-                                            : esito.Errore);
+    if (!esito.Completata) {
+        Memo1->appendPlainText(esito.Errore);
+        return;
+    }
+    Memo1->appendPlainText(QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti));
+    // the first keys of a list, and how many more
+    auto elenco = [](const QStringList& chiavi) {
+        constexpr qsizetype MOSTRATE = 50;
+        QString t = chiavi.mid(0, MOSTRATE).join(QStringLiteral(", "));
+        if (chiavi.size() > MOSTRATE)
+            t += QStringLiteral(" e altri %1").arg(chiavi.size() - MOSTRATE);
+        return t;
+    };
+    if (!esito.Sostituiti.isEmpty())
+        Memo1->appendPlainText(QStringLiteral("Dichiaranti già presenti con i quadri sostituiti (%1): ")
+                                   .arg(esito.Sostituiti.size()) +
+                               elenco(esito.Sostituiti));
+    if (!esito.Saltati.isEmpty())
+        Memo1->appendPlainText(QStringLiteral("Dichiaranti già presenti e non importati (%1): ").arg(esito.Saltati.size()) +
+                               elenco(esito.Saltati));
 }
 
 int ApriRipresaTelematico()

@@ -29,6 +29,16 @@ void StampaQuadroST3();
 void StampaQuadroST2();
 void StampaQuadroSV();
 
+// The columns of an ST or SV payment row in the file, in element order: the form
+// column, the row's field after "stxxx" or "svxxx" and the element's format. Column 1
+// is the period, month and year joined from the fields "001a" and "001b".
+struct TColonnaVersamento770 {
+    int Colonna;
+    const char* Campo;
+    const char* Formato;
+};
+const QList<TColonnaVersamento770>& ColonneVersamento770();
+
 // The extinct subject of the last ST or SV module written; emptied for every declarant.
 extern QString CFEstintoCorrente;
 

@@ -51,21 +51,10 @@ void RigaVersamento(const TRigheSezione& r, int i, const QString& modulo, const 
 {
     const QString p = sezione.toLower() + QStringLiteral("xxx");
     auto v = [&](const char* c) { return r.Valore(i, p + QString::fromLatin1(c)); };
-    auto el = [&](int colonna, const QString& valore, const char* formato) {
-        Elemento(modulo, Codice(sezione, rr, colonna), valore, QString::fromLatin1(formato));
-    };
-    el(1, v("001a").trimmed() + v("001b").trimmed(), "N");
-    el(2, v("002"), "VP");
-    el(6, v("006"), "VP");
-    el(7, v("007"), "VP");
-    el(8, v("008"), "VP");
-    el(9, v("009"), "CB");
-    el(10, v("010"), "AN");
-    el(11, v("011"), "AN");
-    el(12, v("012"), "CB");
-    el(14, v("014"), "D");
-    el(15, v("015"), "AN");
-    el(16, v("016"), "VP");
+    for (const TColonnaVersamento770& c : ColonneVersamento770()) {
+        const QString valore = c.Colonna == 1 ? v("001a").trimmed() + v("001b").trimmed() : v(c.Campo);
+        Elemento(modulo, Codice(sezione, rr, c.Colonna), valore, QString::fromLatin1(c.Formato));
+    }
 }
 
 QVector<int> Filtra(const TRigheSezione& r, const QString& colonnaSoggetto, const QString& soggetto,
@@ -130,6 +119,15 @@ void ScriviTabellaModuli(int IdRes, int RigaCf, int PrimaRiga, const QString& Ma
 }
 
 } // namespace
+
+const QList<TColonnaVersamento770>& ColonneVersamento770()
+{
+    static const QList<TColonnaVersamento770> colonne = {
+        {1, "001", "N"},   {2, "002", "VP"},  {6, "006", "VP"},  {7, "007", "VP"},
+        {8, "008", "VP"},  {9, "009", "CB"},  {10, "010", "AN"}, {11, "011", "AN"},
+        {12, "012", "CB"}, {14, "014", "D"},  {15, "015", "AN"}, {16, "016", "VP"}};
+    return colonne;
+}
 
 void StampaQuadroST()
 {

@@ -1,15 +1,24 @@
-// The import of a 770 supply file, both engines: a round trip through the program's
-// own writer (every row of the sections it reads comes back field by field, and the
-// file written again is the same), hand-made files that show each rule of the reader,
-// the files it refuses whole, and the command's window driven as the operator does.
+// The import of a 770 supply file, both engines, always into an archive that already
+// holds data (rows compared before and after): a round trip through the program's own
+// writer (every row of the sections it reads comes back field by field, extended copies
+// and extinct subjects included, and the file written again is the same), declarants
+// already present (asked once: replaced, skipped or the import stopped), the files it
+// refuses whole naming record, element and value, and the command's window driven as
+// the operator does.
 
 #include "product770/imports/RipresaTelematico770.h"
+#include "CodiciFiscali770.h"
 #include "Prodotto770Test.h"
 #include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
 #include "platform/Cp1252.h"
+#include "platform/UiHeadless.h"
 #include "product770/Prg770.h"
 #include "product770/imports/RipresaTelematico770Form.h"
+#include "product770/sections/Frontespizio770.h"
+#include "database/schema/LibStatoQuadri.h"
+#include "product770/telematic/Elementi770.h"
 #include "product770/telematic/Telematico770.h"
 #include "support/FotoFinestra.h"
 #include "support/LetturaFornitura.h"
@@ -86,11 +95,54 @@ QPair<QString, QString> Numero(const QString& codice, const QString& valore)
     return {codice, valore.rightJustified(16, QLatin1Char(' '))};
 }
 
+// Record Z with the counts of the records before it, by type.
+QByteArray RecordZ(const QList<QByteArray>& record)
+{
+    QByteArray z = Vuoto('Z');
+    int p = 16;
+    for (const char tipo : {'B', 'D', 'E', 'I', 'J'}) {
+        const auto n = std::count_if(record.begin(), record.end(), [&](const QByteArray& r) { return r[0] == tipo; });
+        Metti(z, p, QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0')));
+        p += 9;
+    }
+    return z;
+}
+
+QList<QByteArray> ConZ(QList<QByteArray> record)
+{
+    record << RecordZ(record);
+    return record;
+}
+
 const QString CF = QStringLiteral("RSSMRA80A01H501U");
-const QString CF2 = QStringLiteral("VRDLGU70C03F205Z");
-const QString ESTINTO = QStringLiteral("01234567890");
+const QString CF2 = codici770::CodiceFiscalePersona(3);
+const QString CF3 = codici770::CodiceFiscalePersona(4);
+const QString CF4 = codici770::CodiceFiscalePersona(5);
+const QString ESTINTO = codici770::PartitaIva(5);
+const QString ESTINTO_GIA = codici770::PartitaIva(6);
 
 using TRighe = QList<QStringList>;
+using TFoto = std::map<QString, TRighe>;
+
+const QStringList TABELLE = {QStringLiteral("tbl_2025_fr"),  QStringLiteral("tbl_2025_st"),
+                             QStringLiteral("tbl_2025_st3"), QStringLiteral("tbl_2025_st2"),
+                             QStringLiteral("tbl_2025_sv"),  QStringLiteral("tbl_2025_sx"),
+                             QStringLiteral("tbl_2025_sy"),  QStringLiteral("tbl_2025_estinti")};
+
+// Two declarants: CF (already in the archive of the tests) with ST, SV, SX and an
+// extinct subject; CF2 with ST and SY.
+QList<QByteArray> FileDue()
+{
+    return ConZ({RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+                 Dettaglio('D', CF, 1,
+                           {{QStringLiteral("ST001001"), ESTINTO}, Numero(QStringLiteral("ST002001"), QStringLiteral("012024")),
+                            Numero(QStringLiteral("ST002002"), QStringLiteral("1500,00")),
+                            Numero(QStringLiteral("SV002002"), QStringLiteral("20,00")),
+                            Numero(QStringLiteral("SX001001"), QStringLiteral("777,77"))}),
+                 RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+                 Dettaglio('D', CF2, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00"))}),
+                 Dettaglio('I', CF2, 1, {{QStringLiteral("SY002001"), QStringLiteral("NOME")}})});
+}
 
 } // namespace
 
@@ -135,11 +187,40 @@ protected:
                                   segni.join(QLatin1Char(',')) + QLatin1Char(')'),
                               v));
     }
+    // The archive before the import: CF with its frontispiece, 2 ST rows, 14 SV rows, an
+    // SX row and an extinct subject; CF3, which no file names, with an ST row.
+    void archivio()
+    {
+        for (const QString& t : TABELLE)
+            esegui(TIstruzioneSQL(QStringLiteral("delete from ") + t));
+        inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), CF},
+                                                  {QStringLiteral("key3"), 1},
+                                                  {QStringLiteral("cognome"), QStringLiteral("ROSSI GIÀ PRESENTE")},
+                                                  {QStringLiteral("nome"), QStringLiteral("MARIO")}});
+        for (int k = 1; k <= 2; ++k)
+            inserisci(QStringLiteral("tbl_2025_st"), {{QStringLiteral("key1"), CF},
+                                                      {QStringLiteral("key2"), k},
+                                                      {QStringLiteral("stscelta"), QStringLiteral("1")},
+                                                      {QStringLiteral("stxxx002"), 100.0 * k}});
+        for (int k = 1; k <= 14; ++k)
+            inserisci(QStringLiteral("tbl_2025_sv"),
+                      {{QStringLiteral("key1"), CF}, {QStringLiteral("key2"), k}, {QStringLiteral("svxxx002"), 1.0 * k}});
+        inserisci(QStringLiteral("tbl_2025_sx"),
+                  {{QStringLiteral("key1"), CF}, {QStringLiteral("key2"), 1}, {QStringLiteral("sx001001"), 42.10}});
+        inserisci(QStringLiteral("tbl_2025_estinti"), {{QStringLiteral("key1"), CF},
+                                                       {QStringLiteral("key2"), 1},
+                                                       {QStringLiteral("cfestinto"), ESTINTO_GIA}});
+        inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), CF3},
+                                                  {QStringLiteral("key3"), 2},
+                                                  {QStringLiteral("cognome"), QStringLiteral("ESTRANEO")}});
+        inserisci(QStringLiteral("tbl_2025_st"),
+                  {{QStringLiteral("key1"), CF3}, {QStringLiteral("key2"), 1}, {QStringLiteral("stxxx002"), 5.0}});
+    }
     QString scrivi(const QString& nome, const QList<QByteArray>& record)
     {
         const QString percorso = cartella.filePath(nome);
         QFile f(percorso);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         for (const QByteArray& r : record)
             f.write(r);
         return percorso;
@@ -169,13 +250,55 @@ protected:
         ChiudiDataSet(q);
         return r;
     }
+    // Every table the import writes, without the frontispiece's section boxes (they
+    // follow the sections' rows); without the rows of the keys given.
+    TFoto foto(const QStringList& senza = {})
+    {
+        TFoto f;
+        for (const QString& t : TABELLE) {
+            TRighe r = righe(t);
+            for (QStringList& riga : r)
+                riga.erase(std::remove_if(riga.begin(), riga.end(),
+                                          [](const QString& c) { return c.startsWith(QLatin1String("quadro")); }),
+                           riga.end());
+            r.erase(std::remove_if(r.begin(), r.end(),
+                                   [&](const QStringList& riga) {
+                                       for (const QString& k : senza)
+                                           if (riga.contains(QStringLiteral("key1=") + k))
+                                               return true;
+                                       return false;
+                                   }),
+                    r.end());
+            f[t] = r;
+        }
+        return f;
+    }
+    void confronta(const TFoto& attesa, const TFoto& letta)
+    {
+        for (const auto& [t, r] : attesa) {
+            const TRighe& l = letta.at(t);
+            EXPECT_EQ(l.size(), r.size()) << t.toStdString();
+            for (qsizetype i = 0; i < std::min(l.size(), r.size()); ++i)
+                EXPECT_EQ(l[i].join(QLatin1Char(' ')), r[i].join(QLatin1Char(' '))) << t.toStdString() << " " << i;
+        }
+    }
     QString valoreDi(const QString& sql, const QVariantList& parametri = {})
     {
         return valore(TIstruzioneSQL(sql, parametri)).toString();
     }
+    QString conta(const QString& tabella, const QString& chiave)
+    {
+        return valoreDi(QStringLiteral("select count(*) from ") + tabella + QStringLiteral(" where key1 = ?"), {chiave});
+    }
     TEsitoRipresaTelematico importa(const QString& file, TOpzioniRipresaTelematico o = {})
     {
         return ImportaTelematico770(file, o, [this](const QString& r) { log << r; });
+    }
+    static TOpzioniRipresaTelematico conSX()
+    {
+        TOpzioniRipresaTelematico o;
+        o.QuadroSX = true;
+        return o;
     }
     QStringList log;
 };
@@ -198,76 +321,418 @@ TEST(ConversioniRipresaTelematico, ValoriDelFile)
     EXPECT_EQ(NumeroConZeri(1234, 3), QStringLiteral("1234"));
 }
 
-// Files the reader refuses whole, each naming what is wrong; nothing reaches the tables.
+// Files refused whole: the structure (record order, lengths, record Z and its counts,
+// an empty file) and every value (amounts, dates, module numbers, element codes, codici
+// fiscali, texts longer than their column, control characters). Each message names the
+// record, the element and the value; the archive, which holds data, is left as it was.
 TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
 {
-    QByteArray corto = RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
+    archivio();
+    const TFoto prima = foto();
+    QByteArray corto = RecordB(CF2, QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
     corto.chop(1);
+    // a file of one declarant whose D record holds the elements given
+    auto conD = [](const QList<QPair<QString, QString>>& elementi, int modulo = 1) {
+        return ConZ({RecordA(), RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+                     Dettaglio('D', CF2, modulo, elementi)});
+    };
+    QByteArray moduloErrato = Dettaglio('D', CF2, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))});
+    Metti(moduloErrato, 18, QStringLiteral("0000000X"));
+    QByteArray nul = Dettaglio('I', CF2, 1, {{QStringLiteral("SY002001"), QStringLiteral("NOME")}});
+    nul[97 + 2] = '\0';
+    const QList<QByteArray> completo = {RecordA(),
+                                        RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+                                        Dettaglio('D', CF2, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("1,00"))}),
+                                        Dettaglio('D', CF2, 2, {Numero(QStringLiteral("ST002002"), QStringLiteral("2,00"))}),
+                                        RecordB(CF4, QStringLiteral("BIANCHI"), QStringLiteral("ANNA"))};
+    QList<QByteArray> buco = completo;
+    buco << RecordZ(completo);
+    buco.removeAt(3);
+    QByteArray zIllegibile = RecordZ(completo);
+    Metti(zIllegibile, 16, QStringLiteral("   "));
     const struct {
         const char* nome;
         QList<QByteArray> record;
-        const char* messaggio;
+        QStringList messaggio;
     } casi[] = {
+        // the structure
         {"lungo",
-         {RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")) + "x"},
-         "Lunghezza record errata"},
-        {"senza-fine-riga", {RecordA(), corto + " "}, "il record 2 non termina"},
+         {RecordA(), RecordB(CF2, QStringLiteral("ROSSI"), QStringLiteral("MARIO")) + "x"},
+         {"Lunghezza record errata"}},
+        {"senza-fine-riga", {RecordA(), corto + " "}, {"il record 2 non termina"}},
         {"fornitura",
-         {RecordA(QStringLiteral("73025")), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
-         "Identificativo del file diverso da 77025"},
+         ConZ({RecordA(QStringLiteral("73025")), RecordB(CF2, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))}),
+         {"Identificativo del file diverso da 77025"}},
         {"dettaglio-prima-di-B",
-         {RecordA(), Dettaglio('D', CF, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))}),
-          RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
-         "Record 2 di tipo D fuori posto"},
+         ConZ({RecordA(), Dettaglio('D', CF2, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))}),
+               RecordB(CF2, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))}),
+         {"Record 2 di tipo D fuori posto"}},
         {"altro-dichiarante",
-         {RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
-          Dettaglio('D', CF2, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))})},
-         "Record 2 di tipo D fuori posto: codice fiscale"},
+         ConZ({RecordB(CF2, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+               Dettaglio('D', CF4, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))})}),
+         {"Record 2 di tipo D fuori posto: codice fiscale"}},
         {"Z-in-mezzo",
-         {RecordA(), Vuoto('Z'), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
-         "Record 2 di tipo Z fuori posto"},
+         {RecordA(), Vuoto('Z'), RecordB(CF2, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))},
+         {"Record 2 di tipo Z fuori posto"}},
         {"A-in-mezzo",
-         {RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")), RecordA()},
-         "Record 2 di tipo A fuori posto"},
+         ConZ({RecordB(CF2, QStringLiteral("ROSSI"), QStringLiteral("MARIO")), RecordA()}),
+         {"Record 2 di tipo A fuori posto"}},
         {"tipo-ignoto",
-         {RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")), Vuoto('Q')},
-         "Record 3: tipo record \"Q\" sconosciuto"},
+         ConZ({RecordA(), RecordB(CF2, QStringLiteral("ROSSI"), QStringLiteral("MARIO")), Vuoto('Q')}),
+         {"Record 3: tipo record \"Q\" sconosciuto"}},
+        // record Z: a file cut at a record boundary, a record missing in the middle
+        {"senza-Z", completo, {"Record Z di chiusura mancante", "ultimo record letto: 5"}},
+        {"record-mancante", buco, {"il file dichiara 2 record di tipo D e ne contiene 1"}},
+        {"Z-illeggibile", completo + QList<QByteArray>{zIllegibile}, {"Record Z: numero di record di tipo B non valido"}},
+        // amounts, dates, periods, module numbers
+        {"importo-lettere",
+         conD({Numero(QStringLiteral("SX001001"), QStringLiteral("ABC"))}),
+         {"Record 3, elemento SX001001, valore \"ABC\": importo non valido"}},
+        {"importo-virgole",
+         conD({Numero(QStringLiteral("SX001001"), QStringLiteral("1,2,3"))}),
+         {"elemento SX001001, valore \"1,2,3\": importo non valido"}},
+        {"importo-punto",
+         conD({Numero(QStringLiteral("ST002002"), QStringLiteral("1234.56"))}),
+         {"elemento ST002002, valore \"1234.56\": importo non valido"}},
+        {"importo-esponente",
+         conD({Numero(QStringLiteral("SV002002"), QStringLiteral("1E5"))}),
+         {"elemento SV002002, valore \"1E5\": importo non valido"}},
+        {"importo-negativo",
+         conD({Numero(QStringLiteral("SX001002"), QStringLiteral("-5,50"))}),
+         {"elemento SX001002, valore \"-5,50\": importo negativo non ammesso"}},
+        {"importo-oltre",
+         conD({Numero(QStringLiteral("SX001001"), QStringLiteral("10000000000,00"))}),
+         {"elemento SX001001, valore \"10000000000,00\": importo oltre il limite di 9.999.999.999,00"}},
+        {"data-mese-13",
+         conD({Numero(QStringLiteral("ST002014"), QStringLiteral("01132024"))}),
+         {"elemento ST002014, valore \"01132024\": data non valida"}},
+        {"periodo",
+         conD({Numero(QStringLiteral("ST002001"), QStringLiteral("132024"))}),
+         {"elemento ST002001, valore \"132024\": periodo non valido"}},
+        {"casella",
+         conD({Numero(QStringLiteral("ST002009"), QStringLiteral("X"))}),
+         {"elemento ST002009, valore \"X\": casella non valida"}},
+        {"modulo",
+         ConZ({RecordA(), RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")), moduloErrato}),
+         {"Record 3 di tipo D: numero di modulo \"0000000X\" non valido"}},
+        // element codes no map knows
+        {"riga-ignota",
+         conD({Numero(QStringLiteral("ST002099"), QStringLiteral("5,00"))}),
+         {"Record 3, elemento ST002099, valore \"5,00\": elemento sconosciuto"}},
+        {"quadro-ignoto",
+         conD({Numero(QStringLiteral("ZZ002002"), QStringLiteral("5,00"))}),
+         {"elemento ZZ002002, valore \"5,00\": elemento sconosciuto"}},
+        {"rigo-SX-ignoto",
+         conD({Numero(QStringLiteral("SX099001"), QStringLiteral("5,00"))}),
+         {"elemento SX099001, valore \"5,00\": elemento sconosciuto"}},
+        {"minuscole",
+         conD({Numero(QStringLiteral("sx001001"), QStringLiteral("5,00"))}),
+         {"elemento sx001001, valore \"5,00\": codice elemento non valido"}},
+        // codici fiscali: the declarant's and an extinct subject's
+        {"cf-vuoto",
+         ConZ({RecordA(), RecordB(QString(), QStringLiteral("SENZA"), QStringLiteral("CODICE"))}),
+         {"Record 2 di tipo B: codice fiscale del dichiarante mancante"}},
+        {"cf-controllo",
+         ConZ({RecordA(), RecordB(QStringLiteral("RSSMRA80A01H501A"), QStringLiteral("ROSSI"), QStringLiteral("M"))}),
+         {"codice fiscale \"RSSMRA80A01H501A\": codice fiscale non valido"}},
+        {"cf-lunghezza",
+         ConZ({RecordA(), RecordB(QStringLiteral("RSSMRA80A01H501"), QStringLiteral("ROSSI"), QStringLiteral("M"))}),
+         {"codice fiscale \"RSSMRA80A01H501\": codice fiscale di lunghezza errata"}},
+        {"cf-estinto",
+         conD({{QStringLiteral("ST001001"), QStringLiteral("01234567890")},
+               Numero(QStringLiteral("ST002002"), QStringLiteral("5,00"))}),
+         {"elemento ST001001, valore \"01234567890\": codice fiscale non valido"}},
+        // a text longer than its column, and a NUL
+        {"testo-lungo",
+         conD({{QStringLiteral("ST002011"), QStringLiteral("100412")}}),
+         {"elemento ST002011, valore \"100412\": testo di 6 caratteri, il campo stxxx011 ne contiene al massimo 4"}},
+        {"nul",
+         ConZ({RecordA(), RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")), nul}),
+         {"Record 3, posizione 100, elemento SY002001: carattere nullo (NUL) non ammesso"}},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        const TEsitoRipresaTelematico e = importa(scrivi(QLatin1String(c.nome), c.record));
+        const TEsitoRipresaTelematico e = importa(scrivi(QLatin1String(c.nome), c.record), conSX());
         EXPECT_FALSE(e.Completata);
         const QStringList m = messaggi();
         ASSERT_EQ(m.size(), 1) << m.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(m[0].contains(QLatin1String(c.messaggio))) << m[0].toStdString();
-        EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("0"));
+        for (const QString& atteso : c.messaggio)
+            EXPECT_TRUE(m[0].contains(atteso)) << m[0].toStdString();
+        EXPECT_TRUE(m[0].contains(QStringLiteral("Nessun dato importato."))) << m[0].toStdString();
+        EXPECT_EQ(ui->count(QStringLiteral("question")), 0);
+        confronta(prima, foto());
     }
-    // an empty file holds no record: nothing to do, and said so
-    EXPECT_TRUE(importa(scrivi(QStringLiteral("vuoto"), {})).Completata);
-    EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Operazione terminata")});
+    // a file of no bytes says so, and is no success
+    const TEsitoRipresaTelematico vuoto = importa(scrivi(QStringLiteral("vuoto"), {}));
+    EXPECT_FALSE(vuoto.Completata);
+    const QStringList m = messaggi();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].contains(QStringLiteral("è vuoto"))) << m[0].toStdString();
+    confronta(prima, foto());
+}
+
+// The largest amount the masks take goes in alike on both engines, with or without the
+// decimal-comma option; one cent more is refused before anything is written.
+TEST_P(RipresaTelematico770, ImportoMassimoUgualeSuiDueMotori)
+{
+    archivio();
+    for (const bool virgola : {false, true}) {
+        SCOPED_TRACE(virgola);
+        esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_sx where key1 = ?"), {CF2}));
+        esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_fr where key1 = ?"), {CF2}));
+        TOpzioniRipresaTelematico o = conSX();
+        o.InserisciVirgola = virgola;
+        const QString massimo = virgola ? QStringLiteral("999999999900") : QStringLiteral("9999999999,00");
+        const QString oltre = virgola ? QStringLiteral("999999999901") : QStringLiteral("9999999999,01");
+        const TFoto prima = foto();
+        EXPECT_FALSE(importa(scrivi(QStringLiteral("oltre.tel"),
+                                    ConZ({RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+                                          Dettaglio('D', CF2, 1, {Numero(QStringLiteral("SX001001"), oltre)})})),
+                             o)
+                         .Completata);
+        const QStringList m = messaggi();
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_TRUE(m[0].contains(QStringLiteral("elemento SX001001, valore \"%1\": importo oltre il limite").arg(oltre)))
+            << m[0].toStdString();
+        confronta(prima, foto());
+
+        const TEsitoRipresaTelematico e =
+            importa(scrivi(QStringLiteral("massimo.tel"),
+                           ConZ({RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+                                 Dettaglio('D', CF2, 1, {Numero(QStringLiteral("SX001001"), massimo)})})),
+                    o);
+        ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+        EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF2}).toDouble(),
+                  9999999999.0);
+        messaggi();
+    }
+}
+
+// A declarant already in the archive is never appended to nor overwritten unasked: one
+// question for the file, listing it. Skip leaves it as it was, stop writes nothing,
+// replace puts the file's ST, SV and SX rows in place of its own (frontispiece and other
+// declarants untouched, its extinct subjects kept and the file's added). Importing the
+// same file again then changes nothing, whatever the answer.
+TEST_P(RipresaTelematico770, DichiarantePresenteChiestoUnaVolta)
+{
+    const QString file = scrivi(QStringLiteral("due.tel"), FileDue());
+    for (const int risposta : {RISPOSTA_SALTA, RISPOSTA_INTERROMPI, RISPOSTA_SOSTITUISCI}) {
+        SCOPED_TRACE(risposta);
+        archivio();
+        messaggi();
+        const size_t domandePrima = size_t(ui->count(QStringLiteral("question")));
+        const TFoto prima = foto();
+        ui->questionAnswers.push_back(risposta);
+        const TEsitoRipresaTelematico e = importa(file, conSX());
+        ASSERT_EQ(size_t(ui->count(QStringLiteral("question"))), domandePrima + 1);
+        const auto* q = ui->last(QStringLiteral("question"));
+        EXPECT_TRUE(q->text.contains(QStringLiteral("Un dichiarante del file è già presente in archivio:\r\n  ") + CF))
+            << q->text.toStdString();
+        EXPECT_FALSE(q->text.contains(CF2));
+        EXPECT_EQ(q->buttons, (QStringList{QStringLiteral("&Sostituisci"), QStringLiteral("S&alta"),
+                                           QStringLiteral("&Interrompi")}));
+        EXPECT_EQ(q->defaultIndex, 1);
+        const QStringList m = messaggi();
+        ASSERT_EQ(m.size(), 1);
+        if (risposta == RISPOSTA_INTERROMPI) {
+            EXPECT_FALSE(e.Completata);
+            EXPECT_TRUE(m[0].contains(QStringLiteral("Nessun dato importato."))) << m[0].toStdString();
+            confronta(prima, foto());
+            continue;
+        }
+        ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF2), QStringLiteral("1"));
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_sy"), CF2), QStringLiteral("1"));
+        if (risposta == RISPOSTA_SALTA) {
+            EXPECT_EQ(e.Saltati, QStringList{CF});
+            EXPECT_EQ(e.Dichiaranti, 1);
+            EXPECT_TRUE(m[0].contains(QStringLiteral("Dichiaranti già presenti e non importati: 1\r\n  ") + CF))
+                << m[0].toStdString();
+            confronta(prima, foto({CF2}));
+        } else {
+            EXPECT_EQ(e.Sostituiti, QStringList{CF});
+            EXPECT_EQ(e.Dichiaranti, 2);
+            TFoto attesa = prima;
+            for (const QString& t : TABELLE)
+                attesa[t].erase(std::remove_if(attesa[t].begin(), attesa[t].end(),
+                                               [&](const QStringList& r) {
+                                                   return r.contains(QStringLiteral("key1=") + CF) &&
+                                                          t != QLatin1String("tbl_2025_fr") &&
+                                                          t != QLatin1String("tbl_2025_estinti");
+                                               }),
+                                attesa[t].end());
+            // CF3 and CF's frontispiece as they were; CF's sections the file's alone
+            const TFoto dopo = foto({CF2});
+            TRighe st{{QStringLiteral("key1=") + CF, QStringLiteral("key2=1"), QStringLiteral("stxxx000=") + ESTINTO,
+                       QStringLiteral("stxxx002=1500")},
+                      {QStringLiteral("key1=") + CF2, QStringLiteral("key2=1"), QStringLiteral("stxxx000="),
+                       QStringLiteral("stxxx002=10")},
+                      {QStringLiteral("key1=") + CF3, QStringLiteral("key2=1"), QStringLiteral("stxxx000="),
+                       QStringLiteral("stxxx002=5")}};
+            std::sort(st.begin(), st.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
+            EXPECT_EQ(righe(QStringLiteral("tbl_2025_st"), {QStringLiteral("key1"), QStringLiteral("key2"),
+                                                            QStringLiteral("stxxx000"), QStringLiteral("stxxx002")}),
+                      st);
+            EXPECT_EQ(conta(QStringLiteral("tbl_2025_sv"), CF), QStringLiteral("1"));
+            EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF}).toDouble(),
+                      777.77);
+            EXPECT_EQ(conta(QStringLiteral("tbl_2025_sx"), CF), QStringLiteral("1"));
+            EXPECT_EQ(valoreDi(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {CF}),
+                      QStringLiteral("ROSSI GIÀ PRESENTE"));
+            // the subject already listed keeps its place, the file's comes after it
+            EXPECT_EQ(righe(QStringLiteral("tbl_2025_estinti"), {QStringLiteral("key1"), QStringLiteral("key2"),
+                                                                 QStringLiteral("cfestinto")}),
+                      (TRighe{{QStringLiteral("key1=") + CF, QStringLiteral("key2=1"), QStringLiteral("cfestinto=") + ESTINTO_GIA},
+                              {QStringLiteral("key1=") + CF, QStringLiteral("key2=2"), QStringLiteral("cfestinto=") + ESTINTO}}));
+            for (const QString& t : {QStringLiteral("tbl_2025_fr"), QStringLiteral("tbl_2025_st3"),
+                                     QStringLiteral("tbl_2025_st2"), QStringLiteral("tbl_2025_sy")}) {
+                TFoto solo{{t, attesa[t]}};
+                confronta(solo, dopo);
+            }
+        }
+        // the same file again: both declarants are now here, and nothing changes
+        const TFoto dopo = foto();
+        const QList<int> ancoraRisposte = risposta == RISPOSTA_SOSTITUISCI
+                                              ? QList<int>{RISPOSTA_SOSTITUISCI, RISPOSTA_SALTA}
+                                              : QList<int>{RISPOSTA_SALTA};
+        for (const int ancora : ancoraRisposte) {
+            ui->questionAnswers.push_back(ancora);
+            ASSERT_TRUE(importa(file, conSX()).Completata);
+            EXPECT_TRUE(ui->last(QStringLiteral("question"))->text.contains(QStringLiteral("2 dichiaranti del file")));
+            confronta(dopo, foto());
+            messaggi();
+        }
+    }
+}
+
+// With nobody to answer (the unattended service of the batch runs) the declarants
+// already here are skipped, and the end message and the log name them.
+TEST_P(RipresaTelematico770, SenzaOperatoreSaltaIPresentiEDiceQuali)
+{
+    archivio();
+    const TFoto prima = foto();
+    QStringList righeLog;
+    std::unique_ptr<UiService> scripted =
+        SetUiService(std::make_unique<UnattendedUiService>([&](const QString& r) { righeLog << r; }));
+    const TEsitoRipresaTelematico e = importa(scrivi(QStringLiteral("due.tel"), FileDue()), conSX());
+    SetUiService(std::move(scripted));
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    EXPECT_EQ(e.Saltati, QStringList{CF});
+    confronta(prima, foto({CF2}));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_fr"), CF2), QStringLiteral("1"));
+    const QString tutto = righeLog.join(QLatin1Char('\n'));
+    EXPECT_TRUE(tutto.contains(QStringLiteral("già presente in archivio"))) << tutto.toStdString();
+    EXPECT_TRUE(tutto.contains(QStringLiteral("Dichiaranti già presenti e non importati: 1"))) << tutto.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Dichiarante già presente, non importato: ") + CF));
+}
+
+// A declaration and its extended copy (two B records with one codice fiscale) each go to
+// their own stored key, in the order the writer puts them; without an extended key in
+// the archive the file is refused, naming both records.
+TEST_P(RipresaTelematico770, DichiarazioneEstesaNellaSuaChiave)
+{
+    archivio();
+    const QString esteso = CF + QStringLiteral("_2");
+    inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), esteso},
+                                              {QStringLiteral("key3"), 3},
+                                              {QStringLiteral("cognome"), QStringLiteral("ROSSI ESTESO")}});
+    const QString file = scrivi(
+        QStringLiteral("estesa.tel"),
+        ConZ({RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+              Dettaglio('D', CF, 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("1,00"))}),
+              RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+              Dettaglio('D', CF, 1,
+                        {Numero(QStringLiteral("ST002002"), QStringLiteral("2,00")),
+                         Numero(QStringLiteral("SX001001"), QStringLiteral("2,00"))})}));
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    const TEsitoRipresaTelematico e = importa(file, conSX());
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    EXPECT_EQ(e.Sostituiti, (QStringList{CF, esteso}));
+    EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), {QStringLiteral("key1"), QStringLiteral("sx001001")}),
+              (TRighe{{QStringLiteral("key1=") + CF, QStringLiteral("sx001001=1")},
+                      {QStringLiteral("key1=") + esteso, QStringLiteral("sx001001=2")}}));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF), QStringLiteral("0"));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), esteso), QStringLiteral("1"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("3"));
+    messaggi();
+
+    // the extended key gone: the second declaration makes it again, the declaration
+    // already present is skipped (no answer: the default)
+    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_fr where key1 = ?"), {esteso}));
+    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_st where key1 = ?"), {esteso}));
+    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_sx where key1 = ?"), {esteso}));
+    const TEsitoRipresaTelematico ricreata = importa(file, conSX());
+    ASSERT_TRUE(ricreata.Completata) << ricreata.Errore.toStdString();
+    EXPECT_EQ(ricreata.Saltati, QStringList{CF});
+    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr where key1 = ?"), {esteso}), QStringLiteral("1"));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), esteso), QStringLiteral("1"));
+    EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), {QStringLiteral("key1"), QStringLiteral("sx001001")}),
+              (TRighe{{QStringLiteral("key1=") + CF, QStringLiteral("sx001001=1")},
+                      {QStringLiteral("key1=") + esteso, QStringLiteral("sx001001=2")}}));
+    messaggi();
+
+    // three declarations of the code in the archive for two in the file: which is which
+    // cannot be told, nothing is written
+    inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), CF + QStringLiteral("_3")},
+                                              {QStringLiteral("key3"), 7}});
+    const TFoto prima = foto();
+    EXPECT_FALSE(importa(file, conSX()).Completata);
+    const QStringList m = messaggi();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].contains(QStringLiteral("Il codice fiscale %1 compare in 2 dichiarazioni del file (record B 2, 4)")
+                                  .arg(CF)))
+        << m[0].toStdString();
+    confronta(prima, foto());
+}
+
+// A file with a declaration and its extended copy, into an archive that holds the
+// declaration only: the copy gets its own key, the first extended one, and the
+// declaration already present is skipped.
+TEST_P(RipresaTelematico770, CopiaEstesaCreataSeLArchivioNonLaHa)
+{
+    archivio();
+    const QString esteso = CF + QStringLiteral("_2");
+    const TFoto prima = foto();
+    const QString file = scrivi(
+        QStringLiteral("estesa-nuova.tel"),
+        ConZ({RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+              Dettaglio('D', CF, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("1,00"))}),
+              RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+              Dettaglio('D', CF, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("2,00"))})}));
+    const TEsitoRipresaTelematico e = importa(file, conSX());
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    EXPECT_EQ(e.Saltati, QStringList{CF});
+    confronta(prima, foto({esteso}));
+    EXPECT_EQ(valoreDi(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {esteso}), QStringLiteral("ROSSI"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select stxxx002 from tbl_2025_st where key1 = ?"), {esteso}), QStringLiteral("2"));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), esteso), QStringLiteral("1"));
+
+    // the same file again: both are present now, skipped, nothing doubles
+    const TFoto dopo = foto();
+    const TEsitoRipresaTelematico ancora = importa(file, conSX());
+    ASSERT_TRUE(ancora.Completata);
+    EXPECT_EQ(ancora.Saltati, (QStringList{CF, esteso}));
+    confronta(dopo, foto());
 }
 
 // The rules of the reader on a small file: the declarant's frontispiece row, numbers
-// after the highest, continuations, the extinct subject on its rows, the last record.
+// after the highest, continuations, the extinct subject on its rows.
 TEST_P(RipresaTelematico770, RegoleDelLettore)
 {
+    archivio();
     // key3 9 and 10: the next is 11 (as text, "9" would look the highest)
     inserisci(QStringLiteral("tbl_2025_fr"),
               {{QStringLiteral("key1"), QStringLiteral("AAA")}, {QStringLiteral("key3"), 10}});
     inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), CF2},
                                               {QStringLiteral("key3"), 9},
                                               {QStringLiteral("cognome"), QStringLiteral("GIÀ PRESENTE")}});
-    // ST rows already there: the new ones follow the highest key2
-    inserisci(QStringLiteral("tbl_2025_st"), {{QStringLiteral("key1"), CF}, {QStringLiteral("key2"), 5}});
-    inserisci(QStringLiteral("tbl_2025_sx"),
-              {{QStringLiteral("key1"), CF}, {QStringLiteral("key2"), 1}, {QStringLiteral("sx001002"), 7}});
-
-    const QString societa = QStringLiteral("01234567890");
-    const QList<QByteArray> file = {
+    const TFoto prima = foto();
+    const QString societa = codici770::PartitaIva(40);
+    const QList<QByteArray> file = ConZ({
         RecordA(),
-        RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+        RecordB(CF4, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
         // module 1: an extinct subject, a payment row; SX amounts
-        Dettaglio('D', CF, 1,
+        Dettaglio('D', CF4, 1,
                   {{QStringLiteral("ST001001"), ESTINTO.leftJustified(16)},
                    Numero(QStringLiteral("ST001002"), QStringLiteral("1")),
                    Numero(QStringLiteral("ST002001"), QStringLiteral("012024")),
@@ -277,102 +742,165 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
                    Numero(QStringLiteral("ST015002"), QStringLiteral("20,00")),
                    Numero(QStringLiteral("SX001001"), QStringLiteral("5"))}),
         // module 2 holds only ST: no SX row for it
-        Dettaglio('D', CF, 2, {Numero(QStringLiteral("ST002002"), QStringLiteral("30,00"))}),
+        Dettaglio('D', CF4, 2, {Numero(QStringLiteral("ST002002"), QStringLiteral("30,00"))}),
         RecordB(CF2, QStringLiteral("ALTRO NOME"), QStringLiteral("X")),
         RecordB(societa, QStringLiteral("SOCIETÀ ESEMPIO SRL")),
-        // no record Z: the last record is read too
         // a text whose piece ends in a blank and goes on with a "+" of its own
         Dettaglio('I', societa, 2,
                   {{QStringLiteral("SY002001"), QStringLiteral("PERCIPIENTE")},
                    Numero(QStringLiteral("SY007002"), QStringLiteral("99,50")),
                    {QStringLiteral("SY016005"), QStringLiteral("AB CD EF GH IJK ")},
                    {QStringLiteral("SY016005"), QStringLiteral("++1 FINE")}}),
-    };
-    TOpzioniRipresaTelematico o;
-    o.QuadroSX = true;
-    const TEsitoRipresaTelematico e = importa(scrivi(QStringLiteral("regole.tel"), file), o);
+    });
+    // CF2 is already here: skipped, as the question proposes
+    const TEsitoRipresaTelematico e = importa(scrivi(QStringLiteral("regole.tel"), file), conSX());
     ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
-    EXPECT_EQ(e.Dichiaranti, 3);
-    EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Operazione terminata")});
+    EXPECT_EQ(e.Dichiaranti, 2);
+    EXPECT_EQ(e.Saltati, QStringList{CF2});
+    EXPECT_EQ(ui->count(QStringLiteral("question")), 1);
+    confronta(prima, foto({CF4, societa}));
 
-    EXPECT_EQ(valoreDi(QStringLiteral("select key3 from tbl_2025_fr where key1 = ?"), {CF}), QStringLiteral("11"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select key3 from tbl_2025_fr where key1 = ?"), {CF4}), QStringLiteral("11"));
     EXPECT_EQ(valoreDi(QStringLiteral("select key3 from tbl_2025_fr where key1 = ?"), {societa}), QStringLiteral("12"));
-    EXPECT_EQ(valoreDi(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {CF2}),
-              QStringLiteral("GIÀ PRESENTE"));
     EXPECT_EQ(valoreDi(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {societa}),
               QStringLiteral("SOCIETÀ ESEMPIO SRL"));
-    EXPECT_EQ(valoreDi(QStringLiteral("select nome from tbl_2025_fr where key1 = ?"), {CF}), QStringLiteral("MARIO"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select nome from tbl_2025_fr where key1 = ?"), {CF4}), QStringLiteral("MARIO"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select quadrost from tbl_2025_fr where key1 = ?"), {CF4}), QStringLiteral("X"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select quadrosx from tbl_2025_fr where key1 = ?"), {CF4}), QStringLiteral("X"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select quadrosv from tbl_2025_fr where key1 = ?"), {CF4}), QString());
 
-    const TRighe st =
-        righe(QStringLiteral("tbl_2025_st"),
-              {QStringLiteral("key1"), QStringLiteral("key2"), QStringLiteral("stscelta"), QStringLiteral("stxxx000"),
-               QStringLiteral("stxxx001"), QStringLiteral("stxxx001a"), QStringLiteral("stxxx001b"),
-               QStringLiteral("stxxx002"), QStringLiteral("stxxx009"), QStringLiteral("stxxx014")});
-    ASSERT_EQ(st.size(), 4);
+    const TRighe st = righe(QStringLiteral("tbl_2025_st"),
+                            {QStringLiteral("key1"), QStringLiteral("key2"), QStringLiteral("stscelta"),
+                             QStringLiteral("stxxx000"), QStringLiteral("stxxx001"), QStringLiteral("stxxx001a"),
+                             QStringLiteral("stxxx001b"), QStringLiteral("stxxx002"), QStringLiteral("stxxx009"),
+                             QStringLiteral("stxxx014")});
+    TRighe delFile;
+    for (const QStringList& r : st)
+        if (r.contains(QStringLiteral("key1=") + CF4))
+            delFile << r;
+    ASSERT_EQ(delFile.size(), 3);
     EXPECT_EQ(
-        st[1].join(QLatin1Char(' ')),
-        QStringLiteral("key1=%1 key2=6 stscelta=1 stxxx000=%2 stxxx001=1 stxxx001a=01 stxxx001b=2024 stxxx002=1500 "
+        delFile[0].join(QLatin1Char(' ')),
+        QStringLiteral("key1=%1 key2=1 stscelta=1 stxxx000=%2 stxxx001=1 stxxx001a=01 stxxx001b=2024 stxxx002=1500 "
                        "stxxx009=X stxxx014=16/02/2024")
-            .arg(CF, ESTINTO));
-    EXPECT_TRUE(st[2].contains(QStringLiteral("stscelta=2"))) << st[2].join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(st[2].contains(QStringLiteral("key2=7")));
-    EXPECT_TRUE(st[3].contains(QStringLiteral("key2=8")));
-    EXPECT_TRUE(st[3].contains(QStringLiteral("stxxx002=30")));
+            .arg(CF4, ESTINTO));
+    EXPECT_TRUE(delFile[1].contains(QStringLiteral("stscelta=2"))) << delFile[1].join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(delFile[1].contains(QStringLiteral("key2=2")));
+    EXPECT_TRUE(delFile[2].contains(QStringLiteral("key2=3")));
+    EXPECT_TRUE(delFile[2].contains(QStringLiteral("stxxx002=30")));
+    // the module's extinct subject, in its table
+    EXPECT_EQ(valoreDi(QStringLiteral("select cfestinto from tbl_2025_estinti where key1 = ?"), {CF4}), ESTINTO);
 
-    // SX: module 1 updated in place (the amount "5" of a file with commas stays 5), none for module 2
-    EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), {QStringLiteral("key1"), QStringLiteral("key2"),
-                                                    QStringLiteral("sx001001"), QStringLiteral("sx001002")}),
-              (TRighe{{QStringLiteral("key1=") + CF, QStringLiteral("key2=1"), QStringLiteral("sx001001=5"),
-                       QStringLiteral("sx001002=7")}}));
+    // SX: module 1 (the amount "5" of a file with commas stays 5), none for module 2
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_sx"), CF4), QStringLiteral("1"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select key2 from tbl_2025_sx where key1 = ?"), {CF4}), QStringLiteral("1"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF4}).toDouble(), 5.0);
     EXPECT_EQ(valoreDi(QStringLiteral("select sy002001 from tbl_2025_sy where key1 = ? and key2 = ?"),
                        {societa, QStringLiteral("2")}),
               QStringLiteral("PERCIPIENTE"));
     EXPECT_EQ(valoreDi(QStringLiteral("select sy016005 from tbl_2025_sy where key1 = ?"), {societa}),
               QStringLiteral("AB CD EF GH IJK +1 FINE"));
-    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_sy")), QStringLiteral("1"));
     EXPECT_TRUE(log.contains(QStringLiteral("Codice fiscale dichiarante: ") + societa));
     EXPECT_TRUE(log.contains(QStringLiteral("Identificativo file telematico: 77025")));
 
+    // the states and boxes written once per declarant are those the recomputation of
+    // each section gives
+    const QStringList stati{QStringLiteral("key1"), QStringLiteral("statosq"), QStringLiteral("relazsq")};
+    QStringList caselle{QStringLiteral("key1")};
+    for (const TCaselleQuadro& c : CaselleQuadriFrontespizio())
+        caselle << c.Colonna;
+    auto statoDi = [&](const QString& k) {
+        return valoreDi(QStringLiteral("select statosq from tbl_2025_fr where key1 = ?"), {k}) + QLatin1Char('|') +
+               valoreDi(QStringLiteral("select relazsq from tbl_2025_fr where key1 = ?"), {k});
+    };
+    const QString statoCF4 = statoDi(CF4), statoSocieta = statoDi(societa);
+    const TRighe casellePrima = righe(QStringLiteral("tbl_2025_fr"), caselle);
+    for (const QString& k : {CF4, societa}) {
+        for (const int id : {3, 82, 64, 65, 83, 84, 68, 63})
+            UpdateStatusSQ(id, k);
+        AggiornaQuadriCompilati770(k);
+    }
+    EXPECT_EQ(statoDi(CF4), statoCF4);
+    EXPECT_EQ(statoDi(societa), statoSocieta);
+    EXPECT_EQ(statoCF4.at(81), QLatin1Char('C'));
+    EXPECT_EQ(righe(QStringLiteral("tbl_2025_fr"), caselle), casellePrima);
+
     // the decimal-comma option: "5" is five cents
-    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_sx")));
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    TOpzioniRipresaTelematico o = conSX();
     o.InserisciVirgola = true;
     ASSERT_TRUE(importa(scrivi(QStringLiteral("regole.tel"), file), o).Completata);
-    EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF}),
+    EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF4}),
               QStringLiteral("0.05"));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF4), QStringLiteral("3"));
 }
 
-// A declarant whose rows the database refuses is left out whole; the ones before stay.
+// A declarant whose rows the database refuses is left out whole, the ones before it
+// stay (more than one transaction's worth of them); once the cause is gone the same file
+// goes in again without doubling what stayed.
 TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
 {
-    const QList<QByteArray> file = {
-        RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
-        Dettaglio('D', CF, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00"))}),
-        RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
-        Dettaglio('D', CF2, 1,
-                  {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00")),
-                   Numero(QStringLiteral("SV002002"), QStringLiteral("NON NUMERO"))}),
-    };
-    const TEsitoRipresaTelematico e = importa(scrivi(QStringLiteral("rifiutato.tel"), file));
+    archivio();
+    const TFoto prima = foto();
+    // two declarants with the same SX amount: the second cannot be written
+    esegui(TIstruzioneSQL(QStringLiteral("create unique index ix_prova_sx on tbl_2025_sx (sx001001)")));
+    QList<QByteArray> record;
+    QStringList davanti;
+    for (int i = 0; i < 300; ++i) {
+        davanti << codici770::PartitaIva(1000 + i);
+        record << RecordB(davanti.last(), QStringLiteral("SOCIETÀ %1").arg(i))
+               << Dettaglio('D', davanti.last(), 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("%1,00").arg(100 + i))});
+    }
+    const QString file = scrivi(
+        QStringLiteral("rifiutato.tel"),
+        ConZ(record + QList<QByteArray>{RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+              Dettaglio('D', CF2, 1,
+                        {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00")),
+                         Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))}),
+              RecordB(CF4, QStringLiteral("NERI"), QStringLiteral("ANNA")),
+              Dettaglio('D', CF4, 1,
+                        {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00")),
+                         {QStringLiteral("ST001001"), ESTINTO},
+                         Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))})}));
+    const TEsitoRipresaTelematico e = importa(file, conSX());
     EXPECT_FALSE(e.Completata);
-    EXPECT_EQ(e.Dichiaranti, 1);
-    EXPECT_TRUE(e.Errore.contains(CF2)) << e.Errore.toStdString();
-    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_st where key1 = ?"), {CF}), QStringLiteral("1"));
-    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_st where key1 = ?"), {CF2}), QStringLiteral("0"));
-    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr where key1 = ?"), {CF2}), QStringLiteral("0"));
+    EXPECT_EQ(e.Dichiaranti, 301);
+    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("303"));
+    EXPECT_TRUE(e.Errore.contains(QStringLiteral("Importazione interrotta al dichiarante ") + CF4)) << e.Errore.toStdString();
+    for (const QString& t : TABELLE)
+        EXPECT_EQ(conta(t, CF4), QStringLiteral("0")) << t.toStdString();
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF2), QStringLiteral("1"));
+    confronta(prima, foto(davanti + QStringList{CF2}));
+    messaggi();
+
+    esegui(TIstruzioneSQL(QStringLiteral("drop index ix_prova_sx")));
+    esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_sx set sx001001 = 6 where key1 = ?"), {CF2}));
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    const TEsitoRipresaTelematico ancora = importa(file, conSX());
+    ASSERT_TRUE(ancora.Completata) << ancora.Errore.toStdString();
+    EXPECT_EQ(ancora.Sostituiti, davanti + QStringList{CF2});
+    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_sx")), QStringLiteral("303"));
+    for (const QString& k : {CF2, CF4}) {
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_fr"), k), QStringLiteral("1"));
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), k), QStringLiteral("1"));
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_sx"), k), QStringLiteral("1"));
+    }
+    EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF2}).toDouble(), 5.0);
+    confronta(prima, foto(davanti + QStringList{CF2, CF4}));
 }
 
-// Command 126 through the product's handler: the window, its defaults, a file typed in,
-// "Avvia importazione", the log and the rows.
+// Command 126 through the product's handler, on an archive that holds one of the file's
+// declarants: the window and its defaults, a file typed in, "Avvia importazione", the
+// question answered "Sostituisci", the log, the rows.
 TEST_P(RipresaTelematico770, ComandoApreLaFinestraEImporta)
 {
+    archivio();
     InstallaRipresaTelematico770();
     EXPECT_TRUE(MotivoComandoPrgNonDisponibile(MENU_PRG_IMPORTA_TELEMATICO).isEmpty());
-    const QString file =
-        scrivi(QStringLiteral("finestra.tel"),
-               {RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
-                Dettaglio('I', CF, 1, {{QStringLiteral("SY002001"), QStringLiteral("NOME LUNGO")}}), Vuoto('Z')});
+    const QString file = scrivi(QStringLiteral("finestra.tel"), FileDue());
     QStringList memo;
     bool predefiniti = false;
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
     ui->dialogScripts.push_back([&](QDialog& d) {
         auto* f = dynamic_cast<TFRipresaTelematico*>(&d);
         EXPECT_NE(f, nullptr);
@@ -382,6 +910,7 @@ TEST_P(RipresaTelematico770, ComandoApreLaFinestraEImporta)
         predefiniti = f->CheckBoxst->isChecked() && f->CheckBoxSV->isChecked() && !f->CheckBoxsx->isChecked() &&
                       f->CheckBoxSY->isChecked() && !f->CheckBox1->isChecked();
         d.show();
+        f->CheckBoxsx->setChecked(true);
         f->LMDFileOpenEdit1->setText(file);
         f->SpeedButton1->click();
         memo = f->Memo1->toPlainText().split(QLatin1Char('\n'));
@@ -395,27 +924,37 @@ TEST_P(RipresaTelematico770, ComandoApreLaFinestraEImporta)
     EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_PRG_IMPORTA_TELEMATICO, 0, p), 0);
     EXPECT_TRUE(predefiniti);
     EXPECT_EQ(FRipresaTelematico, nullptr);
+    EXPECT_EQ(ui->count(QStringLiteral("question")), 1);
+    EXPECT_TRUE(ui->last(QStringLiteral("question"))->text.contains(CF));
     EXPECT_TRUE(memo.contains(QStringLiteral("Codice fiscale dichiarante: ") + CF))
         << memo.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(memo.contains(QStringLiteral("Importazione quadro SY")));
-    EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 1")));
-    EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Operazione terminata")});
-    EXPECT_EQ(valoreDi(QStringLiteral("select sy002001 from tbl_2025_sy where key1 = ?"), {CF}),
-              QStringLiteral("NOME LUNGO"));
+    EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 2"))) << memo.join(QLatin1Char('\n')).toStdString();
+    const QStringList m = messaggi();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Operazione terminata\r\nDichiaranti già presenti con i quadri sostituiti "
+                                               "da quelli del file: 1")))
+        << m[0].toStdString();
+    EXPECT_EQ(valoreDi(QStringLiteral("select sy002001 from tbl_2025_sy where key1 = ?"), {CF2}), QStringLiteral("NOME"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF}).toDouble(), 777.77);
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_sv"), CF), QStringLiteral("1"));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF3), QStringLiteral("1"));
 }
 
 namespace {
 
 QString CodicePersona(int n)
 {
-    // sixteen characters shaped as a person's code; the import does not check them
-    return QStringLiteral("RSS%1M80A01H501").arg(QChar('A' + n % 26)) + QChar('A' + (n / 26) % 26);
+    return codici770::CodiceFiscalePersona(n);
 }
 
 QString CodiceSocieta(int n)
 {
-    return QStringLiteral("%1").arg(20000000000LL + n * 7919LL, 11, 10, QLatin1Char('0'));
+    return codici770::PartitaIva(n);
 }
+
+// The declaration whose extended copy the generator adds.
+constexpr int CON_COPIA_ESTESA = 6;
 
 } // namespace
 
@@ -468,15 +1007,20 @@ protected:
                                               {QStringLiteral("nome"), QStringLiteral("UNO")}});
         int seme = 0;
         for (int k = 0; k < dichiarazioni; ++k) {
-            const bool persona = k % 3 != 2;
-            const QString cf = persona ? CodicePersona(k) : CodiceSocieta(k);
+            // one declaration with its extended copy: the same codice fiscale, a key of its own
+            const bool copia = k == CON_COPIA_ESTESA + 1;
+            const int n = copia ? CON_COPIA_ESTESA : k;
+            const bool persona = n % 3 != 2;
+            const QString reale = persona ? CodicePersona(n) : CodiceSocieta(n);
+            const QString cf = copia ? reale + QStringLiteral("_2") : reale;
             const QString cognome =
-                persona ? QStringLiteral("COGNOMÈ %1").arg(k) : QStringLiteral("SOCIETÀ NUMERO %1 SRL").arg(k);
+                persona ? QStringLiteral("COGNOMÈ %1").arg(n) : QStringLiteral("SOCIETÀ NUMERO %1 SRL").arg(n);
             chiavi << cf;
             QList<QPair<QString, QVariant>> au{{QStringLiteral("key1"), cf}, {QStringLiteral("cogn_rag_s"), cognome}};
             if (persona)
                 au << QPair<QString, QVariant>{QStringLiteral("nome"), QStringLiteral("NOME")};
-            inserisci(QStringLiteral("au_2025"), au);
+            if (!copia)
+                inserisci(QStringLiteral("au_2025"), au);
             QList<QPair<QString, QVariant>> fr{{QStringLiteral("key1"), cf},
                                                {QStringLiteral("key3"), k + 1},
                                                {QStringLiteral("cognome"), cognome},
@@ -572,8 +1116,10 @@ protected:
 
 DZ_DB_TEST_SUITE(RipresaTelematico770Giro);
 
-// Written by the program, imported into empty tables, every row back field by field;
-// the file written again from the imported rows is the same, byte for byte.
+// Written by the program, imported into emptied tables, every row back field by field,
+// the extinct subjects included; a declaration and its extended copy, whose
+// frontispieces stay, replaced each in its own key. The file written again from the
+// imported rows is the same, byte for byte, and names no subject the table lacks.
 TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
 {
     const QStringList chiavi = genera(24);
@@ -589,10 +1135,9 @@ TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
     ASSERT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(letta.Dichiarazioni.size(), chiavi.size());
 
-    const QStringList tabelle = {QStringLiteral("tbl_2025_fr"),  QStringLiteral("tbl_2025_st"),
-                                 QStringLiteral("tbl_2025_st3"), QStringLiteral("tbl_2025_st2"),
-                                 QStringLiteral("tbl_2025_sv"),  QStringLiteral("tbl_2025_sx"),
-                                 QStringLiteral("tbl_2025_sy")};
+    const QStringList& tabelle = TABELLE;
+    const QString base = chiavi[CON_COPIA_ESTESA], estesa = chiavi[CON_COPIA_ESTESA + 1];
+    ASSERT_EQ(estesa, base + QStringLiteral("_2"));
     // what the file does not carry: the declarant's number and verified mark, the
     // sections' boxes (the writer takes them from the sections' rows)
     auto confronto = [&](TRighe r) {
@@ -610,14 +1155,19 @@ TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
     for (const QString& t : tabelle) {
         prima[t] = confronto(righe(t));
         ASSERT_FALSE(prima[t].isEmpty()) << t.toStdString();
-        esegui(TIstruzioneSQL(QStringLiteral("delete from ") + t));
+        if (t == QLatin1String("tbl_2025_fr"))
+            esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_fr where key1 <> ? and key1 <> ?"), {base, estesa}));
+        else
+            esegui(TIstruzioneSQL(QStringLiteral("delete from ") + t));
     }
     messaggi();
     TOpzioniRipresaTelematico o;
     o.QuadroSX = true;
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
     const TEsitoRipresaTelematico e = importa(primo, o);
     ASSERT_TRUE(e.Completata) << e.Errore.toStdString() << messaggi().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(e.Dichiaranti, chiavi.size());
+    EXPECT_EQ(e.Sostituiti, (QStringList{base, estesa}));
     for (const QString& t : tabelle) {
         const TRighe dopo = confronto(righe(t));
         EXPECT_EQ(dopo.size(), prima[t].size()) << t.toStdString();
@@ -629,6 +1179,7 @@ TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
     esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key20 = 'X'")));
     const QString secondo = cartella.filePath(QStringLiteral("secondo.tel"));
     ASSERT_TRUE(GeneraFile770(secondo, chiavi)) << messaggi().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(AvvisiGenerazione770().isEmpty()) << AvvisiGenerazione770().join(QLatin1Char('\n')).toStdString();
     QFile f2(secondo);
     ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
     const QByteArray byte2 = f2.readAll();

@@ -272,6 +272,32 @@ TEST_P(Maschere770, SectionsOpenFromTheTreeAndKeepWhatWasTyped)
 
 // A declarant created on the registry card keeps its names through every save of its
 // frontispiece: the save writes back to the registry only what the load read from it.
+// An amount beyond 9.999.999.999,00 is refused as it is typed, with the limit checks
+// turned off too: neither engine's amount column would keep it alike. The largest one
+// is saved and read back the same.
+TEST_P(Maschere770, AmountBeyondTheArchivesLimitIsRefusedAtEntry)
+{
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = true;
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        messaggi();
+        for (const QString& troppo : {QStringLiteral("10000000000"), QStringLiteral("123456789012")}) {
+            scrivi(f, 103, troppo);
+            EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Importo troppo grande: il massimo ammesso è "
+                                                             "9.999.999.999,00.")})
+                << troppo.toStdString();
+        }
+        EXPECT_EQ(ui->count(QStringLiteral("question")), 0);
+        scrivi(f, 103, QStringLiteral("9999999999"));
+        EXPECT_TRUE(messaggi().isEmpty());
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible());
+    }));
+    EXPECT_EQ(prg(MSG_OPEN_MASKFORM, 612), 0);
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = false;
+    EXPECT_TRUE(ui->dialogScripts.empty());
+    EXPECT_DOUBLE_EQ(colonna(QStringLiteral("tbl_2025_sx"), QStringLiteral("sx001001"), 1).toDouble(), 9999999999.0);
+}
+
 TEST_P(Maschere770, RegistryNamesSurviveTheFrontispiecesSaves)
 {
     const QString nuovo = QStringLiteral("VRDLGU70C03F205C"); // VERDI LUIGI

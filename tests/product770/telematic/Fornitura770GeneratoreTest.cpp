@@ -4,6 +4,7 @@
 // reader of the record layout: every value typed is in its record, module and element,
 // and every declaration's records are together. Both engines.
 
+#include "CodiciFiscali770.h"
 #include "database/DefinizioniSupport.h"
 #include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
@@ -11,6 +12,7 @@
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
 #include "platform/ShellOpen.h"
+#include "product770/imports/RipresaTelematico770.h"
 #include "product770/telematic/Telematico770.h"
 #include "support/LetturaFornitura.h"
 #include "support/PdfLettura.h"
@@ -31,40 +33,8 @@
 
 namespace {
 
-// ---- codes with their check characters, as the agency computes them
-
-QString CodiceFiscalePersona(int n)
-{
-    static const char* mesi = "ABCDEHLMPRST";
-    static const int dispari[] = {1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
-    QString c;
-    for (int i = 0; i < 6; ++i)
-        c += QChar('A' + (n * 7 + i * 3) % 26);
-    c += QStringLiteral("%1").arg(50 + n % 40, 2, 10, QLatin1Char('0'));
-    c += QLatin1Char(mesi[n % 12]);
-    c += QStringLiteral("%1").arg(1 + n % 28 + (n % 2 ? 40 : 0), 2, 10, QLatin1Char('0'));
-    c += QStringLiteral("H5%1").arg(n % 100, 2, 10, QLatin1Char('0'));
-    int somma = 0;
-    for (int i = 0; i < 15; ++i) {
-        const QChar ch = c[i];
-        const int v = ch.isDigit() ? ch.digitValue() : ch.unicode() - 'A';
-        somma += i % 2 == 0 ? dispari[v] : v;
-    }
-    return c + QChar('A' + somma % 26);
-}
-
-QString PartitaIva(int n)
-{
-    QString c = QStringLiteral("%1").arg(1000000 + n * 7919, 7, 10, QLatin1Char('0')) + QStringLiteral("015");
-    int somma = 0;
-    for (int i = 0; i < 10; ++i) {
-        int v = c[i].digitValue();
-        if (i % 2 == 1)
-            v = v * 2 > 9 ? v * 2 - 9 : v * 2;
-        somma += v;
-    }
-    return c + QString::number((10 - somma % 10) % 10);
-}
+using codici770::CodiceFiscalePersona;
+using codici770::PartitaIva;
 
 // ---- the section tables as their definitions give them
 
@@ -469,6 +439,16 @@ TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
         }
     }
     EXPECT_GT(g.attesi.size(), 1000u);
+
+    // the import takes every record, code and value the writer puts in a file; all the
+    // declarations are already here, and skipped
+    ui->questionAnswers.push_back(RISPOSTA_SALTA);
+    TOpzioniRipresaTelematico o;
+    o.QuadroSX = true;
+    const TEsitoRipresaTelematico e = ImportaTelematico770(risultato, o);
+    EXPECT_TRUE(e.Completata) << e.Errore.toStdString();
+    EXPECT_EQ(e.Saltati.size(), chiavi.size());
+    EXPECT_EQ(e.Dichiaranti, 0);
 }
 
 } // namespace
