@@ -1,7 +1,7 @@
 // The Qt face of the UI service: the program's own dialogs for a person at the screen.
 
-#include "platform/UiService.h"
 #include "platform/UiQtWindows.h"
+#include "platform/UiService.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,9 +14,9 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIdentityProxyModel>
-#include <QLocale>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -30,11 +30,16 @@ namespace {
 QMessageBox::Icon iconFor(int kind)
 {
     switch (kind) {
-    case MSG_KIND_ATTENZIONE: return QMessageBox::Warning;
-    case MSG_KIND_ERRORE: return QMessageBox::Critical;
-    case MSG_KIND_INFORMAZIONE: return QMessageBox::Information;
-    case MSG_KIND_CONFERMA: return QMessageBox::Question;
-    default: return QMessageBox::NoIcon;
+    case MSG_KIND_ATTENZIONE:
+        return QMessageBox::Warning;
+    case MSG_KIND_ERRORE:
+        return QMessageBox::Critical;
+    case MSG_KIND_INFORMAZIONE:
+        return QMessageBox::Information;
+    case MSG_KIND_CONFERMA:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
@@ -80,7 +85,8 @@ int larghezzaTitolo(const QWidget& finestra)
         titolo = titolo.isEmpty() ? programma : titolo + QStringLiteral(" \u2014 ") + programma;
     QFont grassetto = finestra.font();
     grassetto.setBold(true);
-    int larghezza = QFontMetrics(grassetto).horizontalAdvance(titolo) + 120;
+    // window managers draw titles in a font of their own, often a size larger
+    int larghezza = QFontMetrics(grassetto).horizontalAdvance(titolo) * 115 / 100 + 140;
     if (const QScreen* schermo = finestra.screen() ? finestra.screen() : QGuiApplication::primaryScreen())
         larghezza = qMin(larghezza, schermo->availableGeometry().width() - 40);
     return larghezza;
@@ -210,14 +216,18 @@ public:
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setProxyModel(new DateNellaLingua(&dlg));
         switch (r.kind) {
-        case UiFileDialog::Open: dlg.setFileMode(QFileDialog::ExistingFile); break;
+        case UiFileDialog::Open:
+            dlg.setFileMode(QFileDialog::ExistingFile);
+            break;
         case UiFileDialog::Save:
             dlg.setAcceptMode(QFileDialog::AcceptSave);
             dlg.setFileMode(QFileDialog::AnyFile);
             if (!r.confirmOverwrite)
                 dlg.setOption(QFileDialog::DontConfirmOverwrite);
             break;
-        case UiFileDialog::Folder: dlg.setFileMode(QFileDialog::Directory); break;
+        case UiFileDialog::Folder:
+            dlg.setFileMode(QFileDialog::Directory);
+            break;
         }
         if (!r.defaultSuffix.isEmpty())
             dlg.setDefaultSuffix(r.defaultSuffix);

@@ -7,14 +7,14 @@
 #include "frame/AvvioTest.h"
 #include "frame/LibMessaggi.h"
 
-#include "database/engine/LibDBKey.h"
 #include "database/definitions/LibResUtils.h"
+#include "database/engine/LibDBKey.h"
 #include "frame/LibRibbon.h"
 #include "mainwindow/LibBatchForm.h"
 #include "mainwindow/LibMainForm.h"
 #include "masks/LibAnagraficaUnica.h"
-#include "masks/LibMaskForm.h"
 #include "masks/LibDBGridForm.h"
+#include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
@@ -23,18 +23,18 @@
 #include "transfer/LibTrasferimento.h"
 
 #include <QAbstractScrollArea>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QRadioButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -57,9 +57,9 @@ const QString CODICE = QStringLiteral("RSSMRA80A01H501U");
 // What one mask showed.
 struct Maschera {
     QString titolo;
-    QRect cornice;        // the window with the manager's frame
-    QSize vista;          // the room its pages have
-    QSize primaPagina;    // the first page's size
+    QRect cornice;     // the window with the manager's frame
+    QSize vista;       // the room its pages have
+    QSize primaPagina; // the first page's size
     int larghezzaPagine = 0;
     QStringList codiciStretti; // code boxes narrower than a codice fiscale
 };
@@ -112,9 +112,9 @@ protected:
     {
         const QString fronte = GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno);
         const QString au = GetNomeTabella(ID_RES_ANAGRAFICA_UNICA, meNessuno);
-        ASSERT_TRUE(SetValoreCampo(au, {QStringLiteral("key1")}, {CODICE},
-                                   {QStringLiteral("cogn_rag_s"), QStringLiteral("nome")},
-                                   {QStringLiteral("ROSSI"), QStringLiteral("MARIO")}, MODO_AGGIORNA_O_INSERISCI, true));
+        ASSERT_TRUE(SetValoreCampo(
+            au, {QStringLiteral("key1")}, {CODICE}, {QStringLiteral("cogn_rag_s"), QStringLiteral("nome")},
+            {QStringLiteral("ROSSI"), QStringLiteral("MARIO")}, MODO_AGGIORNA_O_INSERISCI, true));
         ASSERT_TRUE(SetValoreCampo(fronte, {QStringLiteral("key1")}, {CODICE}, {QStringLiteral("key1")}, {CODICE},
                                    MODO_AGGIORNA_O_INSERISCI, true));
         MainForm->RibbonMainForm->setActiveTab(MainForm->RibbonTabStatoQuadri);
@@ -301,9 +301,9 @@ TEST_F(GeometriaTest, EverySectionMaskShowsItsFirstPage)
         // a declarant to open the sections of
         const QString fronte = GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno);
         const QString au = GetNomeTabella(ID_RES_ANAGRAFICA_UNICA, meNessuno);
-        ASSERT_TRUE(SetValoreCampo(au, {QStringLiteral("key1")}, {CODICE},
-                                   {QStringLiteral("cogn_rag_s"), QStringLiteral("nome")},
-                                   {QStringLiteral("ROSSI"), QStringLiteral("MARIO")}, MODO_AGGIORNA_O_INSERISCI, true));
+        ASSERT_TRUE(SetValoreCampo(
+            au, {QStringLiteral("key1")}, {CODICE}, {QStringLiteral("cogn_rag_s"), QStringLiteral("nome")},
+            {QStringLiteral("ROSSI"), QStringLiteral("MARIO")}, MODO_AGGIORNA_O_INSERISCI, true));
         ASSERT_TRUE(SetValoreCampo(fronte, {QStringLiteral("key1")}, {CODICE}, {QStringLiteral("key1")}, {CODICE},
                                    MODO_AGGIORNA_O_INSERISCI, true));
         MainForm->RibbonMainForm->tabBar()->setCurrentIndex(
@@ -337,8 +337,8 @@ TEST_F(GeometriaTest, EverySectionMaskShowsItsFirstPage)
                 // a codice fiscale typed in a code box shows whole
                 for (TMaskObj* o : m->MaskObjList) {
                     auto* e = qobject_cast<QLineEdit*>(o->InputControl());
-                    if (e && e->maxLength() == 16 && e->isVisibleTo(m)
-                        && e->width() < e->fontMetrics().horizontalAdvance(CODICE) + 8)
+                    if (e && e->maxLength() == 16 && e->isVisibleTo(m) &&
+                        e->width() < e->fontMetrics().horizontalAdvance(CODICE) + 8)
                         v.codiciStretti << o->NomeCampo();
                 }
                 viste.push_back(v);
@@ -457,8 +457,8 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
                 QTest::qWait(300);
                 // the windows that stay open after it
                 for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w != MainForm && w->isVisible() && w->isWindow() && !w->inherits("QMenu")
-                        && !w->inherits("QTipLabel") && w->windowType() != Qt::Popup) {
+                    if (w != MainForm && w->isVisible() && w->isWindow() && !w->inherits("QMenu") &&
+                        !w->inherits("QTipLabel") && w->windowType() != Qt::Popup) {
                         if (QTest::qWaitForWindowExposed(w, 5000)) {
                             QTest::qWait(300);
                             guarda(*w);
@@ -494,9 +494,8 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
     const QRect schermo = QGuiApplication::primaryScreen()->availableGeometry();
     for (const Aperta& f : viste) {
         const std::string nome = f.voce.toStdString() + " -> \"" + f.titolo.toStdString() + "\"";
-        EXPECT_TRUE(schermo.contains(f.cornice))
-            << nome << ": " << f.cornice.width() << "x" << f.cornice.height() << " at " << f.cornice.x() << ","
-            << f.cornice.y();
+        EXPECT_TRUE(schermo.contains(f.cornice)) << nome << ": " << f.cornice.width() << "x" << f.cornice.height()
+                                                 << " at " << f.cornice.x() << "," << f.cornice.y();
         EXPECT_TRUE(f.tagliate.isEmpty()) << nome << " cuts: " << f.tagliate.join(QStringLiteral(" | ")).toStdString();
         std::cout << "finestra: " << nome << " " << f.cornice.width() << "x" << f.cornice.height() << std::endl;
     }
@@ -528,8 +527,10 @@ TEST_F(GeometriaTest, MessagesKeepTheirTitleWhole)
                     titolo += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
                 QFont grassetto = box->font();
                 grassetto.setBold(true);
+                // openbox draws titles a size larger than the program's bold font, between
+                // the window's icon and its three buttons
                 misure.push_back({titolo, box->frameGeometry().width(),
-                                  QFontMetrics(grassetto).horizontalAdvance(titolo) + 60});
+                                  QFontMetrics(grassetto).horizontalAdvance(titolo) * 115 / 100 + 110});
                 box->done(0);
             });
         };
@@ -539,8 +540,12 @@ TEST_F(GeometriaTest, MessagesKeepTheirTitleWhole)
         ViewMessaggioTesto(QStringLiteral("Fatto."), QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE);
         chiudiQuandoAppare();
         ViewQueryMessaggio(QStringLiteral("Continuare?"), QString(), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI);
+        // a window's own caption before the program's name
+        chiudiQuandoAppare();
+        ViewMessaggioTesto(QStringLiteral("Operazione terminata"), QStringLiteral("Importazione da file telematico"),
+                           MSG_KIND_INFORMAZIONE);
         SetUiService(std::move(scriptato));
-        ASSERT_EQ(misure.size(), 3u);
+        ASSERT_EQ(misure.size(), 4u);
         for (const Misura& m : misure) {
             EXPECT_TRUE(m.titolo.contains(QStringLiteral("Dazaderuvuved 770 - 2025"))) << m.titolo.toStdString();
             EXPECT_GE(m.cornice, m.serve) << m.titolo.toStdString();

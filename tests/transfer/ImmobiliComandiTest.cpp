@@ -205,7 +205,8 @@ protected:
                      {cf});
     }
     void terreno(const QString& cf, int key2, const QString& id, const QString& foglio, const QString& numero,
-                 const QString& partita, const QString& continua = QString(), const QString& sezione = QStringLiteral("A"))
+                 const QString& partita, const QString& continua = QString(),
+                 const QString& sezione = QStringLiteral("A"))
     {
         esegui(TIstruzioneSQL(QStringLiteral("insert into imm_terreni (key1, key2, idterreno, idcontinua, codicecomu, "
                                              "sezione, foglio, numero, partitacat, qualita, newstatus) "
@@ -236,7 +237,8 @@ protected:
             return d.result();
         });
         const THandleEventCallBack gestore = [](unsigned, int, int, THandleEventParams&) { return 0; };
-        return CreateMaskForm(idRes, {}, QStringLiteral("25.1"), gestore, {}, 0, true, false, false, QString(), false, 0);
+        return CreateMaskForm(idRes, {}, QStringLiteral("25.1"), gestore, {}, 0, true, false, false, QString(), false,
+                              0);
     }
     // "Elenco continuazioni" pressed by its index, as the form's own message does.
     static void premiElencoContinuazioni(TMaskForm& f)
@@ -285,15 +287,17 @@ TEST_P(ImmobiliComandi, ComandiDelMainFormDallaRichiestaAgliElementi)
 
     // nothing asked yet: the list says how to get one
     MainForm->EseguiComando(MENU_RINTRACCIO_ELENCO_TERRENI);
-    EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Elenco immobili da visura non presente in tabella\r\nPer popolare "
-                                                     "la tabella elenco terreni/fabbricati,\r\nè necessario effettuare "
-                                                     "l'operazione di acquisto elenco immobili,\r\nattraverso il menù "
-                                                     "\"Nuova richiesta\"")});
+    EXPECT_EQ(messaggi(),
+              QStringList{QStringLiteral("Elenco immobili da visura non presente in tabella\r\nPer popolare "
+                                         "la tabella elenco terreni/fabbricati,\r\nè necessario effettuare "
+                                         "l'operazione di acquisto elenco immobili,\r\nattraverso il menù "
+                                         "\"Nuova richiesta\"")});
     EXPECT_TRUE(servizio.operazioni().isEmpty());
 
     MainForm->EseguiComando(MENU_RINTRACCIO_NUOVA_RICHIESTA);
     EXPECT_EQ(messaggi(), QStringList{QStringLiteral("Unità immobiliari trovate:\r\nTerreni 2\r\nFabbricati 2")});
-    EXPECT_EQ(servizio.operazioni(), (QStringList{"checkConnection", "checkVersion", "getTimeStamp", "RintraccioImmobiliTrevul"}));
+    EXPECT_EQ(servizio.operazioni(),
+              (QStringList{"checkConnection", "checkVersion", "getTimeStamp", "RintraccioImmobiliTrevul"}));
     EXPECT_TRUE(servizio.parametro(QStringLiteral("RintraccioImmobiliTrevul"), QStringLiteral("xml")).contains(CF));
     EXPECT_EQ(righe(QStringLiteral("select key1 from tbl_elencoimm")), QStringList{CF});
 
@@ -303,8 +307,9 @@ TEST_P(ImmobiliComandi, ComandiDelMainFormDallaRichiestaAgliElementi)
         const char* intestazione;
         QStringList mappali;
     };
-    for (const Elenco& e : {Elenco{MENU_RINTRACCIO_ELENCO_TERRENI, "Elenco terreni disponibili da visura catastale", {"345", "1"}},
-                            Elenco{MENU_RINTRACCIO_ELENCO_FABBRICATI, "Elenco fabbricati disponibili da visura catastale", {"90"}}}) {
+    for (const Elenco& e :
+         {Elenco{MENU_RINTRACCIO_ELENCO_TERRENI, "Elenco terreni disponibili da visura catastale", {"345", "1"}},
+          Elenco{MENU_RINTRACCIO_ELENCO_FABBRICATI, "Elenco fabbricati disponibili da visura catastale", {"90"}}}) {
         QStringList visti;
         QString intestazione, sottotitolo;
         ui->dialogScripts.push_back([&](QDialog& d) {
@@ -335,7 +340,8 @@ TEST_P(ImmobiliComandi, ComandiDelMainFormDallaRichiestaAgliElementi)
     ui->questionAnswers.push_back(MR_YES);
     MainForm->EseguiComando(MENU_RINTRACCIO_AGGIUNGI_TERRENI);
     EXPECT_EQ(intestazione, QStringLiteral("Aggiungi terreno da elenco visura catastale"));
-    EXPECT_EQ(messaggi().value(0), QStringLiteral("Operazione di importazione completata\r\nTotale elementi aggiunti: 2"));
+    EXPECT_EQ(messaggi().value(0),
+              QStringLiteral("Operazione di importazione completata\r\nTotale elementi aggiunti: 2"));
     const QStringList dopo{"1|12|345|777|SEMINATIVO|10,5|20,75|50", "2|13|1|778|BOSCO|1|2|100"};
     EXPECT_EQ(terreni(), dopo);
     EXPECT_EQ(ReadStatusSQ(CF).mid(ID_TERRENI - 1, 2), QStringLiteral("CV")) << "the land section now compiled";
@@ -344,7 +350,8 @@ TEST_P(ImmobiliComandi, ComandiDelMainFormDallaRichiestaAgliElementi)
     ui->dialogScripts.push_back(scegliTutti());
     ui->questionAnswers.push_back(MR_YES);
     MainForm->EseguiComando(MENU_RINTRACCIO_AGGIUNGI_TERRENI);
-    EXPECT_EQ(messaggi().value(0), QStringLiteral("Operazione di importazione completata\r\nTotale elementi aggiunti: 2"));
+    EXPECT_EQ(messaggi().value(0),
+              QStringLiteral("Operazione di importazione completata\r\nTotale elementi aggiunti: 2"));
     EXPECT_EQ(terreni(), dopo);
 
     // "No" to the question writes nothing
@@ -415,8 +422,8 @@ TEST_P(ImmobiliComandi, ComandiDelMainFormCheNonPossonoProcedere)
 TEST_P(ImmobiliComandi, AggiuntaInterrottaNonLasciaMeta)
 {
     terreno(CF, 1, QStringLiteral("TE0000001"), QStringLiteral("12"), QStringLiteral("345"), QStringLiteral("777"));
-    terreno(CF, 2, QStringLiteral("TE0000002"), QStringLiteral("13"), QStringLiteral("1"), QStringLiteral("778"), QString(),
-            QString());
+    terreno(CF, 2, QStringLiteral("TE0000002"), QStringLiteral("13"), QStringLiteral("1"), QStringLiteral("778"),
+            QString(), QString());
     MainForm->EseguiComando(MENU_RINTRACCIO_NUOVA_RICHIESTA);
     messaggi();
     const QStringList prima = terreni();
@@ -446,8 +453,10 @@ TEST_P(ImmobiliComandi, BarraRintraccioDellaMascheraTerreni)
         EXPECT_EQ(f.BarRintraccioImmobili->windowTitle(), QStringLiteral("Elenco terreni da visura"));
         EXPECT_EQ(f.ButtonNuovaRichiestaRintraccio->toolTip(),
                   QStringLiteral("Nuova richiesta di elenco terreni da visura catastale (Servizio a pagamento)"));
-        EXPECT_EQ(f.ButtonAggiornaElemDaRintraccioImmobili->toolTip(), QStringLiteral("Aggiorna elemento corrente da elenco terreni"));
-        EXPECT_EQ(f.ButtonCreaElementoDaRintraccioImmobili->toolTip(), QStringLiteral("Crea nuovo elemento/i da elenco terreni"));
+        EXPECT_EQ(f.ButtonAggiornaElemDaRintraccioImmobili->toolTip(),
+                  QStringLiteral("Aggiorna elemento corrente da elenco terreni"));
+        EXPECT_EQ(f.ButtonCreaElementoDaRintraccioImmobili->toolTip(),
+                  QStringLiteral("Crea nuovo elemento/i da elenco terreni"));
         EXPECT_TRUE(f.Bottone(bmElencoVariazioni)->isVisible());
         // every button of every bar on screen, none folded away for lack of room
         for (QToolBar* b : schermoUfficio(f) ? f.findChildren<QToolBar*>() : QList<QToolBar*>())
@@ -488,8 +497,9 @@ TEST_P(ImmobiliComandi, BarraRintraccioDellaMascheraTerreni)
         for (const auto& s : ui->shown)
             if (s.what == QLatin1String("question"))
                 domande << s.text.section(QLatin1Char('\r'), 0, 0);
-        EXPECT_EQ(domande.mid(1), (QStringList{QStringLiteral("Salvare il quadro prima di continuare?"),
-                                               QStringLiteral("I terreni non presenti nell'archivio verranno inseriti.")}));
+        EXPECT_EQ(domande.mid(1),
+                  (QStringList{QStringLiteral("Salvare il quadro prima di continuare?"),
+                               QStringLiteral("I terreni non presenti nell'archivio verranno inseriti.")}));
         EXPECT_EQ(terreni().value(2), QStringLiteral("3|13|1|778|BOSCO|1|2|100"));
         EXPECT_EQ(f.CurrKey2, 4) << "element 3 is taken now";
         EXPECT_EQ(f.EditSelezione->text(), QStringLiteral("4"));
@@ -557,9 +567,12 @@ TEST_P(ImmobiliComandi, ElencoContinuazioniDallaMaschera)
 {
     terreno(CF, 1, QStringLiteral("TE0000001"), QStringLiteral("1"), QStringLiteral("10"), QString());
     terreno(CF, 2, QStringLiteral("TE0000002"), QStringLiteral("2"), QStringLiteral("20"), QString());
-    terreno(CF, 3, QStringLiteral("TE0000003"), QStringLiteral("1"), QStringLiteral("11"), QString(), QStringLiteral("TE0000001"));
-    terreno(CF, 4, QStringLiteral("TE0000004"), QStringLiteral("1"), QStringLiteral("12"), QString(), QStringLiteral("TE0000001"));
-    terreno(CF, 5, QStringLiteral("TE0000005"), QStringLiteral("2"), QStringLiteral("21"), QString(), QStringLiteral("TE0000002"));
+    terreno(CF, 3, QStringLiteral("TE0000003"), QStringLiteral("1"), QStringLiteral("11"), QString(),
+            QStringLiteral("TE0000001"));
+    terreno(CF, 4, QStringLiteral("TE0000004"), QStringLiteral("1"), QStringLiteral("12"), QString(),
+            QStringLiteral("TE0000001"));
+    terreno(CF, 5, QStringLiteral("TE0000005"), QStringLiteral("2"), QStringLiteral("21"), QString(),
+            QStringLiteral("TE0000002"));
     const QStringList prima = terreni();
     ASSERT_TRUE(apriMaschera(ID_TERRENI, [&](TMaskForm& f) {
         vaiAElemento(f, 3);

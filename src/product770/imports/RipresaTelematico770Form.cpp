@@ -20,6 +20,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+// Each line lands in view: the log follows the import, also after the window's questions.
+void aggiungiRiga(QPlainTextEdit* memo, const QString& testo)
+{
+    memo->appendPlainText(testo);
+    memo->moveCursor(QTextCursor::End);
+    memo->ensureCursorVisible();
+}
+} // namespace
+
 TFRipresaTelematico* FRipresaTelematico = nullptr;
 
 TFRipresaTelematico::TFRipresaTelematico(QWidget* parent) : QDialog(parent)
@@ -100,7 +110,7 @@ void TFRipresaTelematico::LMDButton2Click()
     Avanzamento->setValue(0);
     Avanzamento->setVisible(true);
     const TEsitoRipresaTelematico esito = ImportaTelematico770(
-        nome, o, [this](const QString& riga) { Memo1->appendPlainText(riga); },
+        nome, o, [this](const QString& riga) { aggiungiRiga(Memo1, riga); },
         [this](int fatti, int totale) {
             Avanzamento->setMaximum(totale);
             Avanzamento->setValue(fatti);
@@ -111,10 +121,10 @@ void TFRipresaTelematico::LMDButton2Click()
     Avanzamento->setVisible(false);
     SpeedButton1->setEnabled(true);
     if (!esito.Completata) {
-        Memo1->appendPlainText(esito.Errore);
+        aggiungiRiga(Memo1, esito.Errore);
         return;
     }
-    Memo1->appendPlainText(QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti));
+    aggiungiRiga(Memo1, QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti));
     // the first keys of a list, and how many more
     auto elenco = [](const QStringList& chiavi) {
         constexpr qsizetype MOSTRATE = 50;
@@ -124,12 +134,14 @@ void TFRipresaTelematico::LMDButton2Click()
         return t;
     };
     if (!esito.Sostituiti.isEmpty())
-        Memo1->appendPlainText(QStringLiteral("Dichiaranti già presenti con i quadri sostituiti (%1): ")
-                                   .arg(esito.Sostituiti.size()) +
-                               elenco(esito.Sostituiti));
+        aggiungiRiga(
+            Memo1,
+            QStringLiteral("Dichiaranti già presenti con i quadri sostituiti (%1): ").arg(esito.Sostituiti.size()) +
+                elenco(esito.Sostituiti));
     if (!esito.Saltati.isEmpty())
-        Memo1->appendPlainText(QStringLiteral("Dichiaranti già presenti e non importati (%1): ").arg(esito.Saltati.size()) +
-                               elenco(esito.Saltati));
+        aggiungiRiga(Memo1,
+                     QStringLiteral("Dichiaranti già presenti e non importati (%1): ").arg(esito.Saltati.size()) +
+                         elenco(esito.Saltati));
 }
 
 int ApriRipresaTelematico()

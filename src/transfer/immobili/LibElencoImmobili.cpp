@@ -40,7 +40,7 @@ struct TColonna {
     const char* nome;
     int larghezza;
     Fonte fonte;
-    const char* percorso; // child element; empty: the node itself
+    const char* percorso;  // child element; empty: the node itself
     const char* attributo; // empty: the element's text
 };
 
@@ -188,9 +188,9 @@ QString chiaveConfronto(const QVariant& v)
 }
 
 struct TValore {
-    const char* da;      // list column, or empty for a constant
+    const char* da; // list column, or empty for a constant
     const char* costante;
-    bool virgola;        // "." turned into ","
+    bool virgola;         // "." turned into ","
     const char* maschera; // comma-separated mask columns
     const char* tabella;  // comma-separated table columns
 };
@@ -226,7 +226,8 @@ QList<QPair<QString, QString>> valoriElemento(TDataSet& riga, int tipo, bool mas
         const QString colonne = QString::fromLatin1(maschera ? v.maschera : v.tabella);
         if (colonne.isEmpty())
             return;
-        QString testo = *v.da ? riga.FieldByName(QString::fromLatin1(v.da)).AsString() : QString::fromLatin1(v.costante);
+        QString testo =
+            *v.da ? riga.FieldByName(QString::fromLatin1(v.da)).AsString() : QString::fromLatin1(v.costante);
         if (v.virgola)
             testo.replace(QLatin1Char('.'), QLatin1Char(','));
         for (const QString& c : colonne.split(QLatin1Char(',')))
@@ -281,8 +282,9 @@ bool aggiornaDaRintraccio(const QString& CodiceFiscale, int KeyElemento, int IdR
         }
         corrispondenze = CreaElencoImmobiliConElementoCorrispondente(CodiceFiscale, elenco->ListaImmobili, IdRes, tipo);
         if (corrispondenze) {
-            const QString intestazione = tipo == teiTerreni ? QStringLiteral("Aggiorna terreno da elenco visura catastale")
-                                                            : QStringLiteral("Aggiorna fabbricato da elenco visura catastale");
+            const QString intestazione = tipo == teiTerreni
+                                             ? QStringLiteral("Aggiorna terreno da elenco visura catastale")
+                                             : QStringLiteral("Aggiorna fabbricato da elenco visura catastale");
             if (ViewDBGridForm(corrispondenze, corrispondenze->FieldNames(), sottoTitolo(*elenco), intestazione, true,
                                QString(), QString(), -1, KeyElemento != 0 ? IntToStr(KeyElemento) : QString(),
                                KeyElemento != 0 ? QStringLiteral("Elemento_corrispondente") : QString(), QString())) {
@@ -312,7 +314,8 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
     try {
         if (!EsisteElencoImmobili(codiceElenco(CodiceFiscale))) {
             ViewMessaggio({QStringLiteral("Elenco non presente in tabella"), RIGA_MANCA_1,
-                           QStringLiteral("è necessario effettuare l'operazione di rintraccio immobili"), RIGA_MANCA_3});
+                           QStringLiteral("è necessario effettuare l'operazione di rintraccio immobili"),
+                           RIGA_MANCA_3});
             return false;
         }
         nomeTabella = GetNomeTabella(IdRes, meNessuno);
@@ -326,8 +329,9 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
         corrispondenze = CreaElencoImmobiliConElementoCorrispondente(CodiceFiscale, elenco->ListaImmobili, IdRes, tipo);
         if (!corrispondenze)
             return false;
-        const QString intestazione = tipo == teiTerreni ? QStringLiteral("Aggiungi terreno da elenco visura catastale")
-                                                        : QStringLiteral("Aggiungi fabbricato da elenco visura catastale");
+        const QString intestazione = tipo == teiTerreni
+                                         ? QStringLiteral("Aggiungi terreno da elenco visura catastale")
+                                         : QStringLiteral("Aggiungi fabbricato da elenco visura catastale");
         scelte = ViewSelectForm(QString(), intestazione, QString(), {}, corrispondenze, {}, true, sottoTitolo(*elenco),
                                 KeyElemento != 0 ? QStringLiteral("Elemento_corrispondente") : QString(),
                                 KeyElemento != 0 ? IntToStr(KeyElemento) : QString());
@@ -335,18 +339,24 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
             UnlockTabella(corrispondenze);
             return false;
         }
-        const QString prima = tipo == teiTerreni ? QStringLiteral("I terreni non presenti nell'archivio verranno inseriti.")
-                                                 : QStringLiteral("I fabbricati non presenti nell'archivio verranno inseriti.");
-        if (ViewQueryMessaggioRighe({prima, QString(), QStringLiteral("Mentre le informazioni degli elementi già presenti saranno aggiornate."),
-                                     QString(), QStringLiteral("Si vuole proseguire?")},
-                                    QString(), MSG_KIND_INFORMAZIONE, {BTN_SI, BTN_NO}, BTN_SI, {QStringLiteral("Si"), QStringLiteral("No")})
-            == MR_NO) {
+        const QString prima = tipo == teiTerreni
+                                  ? QStringLiteral("I terreni non presenti nell'archivio verranno inseriti.")
+                                  : QStringLiteral("I fabbricati non presenti nell'archivio verranno inseriti.");
+        if (ViewQueryMessaggioRighe(
+                {prima, QString(),
+                 QStringLiteral("Mentre le informazioni degli elementi già presenti saranno aggiornate."), QString(),
+                 QStringLiteral("Si vuole proseguire?")},
+                QString(), MSG_KIND_INFORMAZIONE, {BTN_SI, BTN_NO}, BTN_SI,
+                {QStringLiteral("Si"), QStringLiteral("No")}) == MR_NO) {
             UnlockTabella(scelte);
             UnlockTabella(corrispondenze);
             return false;
         }
-        int ultimo = SQLGetMax(nomeTabella, QStringLiteral("key2"), SQLCondizioneTesto(QStringLiteral("key1"), opUguale, CodiceFiscale), 0).toInt();
-        sezione = ApriTabella(nomeTabella, QStringLiteral("Aggiornamento record: ") + CodiceFiscale, true, false, true, false);
+        int ultimo = SQLGetMax(nomeTabella, QStringLiteral("key2"),
+                               SQLCondizioneTesto(QStringLiteral("key1"), opUguale, CodiceFiscale), 0)
+                         .toInt();
+        sezione = ApriTabella(nomeTabella, QStringLiteral("Aggiornamento record: ") + CodiceFiscale, true, false, true,
+                              false);
         if (!sezione) {
             UnlockTabella(scelte);
             UnlockTabella(corrispondenze);
@@ -370,9 +380,11 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
             TField* sel = scelte->FindField(QStringLiteral("camposelezione"));
             if (!sel || !sel->AsBoolean())
                 continue;
-            const int elemento = StrToIntDef(scelte->FieldByName(QStringLiteral("Elemento_corrispondente")).AsString(), 0);
+            const int elemento =
+                StrToIntDef(scelte->FieldByName(QStringLiteral("Elemento_corrispondente")).AsString(), 0);
             if (elemento != 0) {
-                if (!sezione->Locate(QStringLiteral("key1;key2"), QVariantList{CodiceFiscale, elemento}, loCaseInsensitive)) {
+                if (!sezione->Locate(QStringLiteral("key1;key2"), QVariantList{CodiceFiscale, elemento},
+                                     loCaseInsensitive)) {
                     ViewMessaggio({QStringLiteral("Elemento non trovato in fase di aggiornamento record"),
                                    QStringLiteral("Codice fiscale: ") + CodiceFiscale,
                                    QStringLiteral("Elemento: ") + IntToStr(elemento)},
@@ -416,7 +428,8 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
         if (interrotto) {
             transazione.Fine();
             conta = 0;
-            ViewMessaggio({QStringLiteral("Nessun elemento è stato aggiunto o aggiornato.")}, QString(), MSG_KIND_ATTENZIONE);
+            ViewMessaggio({QStringLiteral("Nessun elemento è stato aggiunto o aggiornato.")}, QString(),
+                          MSG_KIND_ATTENZIONE);
         }
         if (!interrotto && CurrMaskForm) {
             CurrMaskForm->MaxInputElemento = ultimo + 1;
@@ -435,8 +448,8 @@ bool aggiungiDaElenco(const QString& CodiceFiscale, int KeyElemento, int IdRes, 
     } catch (...) {
         if (sezione && sezione->State() != dsBrowse && sezione->Active())
             sezione->Cancel();
-        LogEccezioneParametri(routine, {QStringLiteral("Codice fiscale: ") + CodiceFiscale,
-                                        QStringLiteral("IdRes: ") + IntToStr(IdRes)});
+        LogEccezioneParametri(
+            routine, {QStringLiteral("Codice fiscale: ") + CodiceFiscale, QStringLiteral("IdRes: ") + IntToStr(IdRes)});
         ok = false;
     }
     FreeWaitForm(attesa);
@@ -476,9 +489,8 @@ bool AggiornaElencoImmobili(const QString& CodiceFiscale)
     try {
         if (cf.isEmpty()) {
             if (ViewInputMessaggio(QStringLiteral("Inserire codice fiscale"), QString(), cf, INPUT_EDIT, {},
-                                   MSG_KIND_CONFERMA, {BTN_OK, BTN_ANNULLA}, BTN_OK)
-                    != MR_OK
-                || cf.trimmed().isEmpty())
+                                   MSG_KIND_CONFERMA, {BTN_OK, BTN_ANNULLA}, BTN_OK) != MR_OK ||
+                cf.trimmed().isEmpty())
                 return false;
             cf = cf.trimmed().toUpper();
             if (!ControllaCodiceFiscale(cf))
@@ -537,7 +549,8 @@ std::unique_ptr<TElencoImmobili> GetElencoImmobili(const QString& CodiceFiscale,
     std::unique_ptr<TElencoImmobili> elenco;
     try {
         QDomDocument doc;
-        if (!EsisteElencoImmobili(codiceElenco(CodiceFiscale)) || GetFileXMLElencoImmobili(codiceElenco(CodiceFiscale)).isEmpty())
+        if (!EsisteElencoImmobili(codiceElenco(CodiceFiscale)) ||
+            GetFileXMLElencoImmobili(codiceElenco(CodiceFiscale)).isEmpty())
             return nullptr;
         if (EsisteTabella(QStringLiteral("tbgen_tabb"), false))
             categorie = EseguiQuery("select * from tbgen_tabb", false, QString(), true);
@@ -552,13 +565,15 @@ std::unique_ptr<TElencoImmobili> GetElencoImmobili(const QString& CodiceFiscale,
         const QDomNode paginazione = recAccount.isNull() ? QDomNode() : XMLSelectNode(radice, P_PAGINAZIONE);
         const QDomNode prodotto = paginazione.isNull() ? QDomNode() : XMLSelectNode(radice, P_PRODOTTO);
         if (!transazione.isNull()) {
-            elenco->Info.Transazione.Data =
-                XMLGetNodeAttributeValue(transazione, QStringLiteral("data")).left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
+            elenco->Info.Transazione.Data = XMLGetNodeAttributeValue(transazione, QStringLiteral("data"))
+                                                .left(19)
+                                                .replace(QLatin1Char('T'), QLatin1Char(' '));
             elenco->Info.TickedId = XMLGetNodeValue(transazione, QStringLiteral("TICKETID"));
         }
         if (!recAccount.isNull()) {
             elenco->Info.RecAccount.Codice = XMLGetNodeValue(recAccount, QStringLiteral("CODICE"));
-            elenco->Info.RecAccount.Qta = XMLGetNodeAttributeValue2(recAccount, QStringLiteral("CODICE"), QStringLiteral("qta"));
+            elenco->Info.RecAccount.Qta =
+                XMLGetNodeAttributeValue2(recAccount, QStringLiteral("CODICE"), QStringLiteral("qta"));
         }
         if (!paginazione.isNull()) {
             elenco->Info.Paginazione.NroPag = XMLGetNodeValue(paginazione, QStringLiteral("NroPag"));
@@ -571,25 +586,34 @@ std::unique_ptr<TElencoImmobili> GetElencoImmobili(const QString& CodiceFiscale,
             TVirtualTable& lista = *elenco->ListaImmobili;
             const QString atteso = Tipo == teiTerreni ? QStringLiteral("T") : QStringLiteral("F");
             perOgniImmobile(prodotto, [&](const QDomNode& soggetto, const QDomNode& comune, const QDomNode& immobile) {
-                if (XMLGetNodeAttributeValue(immobile, QStringLiteral("tipo-catasto")).compare(atteso, Qt::CaseInsensitive) != 0)
+                if (XMLGetNodeAttributeValue(immobile, QStringLiteral("tipo-catasto"))
+                        .compare(atteso, Qt::CaseInsensitive) != 0)
                     return;
                 lista.Append();
                 for (int i = 0; i < cols.size(); ++i) {
                     const TColonna& c = cols[i];
                     QString v;
                     switch (c.fonte) {
-                    case Fonte::Vuoto: break;
-                    case Fonte::Comune: v = valore(comune, c); break;
-                    case Fonte::Immobile: v = valore(immobile, c); break;
-                    case Fonte::Soggetto: v = valore(soggetto, c); break;
+                    case Fonte::Vuoto:
+                        break;
+                    case Fonte::Comune:
+                        v = valore(comune, c);
+                        break;
+                    case Fonte::Immobile:
+                        v = valore(immobile, c);
+                        break;
+                    case Fonte::Soggetto:
+                        v = valore(soggetto, c);
+                        break;
                     }
                     if (qstrcmp(c.nome, "Dati_aggiornati_al") == 0)
                         v = v.left(10);
                     lista.Fields(i).SetAsString(v);
                 }
-                if (Tipo == teiFabbricati && categorie
-                    && categorie->Locate(QStringLiteral("key1"), lista.FieldByName(QStringLiteral("Categoria_codice")).AsString(),
-                                         loCaseInsensitive)) {
+                if (Tipo == teiFabbricati && categorie &&
+                    categorie->Locate(QStringLiteral("key1"),
+                                      lista.FieldByName(QStringLiteral("Categoria_codice")).AsString(),
+                                      loCaseInsensitive)) {
                     const QString descr = categorie->FieldByName(QStringLiteral("descr")).AsString();
                     if (!descr.isEmpty())
                         lista.FieldByName(QStringLiteral("Categoria_descr")).SetAsString(descr);
@@ -627,7 +651,8 @@ bool GetCountElencoImmobili(const QString& CodiceFiscale, int& Terreni, int& Fab
         int t = 0;
         int f = 0;
         perOgniImmobile(prodotto, [&](const QDomNode&, const QDomNode&, const QDomNode& immobile) {
-            if (XMLGetNodeAttributeValue(immobile, QStringLiteral("tipo-catasto")).compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
+            if (XMLGetNodeAttributeValue(immobile, QStringLiteral("tipo-catasto"))
+                    .compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
                 ++t;
             else
                 ++f;
@@ -674,13 +699,13 @@ TVirtualTable* CreaElencoImmobiliConElementoCorrispondente(const QString& Codice
             return nullptr;
         const QString ultima = Tipo == teiTerreni ? QStringLiteral("partitacat") : QStringLiteral("subalterno");
         const QString ultimaLista = Tipo == teiTerreni ? QStringLiteral("Partita") : QStringLiteral("Sub");
-        const QStringList campiSezione{QStringLiteral("codicecomu"), QStringLiteral("sezione"), QStringLiteral("foglio"),
-                                       QStringLiteral("numero"), ultima};
+        const QStringList campiSezione{QStringLiteral("codicecomu"), QStringLiteral("sezione"),
+                                       QStringLiteral("foglio"), QStringLiteral("numero"), ultima};
         const QStringList campiLista{QStringLiteral("Codice_comune"), QStringLiteral("Ubicazione_sezione"),
                                      QStringLiteral("Foglio"), QStringLiteral("Mappale"), ultimaLista};
-        elementi = EseguiQuery(SQLSelect(QStringList{QStringLiteral("key2")} + campiSezione) + SQLFrom(nomeTabella)
-                                   + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, CodiceFiscale))
-                                   + SQLOrderBy({QStringLiteral("key2")}, true),
+        elementi = EseguiQuery(SQLSelect(QStringList{QStringLiteral("key2")} + campiSezione) + SQLFrom(nomeTabella) +
+                                   SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, CodiceFiscale)) +
+                                   SQLOrderBy({QStringLiteral("key2")}, true),
                                false, QString(), true);
         if (!elementi)
             return nullptr;
@@ -716,9 +741,9 @@ TVirtualTable* CreaElencoImmobiliConElementoCorrispondente(const QString& Codice
     } catch (...) {
         ChiudiDataSet(elementi);
         UnlockTabella(copia);
-        LogEccezioneParametri(QStringLiteral("CreaElencoImmobiliConElementoCorrispondente"),
-                              {QStringLiteral("Codice fiscale: ") + CodiceFiscale,
-                               QStringLiteral("Nome tabella: ") + nomeTabella});
+        LogEccezioneParametri(
+            QStringLiteral("CreaElencoImmobiliConElementoCorrispondente"),
+            {QStringLiteral("Codice fiscale: ") + CodiceFiscale, QStringLiteral("Nome tabella: ") + nomeTabella});
         return nullptr;
     }
 }
@@ -774,8 +799,9 @@ void MostraElencoImmobili(const QString& CodiceFiscale, int Tipo)
             ViewMessaggio({nessunoDelTipo(Tipo)});
             return;
         }
-        const QString intestazione = Tipo == teiTerreni ? QStringLiteral("Elenco terreni disponibili da visura catastale")
-                                                        : QStringLiteral("Elenco fabbricati disponibili da visura catastale");
+        const QString intestazione = Tipo == teiTerreni
+                                         ? QStringLiteral("Elenco terreni disponibili da visura catastale")
+                                         : QStringLiteral("Elenco fabbricati disponibili da visura catastale");
         ViewDBGridForm(elenco->ListaImmobili, QStringList(), sottoTitolo(*elenco), intestazione, true, QString(),
                        nessunoDelTipo(Tipo), -1, QString(), QString(), QString());
     } catch (...) {
