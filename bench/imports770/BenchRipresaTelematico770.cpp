@@ -20,6 +20,7 @@
 #include "database/schema/LibDbSchema.h"
 #include "frame/LibGlobals.h"
 #include "platform/UiHeadless.h"
+#include "product770/CodiciFiscali770.h"
 #include "product770/imports/RipresaTelematico770.h"
 
 #include <QCoreApplication>
@@ -46,20 +47,6 @@ QTemporaryDir& cartella()
 std::unique_ptr<TUniDB> Db;
 double Secondi = 0;
 qint64 PiccoKb = 0;
-
-// A company's partita IVA with its check digit, one for every n below 9,999,999.
-QString PartitaIva(int n)
-{
-    QString c = QStringLiteral("%1").arg(n + 1, 7, 10, QLatin1Char('0')) + QStringLiteral("015");
-    int somma = 0;
-    for (int i = 0; i < 10; ++i) {
-        int v = c[i].digitValue();
-        if (i % 2 == 1)
-            v = v * 2 > 9 ? v * 2 - 9 : v * 2;
-        somma += v;
-    }
-    return c + QString::number((10 - somma % 10) % 10);
-}
 
 bool Prepara(const QString& server, const QString& utente)
 {
@@ -112,9 +99,10 @@ bool FileGenerato(const QString& nome, int n)
     QByteArray a = Record('A', QString());
     a.replace(15, 5, "77025");
     f.write(a);
-    const QString estinto = PartitaIva(9000000);
+    // beyond the declarants' numbers
+    const QString estinto = codici770::PartitaIva(999999);
     for (int i = 0; i < n; ++i) {
-        const QString cf = PartitaIva(i);
+        const QString cf = codici770::PartitaIva(i);
         QByteArray b = Record('B', cf);
         b.replace(17, 8, "00000001");
         b.replace(159, 22, "SOCIETA' DI PROVA SRL ");

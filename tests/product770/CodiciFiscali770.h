@@ -30,7 +30,7 @@ inline QString CodiceFiscalePersona(int n)
 // A company's partita IVA, different for every n below 1,000,000.
 inline QString PartitaIva(int n)
 {
-    QString c = QStringLiteral("%1").arg(1000000 + n * 7919 % 8999999, 7, 10, QLatin1Char('0')) + QStringLiteral("015");
+    QString c = QStringLiteral("%1").arg(1000000 + qint64(n) * 7919 % 8999999, 7, 10, QLatin1Char('0')) + QStringLiteral("015");
     int somma = 0;
     for (int i = 0; i < 10; ++i) {
         int v = c[i].digitValue();
