@@ -237,7 +237,7 @@ void PosizionaCampi(TMaskForm* form, const TMaskMemIni& msk)
             d.MaxViewChar != 0 ? d.MaxViewChar : CaratteriVisibili(d.TipoCampo, o->TipoInput, c ? c->MaxLength() : 0);
         if (auto w = LarghezzaControllo(classe, caratteri, d.NumCol)) {
             // a code (a codice fiscale, a partita IVA) shows whole: capitals are wider than
-            // the designed seven pixels a character, which would hide its first letter
+            // the seven pixels a character the mask definitions count, which would hide its first letter
             if (classe == TClasseControllo::TextEdit && caratteri >= 11 && caratteri <= 16 && o->MaxWidth > 0) {
                 const QFontMetrics fm(o->InputControl()->font());
                 const int codice = fm.horizontalAdvance(QString(caratteri, QLatin1Char('N'))) + 10;
