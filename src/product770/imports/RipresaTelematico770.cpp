@@ -15,6 +15,7 @@
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibUtils.h"
 #include "masks/LibCodiceFiscale.h"
 #include "platform/Cp1252.h"
 #include "platform/Exceptions.h"
@@ -22,6 +23,7 @@
 #include "product770/sections/Frontespizio770.h"
 #include "product770/telematic/Elementi770.h"
 #include "product770/telematic/Elementi770Comune.h"
+#include "telematic/CreaTelematico.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -279,16 +281,6 @@ bool FormatoImporto(const QString& f)
            f == QLatin1String("QU") || f == QLatin1String("Q");
 }
 
-bool SoloCifre(const QString& v)
-{
-    if (v.isEmpty())
-        return false;
-    for (const QChar c : v)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 bool MeseValido(const QString& cifre)
 {
     const int m = cifre.toInt();
@@ -311,7 +303,7 @@ QString ErroreFormato(const QString& v, const QString& formato, bool virgola)
         const QString interi = virgolaIn < 0 ? cifre : cifre.left(virgolaIn);
         const QString decimali = virgolaIn < 0 ? QString() : cifre.mid(virgolaIn + 1);
         // with the decimal-comma option a value that has its comma is taken as it is
-        const bool forma = SoloCifre(interi) && (virgolaIn < 0 || (SoloCifre(decimali) && decimali.size() <= 2));
+        const bool forma = IsNumerico(interi) && (virgolaIn < 0 || (IsNumerico(decimali) && decimali.size() <= 2));
         if (!forma)
             return virgola ? QStringLiteral("importo non valido (atteso un numero di sole cifre, gli ultimi due "
                                             "decimali)")
@@ -326,14 +318,14 @@ QString ErroreFormato(const QString& v, const QString& formato, bool virgola)
     if (formato == QLatin1String("D") || formato == QLatin1String("DT")) {
         if (v == QLatin1String("00000000"))
             return QString();
-        if (v.size() != 8 || !SoloCifre(v) || !QDate(v.mid(4, 4).toInt(), v.mid(2, 2).toInt(), v.left(2).toInt()).isValid())
+        if (v.size() != 8 || !IsNumerico(v) || !QDate(v.mid(4, 4).toInt(), v.mid(2, 2).toInt(), v.left(2).toInt()).isValid())
             return QStringLiteral("data non valida (attesa nella forma ggmmaaaa)");
         return QString();
     }
     if (formato == QLatin1String("CB"))
         return v == QLatin1String("1") ? QString() : QStringLiteral("casella non valida (atteso 1)");
     if (formato == F_PERIODO) {
-        const bool forma = SoloCifre(v) && (((v.size() == 1 || v.size() == 2) && MeseValido(v)) || v.size() == 4 ||
+        const bool forma = IsNumerico(v) && (((v.size() == 1 || v.size() == 2) && MeseValido(v)) || v.size() == 4 ||
                                             (v.size() == 6 && MeseValido(v.left(2))));
         return forma ? QString() : QStringLiteral("periodo non valido (atteso mmaaaa)");
     }
@@ -345,11 +337,10 @@ QString ErroreFormato(const QString& v, const QString& formato, bool virgola)
         return QString();
     }
     if (formato == QLatin1String("N") || formato == QLatin1String("NU") || formato == QLatin1String("NP"))
-        return SoloCifre(v) ? QString() : QStringLiteral("numero non valido");
-    if (formato.size() > 1 && formato.at(0) == QLatin1Char('N') && SoloCifre(formato.mid(1)))
-        return SoloCifre(v) && v.size() <= formato.mid(1).toInt()
-                   ? QString()
-                   : QStringLiteral("numero non valido (al massimo %1 cifre)").arg(formato.mid(1));
+        return IsNumerico(v) ? QString() : QStringLiteral("numero non valido");
+    if (const int cifre = CifreTipoN(formato); cifre > 0)
+        return IsNumerico(v) && v.size() <= cifre ? QString()
+                                                  : QStringLiteral("numero non valido (al massimo %1 cifre)").arg(cifre);
     return QString();
 }
 
@@ -864,7 +855,7 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
                         .arg(CodiceFiscaleRecord(r), corrente.CodiceFiscale));
             ++conteggi[int(std::strchr(TIPI, tipo) - TIPI)];
             const QString testoModulo = QString::fromLatin1(r + 17, 8);
-            bool ok = SoloCifre(testoModulo);
+            bool ok = IsNumerico(testoModulo);
             const int modulo = ok ? testoModulo.toInt() : 0;
             if (!ok || modulo < 1) {
                 errori.Aggiungi(
@@ -903,7 +894,7 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
             // the counts the writer put in record Z, by record type
             for (int t = 0; t < 5; ++t) {
                 const QString dichiarato = QString::fromLatin1(r + 15 + 9 * t, 9);
-                if (!SoloCifre(dichiarato)) {
+                if (!IsNumerico(dichiarato)) {
                     errori.Aggiungi(QStringLiteral("Record Z: numero di record di tipo %1 non valido: \"%2\"")
                                         .arg(QChar::fromLatin1(TIPI[t]))
                                         .arg(dichiarato));
