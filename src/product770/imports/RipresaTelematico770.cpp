@@ -579,6 +579,8 @@ private:
                         TErrori* errori);
     void periodo(const TTabellaImport& t, TRigaNuova& riga, const QString& base, const TElementi& e,
                  const QString& codice, TErrori* errori);
+    void righeVersamento(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const char* sezione, int ultima,
+                         const TModuli& d, TErrori* errori, bool registra);
     void moduliST(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
                   int rigaCf, int primaRiga, const TModuli& d, TErrori* errori, bool registra);
     void perModulo(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
@@ -1018,6 +1020,36 @@ void TRipresa::rigaVersamento(const TTabellaImport& t, TRigaNuova& riga, const T
     }
 }
 
+// ST rows 2-25 or SV rows 2-13: one table row per form row that has elements.
+void TRipresa::righeVersamento(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const char* sezione,
+                               int ultima, const TModuli& d, TErrori* errori, bool registra)
+{
+    const QString s = QLatin1String(sezione);
+    const QString p = s.toLower() + QStringLiteral("xxx");
+    // the module's extinct subject and flag belong to each of its rows
+    const std::pair<QString, QString> modulo[] = {{s + QStringLiteral("001001"), p + QStringLiteral("000")},
+                                                  {s + QStringLiteral("001002"), p + QStringLiteral("001")}};
+    const bool st = s == QLatin1String("ST");
+    int key2 = 0;
+    for (const auto& [numero, e] : d) {
+        for (int j = 2; j <= ultima; ++j) {
+            if (!e.HaPrefisso(RigaSezione(sezione, j)))
+                continue;
+            if (registra)
+                log(QStringLiteral("Importazione quadro ") + s + QStringLiteral(" rigo: ") + NumeroConZeri(j, 3));
+            TRigaNuova riga;
+            imposta(t, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), errori);
+            if (st)
+                imposta(t, riga, QStringLiteral("stscelta"), j <= 13 ? QStringLiteral("1") : QStringLiteral("2"), 0,
+                        QString(), errori);
+            for (const auto& [codice, campo] : modulo)
+                imposta(t, riga, campo, e.Valore(codice), e.Record(codice), codice, errori);
+            rigaVersamento(t, riga, e, s, j, errori);
+            righe.push_back(std::move(riga));
+        }
+    }
+}
+
 // Rows 26-37 or 38-49: one table row per module that holds any of them.
 void TRipresa::moduliST(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
                         int rigaCf, int primaRiga, const TModuli& d, TErrori* errori, bool registra)
@@ -1112,44 +1144,10 @@ void TRipresa::frontespizio(const TDichiarazioneFile& d, TRigheDichiarante& r, T
 void TRipresa::costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori, bool registra)
 {
     frontespizio(d, r, errori);
-    // ST rows 2-25, one table row per form row that has elements
-    int key2 = 0;
-    for (const auto& [modulo, e] : d.D) {
-        for (int j = 2; j <= 25; ++j) {
-            if (!e.HaPrefisso(RigaSezione("ST", j)))
-                continue;
-            if (registra)
-                log(QStringLiteral("Importazione quadro ST rigo: ") + NumeroConZeri(j, 3));
-            TRigaNuova riga;
-            imposta(m_st, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), errori);
-            imposta(m_st, riga, QStringLiteral("stscelta"), j <= 13 ? QStringLiteral("1") : QStringLiteral("2"), 0,
-                    QString(), errori);
-            // the module's extinct subject and flag belong to each of its rows
-            for (const auto& [codice, campo] : {std::pair{"ST001001", "stxxx000"}, std::pair{"ST001002", "stxxx001"}})
-                imposta(m_st, riga, QLatin1String(campo), e.Valore(QLatin1String(codice)),
-                        e.Record(QLatin1String(codice)), QLatin1String(codice), errori);
-            rigaVersamento(m_st, riga, e, QStringLiteral("ST"), j, errori);
-            r.ST.push_back(std::move(riga));
-        }
-    }
+    righeVersamento(m_st, r.ST, "ST", 25, d.D, errori, registra);
     moduliST(m_st3, r.ST3, m_mappaST3, 26, 27, d.D, errori, registra);
     moduliST(m_st2, r.ST2, m_mappaST2, 38, 39, d.D, errori, registra);
-    key2 = 0;
-    for (const auto& [modulo, e] : d.D) {
-        for (int j = 2; j <= 13; ++j) {
-            if (!e.HaPrefisso(RigaSezione("SV", j)))
-                continue;
-            if (registra)
-                log(QStringLiteral("Importazione quadro SV rigo: ") + NumeroConZeri(j, 3));
-            TRigaNuova riga;
-            imposta(m_sv, riga, QStringLiteral("key2"), QString::number(++key2), 0, QString(), errori);
-            for (const auto& [codice, campo] : {std::pair{"SV001001", "svxxx000"}, std::pair{"SV001002", "svxxx001"}})
-                imposta(m_sv, riga, QLatin1String(campo), e.Valore(QLatin1String(codice)),
-                        e.Record(QLatin1String(codice)), QLatin1String(codice), errori);
-            rigaVersamento(m_sv, riga, e, QStringLiteral("SV"), j, errori);
-            r.SV.push_back(std::move(riga));
-        }
-    }
+    righeVersamento(m_sv, r.SV, "SV", 13, d.D, errori, registra);
     // key2 as the column holds it: a number in SX, a text in SY
     perModulo(m_sx, r.SX, m_mappaSX, QStringLiteral("SX"), d.D, errori, registra);
     perModulo(m_sy, r.SY, m_mappaSY, QStringLiteral("SY"), d.I, errori, registra);
