@@ -406,6 +406,17 @@ struct TTabellaImport {
 struct TRigaNuova {
     QVector<int> Campi;
     QVariantList Valori;
+
+    // A field's value; a field given again keeps its place and takes the new value.
+    void Imposta(int indice, const QVariant& valore)
+    {
+        if (const qsizetype gia = Campi.indexOf(indice); gia >= 0) {
+            Valori[gia] = valore;
+        } else {
+            Campi << indice;
+            Valori << valore;
+        }
+    }
 };
 
 // What one declarant of the file becomes.
@@ -950,13 +961,7 @@ bool TRipresa::imposta(const TTabellaImport& t, TRigaNuova& riga, const QString&
     } catch (const EDatabaseError&) {
         return sbagliato(QStringLiteral("valore non valido per il campo %1").arg(def.Name));
     }
-    const qsizetype gia = riga.Campi.indexOf(indice);
-    if (gia >= 0) {
-        riga.Valori[gia] = v;
-    } else {
-        riga.Campi << indice;
-        riga.Valori << v;
-    }
+    riga.Imposta(indice, v);
     return true;
 }
 
@@ -1437,13 +1442,7 @@ void TRipresa::ScriviLotto(std::span<const TDaScrivere> lotto)
                                               ? righePer.value(id) > 0
                                               : m_chiavi.value(m_tabelleCaselle.value(id)).contains(chiaveMinuscola));
             // an empty box is written empty, not left to a default
-            const QVariant x = compilato ? QVariant(QStringLiteral("X")) : QVariant(QString(QLatin1String("")));
-            if (const qsizetype gia = fr.Campi.indexOf(indice); gia >= 0) {
-                fr.Valori[gia] = x;
-            } else {
-                fr.Campi << indice;
-                fr.Valori << x;
-            }
+            fr.Imposta(indice, compilato ? QVariant(QStringLiteral("X")) : QVariant(QString(QLatin1String(""))));
         }
         if (nuovo) {
             frontespizi.push_back(std::move(fr));
