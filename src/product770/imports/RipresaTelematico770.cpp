@@ -1467,6 +1467,17 @@ void TRipresa::ScriviLotto(std::span<const TDaScrivere> lotto)
     m_ultimoKey3 = key3;
 }
 
+// The first keys of a list, one a line, and how many more.
+QStringList Elencate(const QStringList& chiavi)
+{
+    QStringList righe;
+    for (qsizetype i = 0; i < std::min<qsizetype>(chiavi.size(), PRESENTI_ELENCATI); ++i)
+        righe << QStringLiteral("  ") + chiavi[i];
+    if (chiavi.size() > PRESENTI_ELENCATI)
+        righe << QStringLiteral("  ... e altri %1").arg(chiavi.size() - PRESENTI_ELENCATI);
+    return righe;
+}
+
 // Declarants already in the archive: one question for the whole file.
 int ChiediPresenti(const QStringList& presenti, const TOpzioniRipresaTelematico& o)
 {
@@ -1483,10 +1494,7 @@ int ChiediPresenti(const QStringList& presenti, const TOpzioniRipresaTelematico&
     righe << (presenti.size() == 1 ? QStringLiteral("Un dichiarante del file è già presente in archivio:")
                                    : QStringLiteral("%1 dichiaranti del file sono già presenti in archivio:")
                                          .arg(presenti.size()));
-    for (qsizetype i = 0; i < std::min<qsizetype>(presenti.size(), PRESENTI_ELENCATI); ++i)
-        righe << QStringLiteral("  ") + presenti[i];
-    if (presenti.size() > PRESENTI_ELENCATI)
-        righe << QStringLiteral("  ... e altri %1").arg(presenti.size() - PRESENTI_ELENCATI);
+    righe << Elencate(presenti);
     righe << QString()
           << QStringLiteral("Sostituisci: i loro quadri %1 sono cancellati e sostituiti da quelli del file; il "
                             "frontespizio e gli altri quadri restano come sono.")
@@ -1711,10 +1719,7 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
                      .arg(esito.Sostituiti.size());
     if (!esito.Saltati.isEmpty()) {
         righe << QStringLiteral("Dichiaranti già presenti e non importati: %1").arg(esito.Saltati.size());
-        for (qsizetype i = 0; i < std::min<qsizetype>(esito.Saltati.size(), PRESENTI_ELENCATI); ++i)
-            righe << QStringLiteral("  ") + esito.Saltati[i];
-        if (esito.Saltati.size() > PRESENTI_ELENCATI)
-            righe << QStringLiteral("  ... e altri %1").arg(esito.Saltati.size() - PRESENTI_ELENCATI);
+        righe << Elencate(esito.Saltati);
     }
     ViewMessaggio(righe, TITOLO, MSG_KIND_INFORMAZIONE);
     return esito;
