@@ -590,6 +590,8 @@ private:
                         TErrori* errori);
     void periodo(const TTabellaImport& t, TRigaNuova& riga, const QString& base, const TElementi& e,
                  const QString& codice, TErrori* errori);
+    void daMappa(const TTabellaImport& t, TRigaNuova& riga, const QList<TVoceMappa>& mappa, const TElementi& e,
+                 TErrori* errori);
     void righeVersamento(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const char* sezione, int ultima,
                          const TModuli& d, TErrori* errori, bool registra);
     void moduliST(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
@@ -1055,6 +1057,19 @@ void TRipresa::righeVersamento(const TTabellaImport& t, std::vector<TRigaNuova>&
     }
 }
 
+// The fields of a row that the writer's map fills, from the module's elements.
+void TRipresa::daMappa(const TTabellaImport& t, TRigaNuova& riga, const QList<TVoceMappa>& mappa, const TElementi& e,
+                       TErrori* errori)
+{
+    for (const TVoceMappa& v : mappa) {
+        if (!e.Ha(v.Codice))
+            continue;
+        const QString valore = ValoreDaFormato(e.Valore(v.Codice), v.Formato, m_opzioni.InserisciVirgola);
+        if (!valore.isEmpty() && v.Colonna <= t.Campi.size())
+            imposta(t, riga, t.Campi[v.Colonna - 1].Name, valore, e.Record(v.Codice), v.Codice, errori);
+    }
+}
+
 // Rows 26-37 or 38-49: one table row per module that holds any of them.
 void TRipresa::moduliST(const TTabellaImport& t, std::vector<TRigaNuova>& righe, const QList<TVoceMappa>& mappa,
                         int rigaCf, int primaRiga, const TModuli& d, TErrori* errori, bool registra)
@@ -1078,11 +1093,7 @@ void TRipresa::moduliST(const TTabellaImport& t, std::vector<TRigaNuova>& righe,
             const QString base = elementi770::Codice(QStringLiteral("st"), primaRiga + k, 1);
             periodo(t, riga, base, e, base.toUpper(), errori);
         }
-        for (const TVoceMappa& v : mappa) {
-            const QString valore = ValoreDaFormato(e.Valore(v.Codice), v.Formato, m_opzioni.InserisciVirgola);
-            if (!valore.isEmpty() && v.Colonna <= t.Campi.size())
-                imposta(t, riga, t.Campi[v.Colonna - 1].Name, valore, e.Record(v.Codice), v.Codice, errori);
-        }
+        daMappa(t, riga, mappa, e, errori);
         righe.push_back(std::move(riga));
     }
 }
@@ -1099,13 +1110,7 @@ void TRipresa::perModulo(const TTabellaImport& t, std::vector<TRigaNuova>& righe
             log(QStringLiteral("Importazione quadro ") + sezione);
         TRigaNuova riga;
         imposta(t, riga, QStringLiteral("key2"), QString::number(modulo), 0, QString(), errori);
-        for (const TVoceMappa& v : mappa) {
-            if (!e.Ha(v.Codice))
-                continue;
-            const QString valore = ValoreDaFormato(e.Valore(v.Codice), v.Formato, m_opzioni.InserisciVirgola);
-            if (!valore.isEmpty() && v.Colonna <= t.Campi.size())
-                imposta(t, riga, t.Campi[v.Colonna - 1].Name, valore, e.Record(v.Codice), v.Codice, errori);
-        }
+        daMappa(t, riga, mappa, e, errori);
         righe.push_back(std::move(riga));
     }
 }
