@@ -1168,43 +1168,65 @@ void TListEditDBGridForm::ButtonImportaDBFClick()
     AggiornaNodoTabella(n);
 }
 
-void TListEditDBGridForm::ButtonHistoryBackupClick()
+namespace {
+struct TColonnaStorico {
+    QString Nome;
+    TFieldType Tipo;
+    int Lunghezza;
+    QString Intestazione;
+};
+
+// A list of the backup folder's history shown read-only, one row a line.
+void MostraStorico(const QString& titolo, const QString& cartella, const QString& vuoto,
+                   const QList<TColonnaStorico>& colonne, const QList<QVariantList>& righe)
 {
-    const QString cartella = GetDirectoryBackup();
-    const QVector<TVoceBackup> voci = StoricoBackup(cartella, GetIstanzaBackup());
-    if (voci.isEmpty()) {
-        ViewMessaggio({QStringLiteral("Nessun backup presente nella cartella:"), cartella}, QStringLiteral("History Backup"),
-                      MSG_KIND_INFORMAZIONE);
-        return;
-    }
     TVirtualTable* vt = CreaTabellaVirtuale();
     if (!vt)
         return;
     try {
         vt->Close();
-        vt->AddField(QStringLiteral("data"), ftString, 19);
-        vt->AddField(QStringLiteral("database"), ftString, 128);
-        vt->AddField(QStringLiteral("file"), ftString, 255);
-        vt->AddField(QStringLiteral("dimensione_kb"), ftLargeint);
+        QStringList intestazioni;
+        for (const TColonnaStorico& c : colonne) {
+            vt->AddField(c.Nome, c.Tipo, c.Lunghezza);
+            intestazioni << c.Intestazione;
+        }
         vt->Open();
-        for (const TVoceBackup& v : voci) {
+        for (const QVariantList& riga : righe) {
             vt->Append();
-            vt->FieldByName(QStringLiteral("data")).SetAsString(v.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-            vt->FieldByName(QStringLiteral("database")).SetAsString(v.Database);
-            vt->FieldByName(QStringLiteral("file")).SetAsString(QFileInfo(v.File).fileName());
-            vt->FieldByName(QStringLiteral("dimensione_kb")).SetValue(qlonglong((v.Dimensione + 1023) / 1024));
+            for (qsizetype i = 0; i < colonne.size(); ++i)
+                vt->FieldByName(colonne[i].Nome).SetValue(riga.value(i));
             vt->Post();
         }
         vt->First();
-        ViewDBGridForm(vt, {}, QString(), QStringLiteral("Cartella: ") + cartella, true, QString(),
-                       QStringLiteral("Nessun backup"), -1, QString(), QString(), QStringLiteral("History Backup"),
-                       {QStringLiteral("Data"), QStringLiteral("Database"), QStringLiteral("File"),
-                        QStringLiteral("Dimensione (KB)")});
+        ViewDBGridForm(vt, {}, QString(), QStringLiteral("Cartella: ") + cartella, true, QString(), vuoto, -1,
+                       QString(), QString(), titolo, intestazioni);
     } catch (...) {
         UnlockTabella(vt);
         throw;
     }
     UnlockTabella(vt);
+}
+} // namespace
+
+void TListEditDBGridForm::ButtonHistoryBackupClick()
+{
+    const QString cartella = GetDirectoryBackup();
+    const QVector<TVoceBackup> voci = StoricoBackup(cartella, GetIstanzaBackup());
+    if (voci.isEmpty()) {
+        ViewMessaggio({QStringLiteral("Nessun backup presente nella cartella:"), cartella},
+                      QStringLiteral("History Backup"), MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    QList<QVariantList> righe;
+    for (const TVoceBackup& v : voci)
+        righe << QVariantList{v.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), v.Database,
+                              QFileInfo(v.File).fileName(), qlonglong((v.Dimensione + 1023) / 1024)};
+    MostraStorico(QStringLiteral("History Backup"), cartella, QStringLiteral("Nessun backup"),
+                  {{QStringLiteral("data"), ftString, 19, QStringLiteral("Data")},
+                   {QStringLiteral("database"), ftString, 128, QStringLiteral("Database")},
+                   {QStringLiteral("file"), ftString, 255, QStringLiteral("File")},
+                   {QStringLiteral("dimensione_kb"), ftLargeint, 0, QStringLiteral("Dimensione (KB)")}},
+                  righe);
 }
 
 void TListEditDBGridForm::ButtonHistoryRestoreClick()
@@ -1216,42 +1238,24 @@ void TListEditDBGridForm::ButtonHistoryRestoreClick()
                       QStringLiteral("History Restore"), MSG_KIND_INFORMAZIONE);
         return;
     }
-    TVirtualTable* vt = CreaTabellaVirtuale();
-    if (!vt)
-        return;
-    try {
-        vt->Close();
-        vt->AddField(QStringLiteral("data"), ftString, 19);
-        vt->AddField(QStringLiteral("database"), ftString, 128);
-        vt->AddField(QStringLiteral("utente"), ftString, 128);
-        vt->AddField(QStringLiteral("computer"), ftString, 128);
-        vt->AddField(QStringLiteral("tipo"), ftString, 30);
-        vt->AddField(QStringLiteral("sostituito"), ftString, 2);
-        vt->AddField(QStringLiteral("file"), ftString, 255);
-        vt->Open();
-        for (const TVoceRestore& v : voci) {
-            vt->Append();
-            vt->FieldByName(QStringLiteral("data")).SetAsString(v.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-            vt->FieldByName(QStringLiteral("database")).SetAsString(v.Database);
-            vt->FieldByName(QStringLiteral("utente")).SetAsString(v.Utente);
-            vt->FieldByName(QStringLiteral("computer")).SetAsString(v.Computer);
-            vt->FieldByName(QStringLiteral("tipo")).SetAsString(DescrizioneTipoRestore(v.Tipo));
-            vt->FieldByName(QStringLiteral("sostituito")).SetAsString(RestoreSostituisce(v.Tipo) ? QStringLiteral("Sì")
-                                                                                               : QStringLiteral("No"));
-            vt->FieldByName(QStringLiteral("file")).SetAsString(v.File);
-            vt->Post();
-        }
-        vt->First();
-        ViewDBGridForm(vt, {}, QString(), QStringLiteral("Cartella: ") + cartella, true, QString(),
-                       QStringLiteral("Nessun restore"), -1, QString(), QString(), QStringLiteral("History Restore"),
-                       {QStringLiteral("Data"), QStringLiteral("Database"), QStringLiteral("Utente"),
-                        QStringLiteral("Computer"), QStringLiteral("Tipo restore"), QStringLiteral("Database sostituito"),
-                        QStringLiteral("File")});
-    } catch (...) {
-        UnlockTabella(vt);
-        throw;
-    }
-    UnlockTabella(vt);
+    QList<QVariantList> righe;
+    for (const TVoceRestore& v : voci)
+        righe << QVariantList{v.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                              v.Database,
+                              v.Utente,
+                              v.Computer,
+                              DescrizioneTipoRestore(v.Tipo),
+                              RestoreSostituisce(v.Tipo) ? QStringLiteral("Sì") : QStringLiteral("No"),
+                              v.File};
+    MostraStorico(QStringLiteral("History Restore"), cartella, QStringLiteral("Nessun restore"),
+                  {{QStringLiteral("data"), ftString, 19, QStringLiteral("Data")},
+                   {QStringLiteral("database"), ftString, 128, QStringLiteral("Database")},
+                   {QStringLiteral("utente"), ftString, 128, QStringLiteral("Utente")},
+                   {QStringLiteral("computer"), ftString, 128, QStringLiteral("Computer")},
+                   {QStringLiteral("tipo"), ftString, 30, QStringLiteral("Tipo restore")},
+                   {QStringLiteral("sostituito"), ftString, 2, QStringLiteral("Database sostituito")},
+                   {QStringLiteral("file"), ftString, 255, QStringLiteral("File")}},
+                  righe);
 }
 
 void TListEditDBGridForm::ButtonApriDBFClick()

@@ -13,6 +13,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibListEditDBGridForm.h"
+#include "mainwindow/SelezioneRighe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,26 +26,6 @@ namespace {
 
 const int RIGHE_TABELLA = 100;
 const int RIGHE_FILE = 1000;
-
-// The selection window ticks the rows for which the test answers true, then confirms.
-std::function<int(QDialog&)> scegli(std::function<bool(TDataSet&)> quali)
-{
-    return [quali](QDialog& d) {
-        auto* f = dynamic_cast<TSelectForm*>(&d);
-        if (!f)
-            return int(QDialog::Rejected);
-        f->show();
-        QApplication::processEvents();
-        TField& flag = f->VT->FieldByName(QString::fromLatin1(CAMPO_SELEZIONE));
-        for (f->VT->First(); !f->VT->Eof(); f->VT->Next()) {
-            f->VT->Edit();
-            flag.SetAsBoolean(quali(*f->VT));
-            f->VT->Post();
-        }
-        f->ButtonConferma->click();
-        return f->result();
-    };
-}
 
 bool tutte(TDataSet&)
 {

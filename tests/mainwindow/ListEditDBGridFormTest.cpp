@@ -20,6 +20,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibListEditDBGridForm.h"
+#include "mainwindow/SelezioneRighe.h"
 #include "masks/LibDBGridForm.h"
 #include "platform/UiService.h"
 #include "support/FotoFinestra.h"
@@ -442,26 +443,6 @@ TTabellaXML leggiXML(const QString& file)
         return {};
     }
     return BytesToTabellaXML(f.readAll());
-}
-
-// The selection window ticks the rows for which the test answers true, then confirms.
-std::function<int(QDialog&)> scegli(std::function<bool(TDataSet&)> quali)
-{
-    return [quali](QDialog& d) {
-        auto* f = dynamic_cast<TSelectForm*>(&d);
-        if (!f)
-            return int(QDialog::Rejected);
-        f->show();
-        QApplication::processEvents();
-        TField& flag = f->VT->FieldByName(QString::fromLatin1(CAMPO_SELEZIONE));
-        for (f->VT->First(); !f->VT->Eof(); f->VT->Next()) {
-            f->VT->Edit();
-            flag.SetAsBoolean(quali(*f->VT));
-            f->VT->Post();
-        }
-        f->ButtonConferma->click();
-        return f->result();
-    };
 }
 
 TEST(StrutturaTabella, LinesTypesAndKeysFirst)
