@@ -6,6 +6,7 @@
 #include "database/locks/LibLockBackend.h"
 #include "database/engine/UniConnection.h"
 
+#include <atomic>
 #include <barrier>
 #include <mutex>
 #include <thread>
@@ -151,6 +152,8 @@ TEST_P(CreazioneConcorrente, DatabaseCreatoInsieme)
                 auto d = std::make_unique<TUniDB>();
                 if (!d->ConnettiServer(server(), utente(), QString(), authentication()))
                     throw EDatabaseError(QStringLiteral("connessione al server non riuscita"));
+                // every wait outlasts the lock time-out, as on a loaded server
+                d->SetLockTimeoutMs(1);
                 return d;
             },
             [&](TUniDB& d) {
@@ -163,4 +166,57 @@ TEST_P(CreazioneConcorrente, DatabaseCreatoInsieme)
             EXPECT_TRUE(db->EliminaDatabase(nuovo));
         }
     }
+}
+
+// A workstation finds another one creating the database and waits past its own lock
+// time-out, as long as the creation lasts; then it finds the database there.
+TEST_P(CreazioneConcorrente, AttesaOltreIlTimeoutDelBlocco)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite makes the file at once";
+    const QString nuovo = nomeDb + QStringLiteral("_attesa");
+    // this session plays the one creating it
+    TUniConnection creatore(parametri(), QString());
+    creatore.Apri();
+    const QVariantList chiave = ChiaveBloccoCreazione(QStringLiteral("database ") + nuovo);
+    creatore.Esegui(QStringLiteral("select pg_advisory_lock(?, ?)"), chiave);
+
+    std::atomic<int> esito{-1};
+    std::thread postazione([&] {
+        TUniDB d;
+        if (!d.ConnettiServer(server(), utente(), QString(), authentication())) {
+            esito = 0;
+            return;
+        }
+        d.SetLockTimeoutMs(20);
+        esito = d.CreaDatabase(nuovo) ? 1 : 0;
+    });
+    // the other workstation waits on the lock, gives up at its time-out and waits again
+    TUniConnection osserva(parametri(), QString());
+    osserva.Apri();
+    QSet<QString> attese;
+    while (attese.size() < 3 && esito == -1) {
+        const QVariant inizio = osserva.Valore(
+            QStringLiteral("select a.query_start::text from pg_locks l join pg_stat_activity a on a.pid = l.pid "
+                           "where l.locktype = 'advisory' and not l.granted and l.classid::bigint = ? and l.objid::bigint = ?"),
+            {chiave.at(0).toLongLong() & 0xffffffffLL, chiave.at(1).toLongLong() & 0xffffffffLL});
+        if (inizio.isValid())
+            attese.insert(inizio.toString());
+        std::this_thread::yield();
+    }
+    if (esito != -1) {
+        postazione.join();
+        db->EliminaDatabase(nuovo);
+        FAIL() << "it did not wait for the creation";
+    }
+    creatore.Esegui(QStringLiteral("create database ") + TDialect::QuotaNome(nuovo)
+                    + QStringLiteral(" encoding 'UTF8' template template0"));
+    creatore.Esegui(QStringLiteral("select pg_advisory_unlock(?, ?)"), chiave);
+    postazione.join();
+    QStringList detti;
+    for (const auto& m : ui->shown)
+        detti << m.text;
+    EXPECT_EQ(esito, 1) << detti.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(db->EsisteDatabase(nuovo));
+    EXPECT_TRUE(db->EliminaDatabase(nuovo));
 }

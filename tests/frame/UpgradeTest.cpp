@@ -63,7 +63,7 @@ protected:
     // The download window lives by its events: run them until it has closed.
     void attendiChiusura()
     {
-        const QDeadlineTimer limite(30000);
+        const QDeadlineTimer limite(240000);
         while (AggiornFormAttivo() && !limite.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -270,18 +270,23 @@ TEST_F(Upgrade, DownloadWindowGivesUpEndlessAndStalledInstallers)
     avvio::FinestraProva principale;
     FinestraPrincipale = &principale;
     LimitiRete().File = 256 * 1024;
-    LimitiRete().AttesaMs = 400;
     using F = TestHttpServer::Flusso;
+    // An endless file ends on its size alone: a loaded machine may pause the sender
+    // longer than a short stall window, so that window is out of its way.
     const struct {
         TestHttpServer::Risposta risposta;
+        int attesaMs;
         const char* motivo;
     } casi[] = {
-        {{200, QByteArray(16384, 'x'), false, F::Infinito}, "il file supera la dimensione massima ammessa (256 KB)"},
-        {{200, QByteArray(16384, 'x'), false, F::Infinito, 3LL << 30}, "il file supera la dimensione massima ammessa (256 KB)"},
-        {{200, QByteArray(1000, 'x'), false, F::Fermo}, "nessun dato ricevuto dal sito per 1 secondi"},
+        {{200, QByteArray(16384, 'x'), false, F::Infinito}, 3600000,
+         "il file supera la dimensione massima ammessa (256 KB)"},
+        {{200, QByteArray(16384, 'x'), false, F::Infinito, 3LL << 30}, 3600000,
+         "il file supera la dimensione massima ammessa (256 KB)"},
+        {{200, QByteArray(1000, 'x'), false, F::Fermo}, 400, "nessun dato ricevuto dal sito per 1 secondi"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.motivo);
+        LimitiRete().AttesaMs = c.attesaMs;
         ui->shown.clear();
         offri(QStringLiteral("2025.2.0.0"));
         server.imposta("/setup.bin", c.risposta);

@@ -297,13 +297,14 @@ bool TUniDB::CreaDatabase(const QString& NomeDatabase)
             return true;
         if (m_parametri.Motore == TMotoreDB::PostgreSQL) {
             sql = QStringLiteral("create database ") + TDialect::QuotaNome(nome) + QStringLiteral(" encoding 'UTF8' template template0");
-            try {
-                m_connessione->Esegui(sql);
-            } catch (const EDatabaseError&) {
-                // another workstation starting at the same moment made it first
-                if (!EsisteDatabase(nome))
-                    throw;
-            }
+            // workstations starting together on a new database: one creates it, the
+            // others wait for it however long the copy takes, and find it there
+            m_connessione->ConBloccoCreazione(QStringLiteral("database ") + nome, [&] {
+                if (m_connessione->Valore(QStringLiteral("select count(*) from pg_database where datname = ?"), {nome})
+                        .toInt()
+                    == 0)
+                    m_connessione->Esegui(sql);
+            });
         }
         // a first session makes the file (SQLite) and the case-insensitive text type (PostgreSQL)
         TUniConnection nuova(m_parametri, nome);

@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -143,17 +144,6 @@ QString oggettoCreatoSeManca(const QString& sql)
     return NomeDaToken(t[i + 3]).toLower();
 }
 
-// The advisory lock of an object's creation: a key space of its own (two 32-bit
-// keys never meet the named locks' 64-bit ones), the same in every process.
-QVariantList chiaveCreazione(const QString& oggetto)
-{
-    const QByteArray h = QCryptographicHash::hash(oggetto.toUtf8(), QCryptographicHash::Sha1);
-    qint32 k = 0;
-    for (int i = 0; i < 4; ++i)
-        k = qint32((quint32(k) << 8) | quint8(h.at(i)));
-    return {qint32(0x647a6372), k};
-}
-
 // Another session created the object between the check and the creation.
 bool creazioneDuplicata(const EDatabaseError& e)
 {
@@ -181,6 +171,16 @@ bool colonneDalLayout(const QString& sql)
 }
 
 } // namespace
+
+QVariantList ChiaveBloccoCreazione(const QString& oggetto)
+{
+    // a key space of its own: two 32-bit keys never meet the named locks' 64-bit ones
+    const QByteArray h = QCryptographicHash::hash(oggetto.toUtf8(), QCryptographicHash::Sha1);
+    qint32 k = 0;
+    for (int i = 0; i < 4; ++i)
+        k = qint32((quint32(k) << 8) | quint8(h.at(i)));
+    return {qint32(0x647a6372), k};
+}
 
 QString TParametriServer::Descrizione() const
 {
@@ -1155,22 +1155,69 @@ int TUniConnection::creaSeManca(const QString& sql, const QVariantList& parametr
     // held until the creation is committed, makes the others wait and find it there.
     const QString blocca = QStringLiteral("select pg_advisory_xact_lock(?, ?)");
     if (m_inTransazione) {
-        eseguiDiretto(blocca, chiaveCreazione(oggetto), Modo::Esegui, nullptr);
+        eseguiDiretto(blocca, ChiaveBloccoCreazione(oggetto), Modo::Esegui, nullptr);
         return eseguiDiretto(sql, parametri, modo, out);
     }
-    eseguiDiretto(QStringLiteral("begin"), {}, Modo::Esegui, nullptr);
-    try {
-        eseguiDiretto(blocca, chiaveCreazione(oggetto), Modo::Esegui, nullptr);
-        const int n = eseguiDiretto(sql, parametri, modo, out);
-        eseguiDiretto(QStringLiteral("commit"), {}, Modo::Esegui, nullptr);
-        return n;
-    } catch (...) {
+    // On a busy server the other's creation may outlast the lock time-out: wait again.
+    QElapsedTimer attesa;
+    attesa.start();
+    for (;;) {
+        eseguiDiretto(QStringLiteral("begin"), {}, Modo::Esegui, nullptr);
         try {
-            eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
-        } catch (const EDatabaseError&) {
+            eseguiDiretto(blocca, ChiaveBloccoCreazione(oggetto), Modo::Esegui, nullptr);
+            const int n = eseguiDiretto(sql, parametri, modo, out);
+            eseguiDiretto(QStringLiteral("commit"), {}, Modo::Esegui, nullptr);
+            return n;
+        } catch (const EDatabaseError& e) {
+            try {
+                eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
+            } catch (const EDatabaseError&) {
+            }
+            if (e.kind() == TTipoErroreDB::LockTimeout && attesa.elapsed() < ATTESA_CREAZIONE_MS)
+                continue;
+            throw;
+        } catch (...) {
+            try {
+                eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
+            } catch (const EDatabaseError&) {
+            }
+            throw;
         }
+    }
+}
+
+void TUniConnection::ConBloccoCreazione(const QString& oggetto, const std::function<void()>& crea)
+{
+    if (Motore() != TMotoreDB::PostgreSQL) {
+        crea();
+        return;
+    }
+    const QVariantList chiave = ChiaveBloccoCreazione(oggetto);
+    QElapsedTimer attesa;
+    attesa.start();
+    for (;;) {
+        try {
+            eseguiDiretto(QStringLiteral("select pg_advisory_lock(?, ?)"), chiave, Modo::Esegui, nullptr);
+            break;
+        } catch (const EDatabaseError& e) {
+            if (e.kind() != TTipoErroreDB::LockTimeout || attesa.elapsed() >= ATTESA_CREAZIONE_MS)
+                throw;
+        }
+    }
+    const auto libera = [&] {
+        try {
+            eseguiDiretto(QStringLiteral("select pg_advisory_unlock(?, ?)"), chiave, Modo::Esegui, nullptr);
+        } catch (const EDatabaseError&) {
+            // the session's end drops it
+        }
+    };
+    try {
+        crea();
+    } catch (...) {
+        libera();
         throw;
     }
+    libera();
 }
 
 namespace {

@@ -96,6 +96,11 @@ struct pg_conn;
 struct sqlite3;
 struct sqlite3_stmt;
 
+// How long a workstation waits for another one creating a shared object.
+inline constexpr int ATTESA_CREAZIONE_MS = 300000;
+// The advisory lock's two keys for the creation of an object ("database x", a table...).
+QVariantList ChiaveBloccoCreazione(const QString& oggetto);
+
 class TUniConnection {
 public:
     // database empty: no database of ours (SQLite: a private in-memory one; PostgreSQL:
@@ -145,6 +150,12 @@ public:
 
     int LockTimeoutMs() const { return m_lockTimeoutMs; }
     void SetLockTimeoutMs(int ms);
+
+    // Runs crea holding the lock on an object's creation (PostgreSQL: a session's
+    // advisory lock), so that workstations making the same object together wait for
+    // the first one and find it made. Another's creation may outlast the lock
+    // time-out on a busy server: the wait goes on, up to ATTESA_CREAZIONE_MS.
+    void ConBloccoCreazione(const QString& oggetto, const std::function<void()>& crea);
 
     // "##" tables whose owner session is gone (a program that crashed) are dropped.
     void SpazzaTabelleGlobali();
