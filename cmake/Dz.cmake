@@ -1,7 +1,11 @@
 # Helpers shared by every folder: one static library per src/ folder, one test
 # executable per tests/ folder, the same warnings and precompiled Qt headers.
 
-set(DZ_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+set(DZ_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# gcc only: clang has no warning for a local hiding just another local
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND DZ_WARNINGS -Wshadow=local)
+endif()
 if(DZ_WERROR)
   list(APPEND DZ_WARNINGS -Werror)
 endif()
