@@ -851,6 +851,23 @@ TEST_P(RipresaTelematico770, CopieNonDistinguibiliNonIndovinate)
         ui->inputAnswers.clear();
         ui->questionAnswers.clear();
     }
+
+    // "Annulla" on one code's choice leaves it and every code after it unasked, as they are
+    archivio();
+    dichiarazione(cf2, 11, 222.22, QStringLiteral("1040"));
+    dichiarazione(CF4 + QStringLiteral("_2"), 12, 1.0, QStringLiteral("1001"));
+    const TFoto prima = foto();
+    const int input = ui->count(QStringLiteral("input"));
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    ui->inputAnswers.push_back(std::nullopt);
+    const TEsitoRipresaTelematico e = importa(scrivi(
+        QStringLiteral("annulla.tel"), FileST({{CF, QStringLiteral("1,00"), QStringLiteral("1001")},
+                                              {CF4, QStringLiteral("2,00"), QStringLiteral("1001")}})));
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    EXPECT_EQ(ui->count(QStringLiteral("input")), input + 1);
+    EXPECT_EQ(e.NonAbbinati, (QStringList{CF + QStringLiteral(" (record B n. 2)"), CF4 + QStringLiteral(" (record B n. 4)")}));
+    confronta(prima, foto());
+    messaggi();
 }
 
 // Several B records with one codice fiscale the archive does not hold become the
