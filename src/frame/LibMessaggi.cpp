@@ -152,22 +152,12 @@ void dettaglio(std::exception_ptr e, bool mostra, const QString& routine, const 
     }
 }
 
-QString timbroLog()
-{
-    const QDateTime ora = QDateTime::currentDateTime();
-    return DateToStr(ora.date()) + QLatin1Char(' ') + TimeToStr(ora.time());
-}
-
 void scriviLogSuFile(const QString& nomeFile, const QStringList& righe)
 {
     if (nomeFile.isEmpty())
         return;
-    QStringList timbrate;
-    const QString timbro = timbroLog();
-    for (const QString& r : righe)
-        timbrate << timbro + QStringLiteral(" - ") + r;
     try {
-        AccodaRigheFile(nomeFile, timbrate);
+        AccodaRigheFile(nomeFile, RigheLogTimbrate(righe));
     } catch (const Exception& e) {
         qWarning().noquote() << e.message();
     }
@@ -584,6 +574,17 @@ QString GetNomeFileLogServer()
     if (cartella.isEmpty())
         return QString();
     return cartella + QStringLiteral("LogSrv.txt");
+}
+
+QStringList RigheLogTimbrate(const QStringList& righe)
+{
+    const QDateTime ora = QDateTime::currentDateTime();
+    const QString timbro = DateToStr(ora.date()) + QLatin1Char(' ') + TimeToStr(ora.time()) + QStringLiteral(" - ");
+    QStringList timbrate;
+    timbrate.reserve(righe.size());
+    for (const QString& r : righe)
+        timbrate << timbro + r;
+    return timbrate;
 }
 
 void ScriviLog(const QStringList& righe)

@@ -143,6 +143,8 @@ QString GetNomeFileLogServer();
 // time. Nothing while the folder is unknown; a log that cannot be written only warns.
 void ScriviLog(const QStringList& righe);
 void ScriviLogServer(const QStringList& righe);
+// The lines as the logs hold them, each after the date and time of now.
+QStringList RigheLogTimbrate(const QStringList& righe);
 // Appends the lines (each ended by CR LF) to the file as one piece, under an exclusive
 // lock that every writer of the program takes, so concurrent reports never mix.
 // Raises EFCreateError when the file cannot be opened or written.

@@ -202,7 +202,7 @@ void UnattendedUiService::processEvents(bool excludeUserInput)
 UiMessageResult ScriptedUiService::message(const UiMessage& m)
 {
     shown.push_back(Shown{QStringLiteral("message"), m.kind, m.title, testoCompleto(m), {}, -1, m.footer,
-                          m.expandedText, {}});
+                          m.expandedText, {}, {}});
     if (!messageAnswers.empty()) {
         UiMessageResult r = messageAnswers.front();
         messageAnswers.pop_front();
@@ -213,12 +213,12 @@ UiMessageResult ScriptedUiService::message(const UiMessage& m)
 
 void ScriptedUiService::systemMessage(const QString& text, const QString& title, int kind)
 {
-    shown.push_back(Shown{QStringLiteral("system"), kind, title, text, {}, -1, {}, {}, {}});
+    shown.push_back(Shown{QStringLiteral("system"), kind, title, text, {}, -1, {}, {}, {}, {}});
 }
 
 int ScriptedUiService::question(const UiQuestion& q)
 {
-    Shown s{QStringLiteral("question"), q.kind, q.title, q.text, {}, q.defaultIndex, q.footer, {}, {}};
+    Shown s{QStringLiteral("question"), q.kind, q.title, q.text, {}, q.defaultIndex, q.footer, {}, {}, {}};
     for (const UiButton& b : q.buttons)
         s.buttons << b.caption;
     shown.push_back(s);
@@ -236,7 +236,7 @@ int ScriptedUiService::question(const UiQuestion& q)
 int ScriptedUiService::input(const UiInput& in, QString& value)
 {
     Shown s{QStringLiteral("input"), in.question.kind, in.question.title, in.question.text, {},
-            in.question.defaultIndex, in.question.footer, {}, value};
+            in.question.defaultIndex, in.question.footer, {}, value, in.items};
     for (const UiButton& b : in.question.buttons)
         s.buttons << b.caption;
     shown.push_back(s);
@@ -252,7 +252,7 @@ int ScriptedUiService::input(const UiInput& in, QString& value)
 
 QString ScriptedUiService::chooseFile(const UiFileRequest& request)
 {
-    shown.push_back(Shown{QStringLiteral("file"), -1, request.caption, request.directory, {}, -1, {}, {}, {}});
+    shown.push_back(Shown{QStringLiteral("file"), -1, request.caption, request.directory, {}, -1, {}, {}, {}, {}});
     if (fileAnswers.empty())
         return QString();
     const QString r = fileAnswers.front();
@@ -262,7 +262,7 @@ QString ScriptedUiService::chooseFile(const UiFileRequest& request)
 
 int ScriptedUiService::exec(QDialog& dialog)
 {
-    shown.push_back(Shown{QStringLiteral("dialog"), -1, dialog.windowTitle(), QString(), {}, -1, {}, {}, {}});
+    shown.push_back(Shown{QStringLiteral("dialog"), -1, dialog.windowTitle(), QString(), {}, -1, {}, {}, {}, {}});
     if (dialogScripts.empty())
         return QDialog::Rejected;
     auto script = std::move(dialogScripts.front());
@@ -290,7 +290,7 @@ void ScriptedUiService::runLog(const QString& caption, bool autoClose, const std
 bool ScriptedUiService::retry(const UiRetry& spec, const std::function<bool()>& attempt)
 {
     shown.push_back(Shown{QStringLiteral("retry"), -1, spec.title, spec.lines.join(QStringLiteral("\r\n")), {},
-                          -1, {}, {}, {}});
+                          -1, {}, {}, {}, {}});
     const int limit = retryGiveUpAfter < 0 ? 10000 : retryGiveUpAfter;
     for (int n = 1; n <= limit; ++n) {
         if (attempt())

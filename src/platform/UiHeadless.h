@@ -49,6 +49,7 @@ public:
         QString footer;
         QString expanded; // a message's "Più informazioni" block alone
         QString value;    // the value an input proposed
+        QStringList items; // the choices of a list input
     };
 
     bool interactive() const override { return false; }

@@ -300,14 +300,18 @@ QStringList DescriviRigheQuadri(const QList<TRigheQuadro>& Righe)
     return righe;
 }
 
+bool IsValoreVerificata(const QVariant& Valore)
+{
+    return Valore.toString() == QLatin1String("X");
+}
+
 bool IsDichiarazioneVerificata(const QString& CodFisc)
 {
     const QString tabella = TabellaVerifica();
     if (tabella.isEmpty())
         return false;
-    return SQLGetValoreCampo(tabella, QStringLiteral("key1"), CodFisc, QStringLiteral("key20"), QString(), false, varString)
-               .toString()
-        == QLatin1String("X");
+    return IsValoreVerificata(SQLGetValoreCampo(tabella, QStringLiteral("key1"), CodFisc,
+                                                QLatin1String(COLONNA_VERIFICATA), QString(), false, varString));
 }
 
 bool GetDichiarazioneVerificata(const QString& CodFisc, bool& Verificata, QString& Data, QString& Utente)
@@ -322,7 +326,7 @@ bool GetDichiarazioneVerificata(const QString& CodFisc, bool& Verificata, QStrin
     if (!GetValoreCampi(tabella, QStringLiteral("key1"), CodFisc,
                         {QStringLiteral("key20"), QStringLiteral("key21"), QStringLiteral("key22")}, valori, true))
         return false;
-    Verificata = valori.value(0).toString() == QLatin1String("X");
+    Verificata = IsValoreVerificata(valori.value(0));
     Data = valori.value(1).toString();
     Utente = valori.value(2).toString();
     return true;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class TProgressForm;
@@ -58,6 +59,10 @@ QList<TRigheQuadro> RigheQuadriDelCodice(const QString& CodFisc);
 // The words that tell the operator of those rows and of the command that removes them.
 QStringList DescriviRigheQuadri(const QList<TRigheQuadro>& Righe);
 
+// The column of the verified mark, and whether a value of it marks the declaration as
+// verified (read-only to every command that changes sections).
+inline constexpr const char* COLONNA_VERIFICATA = "key20";
+bool IsValoreVerificata(const QVariant& Valore);
 bool IsDichiarazioneVerificata(const QString& CodFisc);
 bool GetDichiarazioneVerificata(const QString& CodFisc, bool& Verificata, QString& Data, QString& Utente);
 bool SetDichiarazioneVerificata(const QString& CodFisc, bool Verificata, bool ScriviDataUtente);

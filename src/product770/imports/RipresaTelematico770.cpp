@@ -47,6 +47,8 @@ constexpr int ELEMENTI_PER_RECORD = 75;
 constexpr int RECORD_PER_LETTURA = 512;
 constexpr int ERRORI_ELENCATI = 20;
 constexpr int PRESENTI_ELENCATI = 30;
+// the ways of matching a code's records to its stored keys the operator is offered at most
+constexpr size_t ABBINAMENTI_PROPOSTI = 120;
 // declarants written in one transaction, and how many rows they may hold at most
 constexpr size_t DICHIARANTI_PER_LOTTO = 250;
 constexpr size_t RIGHE_PER_LOTTO = 5000;
@@ -126,19 +128,149 @@ QString CodiceFiscaleRecord(const char* r)
     return CampoPosizionale(r, 2, 16).remove(QLatin1Char(' '));
 }
 
+// ---- the import's log
+
+// Lines of one run, appended to the import's log file a block at a time.
+class TRegistroRipresa {
+public:
+    explicit TRegistroRipresa(const QString& file) : m_nome(NomeFileLogRipresaTelematico())
+    {
+        Riga(QStringLiteral("Importazione da file telematico: %1 (utente %2)").arg(file, PrgConf.AppInfo.UserName));
+    }
+    ~TRegistroRipresa() { Scrivi(); }
+    void Riga(const QString& riga)
+    {
+        if (m_nome.isEmpty() || !m_errore.isEmpty())
+            return;
+        m_righe << riga;
+        if (m_righe.size() >= 1000)
+            Scrivi();
+    }
+    void Righe(const QStringList& righe)
+    {
+        for (const QString& r : righe)
+            Riga(r);
+    }
+    // What is pending goes to the file; false when the file cannot be written.
+    bool Scrivi()
+    {
+        if (m_nome.isEmpty() || !m_errore.isEmpty() || m_righe.isEmpty())
+            return m_errore.isEmpty();
+        try {
+            AccodaRigheFile(m_nome, RigheLogTimbrate(m_righe));
+        } catch (const Exception& e) {
+            m_errore = e.message();
+        }
+        m_righe.clear();
+        return m_errore.isEmpty();
+    }
+    // Where the lines are, once written; empty without a log.
+    QString Nome() const { return m_errore.isEmpty() ? m_nome : QString(); }
+    // The line of a message that says where everything is, or why it is nowhere.
+    QString Dove(const QString& cosa)
+    {
+        if (m_nome.isEmpty())
+            return QString();
+        return Scrivi() ? cosa + QStringLiteral(" nel registro dell'importazione: ") + m_nome
+                        : QStringLiteral("Registro dell'importazione non scritto: ") + m_errore;
+    }
+
+private:
+    QString m_nome;
+    QStringList m_righe;
+    QString m_errore;
+};
+
 // ---- what is wrong, named where it is
 
+// The kinds of faults the message counts.
+enum class TTipoErrore {
+    Struttura,
+    ConteggioZ,
+    Controllo,
+    Modulo,
+    CodiceElemento,
+    ElementoSconosciuto,
+    ImportoNonValido,
+    ImportoNegativo,
+    ImportoOltre,
+    Data,
+    Periodo,
+    Casella,
+    CodiceFiscale,
+    Numero,
+    TestoLungo,
+    ValoreCampo,
+    Altro,
+};
+constexpr int TIPI_ERRORE = int(TTipoErrore::Altro) + 1;
+
+QString NomeTipoErrore(TTipoErrore tipo, int quanti)
+{
+    static const std::array<std::pair<const char*, const char*>, TIPI_ERRORE> nomi{{
+        {"errore nella struttura del file", "errori nella struttura del file"},
+        {"conteggio del record Z", "conteggi del record Z"},
+        {"carattere di controllo", "caratteri di controllo"},
+        {"numero di modulo non valido", "numeri di modulo non validi"},
+        {"codice di elemento non valido", "codici di elemento non validi"},
+        {"elemento sconosciuto", "elementi sconosciuti"},
+        {"importo non valido", "importi non validi"},
+        {"importo negativo", "importi negativi"},
+        {"importo fuori limite", "importi fuori limite"},
+        {"data non valida", "date non valide"},
+        {"periodo non valido", "periodi non validi"},
+        {"casella non valida", "caselle non valide"},
+        {"codice fiscale non valido", "codici fiscali non validi"},
+        {"numero non valido", "numeri non validi"},
+        {"testo troppo lungo", "testi troppo lunghi"},
+        {"valore non valido per la sua colonna", "valori non validi per la loro colonna"},
+        {"altro errore", "altri errori"},
+    }};
+    const auto& [uno, piu] = nomi[size_t(tipo)];
+    return QString::fromUtf8(quanti == 1 ? uno : piu);
+}
+
+// The kind of the reason an element's value is refused for.
+TTipoErrore TipoDaMotivo(const QString& motivo)
+{
+    static const std::pair<const char*, TTipoErrore> inizi[] = {
+        {"importo negativo", TTipoErrore::ImportoNegativo},
+        {"importo oltre", TTipoErrore::ImportoOltre},
+        {"importo non valido", TTipoErrore::ImportoNonValido},
+        {"data non valida", TTipoErrore::Data},
+        {"periodo non valido", TTipoErrore::Periodo},
+        {"casella non valida", TTipoErrore::Casella},
+        {"codice fiscale", TTipoErrore::CodiceFiscale},
+        {"numero non valido", TTipoErrore::Numero},
+        {"codice elemento", TTipoErrore::CodiceElemento},
+        {"elemento", TTipoErrore::ElementoSconosciuto},
+        {"testo di", TTipoErrore::TestoLungo},
+        {"valore non valido per il campo", TTipoErrore::ValoreCampo},
+    };
+    for (const auto& [inizio, tipo] : inizi)
+        if (motivo.startsWith(QLatin1String(inizio)))
+            return tipo;
+    return TTipoErrore::Altro;
+}
+
+// Every fault goes to the import's log; the message names the first ones and counts
+// them all by kind.
 class TErrori {
 public:
-    void Aggiungi(const QString& riga)
+    explicit TErrori(TRegistroRipresa* registro = nullptr) : m_registro(registro) {}
+    void Aggiungi(const QString& riga, TTipoErrore tipo)
     {
         if (m_righe.size() < ERRORI_ELENCATI)
             m_righe << riga;
+        if (m_perTipo[size_t(tipo)]++ == 0)
+            m_ordineTipi.push_back(tipo);
         ++m_totale;
+        if (m_registro)
+            m_registro->Riga(riga);
     }
     void Elemento(int record, const QString& codice, const QString& valore, const QString& motivo)
     {
-        Aggiungi(Descrizione(record, codice, valore, motivo));
+        Aggiungi(Descrizione(record, codice, valore, motivo), TipoDaMotivo(motivo));
     }
     // Where a value is: an element's code, or the positions of a field of record B ("91-113").
     static QString Descrizione(int record, const QString& codice, const QString& valore, const QString& motivo)
@@ -156,10 +288,27 @@ public:
             r << QStringLiteral("... e altri %1 errori").arg(m_totale - m_righe.size());
         return r;
     }
+    // "304 importi fuori limite, 1 conteggio del record Z": the most frequent first, the
+    // others in the order they were met.
+    QString PerTipo() const
+    {
+        std::vector<TTipoErrore> tipi = m_ordineTipi;
+        std::stable_sort(tipi.begin(), tipi.end(),
+                         [&](TTipoErrore a, TTipoErrore b) { return quanti(a) > quanti(b); });
+        QStringList parti;
+        for (const TTipoErrore t : tipi)
+            parti << QStringLiteral("%1 %2").arg(quanti(t)).arg(NomeTipoErrore(t, quanti(t)));
+        return parti.join(QStringLiteral(", "));
+    }
 
 private:
+    int quanti(TTipoErrore t) const { return m_perTipo[size_t(t)]; }
+
+    TRegistroRipresa* m_registro;
     QStringList m_righe;
     int m_totale = 0;
+    std::array<int, TIPI_ERRORE> m_perTipo{};
+    std::vector<TTipoErrore> m_ordineTipi;
 };
 
 // ---- elements
@@ -513,19 +662,53 @@ struct TRigaChiave {
 
 // A declarant of the file, kept from the first reading to the second in a few bytes
 // whatever the size of the file: the codice fiscale as record B holds it, its record B,
-// what becomes of it, and the stored key its rows go to when that is not the code itself.
+// what the archive holds of it, what becomes of it, and the stored key its rows go to
+// when that is not the code itself.
 enum class TAzione : quint8 { Importa, Sostituisci, Salta };
+enum class TInArchivio : quint8 {
+    No,
+    Presente,
+    Verificata, // present and verified: never changed
+    DaAbbinare, // the code's stored copies, which the file does not tell apart
+};
 struct TVoceDichiarante {
     std::array<char, 16> Codice{};
     int RecordB = 0;
     int ChiaveDiversa = -1; // into TRipresa's keys that differ from their code
-    bool Presente = false;
+    TInArchivio InArchivio = TInArchivio::No;
     TAzione Azione = TAzione::Importa;
 
     QString CodiceFiscale() const
     {
         return CampoPosizionale(Codice.data(), 1, int(Codice.size())).remove(QLatin1Char(' '));
     }
+};
+
+// The writer's order of a code's keys: the declaration, then its extended copies.
+bool OrdineChiaviCodice(const QString& x, const QString& y)
+{
+    const bool baseX = !x.contains(QLatin1Char('_')), baseY = !y.contains(QLatin1Char('_'));
+    if (baseX != baseY)
+        return baseX;
+    return x.compare(y, Qt::CaseInsensitive) < 0;
+}
+
+// A codice fiscale whose stored declarations the file's B records cannot be matched to
+// by themselves (the archive holds another number of them, or only extended copies).
+struct TCodiceDaAbbinare {
+    QString Codice;
+    QStringList Chiavi;     // stored, in the writer's order
+    QStringList Verificate; // those of them that are verified
+    std::vector<int> Voci;  // the file's declarants of the code, in file order
+    std::vector<int> RecordB;
+};
+
+// One way of matching a code's records: per record the key it goes to (empty: not
+// imported), and which of those keys are new extended copies.
+struct TAbbinamento {
+    QString Descrizione; // "record B n. 3 -> CF_2, ..."
+    QStringList Chiavi;
+    QList<int> Nuove;
 };
 
 // A declarant's rows, ready to be written to its key.
@@ -559,9 +742,14 @@ public:
     bool Scorri(TFileFornitura& f, TErrori& errori, const std::function<bool(TDichiarazioneFile&)>& dichiarazione);
     // The values of a declarant against their formats and columns.
     void Controlla(const TDichiarazioneFile& d, TErrori& errori);
-    // The keys of the file's declarants and whether they are already here; false with
-    // the reason when a codice fiscale repeated in the file has no key of its own.
-    bool Chiavi(std::vector<TVoceDichiarante>& voci, TErrori& errori);
+    // The keys of the file's declarants and what the archive holds of each; the codes
+    // whose stored copies the file does not tell apart are left to DaAbbinare.
+    void Chiavi(std::vector<TVoceDichiarante>& voci);
+    const std::vector<TCodiceDaAbbinare>& DaAbbinare() const { return m_daAbbinare; }
+    // The ways a code's records may go to its keys (none when there are too many to
+    // propose, or no key can take one), and the chosen one applied.
+    std::vector<TAbbinamento> Abbinamenti(const TCodiceDaAbbinare& c) const;
+    void Abbina(std::vector<TVoceDichiarante>& voci, const TCodiceDaAbbinare& c, const TAbbinamento& a);
     QString Chiave(const TVoceDichiarante& v) const
     {
         return v.ChiaveDiversa >= 0 ? m_chiaviDiverse[v.ChiaveDiversa] : v.CodiceFiscale();
@@ -582,6 +770,7 @@ private:
             m_log(riga);
     }
     bool prepara(TTabellaImport& t, int idRes, bool blocca, const QString& info, QString& errore);
+    void chiave(TVoceDichiarante& v, const QString& chiave);
     // The declarant's rows; without errori a value that does not fit raises.
     void costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori, bool registra);
     bool imposta(const TTabellaImport& t, TRigaNuova& riga, const QString& campo, const QString& valore,
@@ -620,8 +809,11 @@ private:
     QHash<QString, QSet<QString>> m_chiavi;
     // the frontispiece's keys as stored, by lower case
     QHash<QString, QString> m_chiaviFrontespizio;
+    // the keys of the verified declarations, in lower case
+    QSet<QString> m_verificate;
     // the keys of the file's declarants that are not their codice fiscale as it stands
     QStringList m_chiaviDiverse;
+    std::vector<TCodiceDaAbbinare> m_daAbbinare;
 };
 
 TUniConnection& Connessione()
@@ -737,7 +929,13 @@ bool TRipresa::Apri(QString& errore)
         m_mappa.Aggiungi(v.Codice, v.Formato);
 
     // declarants are numbered from the highest number, whatever the order of the rows
-    const TRisultatoQuery k3 = interroga(QStringLiteral("select key3, key1 from ") + m_fr.NomeSQL, {});
+    // and the verified ones are never changed
+    const bool verifica = m_fr.Indice(QLatin1String(COLONNA_VERIFICATA)) >= 0;
+    const TRisultatoQuery k3 =
+        interroga(QStringLiteral("select key3, key1") +
+                      (verifica ? QStringLiteral(", ") + QLatin1String(COLONNA_VERIFICATA) : QString()) +
+                      QStringLiteral(" from ") + m_fr.NomeSQL,
+                  {});
     for (const QVector<QVariant>& riga : k3.Righe) {
         bool ok = false;
         const qint64 n = riga.value(0).toString().trimmed().toLongLong(&ok);
@@ -745,6 +943,8 @@ bool TRipresa::Apri(QString& errore)
             m_ultimoKey3 = std::max(m_ultimoKey3, n);
         const QString chiave = riga.value(1).toString().trimmed();
         m_chiaviFrontespizio.insert(chiave.toLower(), chiave);
+        if (verifica && IsValoreVerificata(riga.value(2)))
+            m_verificate.insert(chiave.toLower());
     }
     // which declarants have rows where: the archive as it is before the import
     QStringList nomi{m_st.Nome, m_st3.Nome, m_st2.Nome, m_sv.Nome, m_sx.Nome, m_sy.Nome, m_estinti.Nome};
@@ -794,7 +994,7 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
     bool aperta = false;
     bool zeta = false;
     auto strutturale = [&](const QString& motivo) {
-        errori.Aggiungi(motivo);
+        errori.Aggiungi(motivo, TTipoErrore::Struttura);
         return false;
     };
     auto chiudi = [&]() {
@@ -829,7 +1029,8 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
                 dove += QStringLiteral(", elemento %1").arg(Cp1252::decode(QByteArray(el, 8)).trimmed());
             }
             errori.Aggiungi(dove + (c == 0 ? QStringLiteral(": carattere nullo (NUL) non ammesso")
-                                           : QStringLiteral(": carattere di controllo (codice %1) non ammesso").arg(c)));
+                                           : QStringLiteral(": carattere di controllo (codice %1) non ammesso").arg(c)),
+                            TTipoErrore::Controllo);
             break;
         }
         switch (tipo) {
@@ -878,7 +1079,8 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
                                    "00000001)")
                         .arg(i)
                         .arg(QChar::fromLatin1(tipo))
-                        .arg(testoModulo));
+                        .arg(testoModulo),
+                    TTipoErrore::Modulo);
                 break;
             }
             // the codes of every element; the values of the records the import reads
@@ -912,13 +1114,15 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
                 if (!IsNumerico(dichiarato)) {
                     errori.Aggiungi(QStringLiteral("Record Z: numero di record di tipo %1 non valido: \"%2\"")
                                         .arg(QChar::fromLatin1(TIPI[t]))
-                                        .arg(dichiarato));
+                                        .arg(dichiarato),
+                                    TTipoErrore::ConteggioZ);
                 } else if (dichiarato.toInt() != conteggi[t]) {
                     errori.Aggiungi(QStringLiteral("Record Z: il file dichiara %1 record di tipo %2 e ne contiene %3: "
                                                    "file incompleto o alterato")
                                         .arg(dichiarato.toInt())
                                         .arg(QChar::fromLatin1(TIPI[t]))
-                                        .arg(conteggi[t]));
+                                        .arg(conteggi[t]),
+                                    TTipoErrore::ConteggioZ);
                 }
             }
             break;
@@ -1173,11 +1377,13 @@ void TRipresa::Controlla(const TDichiarazioneFile& d, TErrori& errori)
     const int prima = errori.Totale();
     const QString& cf = d.CodiceFiscale;
     if (cf.isEmpty())
-        errori.Aggiungi(QStringLiteral("Record %1 di tipo B: codice fiscale del dichiarante mancante").arg(d.RecordB));
+        errori.Aggiungi(QStringLiteral("Record %1 di tipo B: codice fiscale del dichiarante mancante").arg(d.RecordB),
+                        TTipoErrore::CodiceFiscale);
     else if (const QString e = ErroreFormato(cf, F_CF, false); !e.isEmpty())
-        errori.Aggiungi(QStringLiteral("Record %1 di tipo B, codice fiscale \"%2\": %3").arg(d.RecordB).arg(cf, e));
+        errori.Aggiungi(QStringLiteral("Record %1 di tipo B, codice fiscale \"%2\": %3").arg(d.RecordB).arg(cf, e),
+                        TTipoErrore::CodiceFiscale);
     // in the order of the file: by record, then by code
-    std::map<std::pair<int, QString>, QString> sbagliati;
+    std::map<std::pair<int, QString>, std::pair<QString, QString>> sbagliati; // value and reason
     for (const TModuli* moduli : {&d.D, &d.I}) {
         for (const auto& [modulo, e] : *moduli) {
             for (auto it = e.Voci.cbegin(); it != e.Voci.cend(); ++it) {
@@ -1186,12 +1392,12 @@ void TRipresa::Controlla(const TDichiarazioneFile& d, TErrori& errori)
                     continue;
                 if (const QString motivo = ErroreFormato(v, m_mappa.Formato(it.key()), m_opzioni.InserisciVirgola);
                     !motivo.isEmpty())
-                    sbagliati[{it->Record, it.key()}] = TErrori::Descrizione(it->Record, it.key(), v, motivo);
+                    sbagliati[{it->Record, it.key()}] = {v, motivo};
             }
         }
     }
-    for (const auto& [dove, riga] : sbagliati)
-        errori.Aggiungi(riga);
+    for (const auto& [dove, perche] : sbagliati)
+        errori.Elemento(dove.first, dove.second, perche.first, perche.second);
     // values that read in their format, against the columns they go to
     if (errori.Totale() == prima) {
         TRigheDichiarante r;
@@ -1199,20 +1405,21 @@ void TRipresa::Controlla(const TDichiarazioneFile& d, TErrori& errori)
     }
 }
 
-bool TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci, TErrori& errori)
+void TRipresa::chiave(TVoceDichiarante& v, const QString& chiave)
+{
+    if (chiave == v.CodiceFiscale())
+        return;
+    v.ChiaveDiversa = int(m_chiaviDiverse.size());
+    m_chiaviDiverse << chiave;
+}
+
+void TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci)
 {
     // the declarants by their code: a code that comes more than once is a declaration
-    // and its extended copies, each to one of the keys the archive holds for it, in the
-    // order the writer puts them
+    // and its extended copies
     std::vector<int> ordine(voci.size());
     std::iota(ordine.begin(), ordine.end(), 0);
     std::stable_sort(ordine.begin(), ordine.end(), [&](int a, int b) { return voci[size_t(a)].Codice < voci[size_t(b)].Codice; });
-    auto chiaveDi = [&](TVoceDichiarante& v, const QString& chiave) {
-        if (chiave == v.CodiceFiscale())
-            return;
-        v.ChiaveDiversa = int(m_chiaviDiverse.size());
-        m_chiaviDiverse << chiave;
-    };
     QHash<QString, QStringList> perCodice;
     for (const QString& chiave : std::as_const(m_chiaviFrontespizio))
         if (chiave.contains(QLatin1Char('_')))
@@ -1221,52 +1428,45 @@ bool TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci, TErrori& errori)
         size_t a = da + 1;
         while (a < ordine.size() && voci[size_t(ordine[a])].Codice == voci[size_t(ordine[da])].Codice)
             ++a;
-        TVoceDichiarante& prima = voci[size_t(ordine[da])];
-        const QString cf = prima.CodiceFiscale();
-        if (a == da + 1) {
-            chiaveDi(prima, m_chiaviFrontespizio.value(cf.toLower(), cf));
-            da = a;
-            continue;
-        }
+        const qsizetype quanti = qsizetype(a - da);
+        const QString cf = voci[size_t(ordine[da])].CodiceFiscale();
         QStringList chiavi = perCodice.value(cf.toUpper());
-        if (const QString base = m_chiaviFrontespizio.value(cf.toLower()); !base.isEmpty())
+        const QString base = m_chiaviFrontespizio.value(cf.toLower());
+        if (!base.isEmpty())
             chiavi << base;
-        std::sort(chiavi.begin(), chiavi.end(), [](const QString& x, const QString& y) {
-            const bool baseX = !x.contains(QLatin1Char('_')), baseY = !y.contains(QLatin1Char('_'));
-            if (baseX != baseY)
-                return baseX;
-            return x.compare(y, Qt::CaseInsensitive) < 0;
-        });
-        QStringList record;
-        for (size_t k = da; k < a; ++k)
-            record << QString::number(voci[size_t(ordine[k])].RecordB);
-        // an archive without extended copies of the code gets them: the declaration
-        // first, then CF_2, CF_3 ... in the writer's order
-        if (chiavi.size() <= 1 && (chiavi.isEmpty() || !chiavi.front().contains(QLatin1Char('_')))) {
-            if (chiavi.isEmpty())
-                chiavi << cf;
-            for (qsizetype n = 2; chiavi.size() < qsizetype(a - da); ++n)
-                chiavi << cf + QLatin1Char('_') + QString::number(n);
-        }
-        if (chiavi.size() != qsizetype(a - da)) {
-            errori.Aggiungi(
-                QStringLiteral("Il codice fiscale %1 compare in %2 dichiarazioni del file (record B %3): %4")
-                    .arg(cf)
-                    .arg(a - da)
-                    .arg(record.join(QStringLiteral(", ")),
-                         QStringLiteral("l'archivio ha %1 dichiarazioni con questo codice (%2) e non si può "
-                                        "stabilire a quale vada ciascuna")
-                             .arg(chiavi.size())
-                             .arg(chiavi.join(QStringLiteral(", ")))));
+        if (chiavi.isEmpty()) {
+            // none of them here: the declaration first, then CF_2, CF_3 ... in file order
+            for (qsizetype k = 0; k < quanti; ++k)
+                chiave(voci[size_t(ordine[da + size_t(k)])],
+                       k == 0 ? cf : cf + QLatin1Char('_') + QString::number(k + 1));
+        } else if (!base.isEmpty() && chiavi.size() == quanti) {
+            // as many as the archive holds, the declaration among them: the records in
+            // file order to the keys in the writer's
+            std::sort(chiavi.begin(), chiavi.end(), OrdineChiaviCodice);
+            for (qsizetype k = 0; k < quanti; ++k)
+                chiave(voci[size_t(ordine[da + size_t(k)])], chiavi[k]);
         } else {
-            // the records in file order, the keys in the writer's
-            for (size_t k = da; k < a; ++k)
-                chiaveDi(voci[size_t(ordine[k])], chiavi[qsizetype(k - da)]);
+            // which stored copy a record is cannot be told: the operator says, or they
+            // stay as they are
+            std::sort(chiavi.begin(), chiavi.end(), OrdineChiaviCodice);
+            TCodiceDaAbbinare c{cf, chiavi, {}, {}, {}};
+            for (const QString& k : std::as_const(chiavi))
+                if (m_verificate.contains(k.toLower()))
+                    c.Verificate << k;
+            for (size_t k = da; k < a; ++k) {
+                TVoceDichiarante& v = voci[size_t(ordine[k])];
+                v.InArchivio = TInArchivio::DaAbbinare;
+                v.Azione = TAzione::Salta;
+                c.Voci.push_back(ordine[k]);
+                c.RecordB.push_back(v.RecordB);
+            }
+            m_daAbbinare.push_back(std::move(c));
         }
         da = a;
     }
-    if (!errori.Vuoto())
-        return false;
+    std::sort(m_daAbbinare.begin(), m_daAbbinare.end(), [&](const TCodiceDaAbbinare& x, const TCodiceDaAbbinare& y) {
+        return x.Voci.front() < y.Voci.front();
+    });
     QList<const QSet<QString>*> sezioni;
     auto sezione = [&](bool scelta, const TTabellaImport& t) {
         if (scelta)
@@ -1279,12 +1479,116 @@ bool TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci, TErrori& errori)
     sezione(m_opzioni.QuadroSX, m_sx);
     sezione(m_opzioni.QuadroSY, m_sy);
     for (TVoceDichiarante& v : voci) {
+        if (v.InArchivio == TInArchivio::DaAbbinare)
+            continue;
         const QString k = Chiave(v).toLower();
-        v.Presente = m_chiaviFrontespizio.contains(k);
+        bool presente = m_chiaviFrontespizio.contains(k);
         for (const QSet<QString>* s : std::as_const(sezioni))
-            v.Presente = v.Presente || s->contains(k);
+            presente = presente || s->contains(k);
+        if (m_verificate.contains(k)) {
+            v.InArchivio = TInArchivio::Verificata;
+            v.Azione = TAzione::Salta;
+        } else if (presente) {
+            v.InArchivio = TInArchivio::Presente;
+        }
     }
-    return true;
+}
+
+std::vector<TAbbinamento> TRipresa::Abbinamenti(const TCodiceDaAbbinare& c) const
+{
+    QStringList libere;
+    int suffisso = 1;
+    for (const QString& k : c.Chiavi) {
+        if (!c.Verificate.contains(k))
+            libere << k;
+        bool ok = false;
+        const int n = k.mid(k.indexOf(QLatin1Char('_')) + 1).toInt(&ok);
+        if (ok && k.contains(QLatin1Char('_')))
+            suffisso = std::max(suffisso, n);
+    }
+    // the records beyond the archive's copies are new copies; records left over once
+    // every free key has one (their declarations are verified) go nowhere
+    const int record = int(c.Voci.size());
+    const int nuove = std::max(0, record - int(c.Chiavi.size()));
+    const int alleLibere = std::min(record - nuove, int(libere.size()));
+    const int nessuna = record - nuove - alleLibere;
+    if (alleLibere == 0 && nuove == 0)
+        return {};
+    constexpr int NUOVA = -1, NESSUNA = -2;
+    std::vector<std::vector<int>> modi;
+    std::vector<int> corrente(size_t(record), NESSUNA);
+    std::vector<bool> usata(size_t(libere.size()), false);
+    // every partial choice ends in a whole one: each step takes from a quota still open
+    std::function<bool(int, int, int)> passo = [&](int i, int n, int z) {
+        if (i == record) {
+            modi.push_back(corrente);
+            return modi.size() <= ABBINAMENTI_PROPOSTI;
+        }
+        const int giaLibere = i - n - z;
+        for (int k = 0; k < libere.size() && giaLibere < alleLibere; ++k) {
+            if (usata[size_t(k)])
+                continue;
+            usata[size_t(k)] = true;
+            corrente[size_t(i)] = k;
+            const bool avanti = passo(i + 1, n, z);
+            usata[size_t(k)] = false;
+            if (!avanti)
+                return false;
+        }
+        if (n < nuove) {
+            corrente[size_t(i)] = NUOVA;
+            if (!passo(i + 1, n + 1, z))
+                return false;
+        }
+        if (z < nessuna) {
+            corrente[size_t(i)] = NESSUNA;
+            if (!passo(i + 1, n, z + 1))
+                return false;
+        }
+        return true;
+    };
+    if (!passo(0, 0, 0))
+        return {};
+    std::vector<TAbbinamento> abbinamenti;
+    for (const std::vector<int>& modo : modi) {
+        TAbbinamento a;
+        QStringList parti;
+        int prossima = suffisso;
+        for (int r = 0; r < record; ++r) {
+            const int numero = c.RecordB[size_t(r)];
+            QString k;
+            if (modo[size_t(r)] == NUOVA) {
+                do
+                    k = c.Codice + QLatin1Char('_') + QString::number(++prossima);
+                while (m_chiaviFrontespizio.contains(k.toLower()));
+                parti << QStringLiteral("record B n. %1 -> %2 (nuova copia)").arg(numero).arg(k);
+                a.Nuove << r;
+            } else if (modo[size_t(r)] == NESSUNA) {
+                parti << QStringLiteral("record B n. %1 non importato").arg(numero);
+            } else {
+                k = libere[modo[size_t(r)]];
+                parti << QStringLiteral("record B n. %1 -> %2").arg(numero).arg(k);
+            }
+            a.Chiavi << k;
+        }
+        a.Descrizione = parti.join(QStringLiteral(", "));
+        abbinamenti.push_back(std::move(a));
+    }
+    return abbinamenti;
+}
+
+void TRipresa::Abbina(std::vector<TVoceDichiarante>& voci, const TCodiceDaAbbinare& c, const TAbbinamento& a)
+{
+    for (size_t r = 0; r < c.Voci.size(); ++r) {
+        const QString& k = a.Chiavi[qsizetype(r)];
+        if (k.isEmpty())
+            continue;
+        TVoceDichiarante& v = voci[size_t(c.Voci[r])];
+        chiave(v, k);
+        const bool nuova = a.Nuove.contains(int(r));
+        v.InArchivio = nuova ? TInArchivio::No : TInArchivio::Presente;
+        v.Azione = nuova ? TAzione::Importa : TAzione::Sostituisci;
+    }
 }
 
 // ---- writing
@@ -1300,11 +1604,11 @@ void TRipresa::inserisci(const TTabellaImport& t, const std::vector<TRigaChiave>
         gruppi[r.Riga->Campi].push_back(std::move(valori));
     }
     TUniConnection& c = Connessione();
-    for (const auto& [campi, valori] : gruppi) {
+    for (const auto& gruppo : gruppi) {
         QStringList colonne{TDialect::QuotaNome(t.Campi[key1].Name)};
-        for (int i : campi)
+        for (int i : gruppo.first)
             colonne << TDialect::QuotaNome(t.Campi[i].Name);
-        EseguiConAttesaBlocchi(&c, [&]() { c.InserisciRighe(t.NomeSQL, colonne, valori); });
+        EseguiConAttesaBlocchi(&c, [&]() { c.InserisciRighe(t.NomeSQL, colonne, gruppo.second); });
     }
 }
 
@@ -1483,8 +1787,23 @@ QStringList Elencate(const QStringList& chiavi)
     return righe;
 }
 
-// Declarants already in the archive: one question for the whole file.
-int ChiediPresenti(const QStringList& presenti, const TOpzioniRipresaTelematico& o)
+// "CF: record B n. 3, 7; in archivio CF_2, CF_3", and the stored keys that are verified.
+QString DescriviDaAbbinare(const TCodiceDaAbbinare& c)
+{
+    QStringList record;
+    for (const int r : c.RecordB)
+        record << QString::number(r);
+    QString t = QStringLiteral("%1: record B n. %2; in archivio %3")
+                    .arg(c.Codice, record.join(QStringLiteral(", ")), c.Chiavi.join(QStringLiteral(", ")));
+    if (!c.Verificate.isEmpty())
+        t += QStringLiteral(" (verificate, non modificabili: %1)").arg(c.Verificate.join(QStringLiteral(", ")));
+    return t;
+}
+
+// Declarants already in the archive: one question for the whole file. The verified ones
+// and the codes whose stored copies the file does not tell apart are listed apart.
+int ChiediPresenti(const QStringList& presenti, const QStringList& verificate, const QStringList& daAbbinare,
+                   const TOpzioniRipresaTelematico& o)
 {
     QStringList quadri;
     if (o.QuadroST)
@@ -1496,20 +1815,81 @@ int ChiediPresenti(const QStringList& presenti, const TOpzioniRipresaTelematico&
     if (o.QuadroSY)
         quadri << QStringLiteral("SY");
     QStringList righe;
-    righe << (presenti.size() == 1 ? QStringLiteral("Un dichiarante del file è già presente in archivio:")
-                                   : QStringLiteral("%1 dichiaranti del file sono già presenti in archivio:")
-                                         .arg(presenti.size()));
-    righe << Elencate(presenti);
-    righe << QString()
-          << QStringLiteral("Sostituisci: i loro quadri %1 sono cancellati e sostituiti da quelli del file; il "
-                            "frontespizio e gli altri quadri restano come sono.")
-                 .arg(quadri.join(QStringLiteral(", ")))
-          << QStringLiteral("Salta: restano come sono e non sono importati; gli altri dichiaranti sì.")
+    if (!presenti.isEmpty()) {
+        righe << (presenti.size() == 1 ? QStringLiteral("Un dichiarante del file è già presente in archivio:")
+                                       : QStringLiteral("%1 dichiaranti del file sono già presenti in archivio:")
+                                             .arg(presenti.size()));
+        righe << Elencate(presenti);
+    }
+    if (!verificate.isEmpty())
+        righe << QStringLiteral("Dichiarazioni già presenti e verificate: non modificate (%1):").arg(verificate.size())
+              << Elencate(verificate);
+    if (!daAbbinare.isEmpty())
+        righe << QStringLiteral("Codici fiscali con più dichiarazioni in archivio, o con le sole copie estese, che il "
+                                "file non distingue: non modificati salvo abbinamento (%1):")
+                     .arg(daAbbinare.size())
+              << Elencate(daAbbinare);
+    righe << QString();
+    if (!presenti.isEmpty())
+        righe << QStringLiteral("Sostituisci: i loro quadri %1 sono cancellati e sostituiti da quelli del file; il "
+                                "frontespizio e gli altri quadri restano come sono.")
+                     .arg(quadri.join(QStringLiteral(", ")));
+    if (!daAbbinare.isEmpty())
+        righe << (presenti.isEmpty() ? QStringLiteral("Sostituisci: ") : QStringLiteral("Per i codici da abbinare: ")) +
+                     QStringLiteral("si sceglie poi, codice per codice, a quale dichiarazione va ciascun record B; "
+                                    "senza una scelta restano come sono.");
+    righe << QStringLiteral("Salta: restano come sono e non sono importati; gli altri dichiaranti sì.")
           << QStringLiteral("Interrompi: non viene importato nulla.");
+    if (!verificate.isEmpty())
+        righe << QStringLiteral("Per sostituire una dichiarazione verificata togliere prima il flag Verificata.");
     const int r = ViewQueryMessaggioRighe(righe, TITOLO, MSG_KIND_CONFERMA, {BTN_SI, BTN_NO, BTN_ANNULLA}, BTN_NO,
                                           {QStringLiteral("&Sostituisci"), QStringLiteral("S&alta"),
                                            QStringLiteral("&Interrompi")});
     return r == MR_YES || r == MR_NO ? r : MR_CANCEL;
+}
+
+// Code by code, which stored key each record goes to. No choice, and "Annulla" (which
+// also ends the questions for the codes after it), leave a code as it is.
+void ScegliAbbinamenti(TRipresa& ripresa, std::vector<TVoceDichiarante>& voci, TRegistroRipresa& registro)
+{
+    const QString nessuno = QStringLiteral("Nessun abbinamento: restano come sono");
+    for (const TCodiceDaAbbinare& c : ripresa.DaAbbinare()) {
+        const std::vector<TAbbinamento> modi = ripresa.Abbinamenti(c);
+        if (modi.empty())
+            continue;
+        QStringList scelte{nessuno};
+        for (const TAbbinamento& m : modi)
+            scelte << m.Descrizione;
+        QStringList record;
+        for (const int r : c.RecordB)
+            record << QString::number(r);
+        QStringList righe;
+        righe << QStringLiteral("Il codice fiscale %1 è in %2 record B del file (n. %3)")
+                     .arg(c.Codice)
+                     .arg(c.RecordB.size())
+                     .arg(record.join(QStringLiteral(", ")))
+              << QStringLiteral("e in %1 dichiarazioni dell'archivio (%2).")
+                     .arg(c.Chiavi.size())
+                     .arg(c.Chiavi.join(QStringLiteral(", ")))
+              << QStringLiteral("Il file non dice a quale dichiarazione va ciascun record: scegliere l'abbinamento.")
+              << QStringLiteral("Le dichiarazioni che non ricevono un record restano come sono.");
+        if (!c.Verificate.isEmpty())
+            righe << QStringLiteral("Verificate, non modificabili: %1.").arg(c.Verificate.join(QStringLiteral(", ")));
+        righe << QStringLiteral("Annulla: nessun abbinamento per questo codice e per i seguenti.");
+        QString scelta = nessuno;
+        if (ViewInputMessaggio(righe.join(QStringLiteral("\r\n")), TITOLO, scelta, 3, scelte, MSG_KIND_CONFERMA,
+                               {BTN_OK, BTN_ANNULLA}, BTN_OK) != MR_OK) {
+            registro.Riga(QStringLiteral("Abbinamento dei codici fiscali con più dichiarazioni annullato dall'operatore "
+                                         "al codice ") +
+                          c.Codice);
+            return;
+        }
+        const qsizetype k = scelte.indexOf(scelta);
+        if (k <= 0)
+            continue;
+        ripresa.Abbina(voci, c, modi[size_t(k - 1)]);
+        registro.Riga(QStringLiteral("Abbinamento scelto per %1: %2").arg(c.Codice, scelta));
+    }
 }
 
 } // namespace
@@ -1558,14 +1938,22 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
     TEsitoRipresaTelematico esito;
     if (NomeFile.trimmed().isEmpty())
         return esito;
+    TRegistroRipresa registro(NomeFile);
     auto log = [&](const QString& riga) {
         if (Log)
             Log(riga);
     };
-    // the outcome goes to the operator's message and to esito, which the window shows
+    // the outcome goes to the operator's message, to the import's log and to esito,
+    // which the window shows
+    auto mostra = [&](const QStringList& righe, const QStringList& perRegistro) {
+        registro.Righe(perRegistro);
+        registro.Scrivi();
+        esito.Registro = registro.Nome();
+        ViewMessaggio(righe, TITOLO, MSG_KIND_INFORMAZIONE);
+    };
     auto rifiuta = [&](const QStringList& righe) {
         esito.Errore = righe.join(QLatin1Char('\n'));
-        ViewMessaggio(righe, TITOLO, MSG_KIND_INFORMAZIONE);
+        mostra(righe, righe);
         return esito;
     };
     const QString nessuno = QStringLiteral("Nessun dato importato.");
@@ -1594,7 +1982,7 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
 
         // first reading: all of it checked, nothing written
         log(QStringLiteral("Controllo del file: %1 record").arg(file.Record()));
-        TErrori errori;
+        TErrori errori(&registro);
         std::vector<TVoceDichiarante> voci;
         bool fermato = false;
         const bool letto = ripresa.Scorri(file, errori, [&](TDichiarazioneFile& d) {
@@ -1610,34 +1998,81 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         if (fermato)
             return rifiuta({QStringLiteral("Importazione interrotta dall'operatore durante il controllo del file."),
                             nessuno});
-        if (!letto || !errori.Vuoto() || !ripresa.Chiavi(voci, errori))
-            return rifiuta(QStringList{QStringLiteral("File non importato: %1 errori.").arg(errori.Totale())} +
-                           errori.Righe() + QStringList{nessuno});
+        if (!letto || !errori.Vuoto()) {
+            // the first faults and their count by kind; every one of them in the log
+            const QString intestazione =
+                QStringLiteral("File non importato: %1 (%2).")
+                    .arg(errori.Totale() == 1 ? QStringLiteral("1 errore")
+                                              : QStringLiteral("%1 errori").arg(errori.Totale()),
+                         errori.PerTipo());
+            QStringList righe = QStringList{intestazione} + errori.Righe();
+            if (const QString dove =
+                    registro.Dove(QStringLiteral("Tutti gli errori, con record, elemento, valore e motivo,"));
+                !dove.isEmpty())
+                righe << dove;
+            righe << nessuno;
+            esito.Errore = righe.join(QLatin1Char('\n'));
+            mostra(righe, {intestazione, nessuno});
+            return esito;
+        }
 
         // declarants already here: asked once
-        QStringList presenti;
-        for (const TVoceDichiarante& v : std::as_const(voci))
-            if (v.Presente)
+        ripresa.Chiavi(voci);
+        QStringList presenti, verificate, daAbbinare;
+        for (const TVoceDichiarante& v : std::as_const(voci)) {
+            if (v.InArchivio == TInArchivio::Presente)
                 presenti << ripresa.Chiave(v);
-        if (!presenti.isEmpty()) {
-            const int scelta = ChiediPresenti(presenti, Opzioni);
+            else if (v.InArchivio == TInArchivio::Verificata)
+                verificate << ripresa.Chiave(v);
+        }
+        for (const TCodiceDaAbbinare& c : ripresa.DaAbbinare())
+            daAbbinare << DescriviDaAbbinare(c);
+        if (!presenti.isEmpty() || !daAbbinare.isEmpty()) {
+            const int scelta = ChiediPresenti(presenti, verificate, daAbbinare, Opzioni);
+            registro.Riga(QStringLiteral("Dichiaranti già presenti: %1, verificate: %2, codici da abbinare: %3; "
+                                         "risposta: %4")
+                              .arg(presenti.size())
+                              .arg(verificate.size())
+                              .arg(daAbbinare.size())
+                              .arg(scelta == MR_YES  ? QStringLiteral("Sostituisci")
+                                   : scelta == MR_NO ? QStringLiteral("Salta")
+                                                     : QStringLiteral("Interrompi")));
             if (scelta == MR_CANCEL)
                 return rifiuta({QStringLiteral("Importazione interrotta: %1 dichiaranti del file già presenti in "
                                                "archivio.")
-                                    .arg(presenti.size()),
+                                    .arg(presenti.size() + verificate.size() + ripresa.DaAbbinare().size()),
                                 nessuno});
-            for (TVoceDichiarante& v : voci) {
-                if (!v.Presente)
-                    continue;
-                v.Azione = scelta == MR_YES ? TAzione::Sostituisci : TAzione::Salta;
-                (scelta == MR_YES ? esito.Sostituiti : esito.Saltati) << ripresa.Chiave(v);
+            for (TVoceDichiarante& v : voci)
+                if (v.InArchivio == TInArchivio::Presente)
+                    v.Azione = scelta == MR_YES ? TAzione::Sostituisci : TAzione::Salta;
+            if (scelta == MR_YES)
+                ScegliAbbinamenti(ripresa, voci, registro);
+        }
+        // what becomes of each, in the order of the file
+        for (const TVoceDichiarante& v : std::as_const(voci)) {
+            const QString chiave = ripresa.Chiave(v);
+            const QString conRecord = QStringLiteral("%1 (record B n. %2)").arg(chiave).arg(v.RecordB);
+            switch (v.InArchivio) {
+            case TInArchivio::Presente:
+                (v.Azione == TAzione::Sostituisci ? esito.Sostituiti : esito.Saltati) << chiave;
+                break;
+            case TInArchivio::Verificata:
+                esito.Verificate << chiave;
+                break;
+            case TInArchivio::DaAbbinare:
+                esito.NonAbbinati << conRecord;
+                break;
+            case TInArchivio::No:
+                if (chiave != v.CodiceFiscale())
+                    esito.CopieEstese << conRecord;
+                break;
             }
         }
 
         // second reading: the declarants written some hundreds a transaction, each whole
         int indice = 0;
         QString interruzione;
-        TErrori errori2;
+        TErrori errori2(&registro);
         std::vector<TDaScrivere> lotto;
         size_t righeLotto = 0;
         auto scriviLotto = [&]() {
@@ -1686,7 +2121,13 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
             }
             const TVoceDichiarante& v = voci[size_t(indice++)];
             if (v.Azione == TAzione::Salta) {
-                log(QStringLiteral("Dichiarante già presente, non importato: ") + ripresa.Chiave(v));
+                log(v.InArchivio == TInArchivio::Verificata
+                        ? QStringLiteral("Dichiarazione verificata, non modificata: ") + ripresa.Chiave(v)
+                    : v.InArchivio == TInArchivio::DaAbbinare
+                        ? QStringLiteral("Record B n. %1 non importato: %2 ha più dichiarazioni in archivio")
+                              .arg(v.RecordB)
+                              .arg(ripresa.Chiave(v))
+                        : QStringLiteral("Dichiarante già presente, non importato: ") + ripresa.Chiave(v));
                 return true;
             }
             lotto.push_back(ripresa.Prepara(v, d));
@@ -1718,14 +2159,47 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         return rifiuta({QStringLiteral("Errore durante l'importazione del file ") + NomeFile, nessuno});
     }
     esito.Completata = true;
+    // the message names the first of each list, the log all of them
     QStringList righe{QStringLiteral("Operazione terminata")};
-    if (!esito.Sostituiti.isEmpty())
-        righe << QStringLiteral("Dichiaranti già presenti con i quadri sostituiti da quelli del file: %1")
-                     .arg(esito.Sostituiti.size());
-    if (!esito.Saltati.isEmpty()) {
-        righe << QStringLiteral("Dichiaranti già presenti e non importati: %1").arg(esito.Saltati.size());
-        righe << Elencate(esito.Saltati);
-    }
-    ViewMessaggio(righe, TITOLO, MSG_KIND_INFORMAZIONE);
+    QStringList perRegistro{QStringLiteral("Operazione terminata: dichiaranti importati %1").arg(esito.Dichiaranti)};
+    bool tagliato = false;
+    auto elenco = [&](const QString& titolo, const QStringList& chiavi, bool nelMessaggio) {
+        if (chiavi.isEmpty())
+            return;
+        const QString riga = QStringLiteral("%1: %2").arg(titolo).arg(chiavi.size());
+        righe << riga;
+        perRegistro << riga;
+        for (const QString& k : chiavi)
+            perRegistro << QStringLiteral("  ") + k;
+        if (!nelMessaggio)
+            return;
+        righe << Elencate(chiavi);
+        tagliato = tagliato || chiavi.size() > PRESENTI_ELENCATI;
+    };
+    elenco(QStringLiteral("Dichiaranti già presenti con i quadri sostituiti da quelli del file"), esito.Sostituiti,
+           false);
+    elenco(QStringLiteral("Dichiaranti già presenti e non importati"), esito.Saltati, true);
+    elenco(QStringLiteral("Dichiarazioni verificate, non modificate (per sostituirle togliere prima il flag "
+                          "Verificata)"),
+           esito.Verificate, true);
+    elenco(QStringLiteral("Record non importati: il codice fiscale ha più dichiarazioni in archivio, o le sole copie "
+                          "estese, e il file non dice a quale vanno"),
+           esito.NonAbbinati, true);
+    elenco(QStringLiteral("Copie estese create per i codici fiscali con più dichiarazioni nel file"), esito.CopieEstese,
+           true);
+    registro.Righe(perRegistro);
+    if (tagliato)
+        if (const QString dove = registro.Dove(QStringLiteral("Gli elenchi completi")); !dove.isEmpty())
+            righe << dove;
+    mostra(righe, {});
     return esito;
+}
+
+QString NomeFileLogRipresaTelematico()
+{
+    const QString cartella = PrgConf.Dirs.Configs.Configs;
+    if (cartella.isEmpty())
+        return QString();
+    return cartella + QStringLiteral("Log_RipresaTelematico_") + PrgConf.AppInfo.Sigla + QLatin1Char('_') +
+           IntToStr(ANNO_DICHIARAZIONE) + QStringLiteral(".txt");
 }

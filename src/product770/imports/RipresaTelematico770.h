@@ -8,11 +8,14 @@
 // The file is read twice, a stretch at a time, never whole. The first reading checks
 // all of it, values included (record order and lengths, record Z and its counts,
 // codici fiscali, module numbers, element codes, amounts, dates, texts against their
-// columns): a file with any fault writes nothing, and the message names the record,
-// the element and the value. Declarants already in the archive are then put to the
-// operator once (replace their sections, skip them, or stop; an unattended run skips
-// them). The second reading writes each declarant in one transaction, so that a
-// failure leaves the declarants before it whole and nothing of its own.
+// columns): a file with any fault writes nothing; the message counts the faults by
+// kind and names the first ones, the import's log names every one. Declarants already
+// in the archive are then put to the operator once (replace their sections, skip them,
+// or stop; an unattended run skips them). Verified declarations are never changed, and
+// a code whose stored copies the file cannot be matched to is left alone unless the
+// operator says which stored key each of its records goes to. The second reading
+// writes each declarant in one transaction, so that a failure leaves the declarants
+// before it whole and nothing of its own.
 
 #include <QString>
 #include <QStringList>
@@ -32,7 +35,14 @@ struct TEsitoRipresaTelematico {
     int Dichiaranti = 0;     // declarants written (new ones and replaced ones)
     QStringList Sostituiti;  // keys already present whose sections were replaced
     QStringList Saltati;     // keys already present and left as they were
-    QString Errore;          // why nothing, or not all, was imported
+    QStringList Verificate;  // keys of verified declarations, left as they were
+    // records of a code whose stored copies the file does not tell apart, left out:
+    // "CF (record B n. 3)"
+    QStringList NonAbbinati;
+    // extended copies the import created: "CF_2 (record B n. 5)"
+    QStringList CopieEstese;
+    QString Errore;   // why nothing, or not all, was imported
+    QString Registro; // the import's log file, when it was written
 };
 
 // Log lines for the window, and the progress (false stops; nothing is written when the
@@ -46,6 +56,11 @@ using TProgressoRipresaTelematico = std::function<bool(int Fatti, int Totale)>;
 TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpzioniRipresaTelematico& Opzioni,
                                              const TLogRipresaTelematico& Log = {},
                                              const TProgressoRipresaTelematico& Progresso = {});
+
+// The import's own log, in the configuration folder (empty while that is unknown):
+// every run appends what it read, refused, asked and did, every fault of a refused file
+// included.
+QString NomeFileLogRipresaTelematico();
 
 // The answers of the question about declarants already in the archive.
 inline constexpr int RISPOSTA_SOSTITUISCI = 6; // MR_YES

@@ -138,10 +138,16 @@ void TFRipresaTelematico::LMDButton2Click()
             Memo1,
             QStringLiteral("Dichiaranti già presenti con i quadri sostituiti (%1): ").arg(esito.Sostituiti.size()) +
                 elenco(esito.Sostituiti));
-    if (!esito.Saltati.isEmpty())
-        aggiungiRiga(Memo1,
-                     QStringLiteral("Dichiaranti già presenti e non importati (%1): ").arg(esito.Saltati.size()) +
-                         elenco(esito.Saltati));
+    const std::pair<QString, const QStringList*> elenchi[] = {
+        {QStringLiteral("Dichiaranti già presenti e non importati"), &esito.Saltati},
+        {QStringLiteral("Dichiarazioni verificate, non modificate"), &esito.Verificate},
+        {QStringLiteral("Record non importati, il codice fiscale ha più dichiarazioni in archivio"), &esito.NonAbbinati},
+        {QStringLiteral("Copie estese create"), &esito.CopieEstese}};
+    for (const auto& [titolo, chiavi] : elenchi)
+        if (!chiavi->isEmpty())
+            aggiungiRiga(Memo1, QStringLiteral("%1 (%2): ").arg(titolo).arg(chiavi->size()) + elenco(*chiavi));
+    if (!esito.Registro.isEmpty())
+        aggiungiRiga(Memo1, QStringLiteral("Registro dell'importazione: ") + esito.Registro);
 }
 
 int ApriRipresaTelematico()

@@ -158,6 +158,9 @@ protected:
             ASSERT_TRUE(QFile::copy(dati.filePath(n), temp + n)) << n.toStdString();
         PrgConf.AppInfo.SiglaTel = QStringLiteral("77025");
         PrgConf.AppInfo.UserName = QStringLiteral("prova");
+        // the import's log goes to the configuration folder
+        PrgConf.Dirs.Configs.Configs = cartella.path() + QStringLiteral("/Configs/");
+        ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.Configs.Configs));
         PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
         AzzeraIntermediarioAttivo();
         inserisci(QStringLiteral("tel_fornitori"), {{QStringLiteral("key1"), QStringLiteral("BNCGNN60M12L219E")},
@@ -171,6 +174,7 @@ protected:
         ResetComandiPrg();
         PrgConf.CurrDich = TPrgConfCurrDich();
         PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = false;
+        PrgConf.Dirs.Configs.Configs.clear();
         Prodotto770Test::TearDown();
     }
     void inserisci(const QString& tabella, const QList<QPair<QString, QVariant>>& valori)
@@ -261,16 +265,22 @@ protected:
                 riga.erase(std::remove_if(riga.begin(), riga.end(),
                                           [](const QString& c) { return c.startsWith(QLatin1String("quadro")); }),
                            riga.end());
+            f[t] = r;
+        }
+        return Senza(f, senza);
+    }
+    // A picture without the rows of the keys given.
+    static TFoto Senza(TFoto f, const QStringList& chiavi)
+    {
+        for (auto& [t, r] : f)
             r.erase(std::remove_if(r.begin(), r.end(),
                                    [&](const QStringList& riga) {
-                                       for (const QString& k : senza)
+                                       for (const QString& k : chiavi)
                                            if (riga.contains(QStringLiteral("key1=") + k))
                                                return true;
                                        return false;
                                    }),
                     r.end());
-            f[t] = r;
-        }
         return f;
     }
     void confronta(const TFoto& attesa, const TFoto& letta)
@@ -300,8 +310,62 @@ protected:
         o.QuadroSX = true;
         return o;
     }
+    // A declaration under a key: its frontispiece and one ST row with an amount and a
+    // tax code.
+    void dichiarazione(const QString& chiave, int key3, double importo, const QString& tributo)
+    {
+        inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), chiave},
+                                                  {QStringLiteral("key3"), key3},
+                                                  {QStringLiteral("cognome"), QStringLiteral("ROSSI ") + chiave}});
+        inserisci(QStringLiteral("tbl_2025_st"), {{QStringLiteral("key1"), chiave},
+                                                  {QStringLiteral("key2"), 1},
+                                                  {QStringLiteral("stscelta"), QStringLiteral("1")},
+                                                  {QStringLiteral("stxxx002"), importo},
+                                                  {QStringLiteral("stxxx011"), tributo}});
+    }
+    void verificata(const QString& chiave, bool si)
+    {
+        esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key20 = ? where key1 = ?"),
+                              {si ? QStringLiteral("X") : QString(), chiave}));
+    }
+    // The ST rows of a key: amount and tax code.
+    TRighe righeST(const QString& chiave)
+    {
+        TRighe r;
+        for (const QStringList& riga :
+             righe(QStringLiteral("tbl_2025_st"), {QStringLiteral("key1"), QStringLiteral("stxxx002"), QStringLiteral("stxxx011")}))
+            if (riga.first() == QStringLiteral("key1=") + chiave)
+                r << riga.mid(1);
+        return r;
+    }
+    static TRighe st(const QString& importo, const QString& tributo)
+    {
+        return {{QStringLiteral("stxxx002=") + importo, QStringLiteral("stxxx011=") + tributo}};
+    }
+    // The import's log as the program wrote it.
+    static QString registro()
+    {
+        QFile f(NomeFileLogRipresaTelematico());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << NomeFileLogRipresaTelematico().toStdString();
+        return Cp1252::decode(f.readAll());
+    }
     QStringList log;
 };
+
+namespace {
+
+// One B record a declaration, each with an ST row: codice fiscale, amount, tax code.
+QList<QByteArray> FileST(const QList<std::array<QString, 3>>& dichiarazioni)
+{
+    QList<QByteArray> r{RecordA()};
+    for (const auto& [cf, importo, tributo] : dichiarazioni)
+        r << RecordB(cf, QStringLiteral("ROSSI"), QStringLiteral("MARIO"))
+          << Dettaglio('D', cf, 1,
+                       {Numero(QStringLiteral("ST002002"), importo), Numero(QStringLiteral("ST002011"), tributo)});
+    return ConZ(r);
+}
+
+} // namespace
 
 DZ_DB_TEST_SUITE(RipresaTelematico770);
 
@@ -627,8 +691,8 @@ TEST_P(RipresaTelematico770, SenzaOperatoreSaltaIPresentiEDiceQuali)
 }
 
 // A declaration and its extended copy (two B records with one codice fiscale) each go to
-// their own stored key, in the order the writer puts them; without an extended key in
-// the archive the file is refused, naming both records.
+// their own stored key, in the order the writer puts them, when the archive holds the
+// declaration and as many copies as the file.
 TEST_P(RipresaTelematico770, DichiarazioneEstesaNellaSuaChiave)
 {
     archivio();
@@ -644,75 +708,355 @@ TEST_P(RipresaTelematico770, DichiarazioneEstesaNellaSuaChiave)
               Dettaglio('D', CF, 1,
                         {Numero(QStringLiteral("ST002002"), QStringLiteral("2,00")),
                          Numero(QStringLiteral("SX001001"), QStringLiteral("2,00"))})}));
+    const TFoto prima = foto();
     ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
     const TEsitoRipresaTelematico e = importa(file, conSX());
     ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
     EXPECT_EQ(e.Sostituiti, (QStringList{CF, esteso}));
+    EXPECT_TRUE(e.NonAbbinati.isEmpty());
+    EXPECT_TRUE(e.CopieEstese.isEmpty());
+    EXPECT_EQ(ui->count(QStringLiteral("input")), 0);
     EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), {QStringLiteral("key1"), QStringLiteral("sx001001")}),
               (TRighe{{QStringLiteral("key1=") + CF, QStringLiteral("sx001001=1")},
                       {QStringLiteral("key1=") + esteso, QStringLiteral("sx001001=2")}}));
     EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF), QStringLiteral("0"));
     EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), esteso), QStringLiteral("1"));
     EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("3"));
+    confronta(Senza(prima, {CF, esteso}), foto({CF, esteso}));
     messaggi();
-
-    // the extended key gone: the second declaration makes it again, the declaration
-    // already present is skipped (no answer: the default)
-    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_fr where key1 = ?"), {esteso}));
-    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_st where key1 = ?"), {esteso}));
-    esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_sx where key1 = ?"), {esteso}));
-    const TEsitoRipresaTelematico ricreata = importa(file, conSX());
-    ASSERT_TRUE(ricreata.Completata) << ricreata.Errore.toStdString();
-    EXPECT_EQ(ricreata.Saltati, QStringList{CF});
-    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr where key1 = ?"), {esteso}), QStringLiteral("1"));
-    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), esteso), QStringLiteral("1"));
-    EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), {QStringLiteral("key1"), QStringLiteral("sx001001")}),
-              (TRighe{{QStringLiteral("key1=") + CF, QStringLiteral("sx001001=1")},
-                      {QStringLiteral("key1=") + esteso, QStringLiteral("sx001001=2")}}));
-    messaggi();
-
-    // three declarations of the code in the archive for two in the file: which is which
-    // cannot be told, nothing is written
-    inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), CF + QStringLiteral("_3")},
-                                              {QStringLiteral("key3"), 7}});
-    const TFoto prima = foto();
-    EXPECT_FALSE(importa(file, conSX()).Completata);
-    const QStringList m = messaggi();
-    ASSERT_EQ(m.size(), 1);
-    EXPECT_TRUE(m[0].contains(QStringLiteral("Il codice fiscale %1 compare in 2 dichiarazioni del file (record B 2, 4)")
-                                  .arg(CF)))
-        << m[0].toStdString();
-    confronta(prima, foto());
 }
 
-// A file with a declaration and its extended copy, into an archive that holds the
-// declaration only: the copy gets its own key, the first extended one, and the
-// declaration already present is skipped.
-TEST_P(RipresaTelematico770, CopiaEstesaCreataSeLArchivioNonLaHa)
+// The file does not say which stored copy of a codice fiscale a B record is: where the
+// archive holds another number of declarations of the code than the file, or only
+// extended copies, the import does not guess. The code is listed in the question and
+// left as it is, unless the operator, asked code by code after "Sostituisci", says which
+// stored key each record goes to (records beyond the archive's copies becoming new
+// extended copies); unattended it is skipped and named. No declarant is ever made for a
+// code stored under another key. Every table's rows compared before and after.
+TEST_P(RipresaTelematico770, CopieNonDistinguibiliNonIndovinate)
+{
+    const QString cf2 = CF + QStringLiteral("_2"), cf3 = CF + QStringLiteral("_3");
+    const QString nessuno = QStringLiteral("Nessun abbinamento: restano come sono");
+    // the "_2" declaration, written by the program with the real code
+    const QList<QByteArray> unRecord = FileST({{CF, QStringLiteral("333,33"), QStringLiteral("1040")}});
+    const QList<QByteArray> dueRecord = FileST({{CF, QStringLiteral("444,44"), QStringLiteral("1001")},
+                                                {CF, QStringLiteral("555,55"), QStringLiteral("1040")}});
+    const QString recordDue = CF + QStringLiteral(" (record B n. 2)");
+    const QString recordQuattro = CF + QStringLiteral(" (record B n. 4)");
+    const QString aCF = QStringLiteral("record B n. 2 -> ") + CF, aCF2 = QStringLiteral("record B n. 2 -> ") + cf2;
+    const QString inOrdine = QStringLiteral("record B n. 2 -> %1, record B n. 4 -> %2 (nuova copia)").arg(CF, cf2);
+    const QString scambiati = QStringLiteral("record B n. 2 -> %1 (nuova copia), record B n. 4 -> %2").arg(cf2, CF);
+    const struct {
+        const char* nome;
+        QStringList copie; // extended keys in the archive besides CF's rows
+        bool senzaBase;    // CF itself not in the archive
+        QList<QByteArray> file;
+        bool senzaOperatore;
+        QList<int> risposte;
+        QList<std::optional<QString>> scelte;
+        QStringList proposte; // the choices offered, after "Nessun abbinamento"
+        // the ST rows by key after the import (the keys not named are untouched)
+        std::map<QString, TRighe> st;
+        QStringList sostituiti, nonAbbinati, copieEstese;
+    } casi[] = {
+        {"base-e-copia-senza-scelta", {cf2}, false, unRecord, false, {RISPOSTA_SOSTITUISCI}, {}, {aCF, aCF2}, {}, {},
+         {recordDue}, {}},
+        {"base-e-copia-scelta-la-copia", {cf2}, false, unRecord, false, {RISPOSTA_SOSTITUISCI}, {aCF2}, {aCF, aCF2},
+         {{cf2, st(QStringLiteral("333,33"), QStringLiteral("1040"))}}, {cf2}, {}, {}},
+        {"sola-copia-salta", {cf2}, true, unRecord, false, {}, {}, {}, {}, {}, {recordDue}, {}},
+        {"sola-copia-senza-operatore", {cf2}, true, unRecord, true, {}, {}, {}, {}, {}, {recordDue}, {}},
+        {"sola-copia-scelta", {cf2}, true, unRecord, false, {RISPOSTA_SOSTITUISCI}, {aCF2}, {aCF2},
+         {{cf2, st(QStringLiteral("333,33"), QStringLiteral("1040"))}}, {cf2}, {}, {}},
+        {"solo-base-due-record-nessun-abbinamento", {}, false, dueRecord, false, {RISPOSTA_SOSTITUISCI}, {nessuno},
+         {inOrdine, scambiati}, {}, {}, {recordDue, recordQuattro}, {}},
+        {"solo-base-due-record-scelta", {}, false, dueRecord, false, {RISPOSTA_SOSTITUISCI}, {scambiati},
+         {inOrdine, scambiati},
+         {{CF, st(QStringLiteral("555,55"), QStringLiteral("1040"))},
+          {cf2, st(QStringLiteral("444,44"), QStringLiteral("1001"))}},
+         {CF}, {}, {cf2 + QStringLiteral(" (record B n. 2)")}},
+        {"tre-in-archivio-due-record-salta", {cf2, cf3}, false, dueRecord, false, {RISPOSTA_SALTA}, {}, {}, {}, {},
+         {recordDue, recordQuattro}, {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        archivio();
+        if (c.senzaBase)
+            for (const QString& t : TABELLE)
+                esegui(TIstruzioneSQL(QStringLiteral("delete from ") + t + QStringLiteral(" where key1 = ?"), {CF}));
+        int key3 = 10;
+        for (const QString& k : c.copie)
+            dichiarazione(k, ++key3, 222.22, QStringLiteral("1040"));
+        const TFoto prima = foto();
+        messaggi();
+        const int input = ui->count(QStringLiteral("input"));
+        for (const int r : c.risposte)
+            ui->questionAnswers.push_back(r);
+        for (const auto& scelta : c.scelte)
+            ui->inputAnswers.push_back(scelta);
+        QStringList righeLog;
+        std::unique_ptr<UiService> scripted;
+        if (c.senzaOperatore)
+            scripted = SetUiService(std::make_unique<UnattendedUiService>([&](const QString& r) { righeLog << r; }));
+        const TEsitoRipresaTelematico e = importa(scrivi(QLatin1String(c.nome), c.file));
+        if (scripted)
+            SetUiService(std::move(scripted));
+        ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+        EXPECT_EQ(e.Sostituiti, c.sostituiti);
+        EXPECT_EQ(e.NonAbbinati, c.nonAbbinati);
+        EXPECT_EQ(e.CopieEstese, c.copieEstese);
+        EXPECT_TRUE(e.Saltati.isEmpty()) << e.Saltati.join(QLatin1Char(' ')).toStdString();
+
+        // the question names the code, its records and the stored keys
+        QStringList chiavi = c.senzaBase ? QStringList() : QStringList{CF};
+        chiavi += c.copie;
+        const QString descrizione = QStringLiteral("%1: record B n. %2; in archivio %3")
+                                        .arg(CF, c.file.size() == 4 ? QStringLiteral("2") : QStringLiteral("2, 4"),
+                                             chiavi.join(QStringLiteral(", ")));
+        const QString domanda =
+            c.senzaOperatore ? righeLog.join(QLatin1Char('\n')) : ui->last(QStringLiteral("question"))->text;
+        EXPECT_TRUE(domanda.contains(QStringLiteral("che il file non distingue: non modificati salvo abbinamento (1):")))
+            << domanda.toStdString();
+        EXPECT_TRUE(domanda.contains(descrizione)) << domanda.toStdString();
+        // code by code, only after "Sostituisci"
+        const bool sostituisci = c.risposte.contains(RISPOSTA_SOSTITUISCI);
+        ASSERT_EQ(ui->count(QStringLiteral("input")), input + (sostituisci ? 1 : 0));
+        if (sostituisci) {
+            const auto* scelta = ui->last(QStringLiteral("input"));
+            EXPECT_EQ(scelta->items, QStringList{nessuno} + c.proposte);
+            EXPECT_EQ(scelta->value, nessuno);
+            EXPECT_TRUE(scelta->text.contains(QStringLiteral("Il codice fiscale %1 è in").arg(CF)))
+                << scelta->text.toStdString();
+        }
+
+        // the keys written hold the file's rows; every other row is as it was, and no
+        // declarant was made for a code already stored under another key
+        QStringList cambiate;
+        for (const auto& [k, r] : c.st) {
+            EXPECT_EQ(righeST(k), r) << k.toStdString();
+            cambiate << k;
+        }
+        confronta(Senza(prima, cambiate), foto(cambiate));
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_fr"), CF), c.senzaBase ? QStringLiteral("0") : QStringLiteral("1"));
+        // the records left out are named at the end
+        const QString fine = c.senzaOperatore ? righeLog.join(QLatin1Char('\n')) : messaggi().join(QLatin1Char('\n'));
+        // the unattended service's log joins a message's lines with " | "
+        const QString aCapo = c.senzaOperatore ? QStringLiteral(" |   ") : QStringLiteral("\r\n  ");
+        const QString nonImportati = QStringLiteral("Record non importati: il codice fiscale ha più dichiarazioni "
+                                                    "in archivio, o le sole copie estese, e il file non dice a quale "
+                                                    "vanno: %1")
+                                         .arg(c.nonAbbinati.size()) +
+                                     aCapo + c.nonAbbinati.join(aCapo);
+        EXPECT_EQ(fine.contains(QStringLiteral("Record non importati")), !c.nonAbbinati.isEmpty()) << fine.toStdString();
+        EXPECT_TRUE(c.nonAbbinati.isEmpty() || fine.contains(nonImportati)) << fine.toStdString();
+        ui->inputAnswers.clear();
+        ui->questionAnswers.clear();
+    }
+
+    // "Annulla" on one code's choice leaves it and every code after it unasked, as they are
+    archivio();
+    dichiarazione(cf2, 11, 222.22, QStringLiteral("1040"));
+    dichiarazione(CF4 + QStringLiteral("_2"), 12, 1.0, QStringLiteral("1001"));
+    const TFoto prima = foto();
+    const int input = ui->count(QStringLiteral("input"));
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    ui->inputAnswers.push_back(std::nullopt);
+    const TEsitoRipresaTelematico e = importa(scrivi(
+        QStringLiteral("annulla.tel"), FileST({{CF, QStringLiteral("1,00"), QStringLiteral("1001")},
+                                              {CF4, QStringLiteral("2,00"), QStringLiteral("1001")}})));
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    EXPECT_EQ(ui->count(QStringLiteral("input")), input + 1);
+    EXPECT_EQ(e.NonAbbinati, (QStringList{CF + QStringLiteral(" (record B n. 2)"), CF4 + QStringLiteral(" (record B n. 4)")}));
+    confronta(prima, foto());
+    messaggi();
+}
+
+// Several B records with one codice fiscale the archive does not hold become the
+// declaration and its extended copies; the message at the end, the window's log and the
+// import's log name each copy made with its record. The same file again finds them all
+// in their keys and changes nothing.
+TEST_P(RipresaTelematico770, CopieEsteseCreateNominate)
 {
     archivio();
-    const QString esteso = CF + QStringLiteral("_2");
+    const QString cf4b = CF4 + QStringLiteral("_2"), cf4c = CF4 + QStringLiteral("_3");
+    const QString file = scrivi(QStringLiteral("copie.tel"),
+                                FileST({{CF, QStringLiteral("1,00"), QStringLiteral("1001")},
+                                        {CF4, QStringLiteral("10,00"), QStringLiteral("1001")},
+                                        {CF4, QStringLiteral("20,00"), QStringLiteral("1040")},
+                                        {CF2, QStringLiteral("5,00"), QStringLiteral("1001")},
+                                        {CF4, QStringLiteral("30,00"), QStringLiteral("1040")}}));
     const TFoto prima = foto();
-    const QString file = scrivi(
-        QStringLiteral("estesa-nuova.tel"),
-        ConZ({RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
-              Dettaglio('D', CF, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("1,00"))}),
-              RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
-              Dettaglio('D', CF, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("2,00"))})}));
-    const TEsitoRipresaTelematico e = importa(file, conSX());
+    ui->questionAnswers.push_back(RISPOSTA_SALTA);
+    const TEsitoRipresaTelematico e = importa(file);
     ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    const QStringList copie{cf4b + QStringLiteral(" (record B n. 6)"), cf4c + QStringLiteral(" (record B n. 10)")};
+    EXPECT_EQ(e.CopieEstese, copie);
     EXPECT_EQ(e.Saltati, QStringList{CF});
-    confronta(prima, foto({esteso}));
-    EXPECT_EQ(valoreDi(QStringLiteral("select cognome from tbl_2025_fr where key1 = ?"), {esteso}), QStringLiteral("ROSSI"));
-    EXPECT_EQ(valoreDi(QStringLiteral("select stxxx002 from tbl_2025_st where key1 = ?"), {esteso}), QStringLiteral("2"));
-    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), esteso), QStringLiteral("1"));
+    EXPECT_EQ(e.Dichiaranti, 4);
+    EXPECT_EQ(righeST(CF4), st(QStringLiteral("10"), QStringLiteral("1001")));
+    EXPECT_EQ(righeST(cf4b), st(QStringLiteral("20"), QStringLiteral("1040")));
+    EXPECT_EQ(righeST(cf4c), st(QStringLiteral("30"), QStringLiteral("1040")));
+    confronta(prima, foto({CF4, cf4b, cf4c, CF2}));
+    const QString fine = messaggi().join(QLatin1Char('\n'));
+    EXPECT_TRUE(fine.contains(QStringLiteral("Copie estese create per i codici fiscali con più dichiarazioni nel file: "
+                                             "2\r\n  ") +
+                              copie.join(QStringLiteral("\r\n  "))))
+        << fine.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Codice fiscale dichiarante: ") + cf4c));
+    const QString r = registro();
+    for (const QString& c : copie)
+        EXPECT_TRUE(r.contains(QStringLiteral(" -   ") + c)) << r.toStdString();
 
-    // the same file again: both are present now, skipped, nothing doubles
+    // again: the declaration and its two copies are in their keys, skipped, none made
     const TFoto dopo = foto();
-    const TEsitoRipresaTelematico ancora = importa(file, conSX());
-    ASSERT_TRUE(ancora.Completata);
-    EXPECT_EQ(ancora.Saltati, (QStringList{CF, esteso}));
+    ui->questionAnswers.push_back(RISPOSTA_SALTA);
+    const TEsitoRipresaTelematico ancora = importa(file);
+    ASSERT_TRUE(ancora.Completata) << ancora.Errore.toStdString();
+    EXPECT_TRUE(ancora.CopieEstese.isEmpty());
+    EXPECT_EQ(ancora.Saltati, (QStringList{CF, CF4, cf4b, CF2, cf4c}));
     confronta(dopo, foto());
+    messaggi();
+}
+
+// A verified declaration is never changed by the import: "Sostituisci" leaves it as it
+// is, the question lists it apart and the end names it, unattended as well. Among a
+// code's copies, only the verified one stays. Once the operator takes its flag off, the
+// same file replaces it.
+TEST_P(RipresaTelematico770, DichiarazioneVerificataMaiModificata)
+{
+    archivio();
+    esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_sv set svxxx002 = ? where key1 = ? and key2 = 1"),
+                          {987654321.10, CF}));
+    verificata(CF, true);
+    const QString file = scrivi(
+        QStringLiteral("verificata.tel"),
+        ConZ({RecordA(), RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+              Dettaglio('D', CF, 1, {Numero(QStringLiteral("SV002002"), QStringLiteral("1,11"))}),
+              RecordB(CF3, QStringLiteral("ESTRANEO"), QStringLiteral("UNO")),
+              Dettaglio('D', CF3, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("7,00"))}),
+              RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+              Dettaglio('D', CF2, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("8,00"))})}));
+    const TFoto prima = foto();
+    const QString sv = QStringLiteral("select svxxx002 from tbl_2025_sv where key1 = ? and key2 = 1");
+    const QString nominate = QStringLiteral("Dichiarazioni verificate, non modificate (per sostituirle togliere prima "
+                                            "il flag Verificata): 1");
+
+    // unattended: skipped and named
+    QStringList righeLog;
+    std::unique_ptr<UiService> scripted =
+        SetUiService(std::make_unique<UnattendedUiService>([&](const QString& r) { righeLog << r; }));
+    const TEsitoRipresaTelematico incustodita = importa(file);
+    SetUiService(std::move(scripted));
+    ASSERT_TRUE(incustodita.Completata) << incustodita.Errore.toStdString();
+    EXPECT_EQ(incustodita.Verificate, QStringList{CF});
+    EXPECT_EQ(incustodita.Saltati, QStringList{CF3});
+    confronta(prima, foto({CF2}));
+    EXPECT_TRUE(righeLog.join(QLatin1Char('\n')).contains(nominate + QStringLiteral(" |   ") + CF))
+        << righeLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Dichiarazione verificata, non modificata: ") + CF));
+
+    // "Sostituisci": the other present ones are replaced, the verified one is not
+    const TFoto conCF2 = foto();
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    const TEsitoRipresaTelematico e = importa(file);
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    const auto* q = ui->last(QStringLiteral("question"));
+    EXPECT_TRUE(q->text.startsWith(QStringLiteral("2 dichiaranti del file sono già presenti in archivio:\r\n  %1\r\n  %2\r\n"
+                                                  "Dichiarazioni già presenti e verificate: non modificate (1):\r\n  %3")
+                                       .arg(CF3, CF2, CF)))
+        << q->text.toStdString();
+    EXPECT_TRUE(q->text.contains(QStringLiteral("togliere prima il flag Verificata")));
+    EXPECT_EQ(e.Sostituiti, (QStringList{CF3, CF2}));
+    EXPECT_EQ(e.Verificate, QStringList{CF});
+    EXPECT_EQ(valoreDi(sv, {CF}).toDouble(), 987654321.10);
+    EXPECT_EQ(valoreDi(QStringLiteral("select key20 from tbl_2025_fr where key1 = ?"), {CF}), QStringLiteral("X"));
+    EXPECT_EQ(righeST(CF3), st(QStringLiteral("7"), QString()));
+    confronta(Senza(conCF2, {CF3, CF2}), foto({CF3, CF2}));
+    const QString fine = messaggi().join(QLatin1Char('\n'));
+    EXPECT_TRUE(fine.contains(nominate + QStringLiteral("\r\n  ") + CF)) << fine.toStdString();
+
+    // a declaration and its verified copy: the file's two records go to their keys in
+    // order, the verified copy stays
+    const QString copia = CF3 + QStringLiteral("_2");
+    dichiarazione(copia, 20, 222.22, QStringLiteral("1040"));
+    verificata(copia, true);
+    const TFoto conCopia = foto();
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    const TEsitoRipresaTelematico coppia =
+        importa(scrivi(QStringLiteral("coppia.tel"), FileST({{CF3, QStringLiteral("1,00"), QStringLiteral("1001")},
+                                                              {CF3, QStringLiteral("2,00"), QStringLiteral("1040")}})));
+    ASSERT_TRUE(coppia.Completata) << coppia.Errore.toStdString();
+    EXPECT_EQ(coppia.Sostituiti, QStringList{CF3});
+    EXPECT_EQ(coppia.Verificate, QStringList{copia});
+    EXPECT_EQ(righeST(CF3), st(QStringLiteral("1"), QStringLiteral("1001")));
+    EXPECT_EQ(righeST(copia), st(QStringLiteral("222,22"), QStringLiteral("1040")));
+    confronta(Senza(conCopia, {CF3}), foto({CF3}));
+    messaggi();
+
+    // the flag taken off: the same file replaces it (CF3, now with a copy, is not
+    // matched unasked)
+    verificata(CF, false);
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    const TEsitoRipresaTelematico tolta = importa(file);
+    ASSERT_TRUE(tolta.Completata) << tolta.Errore.toStdString();
+    EXPECT_TRUE(tolta.Verificate.isEmpty());
+    EXPECT_EQ(tolta.Sostituiti, (QStringList{CF, CF2}));
+    EXPECT_EQ(tolta.NonAbbinati, QStringList{CF3 + QStringLiteral(" (record B n. 4)")});
+    EXPECT_EQ(valoreDi(sv, {CF}).toDouble(), 1.11);
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_sv"), CF), QStringLiteral("1"));
+    messaggi();
+}
+
+// A file with hundreds of faults: the message stays short (the count by kind, the first
+// faults, where the rest are), the import's log holds every one of them with record,
+// element, value and reason, the record Z count among them. Nothing is written.
+TEST_P(RipresaTelematico770, FileRifiutatoTuttiGliErroriNelRegistro)
+{
+    archivio();
+    const TFoto prima = foto();
+    QList<QByteArray> record{RecordA()};
+    QStringList attesi;
+    for (int i = 0; i < 152; ++i) {
+        const QString cf = codici770::PartitaIva(2000 + i);
+        const QString oltre = QStringLiteral("%1,00").arg(20000000000LL + i);
+        record << RecordB(cf, QStringLiteral("SOCIETÀ %1").arg(i))
+               << Dettaglio('D', cf, 1,
+                            {Numero(QStringLiteral("SX001001"), QStringLiteral("10000000000,00")),
+                             Numero(QStringLiteral("SX001002"), oltre)});
+        const QString motivo = QStringLiteral("importo oltre il limite di 9.999.999.999,00");
+        attesi << QStringLiteral("Record %1, elemento SX001001, valore \"10000000000,00\": %2").arg(record.size()).arg(motivo)
+               << QStringLiteral("Record %1, elemento SX001002, valore \"%2\": %3").arg(record.size()).arg(oltre, motivo);
+    }
+    QByteArray z = RecordZ(record);
+    Metti(z, 25, QStringLiteral("000000153"));
+    record << z;
+    attesi << QStringLiteral("Record Z: il file dichiara 153 record di tipo D e ne contiene 152: file incompleto o "
+                             "alterato");
+    const TEsitoRipresaTelematico e = importa(scrivi(QStringLiteral("errori.tel"), record), conSX());
+    EXPECT_FALSE(e.Completata);
+    confronta(prima, foto());
+    const QStringList m = messaggi();
+    ASSERT_EQ(m.size(), 1);
+    const QStringList righeMessaggio = m[0].split(QStringLiteral("\r\n"));
+    EXPECT_EQ(righeMessaggio.value(0),
+              QStringLiteral("File non importato: 305 errori (304 importi fuori limite, 1 conteggio del record Z)."));
+    EXPECT_EQ(righeMessaggio.mid(1, 20), attesi.mid(0, 20));
+    EXPECT_EQ(righeMessaggio.value(21), QStringLiteral("... e altri 285 errori"));
+    EXPECT_EQ(righeMessaggio.value(22),
+              QStringLiteral("Tutti gli errori, con record, elemento, valore e motivo, nel registro dell'importazione: ") +
+                  NomeFileLogRipresaTelematico());
+    EXPECT_EQ(righeMessaggio.value(23), QStringLiteral("Nessun dato importato."));
+    EXPECT_EQ(righeMessaggio.size(), 24);
+    EXPECT_EQ(e.Registro, NomeFileLogRipresaTelematico());
+    // every fault in the log, one a line, in the order of the file
+    const QString r = registro();
+    QStringList letti;
+    for (const QString& riga : r.split(QStringLiteral("\r\n")))
+        if (const qsizetype p = riga.indexOf(QStringLiteral(" - Record ")); p >= 0)
+            letti << riga.mid(p + 3);
+    EXPECT_EQ(letti, attesi);
+    EXPECT_TRUE(r.contains(QStringLiteral(" - Importazione da file telematico: ") +
+                           cartella.filePath(QStringLiteral("errori.tel"))))
+        << r.left(500).toStdString();
 }
 
 // The rules of the reader on a small file: the declarant's frontispiece row, numbers
@@ -941,6 +1285,94 @@ TEST_P(RipresaTelematico770, ComandoApreLaFinestraEImporta)
     EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF3), QStringLiteral("1"));
 }
 
+// Command 126 on an archive that holds a declaration with its extended copy, a verified
+// declaration and data of others: in the window the question answered "Sostituisci", the
+// code whose copies the file does not tell apart matched to the copy by the choice list,
+// the verified declaration left alone, a code repeated in the file made into its copies,
+// all named in the window's log with the import's log file; then, in the same window, a
+// refused file counted by kind with the log that holds every fault.
+TEST_P(RipresaTelematico770, ComandoCopieVerificateERegistro)
+{
+    archivio();
+    const QString cf2 = CF + QStringLiteral("_2"), cf4b = CF4 + QStringLiteral("_2");
+    dichiarazione(cf2, 5, 222.22, QStringLiteral("1040"));
+    verificata(CF3, true);
+    InstallaRipresaTelematico770();
+    const QString file = scrivi(QStringLiteral("copie-finestra.tel"),
+                                FileST({{CF, QStringLiteral("333,33"), QStringLiteral("1040")},
+                                        {CF3, QStringLiteral("9,00"), QStringLiteral("1001")},
+                                        {CF4, QStringLiteral("10,00"), QStringLiteral("1001")},
+                                        {CF4, QStringLiteral("20,00"), QStringLiteral("1040")}}));
+    QList<QByteArray> sbagliato = FileST({{CF2, QStringLiteral("10000000000,00"), QStringLiteral("1001")}});
+    Metti(sbagliato.last(), 25, QStringLiteral("000000002"));
+    const QString rifiutato = scrivi(QStringLiteral("rifiutato-finestra.tel"), sbagliato);
+    const TFoto prima = foto();
+    TFoto dopoPrimo;
+    QStringList memo, memoRifiutato;
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    ui->inputAnswers.push_back(QStringLiteral("record B n. 2 -> ") + cf2);
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto* f = dynamic_cast<TFRipresaTelematico*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        f->LMDFileOpenEdit1->setText(file);
+        f->SpeedButton1->click();
+        memo = f->Memo1->toPlainText().split(QLatin1Char('\n'));
+        dopoPrimo = foto();
+        f->CheckBoxsx->setChecked(true);
+        f->LMDFileOpenEdit1->setText(rifiutato);
+        f->SpeedButton1->click();
+        memoRifiutato = f->Memo1->toPlainText().split(QLatin1Char('\n')).mid(memo.size());
+        f->Button4->click();
+        return d.result();
+    });
+    THandleEventParams p;
+    EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_PRG_IMPORTA_TELEMATICO, 0, p), 0);
+    const QString tutto = memo.join(QLatin1Char('\n'));
+
+    // the question, then the choice for CF
+    ASSERT_EQ(ui->count(QStringLiteral("question")), 1);
+    const QString domanda = ui->last(QStringLiteral("question"))->text;
+    EXPECT_TRUE(domanda.contains(QStringLiteral("verificate: non modificate (1):\r\n  ") + CF3)) << domanda.toStdString();
+    EXPECT_TRUE(domanda.contains(QStringLiteral("%1: record B n. 2; in archivio %1, %2").arg(CF, cf2)))
+        << domanda.toStdString();
+    ASSERT_EQ(ui->count(QStringLiteral("input")), 1);
+    EXPECT_EQ(ui->last(QStringLiteral("input"))->items,
+              (QStringList{QStringLiteral("Nessun abbinamento: restano come sono"), QStringLiteral("record B n. 2 -> ") + CF,
+                           QStringLiteral("record B n. 2 -> ") + cf2}));
+    EXPECT_EQ(righeST(cf2), st(QStringLiteral("333,33"), QStringLiteral("1040")));
+    EXPECT_EQ(righeST(CF4), st(QStringLiteral("10"), QStringLiteral("1001")));
+    EXPECT_EQ(righeST(cf4b), st(QStringLiteral("20"), QStringLiteral("1040")));
+    confronta(Senza(prima, {cf2}), foto({cf2, CF4, cf4b}));
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_fr"), CF4), QStringLiteral("1"));
+    EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 3"))) << tutto.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti già presenti con i quadri sostituiti (1): ") + cf2))
+        << tutto.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Dichiarazioni verificate, non modificate (1): ") + CF3)) << tutto.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Copie estese create (1): %1 (record B n. 8)").arg(cf4b))) << tutto.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Registro dell'importazione: ") + NomeFileLogRipresaTelematico()))
+        << tutto.toStdString();
+    const QString r = registro();
+    EXPECT_TRUE(r.contains(QStringLiteral("Abbinamento scelto per %1: record B n. 2 -> %2").arg(CF, cf2))) << r.toStdString();
+    EXPECT_TRUE(r.contains(QStringLiteral(" -   %1 (record B n. 8)").arg(cf4b))) << r.toStdString();
+
+    // the refused file: counted by kind, every fault in the log, nothing written
+    const QString rifiuto = memoRifiutato.join(QLatin1Char('\n'));
+    EXPECT_TRUE(memoRifiutato.contains(
+        QStringLiteral("File non importato: 2 errori (1 importo fuori limite, 1 conteggio del record Z).")))
+        << rifiuto.toStdString();
+    EXPECT_TRUE(memoRifiutato.contains(
+        QStringLiteral("Tutti gli errori, con record, elemento, valore e motivo, nel registro dell'importazione: ") +
+        NomeFileLogRipresaTelematico()))
+        << rifiuto.toStdString();
+    EXPECT_TRUE(registro().contains(
+        QStringLiteral(" - Record 3, elemento ST002002, valore \"10000000000,00\": importo oltre il limite")));
+    confronta(dopoPrimo, foto());
+    messaggi();
+}
+
 namespace {
 
 QString CodicePersona(int n)
@@ -1161,6 +1593,9 @@ TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
             esegui(TIstruzioneSQL(QStringLiteral("delete from ") + t));
     }
     messaggi();
+    // a verified declaration is never replaced: the operator takes the flag off first
+    for (const QString& k : {base, estesa})
+        verificata(k, false);
     TOpzioniRipresaTelematico o;
     o.QuadroSX = true;
     ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
@@ -1186,4 +1621,63 @@ TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
     ASSERT_EQ(byte2.size(), byte1.size());
     for (qsizetype r = 0; r < byte1.size() / 1900; ++r)
         EXPECT_EQ(byte2.mid(r * 1900, 1900), byte1.mid(r * 1900, 1900)) << "record " << r + 1;
+}
+
+// The office's own supply imported back with "Salta", where some declarations are stored
+// only under an extended key (a person's "_2", a company's "_1"): those codes are named
+// and left alone, no declarant is made beside them, nothing of the archive changes, and
+// the next supply is the same file, byte for byte.
+TEST_P(RipresaTelematico770Giro, PropriaFornituraConSoleCopieEstese)
+{
+    QStringList chiavi = genera(12);
+    if (HasFatalFailure())
+        return;
+    const QString persona = chiavi[1], societa = chiavi[2];
+    ASSERT_EQ(societa, CodiceSocieta(2));
+    chiavi[1] = persona + QStringLiteral("_2");
+    chiavi[2] = societa + QStringLiteral("_1");
+    for (const QString& t : TABELLE)
+        for (int k = 1; k <= 2; ++k)
+            esegui(TIstruzioneSQL(QStringLiteral("update ") + t + QStringLiteral(" set key1 = ? where key1 = ?"),
+                                  {chiavi[k], k == 1 ? persona : societa}));
+    const QString primo = cartella.filePath(QStringLiteral("propria.tel"));
+    ASSERT_TRUE(GeneraFile770(primo, chiavi)) << messaggi().join(QLatin1Char('\n')).toStdString();
+    QFile f1(primo);
+    ASSERT_TRUE(f1.open(QIODevice::ReadOnly));
+    const QByteArray byte1 = f1.readAll();
+    // the record B of each of the two codes
+    std::map<QString, int> recordB;
+    for (qsizetype r = 0; r < byte1.size() / 1900; ++r)
+        if (byte1[r * 1900] == 'B')
+            recordB[QString::fromLatin1(byte1.mid(r * 1900 + 1, 16)).trimmed()] = int(r) + 1;
+
+    // the verified marks taken off but one's, so that the others are asked about
+    esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key20 = ?"), {QString()}));
+    verificata(chiavi[0], true);
+    const TFoto prima = foto();
+    messaggi();
+    ui->questionAnswers.push_back(RISPOSTA_SALTA);
+    const TEsitoRipresaTelematico e = importa(primo, conSX());
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    EXPECT_EQ(e.Dichiaranti, 0);
+    // in the order of the file
+    QStringList nonAbbinati{QStringLiteral("%1 (record B n. %2)").arg(persona).arg(recordB[persona]),
+                            QStringLiteral("%1 (record B n. %2)").arg(societa).arg(recordB[societa])};
+    if (recordB[societa] < recordB[persona])
+        nonAbbinati.swapItemsAt(0, 1);
+    EXPECT_EQ(e.NonAbbinati, nonAbbinati);
+    EXPECT_EQ(e.Verificate, QStringList{chiavi[0]});
+    EXPECT_EQ(e.Saltati.size(), chiavi.size() - 3);
+    EXPECT_TRUE(e.CopieEstese.isEmpty());
+    EXPECT_EQ(ui->count(QStringLiteral("input")), 0);
+    confronta(prima, foto());
+    for (const QString& k : {persona, societa})
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_fr"), k), QStringLiteral("0")) << k.toStdString();
+
+    esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key20 = ?"), {QStringLiteral("X")}));
+    const QString secondo = cartella.filePath(QStringLiteral("propria-ancora.tel"));
+    ASSERT_TRUE(GeneraFile770(secondo, chiavi)) << messaggi().join(QLatin1Char('\n')).toStdString();
+    QFile f2(secondo);
+    ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f2.readAll() == byte1);
 }

@@ -441,13 +441,12 @@ TEST_P(Fornitura770Generata, OgniValoreNelSuoRecordModuloEdElemento)
     EXPECT_GT(g.attesi.size(), 1000u);
 
     // the import takes every record, code and value the writer puts in a file; all the
-    // declarations are already here, and skipped
-    ui->questionAnswers.push_back(RISPOSTA_SALTA);
+    // declarations are already here and verified, so none is changed and each is named
     TOpzioniRipresaTelematico o;
     o.QuadroSX = true;
     const TEsitoRipresaTelematico e = ImportaTelematico770(risultato, o);
     EXPECT_TRUE(e.Completata) << e.Errore.toStdString();
-    EXPECT_EQ(e.Saltati.size(), chiavi.size());
+    EXPECT_EQ(e.Verificate.size(), chiavi.size());
     EXPECT_EQ(e.Dichiaranti, 0);
 }
 
