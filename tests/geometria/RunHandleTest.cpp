@@ -3,20 +3,17 @@
 // server with a window manager (tools/xvfb-esegui), where the window manager answers
 // for the window's state (WM_STATE). A window that is gone is only noted in the log.
 
+#include "frame/FrameTestSupport.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibMainForm.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -94,29 +91,21 @@ private:
     QEventLoop m_ciclo;
 };
 
-class RunHandleXvfb : public ::testing::Test {
+class RunHandleXvfb : public FrameTest {
 protected:
-    QTemporaryDir dir;
-    testsupport::ScriptedUi ui;
-
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "this test runs on a real X server: start it through tools/xvfb-esegui";
-        ResetFrameGlobals();
+        FrameTest::SetUp();
         ResetFrameHooks();
         InterfacciaAttiva = true;
-        PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
-        PrgConf.Dirs.Configs.Configs = dir.path() + QStringLiteral("/Configs/");
-        PrgConf.Dirs.Temp = dir.path() + QStringLiteral("/Temp/");
-        QDir().mkpath(PrgConf.Dirs.Configs.Configs);
-        QDir().mkpath(PrgConf.Dirs.Temp);
     }
     void TearDown() override
     {
         FreeMainForm();
         ResetFrameHooks();
-        ResetFrameGlobals();
+        FrameTest::TearDown();
     }
 
     // The program started with the caller's window on its command line, up to its window's
@@ -132,11 +121,8 @@ protected:
         QCoreApplication::sendPostedEvents(MainForm, TEventoFinestra::Tipo());
     }
 
-    QString log() const
-    {
-        QFile f(GetNomeFileLog());
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
+    // the log is cp1252, Latin-1 for these lines
+    static QString log() { return QString::fromLatin1(leggi(GetNomeFileLog())); }
 };
 
 TEST_F(RunHandleXvfb, TheCallersWindowEndsIconified)
