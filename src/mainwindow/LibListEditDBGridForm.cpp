@@ -1176,8 +1176,8 @@ struct TColonnaStorico {
     QString Intestazione;
 };
 
-// A list of the backup folder's history shown read-only, one row a line.
-void MostraStorico(const QString& titolo, const QString& cartella, const QString& vuoto,
+// A history shown read-only, one row a line, under where it is kept ("Cartella: ...").
+void MostraStorico(const QString& titolo, const QString& dove, const QString& vuoto,
                    const QList<TColonnaStorico>& colonne, const QList<QVariantList>& righe)
 {
     TVirtualTable* vt = CreaTabellaVirtuale();
@@ -1198,7 +1198,7 @@ void MostraStorico(const QString& titolo, const QString& cartella, const QString
             vt->Post();
         }
         vt->First();
-        ViewDBGridForm(vt, {}, QString(), QStringLiteral("Cartella: ") + cartella, true, QString(), vuoto, -1,
+        ViewDBGridForm(vt, {}, QString(), dove, true, QString(), vuoto, -1,
                        QString(), QString(), titolo, intestazioni);
     } catch (...) {
         UnlockTabella(vt);
@@ -1221,7 +1221,7 @@ void TListEditDBGridForm::ButtonHistoryBackupClick()
     for (const TVoceBackup& v : voci)
         righe << QVariantList{v.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), v.Database,
                               QFileInfo(v.File).fileName(), qlonglong((v.Dimensione + 1023) / 1024)};
-    MostraStorico(QStringLiteral("History Backup"), cartella, QStringLiteral("Nessun backup"),
+    MostraStorico(QStringLiteral("History Backup"), QStringLiteral("Cartella: ") + cartella, QStringLiteral("Nessun backup"),
                   {{QStringLiteral("data"), ftString, 19, QStringLiteral("Data")},
                    {QStringLiteral("database"), ftString, 128, QStringLiteral("Database")},
                    {QStringLiteral("file"), ftString, 255, QStringLiteral("File")},
@@ -1231,11 +1231,11 @@ void TListEditDBGridForm::ButtonHistoryBackupClick()
 
 void TListEditDBGridForm::ButtonHistoryRestoreClick()
 {
-    const QString cartella = GetDirectoryBackup();
-    const QVector<TVoceRestore> voci = StoricoRestore(cartella);
+    const QString dove = DoveStoricoRestore();
+    const QVector<TVoceRestore> voci = StoricoRestoreRegistrati();
     if (voci.isEmpty()) {
-        ViewMessaggio({QStringLiteral("Nessun restore registrato nella cartella:"), cartella},
-                      QStringLiteral("History Restore"), MSG_KIND_INFORMAZIONE);
+        ViewMessaggio({QStringLiteral("Nessun restore registrato."), dove}, QStringLiteral("History Restore"),
+                      MSG_KIND_INFORMAZIONE);
         return;
     }
     QList<QVariantList> righe;
@@ -1247,7 +1247,7 @@ void TListEditDBGridForm::ButtonHistoryRestoreClick()
                               DescrizioneTipoRestore(v.Tipo),
                               RestoreSostituisce(v.Tipo) ? QStringLiteral("Sì") : QStringLiteral("No"),
                               v.File};
-    MostraStorico(QStringLiteral("History Restore"), cartella, QStringLiteral("Nessun restore"),
+    MostraStorico(QStringLiteral("History Restore"), dove, QStringLiteral("Nessun restore"),
                   {{QStringLiteral("data"), ftString, 19, QStringLiteral("Data")},
                    {QStringLiteral("database"), ftString, 128, QStringLiteral("Database")},
                    {QStringLiteral("utente"), ftString, 128, QStringLiteral("Utente")},

@@ -158,6 +158,8 @@ public:
     void BarManagerMainFormClickItem(TBarItem* Item);
     // The window's own messages (WM_USER + n); also posted to itself as TEventoFinestra.
     void MessaggioFinestra(unsigned Msg, int wParam, int lParam);
+    // The window of the suite's program that started this one ("/RUNHANDLE=") is iconified.
+    void MinimizzaProgrammaChiamante();
     // Keys the window sees before its controls; true when consumed.
     bool TastoAnteprima(int Key, Qt::KeyboardModifiers Modificatori);
     void ComandoNascosto();
@@ -199,6 +201,9 @@ public:
     // Shows the property-lookup bar as the product's section ids allow (at the first show).
     void ImpostaBarRintraccioImmobili();
     TBarButton* ButtonGuida = nullptr;
+    // The ribbon's application menu and its exit item.
+    TBarPopupMenu* MenuApplicazione = nullptr;
+    TBarButton* ButtonAppBarExit = nullptr;
     TBarSubItem* GalleryProgrammiInstallati = nullptr;
     // The validation the commands ask for; empty: ConvalidaDichiarante.
     std::function<bool(bool Silenzioso, bool ChiediConferma)> ConvalidaComando;
@@ -283,6 +288,8 @@ inline constexpr int MENU_RINTRACCIO_ELENCO_FABBRICATI = 50072;
 inline constexpr int MENU_RINTRACCIO_AGGIUNGI_TERRENI = 50073;
 inline constexpr int MENU_RINTRACCIO_AGGIUNGI_FABBRICATI = 50074;
 inline constexpr int MENU_ASSISTENZA_ONLINE = 50075;
+// The application menu's exit: the window closes as from its frame.
+inline constexpr int MENU_ESCI = 50076;
 
 // Window messages of the main window (WM_USER plus an offset).
 inline constexpr unsigned WM_MODIFICA_AU = WM_USER_BASE + 103;

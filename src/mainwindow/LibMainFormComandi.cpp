@@ -23,6 +23,7 @@
 #include "masks/LibMaskCtrls.h"
 #include "masks/LibMaskForm.h"
 #include "platform/EventGuard.h"
+#include "platform/FinestraEsterna.h"
 #include "platform/IniFile.h"
 
 #include <QApplication>
@@ -273,6 +274,15 @@ void TMainForm::CreaComandi()
     ButtonGuida = bottone(BarAltro, QStringLiteral("Informazioni"), 0, false,
                           QStringLiteral("Versione del programma"));
 
+    MenuApplicazione = new TBarPopupMenu(BarManagerMainForm);
+    MenuApplicazione->setObjectName(QStringLiteral("MenuApplicazione"));
+    MenuApplicazione->menu()->setObjectName(QStringLiteral("MenuApplicazione"));
+    ButtonAppBarExit = AddBarButton(MenuApplicazione, QStringLiteral("&Esci"), MENU_ESCI, -1, true, true, false, glLeft,
+                                    QStringLiteral("Chiude il programma"))
+                           .as<TBarButton>();
+    ButtonAppBarExit->setObjectName(QStringLiteral("ButtonAppBarExit"));
+    RibbonMainForm->setApplicationMenu(MenuApplicazione, QStringLiteral("File"));
+
     // Buttons with a handler of their own: the ribbon's click leaves them alone.
     const auto clic = [this](TBarItem* item, std::function<void()> azione) {
         item->setProperty("GestoreProprio", true);
@@ -323,6 +333,8 @@ void TMainForm::CreaComandi()
                           ButtonAggiungiRintraccioTerreni, ButtonAggiungiRintraccioFabbricati, ButtonQATAssistenzaOnline})
         clic(b, [this, b] { InviaEvento(MSG_ON_MENU, b->tag(), 0); });
     clic(ButtonGuida, [this] { MostraVersione(); });
+    // closing never waits for the declarant in the box to pass its validation
+    clic(ButtonAppBarExit, [this] { InviaEvento(MSG_ON_MENU, MENU_ESCI, 0); });
 
     connect(JvApplicationHotKey1, &QShortcut::activated, this,
             [this] { Guarded(QStringLiteral("PrintScreen"), [this] { PrintScreen(); }); });
@@ -455,6 +467,10 @@ int TMainForm::DoHandleEvent(unsigned Msg, int wParam, THandleEventParams& Param
                     ApriConShell(indirizzo);
                 break;
             }
+            case MENU_ESCI:
+                // posted: the command's own call returns before the window goes
+                PostaMessaggioMainForm(WM_CHIUDI_FORM);
+                break;
             case MENU_PORTING:
                 if (FrameHooks().ApriTrascoForm)
                     FrameHooks().ApriTrascoForm();
@@ -579,7 +595,7 @@ void TMainForm::MessaggioFinestra(unsigned Msg, int wParam, int lParam)
         InviaEvento(MSG_MODIFICA_AU, wParam, lParam);
         break;
     case WM_AVVIO_FORM:
-        // The calling program of the suite is not a window of ours: it is left as it is.
+        MinimizzaProgrammaChiamante();
         break;
     case WM_CHIUDI_FORM:
         close();
@@ -617,6 +633,19 @@ void TMainForm::MessaggioFinestra(unsigned Msg, int wParam, int lParam)
     default:
         break;
     }
+}
+
+void TMainForm::MinimizzaProgrammaChiamante()
+{
+    const quint64 id = PrgConf.CommandLine.RunHandle;
+    if (id == 0)
+        return;
+    // the operator has this program in front either way: a caller left as it was is only noted
+    QString motivo;
+    if (!MinimizzaFinestraEsterna(id, &motivo))
+        ScriviLog({QStringLiteral("/RUNHANDLE=") + IntToStr(qint64(id))
+                       + QStringLiteral(": la finestra del programma chiamante non è stata ridotta a icona"),
+                   motivo});
 }
 
 bool TMainForm::event(QEvent* e)
@@ -912,7 +941,7 @@ struct TIconaComando {
     const char* icona;
 };
 
-// Standard freedesktop names, so that any installed theme can answer.
+// Standard freedesktop names, so that any installed theme can answer ("a|b": b where a is missing).
 const TIconaComando ICONE_COMANDI[] = {
     {50004, "preferences-system"}, {50007, "system-software-update"}, {50009, "folder-open"},
     {50012, "text-x-generic"}, {50015, "internet-mail"}, {50200, "x-office-document"},
@@ -931,7 +960,7 @@ const TIconaComando ICONE_COMANDI[] = {
     {9730, "internet-web-browser"}, {9740, "view-refresh"}, {9745, "network-workgroup"},
     {9878, "edit-copy"}, {19906, "document-print"}, {19907, "folder-open"}, {50104, "go-jump"},
     {50070, "system-search"}, {50071, "x-office-spreadsheet"}, {50072, "x-office-spreadsheet"}, {50073, "list-add"},
-    {50074, "list-add"}, {50075, "internet-group-chat"},
+    {50074, "list-add"}, {50075, "internet-group-chat"}, {50076, "application-exit|system-log-out"},
 };
 
 struct TIconaCaption {
@@ -965,7 +994,13 @@ QIcon IconaComando(int Id, const QString& Caption)
         for (const TIconaCaption& c : ICONE_CAPTION)
             if (Caption.trimmed() == QLatin1String(c.caption))
                 nome = c.icona;
-    return nome ? QIcon::fromTheme(QLatin1String(nome)) : QIcon();
+    // "a|b": the first name the installed themes have
+    QIcon icona;
+    if (nome)
+        for (const QString& n : QString::fromLatin1(nome).split(QLatin1Char('|')))
+            if (icona.isNull())
+                icona = QIcon::fromTheme(n);
+    return icona;
 }
 
 void ImpostaTemaIcone()

@@ -663,12 +663,24 @@ TRibbon::TRibbon(TBarManager* manager, QWidget* parent) : QWidget(parent), m_man
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
+    auto* riga = new QHBoxLayout;
+    riga->setContentsMargins(0, 0, 0, 0);
+    riga->setSpacing(2);
+    m_appButton = new QToolButton(this);
+    m_appButton->setObjectName(QStringLiteral("ApplicationButton"));
+    m_appButton->setPopupMode(QToolButton::InstantPopup);
+    m_appButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // as tall as the tabs beside it
+    m_appButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_appButton->hide();
     m_tabBar = new QTabBar(this);
     m_tabBar->setDocumentMode(true);
     m_tabBar->setExpanding(false);
     m_tabBar->setDrawBase(true);
+    riga->addWidget(m_appButton);
+    riga->addWidget(m_tabBar, 1);
     m_pages = new QStackedWidget(this);
-    v->addWidget(m_tabBar);
+    v->addLayout(riga);
     v->addWidget(m_pages);
     connect(m_tabBar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
     applyAccent();
@@ -686,30 +698,57 @@ TRibbonTab* TRibbon::addTab(const QString& caption)
     return tab;
 }
 
+void TRibbon::setApplicationMenu(TBarPopupMenu* menu, const QString& caption)
+{
+    m_appMenu = menu;
+    m_appCaption = caption;
+    m_appButton->setMenu(menu ? menu->menu() : nullptr);
+    m_appButton->setVisible(menu != nullptr);
+    applyAccent();
+    aggiornaMnemonici();
+}
+
+namespace {
+
+// The caption with "&" before its first letter not yet taken; a caption that names its
+// own keeps it.
+QString conMnemonico(const QString& caption, QSet<QChar>& usate)
+{
+    QString testo = caption;
+    if (testo.contains(QLatin1Char('&')))
+        return testo;
+    for (qsizetype k = 0; k < testo.size(); ++k) {
+        const QChar c = testo.at(k).toLower();
+        if (c.isLetter() && !usate.contains(c)) {
+            usate.insert(c);
+            testo.insert(k, QLatin1Char('&'));
+            break;
+        }
+    }
+    return testo;
+}
+
+} // namespace
+
 void TRibbon::aggiornaMnemonici()
 {
-    // Alt and a letter brings a tab forward: each visible tab gets the first letter of
-    // its caption no tab before it took; a caption that names its own keeps it.
+    // Alt and a letter opens the application menu or brings a tab forward: the button
+    // chooses first, then each visible tab gets the first letter of its caption that no
+    // one before it took; a caption that names its own keeps it.
     QSet<QChar> usate;
-    for (const TRibbonTab* t : std::as_const(m_tabs)) {
-        const qsizetype e = t->caption().indexOf(QLatin1Char('&'));
-        if (e >= 0 && e + 1 < t->caption().size())
-            usate.insert(t->caption().at(e + 1).toLower());
+    QStringList propri{m_appMenu ? m_appCaption : QString()};
+    for (const TRibbonTab* t : std::as_const(m_tabs))
+        propri << t->caption();
+    for (const QString& c : std::as_const(propri)) {
+        const qsizetype e = c.indexOf(QLatin1Char('&'));
+        if (e >= 0 && e + 1 < c.size())
+            usate.insert(c.at(e + 1).toLower());
     }
-    for (int i = 0; i < m_tabs.size(); ++i) {
-        QString testo = m_tabs[i]->caption();
-        if (!testo.contains(QLatin1Char('&')) && m_tabs[i]->isTabVisible()) {
-            for (qsizetype k = 0; k < testo.size(); ++k) {
-                const QChar c = testo.at(k).toLower();
-                if (c.isLetter() && !usate.contains(c)) {
-                    usate.insert(c);
-                    testo.insert(k, QLatin1Char('&'));
-                    break;
-                }
-            }
-        }
-        m_tabBar->setTabText(i, testo);
-    }
+    if (m_appMenu)
+        m_appButton->setText(conMnemonico(m_appCaption, usate));
+    for (int i = 0; i < m_tabs.size(); ++i)
+        m_tabBar->setTabText(i, m_tabs[i]->isTabVisible() ? conMnemonico(m_tabs[i]->caption(), usate)
+                                                          : m_tabs[i]->caption());
 }
 
 TRibbonTab* TRibbon::activeTab() const
@@ -754,4 +793,10 @@ void TRibbon::applyAccent()
     p.setColor(QPalette::Highlight, c);
     m_tabBar->setPalette(p);
     m_tabBar->setProperty("accent", c.name());
+    // the button wears the accent, so that it reads as the program's own and not as a tab
+    m_appButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; color: white; border: none; padding: 3px 14px; font-weight: bold; }"
+                       "QToolButton:hover, QToolButton:pressed, QToolButton:focus { background: %2; }"
+                       "QToolButton::menu-indicator { image: none; width: 0px; }")
+            .arg(c.name(), c.darker(125).name()));
 }

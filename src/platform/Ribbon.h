@@ -14,6 +14,7 @@
 
 class QMenu;
 class QLabel;
+class QToolButton;
 class QStackedWidget;
 class QTabBar;
 class QHBoxLayout;
@@ -306,6 +307,12 @@ public:
     // The tab bar's row of captions, in tab order (hidden tabs included), each with its
     // Alt-letter mnemonic ("&").
     QTabBar* tabBar() const { return m_tabBar; }
+    // The application button, at the left of the tabs: it opens the application menu
+    // (the program's own commands, exit among them). Shown once a menu is given; its
+    // caption takes an Alt-letter mnemonic of its own before the tabs choose theirs.
+    QToolButton* applicationButton() const { return m_appButton; }
+    TBarPopupMenu* applicationMenu() const { return m_appMenu; }
+    void setApplicationMenu(TBarPopupMenu* menu, const QString& caption);
 
     TRibbonColorSchemeAccent colorSchemeAccent() const { return m_accent; }
     void setColorSchemeAccent(TRibbonColorSchemeAccent a);
@@ -319,6 +326,9 @@ private:
     void applyAccent();
 
     TBarManager* m_manager;
+    QToolButton* m_appButton;
+    QPointer<TBarPopupMenu> m_appMenu;
+    QString m_appCaption;
     QTabBar* m_tabBar;
     QStackedWidget* m_pages;
     QList<TRibbonTab*> m_tabs;

@@ -791,6 +791,68 @@ std::function<int(QDialog&)> leggiGriglia(QString& titolo, QStringList& righe, b
     };
 }
 
+// A restore replaces the database the whole office uses, so every workstation lists
+// it: a second installation, with its own folder and its own session, lists the native
+// restore the first one ran. PostgreSQL keeps the record on the server; SQLite's
+// databases are files of one folder, whose backup folder keeps it.
+TEST_P(ListEditDBGridFormTest, RestoreHistoryIsListedByEveryInstallation)
+{
+    QTemporaryDir prima;
+    QTemporaryDir seconda;
+    struct TRipristina {
+        TUniDB* db;
+        QString app = PrgConf.Dirs.App;
+        ~TRipristina()
+        {
+            UniDB = db;
+            PrgConf.Dirs.App = app;
+        }
+    } ripristina{db.get()};
+
+    PrgConf.Dirs.App = prima.path() + QLatin1Char('/');
+    PrgConf.AppInfo.NomeComputer = QStringLiteral("PC-1");
+    PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount = QStringLiteral("capo");
+    const QString backup = GetDirectoryBackup() + nomeDb + QStringLiteral(".bak");
+    ASSERT_TRUE(BackupDatabase(nomeDb, backup, QStringLiteral("b"), QStringLiteral("d"), false));
+    ASSERT_TRUE(RestoreDatabase(nomeDb, backup)) << messaggi().join('\n').toStdString();
+    const QString fileDellaPrima = FileStoricoRestore(GetDirectoryBackup());
+
+    PrgConf.Dirs.App = seconda.path() + QLatin1Char('/');
+    PrgConf.AppInfo.NomeComputer = QStringLiteral("PC-2");
+    PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount = QStringLiteral("anna");
+    UniDB = nuovaSessione();
+    // PostgreSQL: each installation has its own backup folder; SQLite: the databases' own
+    EXPECT_EQ(GetDirectoryBackup() == QFileInfo(backup).path() + QLatin1Char('/'), !postgres());
+    TListEditDBGridForm f;
+    apri(f);
+    QString titolo;
+    QStringList righe;
+    QStringList etichette;
+    const auto griglia = leggiGriglia(titolo, righe);
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        for (const QLabel* l : d.findChildren<QLabel*>())
+            etichette << l->text();
+        return griglia(d);
+    });
+    f.ButtonHistoryRestore->click();
+    ASSERT_EQ(titolo, QStringLiteral("History Restore")) << messaggi().join('\n').toStdString();
+    QStringList nostre;
+    for (const QString& r : righe)
+        if (r.section('|', 1, 1) == nomeDb)
+            nostre << r;
+    ASSERT_EQ(nostre.size(), 1) << righe.join('\n').toStdString();
+    const QStringList c = nostre[0].split('|');
+    ASSERT_EQ(c.size(), 7);
+    EXPECT_TRUE(c[0].startsWith(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))) << c[0].toStdString();
+    EXPECT_EQ(c.mid(2), (QStringList{"capo", "PC-1", "Database", "Sì", backup}));
+    const QString dove = postgres() ? QStringLiteral("Server: ") + db->ParametriServer().Descrizione()
+                                    : QStringLiteral("Cartella: ") + QFileInfo(fileDellaPrima).path() + QLatin1Char('/');
+    EXPECT_TRUE(etichette.contains(dove)) << etichette.join('\n').toStdString();
+    // on the server nothing of it is left in the first workstation's folder
+    EXPECT_EQ(QFile::exists(fileDellaPrima), !postgres());
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
 TEST_P(ListEditDBGridFormTest, TableListShowsWhenEachTableWasMadeAndChanged)
 {
     TListEditDBGridForm f;
@@ -867,7 +929,7 @@ TEST_P(ListEditDBGridFormTest, RestoreHistoryDbfViewAndDefinitionsInUse)
     if (!ui->dialogScripts.empty()) {
         // no restore recorded in the folder at all: no grid
         ui->dialogScripts.clear();
-        EXPECT_TRUE(messaggi().last().startsWith(QStringLiteral("Nessun restore registrato nella cartella:")));
+        EXPECT_TRUE(messaggi().last().startsWith(QStringLiteral("Nessun restore registrato.")));
     }
     EXPECT_TRUE(nostre(righe).isEmpty());
     QTemporaryDir set;

@@ -4,9 +4,11 @@
 
 #include "frame/LibApplication.h"
 #include "frame/LibComandiFrame.h"
+#include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
+#include "frame/LibMessaggi.h"
 #include "frame/LibRibbon.h"
 #include "mainwindow/LibMainForm.h"
 #include "mainwindow/LibMenuComune.h"
@@ -26,9 +28,12 @@
 #include <QLibraryInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -482,3 +487,131 @@ TEST_F(MainFormComandi, PropertyLookupBarFollowsTheProductsSections)
 }
 
 } // namespace
+
+namespace {
+
+// While the application menu is open (a nested loop), f acts on it as the operator would.
+void NelMenuAperto(std::function<void(QMenu*)> f)
+{
+    QTimer::singleShot(0, MainForm, [f = std::move(f)] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "the application menu is open";
+        EXPECT_EQ(menu->objectName(), QStringLiteral("MenuApplicazione"));
+        f(menu);
+    });
+}
+
+} // namespace
+
+// The application button at the left of the tabs opens the menu holding the exit: by
+// its command id, by the button and the menu's item, and by the keyboard (Alt+F, E) the
+// window closes as from its frame, whatever the declarant box holds.
+TEST_F(MainFormComandi, ExitClosesTheWindowByItsIdTheApplicationMenuAndTheKeyboard)
+{
+    TRibbon* ribbon = MainForm->RibbonMainForm;
+    QToolButton* pulsante = ribbon->applicationButton();
+    ASSERT_EQ(ribbon->applicationMenu(), MainForm->MenuApplicazione);
+    ASSERT_EQ(MainForm->MenuApplicazione->links().size(), 1);
+    TBarItem* esci = MainForm->MenuApplicazione->links()[0]->item();
+    EXPECT_EQ(esci, MainForm->ButtonAppBarExit);
+    EXPECT_EQ(item(MENU_ESCI), esci);
+    EXPECT_EQ(esci->text(), QStringLiteral("&Esci"));
+    EXPECT_EQ(pulsante->text(), QStringLiteral("&File")) << "Alt+F, no tab taking its letter";
+    if (!QIcon::themeName().isEmpty() && QIcon::themeName() != QLatin1String("hicolor")) {
+        EXPECT_FALSE(esci->icon().isNull());
+    }
+
+    int chiusure = 0;
+    MainForm->OnChiusa = [&chiusure] { ++chiusure; };
+    // a declarant that does not pass never keeps the program open
+    MainForm->ConvalidaComando = [](bool, bool) { return false; };
+    struct Via {
+        const char* nome;
+        QString codice; // in the declarant box
+        std::function<void()> esegui;
+    };
+    // the keys first: offscreen, a popup once shown keeps the application's active window,
+    // which the window's shortcuts need
+    const Via vie[] = {
+        {"Alt+F, then E", QStringLiteral("BNCLCU75"),
+         [] {
+             NelMenuAperto([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_E); });
+             QTest::keyClick(MainForm->EditDichiarante, Qt::Key_F, Qt::AltModifier);
+         }},
+        {"its command id", QStringLiteral("RSSMRA80A01H501U"), [] { MainForm->EseguiComando(MENU_ESCI); }},
+        {"the button and the menu's item", QStringLiteral("NON VALIDO"),
+         [&] {
+             NelMenuAperto([esci](QMenu* menu) {
+                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(esci).center());
+             });
+             QTest::mouseClick(pulsante, Qt::LeftButton);
+         }},
+    };
+    for (const Via& v : vie) {
+        SCOPED_TRACE(v.nome);
+        MainForm->show();
+        MainForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        MainForm->RibbonMainForm->setActiveTab(MainForm->RibbonTabStatoQuadri);
+        MainForm->ApriStatoQuadri();
+        ASSERT_TRUE(MainForm->PanelSQVisibile());
+        MainForm->EditDichiarante->setText(v.codice);
+        MainForm->EditDichiarante->setFocus();
+        // the button sits before the tabs, on their row
+        EXPECT_TRUE(pulsante->isVisible());
+        EXPECT_LE(pulsante->geometry().right(), ribbon->tabBar()->geometry().left());
+        const QRect schede = ribbon->tabBar()->geometry();
+        EXPECT_TRUE(pulsante->geometry().center().y() >= schede.top() && pulsante->geometry().center().y() <= schede.bottom());
+        eventi.clear();
+        chiusure = 0;
+
+        v.esegui();
+        QCoreApplication::sendPostedEvents(MainForm, TEventoFinestra::Tipo());
+        EXPECT_FALSE(MainForm->isVisible());
+        EXPECT_EQ(chiusure, 1);
+        EXPECT_EQ(comandi(MSG_ON_MENU), std::vector<int>{MENU_ESCI}) << "once, as its id, on to the product";
+        EXPECT_FALSE(MainForm->PanelSQVisibile());
+        EXPECT_EQ(PrgConf.Impostazioni.ApplicazioneUtente.UltimoCF, v.codice) << "kept for the next start, as on any close";
+        EXPECT_TRUE(ui->shown.empty());
+    }
+}
+
+// The program started by another of the suite ("/RUNHANDLE="): outside an X11 session
+// (offscreen here, Wayland alike) no other program's window can be reached; nothing
+// happens, the operator is told nothing, the log says why. Without the switch the log
+// stays silent.
+TEST_F(MainFormComandi, CallersWindowOutsideX11IsOnlyNotedInTheLog)
+{
+    const auto log = [] {
+        QFile f(GetNomeFileLog());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    struct Caso {
+        QStringList parametri;
+        QString riga;
+    };
+    const Caso casi[] = {
+        {{}, QString()},
+        {{QStringLiteral("/RUNHANDLE=4660")},
+         QStringLiteral("/RUNHANDLE=4660: la finestra del programma chiamante non è stata ridotta a icona")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.parametri.join(' ').toStdString());
+        FreeMainForm();
+        QFile::remove(GetNomeFileLog());
+        SetParametriCommandLine(c.parametri);
+        CreateMainForm();
+        LeggiCommandLine();
+        MainForm->show();
+        QCoreApplication::sendPostedEvents(MainForm, TEventoFinestra::Tipo());
+        EXPECT_TRUE(ui->shown.empty());
+        EXPECT_TRUE(MainForm->isVisible());
+        const QString righe = log();
+        if (c.riga.isEmpty()) {
+            EXPECT_TRUE(righe.isEmpty()) << righe.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(righe.contains(c.riga)) << righe.toStdString();
+        EXPECT_TRUE(righe.contains(QStringLiteral("Sessione grafica non X11 (offscreen)"))) << righe.toStdString();
+    }
+}

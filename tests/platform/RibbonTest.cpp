@@ -180,18 +180,26 @@ TEST(Ribbon, WideTabScrollsAndEveryTabHasTheSameHeight)
     EXPECT_GT(scorrimento->horizontalScrollBar()->maximum(), 0);
 }
 
-// Alt and a letter brings a tab forward: each visible tab has its own letter.
+// Alt and a letter brings a tab forward: each visible tab has its own letter, none the
+// application button's.
 TEST(Ribbon, TabsHaveTheirOwnMnemonics)
 {
     QMainWindow form;
     auto* manager = new TBarManager(&form);
     auto* ribbon = new TRibbon(manager, &form);
     form.setMenuWidget(ribbon);
-    const QStringList captions{"Compilazione", "Stampe", "Telematico", "Strumenti", "Collegamenti", "Aiuto"};
+    const QStringList captions{"Compilazione", "Stampe", "Fatture", "Telematico", "Strumenti", "Collegamenti", "Aiuto"};
     for (const QString& c : captions)
         ribbon->addTab(c);
+    // the application button chooses first, even when given after the tabs
+    EXPECT_FALSE(ribbon->applicationButton()->isVisibleTo(&form)) << "no menu, no button";
+    auto* menu = new TBarPopupMenu(manager);
+    ribbon->setApplicationMenu(menu, QStringLiteral("File"));
+    EXPECT_TRUE(ribbon->applicationButton()->isVisibleTo(&form));
+    EXPECT_EQ(ribbon->applicationButton()->text(), QStringLiteral("&File"));
+    EXPECT_EQ(ribbon->applicationButton()->menu(), menu->menu());
+    QSet<QChar> lettere{QLatin1Char('f')};
     ribbon->addTab(QStringLiteral("Nascosta"))->setTabVisible(false);
-    QSet<QChar> lettere;
     for (int i = 0; i < captions.size(); ++i) {
         const QString testo = ribbon->tabBar()->tabText(i);
         const qsizetype e = testo.indexOf('&');
@@ -206,10 +214,10 @@ TEST(Ribbon, TabsHaveTheirOwnMnemonics)
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    const QString telematico = ribbon->tabBar()->tabText(2);
+    const QString telematico = ribbon->tabBar()->tabText(3);
     const QChar lettera = telematico.at(telematico.indexOf('&') + 1);
     QTest::keyClick(&form, Qt::Key(lettera.toUpper().unicode()), Qt::AltModifier);
-    EXPECT_EQ(ribbon->activeTab(), ribbon->tabs()[2]);
+    EXPECT_EQ(ribbon->activeTab(), ribbon->tabs()[3]);
 }
 
 } // namespace

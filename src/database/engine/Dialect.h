@@ -37,6 +37,16 @@ struct TConnessioneDB {
     QString LoginName;
 };
 
+// One restore the program ran, as a server keeps it (Tipo: its one-letter code).
+struct TRestoreRegistrato {
+    QDateTime Data;
+    QString Database;
+    QString Tipo;
+    QString Utente;
+    QString Computer;
+    QString File;
+};
+
 // A column and the default it is to carry (an SQL literal; empty: none).
 struct TColonnaDefault {
     TCampoDef Campo;
@@ -164,6 +174,12 @@ public:
     // swap of names finished or undone, copies of no use dropped. The lines say what
     // was done, for the log and the operator; none when nothing was left. Raises.
     virtual QStringList RecuperaRipristinoInterrotto(TUniConnection& c, const QString& database) const = 0;
+    // The restores the program ran, kept on the server where every workstation reads
+    // them and no restore replaces them (PostgreSQL: a table of the maintenance
+    // database), newest first. False / none where the engine keeps no such record:
+    // SQLite's databases are files of one folder, which keeps its own. Both raise.
+    virtual bool RegistraRestore(TUniConnection&, const TRestoreRegistrato&) const { return false; }
+    virtual std::optional<QList<TRestoreRegistrato>> RestoreRegistrati(TUniConnection&) const { return std::nullopt; }
     // A backup is written to its file's name + ".dztmp" and renamed when whole: the
     // files that name and the engine's companions of it leave behind.
     static QStringList FileProvvisoriBackup(const QString& provvisorio);

@@ -487,6 +487,39 @@ public:
             m.Esegui(QStringLiteral("drop database ") + QuotaNome(vecchio));
     }
 
+    bool RegistraRestore(TUniConnection& c, const TRestoreRegistrato& r) const override
+    {
+        TUniConnection m(c.Server(), QString());
+        m.Apri();
+        // made by the first workstation that records a restore, written by every login
+        // of the office; another may make it at the same moment
+        m.Esegui(QStringLiteral(
+            "do $$ begin if to_regclass('public.dz_storico_restore') is null then "
+            "create table public.dz_storico_restore (data timestamp(0) not null, nome_database text not null, "
+            "tipo text not null, utente text not null, computer text not null, file text not null); "
+            "grant select, insert on public.dz_storico_restore to public; end if; "
+            "exception when duplicate_table or unique_violation then null; end $$"));
+        m.Esegui(QStringLiteral("insert into public.dz_storico_restore (data, nome_database, tipo, utente, computer, file) "
+                                "values (?, ?, ?, ?, ?, ?)"),
+                 {r.Data, r.Database, r.Tipo, r.Utente, r.Computer, r.File});
+        return true;
+    }
+
+    std::optional<QList<TRestoreRegistrato>> RestoreRegistrati(TUniConnection& c) const override
+    {
+        TUniConnection m(c.Server(), QString());
+        m.Apri();
+        QList<TRestoreRegistrato> out;
+        if (m.Valore(QStringLiteral("select to_regclass('public.dz_storico_restore') is null")).toBool())
+            return out;
+        const TRisultatoQuery q = m.Interroga(QStringLiteral(
+            "select data, nome_database, tipo, utente, computer, file from public.dz_storico_restore order by data desc"));
+        for (const auto& riga : q.Righe)
+            out << TRestoreRegistrato{riga.value(0).toDateTime(), riga.value(1).toString(), riga.value(2).toString(),
+                                      riga.value(3).toString(), riga.value(4).toString(), riga.value(5).toString()};
+        return out;
+    }
+
     QStringList RecuperaRipristinoInterrotto(TUniConnection& c, const QString& database) const override
     {
         // A restore makes <db>_dzrst_<ms> aside, renames <db> to <db>_dzold_<ms>, the

@@ -385,16 +385,54 @@ QString FileStoricoRestore(const QString& Cartella)
     return Cartella.isEmpty() ? QString() : QDir(Cartella).filePath(kFileStoricoRestore);
 }
 
+namespace {
+
+// The record of the connected server, where it keeps one: its connection's dialect
+// decides. The same session runs no other statement meanwhile: the dialect opens its own.
+TDialect const* dialettoStorico()
+{
+    return Connesso() && UniDB->Connessione() ? &UniDB->Connessione()->Dialetto() : nullptr;
+}
+
+std::optional<TTipoRestore> tipoDaCodice(const QString& codice)
+{
+    const auto i = std::find_if(std::begin(kCodiciTipo), std::end(kCodiciTipo),
+                                [&codice](const char* k) { return codice == QLatin1String(k); });
+    if (i == std::end(kCodiciTipo))
+        return std::nullopt;
+    return TTipoRestore(i - std::begin(kCodiciTipo));
+}
+
+} // namespace
+
 bool RegistraRestore(TTipoRestore Tipo, const QString& NomeDatabase, const QString& File)
 {
+    const QString account = PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount.trimmed();
+    const TRestoreRegistrato r{QDateTime::currentDateTime(),
+                               NormalizzaNomeDatabase(NomeDatabase),
+                               QString::fromLatin1(kCodiciTipo[int(Tipo)]),
+                               account.isEmpty() ? PrgConf.AppInfo.UserName : account,
+                               PrgConf.AppInfo.NomeComputer,
+                               File};
+    // A restore replaces the database the whole office uses: the record goes where
+    // every workstation reads it, when the server keeps one.
+    if (const TDialect* d = dialettoStorico()) {
+        try {
+            if (d->RegistraRestore(*UniDB->Connessione(), r))
+                return true;
+        } catch (...) {
+            // kept on this workstation instead: listed here, and the log says why not elsewhere
+            ScriviLog({QStringLiteral("Restore del database ") + NomeDatabase
+                           + QStringLiteral(" non registrato sul server ") + UniDB->ParametriServer().Descrizione()
+                           + QStringLiteral(": registrato nella cartella dei backup di questa postazione"),
+                       GetMessaggioEccezione()});
+        }
+    }
     const QString nome = FileStoricoRestore(GetDirectoryBackup());
     if (nome.isEmpty())
         return false;
-    const QString account = PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount.trimmed();
-    const QStringList campi{QDateTime::currentDateTime().toString(kFormatoStamp), campo(NormalizzaNomeDatabase(NomeDatabase)),
-                            QString::fromLatin1(kCodiciTipo[int(Tipo)]),
-                            campo(account.isEmpty() ? PrgConf.AppInfo.UserName : account),
-                            campo(PrgConf.AppInfo.NomeComputer), campo(File)};
+    const QStringList campi{r.Data.toString(kFormatoStamp), campo(r.Database), r.Tipo, campo(r.Utente),
+                            campo(r.Computer), campo(r.File)};
     try {
         AccodaRigheFile(nome, {campi.join(QLatin1Char('\t'))});
         return true;
@@ -419,17 +457,50 @@ QVector<TVoceRestore> StoricoRestore(const QString& Cartella)
             continue;
         TVoceRestore v;
         v.Data = QDateTime::fromString(c[0], kFormatoStamp);
-        const int tipo = int(std::find_if(std::begin(kCodiciTipo), std::end(kCodiciTipo),
-                                          [&c](const char* k) { return c[2] == QLatin1String(k); })
-                             - std::begin(kCodiciTipo));
-        if (!v.Data.isValid() || tipo >= int(std::size(kCodiciTipo)))
+        const std::optional<TTipoRestore> tipo = tipoDaCodice(c[2]);
+        if (!v.Data.isValid() || !tipo)
             continue;
         v.Database = c[1];
-        v.Tipo = TTipoRestore(tipo);
+        v.Tipo = *tipo;
         v.Utente = c[3];
         v.Computer = c[4];
         v.File = c[5];
         out << v;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TVoceRestore& a, const TVoceRestore& b) { return a.Data > b.Data; });
+    return out;
+}
+
+QString DoveStoricoRestore()
+{
+    const TDialect* d = dialettoStorico();
+    if (d && d->Motore() == TMotoreDB::PostgreSQL)
+        return QStringLiteral("Server: ") + UniDB->ParametriServer().Descrizione();
+    return QStringLiteral("Cartella: ") + GetDirectoryBackup();
+}
+
+QVector<TVoceRestore> StoricoRestoreRegistrati()
+{
+    QVector<TVoceRestore> out = StoricoRestore(GetDirectoryBackup());
+    const TDialect* d = dialettoStorico();
+    if (!d)
+        return out;
+    std::optional<QList<TRestoreRegistrato>> server;
+    try {
+        server = d->RestoreRegistrati(*UniDB->Connessione());
+    } catch (...) {
+        // what this workstation's folder holds is still shown
+        ViewMessaggio({QStringLiteral("Impossibile leggere lo storico dei restore sul server ")
+                           + UniDB->ParametriServer().Descrizione() + QLatin1Char(':'),
+                       GetMessaggioEccezione()},
+                      QString(), MSG_KIND_ATTENZIONE);
+    }
+    if (!server)
+        return out;
+    for (const TRestoreRegistrato& r : *server) {
+        const std::optional<TTipoRestore> tipo = tipoDaCodice(r.Tipo);
+        if (r.Data.isValid() && tipo)
+            out << TVoceRestore{r.Data, r.Database, *tipo, r.Utente, r.Computer, r.File};
     }
     std::stable_sort(out.begin(), out.end(), [](const TVoceRestore& a, const TVoceRestore& b) { return a.Data > b.Data; });
     return out;

@@ -27,8 +27,10 @@ TListaUtentiConnessi GetListaUtentiConnessi();
 double GetSizeDatabaseFile(const QString& NomeDatabase, const QString& NomeFile);
 qint64 GetDimensioneDatabase(const QString& NomeDatabase);
 
-// ---- restores the program ran, recorded in the backup folder (a restore replaces the
-// database, so the record cannot live in it)
+// ---- restores the program ran: a restore replaces the database, so the record cannot
+// live in it. It is kept where every workstation of the office reads it: on the server
+// where it keeps one (PostgreSQL), else in the backup folder (SQLite: the databases are
+// files of that installation).
 
 enum class TTipoRestore { Database, XML, ImportazioneXML };
 struct TVoceRestore {
@@ -45,11 +47,19 @@ QString DescrizioneTipoRestore(TTipoRestore Tipo);
 bool RestoreSostituisce(TTipoRestore Tipo);
 // The record's file in that folder.
 QString FileStoricoRestore(const QString& Cartella);
-// Appends one restore (this workstation's account and computer, now) to the record of
-// the backup folder; false when it could not be written (said in the log).
+// Records one restore (this workstation's account and computer, now): on the server,
+// or in the backup folder where the server keeps no record or refused it (the log says
+// why); false when it could not be written anywhere (said in the log).
 bool RegistraRestore(TTipoRestore Tipo, const QString& NomeDatabase, const QString& File);
-// The restores of the record, newest first; lines that are not one are passed over.
+// The restores of a backup folder's record, newest first; lines that are not one are
+// passed over.
 QVector<TVoceRestore> StoricoRestore(const QString& Cartella);
+// Every restore recorded for the connected server, newest first: the server's record
+// with the lines of this workstation's backup folder (those written there before the
+// server kept them, or while it refused its record).
+QVector<TVoceRestore> StoricoRestoreRegistrati();
+// Where the record is kept, as the history names it: "Server: host:port" or "Cartella: <folder>".
+QString DoveStoricoRestore();
 
 // ---- XML sets
 void BackupDatabaseInXML();
