@@ -55,6 +55,12 @@ constexpr qint64 IMPORTO_MASSIMO_CENTESIMI = 999999999900LL;
 const QString CODICE_FORNITURA = QStringLiteral("77025");
 const QString TITOLO = QStringLiteral("Importazione da file telematico");
 
+// "1 errore", "3 errori"
+QString Quanti(int n, const char* uno, const char* molti)
+{
+    return IntToStr(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? uno : molti);
+}
+
 // ---- the file, read a stretch of records at a time
 
 class TFileFornitura {
@@ -1611,7 +1617,8 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
             return rifiuta({QStringLiteral("Importazione interrotta dall'operatore durante il controllo del file."),
                             nessuno});
         if (!letto || !errori.Vuoto() || !ripresa.Chiavi(voci, errori))
-            return rifiuta(QStringList{QStringLiteral("File non importato: %1 errori.").arg(errori.Totale())} +
+            return rifiuta(QStringList{QStringLiteral("File non importato: ") + Quanti(errori.Totale(), "errore", "errori")
+                                       + QLatin1Char('.')} +
                            errori.Righe() + QStringList{nessuno});
 
         // declarants already here: asked once
@@ -1622,9 +1629,10 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         if (!presenti.isEmpty()) {
             const int scelta = ChiediPresenti(presenti, Opzioni);
             if (scelta == MR_CANCEL)
-                return rifiuta({QStringLiteral("Importazione interrotta: %1 dichiaranti del file già presenti in "
-                                               "archivio.")
-                                    .arg(presenti.size()),
+                return rifiuta({QStringLiteral("Importazione interrotta: ")
+                                    + Quanti(int(presenti.size()), "dichiarante del file già presente",
+                                             "dichiaranti del file già presenti")
+                                    + QStringLiteral(" in archivio."),
                                 nessuno});
             for (TVoceDichiarante& v : voci) {
                 if (!v.Presente)
