@@ -676,7 +676,7 @@ void ImpostaApplicazione()
         FinestraPrincipale->SetCaption(titolo);
         FinestraPrincipale->SetPrintScreenAttivo(PrgConf.Impostazioni.Utente.PrintScreen);
     }
-    QGuiApplication::setApplicationDisplayName(titolo);
+    SetProgramTitle(titolo);
 
     if (PrgConf.AppOptions.FileName.isEmpty())
         return;

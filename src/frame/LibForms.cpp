@@ -4,6 +4,7 @@
 #include "frame/LibMessaggi.h"
 #include "frame/LibRegistro.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -13,9 +14,12 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTranslator>
 #include <QLayout>
 #include <QToolButton>
@@ -135,6 +139,69 @@ void IntestazioniIntere(QHeaderView* header)
         if (!header->isSectionHidden(c) && header->sectionResizeMode(c) == QHeaderView::Interactive
             && header->sectionSize(c) < header->sectionSizeHint(c))
             header->resizeSection(c, header->sectionSizeHint(c));
+}
+
+namespace {
+
+class TDelegatoSpunta : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int Colonna = -1;
+
+protected:
+    bool editorEvent(QEvent* e, QAbstractItemModel* modello, const QStyleOptionViewItem& opzione,
+                     const QModelIndex& indice) override
+    {
+        const Qt::ItemFlags f = modello->flags(indice);
+        if (!(f & Qt::ItemIsUserCheckable) || !(f & Qt::ItemIsEnabled))
+            return QStyledItemDelegate::editorEvent(e, modello, opzione, indice);
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            // the press selects the row as in every other cell
+            return false;
+        case QEvent::MouseButtonDblClick:
+            // the second click of a double click ticks again on its release
+            return static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+        case QEvent::MouseButtonRelease: {
+            const auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() != Qt::LeftButton || !opzione.rect.contains(m->position().toPoint()))
+                return false;
+            return inverti(modello, indice);
+        }
+        case QEvent::KeyPress: {
+            const int tasto = static_cast<QKeyEvent*>(e)->key();
+            return (tasto == Qt::Key_Space || tasto == Qt::Key_Select) && inverti(modello, indice);
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool inverti(QAbstractItemModel* modello, const QModelIndex& indice)
+    {
+        const bool spuntata = indice.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return modello->setData(indice, int(spuntata ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
+    }
+};
+
+} // namespace
+
+void SpuntaSuTuttaLaCella(QAbstractItemView* vista, int colonna)
+{
+    if (!vista || colonna < 0)
+        return;
+    // one delegate a view, on the column it serves now (found by name: without a meta
+    // object of its own, a look-up by type would find the view's default delegate)
+    const QString nome = QStringLiteral("DelegatoSpunta");
+    auto* delegato = dynamic_cast<TDelegatoSpunta*>(vista->findChild<QObject*>(nome, Qt::FindDirectChildrenOnly));
+    if (!delegato) {
+        delegato = new TDelegatoSpunta(vista);
+        delegato->setObjectName(nome);
+    } else if (delegato->Colonna >= 0)
+        vista->setItemDelegateForColumn(delegato->Colonna, nullptr);
+    delegato->Colonna = colonna;
+    vista->setItemDelegateForColumn(colonna, delegato);
 }
 
 void PosizionaForm(QWidget* form, bool adattaAltezza, bool adattaLarghezza)

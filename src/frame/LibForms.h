@@ -66,6 +66,11 @@ void PosizionaForm(QWidget* form, bool adattaAltezza, bool adattaLarghezza);
 // stretches or sizes by itself are left to it).
 class QHeaderView;
 void IntestazioniIntere(QHeaderView* header);
+// The selection column of a grid ticks and unticks with one click anywhere in its cell,
+// the drawn box included, and with the space bar: every grid where rows are chosen
+// behaves alike.
+class QAbstractItemView;
+void SpuntaSuTuttaLaCella(QAbstractItemView* vista, int colonna);
 // The window's rectangle moved, and shrunk if it must, into the screen's area; cornice
 // is the room the window manager's frame takes.
 class QRect;

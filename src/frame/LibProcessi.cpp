@@ -278,6 +278,31 @@ bool RunPrgTimeOut(const QString& Programma, const QString& Parametri, int TimeO
     return false;
 }
 
+namespace {
+
+// A print that did not go, in the operator's words and with the file to print by other
+// means; the spooler's own text goes to the log.
+void messaggioStampa(const QString& file, int codice, const QString& dettaglio)
+{
+    ScriviLog({QStringLiteral("RunShellExecute print: ") + file,
+               dettaglio.isEmpty() ? testoShell(codice, file) : dettaglio});
+    QStringList righe{QStringLiteral("Stampa non eseguita.")};
+    if (codice == 2 || codice == 3)
+        righe << QStringLiteral("Il file da stampare non è stato trovato.");
+    else if (QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty())
+        righe << QStringLiteral("Su questo computer non è installato il sistema di stampa.");
+    else if (QPrinterInfo::availablePrinterNames().isEmpty())
+        righe << QStringLiteral("Su questo computer non è installata nessuna stampante.");
+    else if (QPrinterInfo::defaultPrinterName().isEmpty())
+        righe << QStringLiteral("Non è impostata una stampante predefinita.");
+    else
+        righe << QStringLiteral("La stampante predefinita non ha accettato il file.");
+    righe << QString() << QStringLiteral("Il file da stampare:") << QDir::toNativeSeparators(file);
+    ViewMessaggio(righe, QStringLiteral("Stampa"), MSG_KIND_ATTENZIONE);
+}
+
+} // namespace
+
 bool RunShellExecute(const QString& File, bool MostraErrore, const QString& Operazione, const QString& Parametri,
                      const QString& Cartella, int)
 {
@@ -285,7 +310,9 @@ bool RunShellExecute(const QString& File, bool MostraErrore, const QString& Oper
     const int codice = lanciaShell(File, Operazione, Parametri, Cartella, dettaglio);
     if (codice > 32)
         return true;
-    if (MostraErrore)
+    if (MostraErrore && Operazione.trimmed().compare(QLatin1String("print"), Qt::CaseInsensitive) == 0)
+        messaggioStampa(File, codice, dettaglio);
+    else if (MostraErrore)
         ViewMessaggio({QStringLiteral("Funzione: RunShellExecute"),
                        QStringLiteral("Messaggio: ") + (dettaglio.isEmpty() ? testoShell(codice, File) : dettaglio),
                        QStringLiteral("Nome file: ") + File, QStringLiteral("Parametri: ") + Parametri,

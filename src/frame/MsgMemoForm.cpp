@@ -346,7 +346,8 @@ void ViewMsgMemoForm(const QStringList& righe, const QString& header, bool couri
     if (!Ui().interactive())
         Ui().log(QStringLiteral("[%1] %2").arg(header, QString(testo).replace(CRLF, QStringLiteral(" | "))));
     TMsgMemoForm form(QApplication::activeWindow());
-    form.setWindowTitle(PrgConf.AppInfo.Titolo);
+    // the window is named by what it lists; the program's name is on the main window
+    form.setWindowTitle(header.trimmed().isEmpty() ? PrgConf.AppInfo.Titolo : header.trimmed());
     form.LabelHeader->setText(header);
     form.ImpostaCourier(courierNew);
     form.ImpostaTesto(testo);

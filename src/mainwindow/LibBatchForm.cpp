@@ -96,7 +96,8 @@ bool TBatchProxy::setData(const QModelIndex& index, const QVariant& value, int r
 Qt::ItemFlags TBatchProxy::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == ColonnaSelezione)
+    // while a run goes the operator's clicks leave the selection as it is
+    if (index.column() == ColonnaSelezione && !SelezioneBloccata)
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
@@ -240,11 +241,6 @@ TBatchForm::TBatchForm(QWidget* parent) : QDialog(parent)
     connect(CheckBoxEntratel, &QCheckBox::toggled, this,
             [](bool v) { PrgConf.ProtocolloEntratel.StampaProtocollo = v; });
     connect(CheckBoxDefinitiva, &QCheckBox::toggled, this, [](bool v) { PrgConf.Definitiva.Valore = v; });
-    connect(Grid, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        // one click on the box ticks it at once
-        if (m_proxy && i.column() == m_proxy->ColonnaSelezione && !m_inEsecuzione)
-            m_proxy->setData(i, !m_proxy->data(i, Qt::EditRole).toBool(), Qt::EditRole);
-    });
 
     PosizionaForm(this, false, false);
 }
@@ -415,6 +411,7 @@ void TBatchForm::CreaColonne()
     QHeaderView* header = Grid->horizontalHeader();
     const int selezione = m_tv->FieldByName(kCampoSelezione).Index();
     m_proxy->ColonnaSelezione = selezione;
+    SpuntaSuTuttaLaCella(Grid, selezione);
     m_proxy->Didascalie.clear();
     const int larghezzaM = QFontMetrics(Grid->font()).horizontalAdvance(QLatin1Char('M'));
     const bool conNome = !PrgConf.CurrDich.NomeCampoNome.isEmpty();
@@ -570,6 +567,7 @@ void TBatchForm::BtnElaboraClick()
         return;
 
     m_inEsecuzione = true;
+    m_proxy->SelezioneBloccata = true;
     ButtonElabora->setText(QStringLiteral("Interrompi"));
     ProgressBar->setValue(0);
     ProgressBar->show();
@@ -657,6 +655,7 @@ void TBatchForm::BtnElaboraClick()
     ButtonElabora->setText(QStringLiteral("Elabora"));
     RipristinaCursore();
     m_inEsecuzione = false;
+    m_proxy->SelezioneBloccata = false;
 
     if (!nonElaborati.isEmpty()) {
         // a run that passed over keys did not go through: the caller must not take it as whole

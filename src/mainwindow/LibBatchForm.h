@@ -43,6 +43,7 @@ class TBatchProxy : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     int ColonnaSelezione = -1;
+    bool SelezioneBloccata = false;
     QHash<int, QString> Didascalie;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;

@@ -69,6 +69,7 @@ TDeleteElencoForm::TDeleteElencoForm(const QString& etichetta, const QStringList
     cxTreeList1->setColumnCount(int(colonne.size()) + 1);
     cxTreeList1->setHeaderLabels(QStringList{QStringLiteral("Elimina")} + colonne);
     cxTreeList1->header()->resizeSection(0, 60);
+    SpuntaSuTuttaLaCella(cxTreeList1, 0);
     cxTreeList1->header()->resizeSection(COLONNA_CODICE, 180);
     IntestazioniIntere(cxTreeList1->header());
 

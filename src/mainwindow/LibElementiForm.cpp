@@ -52,6 +52,7 @@ QTreeWidget* lista(QWidget* padre, const QString& nome, const QStringList& colon
     t->setRootIsDecorated(false);
     t->setColumnCount(int(colonne.size()));
     t->setHeaderLabels(colonne);
+    SpuntaSuTuttaLaCella(t, 0);
     return t;
 }
 
@@ -61,6 +62,20 @@ QTreeWidgetItem* rigaSpuntabile(QTreeWidget* t, const QStringList& testi)
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
     return item;
+}
+
+// Every column but the last as wide as its longest text (a section's title whole); the
+// list scrolls sideways when they are more than its room.
+void ColonneIntere(QTreeWidget* t)
+{
+    t->header()->setStretchLastSection(true);
+    for (int c = 0; c + 1 < t->columnCount(); ++c) {
+        const int prima = t->header()->sectionSize(c);
+        t->resizeColumnToContents(c);
+        if (t->header()->sectionSize(c) < prima)
+            t->header()->resizeSection(c, prima);
+    }
+    IntestazioniIntere(t->header());
 }
 
 void spuntaTutti(QTreeWidget* t, bool spunta)
@@ -269,6 +284,8 @@ void TCtrlElemForm::BuildListView()
     }
     LabelDich->setText(QStringLiteral(" Elenco dichiaranti (") + IntToStr(righe) + QStringLiteral(")"));
     LabelElem->setText(QStringLiteral(" Lista elementi (") + IntToStr(quadri.size()) + QStringLiteral(")"));
+    ColonneIntere(TreeListDich);
+    ColonneIntere(TreeListElem);
     TreeListDich->setUpdatesEnabled(true);
     TreeListElem->setUpdatesEnabled(true);
     RipristinaCursore();
@@ -496,6 +513,7 @@ void TDeleteElemForm::BuildListQuadri()
         return;
     }
     RipristinaCursore();
+    ColonneIntere(cxTreeListQuadri);
     if (cxTreeListQuadri->topLevelItemCount() > 0)
         cxTreeListQuadri->setCurrentItem(cxTreeListQuadri->topLevelItem(0));
 }

@@ -106,6 +106,7 @@ TDichiarantiXMLForm::TDichiarantiXMLForm(const QString& titolo, const QString& i
     cxTreeList1->setRootIsDecorated(false);
     cxTreeList1->setHeaderLabels(colonne);
     cxTreeList1->header()->resizeSection(COL_SPUNTA, 70);
+    SpuntaSuTuttaLaCella(cxTreeList1, COL_SPUNTA);
     cxTreeList1->header()->resizeSection(COL_CODICE, 170);
     IntestazioniIntere(cxTreeList1->header());
     principale->addWidget(cxTreeList1, 1);

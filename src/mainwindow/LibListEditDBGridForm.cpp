@@ -501,8 +501,9 @@ void TListEditDBGridForm::ButtonVisualizzaTabellaClick()
     if (!q)
         return;
     try {
-        ViewDBGridForm(q, {}, QString(), QString(), true, QString(), QStringLiteral("La tabella è vuota"), -1,
-                       QString(), QString(), tabella);
+        // the captions of the columns from the table's definition, where it has one
+        ViewDBGridForm(q, {}, QString(), QString(), true, QString(), QStringLiteral("La tabella è vuota"),
+                       GetIdResDaNomeTabella(tabella), QString(), QString(), tabella);
     } catch (...) {
         ChiudiDataSet(q);
         throw;

@@ -1285,7 +1285,8 @@ void TMainForm::ApriDichiarantiRecenti()
                         {QStringLiteral("key1"), QStringLiteral("cognome"), QStringLiteral("nome"), QStringLiteral("lastaccess")},
                         QString(), caption, false, QString(),
                         QStringLiteral("Nessun ") + minuscolo(caption) + QStringLiteral(" trovato"), 0,
-                        EditDichiarante->text().trimmed(), QStringLiteral("key1"), caption))
+                        EditDichiarante->text().trimmed(), QStringLiteral("key1"), caption,
+                        {QString(), QString(), QString(), QStringLiteral("Ultimo accesso")}))
         return;
     EditDichiarante->setText(VirtualTableDich->FieldByName(QStringLiteral("key1")).AsString());
     EditDichiarante->setFocus();

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -40,6 +42,7 @@ struct TStato {
     QPointer<QLabel> MultiCap1, MultiCap2;  // registry
     QPointer<QLabel> Soggetto, Attivita;    // "Altri dati"
     TInfoCodiceFiscale Proposta;            // what "Crea codice fiscale" was given
+    QSet<QString> Segnalati;                // the checks that failed and were said
 };
 TStato& stato()
 {
@@ -63,6 +66,31 @@ void scriviLabel(QLabel* l, const QString& testo)
         return;
     l->setText(testo);
     l->adjustSize();
+}
+
+// A check of the codes against what was typed says its fault once: leaving that field
+// again, or another one, does not repeat it until a value the check reads changes. True
+// when the check passed.
+bool controlloUnaVolta(const QStringList& valori, const std::function<bool()>& controllo)
+{
+    const QString chiave = valori.join(QChar(0x1f));
+    if (stato().Segnalati.contains(chiave))
+        return false;
+    if (controllo())
+        return true;
+    stato().Segnalati.insert(chiave);
+    return false;
+}
+
+QStringList valoriNomi(const QString& codice)
+{
+    return {QStringLiteral("nomi"), codice, campo(102), campo(103)};
+}
+
+bool controllaCodice()
+{
+    const QString codice = campo(ID_MASK_SELEZIONE);
+    return controlloUnaVolta({QStringLiteral("codice"), codice}, [&] { return ControllaCodiceFiscale(codice); });
 }
 
 bool persona()
@@ -273,7 +301,7 @@ int suEntrata(int idMask)
 {
     switch (idMask) {
     case 101:
-        ControllaCodiceFiscale(campo(ID_MASK_SELEZIONE));
+        controllaCodice();
         return 0;
     case 104:
     case 107:
@@ -350,19 +378,32 @@ int suEntrata(int idMask)
 void suUscita(int idMask)
 {
     switch (idMask) {
-    case 101:
-        ControllaPartitaIva(campo(101));
+    case 101: {
+        const QString partitaIva = campo(101);
+        controlloUnaVolta({QStringLiteral("partita iva"), partitaIva}, [&] { return ControllaPartitaIva(partitaIva); });
         break;
-    case 103:
-        ControllaCodiceFiscale(campo(ID_MASK_SELEZIONE), campo(102), campo(103));
-        CompilaDatiNascitaDaCodFisc(ID_MASK_SELEZIONE, 102, 103, 104, 107, 105, 106);
+    }
+    case 103: {
+        const QString codice = campo(ID_MASK_SELEZIONE);
+        // the birth data come from a code that matches the names
+        if (controlloUnaVolta(valoriNomi(codice), [&] { return ControllaCodiceFiscale(codice, campo(102), campo(103)); }))
+            CompilaDatiNascitaDaCodFisc(ID_MASK_SELEZIONE, 102, 103, 104, 107, 105, 106);
         break;
+    }
     case 104:
     case 107: {
-        // Only the messages: the typed data stay as they are.
+        if (!CurrMaskForm)
+            break;
+        // Only the messages: the typed data stay as they are. Names already found
+        // wrong were said when they were left.
+        const QString codice = CurrMaskForm->CurrKey1;
+        const bool nomiDetti = stato().Segnalati.contains(valoriNomi(campo(ID_MASK_SELEZIONE)).join(QChar(0x1f)));
+        const QString cognome = nomiDetti ? QString() : campo(102);
+        const QString nome = nomiDetti ? QString() : campo(103);
         QString catastale, sesso = campo(107), data = campo(104);
-        if (CurrMaskForm)
-            ControllaCodiceFiscaleDatiNascita(CurrMaskForm->CurrKey1, campo(102), campo(103), catastale, sesso, data);
+        controlloUnaVolta({QStringLiteral("nascita"), codice, cognome, nome, data, sesso}, [&] {
+            return ControllaCodiceFiscaleDatiNascita(codice, cognome, nome, catastale, sesso, data);
+        });
         break;
     }
     case 112:
@@ -508,6 +549,7 @@ int HandleEventAnagraficaUnica(unsigned Msg, int wParam, int lParam, THandleEven
 {
     switch (Msg) {
     case MSG_INIT_MASK_FORM:
+        stato().Segnalati.clear();
         stato().MultiCap1 = CreaLabelInSezioneRiga(2, 690, 1, QStringLiteral("**************"), 9, Qt::AlignLeft, -1, VERDE);
         stato().MultiCap2 = CreaLabelInSezioneRiga(2, 690, 2, QStringLiteral("**************"), 9, Qt::AlignLeft, -1, VERDE);
         for (int id : {118, 112, 122, 126, 151})
@@ -519,7 +561,7 @@ int HandleEventAnagraficaUnica(unsigned Msg, int wParam, int lParam, THandleEven
     case MSG_ON_CLICK_EDIT_BUTTON:
         return regoleCampi(Msg, wParam, lParam);
     case MSG_ON_EXIT_EDIT_EXTERNAL:
-        ControllaCodiceFiscale(campo(ID_MASK_SELEZIONE));
+        controllaCodice();
         return 0;
     case MSG_ON_SAVE_DB:
         return ControllaCodiceFiscale(campo(ID_MASK_SELEZIONE), campo(102), campo(103)) ? 0 : 2;

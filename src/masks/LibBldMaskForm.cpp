@@ -99,7 +99,9 @@ void CreaDescrizioni(TMaskForm* form, const TMaskMemIni& msk, const QString& nom
                                   QStringLiteral("Campo ### non trovato")});
         const int larghezza = form->LarghezzaPagina();
         int top = TOP_PRIMA_RIGA;
+        g->TopRighe.clear();
         for (int i = 0; i < righe.size(); ++i) {
+            g->TopRighe << top;
             const QString riga = EstendiRiga(righe[i]);
             const TStileRiga stile = LeggiStileRiga(msk, i + 1, n);
             int x = MARGINE_SINISTRO;

@@ -29,7 +29,8 @@ class TDataSetModel;
 // Status-flag column: exactly a letter among C, E, G, R, S, V and two underscores.
 bool IsColonnaFlagStato(const QString& nomeCampo);
 // The caption a grid shows for a column: "key1" -> "Codice", "key2" -> "Elemento",
-// then first letter upper case, the rest lower case, underscores as blanks.
+// then a name or a caption all in one case gets its first letter upper case, the rest
+// lower case, underscores as blanks; a text in mixed case stays as written.
 QString DidascaliaColonna(const QString& testo);
 
 // Captions, sort order and centred columns over the data-set model.

@@ -377,7 +377,11 @@ QLabel* CreaLabelInSezioneRiga(int Pagina, int Left, int Riga, const QString& Ca
 {
     if (!CurrMaskForm)
         return nullptr;
-    return creaLabel(Pagina, Left, (Riga - 1) * 18 + TOP_PRIMA_RIGA, Caption, FontSize, Alignment, Width, FontColor);
+    // the row where the builder put it; past the page's rows, the fixed pitch
+    const TGroupSezione* g = GetGroupSezione(CurrMaskForm, Pagina);
+    const int top = g && Riga >= 1 && Riga <= g->TopRighe.size() ? g->TopRighe.at(Riga - 1)
+                                                                    : (Riga - 1) * 18 + TOP_PRIMA_RIGA;
+    return creaLabel(Pagina, Left, top, Caption, FontSize, Alignment, Width, FontColor);
 }
 
 // ---------------------------------------------------------------- command buttons

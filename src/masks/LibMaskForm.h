@@ -66,6 +66,9 @@ public:
     QToolButton* BottoneEspandi() const { return m_espandi; }
 
     std::unique_ptr<TInfoSezione> Data;
+    // Where each layout row of the page begins (its first at 0): the builder's rows
+    // grow with their fonts, so labels placed by row follow them.
+    QVector<int> TopRighe;
 
 signals:
     void Chiuso();

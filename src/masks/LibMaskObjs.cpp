@@ -956,6 +956,8 @@ bool TMaskObj::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut: {
         if (FInOnExit)
             return false;
+        // where the operator is going (the focus has moved there already)
+        const QPointer<QWidget> destinazione = QApplication::focusWidget();
         bool accettato = true;
         Guarded(QStringLiteral("OnExit"), [&] { accettato = HandleOnExit(); });
         if (!accettato && FInputControl) {
@@ -964,6 +966,8 @@ bool TMaskObj::eventFilter(QObject* watched, QEvent* event)
                 if (c)
                     c->setFocus();
             });
+        } else if (accettato) {
+            RestaSullaDestinazione(destinazione);
         }
         return false;
     }
@@ -986,6 +990,23 @@ bool TMaskObj::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+// A message the exit showed took the focus away from the field the operator clicked or
+// tabbed to; it goes back there, so that the next keys land where the operator looks.
+void TMaskObj::RestaSullaDestinazione(const QPointer<QWidget>& destinazione)
+{
+    if (!destinazione || !FInputControl || destinazione == FInputControl.data()
+        || destinazione->window() != FInputControl->window())
+        return;
+    const QWidget* ora = QApplication::focusWidget();
+    // the exit moved the focus on purpose within the window
+    if (ora == destinazione.data() || (ora && ora->window() == destinazione->window() && ora != FInputControl.data()))
+        return;
+    QTimer::singleShot(0, destinazione, [destinazione] {
+        if (destinazione && destinazione->isVisible() && destinazione->isEnabled())
+            destinazione->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 // ---------------------------------------------------------------- handlers

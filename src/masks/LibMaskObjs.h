@@ -147,6 +147,7 @@ public:
     void HandleOnEnter();
     // False when the exit is refused (the focus goes back to the field).
     bool HandleOnExit();
+    void RestaSullaDestinazione(const QPointer<QWidget>& destinazione);
     // True when the key was consumed.
     bool HandleOnKeyDown(int Key, Qt::KeyboardModifiers Shift);
     // The character after the filters; a refused one becomes the control character 15.

@@ -67,7 +67,7 @@ bool ApriConOpener(const QString& programma, const QUrl& url, QString* errore, i
                 return;
             UiMessage m;
             m.kind = MSG_KIND_ERRORE;
-            m.title = QGuiApplication::applicationDisplayName();
+            m.title = ProgramTitle();
             m.text = QStringLiteral("Impossibile aprire: ") + indirizzo + QStringLiteral("\r\n")
                      + motivo(stato == QProcess::NormalExit ? codice : -1,
                               QString::fromLocal8Bit(p->readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1));

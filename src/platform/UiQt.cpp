@@ -75,14 +75,11 @@ QWidget* parentWindow()
 }
 
 // A message box is as narrow as its text: the window manager would cut its title
-// ("A... 25"). Its width is kept to the title as the manager shows it (the program's
-// name follows it) plus the frame's buttons, within the screen.
+// ("A... 25"). Its width is kept to the title plus the frame's icon and buttons,
+// within the screen.
 int larghezzaTitolo(const QWidget& finestra)
 {
-    QString titolo = finestra.windowTitle();
-    const QString programma = QGuiApplication::applicationDisplayName();
-    if (!programma.isEmpty() && !titolo.endsWith(programma))
-        titolo = titolo.isEmpty() ? programma : titolo + QStringLiteral(" \u2014 ") + programma;
+    const QString titolo = finestra.windowTitle();
     QFont grassetto = finestra.font();
     grassetto.setBold(true);
     // window managers draw titles in a font of their own, often a size larger

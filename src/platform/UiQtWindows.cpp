@@ -241,7 +241,7 @@ protected:
 
 QString programTitle()
 {
-    return QApplication::applicationDisplayName();
+    return ProgramTitle();
 }
 
 class SplashProgress : public UiProgress {

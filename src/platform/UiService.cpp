@@ -2,6 +2,8 @@
 
 #include "platform/UiHeadless.h"
 
+#include <QCoreApplication>
+
 UiProgress::~UiProgress() = default;
 UiService::~UiService() = default;
 UiLog::~UiLog() = default;
@@ -28,6 +30,24 @@ std::unique_ptr<UiService>& installed()
     return service;
 }
 } // namespace
+
+namespace {
+QString& programTitle()
+{
+    static QString t;
+    return t;
+}
+} // namespace
+
+void SetProgramTitle(const QString& title)
+{
+    programTitle() = title;
+}
+
+QString ProgramTitle()
+{
+    return programTitle().isEmpty() ? QCoreApplication::applicationName() : programTitle();
+}
 
 UiService& Ui()
 {

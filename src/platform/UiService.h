@@ -159,3 +159,9 @@ UiService& Ui();
 std::unique_ptr<UiService> SetUiService(std::unique_ptr<UiService> service);
 
 std::unique_ptr<UiService> CreateQtUiService();
+
+// The program's name, for the windows that have no title of their own (the progress
+// windows, a message from the desktop). Kept here and not as the application's display
+// name: the platform would append that to every window's title.
+void SetProgramTitle(const QString& title);
+QString ProgramTitle();

@@ -148,7 +148,11 @@ int EseguiControlloTelematico(const QString& FileTelematico, const QString& Codi
     TProgrammaControllo programma;
     if (!LetturaProgrammaControllo(CodiceFornitura, programma)) {
         ViewMessaggio({QStringLiteral("Programma di controllo non trovato"), QStringLiteral("Versione 2025"),
-                       QString(), QStringLiteral("Il file non è stato controllato.")},
+                       QString(), QStringLiteral("Il file non è stato controllato."), QString(),
+                       QStringLiteral("Il modulo di controllo si installa con Telematico > Telematici > "
+                                      "\"Aggiorna Controlli\", nella cartella:"),
+                       QDir::toNativeSeparators(PrgConf.Dirs.ControlliTelematici),
+                       QStringLiteral("Installato il modulo, ripetere l'operazione.")},
                       QString(), MSG_KIND_ERRORE);
         return -1;
     }

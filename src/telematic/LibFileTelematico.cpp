@@ -105,8 +105,25 @@ QStringList TitoliTesta()
 {
     return {QStringLiteral("[]"),           QStringLiteral("Dichiarante"),
             QStringLiteral("Progressivo"),  QStringLiteral("Spazio utente"),
-            QString(),                      QStringLiteral("Spazio utente"),
+            QStringLiteral("Non utilizzato"), QStringLiteral("Spazio utente"),
             QStringLiteral("Identificativo produttore")};
+}
+
+QStringList DescrizioniTesta()
+{
+    return {QStringLiteral("Tipo record (posizione 1)"),
+            QStringLiteral("Codice fiscale del dichiarante (posizioni 2-17)"),
+            QStringLiteral("Progressivo del modulo (posizioni 18-25)"),
+            QStringLiteral("Spazio a disposizione dell'utente (posizioni 26-28)"),
+            QStringLiteral("Spazio non utilizzato (posizioni 29-53)"),
+            QStringLiteral("Spazio a disposizione dell'utente (posizioni 54-73)"),
+            QStringLiteral("Identificativo del produttore del software (posizioni 74-89)")};
+}
+
+// A column of one character: its place in the record, said as such.
+QString Posizione(int p)
+{
+    return QStringLiteral("Pos. ") + IntToStr(p);
 }
 } // namespace
 
@@ -115,7 +132,7 @@ QStringList TitoliRecordB()
     QStringList t = TitoliTesta();
     t << QStringLiteral("Flag conferma");
     for (int p = 91; p <= LR; ++p)
-        t << IntToStr(p);
+        t << Posizione(p);
     return t;
 }
 
@@ -131,8 +148,38 @@ QStringList TitoliAltri()
 {
     QStringList t;
     for (int p = 1; p <= LR; ++p)
-        t << IntToStr(p);
+        t << Posizione(p);
     return t;
+}
+
+QStringList DescrizioniRecordB()
+{
+    QStringList d = DescrizioniTesta();
+    d << QStringLiteral("Flag di conferma (posizione 90)");
+    for (int p = 91; p <= LR; ++p)
+        d << QStringLiteral("Posizione ") + IntToStr(p) + QStringLiteral(" del record");
+    return d;
+}
+
+QStringList DescrizioniRecordC()
+{
+    QStringList d = DescrizioniTesta();
+    for (int n = 1; n <= ELEMENTI_PER_RECORD; ++n) {
+        const int da = POSIZIONE_PRIMO_ELEMENTO + LUNGHEZZA_ELEMENTO * (n - 1);
+        d << QStringLiteral("Codice del campo %1 (posizioni %2-%3)")
+                 .arg(IntToStr(n), IntToStr(da), IntToStr(da + LUNGHEZZA_CODICE_ELEMENTO - 1))
+          << QStringLiteral("Valore del campo %1 (posizioni %2-%3)")
+                 .arg(IntToStr(n), IntToStr(da + LUNGHEZZA_CODICE_ELEMENTO), IntToStr(da + LUNGHEZZA_ELEMENTO - 1));
+    }
+    return d;
+}
+
+QStringList DescrizioniAltri()
+{
+    QStringList d;
+    for (int p = 1; p <= LR; ++p)
+        d << QStringLiteral("Posizione ") + IntToStr(p) + QStringLiteral(" del record");
+    return d;
 }
 
 TGriglieTelematico GriglieTelematico(const QList<QByteArray>& Record, const std::function<void(int, int)>& Progresso)

@@ -27,10 +27,13 @@ struct TGriglieTelematico {
 int GrigliaRecordTelematico(char Tipo);
 // The cells of one record in its grid.
 QStringList CelleRecordTelematico(const QByteArray& Record);
-// The column titles of the three grids.
+// The column titles of the three grids, and what each column holds (the titles' tips).
 QStringList TitoliRecordB();
 QStringList TitoliRecordC();
 QStringList TitoliAltri();
+QStringList DescrizioniRecordB();
+QStringList DescrizioniRecordC();
+QStringList DescrizioniAltri();
 // Splits the records into the grids; Progresso (record n, total) is called before each.
 TGriglieTelematico GriglieTelematico(const QList<QByteArray>& Record,
                                      const std::function<void(int, int)>& Progresso = {});

@@ -12,12 +12,14 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -25,7 +27,7 @@
 
 namespace {
 
-void PreparaGriglia(QTableWidget* g, const QStringList& titoli)
+void PreparaGriglia(QTableWidget* g, const QStringList& titoli, const QStringList& descrizioni)
 {
     QFont font(QStringLiteral("Tahoma"), 8);
     font.setFixedPitch(true);
@@ -34,6 +36,8 @@ void PreparaGriglia(QTableWidget* g, const QStringList& titoli)
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setColumnCount(int(titoli.size()));
     g->setHorizontalHeaderLabels(titoli);
+    for (int c = 0; c < titoli.size() && c < descrizioni.size(); ++c)
+        g->horizontalHeaderItem(c)->setToolTip(descrizioni[c]);
     g->verticalHeader()->setDefaultSectionSize(14);
     g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     const QFontMetrics fm(font);
@@ -74,7 +78,7 @@ QString ScegliFile(const QString& CartellaIniziale, const QString& Titolo, const
 TDisplayTelematicoForm::TDisplayTelematicoForm(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(PrgConf.AppInfo.Titolo);
+    setWindowTitle(QStringLiteral("Visualizzatore file telematico"));
     auto* layout = new QVBoxLayout(this);
     auto* alto = new QHBoxLayout;
     ButtonSeleziona = new QPushButton(QStringLiteral("&Seleziona"), this);
@@ -90,9 +94,9 @@ TDisplayTelematicoForm::TDisplayTelematicoForm(QWidget* parent)
     PageControl->addTab(Record_C, QStringLiteral("Record C-D-E-F-G-H-I-M"));
     PageControl->addTab(Record_z, QStringLiteral("Altro"));
     layout->addWidget(PageControl, 1);
-    PreparaGriglia(RecordTipoB, TitoliRecordB());
-    PreparaGriglia(Record_C, TitoliRecordC());
-    PreparaGriglia(Record_z, TitoliAltri());
+    PreparaGriglia(RecordTipoB, TitoliRecordB(), DescrizioniRecordB());
+    PreparaGriglia(Record_C, TitoliRecordC(), DescrizioniRecordC());
+    PreparaGriglia(Record_z, TitoliAltri(), DescrizioniAltri());
     resize(900, 600);
     connect(ButtonSeleziona, &QPushButton::clicked, this,
             [this] { Guarded(QStringLiteral("VisualizzaTelematico"), [this] { Seleziona(); }); });
@@ -153,7 +157,7 @@ void StampaFileTelematico()
 TaduniscifilesForm::TaduniscifilesForm(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(PrgConf.AppInfo.Titolo);
+    setWindowTitle(QStringLiteral("Unione files telematici"));
     auto* griglia = new QGridLayout(this);
     auto riga = [this, griglia](int r, const QString& etichetta, QLineEdit*& edit) {
         if (!etichetta.isEmpty())
@@ -171,7 +175,10 @@ TaduniscifilesForm::TaduniscifilesForm(QWidget* parent)
                     edit->setText(scelto);
             });
         });
-        connect(edit, &QLineEdit::textChanged, this, [this] { AggiornaOk(); });
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            AggiornaOk();
+            AdattaCaselle();
+        });
     };
     riga(0, QStringLiteral("File d'origine:"), LMDFileOpenEdit1);
     riga(1, QString(), LMDFileOpenEdit2);
@@ -186,6 +193,35 @@ TaduniscifilesForm::TaduniscifilesForm(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     AggiornaOk();
+    AdattaCaselle();
+}
+
+void TaduniscifilesForm::AdattaCaselle()
+{
+    const QList<QLineEdit*> caselle{LMDFileOpenEdit1, LMDFileOpenEdit2, LMDFileOpenEdit3};
+    if (caselle.contains(nullptr))
+        return;
+    const QFontMetrics fm(LMDFileOpenEdit1->font());
+    // the folder alone still has a file's name to take
+    const int nomeFile = fm.horizontalAdvance(QStringLiteral("0000_0000_770.tel"));
+    int serve = 0;
+    for (QLineEdit* e : caselle) {
+        const QString t = e->text();
+        serve = qMax(serve, fm.horizontalAdvance(t) + (QFileInfo(t).fileName().isEmpty() ? nomeFile : 0));
+    }
+    serve += 16;
+    const QScreen* schermo = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (schermo)
+        serve = qMin(serve, schermo->availableGeometry().width() * 3 / 4);
+    for (QLineEdit* e : caselle) {
+        e->setMinimumWidth(serve);
+        e->setToolTip(e->text());
+        // a path longer than the box shows its start, where the folders are
+        if (!e->hasFocus())
+            e->setCursorPosition(0);
+    }
+    if (isVisible())
+        resize(width() < sizeHint().width() ? sizeHint().width() : width(), height());
 }
 
 void TaduniscifilesForm::AggiornaOk()

@@ -40,6 +40,9 @@ class TaduniscifilesForm : public QDialog {
 public:
     explicit TaduniscifilesForm(QWidget* parent = nullptr);
     void AggiornaOk();
+    // The boxes as wide as the longest path they hold, with a file name's room after
+    // the folder, within the screen: the operator reads a path from its start.
+    void AdattaCaselle();
 
     QLineEdit* LMDFileOpenEdit1 = nullptr;
     QLineEdit* LMDFileOpenEdit2 = nullptr;

@@ -142,6 +142,60 @@ bool AttivaPrimoIntermediario()
     return ImpostaIntermediarioAttivo(cf);
 }
 
+namespace {
+
+// What the active intermediary's supplier type asks of a declaration: the column that
+// must hold its tax code (none: every declaration) and the rule's line.
+struct TRegolaFornitore {
+    QString campo;
+    QString regola;
+};
+
+TRegolaFornitore RegolaFornitore(const QString& tipo)
+{
+    if (tipo == QLatin1String("01") || tipo == QLatin1String("02"))
+        return {QStringLiteral("key1"),
+                QStringLiteral(" - il dichiarante deve essere uguale al fornitore (Tipo fornitore 01 - 02)")};
+    if (tipo == QLatin1String("03") || tipo == QLatin1String("05"))
+        return {QStringLiteral("key4"),
+                QStringLiteral(" - l'intermediario deve essere uguale al fornitore (Tipo fornitore 03 - 05)")};
+    if (tipo == QLatin1String("10") || tipo == QLatin1String("09"))
+        return {QStringLiteral("key4"),
+                QStringLiteral(" - l'intermediario deve essere uguale al fornitore (Tipo fornitore 10 - 09)")};
+    return {};
+}
+
+bool ConProtocollo(const QString& tabella)
+{
+    return EsisteCampo(tabella, {QStringLiteral("key99")});
+}
+
+} // namespace
+
+QStringList PercheNessunaDichiarazione()
+{
+    const QString tabella = GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno);
+    const TRegolaFornitore r = RegolaFornitore(IntermediarioAttivoTipoUtente);
+    const QString attivo = (IntermediarioAttivoCognome + QLatin1Char(' ') + IntermediarioAttivoNome).trimmed()
+                           + QStringLiteral(" (") + IntermediarioAttivoCodFisc + QLatin1Char(')');
+    QStringList righe;
+    if (r.campo == QLatin1String("key1"))
+        righe << QStringLiteral("Sono prese solo le dichiarazioni con il flag \"Verificata\" (casella "
+                                "\"Dichiarazione verificata\" della finestra principale) il cui dichiarante è "
+                                "il fornitore attivo, ")
+                     + attivo + QLatin1Char('.');
+    else if (!r.campo.isEmpty())
+        righe << QStringLiteral("Sono prese solo le dichiarazioni con il flag \"Verificata\" (casella "
+                                "\"Dichiarazione verificata\" della finestra principale) che hanno nel "
+                                "frontespizio, campo \"Codice fiscale dell'intermediario\", l'intermediario attivo, ")
+                     + attivo + QLatin1Char('.');
+    if (!tabella.isEmpty() && ConProtocollo(tabella))
+        righe << QStringLiteral("Le dichiarazioni già trasmesse (protocollo Entratel compilato) sono escluse.");
+    if (righe.isEmpty())
+        righe << QStringLiteral("L'archivio non contiene dichiarazioni da trasmettere.");
+    return righe;
+}
+
 int CreaSelezioneTelematico(const QString& Colonne)
 {
     const QString tabella = GetNomeTabella(PrgConf.SelDich.IdRes, meMessaggio);
@@ -151,20 +205,10 @@ int CreaSelezioneTelematico(const QString& Colonne)
     for (const QString& c : Colonne.split(QLatin1Char(','), Qt::SkipEmptyParts))
         colonne << c.trimmed();
     colonne << QStringLiteral("key5") << QStringLiteral("key4");
-    const bool conProtocollo = EsisteCampo(tabella, {QStringLiteral("key99")});
-    const QString tipo = IntermediarioAttivoTipoUtente;
-    QString regola;
-    QString campo;
-    if (tipo == QLatin1String("01") || tipo == QLatin1String("02")) {
-        campo = QStringLiteral("key1");
-        regola = QStringLiteral(" - il dichiarante deve essere uguale al fornitore (Tipo fornitore 01 - 02)");
-    } else if (tipo == QLatin1String("03") || tipo == QLatin1String("05")) {
-        campo = QStringLiteral("key4");
-        regola = QStringLiteral(" - l'intermediario deve essere uguale al fornitore (Tipo fornitore 03 - 05)");
-    } else if (tipo == QLatin1String("10") || tipo == QLatin1String("09")) {
-        campo = QStringLiteral("key4");
-        regola = QStringLiteral(" - l'intermediario deve essere uguale al fornitore (Tipo fornitore 10 - 09)");
-    }
+    const bool conProtocollo = ConProtocollo(tabella);
+    const TRegolaFornitore fornitore = RegolaFornitore(IntermediarioAttivoTipoUtente);
+    const QString& campo = fornitore.campo;
+    const QString& regola = fornitore.regola;
     TIstruzioneSQL sql = SQLSelect(colonne) + SQLFrom(tabella);
     bool primaCondizione = true;
     auto condizione = [&](const TIstruzioneSQL& c) {
@@ -286,8 +330,13 @@ QString GetNomeFileTelematico(bool Crea, const QString& Codice, int NonUsato)
                     righe << QStringLiteral("Sovrascrivo?");
                     const int risposta = ViewQueryMessaggioRighe(righe, QStringLiteral("Attenzione"), MSG_KIND_CONFERMA,
                                                                  {BTN_SI, BTN_NO}, 1);
-                    if (risposta != MR_YES)
+                    if (risposta != MR_YES) {
+                        ViewMessaggio({QStringLiteral("Il file esistente non è stato sovrascritto: il file "
+                                                      "telematico non è stato creato."),
+                                       QStringLiteral("Per crearlo, ripetere il comando con un altro nome.")},
+                                      QStringLiteral("Salva file telematico..."), MSG_KIND_INFORMAZIONE);
                         return QString();
+                    }
                 }
             }
             percorso = PrgConf.Dirs.TelematiciTemp + nome;

@@ -30,6 +30,9 @@ bool AttivaPrimoIntermediario();
 // and key4 of the declarations the active intermediary may send; answers their number
 // (0 when the selection failed).
 int CreaSelezioneTelematico(const QString& Colonne);
+// What an empty selection means to the operator: the rules the active intermediary's
+// supplier type applied, and where a declaration meets them.
+QStringList PercheNessunaDichiarazione();
 
 // The files of that name where a supply of this installation may lie: the folder of
 // files not yet controlled (with the partial file of a generation still writing) and

@@ -168,14 +168,32 @@ bool MakeEmail(const QString& Address, const QString& Subject, const QString& At
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(client, argomenti);
-        if (!p.waitForStarted(-1))
-            GeneraEccezione(QStringLiteral("Il client di posta non si avvia"), QStringLiteral("MakeEmail"));
-        p.waitForFinished(-1);
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            GeneraEccezione(QStringLiteral("Il client di posta ha rifiutato il messaggio: ") +
-                                QString::fromLocal8Bit(p.readAllStandardError()).trimmed(),
-                            QStringLiteral("MakeEmail"));
-        return true;
+        const bool avviato = p.waitForStarted(-1);
+        if (avviato)
+            p.waitForFinished(-1);
+        if (avviato && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return true;
+        // The opener's own words (the whole message, every program it tried) are for
+        // the log; the operator reads what happened and where the document is.
+        const int codice = avviato && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        ScriviLog(QStringList{QStringLiteral("MakeEmail: ") + client + QStringLiteral(" codice ") + IntToStr(codice),
+                              QStringLiteral("Address: ") + Address, QStringLiteral("FileNameAttachment: ") + Attachment}
+                  + QString::fromLocal8Bit(avviato ? p.readAllStandardError() : p.errorString().toLocal8Bit())
+                        .trimmed()
+                        .split(QLatin1Char('\n')));
+        // 3: no program takes a "mailto:" address, that is no mail client
+        QStringList righe{QStringLiteral("Impossibile creare email")};
+        if (codice == 3)
+            righe << QStringLiteral("Nessun client di posta predefinito trovato");
+        else if (codice == 2)
+            righe << QStringLiteral("Il documento da allegare non è stato trovato.");
+        else
+            righe << QStringLiteral("Il programma di posta non ha preparato il messaggio.");
+        if (!Attachment.isEmpty())
+            righe << QString() << QStringLiteral("Il documento da inviare si trova in:")
+                  << QDir::toNativeSeparators(Attachment);
+        ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
+        return false;
     } catch (...) {
         LogEccezioneParametri(QStringLiteral("MakeEmail"), {QStringLiteral("Address: ") + Address,
                                                             QStringLiteral("FileNameAttachment: ") + Attachment});
@@ -191,7 +209,6 @@ bool OpenPrnPDF(const QString& ListFile)
     }
     try {
         TPrnPDFForm form;
-        form.setWindowTitle(PrgConf.AppInfo.Titolo);
         form.FileInfo = ListFile;
         form.ButtonViewPDF->setEnabled(false);
         form.ButtonCreaEMail->setEnabled(false);
@@ -267,6 +284,7 @@ TPrnPDFForm::TPrnPDFForm(QWidget* parent) : QDialog(parent)
                                   QStringLiteral("File")});
     cxTreeList1->setRootIsDecorated(false);
     cxTreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SpuntaSuTuttaLaCella(cxTreeList1, COL_STAMPA);
     layout->addWidget(cxTreeList1, 1);
 
     auto* stato = new QHBoxLayout;

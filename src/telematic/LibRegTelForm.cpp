@@ -142,6 +142,7 @@ TRegTelForm::TRegTelForm(QWidget* parent) : QDialog(parent)
     TreeListReg->setObjectName(QStringLiteral("TreeListReg"));
     TreeListReg->setRootIsDecorated(false);
     TreeListReg->setColumnCount(NUM_COLONNE);
+    SpuntaSuTuttaLaCella(TreeListReg, colSelezione);
     TreeListReg->setHeaderLabels({QStringLiteral("Selezione"), QStringLiteral("Nome file telematico"),
                                   QStringLiteral("Intermediario"), QStringLiteral("Data creazione"),
                                   QStringLiteral("Stato controllo"), QStringLiteral("Data invio"),

@@ -66,6 +66,7 @@ QTreeWidget* albero(const QString& nome, const QString& colonna, QWidget* parent
     t->setHeaderLabels({colonna});
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
+    SpuntaSuTuttaLaCella(t, 0);
     return t;
 }
 
@@ -118,6 +119,7 @@ TStampePersForm::TStampePersForm(QWidget* parent) : QDialog(parent)
     BandedTableView->horizontalHeader()->setSectionsMovable(false);
     BandedTableView->horizontalHeader()->setStretchLastSection(true);
     BandedTableView->setColumnCount(1);
+    SpuntaSuTuttaLaCella(BandedTableView, 0);
     BandedTableView->setHorizontalHeaderLabels({QStringLiteral("Selezione")});
     auto* dich = new QWidget(p1);
     auto* vd = new QVBoxLayout(dich);

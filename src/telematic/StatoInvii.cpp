@@ -60,7 +60,7 @@ public:
     explicit TFormDettaglioRicevute(const QString& nomeFile) : m_nomeFile(nomeFile)
     {
         setObjectName(QStringLiteral("TFormDettaglioRicevute"));
-        setWindowTitle(PrgConf.AppInfo.Titolo);
+        setWindowTitle(QStringLiteral("Dettaglio ricevute"));
         auto* l = new QVBoxLayout(this);
         l->addWidget(Intestazione(QStringLiteral("Dettaglio ricevute"), this));
         Lista = Elenco(QStringLiteral("AdvListView1"),
@@ -98,7 +98,7 @@ public:
     TFormInvii()
     {
         setObjectName(QStringLiteral("TFormInvii"));
-        setWindowTitle(PrgConf.AppInfo.Titolo);
+        setWindowTitle(QStringLiteral("Stato invii"));
         auto* l = new QVBoxLayout(this);
         auto* testa = new QHBoxLayout;
         testa->addWidget(Intestazione(QStringLiteral("Stato invii"), this));

@@ -24,7 +24,7 @@ constexpr int ID_RES_ALTRI_DATI_ANAGRAFICI = 500;
 
 TFormAscii::TFormAscii(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(PrgConf.AppInfo.Titolo);
+    setWindowTitle(QStringLiteral("Importazione da file esterno"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* header = new QLabel(QStringLiteral("Ripresa dati da file esterno"), this);

@@ -90,7 +90,7 @@ TEST_F(MsgMemo, WindowShowsTheTextAndBuildsItsPdf)
     bool eseguito = false;
     ui->dialogScripts.push_back([&](QDialog& d) {
         auto& f = dynamic_cast<TMsgMemoForm&>(d);
-        EXPECT_EQ(f.windowTitle(), PrgConf.AppInfo.Titolo);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Errori trovati")) << "named by what it lists";
         EXPECT_EQ(f.LabelHeader->text(), QStringLiteral("Errori trovati"));
         EXPECT_EQ(f.cxMemo1->toPlainText(), QStringLiteral("uno\ndue"));
         EXPECT_TRUE(f.cxMemo1->isReadOnly());

@@ -11,15 +11,22 @@
 #include "database/engine/LibDBKey.h"
 #include "frame/LibRibbon.h"
 #include "mainwindow/LibBatchForm.h"
+#include "mainwindow/LibElementiForm.h"
+#include "mainwindow/LibEsportaDichForm.h"
+#include "mainwindow/LibListEditDBGridForm.h"
 #include "mainwindow/LibMainForm.h"
+#include "mainwindow/LibMenuComune.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibDBGridForm.h"
 #include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
 #include "platform/ShellOpen.h"
+#include "platform/UiHeadless.h"
 #include "product770/Prg770.h"
 #include "product770/print/Stampa770.h"
 #include "support/FotoFinestra.h"
+#include "telematic/LibFileTelematicoForm.h"
+#include "telematic/LibPrnPdf.h"
 #include "transfer/LibTrasferimento.h"
 
 #include <QAbstractScrollArea>
@@ -33,12 +40,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -47,6 +58,7 @@
 
 #include <iostream>
 #include <map>
+#include <set>
 
 using namespace avvio;
 
@@ -132,8 +144,101 @@ struct Aperta {
     int comando = 0;
     QString voce;
     QString titolo;
+    QString titoloSulloSchermo;
     QRect cornice;
     QStringList tagliate;
+};
+
+const QString PROGRAMMA = QStringLiteral("Dazaderuvuved 770 - 2025");
+
+// The title the window manager draws for a window: the name it made visible
+// (_NET_WM_VISIBLE_NAME) or else the one the program set (_NET_WM_NAME); empty until
+// the program has set it.
+QString TitoloSulloSchermo(const QWidget& w)
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.winId()),
+                                      QStringLiteral("_NET_WM_VISIBLE_NAME"), QStringLiteral("_NET_WM_NAME")});
+    if (!p.waitForFinished(10000))
+        return QString();
+    for (const QString& riga : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const int inizio = int(riga.indexOf(QStringLiteral(" = \"")));
+        if (inizio < 0 || !riga.endsWith(QLatin1Char('"')))
+            continue;
+        return riga.mid(inizio + 4).chopped(1).replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(
+            QStringLiteral("\\\\"), QStringLiteral("\\"));
+    }
+    return QString();
+}
+
+// The frame the window manager drew around the window, from the extents it set on the
+// window (_NET_FRAME_EXTENTS); null until it has.
+QMargins EstensioniCornice(const QWidget& w)
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.winId()), QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!p.waitForFinished(10000))
+        return QMargins();
+    const QString riga = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    const QStringList n = riga.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (!riga.contains(QLatin1Char('=')) || n.size() != 4)
+        return QMargins();
+    return QMargins(n[0].trimmed().toInt(), n[2].trimmed().toInt(), n[1].trimmed().toInt(), n[3].trimmed().toInt());
+}
+
+// Waits until the window is on the screen in the window manager's frame (the frame's
+// extents set on it); its rectangle with the frame, or an empty one if that never came.
+QRect Incorniciata(QWidget& w)
+{
+    QMargins m;
+    if (!QTest::qWaitForWindowExposed(&w, 10000)
+        || !QTest::qWaitFor([&] { return !(m = EstensioniCornice(w)).isNull(); }, 10000))
+        return QRect();
+    return w.geometry().marginsAdded(m);
+}
+
+// Where an item view draws the check box of a cell, as its delegate lays the cell out.
+class PiantaCella : public QStyledItemDelegate {
+public:
+    QRect Casella(QAbstractItemView& v, const QModelIndex& i) const
+    {
+        QStyleOptionViewItem o;
+        o.initFrom(v.viewport());
+        o.rect = v.visualRect(i);
+        o.widget = &v;
+        o.decorationSize = v.iconSize().isValid() ? v.iconSize() : QSize(16, 16);
+        initStyleOption(&o, i);
+        return v.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, &v);
+    }
+};
+
+// The scripted service, but every message shows for real on the screen as the operator
+// meets it (with the focus it takes away): suBox looks at it, then it is closed with the
+// Return key.
+class UiConMessaggiVeri : public ScriptedUiService {
+public:
+    std::function<void(QMessageBox&)> suBox;
+    UiMessageResult message(const UiMessage& m) override
+    {
+        ScriptedUiService::message(m);
+        QTimer::singleShot(0, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                ADD_FAILURE() << "the message did not show";
+                return;
+            }
+            if (Incorniciata(*box).isEmpty())
+                ADD_FAILURE() << "the message was never framed: " << box->text().toStdString();
+            else if (suBox)
+                suBox(*box);
+            if (box->isVisible())
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        return m_qt->message(m);
+    }
+
+private:
+    std::unique_ptr<UiService> m_qt = CreateQtUiService();
 };
 
 // The captions, titles and grid headers of a window that have less room than their text:
@@ -401,6 +506,8 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
             f.comando = comando;
             f.voce = voce;
             f.titolo = w.windowTitle();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !(f.titoloSulloSchermo = TitoloSulloSchermo(w)).isEmpty(); }, 10000))
+                << voce.toStdString();
             f.cornice = w.frameGeometry();
             f.tagliate = TestiTagliati(w);
             viste.push_back(f);
@@ -497,6 +604,11 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
         EXPECT_TRUE(schermo.contains(f.cornice)) << nome << ": " << f.cornice.width() << "x" << f.cornice.height()
                                                  << " at " << f.cornice.x() << "," << f.cornice.y();
         EXPECT_TRUE(f.tagliate.isEmpty()) << nome << " cuts: " << f.tagliate.join(QStringLiteral(" | ")).toStdString();
+        // the title names the window, once, as the program wrote it
+        EXPECT_EQ(f.titoloSulloSchermo, f.titolo) << nome;
+        EXPECT_NE(f.titolo.trimmed(), PROGRAMMA) << nome << ": only the program's name";
+        EXPECT_FALSE(f.titolo.trimmed().isEmpty()) << nome;
+        EXPECT_LE(f.titoloSulloSchermo.count(PROGRAMMA), 1) << nome;
         std::cout << "finestra: " << nome << " " << f.cornice.width() << "x" << f.cornice.height() << std::endl;
     }
 }
@@ -519,17 +631,17 @@ TEST_F(GeometriaTest, MessagesKeepTheirTitleWhole)
                     ADD_FAILURE() << "no message box";
                     return;
                 }
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(box, 5000));
-                QTest::qWait(300);
-                // the title as the window manager shows it: the program's name follows
-                QString titolo = box->windowTitle();
-                if (!titolo.endsWith(QGuiApplication::applicationDisplayName()))
-                    titolo += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+                const QRect cornice = Incorniciata(*box);
+                EXPECT_FALSE(cornice.isEmpty()) << "the message was framed";
+                // the title as the window manager shows it
+                QString titolo;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !(titolo = TitoloSulloSchermo(*box)).isEmpty(); }, 5000));
+                EXPECT_EQ(titolo, box->windowTitle()) << "nothing appended";
                 QFont grassetto = box->font();
                 grassetto.setBold(true);
                 // openbox draws titles a size larger than the program's bold font, between
                 // the window's icon and its three buttons
-                misure.push_back({titolo, box->frameGeometry().width(),
+                misure.push_back({titolo, cornice.width(),
                                   QFontMetrics(grassetto).horizontalAdvance(titolo) * 115 / 100 + 110});
                 box->done(0);
             });
@@ -546,10 +658,18 @@ TEST_F(GeometriaTest, MessagesKeepTheirTitleWhole)
                            MSG_KIND_INFORMAZIONE);
         SetUiService(std::move(scriptato));
         ASSERT_EQ(misure.size(), 4u);
-        for (const Misura& m : misure) {
-            EXPECT_TRUE(m.titolo.contains(QStringLiteral("Dazaderuvuved 770 - 2025"))) << m.titolo.toStdString();
+        // a message without a title of its own is the program's; one with its own names
+        // its window's work alone
+        const QStringList attesi{PROGRAMMA, QStringLiteral("Attenzione"), PROGRAMMA,
+                                 QStringLiteral("Importazione da file telematico")};
+        for (size_t i = 0; i < misure.size(); ++i) {
+            const Misura& m = misure[i];
+            EXPECT_EQ(m.titolo, attesi[int(i)]);
             EXPECT_GE(m.cornice, m.serve) << m.titolo.toStdString();
         }
+        // the main window names the program once
+        const QString principale = TitoloSulloSchermo(*MainForm);
+        EXPECT_EQ(principale.count(PROGRAMMA), 1) << principale.toStdString();
     });
 }
 
@@ -635,4 +755,429 @@ TEST_F(GeometriaTest, TheTaxCodeListShowsOneLineARow)
     EXPECT_GT(lista.descrizioneLunga.size(), 60);
     EXPECT_EQ(lista.suggerimento, lista.descrizioneLunga) << "the whole description in the tooltip";
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(lista.cornice));
+}
+
+namespace {
+
+// One click ticks or unticks the selection once, on the drawn box as in the rest of
+// the cell. Answers what each click left, "" when all went as expected.
+std::string ClicSullaSpunta(QAbstractItemView& v, const QModelIndex& cella)
+{
+    std::string esito;
+    const PiantaCella pianta;
+    const QRect casella = pianta.Casella(v, cella);
+    const QRect rettangolo = v.visualRect(cella);
+    if (!rettangolo.contains(casella.center()) || casella.contains(rettangolo.center()))
+        return "the box is not apart from the cell's centre";
+    const auto spuntata = [&] { return cella.data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+    for (const QPoint& punto : {casella.center(), rettangolo.center(), casella.center(), rettangolo.center()}) {
+        const bool prima = spuntata();
+        QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, punto);
+        if (spuntata() == prima)
+            esito += (punto == casella.center() ? "box" : "cell") + std::string(" click left it as it was; ");
+    }
+    return esito;
+}
+
+} // namespace
+
+// The selection grids tick alike: the print batch "Selezione" of "Modelli Rivoroz" and the import of
+// declarants, a click on the box and a click in the rest of the cell each tick once.
+TEST_F(GeometriaTest, SelectionGridsTickOnTheBoxAndOnTheCell)
+{
+    const ShellOpener opener = SetShellOpener([](const QUrl&) { return true; });
+    std::map<std::string, std::string> esiti;
+    ConLaFinestra([&] {
+        DichiaranteCorrente();
+        if (HasFatalFailure())
+            return;
+        // the print batch of "Stampa modelli"
+        ui->dialogScripts.push_back([](QDialog& d) {
+            auto* s = dynamic_cast<TFormSelezioneModelli*>(&d);
+            if (!s)
+                return int(QDialog::Rejected);
+            s->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(s, 10000));
+            s->Caselle[0]->setChecked(true);
+            s->BtnStampa->click();
+            s->hide();
+            return int(QDialog::Rejected);
+        });
+        ui->dialogScripts.push_back([&esiti](QDialog& d) {
+            auto* b = dynamic_cast<TBatchForm*>(&d);
+            if (!b)
+                return int(QDialog::Rejected);
+            b->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(b, 10000));
+            QAbstractItemModel* m = b->Grid->model();
+            EXPECT_GT(m->rowCount(), 0);
+            if (m->rowCount() > 0) {
+                int colonna = -1;
+                for (int c = 0; c < m->columnCount() && colonna < 0; ++c)
+                    if (m->flags(m->index(0, c)) & Qt::ItemIsUserCheckable)
+                        colonna = c;
+                esiti["Selezione"] = colonna < 0 ? "no column to tick" : ClicSullaSpunta(*b->Grid, m->index(0, colonna));
+            }
+            b->hide();
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_PRG_MODELLI);
+        ui->dialogScripts.clear();
+
+        // the declarant exported, then the import lists it
+        PrgConf.Dirs.ImpExpDich = app + QStringLiteral("Esportazioni/");
+        ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.ImpExpDich));
+        const auto caricata = [](TDichiarantiXMLForm& f) {
+            f.show();
+            return QTest::qWaitForWindowExposed(&f, 10000)
+                   && QTest::qWaitFor([&f] { return f.cxTreeList1->topLevelItemCount() > 0; }, 10000);
+        };
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* e = dynamic_cast<TEsportaDichForm*>(&d);
+            if (e && caricata(*e) && e->Spunta(CODICE))
+                e->ButtonAzione->click();
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_ESPORTA_DICHIARANTI);
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* i = dynamic_cast<TImportDichForm*>(&d);
+            if (i && caricata(*i)) {
+                QTreeWidget* t = i->cxTreeList1;
+                esiti["Importazione"] = ClicSullaSpunta(*t, t->model()->index(0, 0));
+            }
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_IMPORTA_DICHIARANTI);
+        ui->dialogScripts.clear();
+    });
+    SetShellOpener(opener);
+    ASSERT_EQ(esiti.size(), 2u) << "both grids opened";
+    for (const auto& [griglia, esito] : esiti)
+        EXPECT_EQ(esito, "") << griglia;
+}
+
+// Sending or printing the produced forms on an office computer without a mail program
+// or a printer: a short message in Italian that fits the screen, saying what did not
+// happen and where the file is; the tools' own output stays out of it.
+TEST_F(GeometriaTest, MailAndPrintWithoutTheirProgramsSaySoPlainly)
+{
+    // stand-ins that fail as the desktop's tools do, with their long reports
+    QTemporaryDir strumenti;
+    ASSERT_TRUE(strumenti.isValid());
+    const auto finto = [&](const QString& nome, const QString& corpo) {
+        QFile f(strumenti.filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\n" + corpo + "\n").toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    QString rumore;
+    for (int i = 0; i < 40; ++i)
+        rumore += QStringLiteral("echo \"/usr/bin/xdg-email: 786: browser%1: not found\" >&2\n").arg(i);
+    finto(QStringLiteral("xdg-email"), rumore + QStringLiteral("echo \"xdg-email: no method available for opening "
+                                                               "'mailto:?subject=Invio&body=%1'\" >&2\nexit 3")
+                                                    .arg(QString(600, QLatin1Char('x'))));
+    finto(QStringLiteral("lp"), QStringLiteral("echo 'lp: Error - No default destination.' >&2\nexit 1"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(strumenti.path()) + ":" + path);
+    const ShellOpener opener = SetShellOpener([](const QUrl&) { return true; });
+
+    struct Visto {
+        QString testo;
+        QRect cornice;
+    };
+    std::vector<Visto> visti;
+    ConLaFinestra([&] {
+        DichiaranteCorrente();
+        if (HasFatalFailure())
+            return;
+        auto* veri = new UiConMessaggiVeri;
+        std::unique_ptr<UiService> scriptato = SetUiService(std::unique_ptr<UiService>(veri));
+        veri->suBox = [&visti](QMessageBox& box) {
+            visti.push_back({box.text() + QLatin1Char('\n') + box.informativeText(), Incorniciata(box)});
+            testsupport::SalvaFotoFinestra(box, QStringLiteral("geometria-messaggio-%1.png").arg(visti.size()));
+        };
+        veri->dialogScripts.push_back([](QDialog& d) {
+            auto* s = dynamic_cast<TFormSelezioneModelli*>(&d);
+            if (!s)
+                return int(QDialog::Rejected);
+            s->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(s, 10000));
+            s->Caselle[0]->setChecked(true);
+            s->BtnStampa->click();
+            s->hide();
+            return int(QDialog::Rejected);
+        });
+        veri->dialogScripts.push_back([](QDialog& d) {
+            auto* b = dynamic_cast<TBatchForm*>(&d);
+            if (!b)
+                return int(QDialog::Rejected);
+            b->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(b, 10000));
+            b->ButtonSelTutti->click();
+            b->ButtonElabora->click();
+            b->hide();
+            return b->result();
+        });
+        bool lista = false;
+        veri->dialogScripts.push_back([&](QDialog& d) {
+            auto* f = dynamic_cast<TPrnPDFForm*>(&d);
+            if (!f)
+                return int(QDialog::Rejected);
+            lista = true;
+            f->show();
+            EXPECT_FALSE(Incorniciata(*f).isEmpty());
+            EXPECT_TRUE(QTest::qWaitFor([f] { return f->ButtonCreaEMail->isEnabled(); }, 10000));
+            f->ButtonCreaEMail->click();
+            f->CheckBoxMerge->setChecked(false);
+            f->ButtonStampa->click();
+            f->hide();
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_PRG_MODELLI);
+        EXPECT_TRUE(lista) << "the list of the printed forms opened";
+        SetUiService(std::move(scriptato));
+    });
+    SetShellOpener(opener);
+    qputenv("PATH", path);
+
+    ASSERT_EQ(visti.size(), 2u) << "one message for the e-mail, one for the print";
+    const QRect schermo = QGuiApplication::primaryScreen()->availableGeometry();
+    const QStringList attesi{QStringLiteral("Impossibile creare email"), QStringLiteral("Stampa non eseguita.")};
+    for (size_t i = 0; i < visti.size(); ++i) {
+        const Visto& v = visti[i];
+        const std::string t = v.testo.toStdString();
+        EXPECT_TRUE(v.testo.contains(attesi[int(i)])) << t;
+        EXPECT_TRUE(v.testo.contains(QStringLiteral(".pdf"), Qt::CaseInsensitive)) << "names the file: " << t;
+        for (const char* tecnico : {"xdg-email", "lp:", "Funzione:", "RunShellExecute", "mailto:", "not found"})
+            EXPECT_FALSE(v.testo.contains(QString::fromLatin1(tecnico))) << tecnico << " in " << t;
+        EXPECT_TRUE(schermo.contains(v.cornice)) << t << ": " << v.cornice.width() << "x" << v.cornice.height();
+    }
+}
+
+// A failing check of the registry card says its fault once, and the operator's next
+// keys land in the field clicked, not back in the one left.
+TEST_F(GeometriaTest, ARegistryCheckSaysItOnceAndLeavesTheFocusWhereClicked)
+{
+    QStringList messaggi;
+    QString scritto, nome;
+    bool focusRimasto = false;
+    ConLaFinestra([&] {
+        DichiaranteCorrente();
+        if (HasFatalFailure())
+            return;
+        auto* veri = new UiConMessaggiVeri;
+        std::unique_ptr<UiService> scriptato = SetUiService(std::unique_ptr<UiService>(veri));
+        veri->dialogScripts.push_back([&](QDialog& d) {
+            auto* m = dynamic_cast<TMaskForm*>(&d);
+            if (!m)
+                return int(QDialog::Rejected);
+            m->show();
+            EXPECT_FALSE(Incorniciata(*m).isEmpty());
+            const auto controllo = [m](int idMask) -> QWidget* {
+                for (TMaskObj* o : m->MaskObjList)
+                    if (o->ResInfoData().IdMask == idMask && o->InputControl())
+                        return o->InputControl();
+                ADD_FAILURE() << "field " << idMask;
+                return nullptr;
+            };
+            m->EditSelezione->setFocus();
+            QTest::keyClicks(m->EditSelezione, CODICE);
+            QTest::keyClick(m->EditSelezione, Qt::Key_Tab);
+            QWidget* campoNome = controllo(103);
+            QWidget* comune = controllo(105);
+            QWidget* provincia = controllo(106);
+            if (!campoNome || !comune || !provincia)
+                return int(QDialog::Rejected);
+            // a name that does not match the code, then a click on another field
+            campoNome->setFocus();
+            EXPECT_TRUE(QTest::qWaitFor([campoNome] { return campoNome->hasFocus(); }, 5000));
+            if (auto* e = qobject_cast<QLineEdit*>(campoNome))
+                e->selectAll();
+            QTest::keyClicks(campoNome, QStringLiteral("LUIGI"));
+            QTest::mouseClick(comune, Qt::LeftButton, {}, QPoint(5, comune->height() / 2));
+            // the message came and went: the focus is where the operator clicked
+            focusRimasto = QTest::qWaitFor([comune] { return QApplication::focusWidget() == comune; }, 10000);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ROMA"));
+            if (auto* e = qobject_cast<QLineEdit*>(comune))
+                scritto = e->text();
+            if (auto* e = qobject_cast<QLineEdit*>(campoNome))
+                nome = e->text();
+            // other fields left: the same fault is not said again
+            QTest::mouseClick(provincia, Qt::LeftButton, {}, QPoint(5, provincia->height() / 2));
+            EXPECT_TRUE(QTest::qWaitFor([provincia] { return QApplication::focusWidget() == provincia; }, 10000));
+            QTest::mouseClick(comune, Qt::LeftButton, {}, QPoint(5, comune->height() / 2));
+            EXPECT_TRUE(QTest::qWaitFor([comune] { return QApplication::focusWidget() == comune; }, 10000));
+            m->hide();
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_ANAGRAFICA_UNICA);
+        for (const auto& s : veri->shown)
+            if (s.what == QLatin1String("message"))
+                messaggi << s.text;
+        SetUiService(std::move(scriptato));
+    });
+    EXPECT_EQ(messaggi.count(QStringLiteral("Controllo codice fiscale: nome errato")), 1) << messaggi.join('|').toStdString();
+    EXPECT_TRUE(focusRimasto) << "the focus went back elsewhere";
+    EXPECT_EQ(scritto, QStringLiteral("ROMA")) << "typed where clicked";
+    EXPECT_EQ(nome, QStringLiteral("LUIGI"));
+}
+
+// The windows' words on the office's screen: column captions from the tables'
+// definitions, the viewer's headings, paths and section names whole, the subject's name
+// beside its caption.
+TEST_F(GeometriaTest, WindowsShowTheirWordsWhole)
+{
+    std::map<std::string, QStringList> difetti;
+    std::set<std::string> viste;
+    ConLaFinestra([&] {
+        DichiaranteCorrente();
+        if (HasFatalFailure())
+            return;
+        const auto intestazioni = [](QTableView* t) {
+            QStringList r;
+            for (int c = 0; c < t->model()->columnCount(); ++c)
+                if (!t->isColumnHidden(c))
+                    r << t->model()->headerData(c, Qt::Horizontal).toString();
+            return r;
+        };
+        const auto mostra = [](QWidget& w) {
+            w.show();
+            return QTest::qWaitForWindowExposed(&w, 10000);
+        };
+
+        // "Controllo elementi": every section's title whole in its column
+        ui->questionAnswers.push_back(MR_OK);
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* f = dynamic_cast<TCtrlElemForm*>(&d);
+            if (f && mostra(*f) && QTest::qWaitFor([f] { return f->TreeListElem->topLevelItemCount() > 2; }, 10000)) {
+                viste.insert("Controllo elementi");
+                QTreeWidget* t = f->TreeListElem;
+                for (int i = 0; i < t->topLevelItemCount(); ++i)
+                    if (t->sizeHintForIndex(t->model()->index(i, 1)).width() > t->header()->sectionSize(1))
+                        difetti["Controllo elementi"] << t->topLevelItem(i)->text(1);
+            }
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_CONTROLLO_ELEMENTI);
+
+        // "Manutenzione tabelle" > "Visualizza" of the frontispiece: its definition's captions
+        const QString fronte = GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno);
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* f = dynamic_cast<TListEditDBGridForm*>(&d);
+            if (f && mostra(*f) && QTest::qWaitFor([&] { return f->SelezionaTabella(fronte); }, 10000)) {
+                ui->dialogScripts.push_back([&](QDialog& g) {
+                    if (auto* v = dynamic_cast<TDBGridForm*>(&g)) {
+                        viste.insert("Visualizza");
+                        const QStringList t = intestazioni(v->TableView);
+                        for (const char* grezzo : {"Key3", "Integrativ", "Protseparata", "Casipart"})
+                            if (t.contains(QString::fromLatin1(grezzo)))
+                                difetti["Visualizza"] << QString::fromLatin1(grezzo);
+                        for (const char* parole : {"Dichiarazione integrativa", "Casi particolari"})
+                            if (!t.contains(QString::fromLatin1(parole)))
+                                difetti["Visualizza"] << QStringLiteral("missing ") + QString::fromLatin1(parole);
+                    }
+                    return int(QDialog::Rejected);
+                });
+                f->ButtonVisualizzaTabella->click();
+            }
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_MANUTENZIONE_TABELLE);
+
+        // "Dichiaranti recenti": the last access said in words
+        MainForm->RibbonMainForm->setActiveTab(MainForm->RibbonTabStatoQuadri);
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            if (auto* v = dynamic_cast<TDBGridForm*>(&d)) {
+                viste.insert("Dichiaranti recenti");
+                const QStringList t = intestazioni(v->TableView);
+                if (!t.contains(QStringLiteral("Ultimo accesso")) || t.contains(QStringLiteral("Lastaccess")))
+                    difetti["Dichiaranti recenti"] << t;
+            }
+            return int(QDialog::Rejected);
+        });
+        MainForm->ButtonDichiarantiRecenti->click();
+
+        // the telematic file viewer: every column titled, and said what it holds
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            if (auto* v = dynamic_cast<TDisplayTelematicoForm*>(&d)) {
+                viste.insert("Visualizzatore");
+                for (QTableWidget* g : {v->RecordTipoB, v->Record_C, v->Record_z})
+                    for (int c = 0; c < 12; ++c) {
+                        const QTableWidgetItem* h = g->horizontalHeaderItem(c);
+                        if (!h || h->text().trimmed().isEmpty() || h->toolTip().isEmpty())
+                            difetti["Visualizzatore"] << (h ? QStringLiteral("[") + h->text() + QLatin1Char(']') : QString());
+                    }
+            }
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_VISUALIZZATORE_TELEMATICO);
+
+        // "Unione files telematici": the paths read whole from their start
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* u = dynamic_cast<TaduniscifilesForm*>(&d);
+            if (u && mostra(*u)) {
+                viste.insert("Unione files telematici");
+                u->LMDFileOpenEdit3->setText(PrgConf.Dirs.Telematici + QStringLiteral("0102_0003_770.tel"));
+                EXPECT_TRUE(QTest::qWaitFor([u] { return u->width() >= u->sizeHint().width(); }, 5000));
+                for (QLineEdit* e : {u->LMDFileOpenEdit1, u->LMDFileOpenEdit2, u->LMDFileOpenEdit3})
+                    if (e->fontMetrics().horizontalAdvance(e->text()) + 10 > e->width())
+                        difetti["Unione files telematici"] << e->text();
+            }
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_UNIONE_TELEMATICI);
+
+        // "Altri dati": the subject's name on the row of "Soggetto", after it
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* m = dynamic_cast<TMaskForm*>(&d);
+            if (!m || !mostra(*m))
+                return int(QDialog::Rejected);
+            m->EditSelezione->setFocus();
+            QTest::keyClicks(m->EditSelezione, CODICE);
+            QTest::keyClick(m->EditSelezione, Qt::Key_Tab);
+            QLabel* soggetto = nullptr;
+            QLabel* nome = nullptr;
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (QLabel* l : m->findChildren<QLabel*>()) {
+                        if (l->text().trimmed() == QLatin1String("Soggetto"))
+                            soggetto = l;
+                        else if (l->text().startsWith(QStringLiteral("ROSSI")))
+                            nome = l;
+                    }
+                    return soggetto && nome;
+                },
+                10000);
+            viste.insert("Altri dati");
+            testsupport::SalvaFotoFinestra(*m, QStringLiteral("geometria-altri-dati.png"));
+            if (!soggetto || !nome) {
+                difetti["Altri dati"] << QStringLiteral("no subject's name");
+            } else {
+                const QRect s(soggetto->mapTo(m, QPoint(0, 0)), soggetto->size());
+                const QRect n(nome->mapTo(m, QPoint(0, 0)), nome->size());
+                if (qAbs(n.center().y() - s.center().y()) > s.height() / 2 || n.left() <= s.right())
+                    difetti["Altri dati"] << QStringLiteral("name at %1,%2, \"Soggetto\" at %3,%4")
+                                                 .arg(n.x()).arg(n.y()).arg(s.x()).arg(s.y());
+                // nothing drawn over it: no field nor button of the page
+                for (QWidget* w : nome->parentWidget()->findChildren<QWidget*>())
+                    if (w != nome && w->isVisible() && !qobject_cast<QLabel*>(w)
+                        && QRect(w->mapTo(m, QPoint(0, 0)), w->size()).intersects(n))
+                        difetti["Altri dati"] << QStringLiteral("covered by ") + QString::fromLatin1(w->metaObject()->className());
+            }
+            m->hide();
+            return int(QDialog::Rejected);
+        });
+        MainForm->EseguiComando(MENU_ANAGRAFICA_ALTRI_DATI);
+        ui->dialogScripts.clear();
+        ui->questionAnswers.clear();
+    });
+    EXPECT_EQ(viste.size(), 6u);
+    for (const auto& [finestra, d] : difetti)
+        ADD_FAILURE() << finestra << ": " << d.join(QStringLiteral(" | ")).toStdString();
 }

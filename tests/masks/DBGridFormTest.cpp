@@ -480,7 +480,8 @@ TEST(DBGridForm, CaptionsOfColumns)
         const char* atteso;
     };
     for (const Caso& c : {Caso{"KEY1", "Codice"}, Caso{"key2", "Elemento"}, Caso{"cogn_rag_s", "Cogn rag s"},
-                          Caso{"DATA NASCITA", "Data nascita"}, Caso{"", ""}})
+                          Caso{"DATA NASCITA", "Data nascita"}, Caso{"", ""},
+                          Caso{"Protocollo Entratel della dichiarazione", "Protocollo Entratel della dichiarazione"}})
         EXPECT_EQ(DidascaliaColonna(QString::fromUtf8(c.testo)), QString::fromUtf8(c.atteso)) << c.testo;
     for (const char* s : {"R__", "c__", "E__", "G__", "S__", "v__"})
         EXPECT_TRUE(IsColonnaFlagStato(QString::fromUtf8(s))) << s;

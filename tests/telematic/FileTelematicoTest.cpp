@@ -112,7 +112,16 @@ TEST_F(ListaTelematico, GriglieDelVisualizzatore)
     EXPECT_EQ(g.RecordC[0].size(), TitoliRecordC().size());
     EXPECT_EQ(g.Altri[0].size(), TitoliAltri().size());
     EXPECT_EQ(TitoliRecordB().size(), 1818);
-    EXPECT_EQ(TitoliAltri().last(), QStringLiteral("1900"));
+    EXPECT_EQ(TitoliAltri().last(), QStringLiteral("Pos. 1900"));
+    // every column says what it holds: no title left blank, a tip for each
+    for (const QStringList& t : {TitoliRecordB(), TitoliRecordC(), TitoliAltri()})
+        for (const QString& titolo : t)
+            EXPECT_FALSE(titolo.trimmed().isEmpty());
+    EXPECT_EQ(DescrizioniRecordB().size(), TitoliRecordB().size());
+    EXPECT_EQ(DescrizioniRecordC().size(), TitoliRecordC().size());
+    EXPECT_EQ(DescrizioniAltri().size(), TitoliAltri().size());
+    EXPECT_EQ(TitoliRecordB().mid(7, 2), (QStringList{QStringLiteral("Flag conferma"), QStringLiteral("Pos. 91")}));
+    EXPECT_EQ(DescrizioniRecordC()[8], QStringLiteral("Valore del campo 1 (posizioni 98-113)"));
 
     EXPECT_EQ(g.RecordB[0][1], QString::fromLatin1(CF_X));
     EXPECT_EQ(g.RecordC[0].mid(0, 3), QStringList({QStringLiteral("D"), QString::fromLatin1(CF_X), QStringLiteral("00000001")}));

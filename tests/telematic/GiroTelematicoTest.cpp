@@ -184,6 +184,10 @@ TEST_P(GiroTelematico, SenzaModuloOSenzaControlloNienteVieneConsegnato)
     EXPECT_EQ(EseguiControlloTelematico(path, QStringLiteral("77025")), -1);
     EXPECT_TRUE(ultimoMessaggio().contains(QStringLiteral("Programma di controllo non trovato")));
     EXPECT_TRUE(ultimoMessaggio().contains(QStringLiteral("Il file non è stato controllato.")));
+    // and what to do: the command that installs the module, and where it goes
+    EXPECT_TRUE(ultimoMessaggio().contains(QStringLiteral("Telematico > Telematici > \"Aggiorna Controlli\"")))
+        << ultimoMessaggio().toStdString();
+    EXPECT_TRUE(ultimoMessaggio().contains(QDir::toNativeSeparators(PrgConf.Dirs.ControlliTelematici)));
 
     // controls switched off: the file counts as passed, but there is no checked copy,
     // so nothing reaches "Desktop Telematico"

@@ -300,6 +300,53 @@ TEST_F(PrnPdf, EmailSenzaClientDiPosta)
               QStringLiteral("Impossibile creare email\r\nNessun client di posta predefinito trovato"));
 }
 
+// The desktop's tools failing as on an office computer without a mail program or a
+// printer: the operator reads what did not happen and where the file is, in a few lines;
+// the tools' own words go to the log.
+TEST_F(PrnPdf, PostaEStampaCheNonPartonoLoDiconoInParole)
+{
+    const auto fallisce = [this](const QString& nome, const QByteArray& errore, int codice) {
+        QFile f(dir.filePath(QStringLiteral("bin/")) + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        for (int i = 0; i < 30; ++i)
+            f.write("echo '" + errore + "' >&2\n");
+        f.write("exit " + QByteArray::number(codice) + "\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    const QString a = pdf(QStringLiteral("ALFA"), 1);
+    struct Caso {
+        int codice;
+        const char* riga;
+    };
+    for (const Caso& c : {Caso{3, "Nessun client di posta predefinito trovato"},
+                          Caso{2, "Il documento da allegare non è stato trovato."},
+                          Caso{4, "Il programma di posta non ha preparato il messaggio."}}) {
+        fallisce(QStringLiteral("xdg-email"), "xdg-email: no method available for opening 'mailto:?body=...'", c.codice);
+        ui->shown.clear();
+        EXPECT_FALSE(MakeEmail(QStringLiteral("a@b.it"), QString(), a, {}));
+        ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
+        EXPECT_EQ(ui->last(QStringLiteral("message"))->text,
+                  QStringLiteral("Impossibile creare email\r\n") + QString::fromUtf8(c.riga)
+                      + QStringLiteral("\r\n\r\nIl documento da inviare si trova in:\r\n") + a);
+    }
+
+    fallisce(QStringLiteral("lp"), "lp: Error - No default destination.", 1);
+    auto f = finestra(lista({QStringLiteral("AAA|Rossi|Mario|") + a}));
+    f->CheckBoxMerge->setChecked(false);
+    ui->shown.clear();
+    f->ButtonStampa->click();
+    ASSERT_EQ(ui->count(QStringLiteral("message")), 1);
+    const QString testo = ui->last(QStringLiteral("message"))->text;
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->title, QStringLiteral("Stampa"));
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("Stampa non eseguita.\r\n"))) << testo.toStdString();
+    EXPECT_TRUE(testo.endsWith(QStringLiteral("\r\n\r\nIl file da stampare:\r\n") + a)) << testo.toStdString();
+    EXPECT_EQ(testo.count(QStringLiteral("\r\n")), 4) << "five lines";
+    for (const char* tecnico : {"lp:", "Funzione", "RunShellExecute", "destination"})
+        EXPECT_FALSE(testo.contains(QString::fromLatin1(tecnico))) << tecnico;
+}
+
 TEST_F(PrnPdf, FinestraApertaSulFileDiLista)
 {
     const QString a = pdf(QStringLiteral("ALFA"), 1);
@@ -319,6 +366,6 @@ TEST_F(PrnPdf, FinestraApertaSulFileDiLista)
     });
     EXPECT_TRUE(OpenPrnPDF(fileLista));
     EXPECT_FALSE(stampaPrima) << "nothing to print before the list is read";
-    EXPECT_EQ(titolo, QStringLiteral("Dazaderuvuved 770 - 2025"));
+    EXPECT_EQ(titolo, QStringLiteral("Stampa dei file PDF")) << "the window's own name";
     EXPECT_EQ(righe, 1);
 }

@@ -130,7 +130,7 @@ TEST_P(StatoInvii, ElencoDelleRicevuteEDettaglioDiUnaRicevuta)
         EXPECT_NE(lista, nullptr);
         if (!lista)
             return int(QDialog::Rejected);
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("Dazaderuvuved 770 - 2025"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Stato invii"));
         EXPECT_EQ(Intestazioni(lista), (QStringList{QStringLiteral("Nome file"), QStringLiteral("Stato del file"),
                                                     QStringLiteral("Cod. fornitura"), QStringLiteral("Data/Ora Invio")}));
         EXPECT_EQ(Righe(lista), attese);
@@ -161,7 +161,7 @@ TEST_P(StatoInvii, ElencoDelleRicevuteEDettaglioDiUnaRicevuta)
     });
     OpenFormInvii();
     EXPECT_EQ(ui->count(QStringLiteral("dialog")), 2);
-    EXPECT_EQ(titoloDettaglio, QStringLiteral("Dazaderuvuved 770 - 2025"));
+    EXPECT_EQ(titoloDettaglio, QStringLiteral("Dettaglio ricevute"));
     EXPECT_EQ(intestazioneDettaglio, QStringLiteral("Dettaglio ricevute"));
     EXPECT_EQ(colonneDettaglio, (QStringList{QStringLiteral("Codice fiscale"), QStringLiteral("Cognome/Nome"),
                                              QStringLiteral("Stato della dichiarazione")}));

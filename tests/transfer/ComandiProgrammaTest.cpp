@@ -101,7 +101,7 @@ const Caso CASI[] = {
     {"Archivi", "Elimina", 9303, Esito::Finestra, "Cancellazione Dichiarante"},
     {"Archivi", "Esportazione", 9406, Esito::Finestra, "Esportazione dichiaranti"},
     {"Archivi", "Importazione", 9407, Esito::Finestra, "Importazione"},
-    {"Archivi", "Importazione da file esterno", 9600, Esito::Finestra, ""},
+    {"Archivi", "Importazione da file esterno", 9600, Esito::Finestra, "Importazione da file esterno"},
     {"Archivi", "Porting", 50104, Esito::Finestra, "Porting"},
     {"Archivi", "Controllo elementi", 9204, Esito::Domanda, "Operazione da effettuare solo su precisa indicazione"},
     {"Archivi", "Manutenzione tabelle", 9210, Esito::Finestra, "Manutenzione tabelle"},

@@ -96,7 +96,7 @@ TEST_P(RipresaAu, FinestraDiRipresa)
     scriviFile(QStringLiteral("studio.txt"), {QStringLiteral("[3]"), QStringLiteral("key1=") + RSS});
 
     TFormAscii form;
-    EXPECT_EQ(form.windowTitle(), PrgConf.AppInfo.Titolo);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Importazione da file esterno"));
     struct Caso {
         QString nome;
         QString messaggio;

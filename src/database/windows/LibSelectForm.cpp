@@ -185,6 +185,7 @@ TSelectForm::TSelectForm(QWidget* parent) : QDialog(parent)
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_modello = new TSelectModel(this);
     Grid->setModel(m_modello);
+    SpuntaSuTuttaLaCella(Grid, 0);
     layout->addWidget(Grid, 1);
     LabelNessunDato = new QLabel(QStringLiteral("Nessun dato da visualizzare"), Grid->viewport());
     LabelNessunDato->setObjectName(QStringLiteral("LabelNessunDato"));
@@ -469,7 +470,10 @@ TVirtualTable* ViewSelectForm(const QString& Caption, const QString& Header, con
         PosizionaForm(&form, true, true);
         form.ShowAllFields = ShowAllFields;
         form.SelectionCaption = SelectionCaption;
-        form.setWindowTitle(Caption.isEmpty() ? PrgConf.AppInfo.Titolo : Caption);
+        // a window without a caption is named by its heading
+        form.setWindowTitle(!Caption.isEmpty()  ? Caption
+                            : !Header.isEmpty() ? Header
+                                                : PrgConf.AppInfo.Titolo);
         const bool header = !Header.isEmpty() || !SubHeader.isEmpty();
         form.GroupHeader->setVisible(header);
         form.LabelHeader->setText(Header);

@@ -57,6 +57,12 @@ constexpr qint64 IMPORTO_MASSIMO_CENTESIMI = 999999999900LL;
 const QString CODICE_FORNITURA = QStringLiteral("77025");
 const QString TITOLO = QStringLiteral("Importazione da file telematico");
 
+// "1 errore", "3 errori"
+QString Quanti(int n, const char* uno, const char* molti)
+{
+    return IntToStr(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? uno : molti);
+}
+
 // ---- the file, read a stretch of records at a time
 
 class TFileFornitura {
@@ -2002,9 +2008,7 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
             // the first faults and their count by kind; every one of them in the log
             const QString intestazione =
                 QStringLiteral("File non importato: %1 (%2).")
-                    .arg(errori.Totale() == 1 ? QStringLiteral("1 errore")
-                                              : QStringLiteral("%1 errori").arg(errori.Totale()),
-                         errori.PerTipo());
+                    .arg(Quanti(errori.Totale(), "errore", "errori"), errori.PerTipo());
             QStringList righe = QStringList{intestazione} + errori.Righe();
             if (const QString dove =
                     registro.Dove(QStringLiteral("Tutti gli errori, con record, elemento, valore e motivo,"));
@@ -2038,9 +2042,11 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
                                    : scelta == MR_NO ? QStringLiteral("Salta")
                                                      : QStringLiteral("Interrompi")));
             if (scelta == MR_CANCEL)
-                return rifiuta({QStringLiteral("Importazione interrotta: %1 dichiaranti del file già presenti in "
-                                               "archivio.")
-                                    .arg(presenti.size() + verificate.size() + ripresa.DaAbbinare().size()),
+                return rifiuta({QStringLiteral("Importazione interrotta: ")
+                                    + Quanti(int(presenti.size() + verificate.size() + ripresa.DaAbbinare().size()),
+                                             "dichiarante del file già presente",
+                                             "dichiaranti del file già presenti")
+                                    + QStringLiteral(" in archivio."),
                                 nessuno});
             for (TVoceDichiarante& v : voci)
                 if (v.InArchivio == TInArchivio::Presente)

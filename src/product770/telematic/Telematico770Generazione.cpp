@@ -272,8 +272,9 @@ void createlematico770()
             return;
         }
         if (CreaSelezioneTelematico(QStringLiteral("key1,cognome,nome")) <= 0) {
-            ViewMessaggio({QStringLiteral("Nessuna dichiarazione trovata")}, QStringLiteral("Attenzione"),
-                          MSG_KIND_ATTENZIONE);
+            ViewMessaggio(QStringList{QStringLiteral("Nessuna dichiarazione trovata"), QString()}
+                              + PercheNessunaDichiarazione(),
+                          QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE);
             return;
         }
         const QString nomeFile = GetNomeFileTelematico(true, QStringLiteral("770"), 0);

@@ -307,6 +307,7 @@ TTrascoForm::TTrascoForm(QWidget* parent) : QDialog(parent)
         ListaAziende = lista(p, {QStringLiteral("Selezione"), QStringLiteral("Codice"), QStringLiteral("Azienda"),
                                  QStringLiteral("Modulo"), QStringLiteral("Archivio"), QStringLiteral("Elaborate")});
         ListaAziende->setColumnWidth(2, 260);
+        SpuntaSuTuttaLaCella(ListaAziende, 0);
         ListaAziende->setColumnWidth(4, 200);
         l->addWidget(ListaAziende, 1);
         Pagine->addWidget(p);

@@ -451,7 +451,10 @@ TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
         // amounts, dates, periods, module numbers
         {"importo-lettere",
          conD({Numero(QStringLiteral("SX001001"), QStringLiteral("ABC"))}),
-         {"Record 3, elemento SX001001, valore \"ABC\": importo non valido"}},
+         {"File non importato: 1 errore.", "Record 3, elemento SX001001, valore \"ABC\": importo non valido"}},
+        {"due-importi",
+         conD({Numero(QStringLiteral("SX001001"), QStringLiteral("ABC")), Numero(QStringLiteral("SX001002"), QStringLiteral("DEF"))}),
+         {"File non importato: 2 errori.", "valore \"DEF\": importo non valido"}},
         {"importo-virgole",
          conD({Numero(QStringLiteral("SX001001"), QStringLiteral("1,2,3"))}),
          {"elemento SX001001, valore \"1,2,3\": importo non valido"}},

@@ -112,7 +112,10 @@ TEST_P(Intermediario770, GenerazioneWithoutAnIntermediaryLetsTheOfficeCreateItAn
     EXPECT_TRUE(testi.first().contains(QStringLiteral("Nessun Intermediario trovato!!!")));
     EXPECT_EQ(IntermediarioAttivoCodFisc, INTERMEDIARIO) << "the new intermediary is the active one";
     // the generation went on to the selection: no verified declaration of this intermediary
-    EXPECT_TRUE(testi.contains(QStringLiteral("Nessuna dichiarazione trovata"))) << testi.join(QLatin1Char('|')).toStdString();
+    bool nessuna = false;
+    for (const QString& t : testi)
+        nessuna = nessuna || t.startsWith(QStringLiteral("Nessuna dichiarazione trovata"));
+    EXPECT_TRUE(nessuna) << testi.join(QLatin1Char('|')).toStdString();
     for (const QString& t : testi)
         EXPECT_FALSE(t.contains(QStringLiteral("Nessun intermediario attivo"))) << t.toStdString();
 
@@ -125,6 +128,53 @@ TEST_P(Intermediario770, GenerazioneWithoutAnIntermediaryLetsTheOfficeCreateItAn
     EXPECT_TRUE(IntermediarioAttivoCodFisc.isEmpty());
     EXPECT_TRUE(testiMostrati().contains(
         QStringLiteral("Nessun intermediario attivo: il file telematico non è stato creato.")));
+}
+
+// "Generazione" that finds nothing to send says which declarations it takes: the
+// verified ones, with the active intermediary in the frontispiece (or, for a supplier
+// sending its own, the supplier's own), not yet sent.
+TEST_P(Intermediario770, GenerazioneWithNothingToSendSaysWhatItTakes)
+{
+    InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tel_fornitori (key1, cognome, nome, tipo_utent) values (?, ?, ?, ?)"),
+                          {INTERMEDIARIO, QStringLiteral("BIANCHI"), QStringLiteral("GIOVANNI"), QStringLiteral("10")}));
+    // the declaration names the intermediary but is not verified yet
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio, key4) values (?, ?, ?, ?)"),
+                          {DICHIARANTE, QStringLiteral("ROSSI"), QStringLiteral("1"), INTERMEDIARIO}));
+    const auto nessuna = [this]() -> QString {
+        for (const QString& t : testiMostrati())
+            if (t.startsWith(QStringLiteral("Nessuna dichiarazione trovata")))
+                return t;
+        return QString();
+    };
+    struct Caso {
+        const char* tipo;
+        QStringList detto;
+        QStringList taciuto;
+    };
+    const Caso casi[] = {
+        {"10",
+         {QStringLiteral("flag \"Verificata\""), QStringLiteral("\"Dichiarazione verificata\""),
+          QStringLiteral("\"Codice fiscale dell'intermediario\""), QStringLiteral("BIANCHI GIOVANNI (") + INTERMEDIARIO},
+         {QStringLiteral("fornitore attivo")}},
+        {"01",
+         {QStringLiteral("flag \"Verificata\""), QStringLiteral("il cui dichiarante è il fornitore attivo"),
+          INTERMEDIARIO},
+         {QStringLiteral("Codice fiscale dell'intermediario")}},
+    };
+    for (const Caso& c : casi) {
+        esegui(TIstruzioneSQL(QStringLiteral("update tel_fornitori set tipo_utent = ?"), {QString::fromLatin1(c.tipo)}));
+        ASSERT_TRUE(ImpostaIntermediarioAttivo(INTERMEDIARIO));
+        ui->shown.clear();
+        EXPECT_EQ(prg(MSG_ON_MENU, MENU_PRG_GENERAZIONE), 0);
+        const QString t = nessuna();
+        ASSERT_FALSE(t.isEmpty()) << c.tipo << ": " << testiMostrati().join(QLatin1Char('|')).toStdString();
+        for (const QString& d : c.detto)
+            EXPECT_TRUE(t.contains(d)) << c.tipo << ": " << d.toStdString() << " in " << t.toStdString();
+        for (const QString& d : c.taciuto)
+            EXPECT_FALSE(t.contains(d)) << c.tipo << ": " << d.toStdString();
+        EXPECT_EQ(ui->count(QStringLiteral("input")), 0) << "no file name asked";
+    }
 }
 
 // With none on file the messages say where an intermediary is entered: the list of the
@@ -273,6 +323,11 @@ TEST_P(Intermediario770, GenerazioneNeverReplacesASupplyLeftByAnotherDatabase)
                                  + QStringLiteral("\r\ne' già presente nella cartella Telematici Non controllati!\r\nSovrascrivo?"));
     EXPECT_EQ(domanda->defaultIndex, 1) << "\"No\" preselected";
     EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0) << "nothing generated";
+    // and the operator is told so
+    ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
+    EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.startsWith(
+        QStringLiteral("Il file esistente non è stato sovrascritto: il file telematico non è stato creato.")))
+        << ui->last(QStringLiteral("message"))->text.toStdString();
 
     // the proposal passes over both names, and the new supply takes the next one
     ui->shown.clear();
