@@ -3,8 +3,9 @@
 // writer (every row of the sections it reads comes back field by field, extended copies
 // and extinct subjects included, and the file written again is the same), declarants
 // already present (asked once: replaced, skipped or the import stopped), the files it
-// refuses whole naming record, element and value, and the command's window driven as
-// the operator does.
+// refuses whole naming record, element and value, the command's window driven as the
+// operator does, and the supplies "Generazione" and the batch export write from an
+// archive with values the import refuses: without those declarations, and importable.
 
 #include "product770/imports/RipresaTelematico770.h"
 #include "CodiciFiscali770.h"
@@ -13,7 +14,6 @@
 #include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
-#include "mainwindow/LibBatchForm.h"
 #include "platform/Cp1252.h"
 #include "platform/UiHeadless.h"
 #include "product770/Prg770.h"
@@ -295,6 +295,29 @@ protected:
     {
         return ImportaTelematico770(file, o, [this](const QString& r) { log << r; });
     }
+    // Command 126 as the operator runs it: the file typed in, "Quadro SX" ticked when
+    // asked, "Avvia importazione", "Esci". Answers the window's log.
+    QString comando126(const QString& file, bool sx)
+    {
+        QString memo;
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* f = dynamic_cast<TFRipresaTelematico*>(&d);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return int(QDialog::Rejected);
+            d.show();
+            f->CheckBoxsx->setChecked(sx);
+            f->LMDFileOpenEdit1->setText(file);
+            f->SpeedButton1->click();
+            memo = f->Memo1->toPlainText();
+            f->Button4->click();
+            return d.result();
+        });
+        THandleEventParams p;
+        EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_PRG_IMPORTA_TELEMATICO, 0, p), 0);
+        EXPECT_TRUE(ui->dialogScripts.empty()) << "the window opened";
+        return memo;
+    }
     static TOpzioniRipresaTelematico conSX()
     {
         TOpzioniRipresaTelematico o;
@@ -544,22 +567,7 @@ TEST_P(RipresaTelematico770, ByteNonAmmessiRifiutati)
         const QString dove = c.recordB ? QStringLiteral("Record 2, posizione 118: ")
                                        : QStringLiteral("Record 3, posizione 100, elemento ST002011: ");
         if (c.finestra) {
-            QString memo;
-            ui->dialogScripts.push_back([&](QDialog& dialogo) {
-                auto* f = dynamic_cast<TFRipresaTelematico*>(&dialogo);
-                EXPECT_NE(f, nullptr);
-                if (!f)
-                    return int(QDialog::Rejected);
-                dialogo.show();
-                f->LMDFileOpenEdit1->setText(file);
-                f->SpeedButton1->click();
-                memo = f->Memo1->toPlainText();
-                f->Button4->click();
-                return dialogo.result();
-            });
-            THandleEventParams p;
-            EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_PRG_IMPORTA_TELEMATICO, 0, p), 0);
-            EXPECT_TRUE(ui->dialogScripts.empty()) << "the window opened";
+            const QString memo = comando126(file, false);
             EXPECT_TRUE(memo.contains(dove + QLatin1String(c.atteso))) << memo.toStdString();
         } else {
             EXPECT_FALSE(importa(file).Completata);
@@ -1255,12 +1263,14 @@ TEST_P(RipresaTelematico770Giro, FileScrittoEReimportatoUgualeCampoPerCampo)
 
 // Every supply the program writes is one its import takes. An archive of good
 // declarations beside declarations holding a value the import refuses (an amount beyond
-// 9.999.999.999,00, which both engines' columns hold up to 9.999.999.999,99, or below zero, a period of month 13, a
-// partita IVA with an office code the agency never assigns as the declarant's code or as an extinct subject's, a
-// character no record holds): "Generazione" (command 209) and the batch export
-// (MSG_RUN_EXPO) leave those out, naming declaration, place, value and reason, and write
-// the others, the largest amount and the office code 999 included. Each file imports
-// into the archive that holds the declarations, every section table's rows as before.
+// 9.999.999.999,00, which both engines' columns hold up to 9.999.999.999,99, or below
+// zero, a period of month 13, a partita IVA with an office code the agency never assigns
+// as the declarant's code or as an extinct subject's, a character no record holds):
+// "Generazione" (command 209) and the batch export (MSG_RUN_EXPO) leave those out,
+// naming declaration, place, value and reason, and write the others, the largest amount
+// and the office code 999 included. Each file imports, through the import and through
+// command 126, into the archive that holds the declarations, every section table's rows
+// as before.
 TEST_P(RipresaTelematico770Giro, FornituraDelProgrammaSempreImportabile)
 {
     const QStringList buone = genera(6);
@@ -1334,9 +1344,11 @@ TEST_P(RipresaTelematico770Giro, FornituraDelProgrammaSempreImportabile)
     const QStringList scritte = buone + QStringList{massimo, massimo999};
     const TFoto prima = foto();
     messaggi();
+    THandleEventParams p;
 
     // a supply holds the good declarations and imports into the archive unchanged
-    auto importabile = [&](const QString& file) {
+    // through ImportaTelematico770, or through command 126 and its window
+    auto importabile = [&](const QString& file, bool finestra) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
         const lettura::Fornitura letta = lettura::LeggiFornitura(f.readAll());
@@ -1348,13 +1360,23 @@ TEST_P(RipresaTelematico770Giro, FornituraDelProgrammaSempreImportabile)
         attesi.sort();
         codici.sort();
         EXPECT_EQ(codici, attesi);
+        const int domande = ui->count(QStringLiteral("question"));
         ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
-        const TEsitoRipresaTelematico e = importa(file, conSX());
-        ASSERT_TRUE(e.Completata) << e.Errore.toStdString() << messaggi().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(e.Dichiaranti, scritte.size());
-        EXPECT_EQ(e.Sostituiti.size(), scritte.size());
+        if (finestra) {
+            const QString memo = comando126(file, true);
+            EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: %1").arg(scritte.size())))
+                << memo.toStdString();
+            const QString m = messaggi().join(QLatin1Char('\n'));
+            EXPECT_TRUE(m.startsWith(QStringLiteral("Operazione terminata"))) << m.toStdString();
+        } else {
+            const TEsitoRipresaTelematico e = importa(file, conSX());
+            ASSERT_TRUE(e.Completata) << e.Errore.toStdString() << messaggi().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(e.Dichiaranti, scritte.size());
+            EXPECT_EQ(e.Sostituiti.size(), scritte.size());
+            messaggi();
+        }
+        EXPECT_EQ(ui->count(QStringLiteral("question")), domande + 1) << "one question for the file";
         confronta(prima, foto());
-        messaggi();
     };
     auto nominati = [&](const QString& testo) {
         EXPECT_TRUE(testo.contains(QStringLiteral("%1 dichiarazioni escluse per errori").arg(esclusi.size())))
@@ -1372,25 +1394,14 @@ TEST_P(RipresaTelematico770Giro, FornituraDelProgrammaSempreImportabile)
     InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
     ASSERT_TRUE(ImpostaIntermediarioAttivo(intermediario));
     ui->inputAnswers.push_back(QStringLiteral("generazione_770.tel"));
-    ui->dialogScripts.push_back([](QDialog& d) {
-        auto* f = dynamic_cast<TBatchForm*>(&d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        test770::processa();
-        f->SelDeselTutti(true);
-        f->ButtonElabora->click();
-        return d.result();
-    });
-    THandleEventParams p;
+    ui->dialogScripts.push_back(test770::elaboraTutte());
     EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_PRG_GENERAZIONE, 0, p), 0);
     EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
     const QString generazione = messaggi().join(QLatin1Char('\n'));
     nominati(generazione);
     EXPECT_TRUE(generazione.contains(QStringLiteral("%1 dichiarazioni inserite nel file").arg(scritte.size())))
         << generazione.toStdString();
-    importabile(PrgConf.Dirs.TelematiciTemp + QStringLiteral("generazione_770.tel"));
+    importabile(PrgConf.Dirs.TelematiciTemp + QStringLiteral("generazione_770.tel"), false);
     if (HasFatalFailure())
         return;
 
@@ -1405,5 +1416,6 @@ TEST_P(RipresaTelematico770Giro, FornituraDelProgrammaSempreImportabile)
     EXPECT_TRUE(esportazione.contains(
         QStringLiteral("Esportazione non eseguita: %1 dichiarazioni escluse per errori").arg(esclusi.size())))
         << esportazione.toStdString();
-    importabile(PrgConf.Dirs.Porting + QStringLiteral("770252025"));
+    InstallaRipresaTelematico770();
+    importabile(PrgConf.Dirs.Porting + QStringLiteral("770252025"), true);
 }
