@@ -1169,7 +1169,8 @@ void TRipresa::inserisci(const TTabellaImport& t, const std::vector<TRigaChiave>
         QStringList colonne{TDialect::QuotaNome(t.Campi[key1].Name)};
         for (int i : campi)
             colonne << TDialect::QuotaNome(t.Campi[i].Name);
-        EseguiConAttesaBlocchi(&c, [&]() { c.InserisciRighe(t.NomeSQL, colonne, valori); });
+        // a structured binding is captured through a reference of its own: clang 14 takes no other way
+        EseguiConAttesaBlocchi(&c, [&, &righe = valori]() { c.InserisciRighe(t.NomeSQL, colonne, righe); });
     }
 }
 
