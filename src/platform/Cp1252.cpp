@@ -11,6 +11,15 @@ constexpr char16_t kHigh[32] = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+constexpr bool tabellaConIndefiniti()
+{
+    for (int i = 0; i < 32; ++i)
+        if ((kHigh[i] == 0) != Cp1252::isUndefined(static_cast<unsigned char>(0x80 + i)))
+            return false;
+    return true;
+}
+static_assert(tabellaConIndefiniti(), "the table's holes are the undefined bytes");
+
 int toByte(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))

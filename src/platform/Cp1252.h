@@ -7,6 +7,14 @@
 
 namespace Cp1252 {
 
+// The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D): decode
+// keeps them as their C1 controls and encode gives them back, so that no byte is lost,
+// but they are no text.
+constexpr bool isUndefined(unsigned char byte)
+{
+    return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
 QString decode(const QByteArray& bytes);
 
 // True when every character of the text has a byte in the code page.

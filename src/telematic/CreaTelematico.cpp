@@ -98,6 +98,34 @@ int ModuloDelRecord(const TCreaTelematico& w)
     return valore;
 }
 
+// The encoded text of a value must not carry a byte no record holds: the message names
+// the first one, "where" is appended by the caller.
+void ControllaByteValore(const QByteArray& byte, const QString& dove, int codice)
+{
+    for (const char c : byte)
+        if (IsByteNonAmmessoTelematico(static_cast<unsigned char>(c)))
+            throw EEncodingError(QStringLiteral("Il %1 non può essere scritto nel file telematico.")
+                                         .arg(DescrizioneByteNonAmmesso(static_cast<unsigned char>(c))) +
+                                     dove,
+                                 codice);
+}
+
+// Inside a handler of the element writing: whether the failure is a value the file
+// cannot carry, which fails the declaration naming the element, so that a module never
+// goes on short of it. A print goes on without a value its type cannot hold.
+bool ValoreNonScrivibile(TargetTelematico target)
+{
+    try {
+        throw;
+    } catch (const EEncodingError&) {
+        return true;
+    } catch (const EConvertError&) {
+        return target == TELEMATICO;
+    } catch (...) {
+        return false;
+    }
+}
+
 void ScriviOSolleva(QFile& f, const QByteArray& dati)
 {
     if (f.write(dati) != dati.size())
@@ -106,6 +134,16 @@ void ScriviOSolleva(QFile& f, const QByteArray& dati)
 }
 
 } // namespace
+
+QString DescrizioneByteNonAmmesso(unsigned char Byte)
+{
+    if (Byte == 0)
+        return QStringLiteral("carattere nullo (NUL)");
+    if (Cp1252::isUndefined(Byte))
+        return QStringLiteral("carattere non definito in Windows-1252 (byte 0x%1)")
+            .arg(QString::number(Byte, 16).toUpper());
+    return QStringLiteral("carattere di controllo (codice %1)").arg(Byte);
+}
 
 QString NomeFileTraccia(const QString& CodFisc, const QString& TipoRecord)
 {
@@ -196,13 +234,17 @@ void TCreaTelematico::ScrivoBufferA(int Start, int Lung, const QString& Dettagli
     if (Dettaglio.isEmpty() || Lung <= 0)
         return;
     QByteArray byte;
+    // the position travels as the error's code: the return's writer names its field
+    const auto dove = [&] {
+        return QStringLiteral(" Record %1, posizione %2.").arg(QChar::fromLatin1(BufRec.at(0))).arg(Start);
+    };
     try {
         byte = Cp1252::encode(Dettaglio.left(Lung));
     } catch (const EEncodingError& e) {
-        // the position travels as the error's code: the return's writer names its field
-        throw EEncodingError(e.message() + QStringLiteral(" Record %1, posizione %2.").arg(QChar::fromLatin1(BufRec.at(0))).arg(Start),
-                             Start);
+        throw EEncodingError(e.message() + dove(), Start);
     }
+    if (Target == TELEMATICO)
+        ControllaByteValore(byte, dove(), Start);
     for (qsizetype i = 0; i < byte.size(); ++i) {
         const qsizetype pos = Start - 1 + i;
         if (pos >= LUNGHEZZA_RECORD_TELEMATICO)
@@ -998,15 +1040,19 @@ void TCreaTelematico::ScriviRigaElementi(const QString& riga)
     if ((Target != TELEMATICO && !F.isOpen()) || m_elementiLetti)
         PuliscoFileTemporaneo();
     QByteArray byte;
+    // the line is "module|code value|": the code names the field of the form
+    const auto dove = [&] {
+        return QStringLiteral(" Elemento %1, modulo %2.")
+            .arg(riga.section(QLatin1Char('|'), 1).left(LUNGHEZZA_CODICE_ELEMENTO),
+                 riga.section(QLatin1Char('|'), 0, 0));
+    };
     try {
         byte = Cp1252::encode(riga);
     } catch (const EEncodingError& e) {
-        // the line is "module|code value|": the code names the field of the form
-        throw EEncodingError(e.message() + QStringLiteral(" Elemento %1, modulo %2.")
-                                               .arg(riga.section(QLatin1Char('|'), 1).left(LUNGHEZZA_CODICE_ELEMENTO),
-                                                    riga.section(QLatin1Char('|'), 0, 0)));
+        throw EEncodingError(e.message() + dove());
     }
     if (Target == TELEMATICO) {
+        ControllaByteValore(byte, dove(), 0);
         m_elementi += byte;
         m_elementi += "\r\n";
         return;
@@ -1022,9 +1068,21 @@ void TCreaTelematico::Scrividettaglio(const QString& Num_Mod, const QString& Id,
         return;
     }
     QString valore;
-    if (!FormattaElemento(Id, Dettaglio, Tipo.trimmed(), valore, false))
-        return;
+    try {
+        if (!FormattaElemento(Id, Dettaglio, Tipo.trimmed(), valore, false))
+            return;
+    } catch (const EConvertError& e) {
+        throw EConvertError(e.message() + QStringLiteral(" Elemento %1, modulo %2.").arg(Id.trimmed(), Num_Mod));
+    }
+    ControllaElemento(Num_Mod, Id, valore.trimmed());
     ScriviRigaElementi(Num_Mod + QLatin1Char('|') + Id + valore + QLatin1Char('|'));
+}
+
+void TCreaTelematico::ControllaElemento(const QString& Num_Mod, const QString& Id, const QString& Valore)
+{
+    Q_UNUSED(Num_Mod);
+    Q_UNUSED(Id);
+    Q_UNUSED(Valore);
 }
 
 void TCreaTelematico::ScriviPezziValore(const QString& Num_Mod, const QString& Id, const QString& Valore,
@@ -1040,6 +1098,7 @@ void TCreaTelematico::ScriviPezziValore(const QString& Num_Mod, const QString& I
     QString primo;
     if (!FormattaElemento(Id, valore.left(LUNGHEZZA_VALORE_ELEMENTO), Tipo.trimmed(), primo, true))
         return; // nothing follows a first piece that is left out
+    ControllaElemento(Num_Mod, Id, valore.trimmed());
     ScriviRigaElementi(Num_Mod + QLatin1Char('|') + Id + primo + QLatin1Char('|'));
     for (qsizetype p = LUNGHEZZA_VALORE_ELEMENTO; p < valore.size(); p += LUNGHEZZA_VALORE_ELEMENTO - 1)
         Scrividettaglio(Num_Mod, Id, valore.mid(p, LUNGHEZZA_VALORE_ELEMENTO - 1), Tipo, true);
@@ -1078,17 +1137,12 @@ void TCreaTelematico::Crea_Dettaglio(const QString& NomeDelDrive, const QString&
         ChiudiDataSet(q);
         q = nullptr;
         ElementiDaMappa(NomeDelDrive, valori, Num_MODELLO, numeroRiga);
-    } catch (const EEncodingError&) {
-        // a value the file cannot carry fails the declaration, naming the element: the
-        // module must not go on short of it
-        ParametriMappa.clear();
-        if (q)
-            ChiudiDataSet(q);
-        throw;
     } catch (...) {
         ParametriMappa.clear();
         if (q)
             ChiudiDataSet(q);
+        if (ValoreNonScrivibile(Target))
+            throw;
         LogEccezioneParametri(QStringLiteral("createlematicodafile"),
                               {QStringLiteral("Mappa: ") + NomeDelDrive, QStringLiteral("Tabella: ") + NomeFilediLavoro,
                                QStringLiteral("Modulo: ") + Num_MODELLO, QStringLiteral("Riga: ") + IntToStr(numeroRiga)});
@@ -1101,11 +1155,10 @@ void TCreaTelematico::Crea_Dettaglio(const QString& NomeDelDrive, const QStringL
     int numeroRiga = 0;
     try {
         ElementiDaMappa(NomeDelDrive, Valori, Num_MODELLO, numeroRiga);
-    } catch (const EEncodingError&) {
-        ParametriMappa.clear();
-        throw;
     } catch (...) {
         ParametriMappa.clear();
+        if (ValoreNonScrivibile(Target))
+            throw;
         LogEccezioneParametri(QStringLiteral("createlematicodafile"),
                               {QStringLiteral("Mappa: ") + NomeDelDrive, QStringLiteral("Tabella: ") + NomeFilediLavoro,
                                QStringLiteral("Modulo: ") + Num_MODELLO, QStringLiteral("Riga: ") + IntToStr(numeroRiga)});

@@ -17,6 +17,8 @@
 // Text reaches the records and the work files in Windows-1252, one byte per character;
 // a character outside it stops the writing with an error instead of being garbled.
 
+#include "platform/Cp1252.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -56,6 +58,17 @@ int CifreTipoN(const QString& Tipo);
 // Types written as text, in capitals and left-aligned: "AN", "CF", "PR", none and
 // every type not given a rule of its own.
 bool IsTipoElementoTesto(const QString& Tipo);
+
+// A byte no record of a supply holds, whoever writes or reads it: the C0 controls, DEL
+// and the bytes Windows-1252 leaves undefined. The writer refuses such a character in a
+// value, the readers refuse a file that holds one.
+constexpr bool IsByteNonAmmessoTelematico(unsigned char Byte)
+{
+    return Byte < 0x20 || Byte == 0x7F || Cp1252::isUndefined(Byte);
+}
+// What such a byte is, for the messages: "carattere nullo (NUL)", "carattere di
+// controllo (codice 9)", "carattere non definito in Windows-1252 (byte 0x8D)".
+QString DescrizioneByteNonAmmesso(unsigned char Byte);
 
 class TCreaTelematico {
 public:
@@ -166,6 +179,10 @@ protected:
     // once, the program goes on, and EAbort ends what was being written.
     [[noreturn]] void ScritturaFallita(const QFileDevice& File, const QStringList& righeErrore);
     [[noreturn]] void ScritturaFallita(const QString& Motivo, const QStringList& righeErrore);
+    // The value of an element as a reader of the supply finds it (the formatted value,
+    // or a long text with its pieces joined, without outer blanks), right before it is
+    // written; a return's writer raises EConvertError for a value its readers refuse.
+    virtual void ControllaElemento(const QString& Num_Mod, const QString& Id, const QString& Valore);
     // The element value formatted by its type; false when the element is left out (a
     // blank value, a zero, an unticked box). Continua: the first piece of a longer
     // value. A value its type cannot hold raises EConvertError rather than being cut.

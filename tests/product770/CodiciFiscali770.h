@@ -27,10 +27,12 @@ inline QString CodiceFiscalePersona(int n)
     return c + QChar('A' + somma % 26);
 }
 
-// A company's partita IVA, different for every n below 1,000,000.
-inline QString PartitaIva(int n)
+// A company's partita IVA, different for every n below 1,000,000; the office code (digits
+// 8-10) one the agency assigns unless another is given.
+inline QString PartitaIva(int n, const char* ufficio = "015")
 {
-    QString c = QStringLiteral("%1").arg(1000000 + qint64(n) * 7919 % 8999999, 7, 10, QLatin1Char('0')) + QStringLiteral("015");
+    QString c = QStringLiteral("%1").arg(1000000 + qint64(n) * 7919 % 8999999, 7, 10, QLatin1Char('0')) +
+                QLatin1String(ufficio);
     int somma = 0;
     for (int i = 0; i < 10; ++i) {
         int v = c[i].digitValue();

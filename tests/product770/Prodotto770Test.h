@@ -10,6 +10,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
 #include "frame/LibHooks.h"
+#include "mainwindow/LibBatchForm.h"
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
@@ -89,6 +90,22 @@ inline std::function<int(QDialog&)> sullaMaschera(const std::function<void(TMask
             f->Esci(QDialog::Rejected);
             processa();
         }
+        return d.result();
+    };
+}
+
+// The dialog script of a batch window that selects every row and runs.
+inline std::function<int(QDialog&)> elaboraTutte()
+{
+    return [](QDialog& d) {
+        auto* f = dynamic_cast<TBatchForm*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        processa();
+        f->SelDeselTutti(true);
+        f->ButtonElabora->click();
         return d.result();
     };
 }

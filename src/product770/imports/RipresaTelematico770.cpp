@@ -52,8 +52,6 @@ constexpr size_t ABBINAMENTI_PROPOSTI = 120;
 // declarants written in one transaction, and how many rows they may hold at most
 constexpr size_t DICHIARANTI_PER_LOTTO = 250;
 constexpr size_t RIGHE_PER_LOTTO = 5000;
-// the masks' limit, 9.999.999.999,00: what both engines' amount columns hold alike
-constexpr qint64 IMPORTO_MASSIMO_CENTESIMI = 999999999900LL;
 const QString CODICE_FORNITURA = QStringLiteral("77025");
 const QString TITOLO = QStringLiteral("Importazione da file telematico");
 
@@ -384,120 +382,10 @@ struct TDichiarazioneFile {
     TModuli D, I;
 };
 
-// The formats of the elements read back, as the writer writes them.
-const QString F_PERIODO = QStringLiteral("PERIODO"); // month, year, or month and year
-const QString F_CF = QStringLiteral("CF");           // a codice fiscale or partita IVA
-
-// Every element code the writer can put in a D or an I record, with its format.
-class TMappaElementi {
-public:
-    QHash<QString, QString> Formati;
-
-    void Aggiungi(const QString& codice, const QString& formato) { Formati.insert(codice, formato); }
-    bool Conosce(const QString& codice) const { return Formati.contains(codice); }
-    QString Formato(const QString& codice) const { return Formati.value(codice); }
-};
-
-// ---- element maps of the writer, read back
-
-struct TVoceMappa {
-    QString Codice;
-    int Colonna = 0; // 1-based, in the table's column order
-    QString Formato;
-};
-
-QList<TVoceMappa> LeggiMappa(const QString& nome)
-{
-    QList<TVoceMappa> voci;
-    // where the writer finds it: its copy in the temporary folder, else the stored file
-    QString testo;
-    QFile copia(GetDirectoryTemp() + nome + QStringLiteral(".DEF"));
-    if (copia.open(QIODevice::ReadOnly))
-        testo = Cp1252::decode(copia.readAll());
-    else
-        testo = FileTabellaToString(nome + QStringLiteral(".DEF"));
-    for (const QString& riga : testo.split(QLatin1Char('\n'))) {
-        const QStringList p = riga.trimmed().split(QLatin1Char('|'));
-        if (p.size() < 3)
-            continue;
-        bool ok = false;
-        const int colonna = p[1].trimmed().toInt(&ok);
-        if (ok && colonna > 0)
-            voci << TVoceMappa{p[0].trimmed(), colonna, p[2].trimmed()};
-    }
-    if (voci.isEmpty())
-        throw Exception(QStringLiteral("Mappa degli elementi mancante: ") + nome + QStringLiteral(".DEF"));
-    return voci;
-}
-
-bool FormatoImporto(const QString& f)
-{
-    return f == QLatin1String("VP") || f == QLatin1String("VN") || f == QLatin1String("NV") ||
-           f == QLatin1String("QU") || f == QLatin1String("Q");
-}
-
-bool MeseValido(const QString& cifre)
-{
-    const int m = cifre.toInt();
-    return m >= 1 && m <= 12;
-}
-
-// Why a value (without its outer blanks, not empty) cannot be an element of the
-// format; empty when it can.
-QString ErroreFormato(const QString& v, const QString& formato, bool virgola)
-{
-    if (FormatoImporto(formato)) {
-        QString cifre = v;
-        const bool negativo = cifre.startsWith(QLatin1Char('-'));
-        if (negativo) {
-            if (formato == QLatin1String("VP") || formato == QLatin1String("QU") || formato == QLatin1String("Q"))
-                return QStringLiteral("importo negativo non ammesso");
-            cifre.remove(0, 1);
-        }
-        const qsizetype virgolaIn = cifre.indexOf(QLatin1Char(','));
-        const QString interi = virgolaIn < 0 ? cifre : cifre.left(virgolaIn);
-        const QString decimali = virgolaIn < 0 ? QString() : cifre.mid(virgolaIn + 1);
-        // with the decimal-comma option a value that has its comma is taken as it is
-        const bool forma = IsNumerico(interi) && (virgolaIn < 0 || (IsNumerico(decimali) && decimali.size() <= 2));
-        if (!forma)
-            return virgola ? QStringLiteral("importo non valido (atteso un numero di sole cifre, gli ultimi due "
-                                            "decimali)")
-                           : QStringLiteral("importo non valido (atteso un numero con la virgola decimale, es. "
-                                            "1234,56)");
-        qint64 centesimi = 0;
-        const QString testo = virgola && virgolaIn < 0 ? ConVirgolaDecimale(cifre) : cifre;
-        if (!centesimi::DaTesto(testo, 2, centesimi) || centesimi > IMPORTO_MASSIMO_CENTESIMI)
-            return QStringLiteral("importo oltre il limite di 9.999.999.999,00");
-        return QString();
-    }
-    if (formato == QLatin1String("D") || formato == QLatin1String("DT")) {
-        if (v == QLatin1String("00000000"))
-            return QString();
-        if (v.size() != 8 || !IsNumerico(v) || !QDate(v.mid(4, 4).toInt(), v.mid(2, 2).toInt(), v.left(2).toInt()).isValid())
-            return QStringLiteral("data non valida (attesa nella forma ggmmaaaa)");
-        return QString();
-    }
-    if (formato == QLatin1String("CB"))
-        return v == QLatin1String("1") ? QString() : QStringLiteral("casella non valida (atteso 1)");
-    if (formato == F_PERIODO) {
-        const bool forma = IsNumerico(v) && (((v.size() == 1 || v.size() == 2) && MeseValido(v)) || v.size() == 4 ||
-                                            (v.size() == 6 && MeseValido(v.left(2))));
-        return forma ? QString() : QStringLiteral("periodo non valido (atteso mmaaaa)");
-    }
-    if (formato == F_CF) {
-        if (v.size() != 11 && v.size() != 16)
-            return QStringLiteral("codice fiscale di lunghezza errata");
-        if (v != v.toUpper() || v.startsWith(QLatin1Char('#')) || !ControllaCodiceFiscale(v, QString(), QString(), true))
-            return QStringLiteral("codice fiscale non valido");
-        return QString();
-    }
-    if (formato == QLatin1String("N") || formato == QLatin1String("NU") || formato == QLatin1String("NP"))
-        return IsNumerico(v) ? QString() : QStringLiteral("numero non valido");
-    if (const int cifre = CifreTipoN(formato); cifre > 0)
-        return IsNumerico(v) && v.size() <= cifre ? QString()
-                                                  : QStringLiteral("numero non valido (al massimo %1 cifre)").arg(cifre);
-    return QString();
-}
+using controlli770::F_CF;
+using controlli770::IsFormatoImporto;
+using controlli770::TFormatiElementi770;
+using controlli770::TVoceMappa;
 
 // The value a field gets from an element written in a format; empty: leave the field.
 QString ValoreDaFormato(const QString& valore, const QString& formato, bool virgola)
@@ -508,13 +396,13 @@ QString ValoreDaFormato(const QString& valore, const QString& formato, bool virg
         return CasellaDaTelematico(valore);
     if (formato == QLatin1String("D") || formato == QLatin1String("DT"))
         return DataDaTelematico(valore);
-    if (virgola && FormatoImporto(formato))
+    if (virgola && IsFormatoImporto(formato))
         return ConVirgolaDecimale(valore);
     return valore;
 }
 
 // Why a code does not read as an element code of a record type; empty when it does.
-QString ErroreCodice(const QString& codice, char tipo, const TMappaElementi& mappa)
+QString ErroreCodice(const QString& codice, char tipo, const TFormatiElementi770& mappa)
 {
     bool forma = codice.size() == 8;
     for (int i = 0; i < codice.size() && forma; ++i)
@@ -804,7 +692,7 @@ private:
     TLogRipresaTelematico m_log;
     TTabellaImport m_fr, m_st, m_st3, m_st2, m_sv, m_sx, m_sy, m_estinti;
     QList<TVoceMappa> m_mappaST3, m_mappaST2, m_mappaSX, m_mappaSY;
-    TMappaElementi m_mappa;
+    TFormatiElementi770 m_mappa;
     qint64 m_ultimoKey3 = 0;
     bool m_identificativoScritto = false;
     // the tables of the frontispiece's section boxes, by table id, in lower case
@@ -903,36 +791,13 @@ bool TRipresa::Apri(QString& errore)
         !prepara(m_estinti, ID_RES_SOGGETTI_ESTINTI, estinti, infoEstinti, errore))
         return false;
 
-    m_mappaST3 = LeggiMappa(QStringLiteral("QRT-2025-ST3"));
-    m_mappaST2 = LeggiMappa(QStringLiteral("QRT-2025-ST2"));
-    m_mappaSX = LeggiMappa(QStringLiteral("QRT-2025-SX"));
-    m_mappaSY = LeggiMappa(QStringLiteral("QRT-2025-SY"));
-
-    // every code the writer can put in a D or an I record
-    for (const QString& s : {QStringLiteral("ST"), QStringLiteral("SV")}) {
-        m_mappa.Aggiungi(s + QStringLiteral("001001"), F_CF);
-        m_mappa.Aggiungi(s + QStringLiteral("001002"), QStringLiteral("N1"));
-        const int ultima = s == QLatin1String("ST") ? 25 : 13;
-        for (int rr = 2; rr <= ultima; ++rr)
-            for (const TColonnaVersamento770& c : ColonneVersamento770())
-                m_mappa.Aggiungi(elementi770::Codice(s, rr, c.Colonna),
-                                 c.Colonna == 1 ? F_PERIODO : QString::fromLatin1(c.Formato));
-    }
-    for (const auto& [mappa, rigaCf] : {std::pair{&m_mappaST3, 26}, std::pair{&m_mappaST2, 38}}) {
-        for (const TVoceMappa& v : *mappa)
-            m_mappa.Aggiungi(v.Codice, v.Formato);
-        // the registry block of the row's person (code, name, country) and the periods
-        m_mappa.Aggiungi(elementi770::Codice(QStringLiteral("ST"), rigaCf, 3), QStringLiteral("AN"));
-        m_mappa.Aggiungi(elementi770::Codice(QStringLiteral("ST"), rigaCf, 4), QStringLiteral("AN"));
-        m_mappa.Aggiungi(elementi770::Codice(QStringLiteral("ST"), rigaCf, 5), QStringLiteral("N3"));
-        for (int k = 1; k <= 11; ++k)
-            m_mappa.Aggiungi(elementi770::Codice(QStringLiteral("ST"), rigaCf + k, 1), F_PERIODO);
-    }
-    for (const QList<TVoceMappa>* mappa : {&m_mappaSX, &m_mappaSY})
-        for (const TVoceMappa& v : *mappa)
-            m_mappa.Aggiungi(v.Codice, v.Formato);
-    for (const TVoceMappa& v : LeggiMappa(QStringLiteral("QRT-2025-DI")))
-        m_mappa.Aggiungi(v.Codice, v.Formato);
+    // every code the writer can put in a D or an I record, with its maps
+    const controlli770::TMappe770 mappe = controlli770::LeggiMappe770();
+    m_mappaST3 = mappe.ST3;
+    m_mappaST2 = mappe.ST2;
+    m_mappaSX = mappe.SX;
+    m_mappaSY = mappe.SY;
+    m_mappa = TFormatiElementi770(mappe);
 
     // declarants are numbered from the highest number, whatever the order of the rows
     // and the verified ones are never changed
@@ -1021,11 +886,11 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
             return strutturale(QStringLiteral("Record %1 di tipo %2 dopo il record Z di chiusura")
                                    .arg(i)
                                    .arg(Cp1252::decode(QByteArray(r, 1))));
-        // characters a record never holds: a NUL would be cut by one engine and kept by
-        // the other
+        // bytes a record never holds: a NUL would be cut by one engine and kept by the
+        // other, a byte the code page leaves undefined would be stored as a control
         for (int p = 0; p < LUNGHEZZA_RECORD - 2; ++p) {
             const unsigned char c = static_cast<unsigned char>(r[p]);
-            if (c >= 0x20 && c != 0x7f)
+            if (!IsByteNonAmmessoTelematico(c))
                 continue;
             const int posizione = p + 1;
             QString dove = QStringLiteral("Record %1, posizione %2").arg(i).arg(posizione);
@@ -1034,8 +899,7 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
                 const char* el = r + 89 + 24 * ((posizione - 90) / 24);
                 dove += QStringLiteral(", elemento %1").arg(Cp1252::decode(QByteArray(el, 8)).trimmed());
             }
-            errori.Aggiungi(dove + (c == 0 ? QStringLiteral(": carattere nullo (NUL) non ammesso")
-                                           : QStringLiteral(": carattere di controllo (codice %1) non ammesso").arg(c)),
+            errori.Aggiungi(dove + QStringLiteral(": %1 non ammesso").arg(DescrizioneByteNonAmmesso(c)),
                             TTipoErrore::Controllo);
             break;
         }
@@ -1385,7 +1249,7 @@ void TRipresa::Controlla(const TDichiarazioneFile& d, TErrori& errori)
     if (cf.isEmpty())
         errori.Aggiungi(QStringLiteral("Record %1 di tipo B: codice fiscale del dichiarante mancante").arg(d.RecordB),
                         TTipoErrore::CodiceFiscale);
-    else if (const QString e = ErroreFormato(cf, F_CF, false); !e.isEmpty())
+    else if (const QString e = controlli770::ErroreValoreElemento770(cf, F_CF); !e.isEmpty())
         errori.Aggiungi(QStringLiteral("Record %1 di tipo B, codice fiscale \"%2\": %3").arg(d.RecordB).arg(cf, e),
                         TTipoErrore::CodiceFiscale);
     // in the order of the file: by record, then by code
@@ -1396,7 +1260,8 @@ void TRipresa::Controlla(const TDichiarazioneFile& d, TErrori& errori)
                 const QString v = it->Grezzo.trimmed();
                 if (v.isEmpty())
                     continue;
-                if (const QString motivo = ErroreFormato(v, m_mappa.Formato(it.key()), m_opzioni.InserisciVirgola);
+                if (const QString motivo =
+                        controlli770::ErroreValoreElemento770(v, m_mappa.Formato(it.key()), m_opzioni.InserisciVirgola);
                     !motivo.isEmpty())
                     sbagliati[{it->Record, it.key()}] = {v, motivo};
             }
@@ -1919,22 +1784,6 @@ QString NumeroConZeri(int Numero, int Larghezza)
 {
     const QString t = QString::number(Numero);
     return t.size() < Larghezza ? QString(Larghezza - t.size(), QLatin1Char('0')) + t : t;
-}
-
-QString ConVirgolaDecimale(const QString& Valore)
-{
-    QString v = Valore.trimmed();
-    if (v.isEmpty() || v.contains(QLatin1Char(',')))
-        return v;
-    QString segno;
-    if (v.startsWith(QLatin1Char('-'))) {
-        segno = QStringLiteral("-");
-        v.remove(0, 1);
-    }
-    // cents: "5" is 0,05
-    if (v.size() < 3)
-        v = QString(3 - v.size(), QLatin1Char('0')) + v;
-    return segno + v.left(v.size() - 2) + QLatin1Char(',') + v.right(2);
 }
 
 TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpzioniRipresaTelematico& Opzioni,

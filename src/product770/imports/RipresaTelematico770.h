@@ -17,6 +17,8 @@
 // writes each declarant in one transaction, so that a failure leaves the declarants
 // before it whole and nothing of its own.
 
+#include "product770/telematic/ControlliElementi770.h" // ConVirgolaDecimale
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -71,7 +73,6 @@ inline constexpr int RISPOSTA_INTERROMPI = 2;  // MR_CANCEL
 QString CasellaDaTelematico(const QString& Valore); // "1" -> "X", else empty
 QString DataDaTelematico(const QString& Valore);    // "ddmmyyyy" -> "dd/mm/yyyy"
 QString NumeroConZeri(int Numero, int Larghezza);   // 2, 3 -> "002"
-QString ConVirgolaDecimale(const QString& Valore);  // "5" -> "0,05", "123456" -> "1234,56"
 
 // Command "Importazione da file telematico".
 int ApriRipresaTelematico();

@@ -76,6 +76,10 @@ bool Make770Ord::ScriviRecordB770()
         ScrivoBufferA(90, 1, FlagForzatura ? QStringLiteral("1") : QStringLiteral("0"));
     };
     testata();
+    // the code the import of the file checks first
+    if (Target == TELEMATICO)
+        if (const QString e = controlli770::ErroreValoreElemento770(codFisc, controlli770::F_CF); !e.isEmpty())
+            throw EConvertError(QStringLiteral("Codice fiscale \"%1\" non ammesso nel file: %2.").arg(codFisc, e), 2);
 
     const QString tabella = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
     if (tabella.isEmpty()) {
@@ -288,6 +292,20 @@ std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& K
     if (it == m_chiaviTabelle.constEnd() || !it->has_value())
         return std::nullopt;
     return (*it)->contains(Key1.toLower());
+}
+
+void Make770Ord::ControllaElemento(const QString& Num_Mod, const QString& Id, const QString& Valore)
+{
+    if (Target != TELEMATICO)
+        return;
+    if (!m_formati)
+        m_formati.emplace(controlli770::LeggiMappe770());
+    const QString formato = m_formati->Formato(Id);
+    if (formato.isEmpty())
+        return;
+    if (const QString e = controlli770::ErroreValoreElemento770(Valore, formato); !e.isEmpty())
+        throw EConvertError(QStringLiteral("Valore \"%1\" non ammesso nel file: %2. Elemento %3, modulo %4.")
+                                .arg(Valore, e, Id, Num_Mod));
 }
 
 void Make770Ord::AnnullaDichiarazione()

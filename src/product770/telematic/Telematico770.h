@@ -5,6 +5,7 @@
 // ways of producing a file (the operator's "Generazione", the check of the current
 // declaration, the unattended batch export).
 
+#include "product770/telematic/ControlliElementi770.h"
 #include "telematic/CreaTelematico.h"
 
 #include <QHash>
@@ -46,8 +47,15 @@ public:
     // than the engine).
     std::optional<bool> HaRighe(const QString& Tabella, const QString& Key1);
 
+protected:
+    // Every element of the D and I records against the import's rules: a value the
+    // import of the file would refuse fails the declaration, naming it.
+    void ControllaElemento(const QString& Num_Mod, const QString& Id, const QString& Valore) override;
+
 private:
     qint64 m_inizioDichiarazione = -1;
+    // the rules of the elements, read with the first element of a supply
+    std::optional<controlli770::TFormatiElementi770> m_formati;
     // by table: the keys it holds, folded to lower case (none: they could not be read)
     QHash<QString, std::optional<QSet<QString>>> m_chiaviTabelle;
 };

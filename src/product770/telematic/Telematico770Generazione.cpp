@@ -82,6 +82,7 @@ void MostraRiepilogo()
 QString CampoRecordB770(int Posizione)
 {
     static const std::pair<int, const char*> campi[] = {
+        {2, "Codice fiscale del dichiarante"}, {18, ""},
         {116, "Cognome"}, {140, "Nome"}, {160, "Denominazione"}, {220, "Comune di nascita"},
         {260, "Provincia di nascita"}, {270, "Sesso"}, {279, "Codice attività"},
         {285, "Indirizzo di posta elettronica"}, {385, "Telefono"}, {397, ""}, {479, "Codice fiscale estero"},
@@ -104,23 +105,29 @@ QString CampoRecordB770(int Posizione)
     return campo;
 }
 
-// Where a character the file cannot carry sits: the declarant, the field, the character.
-QString AvvisoCarattere(const QString& Key, const EEncodingError& e)
+// Where a value the file cannot carry sits (a character outside its code page, a value
+// its import refuses): the declarant, the field, the value and why.
+QString AvvisoDato(const QString& Key, const Exception& e)
 {
     QString dove;
+    QString motivo = e.message();
     if (e.errorCode() > 0) {
         const QString campo = CampoRecordB770(e.errorCode());
         dove = campo.isEmpty() ? QStringLiteral("frontespizio") : QStringLiteral("frontespizio, campo \"%1\"").arg(campo);
     } else {
-        static const QRegularExpression elemento(QStringLiteral("Elemento ([A-Z]{2})(\\d{3})(\\d{3}), modulo (\\d+)"));
-        const auto m = elemento.match(e.message());
+        static const QRegularExpression elemento(
+            QStringLiteral(" ?Elemento ([A-Z]{2})(\\d{3})(\\d{3}), modulo (\\d+)\\.?"));
+        const auto m = elemento.match(motivo);
         dove = m.hasMatch() ? QStringLiteral("quadro %1, modulo %2, rigo %3, colonna %4")
                                   .arg(m.captured(1), m.captured(4), QString::number(m.captured(2).toInt()),
                                        QString::number(m.captured(3).toInt()))
                             : QStringLiteral("quadri");
+        // the element's code and module are said in the form's words
+        if (m.hasMatch())
+            motivo.remove(m.capturedStart(), m.capturedLength());
     }
     return QStringLiteral("%1 - %2: %3 Dichiarazione non inserita nel file: correggere il dato e generare di nuovo.")
-        .arg(Key, dove, e.message());
+        .arg(Key, dove, motivo.trimmed());
 }
 
 } // namespace
@@ -199,7 +206,9 @@ int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
         try {
             throw;
         } catch (const EEncodingError& e) {
-            AvvisiGenerazione770() << AvvisoCarattere(Key, e);
+            AvvisiGenerazione770() << AvvisoDato(Key, e);
+        } catch (const EConvertError& e) {
+            AvvisiGenerazione770() << AvvisoDato(Key, e);
         } catch (...) {
         }
         LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});

@@ -3,13 +3,15 @@
 // writer (every row of the sections it reads comes back field by field, extended copies
 // and extinct subjects included, and the file written again is the same), declarants
 // already present (asked once: replaced, skipped or the import stopped), the files it
-// refuses whole naming record, element and value, and the command's window driven as
-// the operator does.
+// refuses whole naming record, element and value, the command's window driven as the
+// operator does, and the supplies "Generazione" and the batch export write from an
+// archive with values the import refuses: without those declarations, and importable.
 
 #include "product770/imports/RipresaTelematico770.h"
 #include "CodiciFiscali770.h"
 #include "Prodotto770Test.h"
 #include "database/engine/LibDBApi.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "platform/Cp1252.h"
@@ -17,7 +19,6 @@
 #include "product770/Prg770.h"
 #include "product770/imports/RipresaTelematico770Form.h"
 #include "product770/sections/Frontespizio770.h"
-#include "database/schema/LibStatoQuadri.h"
 #include "product770/telematic/Elementi770.h"
 #include "product770/telematic/Telematico770.h"
 #include "support/FotoFinestra.h"
@@ -304,6 +305,29 @@ protected:
     {
         return ImportaTelematico770(file, o, [this](const QString& r) { log << r; });
     }
+    // Command 126 as the operator runs it: the file typed in, "Quadro SX" ticked when
+    // asked, "Avvia importazione", "Esci". Answers the window's log.
+    QString comando126(const QString& file, bool sx)
+    {
+        QString memo;
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* f = dynamic_cast<TFRipresaTelematico*>(&d);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return int(QDialog::Rejected);
+            d.show();
+            f->CheckBoxsx->setChecked(sx);
+            f->LMDFileOpenEdit1->setText(file);
+            f->SpeedButton1->click();
+            memo = f->Memo1->toPlainText();
+            f->Button4->click();
+            return d.result();
+        });
+        THandleEventParams p;
+        EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_PRG_IMPORTA_TELEMATICO, 0, p), 0);
+        EXPECT_TRUE(ui->dialogScripts.empty()) << "the window opened";
+        return memo;
+    }
     static TOpzioniRipresaTelematico conSX()
     {
         TOpzioniRipresaTelematico o;
@@ -572,6 +596,55 @@ TEST_P(RipresaTelematico770, ImportoMassimoUgualeSuiDueMotori)
         EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF2}).toDouble(),
                   9999999999.0);
         messaggi();
+    }
+}
+
+// Bytes no record holds, the five that Windows-1252 leaves undefined among them: a tax
+// code "10\x8D4" of the declarant the archive holds refuses the file, naming record,
+// element and byte, through the import and through command 126, and the archive stays
+// as it was. A byte of record B is named by its position.
+TEST_P(RipresaTelematico770, ByteNonAmmessiRifiutati)
+{
+    archivio();
+    const TFoto prima = foto();
+    InstallaRipresaTelematico770();
+    const struct {
+        unsigned char byte;
+        bool recordB;
+        bool finestra;
+        const char* atteso;
+    } casi[] = {
+        {0x8D, false, true, "carattere non definito in Windows-1252 (byte 0x8D) non ammesso"},
+        {0x81, false, false, "carattere non definito in Windows-1252 (byte 0x81) non ammesso"},
+        {0x8F, false, false, "carattere non definito in Windows-1252 (byte 0x8F) non ammesso"},
+        {0x90, true, false, "carattere non definito in Windows-1252 (byte 0x90) non ammesso"},
+        {0x9D, false, true, "carattere non definito in Windows-1252 (byte 0x9D) non ammesso"},
+        {0x09, false, false, "carattere di controllo (codice 9) non ammesso"},
+        {0x7F, true, false, "carattere di controllo (codice 127) non ammesso"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(int(c.byte));
+        QByteArray b = RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
+        QByteArray d = Dettaglio('D', CF, 1,
+                                 {{QStringLiteral("ST002011"), QStringLiteral("10x4")},
+                                  Numero(QStringLiteral("ST002002"), QStringLiteral("5,00"))});
+        // "10\x8D4" in the tax code; "RO\x90SI" in the surname
+        (c.recordB ? b[117] : d[99]) = char(c.byte);
+        const QString file = scrivi(QStringLiteral("byte.tel"), ConZ({RecordA(), b, d}));
+        const QString dove = c.recordB ? QStringLiteral("Record 2, posizione 118: ")
+                                       : QStringLiteral("Record 3, posizione 100, elemento ST002011: ");
+        if (c.finestra) {
+            const QString memo = comando126(file, false);
+            EXPECT_TRUE(memo.contains(dove + QLatin1String(c.atteso))) << memo.toStdString();
+        } else {
+            EXPECT_FALSE(importa(file).Completata);
+        }
+        const QStringList m = messaggi();
+        ASSERT_EQ(m.size(), 1) << m.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(m[0].contains(dove + QLatin1String(c.atteso))) << m[0].toStdString();
+        EXPECT_TRUE(m[0].contains(QStringLiteral("Nessun dato importato."))) << m[0].toStdString();
+        EXPECT_EQ(ui->count(QStringLiteral("question")), 0);
+        confronta(prima, foto());
     }
 }
 
@@ -1683,4 +1756,163 @@ TEST_P(RipresaTelematico770Giro, PropriaFornituraConSoleCopieEstese)
     QFile f2(secondo);
     ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f2.readAll() == byte1);
+}
+
+// Every supply the program writes is one its import takes. An archive of good
+// declarations beside declarations holding a value the import refuses (an amount beyond
+// 9.999.999.999,00, which both engines' columns hold up to 9.999.999.999,99, or below
+// zero, a period of month 13, a partita IVA with an office code the agency never assigns
+// as the declarant's code or as an extinct subject's, a character no record holds):
+// "Generazione" (command 209) and the batch export (MSG_RUN_EXPO) leave those out,
+// naming declaration, place, value and reason, and write the others, the largest amount
+// and the office code 999 included. Each file imports, through the import and through
+// command 126, into the archive that holds the declarations, every section table's rows
+// as before.
+TEST_P(RipresaTelematico770Giro, FornituraDelProgrammaSempreImportabile)
+{
+    const QStringList buone = genera(6);
+    if (HasFatalFailure())
+        return;
+    const QString intermediario = QStringLiteral("BNCGNN60M12L219E");
+    auto dichiarazione = [&](const QString& chiave) {
+        inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), chiave},
+                                                  {QStringLiteral("cognome"), QStringLiteral("DA ESCLUDERE")},
+                                                  {QStringLiteral("key20"), QStringLiteral("X")},
+                                                  {QStringLiteral("tipoinvio"), QStringLiteral("1")},
+                                                  {QStringLiteral("key4"), intermediario}});
+    };
+    auto st = [&](const QString& chiave, QList<QPair<QString, QVariant>> valori) {
+        valori << QPair<QString, QVariant>{QStringLiteral("key1"), chiave}
+               << QPair<QString, QVariant>{QStringLiteral("key2"), 1}
+               << QPair<QString, QVariant>{QStringLiteral("stscelta"), QStringLiteral("1")};
+        inserisci(QStringLiteral("tbl_2025_st"), valori);
+    };
+    // the largest amount and an office code the agency assigns pass
+    const QString massimo = CodiceSocieta(48);
+    const QString massimo999 = codici770::PartitaIva(49, "999");
+    for (const QString& k : {massimo, massimo999}) {
+        dichiarazione(k);
+        inserisci(
+            QStringLiteral("tbl_2025_sx"),
+            {{QStringLiteral("key1"), k}, {QStringLiteral("key2"), 1}, {QStringLiteral("sx001001"), 9999999999.0}});
+    }
+    const QString estintoErrato = codici770::PartitaIva(45, "150");
+    const QString oltre = CodicePersona(40), negativo = CodicePersona(41), periodo = CodicePersona(42),
+                  dichiaranteErrato = codici770::PartitaIva(43, "150"), conEstinto = CodicePersona(44),
+                  nonDefinito = CodicePersona(46), tabulazione = CodicePersona(47);
+    for (const QString& k : {oltre, negativo, periodo, dichiaranteErrato, conEstinto, nonDefinito, tabulazione})
+        dichiarazione(k);
+    inserisci(
+        QStringLiteral("tbl_2025_sx"),
+        {{QStringLiteral("key1"), oltre}, {QStringLiteral("key2"), 1}, {QStringLiteral("sx001001"), 9999999999.99}});
+    inserisci(QStringLiteral("tbl_2025_sv"),
+              {{QStringLiteral("key1"), negativo}, {QStringLiteral("key2"), 1}, {QStringLiteral("svxxx002"), -5.5}});
+    st(periodo, {{QStringLiteral("stxxx001a"), QStringLiteral("13")},
+                 {QStringLiteral("stxxx001b"), QStringLiteral("2024")},
+                 {QStringLiteral("stxxx002"), 10.0}});
+    st(dichiaranteErrato, {{QStringLiteral("stxxx002"), 10.0}});
+    inserisci(QStringLiteral("tbl_2025_estinti"), {{QStringLiteral("key1"), conEstinto},
+                                                   {QStringLiteral("key2"), 1},
+                                                   {QStringLiteral("cfestinto"), estintoErrato}});
+    st(conEstinto, {{QStringLiteral("stxxx000"), estintoErrato}, {QStringLiteral("stxxx002"), 10.0}});
+    st(nonDefinito, {{QStringLiteral("stxxx011"), QStringLiteral("10") + QChar(0x8D) + QStringLiteral("4")},
+                     {QStringLiteral("stxxx002"), 10.0}});
+    inserisci(QStringLiteral("tbl_2025_sy"), {{QStringLiteral("key1"), tabulazione},
+                                              {QStringLiteral("key2"), QStringLiteral("1")},
+                                              {QStringLiteral("sy002001"), QStringLiteral("NOME\tSECONDO")}});
+    const QStringList esclusi{
+        oltre + QStringLiteral(" - quadro SX, modulo 1, rigo 1, colonna 1: Valore \"9999999999,99\" non ammesso nel "
+                               "file: importo oltre il limite di 9.999.999.999,00."),
+        negativo + QStringLiteral(" - quadro SV, modulo 1, rigo 2, colonna 2: Valore \"-5,50\" non ammesso nel file: "
+                                  "importo negativo non ammesso."),
+        periodo + QStringLiteral(" - quadro ST, modulo 1, rigo 2, colonna 1: Valore \"132024\" non ammesso nel file: "
+                                 "periodo non valido (atteso mmaaaa)."),
+        dichiaranteErrato + QStringLiteral(" - frontespizio, campo \"Codice fiscale del dichiarante\": Codice fiscale "
+                                           "\"%1\" non ammesso nel file: codice fiscale non valido.")
+                                .arg(dichiaranteErrato),
+        conEstinto + QStringLiteral(" - quadro ST, modulo 1, rigo 1, colonna 1: Valore \"%1\" non ammesso nel file: "
+                                    "codice fiscale non valido.")
+                         .arg(estintoErrato),
+        nonDefinito + QStringLiteral(" - quadro ST, modulo 1, rigo 2, colonna 11: Il carattere non definito in "
+                                     "Windows-1252 (byte 0x8D) non può essere scritto nel file telematico."),
+        tabulazione + QStringLiteral(" - quadro SY, modulo 1, rigo 2, colonna 1: Il carattere di controllo (codice 9) "
+                                     "non può essere scritto nel file telematico."),
+    };
+    const QStringList scritte = buone + QStringList{massimo, massimo999};
+    const TFoto prima = foto();
+    messaggi();
+    THandleEventParams p;
+
+    // a supply holds the good declarations and imports into the archive unchanged
+    // through ImportaTelematico770, or through command 126 and its window
+    auto importabile = [&](const QString& file, bool finestra) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        const lettura::Fornitura letta = lettura::LeggiFornitura(f.readAll());
+        ASSERT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+        QStringList codici;
+        for (const lettura::Dichiarazione& d : letta.Dichiarazioni)
+            codici << d.CodiceFiscale;
+        QStringList attesi = scritte;
+        attesi.sort();
+        codici.sort();
+        EXPECT_EQ(codici, attesi);
+        const int domande = ui->count(QStringLiteral("question"));
+        ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+        if (finestra) {
+            const QString memo = comando126(file, true);
+            EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: %1").arg(scritte.size())))
+                << memo.toStdString();
+            const QString m = messaggi().join(QLatin1Char('\n'));
+            EXPECT_TRUE(m.startsWith(QStringLiteral("Operazione terminata"))) << m.toStdString();
+        } else {
+            const TEsitoRipresaTelematico e = importa(file, conSX());
+            ASSERT_TRUE(e.Completata) << e.Errore.toStdString() << messaggi().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(e.Dichiaranti, scritte.size());
+            EXPECT_EQ(e.Sostituiti.size(), scritte.size());
+            messaggi();
+        }
+        EXPECT_EQ(ui->count(QStringLiteral("question")), domande + 1) << "one question for the file";
+        confronta(prima, foto());
+    };
+    auto nominati = [&](const QString& testo) {
+        EXPECT_TRUE(testo.contains(QStringLiteral("%1 dichiarazioni escluse per errori").arg(esclusi.size())))
+            << testo.toStdString();
+        for (const QString& riga : esclusi)
+            EXPECT_TRUE(testo.contains(riga + QStringLiteral(" Dichiarazione non inserita nel file")))
+                << riga.toStdString() << "\n"
+                << testo.toStdString();
+    };
+
+    // "Generazione": the operator picks every declaration in the batch window
+    PrgConf.Dirs.Telematici = temp + QStringLiteral("TELEMATICI/");
+    PrgConf.Dirs.TelematiciTemp = PrgConf.Dirs.Telematici + QStringLiteral("Telematici Non controllati/");
+    ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.TelematiciTemp));
+    InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
+    ASSERT_TRUE(ImpostaIntermediarioAttivo(intermediario));
+    ui->inputAnswers.push_back(QStringLiteral("generazione_770.tel"));
+    ui->dialogScripts.push_back(test770::elaboraTutte());
+    EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_PRG_GENERAZIONE, 0, p), 0);
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+    const QString generazione = messaggi().join(QLatin1Char('\n'));
+    nominati(generazione);
+    EXPECT_TRUE(generazione.contains(QStringLiteral("%1 dichiarazioni inserite nel file").arg(scritte.size())))
+        << generazione.toStdString();
+    importabile(PrgConf.Dirs.TelematiciTemp + QStringLiteral("generazione_770.tel"), false);
+    if (HasFatalFailure())
+        return;
+
+    // the batch export of the verified declarations: a failure, with the reasons
+    PrgConf.Dirs.Porting = temp + QStringLiteral("Porting/");
+    ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.Porting));
+    PrgConf.CommandLine.ExpoZR = true;
+    EXPECT_EQ(PrgHandleEvent(MSG_RUN_EXPO, 0, 0, p), 1);
+    PrgConf.CommandLine.ExpoZR = false;
+    const QString esportazione = messaggi().join(QLatin1Char('\n'));
+    nominati(esportazione);
+    EXPECT_TRUE(esportazione.contains(
+        QStringLiteral("Esportazione non eseguita: %1 dichiarazioni escluse per errori").arg(esclusi.size())))
+        << esportazione.toStdString();
+    InstallaRipresaTelematico770();
+    importabile(PrgConf.Dirs.Porting + QStringLiteral("770252025"), true);
 }

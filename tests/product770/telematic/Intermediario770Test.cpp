@@ -211,17 +211,7 @@ TEST_P(Intermediario770, LetteraImpegnoNamesTheDeclarantsWithoutAnIntermediary)
     esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio, key4) values (?, ?, ?, ?)"),
                           {QStringLiteral("BNCLGU70B02F205F"), QStringLiteral("BIANCHI"), QStringLiteral("1"),
                            QStringLiteral("RSSMRA80A01H501U")}));
-    ui->dialogScripts.push_back([](QDialog& d) {
-        auto* f = dynamic_cast<TBatchForm*>(&d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        processa();
-        f->SelDeselTutti(true);
-        f->ButtonElabora->click();
-        return d.result();
-    });
+    ui->dialogScripts.push_back(elaboraTutte());
     EseguiMenuComune(MENU_LETTERA_IMPEGNO);
     EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
     bool detto = false;
@@ -239,17 +229,7 @@ TEST_P(Intermediario770, FirmaDichiarazioneSignsTheSelectedAndSaysHowMany)
     esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key5 = ? where key1 = ?"),
                           {QDate(2025, 2, 15), QStringLiteral("RSSMRA80A01H501U")}));
     ui->questionAnswers.push_back(MR_YES);
-    ui->dialogScripts.push_back([](QDialog& d) {
-        auto* f = dynamic_cast<TBatchForm*>(&d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        processa();
-        f->SelDeselTutti(true);
-        f->ButtonElabora->click();
-        return d.result();
-    });
+    ui->dialogScripts.push_back(elaboraTutte());
     EseguiMenuComune(MENU_FIRMA_DICHIARAZIONE);
     EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
     EXPECT_TRUE(testiMostrati().contains(QStringLiteral("Firma impostata su 2 dichiarazioni.")))
@@ -301,17 +281,7 @@ TEST_P(Intermediario770, GenerazioneNeverReplacesASupplyLeftByAnotherDatabase)
     ASSERT_EQ(registro(), 0) << "this database has sent nothing yet";
     InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
     ASSERT_TRUE(ImpostaIntermediarioAttivo(INTERMEDIARIO));
-    const auto batch = [](QDialog& d) {
-        auto* f = dynamic_cast<TBatchForm*>(&d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        processa();
-        f->SelDeselTutti(true);
-        f->ButtonElabora->click();
-        return d.result();
-    };
+    const auto batch = elaboraTutte();
 
     // a name typed over the unchecked supply: asked, naming its folder; "No" keeps it
     ui->inputAnswers.push_back(nome(1));

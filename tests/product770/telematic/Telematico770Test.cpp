@@ -577,9 +577,9 @@ TEST_P(Telematico770Test, TesoreriaDelleRigheSTESV)
     EXPECT_TRUE(trovato);
 }
 
-// A character the file's code page lacks, in the registry card or in a section: the
-// declaration stays out of the file, and the note says which declarant, which field and
-// which character; the other declarations are written.
+// A character the file's code page lacks, or a byte no record holds, in the registry
+// card or in a section: the declaration stays out of the file, and the note says which
+// declarant, which field and which character; the other declarations are written.
 TEST_P(Telematico770Test, CarattereNonAmmessoNominatoConCampoEDichiarante)
 {
     frontespizio(PERSONA);
@@ -587,17 +587,25 @@ TEST_P(Telematico770Test, CarattereNonAmmessoNominatoConCampoEDichiarante)
                                          {QStringLiteral("ŁUKASZ"), PERSONA})));
     frontespizio(SOCIETA);
     inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", SOCIETA}, {"key2", 1}, {"sf003002", QStringLiteral("VIA Ż 1")}});
+    // a byte the code page leaves undefined fits it, but no record holds it
+    frontespizio(SOCIETA_ST);
+    ASSERT_TRUE(EseguiSQL(TIstruzioneSQL(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"),
+                                         {QStringLiteral("BETA") + QChar(0x81) + QStringLiteral(" SPA"), SOCIETA_ST})));
     frontespizio(SOCIETA_SX);
-    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA, SOCIETA_SX}));
-    EXPECT_EQ(DichiarazioniEscluse770(), 2);
+    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA, SOCIETA_ST, SOCIETA_SX}));
+    EXPECT_EQ(DichiarazioniEscluse770(), 3);
     const QString testo = messaggi().join(QLatin1Char('\n'));
     EXPECT_TRUE(testo.contains(PERSONA + QStringLiteral(" - frontespizio, campo \"Cognome\": Il carattere \"Ł\"")))
         << testo.toStdString();
     EXPECT_TRUE(testo.contains(SOCIETA + QStringLiteral(" - quadro SF, modulo 1, rigo 3, colonna 2: Il carattere \"Ż\"")))
         << testo.toStdString();
+    EXPECT_TRUE(testo.contains(SOCIETA_ST + QStringLiteral(" - frontespizio, campo \"Denominazione\": Il carattere non "
+                                                           "definito in Windows-1252 (byte 0x81)")))
+        << testo.toStdString();
     const QVector<Record> r = leggi();
     EXPECT_EQ(diTipo(r, 'B', PERSONA).size(), 0);
     EXPECT_EQ(diTipo(r, 'B', SOCIETA).size(), 0);
+    EXPECT_EQ(diTipo(r, 'B', SOCIETA_ST).size(), 0);
     EXPECT_EQ(diTipo(r, 'B', SOCIETA_SX).size(), 1);
 }
 
