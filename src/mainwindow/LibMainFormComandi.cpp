@@ -545,6 +545,7 @@ void TMainForm::ImpostaBarRintraccioImmobili()
 void TMainForm::EseguiComando(int id)
 {
     InviaEvento(MSG_ON_MENU, id, 0);
+    VerificaDichiaranteMostrato();
 }
 
 void TMainForm::BarManagerMainFormClickItem(TBarItem* Item)
@@ -560,6 +561,7 @@ void TMainForm::BarManagerMainFormClickItem(TBarItem* Item)
         }
     }
     InviaEvento(MSG_ON_MENU, Item->tag(), Item->property("Tag").toInt());
+    VerificaDichiaranteMostrato();
 }
 
 // ---------------------------------------------------------------- window messages

@@ -10,9 +10,12 @@
 #include "frame/AvvioTest.h"
 
 #include "database/engine/LibDB.h"
+#include "database/engine/LibDBKey.h"
 #include "frame/LibImpostazioni.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibRibbon.h"
 #include "mainwindow/LibBatchForm.h"
+#include "mainwindow/LibDeleteDichForm.h"
 #include "mainwindow/LibMainForm.h"
 #include "mainwindow/LibMenuComune.h"
 #include "masks/LibMaskApi.h"
@@ -26,7 +29,9 @@
 #include "support/PdfLettura.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -34,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -314,13 +320,16 @@ protected:
         return esito;
     }
 
-    // A code typed in the declarant box and confirmed with Enter.
+    // A code typed in the declarant box and confirmed with Enter, which a keyboard hands
+    // to the completion list while it is open.
     void digitaDichiarante(TMainForm& w, const QString& codice)
     {
         w.EditDichiarante->setFocus();
         w.EditDichiarante->selectAll();
         QTest::keyClicks(w.EditDichiarante, codice);
-        QTest::keyClick(w.EditDichiarante, Qt::Key_Return);
+        processa();
+        QWidget* elenco = w.CompleterDichiarante->popup();
+        QTest::keyClick(elenco->isVisible() ? elenco : static_cast<QWidget*>(w.EditDichiarante), Qt::Key_Return);
         processa();
     }
 
@@ -729,4 +738,142 @@ TEST_P(StradaOperatore, TheBackupAdviceComesOnceADayAlsoAfterADatabaseSwitch)
     if (!postgres()) {
         EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/altri-dati/rivoroz.db"))) << "the new database was used";
     }
+}
+
+namespace {
+
+// The deletion list of an archive: the code ticked, "Elimina" pressed, the list closed.
+std::function<int(QDialog&)> eliminaDaElenco(const QString& codice)
+{
+    return [codice](QDialog& d) {
+        auto* f = dynamic_cast<TDeleteElencoForm*>(&d);
+        EXPECT_NE(f, nullptr) << d.windowTitle().toStdString();
+        if (!f)
+            return int(QDialog::Rejected);
+        d.show();
+        processa();
+        bool trovato = false;
+        for (int i = 0; i < f->cxTreeList1->topLevelItemCount(); ++i)
+            if (f->cxTreeList1->topLevelItem(i)->text(1) == codice) {
+                f->cxTreeList1->topLevelItem(i)->setCheckState(0, Qt::Checked);
+                trovato = true;
+            }
+        EXPECT_TRUE(trovato) << codice.toStdString() << " in the list";
+        f->ButtonElimina->click();
+        processa();
+        d.reject();
+        return d.result();
+    };
+}
+
+// The ribbon tab of that caption, clicked.
+void scheda(TMainForm& w, const QString& caption)
+{
+    const QList<TRibbonTab*>& schede = w.RibbonMainForm->tabs();
+    for (int i = 0; i < int(schede.size()); ++i)
+        if (schede[i]->caption() == caption) {
+            QTabBar* barra = w.RibbonMainForm->tabBar();
+            QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(i).center());
+            processa();
+            return;
+        }
+    ADD_FAILURE() << "no tab " << caption.toStdString();
+}
+
+int righe(const QString& tabella, const QString& codice)
+{
+    return SQLGetCount(tabella, QStringLiteral("key1"), TIstruzioneSQL(QStringLiteral("key1 = ?"), {codice}), 0).toInt();
+}
+
+} // namespace
+
+// The two archive deletions as the operator reaches them on the "Archivi" tab. The
+// registry's "Elimina" says what it leaves, and leaves it. The declarant's "Elimina " of
+// the declarant the window was on: back on "Compilazione" nobody is selected, the code
+// typed again asks for a new declarant, and "Nuovo dichiarante" opens its own window
+// alone, no question stacked over it.
+TEST_P(StradaOperatore, DeletionsFromTheArchivesTabSayWhatTheyLeaveAndClearTheSelection)
+{
+    EXPECT_EQ(avvia([](TMainForm&) {}), 0);
+    if (postgres())
+        serverPostgres();
+    EXPECT_EQ(avvia([&](TMainForm& w) {
+                  const auto frontespizio = [](TMaskForm& f) {
+                      scegli(f, 134, QStringLiteral("1"));
+                      tasto(f, Qt::Key_F11);
+                      EXPECT_FALSE(f.isVisible()) << "frontispiece saved";
+                  };
+                  const auto sx = [](TMaskForm& f) {
+                      scrivi(f, 103, QStringLiteral("250"));
+                      tasto(f, Qt::Key_F11);
+                      EXPECT_FALSE(f.isVisible()) << "SX saved";
+                  };
+                  nuovoSoggetto(w, SOCIETA, QStringLiteral("ALFA SRL"), QString(), true, frontespizio);
+                  apriDalAlbero(w, 612, sx);
+                  nuovoSoggetto(w, ESTINTA, QStringLiteral("BETA SPA"), QString(), true, frontespizio);
+                  apriDalAlbero(w, 612, sx);
+                  ASSERT_EQ(PrgConf.CurrDich.CodFiscReale, ESTINTA);
+
+                  // Anagrafica unica > Elimina of the first one
+                  scheda(w, QStringLiteral("Archivi"));
+                  ui->dialogScripts.push_back(eliminaDaElenco(SOCIETA));
+                  ui->questionAnswers.push_back(MR_YES);
+                  GetBarItemByTag(w.BarManagerMainForm, MENU_ELIMINA_ANAGRAFICA)->trigger();
+                  processa();
+                  EXPECT_TRUE(ui->dialogScripts.empty()) << "the registry's list opened";
+                  const auto* domanda = ui->last(QStringLiteral("question"));
+                  ASSERT_NE(domanda, nullptr);
+                  EXPECT_TRUE(domanda->text.contains(QStringLiteral(
+                      "Viene eliminata la sola scheda dell'anagrafica unica: il frontespizio del dichiarante,")))
+                      << domanda->text.toStdString();
+                  EXPECT_TRUE(domanda->text.contains(QStringLiteral("\"Elimina codice fiscale\"")));
+                  EXPECT_EQ(righe(QStringLiteral("au_2025"), SOCIETA), 0);
+                  EXPECT_EQ(righe(QStringLiteral("tbl_2025_fr"), SOCIETA), 1) << "as the question said";
+                  EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), SOCIETA), 1);
+
+                  // Dichiarante > Elimina of the one the window was on
+                  ui->dialogScripts.push_back(eliminaDaElenco(ESTINTA));
+                  ui->questionAnswers.push_back(MR_YES);
+                  GetBarItemByTag(w.BarManagerMainForm, MENU_ELIMINA_DICHIARANTI)->trigger();
+                  processa();
+                  EXPECT_TRUE(ui->dialogScripts.empty()) << "the declarants' list opened";
+                  EXPECT_EQ(righe(QStringLiteral("tbl_2025_fr"), ESTINTA), 0);
+                  scheda(w, QStringLiteral("Compilazione"));
+                  EXPECT_TRUE(w.PanelSQVisibile());
+                  EXPECT_EQ(w.EditDichiarante->text(), QString()) << "no longer shown as selected";
+                  EXPECT_EQ(w.LabelDichiarante->text(), QString());
+                  EXPECT_EQ(w.LabelHeader->text(), QString());
+                  EXPECT_TRUE(PrgConf.CurrDich.CodFiscReale.isEmpty());
+
+                  // its code typed again is a new declarant's
+                  ui->questionAnswers.push_back(MR_NO);
+                  digitaDichiarante(w, ESTINTA);
+                  domanda = ui->last(QStringLiteral("question"));
+                  ASSERT_NE(domanda, nullptr);
+                  EXPECT_TRUE(domanda->text.endsWith(QStringLiteral("Dichiarante non trovato, lo vuoi creare?")))
+                      << domanda->text.toStdString();
+                  EXPECT_TRUE(domanda->text.contains(QStringLiteral("l'archivio conserva righe di quadri")))
+                      << "its SX row is named";
+
+                  // "Nuovo dichiarante" clicked with a code typed in the box: the registry's
+                  // list, and nothing asked while it is open
+                  w.EditDichiarante->clear();
+                  w.EditDichiarante->setFocus();
+                  QTest::keyClicks(w.EditDichiarante, ESTINTA);
+                  processa();
+                  const int domande = ui->count(QStringLiteral("question"));
+                  int domandeConLaLista = -1;
+                  ui->dialogScripts.push_back([&](QDialog& d) {
+                      d.show();
+                      processa();
+                      domandeConLaLista = ui->count(QStringLiteral("question"));
+                      return int(QDialog::Rejected);
+                  });
+                  QTest::mouseClick(w.ButtonNuovoDichiarante, Qt::LeftButton);
+                  processa();
+                  EXPECT_TRUE(ui->dialogScripts.empty()) << "the registry's list opened";
+                  EXPECT_EQ(domandeConLaLista, domande) << "no question over the list";
+                  EXPECT_EQ(ui->count(QStringLiteral("question")), domande);
+              }),
+              0);
 }
