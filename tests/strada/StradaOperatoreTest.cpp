@@ -238,6 +238,7 @@ protected:
             const QString copia = dir.path() + QStringLiteral("/aperto-%1.pdf").arg(aperti.size());
             QFile::copy(u.toLocalFile(), copia);
             aperti << copia;
+            originali << u.toLocalFile();
             return true;
         });
         eliminaDatabasePostgres();
@@ -391,6 +392,7 @@ protected:
     }
 
     QStringList aperti;
+    QStringList originali; // where the opened files were written
     ShellOpener opener;
 };
 
@@ -578,6 +580,18 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
                   w.EseguiComando(MENU_PRG_STAMPA_MODELLI);
                   processa();
                   EXPECT_TRUE(ui->dialogScripts.empty()) << "the selection window opened";
+
+                  // "Riepilogo per codici tributo" over every declaration
+                  ui->dialogScripts.push_back(batchTutti);
+                  w.EseguiComando(MENU_PRG_RIEPILOGO_TRIBUTI);
+                  processa();
+                  EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+
+                  // what the operator asked for stays with the documents, never in the
+                  // temporary folder that goes with the program
+                  ASSERT_EQ(originali.size(), 2) << messaggiMostrati().join(QLatin1Char('\n')).toStdString();
+                  EXPECT_EQ(originali[0], PrgConf.Dirs.Documenti + SOCIETA + QStringLiteral("-QRT-2025.PDF"));
+                  EXPECT_EQ(originali[1], PrgConf.Dirs.Documenti + QStringLiteral("listatributi.PDF"));
               }),
               0);
 
@@ -638,7 +652,11 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
     EXPECT_TRUE(estinta) << "the extinct subject's module";
 
     // the forms, read back
-    ASSERT_EQ(aperti.size(), 1) << "the PDF opened";
+    ASSERT_EQ(aperti.size(), 2) << "the forms and the tax-code summary opened";
+    EXPECT_TRUE(QFile::exists(originali[0])) << "still there once the program ended";
+    const QString riepilogo = testsupport::TestoPdf(aperti[1]);
+    for (const QString& v : {QStringLiteral("1001"), QStringLiteral("456,78"), QStringLiteral("3848")})
+        EXPECT_TRUE(riepilogo.contains(v)) << v.toStdString() << "\n" << riepilogo.toStdString();
     const QString pdf = testsupport::TestoPdf(aperti.first());
     for (const QString& v : {QStringLiteral("ALFA SRL"), SOCIETA, PERSONA, QStringLiteral("456,78"), QStringLiteral("123,45"),
                              QStringLiteral("77,50"), QStringLiteral("3848"), QStringLiteral("1001")})
@@ -675,6 +693,14 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
                     else if (p.testo == QLatin1String("2024"))
                         anno = p;
                 }
+            // the module number is digits ("01"), on the SV page as on the ST page
+            bool modulo = false;
+            for (const testsupport::ParolaPdf& p : parole)
+                if (p.pagina == n) {
+                    EXPECT_NE(p.testo, QStringLiteral("O1")) << titolo;
+                    modulo = modulo || p.testo == QLatin1String("01");
+                }
+            EXPECT_TRUE(modulo) << titolo;
             ASSERT_NE(mese.pagina, 0) << titolo << ": the month on the amounts' line";
             ASSERT_NE(anno.pagina, 0) << titolo << ": the year on the amounts' line";
             EXPECT_LT(mese.box.right(), anno.box.left()) << titolo;
