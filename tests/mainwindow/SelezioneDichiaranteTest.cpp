@@ -20,6 +20,7 @@
 #include "masks/LibServiziMaschere.h"
 #include "masks/TabComuni.h"
 #include "frame/LibHooks.h"
+#include "support/ElencoEliminazione.h"
 #include "support/TestSupport.h"
 #include "masks/LibDBGridForm.h"
 #include "masks/LibMaskForm.h"
@@ -814,30 +815,6 @@ TEST_P(SelezioneDichiaranteTest, TheStateCommandsSayWhatTheyDid)
     }
 }
 
-namespace {
-
-// "Elimina" of the declarants: the code ticked, the question answered Yes.
-std::function<int(QDialog&)> eliminaDichiarante(const QString& codice)
-{
-    return [codice](QDialog& d) {
-        auto* f = dynamic_cast<TDeleteElencoForm*>(&d);
-        EXPECT_NE(f, nullptr) << d.windowTitle().toStdString();
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        QApplication::processEvents();
-        QApplication::processEvents();
-        for (int i = 0; i < f->cxTreeList1->topLevelItemCount(); ++i)
-            if (f->cxTreeList1->topLevelItem(i)->text(1) == codice)
-                f->cxTreeList1->topLevelItem(i)->setCheckState(0, Qt::Checked);
-        f->ButtonElimina->click();
-        d.reject();
-        return d.result();
-    };
-}
-
-} // namespace
-
 // "Elimina" removes a declarant's frontispiece only, and says so before it does: its
 // sections' rows stay and come back with the code. Creating the code again says they
 // are there and how to remove them.
@@ -853,7 +830,7 @@ TEST_P(SelezioneDichiaranteTest, ADeletedDeclarantsSectionsAreNamedWhenItsCodeIs
             .toInt();
     };
 
-    ui->dialogScripts.push_back(eliminaDichiarante(rossi));
+    ui->dialogScripts.push_back(testsupport::EliminaDaElenco(rossi));
     ui->questionAnswers.push_back(MR_YES);
     EseguiMenuComune(MENU_ELIMINA_DICHIARANTI);
     EXPECT_TRUE(ui->dialogScripts.empty()) << "the list opened";
@@ -935,7 +912,7 @@ TEST_P(SelezioneDichiaranteTest, TheCurrentDeclarantDeletedIsNoLongerSelected)
     };
     digita(rossi);
     ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
-    ui->dialogScripts.push_back(eliminaDichiarante(rossi));
+    ui->dialogScripts.push_back(testsupport::EliminaDaElenco(rossi));
     ui->questionAnswers.push_back(MR_YES);
     f.EseguiComando(MENU_ELIMINA_DICHIARANTI);
     EXPECT_TRUE(ui->dialogScripts.empty()) << "the list opened";
@@ -954,7 +931,7 @@ TEST_P(SelezioneDichiaranteTest, TheCurrentDeclarantDeletedIsNoLongerSelected)
     // another declarant deleted leaves the current one as it is
     digita(QStringLiteral("ACME"));
     ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
-    ui->dialogScripts.push_back(eliminaDichiarante(rossi + "X01"));
+    ui->dialogScripts.push_back(testsupport::EliminaDaElenco(rossi + "X01"));
     ui->questionAnswers.push_back(MR_YES);
     f.EseguiComando(MENU_ELIMINA_DICHIARANTI);
     EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);

@@ -8,6 +8,7 @@
 #include "masks/LibMaskObjs.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "support/ColonneMaschera.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,9 +165,7 @@ TEST_F(SectionMasks, EveryColumnWithAFieldHasItsControlOnItsMask)
         ASSERT_GE(form->Sezioni.size(), 1) << res.toStdString();
         for (TMaskObj* o : form->MaskObjList) {
             const TResInfoData& d = o->ResInfoData();
-            const bool chiave = d.Section.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0
-                                || d.Section.compare(QLatin1String("key2"), Qt::CaseInsensitive) == 0;
-            if (d.NomeCampo.isEmpty() || d.TipoInput == 0 || d.IdMask == 0 || chiave)
+            if (!testsupport::ColonnaConCampo(d))
                 continue;
             QWidget* c = o->InputControl();
             EXPECT_NE(c, nullptr) << res.toStdString() << ": column " << d.Section.toStdString() << " (IdMask "

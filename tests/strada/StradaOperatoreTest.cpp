@@ -25,6 +25,7 @@
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
 #include "product770/print/Stampa770.h"
+#include "support/ElencoEliminazione.h"
 #include "support/LetturaFornitura.h"
 #include "support/PdfLettura.h"
 #include "telematic/LibIntermediarioAttivo.h"
@@ -768,30 +769,6 @@ TEST_P(StradaOperatore, TheBackupAdviceComesOnceADayAlsoAfterADatabaseSwitch)
 
 namespace {
 
-// The deletion list of an archive: the code ticked, "Elimina" pressed, the list closed.
-std::function<int(QDialog&)> eliminaDaElenco(const QString& codice)
-{
-    return [codice](QDialog& d) {
-        auto* f = dynamic_cast<TDeleteElencoForm*>(&d);
-        EXPECT_NE(f, nullptr) << d.windowTitle().toStdString();
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        processa();
-        bool trovato = false;
-        for (int i = 0; i < f->cxTreeList1->topLevelItemCount(); ++i)
-            if (f->cxTreeList1->topLevelItem(i)->text(1) == codice) {
-                f->cxTreeList1->topLevelItem(i)->setCheckState(0, Qt::Checked);
-                trovato = true;
-            }
-        EXPECT_TRUE(trovato) << codice.toStdString() << " in the list";
-        f->ButtonElimina->click();
-        processa();
-        d.reject();
-        return d.result();
-    };
-}
-
 // The ribbon tab of that caption, clicked.
 void scheda(TMainForm& w, const QString& caption)
 {
@@ -842,7 +819,7 @@ TEST_P(StradaOperatore, DeletionsFromTheArchivesTabSayWhatTheyLeaveAndClearTheSe
 
                   // Anagrafica unica > Elimina of the first one
                   scheda(w, QStringLiteral("Archivi"));
-                  ui->dialogScripts.push_back(eliminaDaElenco(SOCIETA));
+                  ui->dialogScripts.push_back(testsupport::EliminaDaElenco(SOCIETA));
                   ui->questionAnswers.push_back(MR_YES);
                   GetBarItemByTag(w.BarManagerMainForm, MENU_ELIMINA_ANAGRAFICA)->trigger();
                   processa();
@@ -858,7 +835,7 @@ TEST_P(StradaOperatore, DeletionsFromTheArchivesTabSayWhatTheyLeaveAndClearTheSe
                   EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), SOCIETA), 1);
 
                   // Dichiarante > Elimina of the one the window was on
-                  ui->dialogScripts.push_back(eliminaDaElenco(ESTINTA));
+                  ui->dialogScripts.push_back(testsupport::EliminaDaElenco(ESTINTA));
                   ui->questionAnswers.push_back(MR_YES);
                   GetBarItemByTag(w.BarManagerMainForm, MENU_ELIMINA_DICHIARANTI)->trigger();
                   processa();

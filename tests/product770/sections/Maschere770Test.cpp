@@ -22,6 +22,7 @@
 #include "product770/sections/Frontespizio770.h"
 #include "product770/Prg770.h"
 #include "product770/sections/Quadri770.h"
+#include "support/ColonneMaschera.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -421,9 +422,7 @@ TEST_P(Maschere770, EveryColumnWithAFieldIsShownWhenItsSectionOpens)
             int controlli = 0;
             for (TMaskObj* o : f.MaskObjList) {
                 const TResInfoData& d = o->ResInfoData();
-                const bool chiave = d.Section.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0
-                                    || d.Section.compare(QLatin1String("key2"), Qt::CaseInsensitive) == 0;
-                if (d.NomeCampo.isEmpty() || d.TipoInput == 0 || d.IdMask == 0 || chiave)
+                if (!testsupport::ColonnaConCampo(d))
                     continue;
                 QWidget* c = o->InputControl();
                 EXPECT_TRUE(c && !c->isHidden())
