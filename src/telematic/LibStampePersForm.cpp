@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int PAGINA_DICHIARANTI = 0;
-constexpr int PAGINA_FORMATO = 1;
 constexpr int PAGINA_ESPORTA = 2;
 
 const char* const TITOLI_PAGINE[] = {"Selezione dichiaranti, quadri e campi", "Formato stampa", "Esporta"};
