@@ -25,6 +25,9 @@ namespace {
 
 constexpr int COLONNA_CODICE = 1;
 constexpr int PASSO_AVANZAMENTO = 50;
+// Where the command that removes a code from every table is.
+const QString DOVE_ELIMINA_CODICE_FISCALE =
+    QStringLiteral("(Archivi > Manutenzione > Archivi > Manutenzione tabelle, gruppo \"Codice fiscale\").");
 
 QPushButton* bottone(QWidget* padre, const QString& testo, const QString& nome)
 {
@@ -331,7 +334,7 @@ QStringList TDeleteDichForm::NoteDomanda() const
     return {QString(), QStringLiteral("Viene eliminato il solo frontespizio: le righe dei quadri restano nell'archivio"),
             QStringLiteral("e tornano se lo stesso codice viene creato di nuovo."),
             QStringLiteral("Per eliminare anche i quadri usare \"Elimina codice fiscale\""),
-            QStringLiteral("(Archivi > Manutenzione > Archivi > Manutenzione tabelle, gruppo \"Codice fiscale\").")};
+            DOVE_ELIMINA_CODICE_FISCALE};
 }
 
 bool TDeleteDichForm::EliminaCodice(const QString& codice)
@@ -358,6 +361,15 @@ QString TDeleteAnagUnicaForm::IstruzioneElenco() const
     return (SQLSelect({QStringLiteral("key1"), QStringLiteral("cogn_rag_s"), QStringLiteral("nome")}) + SQLFrom(tabella)
             + SQLOrderBy({QStringLiteral("key1")}, true))
         .Testo;
+}
+
+QStringList TDeleteAnagUnicaForm::NoteDomanda() const
+{
+    return {QString(),
+            QStringLiteral("Viene eliminata la sola scheda dell'anagrafica unica: il frontespizio del dichiarante,"),
+            QStringLiteral("gli \"Altri dati\" e le righe dei quadri restano nell'archivio."),
+            QStringLiteral("Per eliminare il codice fiscale da tutte le tabelle usare \"Elimina codice fiscale\""),
+            DOVE_ELIMINA_CODICE_FISCALE};
 }
 
 bool TDeleteAnagUnicaForm::EliminaCodice(const QString& codice)

@@ -81,6 +81,7 @@ protected:
     QString IstruzioneElenco() const override;
     bool EliminaCodice(const QString& codice) override;
     QString OggettoDomanda() const override { return QStringLiteral("codici fiscali selezionati?"); }
+    QStringList NoteDomanda() const override;
 };
 
 void CreateDeleteDichForm();

@@ -669,20 +669,30 @@ void TListEditDBGridForm::ButtonCompattaDatabaseClick()
             {QStringLiteral("Attenzione: Procedere con la compressione del database ") + database + QStringLiteral("?"),
              QString(), QStringLiteral("Dimensioni attuali: ") + megabyte(prima)}))
         return;
+    TEsitoCompattazione esito;
     {
         auto attesa = Ui().beginProgress(
             UiProgressKind::Wait, QStringLiteral("Compressione database ") + database + QStringLiteral(" in corso..."),
             0, false);
-        if (!CompattaDatabase())
+        if (!CompattaDatabase(&esito))
             return;
         RebuildIndici();
     }
     const qint64 dopo = GetDimensioneDatabase(database);
-    ViewMessaggio({QStringLiteral("Operazione completata"), QString(),
-                   QStringLiteral("Comando: Compressione del database"), QStringLiteral("Nome database: ") + database,
-                   QString(), QStringLiteral("Dimensioni prima della compressione: ") + megabyte(prima),
-                   QStringLiteral("Dimensioni dopo la compressione: ") + megabyte(dopo)},
-                  QString(), MSG_KIND_INFORMAZIONE);
+    QStringList righe{QStringLiteral("Operazione completata"), QString(),
+                      QStringLiteral("Comando: Compressione del database"), QStringLiteral("Nome database: ") + database,
+                      QString(), QStringLiteral("Dimensioni prima della compressione: ") + megabyte(prima),
+                      QStringLiteral("Dimensioni dopo la compressione: ") + megabyte(dopo)};
+    // what the server did not let this user compact is said, never passed over
+    if (!esito.NonCompattate.isEmpty() || esito.TabelleSistemaEscluse > 0) {
+        righe << QString() << QStringLiteral("Non compattate:");
+        for (const QString& t : esito.NonCompattate)
+            righe << QStringLiteral(" - tabella ") + t;
+        if (esito.TabelleSistemaEscluse > 0)
+            righe << QStringLiteral(" - ") + IntToStr(esito.TabelleSistemaEscluse)
+                         + QStringLiteral(" tabelle di sistema del server: le compatta solo il suo amministratore");
+    }
+    ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
 }
 
 void TListEditDBGridForm::ButtonEseguiQueryClick()

@@ -10,6 +10,7 @@
 #include "platform/Ribbon.h"
 
 #include <QEvent>
+#include <QModelIndex>
 #include <functional>
 
 #include <QList>
@@ -92,6 +93,11 @@ public:
     bool ConvalidaDichiarante(bool Silenzioso, bool ChiediConferma);
     bool ConvalidaGruppo(bool Silenzioso);
     void ChiudiDichiarante();
+    // After a command: a declarant the panel shows that is no longer on file (deleted,
+    // renamed) is no longer selected.
+    void VerificaDichiaranteMostrato();
+    // Enter in the declarant box, or in its completion list on the row given.
+    void InvioDichiarante(const QModelIndex& Scelta);
     void ApriDichiarante();      // the declarants' list (F8)
     void ApriElencoAnagrafica(); // the registry list (F7)
     void ApriElencoGruppi();

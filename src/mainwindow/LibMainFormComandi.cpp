@@ -561,6 +561,7 @@ void TMainForm::ImpostaBarRintraccioImmobili()
 void TMainForm::EseguiComando(int id)
 {
     InviaEvento(MSG_ON_MENU, id, 0);
+    VerificaDichiaranteMostrato();
 }
 
 void TMainForm::BarManagerMainFormClickItem(TBarItem* Item)
@@ -576,6 +577,7 @@ void TMainForm::BarManagerMainFormClickItem(TBarItem* Item)
         }
     }
     InviaEvento(MSG_ON_MENU, Item->tag(), Item->property("Tag").toInt());
+    VerificaDichiaranteMostrato();
 }
 
 // ---------------------------------------------------------------- window messages
@@ -731,12 +733,15 @@ void TMainForm::PrintScreen()
     CatturaSchermo(&immagine);
     if (immagine.isNull() || immagine.size().isEmpty())
         immagine = grab().toImage();
-    QString cartella = GetDirectoryTemp();
-    if (!cartella.isEmpty() && !cartella.endsWith(QLatin1Char('/')))
-        cartella += QLatin1Char('/');
-    const QString base = cartella + GetStringaDataOra(false, QDateTime::currentDateTime());
-    const QString fileImmagine = base + QStringLiteral(".bmp");
-    const QString filePdf = base + QStringLiteral(".pdf");
+    const auto conBarra = [](QString cartella) {
+        if (!cartella.isEmpty() && !cartella.endsWith(QLatin1Char('/')))
+            cartella += QLatin1Char('/');
+        return cartella;
+    };
+    const QString nome = GetStringaDataOra(false, QDateTime::currentDateTime());
+    const QString fileImmagine = conBarra(GetDirectoryTemp()) + nome + QStringLiteral(".bmp");
+    // the picture is a work file; the PDF the operator asked for is kept with the documents
+    const QString filePdf = conBarra(PrgConf.Dirs.Documenti) + nome + QStringLiteral(".pdf");
     if (!immagine.save(fileImmagine, "BMP"))
         GeneraEccezione(QStringLiteral("Impossibile salvare l'immagine dello schermo: ") + fileImmagine,
                         QStringLiteral("PrintScreen"));

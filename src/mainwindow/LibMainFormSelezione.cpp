@@ -250,6 +250,8 @@ void TMainForm::CreaPanelSQ(QWidget* parent)
     popup->setObjectName(QStringLiteral("PopupDichiarante"));
     CompleterDichiarante->setPopup(popup);
     EditDichiarante->setCompleter(CompleterDichiarante);
+    // after the completer's own: this filter sees the list's keys first
+    popup->installEventFilter(this);
 
     VirtualTableDich = new TVirtualTable();
     VirtualTableDich->AddField(QStringLiteral("key1"), ftString, 30);
@@ -441,27 +443,26 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
                 ApriStatoQuadri();
         });
     }
+    // Enter while the completion list is open reaches the list, which would hand it to
+    // the box past this filter: the box's Enter is run here, with the row chosen
+    if (CompleterDichiarante && watched == CompleterDichiarante->popup() && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            && (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier)) {
+            const QModelIndex scelta = CompleterDichiarante->popup()->currentIndex();
+            Guarded(QStringLiteral("EditDichiarante"), [&] { InvioDichiarante(scelta); });
+            return true;
+        }
+    }
     if (watched == EditDichiarante) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
                 switch (k->key()) {
                 case Qt::Key_Return:
-                case Qt::Key_Enter: {
-                    Guarded(QStringLiteral("EditDichiarante"), [this] {
-                        // one matching row of the open list gives its code
-                        const bool aperto = CompleterDichiarante->popup()->isVisible();
-                        if ((aperto || !codiceValido(EditDichiarante->text())) && m_modelloLookup->rowCount() == 1
-                            && !EditDichiarante->text().trimmed().isEmpty()) {
-                            const int colonna = CompleterDichiarante->completionColumn();
-                            EditDichiarante->setText(m_modelloLookup->item(0, colonna)->text());
-                        }
-                        CompleterDichiarante->popup()->hide();
-                        if (ConvalidaDichiarante(false, true) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
-                            TreeListQuadri->setFocus();
-                    });
+                case Qt::Key_Enter:
+                    Guarded(QStringLiteral("EditDichiarante"), [this] { InvioDichiarante(QModelIndex()); });
                     return true;
-                }
                 case Qt::Key_F8:
                     Guarded(QStringLiteral("ApriDichiarante"), [this] { ApriDichiarante(); });
                     return true;
@@ -485,9 +486,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
                 QTimer::singleShot(0, this, [this] {
                     Guarded(QStringLiteral("EditDichiarante"), [this] {
                         QWidget* fuoco = QApplication::focusWidget();
-                        // the panel's own buttons choose or make the declarant themselves: an
-                        // empty box left for them is no declarant missing
-                        if (fuoco && EditDichiarante->text().trimmed().isEmpty()
+                        // the panel's own buttons choose or make the declarant themselves: the
+                        // box left for them is not validated, or its question would stack
+                        // over the button's own window
+                        if (fuoco
                             && (fuoco == ButtonNuovoDichiarante || fuoco == ButtonCreaCodiceFiscale
                                 || fuoco == ButtonDichiarantiRecenti || fuoco == ButtonSelezionaDichiarante
                                 || fuoco == ButtonSelezionaGruppo))
@@ -536,6 +538,24 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::InvioDichiarante(const QModelIndex& Scelta)
+{
+    QAbstractItemView* elenco = CompleterDichiarante->popup();
+    const bool aperto = elenco->isVisible();
+    const int colonna = CompleterDichiarante->completionColumn();
+    if (aperto && Scelta.isValid()) {
+        // the row the operator moved to
+        EditDichiarante->setText(Scelta.sibling(Scelta.row(), colonna).data().toString());
+    } else if ((aperto || !codiceValido(EditDichiarante->text())) && m_modelloLookup->rowCount() == 1
+               && !EditDichiarante->text().trimmed().isEmpty()) {
+        // one matching row of the list gives its code
+        EditDichiarante->setText(m_modelloLookup->item(0, colonna)->text());
+    }
+    elenco->hide();
+    if (ConvalidaDichiarante(false, true) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+        TreeListQuadri->setFocus();
 }
 
 // ---------------------------------------------------------------- lookup
@@ -900,6 +920,43 @@ bool TMainForm::ConvalidaGruppo(bool Silenzioso)
         return false;
     }
     return ConvalidaDichiarante(false, true);
+}
+
+void TMainForm::VerificaDichiaranteMostrato()
+{
+    // the code the panel shows: the current declarant's, or the one kept in the box
+    // while another tab is in front
+    QString codice = PrgConf.CurrDich.CodFiscEsteso;
+    if (codice.isEmpty())
+        codice = EditDichiarante->text().trimmed().toUpper();
+    const QString frd = nomeTabella(PrgConf.SelDich.IdRes);
+    if (codice.isEmpty() || frd.isEmpty() || !IsDBAssegnato() || !EsisteTabella(frd, false) || !codiceValido(codice))
+        return;
+    // only a definite answer clears the selection (a failing query leaves it)
+    TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral("select count(*) from ") + NomeTabellaSQL(frd)
+                                                  + QStringLiteral(" where key1 = ?"),
+                                              {codice}),
+                               false, QString(), false);
+    if (!q)
+        return;
+    const bool presente = q->RecordCount() == 0 || q->Fields(0).AsInteger() > 0;
+    ChiudiDataSet(q);
+    if (presente)
+        return;
+    // deleted or renamed by the command: no longer selected, and its code typed again
+    // is a new declarant's
+    AggiornaLookupAnagraficaDichiarante();
+    if (!PrgConf.CurrDich.CodFiscEsteso.isEmpty()) {
+        ChiudiDichiarante();
+        AggiornaHeader();
+    }
+    EditDichiarante->clear();
+    LabelDichiarante->clear();
+    auto& imp = PrgConf.Impostazioni.ApplicazioneUtente;
+    if (imp.UltimoCF.compare(codice, Qt::CaseInsensitive) == 0)
+        imp.UltimoCF.clear();
+    if (m_panelVisibile)
+        EditDichiarante->setFocus();
 }
 
 void TMainForm::ChiudiDichiarante()

@@ -115,6 +115,11 @@ QString hintVoce(int id)
         return QStringLiteral("Attiva l'intermediario");
     case MENU_INTERMEDIARIO_INFO:
         return QStringLiteral("Inserire i dati dell'intermediario");
+    // two items captioned "Elimina": the hint says which archive each one empties
+    case MENU_ELIMINA_ANAGRAFICA:
+        return QStringLiteral("Elimina schede dell'anagrafica unica (dichiaranti e quadri restano)");
+    case MENU_ELIMINA_DICHIARANTI:
+        return QStringLiteral("Elimina dichiaranti (il solo frontespizio: anagrafica e quadri restano)");
     default:
         return QString();
     }

@@ -22,7 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 namespace {
@@ -53,6 +53,18 @@ void apriDocumento(const QString& nome, int pagina)
     ApriPdfAPagina(fi.absoluteFilePath(), pagina);
 }
 
+// The file of a quadro's print in the documents folder, named after the code and the
+// quadro; a name already there gets a number, so that an earlier print is kept.
+QString fileStampaQuadro(const QString& nome)
+{
+    static const QRegularExpression vietati(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    const QString base = PrgConf.Dirs.Documenti + QString(nome).remove(vietati).simplified();
+    QString file = base + QStringLiteral(".pdf");
+    for (int n = 2; QFileInfo::exists(file); ++n)
+        file = base + QStringLiteral(" (") + IntToStr(n) + QStringLiteral(").pdf");
+    return file;
+}
+
 } // namespace
 
 void TMaskForm::PrintQuadro()
@@ -64,10 +76,10 @@ void TMaskForm::PrintQuadro()
     try {
         attesa = CreateWaitForm(QStringLiteral("Creazione file di stampa in corso..."));
         TExportPDFOptions o;
-        o.NomeFilePDF = GetDirectoryTemp() + IntToStr(QRandomGenerator::global()->bounded(10000000, 99999999))
-                        + QStringLiteral(".pdf");
-        if (QFile::exists(o.NomeFilePDF))
-            QFile::remove(o.NomeFilePDF);
+        QString nome = PrgConf.CurrDich.CodFiscEsteso + QLatin1Char(' ') + windowTitle();
+        if (FTipoQuadro == tqElementi)
+            nome += QStringLiteral(" Elemento ") + EditSelezione->text();
+        o.NomeFilePDF = fileStampaQuadro(nome);
         o.Transparents = true;
         o.ApriPDFDopoEsportazione = true;
         o.Component = LayoutSezioni;

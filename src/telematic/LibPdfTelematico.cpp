@@ -326,9 +326,10 @@ void FiltroCostruzione(const QString& CodiceFiscale, const QString& Filtro, int 
     if (numerato(QStringLiteral("CF"))) {
         Valore = CodiceFiscale;
     } else if (numerato(QStringLiteral("NMOD"))) {
+        // two digits, as the ST pages number themselves ("01")
         Valore = QString::number(Modulo);
         if (Valore.size() == 1)
-            Valore.prepend(QLatin1Char('O'));
+            Valore.prepend(QLatin1Char('0'));
     } else if (f == QLatin1String("COGNOMEIVA")) {
         // record B: surname 116, first name 140, a company's name 160
         const QString nome = posizione(140, 20).trimmed();

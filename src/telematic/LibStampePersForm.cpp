@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int PAGINA_DICHIARANTI = 0;
-constexpr int PAGINA_FORMATO = 1;
 constexpr int PAGINA_ESPORTA = 2;
 
 const char* const TITOLI_PAGINE[] = {"Selezione dichiaranti, quadri e campi", "Formato stampa", "Esporta"};
@@ -429,10 +428,26 @@ void TStampePersForm::AggiornaPagina()
     ButtonExcel->setEnabled(!ElaborazioneInCorso);
 }
 
+bool TStampePersForm::SelezioneCompleta()
+{
+    // as the batch window's "Elabora": nothing chosen is said, never a grid of headers only
+    QString manca;
+    if (DichiarantiSelezionati().isEmpty())
+        manca = QStringLiteral("Nessun dichiarante selezionato");
+    else if (std::none_of(m_quadri.begin(), m_quadri.end(), [](const auto& q) { return CheckedQuadroExists(*q); }))
+        manca = QStringLiteral("Nessun quadro selezionato");
+    if (manca.isEmpty())
+        return true;
+    ViewMessaggioTesto(manca, QString(), MSG_KIND_INFORMAZIONE);
+    return false;
+}
+
 void TStampePersForm::JvWizard1SelectNextPage()
 {
     const int pagina = JvWizard1->currentIndex();
     if (pagina >= PAGINA_ESPORTA || ElaborazioneInCorso)
+        return;
+    if (!SelezioneCompleta())
         return;
     JvWizard1->setCurrentIndex(pagina + 1);
     AggiornaPagina();

@@ -90,6 +90,8 @@ private:
     void CampoCambiato(QTreeWidgetItem* item);
     TQuadro* QuadroCorrente() const;
     void Stato(const QString& testo);
+    // False, after saying what is missing, while no declarant or no field is ticked.
+    bool SelezioneCompleta();
 
     std::vector<std::unique_ptr<TQuadro>> m_quadri;
     TDichiarantiStampePers m_dichiaranti;

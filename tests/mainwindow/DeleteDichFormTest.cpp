@@ -193,6 +193,7 @@ TEST_P(DeleteDichFormTest, ACodeInUseStaysAndIsNamed)
     EXPECT_FALSE(fine.text.contains(QLatin1String("Operazione completata")));
 }
 
+// The registry's deletion removes the registry card only, as its question says.
 TEST_P(DeleteDichFormTest, RegistryListInCodeOrderAndItsDeletion)
 {
     esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)", {"0000", "PRIMO", "P"}));
@@ -209,8 +210,13 @@ TEST_P(DeleteDichFormTest, RegistryListInCodeOrderAndItsDeletion)
     });
     ui->questionAnswers.push_back(MR_YES);
     CreateDeleteAnagUnicaForm();
+    // the question says what stays and which command removes it
     EXPECT_EQ(ui->last(QStringLiteral("question"))->text,
-              QStringLiteral("ATTENZIONE: Si vuole procedere con la cancellazione dei\r\ncodici fiscali selezionati?"));
+              QStringLiteral("ATTENZIONE: Si vuole procedere con la cancellazione dei\r\ncodici fiscali selezionati?\r\n\r\n"
+                             "Viene eliminata la sola scheda dell'anagrafica unica: il frontespizio del dichiarante,\r\n"
+                             "gli \"Altri dati\" e le righe dei quadri restano nell'archivio.\r\n"
+                             "Per eliminare il codice fiscale da tutte le tabelle usare \"Elimina codice fiscale\"\r\n"
+                             "(Archivi > Manutenzione > Archivi > Manutenzione tabelle, gruppo \"Codice fiscale\")."));
     EXPECT_EQ(rimasti("au_2025"), (QStringList{"0000", kCodici[0], kCodici[2]}));
     EXPECT_EQ(rimasti("prova_fronte"), kCodici);
 }

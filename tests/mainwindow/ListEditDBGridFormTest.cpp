@@ -40,9 +40,12 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
+#include <unistd.h>
 #include <QTreeWidget>
 
 namespace {
@@ -768,6 +771,127 @@ TEST_P(ListEditDBGridFormTest, CompactionCountsTheLogAndShowsSizesAsTheProgramDo
     EXPECT_GE(dopo, 0.0) << esito[6].toStdString();
     EXPECT_LE(dopo, prima - 1.5) << "the deleted rows' room given back: " << visti.last().toStdString();
     EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 2) << "the data stays";
+}
+
+namespace {
+
+// What the process writes to its standard error meanwhile (libpq prints the server's
+// warnings there).
+class CatturaStderr {
+public:
+    CatturaStderr()
+    {
+        std::fflush(stderr);
+        m_file.open();
+        m_salvato = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~CatturaStderr() { ripristina(); }
+    QString testo()
+    {
+        ripristina();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void ripristina()
+    {
+        if (m_salvato < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_salvato, 2);
+        ::close(m_salvato);
+        m_salvato = -1;
+    }
+    QTemporaryFile m_file;
+    int m_salvato = -1;
+};
+
+} // namespace
+
+// An office's role, neither superuser nor owner of the database, that owns the program's
+// tables: "Compatta database" compacts those, names the table of another role and the
+// server's own tables it left and why, and the server has nothing to warn about. On
+// SQLite the whole file is compacted and nothing is left out.
+TEST_P(ListEditDBGridFormTest, CompactionByAnOfficeRoleSaysWhatItLeftAndWhy)
+{
+    std::unique_ptr<TUniDB> ufficio;
+    const QString ruolo = QStringLiteral("dz_ufficio_") + nomeDb;
+    struct Ripristino {
+        TUniDB* db;
+        ~Ripristino() { UniDB = db; }
+    } ripristino{UniDB};
+    if (postgres()) {
+        esegui(TIstruzioneSQL(QStringLiteral("create role %1 login nosuperuser").arg(ruolo)));
+        // the program's tables are the office's; zz_estranea stays the administrator's
+        QStringList tabelle;
+        TUniQuery* q = db->EseguiQuery(TIstruzioneSQL("select tablename::text from pg_tables where schemaname = "
+                                                      "current_schema() and tablename <> 'zz_estranea'"),
+                                       false, {}, true);
+        ASSERT_NE(q, nullptr);
+        for (q->First(); !q->Eof(); q->Next())
+            tabelle << q->Fields(0).AsString();
+        db->ChiudiDataSet(q);
+        for (const QString& t : tabelle)
+            esegui(TIstruzioneSQL(QStringLiteral("alter table \"%1\" owner to %2").arg(t, ruolo)));
+        esegui(TIstruzioneSQL(QStringLiteral("grant select on zz_estranea to %1").arg(ruolo)));
+        esegui(TIstruzioneSQL(QStringLiteral("grant create on schema public to %1").arg(ruolo)));
+        ufficio = std::make_unique<TUniDB>();
+        ASSERT_TRUE(ufficio->ConnettiServer(server(), ruolo, QString(), authentication()));
+        ASSERT_TRUE(ufficio->ConnettiDatabase(nomeDb));
+        UniDB = ufficio.get();
+    }
+    auto eseguiUfficio = [](const TIstruzioneSQL& sql) {
+        ASSERT_TRUE(UniDB->EseguiSQL(sql, QStringLiteral("test"), true)) << sql.Descrizione().toStdString();
+    };
+    eseguiUfficio(TIstruzioneSQL("create table zz_pieno (testo varchar(1000))"));
+    eseguiUfficio(TIstruzioneSQL("insert into zz_pieno (testo) values (?)", {QString(1000, QLatin1Char('x'))}));
+    for (int i = 0; i < 11; ++i) // 2 MB
+        eseguiUfficio(TIstruzioneSQL("insert into zz_pieno (testo) select testo from zz_pieno"));
+    eseguiUfficio(TIstruzioneSQL("delete from zz_pieno"));
+
+    QStringList esito;
+    QString avvisi;
+    {
+        TListEditDBGridForm f;
+        apri(f);
+        messaggi();
+        ui->questionAnswers.push_back(MR_YES);
+        CatturaStderr stderrServer;
+        f.ButtonCompattaDatabase->click();
+        avvisi = stderrServer.testo();
+        const QStringList visti = messaggi();
+        ASSERT_FALSE(visti.isEmpty());
+        esito = visti.last().split(QStringLiteral("\r\n"));
+    }
+    ASSERT_GE(esito.size(), 7) << esito.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(esito[0], QStringLiteral("Operazione completata"));
+    const double prima = megabyte(esito[5], QStringLiteral("Dimensioni prima della compressione: "));
+    const double dopo = megabyte(esito[6], QStringLiteral("Dimensioni dopo la compressione: "));
+    EXPECT_LE(dopo, prima - 1.5) << "the role's own table compacted: " << esito.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(avvisi.contains(QStringLiteral("vacuum"), Qt::CaseInsensitive)) << avvisi.toStdString();
+    if (postgres()) {
+        ASSERT_GE(esito.size(), 11) << esito.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(esito.mid(7, 3), (QStringList{QString(), QStringLiteral("Non compattate:"),
+                                                QStringLiteral(" - tabella zz_estranea: di proprietà del ruolo postgres")}));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^ - \\d+ tabelle di sistema del server: le compatta solo il suo "
+                                                      "amministratore$"))
+                        .match(esito.value(10))
+                        .hasMatch())
+            << esito.value(10).toStdString();
+    } else {
+        EXPECT_EQ(esito.size(), 7) << "nothing left out: " << esito.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from au_2025")).toInt(), 2) << "the data stays";
+
+    if (postgres()) {
+        ufficio.reset();
+        UniDB = db.get();
+        esegui(TIstruzioneSQL(QStringLiteral("reassign owned by %1 to current_user").arg(ruolo)));
+        esegui(TIstruzioneSQL(QStringLiteral("drop owned by %1").arg(ruolo)));
+        esegui(TIstruzioneSQL(QStringLiteral("drop role %1").arg(ruolo)));
+    }
 }
 
 // The grid window's rows, as text joined by "|", and its title.

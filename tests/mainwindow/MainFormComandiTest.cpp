@@ -54,9 +54,11 @@ protected:
         PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
         PrgConf.Dirs.Configs.Configs = dir.path() + QStringLiteral("/Configs/");
         PrgConf.Dirs.Temp = dir.path() + QStringLiteral("/Temp/");
+        PrgConf.Dirs.Documenti = dir.path() + QStringLiteral("/Documenti/");
         PrgConf.FileSemaforo.NomeFile = dir.path() + QStringLiteral("/semaforo");
         QDir().mkpath(PrgConf.Dirs.Configs.Configs);
         QDir().mkpath(PrgConf.Dirs.Temp);
+        QDir().mkpath(PrgConf.Dirs.Documenti);
         FrameHooks().RunShellOpen = [this](const QString& p) {
             aperti << p;
             return true;
@@ -282,7 +284,8 @@ TEST_F(MainFormComandi, ScreenshotKeyWritesAPdfOnlyWhenTheSettingAllowsIt)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{14}\\.bmp$")).match(bmp.fileName()).hasMatch())
         << bmp.fileName().toStdString();
     EXPECT_FALSE(QImage(bmp.filePath()).isNull());
-    EXPECT_EQ(aperti, QStringList{bmp.path() + QLatin1Char('/') + bmp.completeBaseName() + QStringLiteral(".pdf")});
+    // the PDF is kept with the documents
+    EXPECT_EQ(aperti, QStringList{PrgConf.Dirs.Documenti + bmp.completeBaseName() + QStringLiteral(".pdf")});
 }
 
 TEST_F(MainFormComandi, SizeFitsTheScreenAndIsRememberedForTheNextWindow)

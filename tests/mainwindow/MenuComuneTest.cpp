@@ -159,6 +159,11 @@ TEST_F(MenuComuneRibbon, TabsCarryTheirBarsAndItemsInOrder)
     for (int id : {19907, 9701, 9700, 9702, 9710, 9709, 9715, 9300, 9304, 9301, 9205, 9303, 19906})
         EXPECT_FALSE(piccolo(id)) << id;
     EXPECT_EQ(GetBarItemByTag(MainForm->BarManagerMainForm, 9701)->toolTip().isEmpty(), false);
+    // the two items captioned "Elimina" say which archive each one empties
+    EXPECT_EQ(GetBarItemByTag(MainForm->BarManagerMainForm, 9304)->toolTip(),
+              QStringLiteral("Elimina schede dell'anagrafica unica (dichiaranti e quadri restano)"));
+    EXPECT_EQ(GetBarItemByTag(MainForm->BarManagerMainForm, 9303)->toolTip(),
+              QStringLiteral("Elimina dichiaranti (il solo frontespizio: anagrafica e quadri restano)"));
 }
 
 TEST_F(MenuComuneRibbon, PrintsTabBuiltTwiceKeepsOneDocumentsBar)

@@ -20,10 +20,12 @@
 #include "masks/LibServiziMaschere.h"
 #include "masks/TabComuni.h"
 #include "frame/LibHooks.h"
+#include "support/ElencoEliminazione.h"
 #include "support/TestSupport.h"
 #include "masks/LibDBGridForm.h"
 #include "masks/LibMaskForm.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -813,30 +815,6 @@ TEST_P(SelezioneDichiaranteTest, TheStateCommandsSayWhatTheyDid)
     }
 }
 
-namespace {
-
-// "Elimina" of the declarants: the code ticked, the question answered Yes.
-std::function<int(QDialog&)> eliminaDichiarante(const QString& codice)
-{
-    return [codice](QDialog& d) {
-        auto* f = dynamic_cast<TDeleteElencoForm*>(&d);
-        EXPECT_NE(f, nullptr) << d.windowTitle().toStdString();
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        QApplication::processEvents();
-        QApplication::processEvents();
-        for (int i = 0; i < f->cxTreeList1->topLevelItemCount(); ++i)
-            if (f->cxTreeList1->topLevelItem(i)->text(1) == codice)
-                f->cxTreeList1->topLevelItem(i)->setCheckState(0, Qt::Checked);
-        f->ButtonElimina->click();
-        d.reject();
-        return d.result();
-    };
-}
-
-} // namespace
-
 // "Elimina" removes a declarant's frontispiece only, and says so before it does: its
 // sections' rows stay and come back with the code. Creating the code again says they
 // are there and how to remove them.
@@ -852,7 +830,7 @@ TEST_P(SelezioneDichiaranteTest, ADeletedDeclarantsSectionsAreNamedWhenItsCodeIs
             .toInt();
     };
 
-    ui->dialogScripts.push_back(eliminaDichiarante(rossi));
+    ui->dialogScripts.push_back(testsupport::EliminaDaElenco(rossi));
     ui->questionAnswers.push_back(MR_YES);
     EseguiMenuComune(MENU_ELIMINA_DICHIARANTI);
     EXPECT_TRUE(ui->dialogScripts.empty()) << "the list opened";
@@ -887,4 +865,75 @@ TEST_P(SelezioneDichiaranteTest, ADeletedDeclarantsSectionsAreNamedWhenItsCodeIs
     ui->questionAnswers.push_back(MR_NO);
     digita(verdi);
     EXPECT_EQ(ui->last(QStringLiteral("question"))->text, QStringLiteral("Dichiarante non trovato, lo vuoi creare?"));
+}
+
+// Enter while the completion list is open, delivered to the list as a keyboard does it:
+// the only row, or the row the operator moved to, is validated; the list does not eat it.
+TEST_P(SelezioneDichiaranteTest, EnterOnTheOpenCompletionListSelectsTheDeclarant)
+{
+    TMainForm& f = apri();
+    QAbstractItemView* elenco = f.CompleterDichiarante->popup();
+    const auto scrivi = [&](const QString& testo) {
+        f.EditDichiarante->setFocus();
+        f.EditDichiarante->clear();
+        QTest::keyClicks(f.EditDichiarante, testo);
+        QApplication::processEvents();
+    };
+    scrivi(QStringLiteral("ACME"));
+    ASSERT_TRUE(elenco->isVisible()) << "the list opens while typing";
+    QTest::keyClick(elenco, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
+    EXPECT_FALSE(elenco->isVisible());
+
+    // several rows: the one moved to with the arrows
+    scrivi(rossi.left(6));
+    ASSERT_TRUE(elenco->isVisible());
+    ASSERT_GE(elenco->model()->rowCount(), 2);
+    QTest::keyClick(elenco, Qt::Key_Down);
+    QTest::keyClick(elenco, Qt::Key_Down);
+    const QString scelto =
+        elenco->currentIndex().sibling(elenco->currentIndex().row(), f.CompleterDichiarante->completionColumn()).data().toString();
+    ASSERT_TRUE(scelto.startsWith(rossi.left(6))) << scelto.toStdString();
+    QTest::keyClick(elenco, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, scelto);
+}
+
+// The declarant the window is on, deleted through the command: the window no longer
+// shows it, and its code typed again (box emptied or not) asks for a new declarant.
+TEST_P(SelezioneDichiaranteTest, TheCurrentDeclarantDeletedIsNoLongerSelected)
+{
+    TMainForm& f = apri();
+    risposta = [](unsigned m, int w, int) {
+        if (m == MSG_ON_MENU)
+            EseguiMenuComune(w);
+        return 0;
+    };
+    digita(rossi);
+    ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    ui->dialogScripts.push_back(testsupport::EliminaDaElenco(rossi));
+    ui->questionAnswers.push_back(MR_YES);
+    f.EseguiComando(MENU_ELIMINA_DICHIARANTI);
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the list opened";
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    EXPECT_EQ(f.EditDichiarante->text(), QString());
+    EXPECT_EQ(f.LabelDichiarante->text(), QString());
+    EXPECT_EQ(f.LabelHeader->text(), QString());
+    EXPECT_TRUE(liberoPerBruno(rossi)) << "its lock went with it";
+
+    ui->questionAnswers.push_back(MR_NO);
+    digita(rossi);
+    const auto* domanda = ui->last(QStringLiteral("question"));
+    ASSERT_NE(domanda, nullptr);
+    EXPECT_EQ(domanda->text, QStringLiteral("Dichiarante non trovato, lo vuoi creare?"));
+
+    // another declarant deleted leaves the current one as it is
+    digita(QStringLiteral("ACME"));
+    ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
+    ui->dialogScripts.push_back(testsupport::EliminaDaElenco(rossi + "X01"));
+    ui->questionAnswers.push_back(MR_YES);
+    f.EseguiComando(MENU_ELIMINA_DICHIARANTI);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
+    EXPECT_EQ(f.EditDichiarante->text(), ditta);
 }

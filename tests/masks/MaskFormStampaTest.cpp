@@ -90,6 +90,8 @@ protected:
         PrgConf.Dirs.Base = cartella.path() + QStringLiteral("/Base/");
         PrgConf.Dirs.PdfManuali = cartella.path() + QStringLiteral("/PdfManuali/");
         PrgConf.Dirs.Help = cartella.path() + QStringLiteral("/Help/");
+        PrgConf.Dirs.Documenti = cartella.path() + QStringLiteral("/Documenti/");
+        QDir().mkpath(PrgConf.Dirs.Documenti);
         esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_fronte (key1, cognome) values (?, ?)"),
                               {CF, QStringLiteral("ROSSI")}));
         precedente = SetShellOpener([this](const QUrl& u) {
@@ -129,7 +131,9 @@ class MaskHelp : public MaskDocumenti {};
 INSTANTIATE_TEST_SUITE_P(Motori, MaskDocumenti, ::testing::Values(TMotoreDB::SQLite), NomeMotore);
 DZ_DB_TEST_SUITE(MaskHelp);
 
-TEST_P(MaskDocumenti, PrintWritesTheFilledQuadroToANewPdfInTheTemporaryFolder)
+// A print the operator asks for stays in the documents folder (the temporary one goes
+// with the program), under the code and the quadro, an earlier print kept.
+TEST_P(MaskDocumenti, PrintWritesTheFilledQuadroToANewPdfInTheDocumentsFolder)
 {
     ASSERT_TRUE(apri(ID_QA, [&](TMaskForm& f) {
         campo(f, 101)->SetAsString(QStringLiteral("DIVIDENDI ESTERI"));
@@ -139,11 +143,11 @@ TEST_P(MaskDocumenti, PrintWritesTheFilledQuadroToANewPdfInTheTemporaryFolder)
         tasto(f, Qt::Key_F4);
     }));
     ASSERT_EQ(aperti.size(), 2) << "each print opens its file";
-    EXPECT_NE(aperti[0], aperti[1]) << "a new name on every print";
-    for (const QString& file : aperti) {
-        EXPECT_EQ(QFileInfo(file).absolutePath() + QLatin1Char('/'), temp);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}\\.pdf$")).match(QFileInfo(file).fileName()).hasMatch());
-    }
+    EXPECT_EQ(aperti, (QStringList{PrgConf.Dirs.Documenti + CF + QStringLiteral(" Quadro QA.pdf"),
+                                   PrgConf.Dirs.Documenti + CF + QStringLiteral(" Quadro QA (2).pdf")}))
+        << "a new name on every print";
+    for (const QString& file : aperti)
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     const QString testo = testoPdf(aperti[0]);
     for (const char* atteso : {"Quadro: Quadro QA", "Dati del quadro", "Descrizione", "DIVIDENDI ESTERI", "Numeri",
                                "Programma: Prova 770", "1 di 1"})
@@ -157,6 +161,7 @@ TEST_P(MaskDocumenti, PrintWritesTheFilledQuadroToANewPdfInTheTemporaryFolder)
     aperti.clear();
     ASSERT_TRUE(apri(ID_QB, [&](TMaskForm& f) { tasto(f, Qt::Key_F4); }));
     ASSERT_EQ(aperti.size(), 1);
+    EXPECT_EQ(QFileInfo(aperti[0]).fileName(), CF + QStringLiteral(" Quadro QB Elemento 2.pdf"));
     const QString elemento = testoPdf(aperti[0]);
     EXPECT_TRUE(elemento.contains(QStringLiteral("Quadro: Quadro QB (Elemento 2)"))) << elemento.toStdString();
     EXPECT_TRUE(elemento.contains(QStringLiteral("SECONDO")));
@@ -164,12 +169,12 @@ TEST_P(MaskDocumenti, PrintWritesTheFilledQuadroToANewPdfInTheTemporaryFolder)
 
 TEST_P(MaskDocumenti, PrintIntoAFolderThatCannotBeWrittenSaysWhereAndWhy)
 {
-    // the temporary folder under a file: it can be neither created nor written
+    // the documents folder under a file: it can be neither created nor written
     const QString bloccante = cartella.path() + QStringLiteral("/non-una-cartella");
     QFile f(bloccante);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    PrgConf.Dirs.Temp = bloccante + QStringLiteral("/Temp/");
+    PrgConf.Dirs.Documenti = bloccante + QStringLiteral("/Temp/");
     ASSERT_TRUE(apri(ID_QA, [&](TMaskForm& m) { tasto(m, Qt::Key_F4); }));
     EXPECT_TRUE(aperti.isEmpty());
     ASSERT_EQ(ui->count(QStringLiteral("message")), 1);

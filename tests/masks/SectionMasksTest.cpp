@@ -1,14 +1,16 @@
-// The section masks shipped in data/, built by the real builder from the shipped
-// definitions: every field the section handlers address by IdMask has its control on
-// the mask, every field of the definition is placed, and no control runs into the
-// next caption or past the page.
+// The masks shipped in data/, built by the real builder from the shipped definitions:
+// every field of every definition that names a mask is placed, no control runs into
+// the next caption or past the page, and every field the section handlers address by
+// IdMask has its control.
 
 #include "MaskDbSupport.h"
 
 #include "masks/LibMaskObjs.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "support/ColonneMaschera.h"
 
+#include <QDir>
 #include <QFile>
 #include <QWidget>
 #include <map>
@@ -106,9 +108,8 @@ const std::vector<TSezioneMaschera>& Sezioni()
 class SectionMasks : public MaskDbTest {
 protected:
     // Stores the ".res" and its ".msk" and builds the mask; the mask file's name.
-    QString costruisciSezione(const TSezioneMaschera& s)
+    QString costruisciSezione(const QString& res, int idRes)
     {
-        const QString res = QString::fromLatin1(s.FileRes);
         const QString testoRes = LeggiDati(res);
         IniFile ini;
         ini.loadFromText(testoRes);
@@ -116,48 +117,88 @@ protected:
         memorizza(res, testoRes);
         if (!msk.isEmpty())
             memorizza(msk, LeggiDati(msk));
-        caricaRes(res, s.IdRes);
-        costruisci(s.IdRes);
+        caricaRes(res, idRes);
+        costruisci(idRes);
         return msk;
     }
 };
 
+// Every definition shipped in data/ that names a mask: the sections above with their
+// table ids, the others (registry, intermediaries) under a spare one.
+std::vector<std::pair<QString, int>> DefinizioniConMaschera()
+{
+    std::vector<std::pair<QString, int>> r;
+    int libero = 300;
+    const QDir dati(QStringLiteral(DZ_DATA_DIR));
+    for (const QString& res : dati.entryList({QStringLiteral("*.res")}, QDir::Files, QDir::Name)) {
+        IniFile ini;
+        ini.loadFromText(LeggiDati(res));
+        if (ini.readString(QStringLiteral("globale"), QStringLiteral("FileMSK")).isEmpty())
+            continue;
+        int id = libero++;
+        for (const TSezioneMaschera& s : Sezioni())
+            if (res.compare(QLatin1String(s.FileRes), Qt::CaseInsensitive) == 0)
+                id = s.IdRes;
+        r.emplace_back(res, id);
+    }
+    return r;
+}
+
 } // namespace
 
-TEST_F(SectionMasks, EveryHandlerFieldHasItsControlAndEveryColumnIsPlaced)
+// Every column with a field (an input type and an IdMask, not a key) of every shipped
+// definition has its control on its mask, inside its row and its page: a column the
+// layout has no room for is the mask generator's error, never a field dropped.
+TEST_F(SectionMasks, EveryColumnWithAFieldHasItsControlOnItsMask)
+{
+    const auto definizioni = DefinizioniConMaschera();
+    ASSERT_GE(definizioni.size(), Sezioni().size() + 3) << "the sections, the registry cards, the intermediaries";
+    for (const auto& [res, idRes] : definizioni) {
+        SCOPED_TRACE(res.toStdString());
+        QString msk;
+        try {
+            msk = costruisciSezione(res, idRes);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << res.toStdString() << ": the mask does not build: " << e.what();
+            continue;
+        }
+        ASSERT_GE(form->Sezioni.size(), 1) << res.toStdString();
+        for (TMaskObj* o : form->MaskObjList) {
+            const TResInfoData& d = o->ResInfoData();
+            if (!testsupport::ColonnaConCampo(d))
+                continue;
+            QWidget* c = o->InputControl();
+            EXPECT_NE(c, nullptr) << res.toStdString() << ": column " << d.Section.toStdString() << " (IdMask "
+                                  << d.IdMask << ") is not placed on " << msk.toStdString();
+            if (!c)
+                continue;
+            // The room the row leaves the control: up to the next caption, or the page edge.
+            EXPECT_LE(c->width(), o->MaxWidth)
+                << res.toStdString() << ": the control of " << d.Section.toStdString() << " (IdMask " << d.IdMask
+                << ") runs into what follows it on its row";
+            EXPECT_LE(c->x() + c->width(), form->LarghezzaPagina())
+                << res.toStdString() << ": the control of " << d.Section.toStdString() << " passes the page edge";
+        }
+        form.reset();
+        CurrMaskForm = nullptr;
+    }
+}
+
+TEST_F(SectionMasks, EveryHandlerFieldHasItsControl)
 {
     for (const TSezioneMaschera& s : Sezioni()) {
         SCOPED_TRACE(s.Nome);
         QString msk;
         try {
-            msk = costruisciSezione(s);
+            msk = costruisciSezione(QString::fromLatin1(s.FileRes), s.IdRes);
         } catch (const std::exception& e) {
             ADD_FAILURE() << s.Nome << ": the mask does not build: " << e.what();
             continue;
         }
         ASSERT_FALSE(msk.isEmpty()) << s.Nome << ": " << s.FileRes << " names no FileMSK";
-        ASSERT_GE(form->Sezioni.size(), 1) << s.Nome;
-
         std::map<int, TMaskObj*> perId;
-        for (TMaskObj* o : form->MaskObjList) {
-            const TResInfoData& d = o->ResInfoData();
-            perId[d.IdMask] = o;
-            const bool chiave = d.Section.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0
-                                || d.Section.compare(QLatin1String("key2"), Qt::CaseInsensitive) == 0;
-            if (d.TipoInput == 0 || d.IdMask == 0 || chiave)
-                continue;
-            QWidget* c = o->InputControl();
-            EXPECT_NE(c, nullptr) << s.Nome << ": column " << d.Section.toStdString() << " (IdMask " << d.IdMask
-                                  << ") is not placed on " << msk.toStdString();
-            if (!c)
-                continue;
-            // The room the row leaves the control: up to the next caption, or the page edge.
-            EXPECT_LE(c->width(), o->MaxWidth)
-                << s.Nome << ": the control of " << d.Section.toStdString() << " (IdMask " << d.IdMask
-                << ") runs into what follows it on its row";
-            EXPECT_LE(c->x() + c->width(), form->LarghezzaPagina())
-                << s.Nome << ": the control of " << d.Section.toStdString() << " passes the page edge";
-        }
+        for (TMaskObj* o : form->MaskObjList)
+            perId[o->ResInfoData().IdMask] = o;
         for (int id : s.IdMask) {
             const auto it = perId.find(id);
             EXPECT_TRUE(it != perId.end() && it->second->InputControl())

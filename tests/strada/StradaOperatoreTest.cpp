@@ -10,9 +10,12 @@
 #include "frame/AvvioTest.h"
 
 #include "database/engine/LibDB.h"
+#include "database/engine/LibDBKey.h"
 #include "frame/LibImpostazioni.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibRibbon.h"
 #include "mainwindow/LibBatchForm.h"
+#include "mainwindow/LibDeleteDichForm.h"
 #include "mainwindow/LibMainForm.h"
 #include "mainwindow/LibMenuComune.h"
 #include "masks/LibMaskApi.h"
@@ -22,11 +25,14 @@
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
 #include "product770/print/Stampa770.h"
+#include "support/ElencoEliminazione.h"
 #include "support/LetturaFornitura.h"
 #include "support/PdfLettura.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -34,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -232,6 +239,7 @@ protected:
             const QString copia = dir.path() + QStringLiteral("/aperto-%1.pdf").arg(aperti.size());
             QFile::copy(u.toLocalFile(), copia);
             aperti << copia;
+            originali << u.toLocalFile();
             return true;
         });
         eliminaDatabasePostgres();
@@ -314,13 +322,16 @@ protected:
         return esito;
     }
 
-    // A code typed in the declarant box and confirmed with Enter.
+    // A code typed in the declarant box and confirmed with Enter, which a keyboard hands
+    // to the completion list while it is open.
     void digitaDichiarante(TMainForm& w, const QString& codice)
     {
         w.EditDichiarante->setFocus();
         w.EditDichiarante->selectAll();
         QTest::keyClicks(w.EditDichiarante, codice);
-        QTest::keyClick(w.EditDichiarante, Qt::Key_Return);
+        processa();
+        QWidget* elenco = w.CompleterDichiarante->popup();
+        QTest::keyClick(elenco->isVisible() ? elenco : static_cast<QWidget*>(w.EditDichiarante), Qt::Key_Return);
         processa();
     }
 
@@ -382,6 +393,7 @@ protected:
     }
 
     QStringList aperti;
+    QStringList originali; // where the opened files were written
     ShellOpener opener;
 };
 
@@ -569,6 +581,18 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
                   w.EseguiComando(MENU_PRG_STAMPA_MODELLI);
                   processa();
                   EXPECT_TRUE(ui->dialogScripts.empty()) << "the selection window opened";
+
+                  // "Riepilogo per codici tributo" over every declaration
+                  ui->dialogScripts.push_back(batchTutti);
+                  w.EseguiComando(MENU_PRG_RIEPILOGO_TRIBUTI);
+                  processa();
+                  EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+
+                  // what the operator asked for stays with the documents, never in the
+                  // temporary folder that goes with the program
+                  ASSERT_EQ(originali.size(), 2) << messaggiMostrati().join(QLatin1Char('\n')).toStdString();
+                  EXPECT_EQ(originali[0], PrgConf.Dirs.Documenti + SOCIETA + QStringLiteral("-QRT-2025.PDF"));
+                  EXPECT_EQ(originali[1], PrgConf.Dirs.Documenti + QStringLiteral("listatributi.PDF"));
               }),
               0);
 
@@ -629,7 +653,11 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
     EXPECT_TRUE(estinta) << "the extinct subject's module";
 
     // the forms, read back
-    ASSERT_EQ(aperti.size(), 1) << "the PDF opened";
+    ASSERT_EQ(aperti.size(), 2) << "the forms and the tax-code summary opened";
+    EXPECT_TRUE(QFile::exists(originali[0])) << "still there once the program ended";
+    const QString riepilogo = testsupport::TestoPdf(aperti[1]);
+    for (const QString& v : {QStringLiteral("1001"), QStringLiteral("456,78"), QStringLiteral("3848")})
+        EXPECT_TRUE(riepilogo.contains(v)) << v.toStdString() << "\n" << riepilogo.toStdString();
     const QString pdf = testsupport::TestoPdf(aperti.first());
     for (const QString& v : {QStringLiteral("ALFA SRL"), SOCIETA, PERSONA, QStringLiteral("456,78"), QStringLiteral("123,45"),
                              QStringLiteral("77,50"), QStringLiteral("3848"), QStringLiteral("1001")})
@@ -666,6 +694,14 @@ TEST_P(StradaOperatore, FromANewDeclarantToThePrintedFormsAndTheTelematicFile)
                     else if (p.testo == QLatin1String("2024"))
                         anno = p;
                 }
+            // the module number is digits ("01"), on the SV page as on the ST page
+            bool modulo = false;
+            for (const testsupport::ParolaPdf& p : parole)
+                if (p.pagina == n) {
+                    EXPECT_NE(p.testo, QStringLiteral("O1")) << titolo;
+                    modulo = modulo || p.testo == QLatin1String("01");
+                }
+            EXPECT_TRUE(modulo) << titolo;
             ASSERT_NE(mese.pagina, 0) << titolo << ": the month on the amounts' line";
             ASSERT_NE(anno.pagina, 0) << titolo << ": the year on the amounts' line";
             EXPECT_LT(mese.box.right(), anno.box.left()) << titolo;
@@ -729,4 +765,118 @@ TEST_P(StradaOperatore, TheBackupAdviceComesOnceADayAlsoAfterADatabaseSwitch)
     if (!postgres()) {
         EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/altri-dati/rivoroz.db"))) << "the new database was used";
     }
+}
+
+namespace {
+
+// The ribbon tab of that caption, clicked.
+void scheda(TMainForm& w, const QString& caption)
+{
+    const QList<TRibbonTab*>& schede = w.RibbonMainForm->tabs();
+    for (int i = 0; i < int(schede.size()); ++i)
+        if (schede[i]->caption() == caption) {
+            QTabBar* barra = w.RibbonMainForm->tabBar();
+            QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(i).center());
+            processa();
+            return;
+        }
+    ADD_FAILURE() << "no tab " << caption.toStdString();
+}
+
+int righe(const QString& tabella, const QString& codice)
+{
+    return SQLGetCount(tabella, QStringLiteral("key1"), TIstruzioneSQL(QStringLiteral("key1 = ?"), {codice}), 0).toInt();
+}
+
+} // namespace
+
+// The two archive deletions as the operator reaches them on the "Archivi" tab. The
+// registry's "Elimina" says what it leaves, and leaves it. The declarant's "Elimina " of
+// the declarant the window was on: back on "Compilazione" nobody is selected, the code
+// typed again asks for a new declarant, and "Nuovo dichiarante" opens its own window
+// alone, no question stacked over it.
+TEST_P(StradaOperatore, DeletionsFromTheArchivesTabSayWhatTheyLeaveAndClearTheSelection)
+{
+    EXPECT_EQ(avvia([](TMainForm&) {}), 0);
+    if (postgres())
+        serverPostgres();
+    EXPECT_EQ(avvia([&](TMainForm& w) {
+                  const auto frontespizio = [](TMaskForm& f) {
+                      scegli(f, 134, QStringLiteral("1"));
+                      tasto(f, Qt::Key_F11);
+                      EXPECT_FALSE(f.isVisible()) << "frontispiece saved";
+                  };
+                  const auto sx = [](TMaskForm& f) {
+                      scrivi(f, 103, QStringLiteral("250"));
+                      tasto(f, Qt::Key_F11);
+                      EXPECT_FALSE(f.isVisible()) << "SX saved";
+                  };
+                  nuovoSoggetto(w, SOCIETA, QStringLiteral("ALFA SRL"), QString(), true, frontespizio);
+                  apriDalAlbero(w, 612, sx);
+                  nuovoSoggetto(w, ESTINTA, QStringLiteral("BETA SPA"), QString(), true, frontespizio);
+                  apriDalAlbero(w, 612, sx);
+                  ASSERT_EQ(PrgConf.CurrDich.CodFiscReale, ESTINTA);
+
+                  // Anagrafica unica > Elimina of the first one
+                  scheda(w, QStringLiteral("Archivi"));
+                  ui->dialogScripts.push_back(testsupport::EliminaDaElenco(SOCIETA));
+                  ui->questionAnswers.push_back(MR_YES);
+                  GetBarItemByTag(w.BarManagerMainForm, MENU_ELIMINA_ANAGRAFICA)->trigger();
+                  processa();
+                  EXPECT_TRUE(ui->dialogScripts.empty()) << "the registry's list opened";
+                  const auto* domanda = ui->last(QStringLiteral("question"));
+                  ASSERT_NE(domanda, nullptr);
+                  EXPECT_TRUE(domanda->text.contains(QStringLiteral(
+                      "Viene eliminata la sola scheda dell'anagrafica unica: il frontespizio del dichiarante,")))
+                      << domanda->text.toStdString();
+                  EXPECT_TRUE(domanda->text.contains(QStringLiteral("\"Elimina codice fiscale\"")));
+                  EXPECT_EQ(righe(QStringLiteral("au_2025"), SOCIETA), 0);
+                  EXPECT_EQ(righe(QStringLiteral("tbl_2025_fr"), SOCIETA), 1) << "as the question said";
+                  EXPECT_EQ(righe(QStringLiteral("tbl_2025_sx"), SOCIETA), 1);
+
+                  // Dichiarante > Elimina of the one the window was on
+                  ui->dialogScripts.push_back(testsupport::EliminaDaElenco(ESTINTA));
+                  ui->questionAnswers.push_back(MR_YES);
+                  GetBarItemByTag(w.BarManagerMainForm, MENU_ELIMINA_DICHIARANTI)->trigger();
+                  processa();
+                  EXPECT_TRUE(ui->dialogScripts.empty()) << "the declarants' list opened";
+                  EXPECT_EQ(righe(QStringLiteral("tbl_2025_fr"), ESTINTA), 0);
+                  scheda(w, QStringLiteral("Compilazione"));
+                  EXPECT_TRUE(w.PanelSQVisibile());
+                  EXPECT_EQ(w.EditDichiarante->text(), QString()) << "no longer shown as selected";
+                  EXPECT_EQ(w.LabelDichiarante->text(), QString());
+                  EXPECT_EQ(w.LabelHeader->text(), QString());
+                  EXPECT_TRUE(PrgConf.CurrDich.CodFiscReale.isEmpty());
+
+                  // its code typed again is a new declarant's
+                  ui->questionAnswers.push_back(MR_NO);
+                  digitaDichiarante(w, ESTINTA);
+                  domanda = ui->last(QStringLiteral("question"));
+                  ASSERT_NE(domanda, nullptr);
+                  EXPECT_TRUE(domanda->text.endsWith(QStringLiteral("Dichiarante non trovato, lo vuoi creare?")))
+                      << domanda->text.toStdString();
+                  EXPECT_TRUE(domanda->text.contains(QStringLiteral("l'archivio conserva righe di quadri")))
+                      << "its SX row is named";
+
+                  // "Nuovo dichiarante" clicked with a code typed in the box: the registry's
+                  // list, and nothing asked while it is open
+                  w.EditDichiarante->clear();
+                  w.EditDichiarante->setFocus();
+                  QTest::keyClicks(w.EditDichiarante, ESTINTA);
+                  processa();
+                  const int domande = ui->count(QStringLiteral("question"));
+                  int domandeConLaLista = -1;
+                  ui->dialogScripts.push_back([&](QDialog& d) {
+                      d.show();
+                      processa();
+                      domandeConLaLista = ui->count(QStringLiteral("question"));
+                      return int(QDialog::Rejected);
+                  });
+                  QTest::mouseClick(w.ButtonNuovoDichiarante, Qt::LeftButton);
+                  processa();
+                  EXPECT_TRUE(ui->dialogScripts.empty()) << "the registry's list opened";
+                  EXPECT_EQ(domandeConLaLista, domande) << "no question over the list";
+                  EXPECT_EQ(ui->count(QStringLiteral("question")), domande);
+              }),
+              0);
 }

@@ -162,7 +162,7 @@ TEST_F(PdfTelematico, LeTracceDelloScrittoreSiRileggono)
         int modulo;
         QString atteso;
     } filtri[] = {
-        {"CF", 1, CF},         {"cf3", 1, CF},    {"CF10", 1, QString()}, {"NMOD", 3, QStringLiteral("O3")},
+        {"CF", 1, CF},         {"cf3", 1, CF},    {"CF10", 1, QString()}, {"NMOD", 3, QStringLiteral("03")},
         {"NMOD9", 12, QStringLiteral("12")}, {"ALTRO", 1, QString()}, {"COGNOMEIVA", 1, QStringLiteral("ROSSI MARIO")},
     };
     for (const Filtro& f : filtri) {
@@ -219,7 +219,7 @@ TEST_F(PdfTelematico, TipiDiCampoNeiLoroBox)
                              "Val 2=B\r\nNome Campo PDF 2=sc2\r\nVal 3=C\r\nNome Campo PDF 3=sc3\r\n"
                              "[FLAG0001]\r\nPos Tipo=D\r\nTipo Campo=4\r\nNome Campo PDF=flag1\r\n"
                              "[FLAG0002]\r\nPos Tipo=D\r\nTipo Campo=4\r\nNome Campo PDF=flag2\r\n"
-                             "[NMOD]\r\nTipo Record=2\r\nNome Campo PDF=mod\r\nTest=1\r\n";
+                             "[NMOD]\r\nTipo Record=2\r\nTipo Campo=1\r\nNome Campo PDF=mod\r\nTest=1\r\n";
     const QString file = stampa(mappa, {1});
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(ContatorePagine, 1);
@@ -248,7 +248,12 @@ TEST_F(PdfTelematico, TipiDiCampoNeiLoroBox)
         return x;
     }();
     EXPECT_EQ(xs.size(), 3u) << "choice marks A and B, flag 2; not C, not flag 5";
-    EXPECT_EQ(parola("O1").pagina, 1);
+    // the module number in its box, in digits
+    bool modulo = false;
+    for (const auto& p : parole)
+        modulo = modulo || (p.testo == QLatin1String("01") && p.box.left() >= 398 && p.box.top() >= 296 && p.box.bottom() <= 316);
+    EXPECT_TRUE(modulo);
+    EXPECT_EQ(parola("O1").pagina, 0);
 }
 
 TEST_F(PdfTelematico, PaginaSenzaDatiLasciataFuoriEContatore)

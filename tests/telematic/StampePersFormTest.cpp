@@ -437,6 +437,47 @@ TEST_P(StampePersForm, IlComandoComuneApreLaProcedura)
     ResetComandiComuni();
 }
 
+// Reached by its command, the wizard refuses to go on while nothing is ticked, as the
+// batch window's "Elabora" does: no grid of headers only, no "Export.xlsx" written.
+TEST_P(StampePersForm, SenzaSelezioneLaProceduraNonProsegue)
+{
+    ResetComandiComuni();
+    InstallaServiziTelematici();
+    QStringList detti;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto* form = dynamic_cast<TStampePersForm*>(&d);
+        EXPECT_NE(form, nullptr) << d.windowTitle().toStdString();
+        if (!form)
+            return int(QDialog::Rejected);
+        form->show();
+        QApplication::processEvents();
+        const auto avanti = [&] {
+            ui->shown.clear();
+            form->ButtonAvanti->click();
+            QApplication::processEvents();
+            detti << (ui->shown.empty() ? QString() : ui->shown.back().text);
+            return form->JvWizard1->currentIndex();
+        };
+        EXPECT_EQ(avanti(), 0) << "no declarant ticked";
+        form->BandedTableView->item(0, 0)->setCheckState(Qt::Checked);
+        EXPECT_EQ(avanti(), 0) << "a declarant, no section";
+        form->ButtonSelQuadro->click();
+        form->ButtonDeselDich->click();
+        EXPECT_EQ(avanti(), 0) << "sections, no declarant";
+        form->ButtonSelDich->click();
+        EXPECT_EQ(avanti(), 1) << "both ticked";
+        EXPECT_EQ(ui->shown.size(), 0u);
+        return int(QDialog::Rejected);
+    });
+    EseguiMenuComune(MENU_STAMPE_PERSONALIZZATE);
+    EXPECT_TRUE(ui->dialogScripts.empty());
+    EXPECT_EQ(detti, (QStringList{"Nessun dichiarante selezionato", "Nessun quadro selezionato",
+                                  "Nessun dichiarante selezionato", QString()}));
+    EXPECT_FALSE(QFile::exists(PrgConf.Dirs.Documenti + QStringLiteral("Export.xlsx")));
+    EXPECT_TRUE(aperti.isEmpty());
+    ResetComandiComuni();
+}
+
 TEST_P(StampePersForm, FinestraLeggibileSuOgniPagina)
 {
     TStampePersForm form;

@@ -53,6 +53,22 @@ struct TColonnaDefault {
     QString Default;
 };
 
+// A table a compaction leaves as it is, and why (in the operator's words).
+struct TTabellaNonCompattata {
+    QString Tabella;
+    QString Motivo;
+};
+
+// How the open database is compacted: the statements (each with the table it compacts,
+// empty for the whole database) and what the session may not compact.
+struct TPianoCompattazione {
+    QList<QPair<QString, QString>> Istruzioni;
+    // The program's tables left out, by name.
+    QList<TTabellaNonCompattata> Escluse;
+    // The server's own tables left out, counted.
+    int TabelleSistemaEscluse = 0;
+};
+
 class TDialect {
 public:
     virtual ~TDialect();
@@ -139,8 +155,11 @@ public:
     // session so written still lives (true when it cannot be told).
     virtual QString SessioneCorrente(TUniConnection& c) const = 0;
     virtual bool SessioneViva(TUniConnection& c, const QString& sessione) const = 0;
-    // Gives back the space of deleted rows.
-    virtual QString SQLCompatta() const { return QStringLiteral("vacuum"); }
+    // Gives back the space of deleted rows: by default one statement for the whole file.
+    virtual TPianoCompattazione PianoCompattazione(TUniConnection&) const
+    {
+        return {{{QString(), QStringLiteral("vacuum")}}, {}, 0};
+    }
     virtual qint64 IdSessione(TUniConnection& c) const = 0;
 
     // The program's sessions on the connection's database (the program's helper

@@ -386,6 +386,38 @@ public:
                      + clausole.join(QStringLiteral(", ")));
     }
 
+    // VACUUM FULL gives the room back to the disk, one table at a time. The server lets a
+    // role compact its own tables (the database's owner every table that is not shared):
+    // any other would only be skipped with a warning. The tables the server shares with
+    // every database are only a superuser's, and only vacuumed: rewriting them would
+    // hold every other database up.
+    TPianoCompattazione PianoCompattazione(TUniConnection& c) const override
+    {
+        TPianoCompattazione piano;
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select format('%I.%I', n.nspname, c.relname), c.relname::text, pg_get_userbyid(c.relowner)::text, "
+            "n.nspname in ('pg_catalog', 'information_schema') or c.relisshared, c.relisshared, "
+            "r.rolsuper or (not c.relisshared and (pg_has_role(current_user, c.relowner, 'USAGE') "
+            "or pg_has_role(current_user, d.datdba, 'USAGE'))) "
+            "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+            "join pg_database d on d.datname = current_database() join pg_roles r on r.rolname = current_user "
+            "where c.relkind in ('r', 'm') and n.nspname not like 'pg\\_temp\\_%' "
+            "and n.nspname not like 'pg\\_toast%' "
+            "order by 4, 2"));
+        for (const auto& riga : r.Righe) {
+            const QString tabella = riga.value(1).toString();
+            if (riga.value(5).toBool())
+                piano.Istruzioni.append({tabella, (riga.value(4).toBool() ? QStringLiteral("vacuum ")
+                                                                          : QStringLiteral("vacuum full "))
+                                                      + riga.value(0).toString()});
+            else if (riga.value(3).toBool())
+                ++piano.TabelleSistemaEscluse;
+            else
+                piano.Escluse.append({tabella, QStringLiteral("di proprietà del ruolo ") + riga.value(2).toString()});
+        }
+        return piano;
+    }
+
     qint64 DimensioneDati(TUniConnection& c, const QString& database) const override
     {
         const QVariant v = c.Valore(QStringLiteral("select pg_database_size(datname) from pg_database where datname = ?"),

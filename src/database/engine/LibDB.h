@@ -79,6 +79,14 @@ bool InitDBMonitor();
 void FreeDBMonitor();
 void AbilitaDBMonitor(bool abilita);
 
+// What a compaction did: the tables compacted and those left as they were, each with
+// its reason ("tabella: motivo"), the server's own ones counted.
+struct TEsitoCompattazione {
+    int Compattate = 0;
+    QStringList NonCompattate;
+    int TabelleSistemaEscluse = 0;
+};
+
 class TUniDB {
 public:
     TUniDB();
@@ -196,7 +204,8 @@ public:
     QString GetNomeIstanza();
     std::optional<QStringList> GetServerProperty();
     QString GetSQLVersion();
-    bool CompattaDatabase();
+    // Compacts what the session may; Esito (when given) names what was left out and why.
+    bool CompattaDatabase(TEsitoCompattazione* Esito = nullptr);
 
     // Connections, column defaults and database files. Every one answers false, 0 or
     // an empty result when not connected, and reports its own failures.

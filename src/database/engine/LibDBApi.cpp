@@ -353,9 +353,9 @@ bool ConfrontaListaCampi(const TListaCampiDef& ListaCampi1, const TListaCampiDef
     return true;
 }
 
-bool CompattaDatabase()
+bool CompattaDatabase(TEsitoCompattazione* Esito)
 {
-    return UniDB && UniDB->CompattaDatabase();
+    return UniDB && UniDB->CompattaDatabase(Esito);
 }
 
 void MostraPercentualeSplash(const QString& testo, int posizione, int totale)

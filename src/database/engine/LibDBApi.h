@@ -85,7 +85,7 @@ bool FineTransazione();
 // ---- other routines
 bool IsDBAssegnato();
 bool ConfrontaListaCampi(const TListaCampiDef& ListaCampi1, const TListaCampiDef& ListaCampi2);
-bool CompattaDatabase();
+bool CompattaDatabase(TEsitoCompattazione* Esito = nullptr);
 void MostraPercentualeSplash(const QString& testo, int posizione, int totale);
 
 // Installs the database steps of start-up and shutdown into the frame's hooks

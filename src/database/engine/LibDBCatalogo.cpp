@@ -275,7 +275,7 @@ QString TUniDB::GetSQLVersion()
     }
 }
 
-bool TUniDB::CompattaDatabase()
+bool TUniDB::CompattaDatabase(TEsitoCompattazione* Esito)
 {
     if (!m_connesso)
         return false;
@@ -286,5 +286,34 @@ bool TUniDB::CompattaDatabase()
                       QString(), MSG_KIND_INFORMAZIONE);
         return false;
     }
-    return EseguiSQL(m_connessione->Dialetto().SQLCompatta(), QStringLiteral("CompattaDatabase"), true);
+    TEsitoCompattazione esito;
+    QString istruzione;
+    try {
+        const TPianoCompattazione piano = m_connessione->Dialetto().PianoCompattazione(*m_connessione);
+        for (const auto& [tabella, sql] : piano.Istruzioni) {
+            istruzione = sql;
+            TUniSQL cmd(m_connessione);
+            cmd.SQL = sql;
+            try {
+                ReExecuteDataSetOnError(&cmd);
+                ++esito.Compattate;
+            } catch (const EDatabaseError& e) {
+                // another workstation keeps the table and the operator gave up waiting:
+                // the others are compacted all the same
+                if (e.kind() != TTipoErroreDB::LockTimeout || tabella.isEmpty())
+                    throw;
+                esito.NonCompattate << tabella + QStringLiteral(": in uso da un'altra postazione");
+            }
+        }
+        for (const TTabellaNonCompattata& t : piano.Escluse)
+            esito.NonCompattate << t.Tabella + QStringLiteral(": ") + t.Motivo;
+        esito.TabelleSistemaEscluse = piano.TabelleSistemaEscluse;
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("CompattaDatabase"),
+                              {QStringLiteral("Nome database: ") + Database(), QStringLiteral("SQL: ") + istruzione});
+        return false;
+    }
+    if (Esito)
+        *Esito = esito;
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
 #include "platform/EventGuard.h"
 #include "platform/UiService.h"
 #include "product770/Prg770.h"
@@ -98,8 +99,14 @@ void TFRipresaTelematico::LMDFileOpenEdit1PropertiesButtonClick()
 void TFRipresaTelematico::LMDButton2Click()
 {
     const QString nome = LMDFileOpenEdit1->text().trimmed();
-    if (nome.isEmpty())
+    if (nome.isEmpty()) {
+        ViewMessaggio({QStringLiteral("Nessun file da importare."),
+                       QStringLiteral("Indicare nella casella \"Nome File\" il file telematico del modello 770,"),
+                       QStringLiteral("scritto per intero o scelto con il pulsante \"...\".")},
+                      QString(), MSG_KIND_INFORMAZIONE);
+        LMDFileOpenEdit1->setFocus();
         return;
+    }
     TOpzioniRipresaTelematico o;
     o.QuadroST = CheckBoxst->isChecked();
     o.QuadroSV = CheckBoxSV->isChecked();

@@ -298,9 +298,11 @@ bool GeneraModello770DaStatoQuadri()
         TScrittoreTracce770& s = scrittore();
         if (s.Apri && !s.Apri(StringaSelezione))
             return false;
+        // kept in the documents folder, as the batch's "Archivia" keeps it: the
+        // temporary folder goes with the program
         GeneraStampa7702025(PrgConf.CurrDich.CodFiscEsteso.isEmpty() ? PrgConf.CurrDich.CodFiscReale
                                                                      : PrgConf.CurrDich.CodFiscEsteso,
-                            false, true);
+                            true, true);
         if (s.Chiudi)
             s.Chiudi();
     } catch (...) {
@@ -590,6 +592,6 @@ void RiepilogoCodiciTributo()
     fileRiepilogoAperto = nullptr;
     f.close();
     if (eseguito)
-        ConvertTextFileToPDF(fileRiepilogo(), PrgConf.Dirs.Configs.Configs + QStringLiteral("listatributi.PDF"), 8, false,
+        ConvertTextFileToPDF(fileRiepilogo(), PrgConf.Dirs.Documenti + QStringLiteral("listatributi.PDF"), 8, false,
                              true, false);
 }

@@ -43,7 +43,6 @@ enum : int {
     ST_NON_SUPERIORE = 111,
     ST_NOTE = 113,
     ST_TRIBUTO = 114,
-    ST_TESORERIA = 115,
     ST_DATA = 116,
     ST_CODICE20 = 117,
 };
@@ -283,7 +282,6 @@ int RegoleQuadroST(unsigned Msg, int wParam, int)
     switch (Msg) {
     case MSG_INIT_MASK_FORM:
         bottoneTributi(ST_TRIBUTO);
-        SetVisibleByIdMask({ST_TESORERIA}, false, true);
         return 0;
     case MSG_ON_ENTER:
         switch (wParam) {

@@ -344,7 +344,9 @@ TEST_F(StampaSezione, OgniValoreNelBoxDellaSuaMappa)
     }
     const QStringList pagine = testsupport::TestoPagine(file);
     EXPECT_TRUE(pagine.value(pagineModello).contains(QStringLiteral("SECONDO")));
-    EXPECT_TRUE(pagine.value(pagineModello).contains(QStringLiteral("O2")));
+    // the second module numbers itself in digits
+    EXPECT_TRUE(pagine.value(pagineModello).contains(QStringLiteral("02")));
+    EXPECT_FALSE(pagine.value(pagineModello).contains(QStringLiteral("O2")));
     // the unverified declaration's note line on every page (the large writing is outlined)
     for (const QString& p : pagine)
         EXPECT_TRUE(p.contains(QStringLiteral("Dichiarazione non verificata")));

@@ -4,6 +4,9 @@
 
 #include "database/DefinizioniSupport.h"
 #include "frame/LibGlobals.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
+#include "mainwindow/LibBatchForm.h"
 #include "platform/IniFile.h"
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
@@ -49,6 +52,8 @@ protected:
         ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(QDir(cartella.path()).mkpath(QStringLiteral("configs")));
         PrgConf.Dirs.Configs.Configs = cartella.path() + QStringLiteral("/configs/");
+        PrgConf.Dirs.Documenti = cartella.path() + QStringLiteral("/Documenti/");
+        ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.Documenti));
         PrgConf.SelDich.IdRes = 3;
         PrgConf.GestioneVerificata = true;
         PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
@@ -274,16 +279,36 @@ TEST_P(Stampa770, RiepilogoPerCodiceTributo)
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), QString::fromLatin1(golden.readAll()));
 
-    // the listing turned into its PDF
-    const QString txt = temp + QStringLiteral("listatributi.txt");
-    QFile f(txt);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(righe.join(QStringLiteral("\r\n")).toLatin1());
-    f.close();
-    const QString pdf = PrgConf.Dirs.Configs.Configs + QStringLiteral("listatributi.PDF");
-    ConvertTextFileToPDF(txt, pdf, 8, false, false, false);
+    // as the command runs it: both declarants ticked in the batch window, the PDF kept
+    // with the documents and opened
+    QStringList aperti;
+    SetShellOpener([&aperti](const QUrl& u) {
+        aperti << u.toLocalFile();
+        return true;
+    });
+    ui->dialogScripts.push_back([](QDialog& d) {
+        auto* b = dynamic_cast<TBatchForm*>(&d);
+        EXPECT_NE(b, nullptr) << d.windowTitle().toStdString();
+        if (!b)
+            return int(QDialog::Rejected);
+        d.show();
+        QApplication::processEvents();
+        b->ButtonSelTutti->click();
+        b->ButtonElabora->click();
+        QApplication::processEvents();
+        return d.result();
+    });
+    // each declarant is locked while it is read, as on a workstation
+    ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                    {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
+    RiepilogoCodiciTributo();
+    ResetLocks();
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+    const QString pdf = PrgConf.Dirs.Documenti + QStringLiteral("listatributi.PDF");
+    ASSERT_EQ(aperti, QStringList{pdf}) << messaggi().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFile::exists(PrgConf.Dirs.Configs.Configs + QStringLiteral("listatributi.PDF")));
     const QString testo = testsupport::TestoPdf(pdf);
-    EXPECT_TRUE(testo.contains(QStringLiteral("Cognome/Denominazione.: VERDI")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("Cognome/Denominazione.: VERDI"))) << testo.toStdString();
     EXPECT_TRUE(testo.contains(QStringLiteral("-1234567,89")));
 }
 
@@ -346,7 +371,7 @@ TEST_P(Stampa770, UnPdfPerDichiarazioneConTuttiIQuadri)
 }
 
 // "Stampa modelli" as the operator presses it, with the 770 writer the program installs:
-// the declaration's records become its pages and the PDF opens.
+// the declaration's records become its pages and the PDF, kept with the documents, opens.
 TEST_P(Stampa770, StampaModelliConLoScrittoreDelProgrammaApreIlPdf)
 {
     esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, sesso) values (?, ?, ?, ?)"),
@@ -363,14 +388,25 @@ TEST_P(Stampa770, StampaModelliConLoScrittoreDelProgrammaApreIlPdf)
     });
     InstallaScrittoreStampa770();
 
-    TFormSelezioneModelli form;
-    const QStringList caselle = SezioniSelezionabili770();
-    for (const char* c : {"Frontespizio", "ST", "SV"})
-        form.Caselle[size_t(caselle.indexOf(QLatin1String(c)))]->setChecked(true);
-    form.BtnStampa->click();
+    // "Stampa modelli" of the sections panel: the window, three sections ticked
+    ui->dialogScripts.push_back([](QDialog& d) {
+        auto* form = dynamic_cast<TFormSelezioneModelli*>(&d);
+        EXPECT_NE(form, nullptr) << d.windowTitle().toStdString();
+        if (!form)
+            return int(QDialog::Rejected);
+        const QStringList caselle = SezioniSelezionabili770();
+        for (const char* c : {"Frontespizio", "ST", "SV"})
+            form->Caselle[size_t(caselle.indexOf(QLatin1String(c)))]->setChecked(true);
+        form->BtnStampa->click();
+        form->BtnEsci->click();
+        return d.result();
+    });
+    SelezioneModelli(false);
     ImpostaScrittoreTracce770({});
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the selection window opened";
 
-    const QString file = temp + CF + QStringLiteral("-QRT-2025.PDF");
+    // kept with the documents: the temporary folder goes with the program
+    const QString file = PrgConf.Dirs.Documenti + CF + QStringLiteral("-QRT-2025.PDF");
     ASSERT_EQ(aperti, QStringList{file}) << messaggi().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(TelematicoCorrente, nullptr) << "the print's writer is released";
     const QString testo = testsupport::TestoPdf(file);
@@ -388,6 +424,20 @@ TEST_P(Stampa770, StampaModelliConLoScrittoreDelProgrammaApreIlPdf)
     };
     EXPECT_TRUE(barrato("ST"));
     EXPECT_TRUE(barrato("SV"));
+    // the module number of the SV page is written in digits, as the ST page's
+    const QStringList pagine = testsupport::TestoPagine(file);
+    int paginaSV = 0;
+    for (int i = 0; i < pagine.size() && paginaSV == 0; ++i)
+        if (pagine[i].contains(QStringLiteral("QUADRO SV")))
+            paginaSV = i + 1;
+    ASSERT_GT(paginaSV, 0);
+    const QRectF mod = BoxModello("QRT-2025-SV2", QStringLiteral("NMOD")).adjusted(-4, -4, 4, 4);
+    QStringList numero;
+    for (const auto& w : parole)
+        if (w.pagina == paginaSV && mod.contains(w.box.center()))
+            numero << w.testo;
+    EXPECT_EQ(numero, QStringList{QStringLiteral("01")});
+    EXPECT_FALSE(pagine[paginaSV - 1].contains(QStringLiteral("O1")));
     for (const char* vuoto : {"SF", "SX", "SY", "DI"})
         EXPECT_FALSE(barrato(vuoto)) << vuoto;
     EXPECT_EQ(erroriMostrati(), 0);

@@ -15,12 +15,14 @@
 #include "masks/LibAnagraficaUnica.h"
 #include "masks/LibDBGridForm.h"
 #include "masks/LibMaskApi.h"
+#include "masks/LibMaskCtrls.h"
 #include "masks/LibMaskForm.h"
 #include "masks/LibMaskObjs.h"
 #include "masks/LibServiziMaschere.h"
 #include "product770/sections/Frontespizio770.h"
 #include "product770/Prg770.h"
 #include "product770/sections/Quadri770.h"
+#include "support/ColonneMaschera.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -404,4 +406,51 @@ TEST_P(Maschere770, SignerRoleAndTaxCodeListsAreShipped)
     }));
     EXPECT_EQ(prg(MSG_OPEN_MASKFORM, 611), 0);
     EXPECT_GE(righeElenco, 10);
+}
+
+// Every column that the definition gives a field (an input type and an IdMask) is a
+// control the operator sees once the section's handler has set its mask up: neither
+// left off the mask nor hidden by the handler. ST's "Tesoreria" (column 12) is ticked,
+// saved and found again.
+TEST_P(Maschere770, EveryColumnWithAFieldIsShownWhenItsSectionOpens)
+{
+    const int codici[] = {100, 600, 601, 602, 603, 604, 605, 606, 607, 608, 609,
+                          611, 6110, 6111, 6113, 612, 6151, 616, 615, 613};
+    for (const int codice : codici) {
+        SCOPED_TRACE(codice);
+        sullaSezione(codice, [&](TMaskForm& f) {
+            int controlli = 0;
+            for (TMaskObj* o : f.MaskObjList) {
+                const TResInfoData& d = o->ResInfoData();
+                if (!testsupport::ColonnaConCampo(d))
+                    continue;
+                QWidget* c = o->InputControl();
+                EXPECT_TRUE(c && !c->isHidden())
+                    << "mask " << codice << ": column " << d.Section.toStdString() << " (IdMask " << d.IdMask << ") "
+                    << (c ? "hidden" : "without a control");
+                ++controlli;
+            }
+            EXPECT_GT(controlli, 0);
+        });
+    }
+
+    sullaSezione(611, [&](TMaskForm& f) {
+        // the payment row unfolds once its section is chosen
+        campo(f, 103)->InputControl()->setFocus();
+        processa();
+        SetAsStringByIdMask(103, QStringLiteral("1"), true);
+        scrivi(f, 108, QStringLiteral("100"));
+        TMaskObj* tesoreria = campo(f, 115);
+        ASSERT_NE(tesoreria, nullptr);
+        auto* casella = dynamic_cast<TMaskCheckBox*>(tesoreria->InputControl());
+        ASSERT_NE(casella, nullptr) << "column 12 is a check box";
+        EXPECT_TRUE(casella->isVisible());
+        QTest::mouseClick(casella, Qt::LeftButton, {}, casella->RettangoloCasella().center());
+        processa();
+        EXPECT_EQ(testo(f, 115), QStringLiteral("X"));
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(colonna(QStringLiteral("tbl_2025_st"), QStringLiteral("stxxx012"), 1), QStringLiteral("X"));
+    sullaSezione(611, [&](TMaskForm& f) { EXPECT_EQ(testo(f, 115), QStringLiteral("X")); });
 }
