@@ -1,7 +1,7 @@
 // A table import killed half-way, on both engines: the import runs in a process of its
-// own, which the test kills with SIGKILL once half the file's rows are written; the
-// table that already held rows is then exactly as it was. Nobody sees half of it
-// meanwhile either.
+// own, which the test kills with SIGKILL once half the file's rows are read, or once
+// all are written but not yet committed; the table that already held rows is then
+// exactly as it was. Nobody sees half of it meanwhile either.
 
 #include "database/DbFixture.h"
 #include "database/DbfScrittura.h"
@@ -67,11 +67,10 @@ protected:
     }
 
     // The import of the file in its own process; the first line it prints.
-    std::unique_ptr<QProcess> importa(const QString& file, int ferma, QByteArray& riga)
+    std::unique_ptr<QProcess> importa(const QString& file, const QString& ferma, QByteArray& riga)
     {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(DZ_IMPORTA_HELPER),
-                 {server(), utente(), nomeDb, QStringLiteral("zz_importa"), file, QString::number(ferma)});
+        p->start(QStringLiteral(DZ_IMPORTA_HELPER), {server(), utente(), nomeDb, QStringLiteral("zz_importa"), file, ferma});
         EXPECT_TRUE(p->waitForStarted(30000));
         while (!p->canReadLine() && p->state() == QProcess::Running)
             p->waitForReadyRead(60000);
@@ -88,21 +87,24 @@ TEST_P(ImportaTabellaUccisa, KilledHalfWayLeavesTheTableAsItWas)
 {
     const QStringList prima = istantanea();
     ASSERT_EQ(prima.size(), RIGHE_TABELLA);
-    for (const QString& file : {xml, dbfFile}) {
-        SCOPED_TRACE(file.toStdString());
-        QByteArray riga;
-        auto p = importa(file, RIGHE_FILE / 2, riga);
-        ASSERT_EQ(riga, QByteArray("a metà")) << p->readAllStandardError().toStdString();
-        EXPECT_EQ(istantanea(), prima) << "another session sees none of the rows written so far";
-        ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
-        ASSERT_TRUE(p->waitForFinished(30000));
-        EXPECT_EQ(istantanea(), prima);
-    }
+    // half the rows read; every row written, the commit still to come
+    const std::pair<QString, QByteArray> fermate[] = {{QString::number(RIGHE_FILE / 2), "a metà"}, {"scritte", "scritte"}};
+    for (const auto& [ferma, annuncio] : fermate)
+        for (const QString& file : {xml, dbfFile}) {
+            SCOPED_TRACE(file.toStdString() + " " + annuncio.toStdString());
+            QByteArray riga;
+            auto p = importa(file, ferma, riga);
+            ASSERT_EQ(riga, annuncio) << p->readAllStandardError().toStdString();
+            EXPECT_EQ(istantanea(), prima) << "another session sees none of the rows written so far";
+            ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
+            ASSERT_TRUE(p->waitForFinished(30000));
+            EXPECT_EQ(istantanea(), prima);
+        }
 
     // the same import left to end keeps every row
     for (const QString& file : {xml, dbfFile}) {
         QByteArray riga;
-        auto p = importa(file, 0, riga);
+        auto p = importa(file, QStringLiteral("0"), riga);
         EXPECT_EQ(riga, QByteArray("finito ") + QByteArray::number(RIGHE_FILE)) << p->readAllStandardError().toStdString();
         ASSERT_TRUE(p->waitForFinished(30000));
         EXPECT_EQ(p->exitCode(), 0);
