@@ -5,6 +5,7 @@
 
 #include "database/DbFixture.h"
 #include "database/DbfScrittura.h"
+#include "database/ImportaHelperAvvio.h"
 #include "database/StampaQString.h"
 #include "database/engine/UniConnection.h"
 #include "database/schema/LibSchemaTabelle.h"
@@ -27,15 +28,9 @@ protected:
         if (HasFatalFailure())
             return;
         UniDB = db.get();
-        for (const char* t : {"zz_importa", "zz_fonte"})
-            esegui(TIstruzioneSQL(
-                QStringLiteral("create table %1 (key1 varchar(16), key2 decimal(6,0), nome varchar(30))").arg(t)));
+        CreaTabelleImporta(*db, RIGHE_TABELLA, [](int i) { return QStringLiteral("K%1").arg(i); });
         const QStringList colonne{"key1", "key2", "nome"};
         std::vector<QVariantList> righe;
-        for (int i = 1; i <= RIGHE_TABELLA; ++i)
-            righe.push_back({QStringLiteral("K%1").arg(i), 1, QStringLiteral("PRIMA %1").arg(i)});
-        db->Connessione()->InserisciRighe("zz_importa", colonne, righe);
-        righe.clear();
         std::vector<std::pair<bool, QStringList>> dbf;
         for (int i = 1; i <= RIGHE_FILE; ++i) {
             righe.push_back({QStringLiteral("X%1").arg(i), 1, QStringLiteral("XML %1").arg(i)});
@@ -69,12 +64,8 @@ protected:
     // The import of the file in its own process; the first line it prints.
     std::unique_ptr<QProcess> importa(const QString& file, const QString& ferma, QByteArray& riga)
     {
-        auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(DZ_IMPORTA_HELPER), {server(), utente(), nomeDb, QStringLiteral("zz_importa"), file, ferma});
-        EXPECT_TRUE(p->waitForStarted(30000));
-        while (!p->canReadLine() && p->state() == QProcess::Running)
-            p->waitForReadyRead(60000);
-        riga = p->readLine().trimmed();
+        auto p = AvviaImportaHelper({server(), utente(), nomeDb, QStringLiteral("zz_importa"), file, ferma});
+        riga = RigaImportaHelper(*p);
         return p;
     }
 

@@ -8,15 +8,13 @@
 
 #include "MaskFormFixture.h"
 
+#include "database/ImportaHelperAvvio.h"
 #include "database/StampaQString.h"
-#include "database/engine/UniConnection.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibMessaggi.h"
 #include "masks/LibMaskApi.h"
-
-#include <QProcess>
 
 using namespace testmaschere;
 
@@ -41,24 +39,13 @@ protected:
         MaskFormFixture::SetUp();
         if (HasFatalFailure())
             return;
-        PrgConf.SelDich.LabelCaption = QStringLiteral("Dichiarante");
-        PrgConf.CurrDich.CodFiscEsteso = CF;
-        PrgConf.CurrDich.NomeCampoCognome = QStringLiteral("cognome");
-        esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_fronte (key1, cognome) values (?, ?)"),
-                              {CF, QStringLiteral("ROSSI")}));
+        dichiaranti({{CF, QStringLiteral("ROSSI")}});
         // the table anna replaces rows of, and her file: the first keys of the table
-        for (const char* t : {"zz_importa", "zz_fonte"})
-            esegui(TIstruzioneSQL(
-                QStringLiteral("create table %1 (key1 varchar(16), key2 decimal(6,0), nome varchar(30))").arg(t)));
-        const QStringList colonne{"key1", "key2", "nome"};
+        CreaTabelleImporta(*db, RIGHE_TABELLA, chiave);
         std::vector<QVariantList> righe;
-        for (int i = 1; i <= RIGHE_TABELLA; ++i)
-            righe.push_back({chiave(i), 1, QStringLiteral("PRIMA %1").arg(i)});
-        db->Connessione()->InserisciRighe("zz_importa", colonne, righe);
-        righe.resize(RIGHE_FILE);
         for (int i = 1; i <= RIGHE_FILE; ++i)
-            righe[size_t(i - 1)][2] = QStringLiteral("DI ANNA %1").arg(i);
-        db->Connessione()->InserisciRighe("zz_fonte", colonne, righe);
+            righe.push_back({chiave(i), 1, QStringLiteral("DI ANNA %1").arg(i)});
+        db->Connessione()->InserisciRighe("zz_fonte", {"key1", "key2", "nome"}, righe);
         xml = cartella.path() + QStringLiteral("/zz_fonte.xml");
         ASSERT_TRUE(TabellaToXML(QStringLiteral("zz_fonte"), xml, true));
         ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
@@ -78,25 +65,18 @@ protected:
     // Anna's import, stopped at the step named; true once she says she is there.
     bool annaFinoA(const char* passo)
     {
-        anna = std::make_unique<QProcess>();
-        anna->start(QStringLiteral(DZ_IMPORTA_HELPER), {server(), utente(), nomeDb, QStringLiteral("zz_importa"), xml,
-                                                         QString::fromLatin1(passo), QStringLiteral("sostituisci")});
-        return anna->waitForStarted(30000) && rigaDiAnna() == passo;
+        anna = AvviaImportaHelper({server(), utente(), nomeDb, QStringLiteral("zz_importa"), xml, QString::fromLatin1(passo),
+                                   QStringLiteral("sostituisci")});
+        return RigaImportaHelper(*anna) == passo;
     }
     // Lets her go on; the rows her import kept, as she says when she is done.
     QByteArray annaFinisce()
     {
         anna->write("avanti\n");
-        const QByteArray r = rigaDiAnna();
+        const QByteArray r = RigaImportaHelper(*anna);
         EXPECT_TRUE(anna->waitForFinished(30000));
         EXPECT_EQ(anna->exitCode(), 0) << anna->readAllStandardError().toStdString();
         return r;
-    }
-    QByteArray rigaDiAnna()
-    {
-        while (!anna->canReadLine() && anna->state() == QProcess::Running)
-            anna->waitForReadyRead(60000);
-        return anna->readLine().trimmed();
     }
 
     // The section opened for the declarant, the text typed into its first field and

@@ -289,52 +289,74 @@ void TImportazione::scriviGruppo(const std::vector<TScrittura*>& gruppo, bool nu
     for (int i = 0; i < primo.Assegnati.size(); ++i)
         if (primo.Assegnati[i])
             colonne << TDialect::QuotaNome(m_dest.Fields(i).FieldName());
-    const auto valori = [](const TScrittura& s) {
-        QVariantList v;
-        for (int i = 0; i < s.Assegnati.size(); ++i)
-            if (s.Assegnati[i])
-                v << s.Valori[i];
-        return v;
-    };
-    QString sql;
-    if (nuove) {
-        if (colonne.isEmpty())
-            sql = QStringLiteral("insert into ") + m_tabellaSQL + QStringLiteral(" default values");
-        else
-            sql = QStringLiteral("insert into ") + m_tabellaSQL + QStringLiteral(" (") + colonne.join(QStringLiteral(", "))
-                  + QStringLiteral(") values (") + QStringList(colonne.size(), QStringLiteral("?")).join(QStringLiteral(", "))
-                  + QLatin1Char(')');
-    } else {
-        if (colonne.isEmpty())
-            return;
-        sql = QStringLiteral("update ") + m_tabellaSQL + QStringLiteral(" set ")
-              + colonne.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? where ") + m_c.Dialetto().EspressioneRowId()
-              + QStringLiteral(" = ") + m_c.Dialetto().SegnapostoRowId();
-    }
+    if (colonne.isEmpty() && !nuove)
+        return;
+    const QString rowId = m_c.Dialetto().EspressioneRowId();
+    // each row's values, after its row id when it is changed
     std::vector<QVariantList> righe;
     righe.reserve(gruppo.size());
     for (const TScrittura* s : gruppo) {
-        righe.push_back(valori(*s));
+        QVariantList v;
         if (!nuove)
-            righe.back() << s->RowId;
+            v << s->RowId;
+        for (int i = 0; i < s->Assegnati.size(); ++i)
+            if (s->Assegnati[i])
+                v << s->Valori[i];
+        righe.push_back(std::move(v));
     }
-    // the whole group at once; the rows one by one only to tell which the table refuses
+    // the whole group at once: new rows in bulk; the changes beside their row ids in a
+    // temporary table of the table's columns, then one update
     if (!colonne.isEmpty()) {
+        const QString appoggio = QStringLiteral("#dz_importa");
         try {
             EseguiConAttesaBlocchi(&m_c, [&]() {
-                if (nuove)
+                if (nuove) {
                     m_c.InserisciRighe(m_tabellaSQL, colonne, righe);
-                else
-                    m_c.EseguiLotto(sql, righe);
+                    return;
+                }
+                QStringList assegna;
+                for (const QString& c : colonne)
+                    assegna << c + QStringLiteral(" = s.") + c;
+                m_c.Esegui(QStringLiteral("drop table if exists ") + appoggio);
+                m_c.Esegui(QStringLiteral("create table ") + appoggio + QStringLiteral(" as select ") + rowId
+                           + QStringLiteral(" as dz_rowid, ") + colonne.join(QStringLiteral(", ")) + QStringLiteral(" from ")
+                           + m_tabellaSQL + QStringLiteral(" where 1 = 0"));
+                m_c.InserisciRighe(appoggio, QStringList{QStringLiteral("dz_rowid")} + colonne, righe);
+                m_c.Esegui(QStringLiteral("update ") + m_tabellaSQL + QStringLiteral(" set ")
+                           + assegna.join(QStringLiteral(", ")) + QStringLiteral(" from ") + appoggio
+                           + QStringLiteral(" s where ") + m_tabellaSQL + QLatin1Char('.') + rowId
+                           + QStringLiteral(" = s.dz_rowid"));
+                m_c.Esegui(QStringLiteral("drop table ") + appoggio);
             });
             return;
         } catch (...) {
+            if (!nuove) {
+                try {
+                    m_c.Esegui(QStringLiteral("drop table if exists ") + appoggio);
+                } catch (...) {
+                }
+            }
             TScrittura prova;
             rifiutata(prova);
         }
     }
-    for (size_t i = 0; i < gruppo.size(); ++i)
-        scriviUna(*gruppo[i], sql, righe[i]);
+    // the rows one by one, to tell which the table refuses
+    QString sql;
+    if (colonne.isEmpty())
+        sql = QStringLiteral("insert into ") + m_tabellaSQL + QStringLiteral(" default values");
+    else if (nuove)
+        sql = QStringLiteral("insert into ") + m_tabellaSQL + QStringLiteral(" (") + colonne.join(QStringLiteral(", "))
+              + QStringLiteral(") values (") + QStringList(colonne.size(), QStringLiteral("?")).join(QStringLiteral(", "))
+              + QLatin1Char(')');
+    else
+        sql = QStringLiteral("update ") + m_tabellaSQL + QStringLiteral(" set ") + colonne.join(QStringLiteral(" = ?, "))
+              + QStringLiteral(" = ? where ") + rowId + QStringLiteral(" = ") + m_c.Dialetto().SegnapostoRowId();
+    for (size_t i = 0; i < gruppo.size(); ++i) {
+        QVariantList v = righe[i];
+        if (!nuove)
+            v.move(0, v.size() - 1); // the row id goes last
+        scriviUna(*gruppo[i], sql, v);
+    }
 }
 
 void TImportazione::scriviTutte()
