@@ -6,10 +6,10 @@
 // (SQLite keeps the whole file to one writer) a save that waits is told which
 // operation of which workstation keeps the database, and goes through once she is done.
 
-#include "MaskFormFixture.h"
+#include "StampaQString.h"
 
+#include "MaskFormFixture.h"
 #include "database/ImportaHelperAvvio.h"
-#include "database/StampaQString.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/schema/LibSchemaTabelle.h"
@@ -117,12 +117,16 @@ DZ_DB_TEST_SUITE(ImportaTabellaPostazioni);
 
 TEST_P(ImportaTabellaPostazioni, ASectionSaveGoesThroughWhileAnotherWorkstationImportsOrIsToldWhoKeepsTheDatabase)
 {
+    // a save kept waiting gives up at once: she goes on only when told
+    ui->retryGiveUpAfter = 1;
     // her rows read and matched: nothing of the database is hers
     ASSERT_TRUE(annaFinoA("preparate")) << anna->readAllStandardError().toStdString();
     salvaSezione(QStringLiteral("Mentre anna legge"), [](TMaskForm& f) { EXPECT_FALSE(f.QuadroModificato()); });
     EXPECT_EQ(ui->count("retry"), 0) << "the save did not wait";
     EXPECT_EQ(sezione(), QStringLiteral("MENTRE ANNA LEGGE"));
     EXPECT_EQ(nome(chiave(1)), QStringLiteral("PRIMA 1")) << "her rows are not there yet";
+    // a row she matched taken away meanwhile: she matches her rows again when she writes
+    esegui(TIstruzioneSQL(QStringLiteral("delete from zz_importa where key1 = ?"), {chiave(1)}));
     EXPECT_EQ(annaFinisce(), QByteArray("finito ") + QByteArray::number(RIGHE_FILE));
     EXPECT_EQ(nome(chiave(1)), QStringLiteral("DI ANNA 1"));
     EXPECT_EQ(nome(chiave(RIGHE_FILE + 1)), QStringLiteral("PRIMA %1").arg(RIGHE_FILE + 1));
@@ -131,7 +135,6 @@ TEST_P(ImportaTabellaPostazioni, ASectionSaveGoesThroughWhileAnotherWorkstationI
     // her rows being written: on SQLite the file is hers until she commits
     esegui(TIstruzioneSQL("update zz_importa set nome = 'PRIMA'"));
     ASSERT_TRUE(annaFinoA("scritte")) << anna->readAllStandardError().toStdString();
-    ui->retryGiveUpAfter = 1;
     salvaSezione(QStringLiteral("Mentre anna scrive"), [&](TMaskForm& f) {
         if (!postgres()) {
             EXPECT_TRUE(f.QuadroModificato()) << "given up waiting, not saved";

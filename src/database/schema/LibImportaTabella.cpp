@@ -419,6 +419,8 @@ void TImportazione::Scrivi()
         fallita();
         return;
     }
+    if (m_opzioni.Passo)
+        m_opzioni.Passo(TPassoImportaTabella::RighePreparate);
     for (;;) {
         TSegnoScrittura segno(m_nomeTabella);
         TTransazione transazione;
@@ -512,8 +514,6 @@ TEsitoImportaTabella ImportaRigheTabella(TDataSet& Origine, const QString& NomeT
         }
         TImportazione importazione(Origine, *dest, NomeTabella, Opzioni, esito);
         importazione.Leggi();
-        if (Opzioni.Passo)
-            Opzioni.Passo(TPassoImportaTabella::RighePreparate);
         importazione.Scrivi();
     } catch (...) {
         UnlockTabella(dest);
