@@ -95,6 +95,9 @@ public:
 private:
     TChiaviTabella leggiChiavi();
     void pianifica(const TChiaviTabella& chiavi);
+    // The table's keys read (replace mode) and the rows planned on them; false once
+    // the failure is reported.
+    bool abbina(TChiaviTabella& chiavi);
     // Every write; a row the table refuses is kept with its refusal, the others go on.
     // Raises what is not the row's.
     void scriviTutte();
@@ -405,20 +408,27 @@ void TImportazione::fallita()
     m_esito.Stato = TStatoImportaTabella::Fallita;
 }
 
+bool TImportazione::abbina(TChiaviTabella& chiavi)
+{
+    try {
+        if (m_sostituisci)
+            chiavi = leggiChiavi();
+        pianifica(chiavi);
+        return true;
+    } catch (...) {
+        fallita();
+        return false;
+    }
+}
+
 void TImportazione::Scrivi()
 {
     // with a transaction of its own, an import asks about refused rows outside it and
     // writes again without them; inside the caller's it can only ask there
     const bool propria = !UniDB->InTransazione();
     TChiaviTabella chiavi;
-    try {
-        if (m_sostituisci)
-            chiavi = leggiChiavi();
-        pianifica(chiavi);
-    } catch (...) {
-        fallita();
+    if (!abbina(chiavi))
         return;
-    }
     if (m_opzioni.Passo)
         m_opzioni.Passo(TPassoImportaTabella::RighePreparate);
     for (;;) {
@@ -467,14 +477,8 @@ void TImportazione::Scrivi()
                 }
             }
             if (propria) {
-                try {
-                    if (m_sostituisci)
-                        chiavi = leggiChiavi();
-                    pianifica(chiavi);
-                } catch (...) {
-                    fallita();
+                if (!abbina(chiavi))
                     return;
-                }
                 continue;
             }
         }
