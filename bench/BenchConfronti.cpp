@@ -8,6 +8,7 @@
 //   bench_confronti [--righe-memoria N] [--giri N]
 
 #include "Misure.h"
+#include "MotoriBench.h"
 #include "database/engine/LibDB.h"
 #include "database/engine/UniConnection.h"
 #include "platform/UiHeadless.h"
@@ -28,8 +29,12 @@
 
 extern char** environ;
 
+using misure::confronta;
+using misure::Motore;
 using misure::mediana;
 using misure::millisecondi;
+using misure::stampa;
+using misure::tutto;
 
 namespace {
 
@@ -48,23 +53,6 @@ QVariantList rigaDiProva(int i)
     return {QStringLiteral("CF%1").arg(i / 10, 14, 10, QLatin1Char('0')), i % 10, QStringLiteral("COGNOME %1").arg(i),
             QStringLiteral("NOME"), i * 1.5, 12.5, QDate(2024, 1, 1).addDays(i % 365), QStringLiteral("nota"), QString(),
             QStringLiteral("202501010000")};
-}
-
-struct Motore {
-    QString nome;
-    TMotoreDB motore;
-    QString server;
-    QString utente;
-    QString database;
-};
-
-std::unique_ptr<TUniDB> connetti(const Motore& m)
-{
-    auto db = std::make_unique<TUniDB>();
-    const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
-    if (!db->ConnettiServer(m.server, m.utente, QString(), auth) || !db->ConnettiDatabase(m.database))
-        return nullptr;
-    return db;
 }
 
 // The raw connection to the same database, set as ours sets its sessions.
@@ -260,36 +248,6 @@ double aggiunteGrezze(QSqlDatabase& db, const std::vector<QVariantList>& righe)
 
 // ---------------------------------------------------------------- measuring
 
-void stampa(const QString& lavoro, const QString& nostro, const QString& base, double rapporto, double obiettivo)
-{
-    std::printf("%-52s %14s %14s %7.2f  (obiettivo %.1f: %s)\n", qPrintable(lavoro), qPrintable(nostro), qPrintable(base),
-                rapporto, obiettivo, rapporto <= obiettivo ? "raggiunto" : "NON raggiunto");
-    std::fflush(stdout);
-}
-
-// Ours and raw in turn; the medians and the median of the ratios pair by pair. Each
-// side returns the milliseconds of its timed part.
-void confronta(const QString& lavoro, int giri, double obiettivo, const std::function<double(int)>& nostro,
-               const std::function<double(int)>& grezzo)
-{
-    std::vector<double> n, g, r;
-    nostro(-1); // warm-up: caches, the catalogue, the file in memory
-    grezzo(-1);
-    for (int i = 0; i < giri; ++i) {
-        n.push_back(nostro(i));
-        g.push_back(grezzo(i));
-        r.push_back(n.back() / g.back());
-    }
-    stampa(lavoro, QStringLiteral("%1 ms").arg(mediana(n), 0, 'f', 0), QStringLiteral("%1 ms").arg(mediana(g), 0, 'f', 0),
-           mediana(r), obiettivo);
-}
-
-// The whole of f timed.
-std::function<double(int)> tutto(const std::function<void()>& f)
-{
-    return [f](int) { return millisecondi(f); };
-}
-
 // A child process of this program walking the large table; its peak resident memory in MB.
 double piccoDiMemoria(const char* programma, const QString& modo, const Motore& m, int righe)
 {
@@ -321,7 +279,7 @@ int figlio(char** argv)
     m.database = QString::fromUtf8(argv[5]);
     const int righe = QByteArray(argv[6]).toInt();
     if (modo == QLatin1String("nostro")) {
-        auto db = connetti(m);
+        auto db = misure::Connetti(m);
         if (!db)
             return 1;
         scorriNostro(*db, QStringLiteral("grande"), righe);
@@ -349,28 +307,13 @@ int main(int argc, char** argv)
             giri = std::max(1, QByteArray(argv[i + 1]).toInt());
     }
     QTemporaryDir cartella;
-    std::vector<Motore> motori{{QStringLiteral("SQLite"), TMotoreDB::SQLite, QStringLiteral("sqlite:") + cartella.path(),
-                                QString(), QString()}};
-    if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
-        motori.push_back({QStringLiteral("PostgreSQL"), TMotoreDB::PostgreSQL,
-                          qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
-                              + qEnvironmentVariable("DZ_PG_PORT"),
-                          qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")), QString()});
-    else
-        std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
+    std::vector<Motore> motori = misure::Motori(cartella.path());
 
     std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
     for (Motore& m : motori) {
-        m.database = QStringLiteral("dzconfronti_%1").arg(QCoreApplication::applicationPid());
-        {
-            TUniDB crea;
-            const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
-            if (!crea.ConnettiServer(m.server, m.utente, QString(), auth) || !crea.CreaDatabase(m.database)) {
-                std::fprintf(stderr, "impossibile creare il database su %s\n", qPrintable(m.nome));
-                continue;
-            }
-        }
-        auto db = connetti(m);
+        if (!misure::CreaDatabase(m, QStringLiteral("dzconfronti")))
+            continue;
+        auto db = misure::Connetti(m);
         if (!db)
             continue;
         riempi(*db, QStringLiteral("quadro"), kRighe);
@@ -412,10 +355,7 @@ int main(int argc, char** argv)
                    mediana(r), 3.0);
         }
         db.reset();
-        TUniDB elimina;
-        const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
-        if (elimina.ConnettiServer(m.server, m.utente, QString(), auth))
-            elimina.EliminaDatabase(m.database);
+        misure::EliminaDatabase(m);
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 // statement, a connection that comes back.
 
 #include "database/DbFixture.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
 #include "frame/LibMessaggi.h"
 
 #include <QTimer>
@@ -16,6 +18,11 @@ protected:
         esegui(QStringLiteral("create table conti (key1 varchar(5) default '', saldo decimal(15,5) default 0)"));
         esegui(QStringLiteral("insert into conti (key1, saldo) values ('A', 1)"));
         altro = nuovaSessione();
+    }
+    void TearDown() override
+    {
+        ResetLocks();
+        DbTest::TearDown();
     }
 
     // The other session changes the row and keeps its transaction open.
@@ -85,6 +92,35 @@ TEST_P(Blocchi, DatiScrittiDalDataSetAttendono)
     db->ChiudiDataSet(t);
     EXPECT_EQ(ui->count("retry"), 1);
     EXPECT_EQ(valore(QStringLiteral("select count(*) from conti where key1 = 'z'")).toInt(), 1);
+}
+
+TEST_P(Blocchi, LaFinestraDiceChiTieneIlDatabase)
+{
+    // this workstation, and anna's import whose lock entry says it keeps the database
+    ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                    {"bruno", "PC2", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
+    TLocks anna(CreaLockBackend(db->ParametriServer(), nomeDb), {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"});
+    ASSERT_TRUE(anna.ApriTabellaLocks());
+    ASSERT_EQ(anna.StartLockTabella(QStringLiteral("ZZ_IMPORTA"), QStringLiteral("Importazione tabella da xml"), 1000),
+              LOCK_CONCESSO);
+    EXPECT_FALSE(SegnaScritturaDatabase(QStringLiteral("zz_importa"), ltTabella, true)) << "not bruno's entry";
+    ASSERT_TRUE(anna.SegnaScrittura(ltTabella, QStringLiteral("ZZ_IMPORTA"), true, 1000));
+    altroTieneIlBlocco();
+    altroConfermaDurante();
+    ASSERT_TRUE(db->EseguiSQL(QStringLiteral("update conti set saldo = saldo + 10 where key1 = 'A'"), QStringLiteral("test"), true));
+    ASSERT_EQ(ui->count("retry"), 1);
+    EXPECT_EQ(ui->last("retry")->text,
+              QStringLiteral("Timeout della richiesta di blocco: Transazione in corso da un'altra applicazione\r\n"
+                             "Numero transazioni in corso: 0\r\n"
+                             "Database occupato da: Importazione tabella da xml (utente: anna, computer: PC1)"));
+
+    // her writes done, a wait names no one
+    ASSERT_TRUE(anna.SegnaScrittura(ltTabella, QStringLiteral("ZZ_IMPORTA"), false, 1000));
+    altroTieneIlBlocco();
+    altroConfermaDurante();
+    ASSERT_TRUE(db->EseguiSQL(QStringLiteral("update conti set saldo = saldo + 10 where key1 = 'A'"), QStringLiteral("test"), true));
+    ASSERT_EQ(ui->count("retry"), 2);
+    EXPECT_FALSE(ui->last("retry")->text.contains(QStringLiteral("Database occupato")));
 }
 
 TEST_P(Blocchi, OperatoreRinuncia)

@@ -1,10 +1,11 @@
 // A table import killed half-way, on both engines: the import runs in a process of its
-// own, which the test kills with SIGKILL once half the file's rows are written; the
-// table that already held rows is then exactly as it was. Nobody sees half of it
-// meanwhile either.
+// own, which the test kills with SIGKILL once half the file's rows are read, or once
+// all are written but not yet committed; the table that already held rows is then
+// exactly as it was. Nobody sees half of it meanwhile either.
 
 #include "database/DbFixture.h"
 #include "database/DbfScrittura.h"
+#include "database/ImportaHelperAvvio.h"
 #include "database/StampaQString.h"
 #include "database/engine/UniConnection.h"
 #include "database/schema/LibSchemaTabelle.h"
@@ -27,15 +28,9 @@ protected:
         if (HasFatalFailure())
             return;
         UniDB = db.get();
-        for (const char* t : {"zz_importa", "zz_fonte"})
-            esegui(TIstruzioneSQL(
-                QStringLiteral("create table %1 (key1 varchar(16), key2 decimal(6,0), nome varchar(30))").arg(t)));
+        CreaTabelleImporta(*db, RIGHE_TABELLA, [](int i) { return QStringLiteral("K%1").arg(i); });
         const QStringList colonne{"key1", "key2", "nome"};
         std::vector<QVariantList> righe;
-        for (int i = 1; i <= RIGHE_TABELLA; ++i)
-            righe.push_back({QStringLiteral("K%1").arg(i), 1, QStringLiteral("PRIMA %1").arg(i)});
-        db->Connessione()->InserisciRighe("zz_importa", colonne, righe);
-        righe.clear();
         std::vector<std::pair<bool, QStringList>> dbf;
         for (int i = 1; i <= RIGHE_FILE; ++i) {
             righe.push_back({QStringLiteral("X%1").arg(i), 1, QStringLiteral("XML %1").arg(i)});
@@ -67,15 +62,10 @@ protected:
     }
 
     // The import of the file in its own process; the first line it prints.
-    std::unique_ptr<QProcess> importa(const QString& file, int ferma, QByteArray& riga)
+    std::unique_ptr<QProcess> importa(const QString& file, const QString& ferma, QByteArray& riga)
     {
-        auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(DZ_IMPORTA_HELPER),
-                 {server(), utente(), nomeDb, QStringLiteral("zz_importa"), file, QString::number(ferma)});
-        EXPECT_TRUE(p->waitForStarted(30000));
-        while (!p->canReadLine() && p->state() == QProcess::Running)
-            p->waitForReadyRead(60000);
-        riga = p->readLine().trimmed();
+        auto p = AvviaImportaHelper({server(), utente(), nomeDb, QStringLiteral("zz_importa"), file, ferma});
+        riga = RigaImportaHelper(*p);
         return p;
     }
 
@@ -88,21 +78,24 @@ TEST_P(ImportaTabellaUccisa, KilledHalfWayLeavesTheTableAsItWas)
 {
     const QStringList prima = istantanea();
     ASSERT_EQ(prima.size(), RIGHE_TABELLA);
-    for (const QString& file : {xml, dbfFile}) {
-        SCOPED_TRACE(file.toStdString());
-        QByteArray riga;
-        auto p = importa(file, RIGHE_FILE / 2, riga);
-        ASSERT_EQ(riga, QByteArray("a metà")) << p->readAllStandardError().toStdString();
-        EXPECT_EQ(istantanea(), prima) << "another session sees none of the rows written so far";
-        ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
-        ASSERT_TRUE(p->waitForFinished(30000));
-        EXPECT_EQ(istantanea(), prima);
-    }
+    // half the rows read; every row written, the commit still to come
+    const std::pair<QString, QByteArray> fermate[] = {{QString::number(RIGHE_FILE / 2), "a metà"}, {"scritte", "scritte"}};
+    for (const auto& [ferma, annuncio] : fermate)
+        for (const QString& file : {xml, dbfFile}) {
+            SCOPED_TRACE(file.toStdString() + " " + annuncio.toStdString());
+            QByteArray riga;
+            auto p = importa(file, ferma, riga);
+            ASSERT_EQ(riga, annuncio) << p->readAllStandardError().toStdString();
+            EXPECT_EQ(istantanea(), prima) << "another session sees none of the rows written so far";
+            ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
+            ASSERT_TRUE(p->waitForFinished(30000));
+            EXPECT_EQ(istantanea(), prima);
+        }
 
     // the same import left to end keeps every row
     for (const QString& file : {xml, dbfFile}) {
         QByteArray riga;
-        auto p = importa(file, 0, riga);
+        auto p = importa(file, QStringLiteral("0"), riga);
         EXPECT_EQ(riga, QByteArray("finito ") + QByteArray::number(RIGHE_FILE)) << p->readAllStandardError().toStdString();
         ASSERT_TRUE(p->waitForFinished(30000));
         EXPECT_EQ(p->exitCode(), 0);

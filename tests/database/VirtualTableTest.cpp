@@ -124,6 +124,51 @@ TEST(VirtualTable, LocateSuPiuCampiIgnorandoLeMaiuscole)
     EXPECT_THROW(t.Locate(QStringLiteral("manca"), 1), EDatabaseError);
 }
 
+// The texts a key is hashed by answer as Locate does, value by value.
+TEST(VirtualTable, LeChiaviDelLocateRispondonoComeIlLocate)
+{
+    const struct {
+        TFieldType tipo;
+        QVariant valore; // the row's
+        QVariant cercato;
+        TLocateOptions opzioni;
+        bool trovato;
+    } casi[] = {
+        {ftString, QStringLiteral("Rossi"), QStringLiteral("ROSSI"), loCaseInsensitive, true},
+        {ftString, QStringLiteral("Rossi"), QStringLiteral("ROSSI"), 0, false},
+        {ftString, QStringLiteral("Straße"), QStringLiteral("STRASSE"), loCaseInsensitive, false},
+        {ftString, QStringLiteral("Èlite"), QStringLiteral("èLITE"), loCaseInsensitive, true},
+        {ftString, QVariant(), QStringLiteral(""), loCaseInsensitive, true},
+        {ftString, QVariant(), QVariant(), loCaseInsensitive, true},
+        {ftString, QStringLiteral(""), QVariant(), loCaseInsensitive, false},
+        {ftString, QStringLiteral(" A"), QStringLiteral("A"), loCaseInsensitive, false},
+        {ftFMTBcd, 42, QStringLiteral("42"), loCaseInsensitive, true},
+        {ftFMTBcd, 42, 42.0000000001, 0, true},
+        {ftFMTBcd, 42, 42.5, 0, false},
+        {ftFMTBcd, 0, -0.0, 0, true},
+        {ftFMTBcd, 42, QStringLiteral("abc"), 0, false},
+        {ftFMTBcd, 42, QVariant(), 0, false},
+        {ftFMTBcd, QVariant(), QVariant(), 0, true},
+        {ftInteger, 7, QStringLiteral("7"), 0, true},
+        {ftDate, QDate(2024, 6, 30), QStringLiteral("30/06/2024"), 0, true},
+        {ftDate, QDate(2024, 6, 30), QDate(2024, 6, 30), 0, true},
+        {ftDate, QDate(2024, 6, 30), QStringLiteral("01/07/2024"), 0, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.valore.toString().toStdString() + " / " + c.cercato.toString().toStdString());
+        TVirtualTable t;
+        t.AddField(QStringLiteral("campo"), c.tipo, c.tipo == ftString ? 20 : 15, c.tipo == ftFMTBcd ? 5 : 0);
+        t.Open();
+        t.Append();
+        t.FieldByName(QStringLiteral("campo")).SetValue(c.valore);
+        t.Post();
+        const TField& campo = t.FieldByName(QStringLiteral("campo"));
+        EXPECT_EQ(t.Locate(QStringLiteral("campo"), c.cercato, c.opzioni), c.trovato);
+        const auto chiave = TDataSet::ChiaveCercataLocate(c.cercato, campo.Def(), c.opzioni);
+        EXPECT_EQ(chiave && TDataSet::ChiaviValoreLocate(campo.Value(), campo.Def(), c.opzioni).contains(*chiave), c.trovato);
+    }
+}
+
 TEST(VirtualTable, Filtri)
 {
     TVirtualTable t;

@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace testmaschere {
 
@@ -106,4 +108,13 @@ protected:
     }
     // Files a suite delivers into the import folder besides the fixtures, before start-up.
     virtual void consegnaAltro() {}
+    // The declarants in the frontispiece (tax code, surname), the first one current.
+    void dichiaranti(const std::vector<std::pair<QString, QString>>& elenco)
+    {
+        PrgConf.SelDich.LabelCaption = QStringLiteral("Dichiarante");
+        PrgConf.CurrDich.CodFiscEsteso = elenco.front().first;
+        PrgConf.CurrDich.NomeCampoCognome = QStringLiteral("cognome");
+        for (const auto& [cf, cognome] : elenco)
+            esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_fronte (key1, cognome) values (?, ?)"), {cf, cognome}));
+    }
 };

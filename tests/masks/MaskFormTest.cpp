@@ -68,12 +68,7 @@ protected:
         MaskFormFixture::SetUp();
         if (HasFatalFailure())
             return;
-        PrgConf.SelDich.LabelCaption = QStringLiteral("Dichiarante");
-        PrgConf.CurrDich.CodFiscEsteso = CF;
-        PrgConf.CurrDich.NomeCampoCognome = QStringLiteral("cognome");
-        for (const QString& cf : {CF, CF2})
-            esegui(TIstruzioneSQL(QStringLiteral("insert into maschere_fronte (key1, cognome) values (?, ?)"),
-                                  {cf, cf == CF ? QStringLiteral("ROSSI") : QStringLiteral("BIANCHI")}));
+        dichiaranti({{CF, QStringLiteral("ROSSI")}, {CF2, QStringLiteral("BIANCHI")}});
         messaggi();
     }
 

@@ -667,6 +667,52 @@ bool TDataSet::valoreUguale(const QVariant& campo, const QVariant& cercato, cons
     return campo == c;
 }
 
+// The same steps as valoreUguale, each side on its own.
+QStringList TDataSet::ChiaviValoreLocate(const QVariant& campo, const TFieldDef& def, TLocateOptions opzioni)
+{
+    const bool nullo = !campo.isValid() || campo.isNull();
+    if (IsTipoTesto(def.DataType) || def.DataType == ftUnknown) {
+        // an empty text looked for finds a NULL too
+        if (nullo)
+            return {QStringLiteral("N"), QStringLiteral("T")};
+        const QString t = TestoValoreCampo(campo, def.DataType);
+        return {QLatin1Char('T') + ((opzioni & loCaseInsensitive) ? t.toCaseFolded() : t)};
+    }
+    if (nullo)
+        return {QStringLiteral("N")};
+    if (IsTipoNumerico(def.DataType)) {
+        // equal within a billionth of the larger (of one, below it), as valoreUguale
+        double x = campo.toDouble();
+        if (std::fabs(x) < 1) {
+            x = std::round(x * 1e9) / 1e9;
+            return {QLatin1Char('F') + QString::number(x == 0 ? 0.0 : x, 'f', 9)};
+        }
+        return {QLatin1Char('F') + QString::number(x, 'g', 9)};
+    }
+    return {QStringLiteral("V%1:").arg(campo.typeId()) + campo.toString()};
+}
+
+std::optional<QString> TDataSet::ChiaveCercataLocate(const QVariant& cercato, const TFieldDef& def,
+                                                     TLocateOptions opzioni)
+{
+    const bool nullo = !cercato.isValid() || cercato.isNull();
+    if (nullo)
+        return QStringLiteral("N");
+    if (IsTipoTesto(def.DataType) || def.DataType == ftUnknown) {
+        const QString t = TestoValoreCampo(cercato, ftUnknown);
+        return QLatin1Char('T') + ((opzioni & loCaseInsensitive) ? t.toCaseFolded() : t);
+    }
+    QVariant c;
+    try {
+        c = ConvertiValoreCampo(cercato, def);
+    } catch (const EDatabaseError&) {
+        return std::nullopt;
+    }
+    if (!c.isValid())
+        return std::nullopt;
+    return ChiaviValoreLocate(c, def, opzioni).front();
+}
+
 bool TDataSet::Locate(const QString& campi, const QVariant& valori, TLocateOptions opzioni)
 {
     verificaAttivo();

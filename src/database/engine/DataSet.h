@@ -16,6 +16,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDataSet;
@@ -227,6 +228,14 @@ public:
 
     // Several fields separated by ";"; values one variant or a QVariantList.
     bool Locate(const QString& campi, const QVariant& valori, TLocateOptions opzioni = 0);
+    // What Locate (without loPartialKey) compares, as texts: those a field's value
+    // answers to, and the one a value looked for gives (none when it can match
+    // nothing). Locate takes the two as equal when the latter is among the former, for
+    // the values keys hold (texts, whole numbers, dates): many rows are then found
+    // through one hash rather than a Locate each.
+    static QStringList ChiaviValoreLocate(const QVariant& campo, const TFieldDef& def, TLocateOptions opzioni);
+    static std::optional<QString> ChiaveCercataLocate(const QVariant& cercato, const TFieldDef& def,
+                                                      TLocateOptions opzioni);
 
     // Client-side filter: an expression ("cognome like 'ROS%' and importo > 0") or a callback.
     QString Filter() const { return m_filtroTesto; }

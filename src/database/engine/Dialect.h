@@ -107,6 +107,9 @@ public:
     virtual QString FunzioneDataOra() const = 0;
 
     virtual QString SQLInizioTransazione() const = 0;
+    // Inside a transaction: keeps every other session from writing the table until it
+    // ends (readers go on); empty where the transaction's write lock does it already.
+    virtual QString SQLEsclusivaScrittura(const QString& tabella) const = 0;
 
     virtual TTipoErroreDB ClassificaErrore(const QSqlError& e) const = 0;
     static int CodiceNumerico(const QString& codice);

@@ -70,6 +70,10 @@ public:
     QString TipoBinario() const override { return QStringLiteral("bytea"); }
     QString FunzioneDataOra() const override { return QStringLiteral("localtimestamp"); }
     QString SQLInizioTransazione() const override { return QStringLiteral("begin"); }
+    QString SQLEsclusivaScrittura(const QString& tabella) const override
+    {
+        return QStringLiteral("lock table ") + tabella + QStringLiteral(" in share row exclusive mode");
+    }
 
     TTipoErroreDB ClassificaErrore(const QSqlError& e) const override
     {

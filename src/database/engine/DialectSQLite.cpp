@@ -57,6 +57,7 @@ public:
     // The write lock is taken at the start: a transaction never meets a busy
     // database half-way, where retrying could not help.
     QString SQLInizioTransazione() const override { return QStringLiteral("begin immediate"); }
+    QString SQLEsclusivaScrittura(const QString&) const override { return QString(); }
 
     TTipoErroreDB ClassificaErrore(const QSqlError& e) const override
     {

@@ -2,6 +2,7 @@
 
 #include "database/engine/DBError.h"
 #include "database/engine/UniConnection.h"
+#include "database/locks/LibLockUtils.h"
 #include "platform/UiService.h"
 
 #include <exception>
@@ -20,6 +21,9 @@ void EseguiConAttesaBlocchi(TUniConnection* connessione, const std::function<voi
     spec.lines << QStringLiteral("Timeout della richiesta di blocco: Transazione in corso da un'altra applicazione")
                << QStringLiteral("Numero transazioni in corso: %1")
                       .arg(connessione && connessione->InTransazione() ? 1 : 0);
+    // who keeps the database, when the lock list says so
+    for (const QString& titolare : TitolariScritturaDatabase())
+        spec.lines << QStringLiteral("Database occupato da: ") + titolare;
     spec.intervalMs = 1000;
     // The attempts may run inside the wait window's own event loop: nothing may leave
     // them but their answer.

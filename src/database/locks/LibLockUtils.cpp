@@ -31,6 +31,7 @@ const QString kInfo = QStringLiteral("Info");
 const QString kShared = QStringLiteral("Shared");
 const QString kSessione = QStringLiteral("Sessione");
 const QString kIstanza = QStringLiteral("Istanza");
+const QString kScrittura = QStringLiteral("Scrittura");
 
 constexpr int kPassoSemaforo = 50;
 constexpr int kTimeOutRilascio = 3000;
@@ -164,6 +165,24 @@ void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificati
         elenco.deleteKey(sezione, kIstanza);
     else
         elenco.writeString(sezione, kIstanza, io.Istanza);
+}
+
+void SegnaVoceScrittura(IniFile& elenco, const QString& sezione, bool inCorso)
+{
+    if (inCorso)
+        elenco.writeString(sezione, kScrittura, QStringLiteral("1"));
+    else
+        elenco.deleteKey(sezione, kScrittura);
+}
+
+QStringList VociScrittura(const IniFile& elenco)
+{
+    QStringList voci;
+    for (const QString& sezione : elenco.sections())
+        if (elenco.readString(sezione, kScrittura) == QLatin1String("1"))
+            voci << elenco.readString(sezione, kInfo) + QStringLiteral(" (utente: ") + elenco.readString(sezione, kNomeUtente)
+                        + QStringLiteral(", computer: ") + elenco.readString(sezione, kComputer) + QLatin1Char(')');
+    return voci;
 }
 
 QStringList RigheLockRifiutato(const IniFile& elenco, TLockType tipo, const QString& item, int risultato,
@@ -533,6 +552,19 @@ bool TLocks::EndLockTipo(TLockType tipo, const QString& identificativo, int Time
     return false;
 }
 
+bool TLocks::SegnaScrittura(TLockType tipo, const QString& identificativo, bool inCorso, int TimeOut)
+{
+    const QString sezione = SezioneLock(tipo, identificativo);
+    const int r = sottoSemaforo(TimeOut, QStringLiteral("SegnaScrittura"), {}, [&](bool& scrivi) {
+        if (!VoceLockPropria(m_fileLocks, sezione, m_identita))
+            return LOCK_ERRORE;
+        SegnaVoceScrittura(m_fileLocks, sezione, inCorso);
+        scrivi = true;
+        return LOCK_CONCESSO;
+    });
+    return r == LOCK_CONCESSO;
+}
+
 bool TLocks::LeggiElenco(IniFile& elenco, int TimeOut)
 {
     const int r = sottoSemaforo(TimeOut, QStringLiteral("LeggiTabellaLocks"), {}, [](bool&) { return 0; });
@@ -763,6 +795,23 @@ void SetLocksActive(bool Value)
 {
     if (Locks)
         Locks->SetActive(Value);
+}
+
+bool SegnaScritturaDatabase(const QString& Identificativo, TLockType Tipo, bool InCorso)
+{
+    if (!Locks || !Locks->Active())
+        return true;
+    return Locks->SegnaScrittura(Tipo, NormalizzaIdentificativoLock(Tipo, Identificativo), InCorso, 1000);
+}
+
+QStringList TitolariScritturaDatabase()
+{
+    if (!Locks || !Locks->Active())
+        return {};
+    IniFile elenco;
+    if (!Locks->LeggiElenco(elenco, 1000))
+        return {};
+    return VociScrittura(elenco);
 }
 
 bool StartLockTabellaDB(const QString& NomeTabella, const QString& Info, bool AbortLockOp)

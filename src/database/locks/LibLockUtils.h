@@ -11,6 +11,8 @@
 //   NomeUtente=, Computer=, Sigla=, Applicazione=, Anno=, Info=   (Shared=1 for a shared key)
 //   Sessione=   the session that wrote it: an entry whose session is gone is purged
 //   Istanza=    the running program that wrote it (absent in entries of older programs)
+//   Scrittura=1 while its holder keeps the database's writes to itself (the final
+//               step of a table import), so that a session kept waiting can name it
 // A holder is NomeUtente, Computer, Sigla and Istanza: two programs of one user on
 // one computer, or the same program started twice, are two holders.
 
@@ -66,6 +68,10 @@ int VerificaLock(const IniFile& elenco, TLockType tipo, const QString& identific
 // Writes the grant into the section (created or overwritten; other keys stay).
 void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificativo, const QString& info,
                     const TIdentitaLock& io, const QString& sessione);
+// Marks the section as one whose holder keeps the database's writes now, or takes the mark away.
+void SegnaVoceScrittura(IniFile& elenco, const QString& sezione, bool inCorso);
+// The entries so marked, as a wait names them: "<Info> (utente: <NomeUtente>, computer: <Computer>)".
+QStringList VociScrittura(const IniFile& elenco);
 // What the lock window shows for a refusal with that result: a header and its rows.
 QStringList RigheLockRifiutato(const IniFile& elenco, TLockType tipo, const QString& item, int risultato,
                                const QString& nomeSemaforo);
@@ -102,6 +108,11 @@ public:
     bool CreaTabellaLocks();
     bool ApriTabellaLocks();
     bool ChiudiTabellaLocks();
+
+    // This holder's entry of a lock it holds marked as keeping the database's writes,
+    // or the mark taken away; false when the entry is not there or the list cannot be
+    // written.
+    bool SegnaScrittura(TLockType tipo, const QString& identificativo, bool inCorso, int TimeOut);
 
     // The list as it stands (read under the semaphore); false when it cannot be read.
     bool LeggiElenco(IniFile& elenco, int TimeOut);
@@ -170,6 +181,15 @@ bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo);
 bool RimuoviUserLocks(TLocks* locks);
 
 void SetLocksActive(bool Value);
+
+// An operation about to keep the database's writes to itself for more than a moment
+// marks the lock it holds (its table's, its named operation's), and takes the mark
+// away when its writes end, so that a session kept waiting can say who it waits for.
+// True when Locks is missing or inactive.
+bool SegnaScritturaDatabase(const QString& Identificativo, TLockType Tipo, bool InCorso);
+// Who keeps the database's writes to itself, as the wait names them; empty when no one
+// says so (or the list cannot be read).
+QStringList TitolariScritturaDatabase();
 
 // The database object's table locks: always granted while Locks is missing or inactive.
 bool StartLockTabellaDB(const QString& NomeTabella, const QString& Info, bool AbortLockOp);

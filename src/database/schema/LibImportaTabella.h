@@ -1,9 +1,12 @@
 #pragma once
 // Rows of a file already read into a data set (an XML table file, a dBase archive)
-// brought into a table of the database, for table maintenance. Every row goes in one
-// transaction: a write the database refuses as a whole (a full disk, a lost
-// connection), the operator giving up or the program killed half-way leave the table
-// as it was, never some of the rows.
+// brought into a table of the database, for table maintenance. The rows are first
+// read, made fit for the table's fields and matched to the table's rows with nothing
+// of the database held but the table's entry in the lock list; then they are written
+// in one short transaction, while that entry tells the other workstations who keeps
+// the database. All or nothing: a write the database refuses as a whole (a full disk,
+// a lost connection), the operator giving up or the program killed half-way leave the
+// table as it was, never some of the rows.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +21,12 @@ enum class TModoImportaTabella {
                 // are left out
 };
 
+// Where an import stands, for a caller that stops it there (the tests).
+enum class TPassoImportaTabella {
+    RighePreparate, // the rows read, checked and matched; nothing of the database held
+    RigheScritte    // the rows written, not yet committed: the database's writes held
+};
+
 struct TImportaTabella {
     TModoImportaTabella Modo = TModoImportaTabella::Accoda;
     QString InfoLock;      // the text of the table lock
@@ -29,8 +38,10 @@ struct TImportaTabella {
     std::function<void(int Fatti, int Totale)> Avanzamento;
     // Called while a row the table refused is being handled (its exception current):
     // true goes on without the row, false gives the import up. Unset: the row is
-    // counted and left out.
+    // counted and left out. Asked with nothing of the database held (in the caller's
+    // own transaction, if any, the question comes inside it).
     std::function<bool()> RigaRifiutata;
+    std::function<void(TPassoImportaTabella)> Passo;
 };
 
 enum class TStatoImportaTabella {
