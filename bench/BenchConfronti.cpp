@@ -1,20 +1,22 @@
 // The data sets side by side with raw Qt SQL doing the same work, in one run, on
 // both engines: walking a table, posting edits, appending rows one by one, and the
-// peak memory of a process walking a large table. Each row prints ours, the
-// baseline and their ratio (the median of the pairs, run in turn, so that a busy
-// machine slows both alike). PostgreSQL is measured when DZ_PG_PORT names a server
-// (tools/bench starts one).
+// peak memory of a process walking a large table (ours and the raw forward cursor each
+// in a process of its own that reports its own peak, bench_scorri_grezzo the raw one).
+// Each row prints ours, the baseline and their ratio (the median of the pairs, run in
+// turn, so that a busy machine slows both alike). PostgreSQL is measured when DZ_PG_PORT
+// names a server (tools/bench starts one).
 //
 //   bench_confronti [--righe-memoria N] [--giri N]
 
+#include "Grezzo.h"
 #include "Misure.h"
-#include "MotoriBench.h"
 #include "database/engine/LibDB.h"
 #include "database/engine/UniConnection.h"
 #include "platform/UiHeadless.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,16 +24,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char** environ;
-
-using misure::confronta;
-using misure::Motore;
 using misure::mediana;
+using misure::confronta;
 using misure::millisecondi;
 using misure::stampa;
 using misure::tutto;
@@ -55,27 +50,30 @@ QVariantList rigaDiProva(int i)
             QStringLiteral("202501010000")};
 }
 
+struct Motore {
+    QString nome;
+    TMotoreDB motore;
+    QString server;
+    QString utente;
+    QString database;
+    QString cache; // SQLite: our sessions' "pragma cache_size", which the raw ones take too
+};
+
+std::unique_ptr<TUniDB> connetti(const Motore& m)
+{
+    auto db = std::make_unique<TUniDB>();
+    const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
+    if (!db->ConnettiServer(m.server, m.utente, QString(), auth) || !db->ConnettiDatabase(m.database))
+        return nullptr;
+    return db;
+}
+
 // The raw connection to the same database, set as ours sets its sessions.
 QSqlDatabase connettiGrezzo(const Motore& m, const QString& nome)
 {
     QSqlDatabase db;
-    if (m.motore == TMotoreDB::SQLite) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(m.server.mid(7) + QLatin1Char('/') + m.database + QStringLiteral(".db"));
-    } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-        const QString hostPorta = m.server;
-        db.setHostName(hostPorta.section(QLatin1Char(':'), 0, 0));
-        db.setPort(hostPorta.section(QLatin1Char(':'), 1, 1).toInt());
-        db.setUserName(m.utente);
-        db.setDatabaseName(m.database);
-    }
-    if (!db.open()) {
-        std::fprintf(stderr, "connessione grezza: %s\n", qPrintable(db.lastError().text()));
+    if (!grezzo::connetti(db, nome, m.server, m.utente, m.database, m.cache.toInt()))
         std::exit(1);
-    }
-    if (m.motore == TMotoreDB::SQLite)
-        QSqlQuery(db).exec(QStringLiteral("pragma synchronous = normal"));
     return db;
 }
 
@@ -122,24 +120,8 @@ void scorriNostro(TUniDB& db, const QString& tabella, int attese)
 
 void scorriGrezzo(QSqlDatabase& db, const QString& tabella, int attese)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from ") + tabella + QStringLiteral(" order by key1, key2"))) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+    if (!grezzo::scorri(db, tabella, attese))
         std::exit(1);
-    }
-    double somma = 0;
-    qint64 lunghezze = 0;
-    int n = 0;
-    while (q.next()) {
-        somma += q.value(4).toDouble();
-        lunghezze += q.value(2).toString().size();
-        ++n;
-    }
-    if (n != attese || somma <= 0 || lunghezze <= 0) {
-        std::fprintf(stderr, "righe mancanti\n");
-        std::exit(1);
-    }
 }
 
 // The edits: each side has its rows at hand before the clock starts (ours the table
@@ -248,45 +230,45 @@ double aggiunteGrezze(QSqlDatabase& db, const std::vector<QVariantList>& righe)
 
 // ---------------------------------------------------------------- measuring
 
-// A child process of this program walking the large table; its peak resident memory in MB.
-double piccoDiMemoria(const char* programma, const QString& modo, const Motore& m, int righe)
+// The peak resident memory in MB of a process walking the large table, each side in a
+// process of its own that reports its own peak: ours this program as a child (it carries
+// what a program walking our data sets carries), the raw side a program with nothing but
+// Qt's SQL module.
+double piccoDiMemoria(const QString& modo, const Motore& m, int righe)
 {
-    QByteArray argModo = modo.toUtf8();
-    QByteArray argMotore = m.nome.toUtf8();
-    QByteArray argRighe = QByteArray::number(righe);
-    QByteArray argServer = m.server.toUtf8();
-    QByteArray argDb = m.database.toUtf8();
-    char* argv[] = {const_cast<char*>(programma), const_cast<char*>("--figlio"), argModo.data(), argMotore.data(),
-                    argServer.data(), argDb.data(), argRighe.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, programma, nullptr, nullptr, argv, environ) != 0)
+    const bool nostro = modo == QLatin1String("nostro");
+    QStringList argomenti{m.server, m.database, QString::number(righe)};
+    if (nostro)
+        argomenti = QStringList{QStringLiteral("--figlio"), m.nome} + argomenti;
+    else
+        argomenti << m.cache;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(nostro ? QCoreApplication::applicationFilePath() : QStringLiteral(DZ_SCORRI_GREZZO), argomenti);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
-    int stato = 0;
-    rusage uso{};
-    if (wait4(pid, &stato, 0, &uso) < 0 || !WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
-        return -1;
-    return double(uso.ru_maxrss) / 1024.0;
+    // the last line the child writes
+    bool ok = false;
+    const qint64 kb = p.readAllStandardOutput().trimmed().split('\n').constLast().toLongLong(&ok);
+    return ok ? double(kb) / 1024.0 : -1;
 }
 
+// Ours, in the child: the large table walked through our data sets.
 int figlio(char** argv)
 {
-    const QString modo = QString::fromUtf8(argv[2]);
     Motore m;
-    m.nome = QString::fromUtf8(argv[3]);
+    m.nome = QString::fromUtf8(argv[2]);
     m.motore = m.nome == QLatin1String("SQLite") ? TMotoreDB::SQLite : TMotoreDB::PostgreSQL;
-    m.server = QString::fromUtf8(argv[4]);
+    m.server = QString::fromUtf8(argv[3]);
     m.utente = qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres"));
-    m.database = QString::fromUtf8(argv[5]);
-    const int righe = QByteArray(argv[6]).toInt();
-    if (modo == QLatin1String("nostro")) {
-        auto db = misure::Connetti(m);
-        if (!db)
-            return 1;
-        scorriNostro(*db, QStringLiteral("grande"), righe);
-    } else {
-        QSqlDatabase db = connettiGrezzo(m, QStringLiteral("grezza"));
-        scorriGrezzo(db, QStringLiteral("grande"), righe);
-    }
+    m.database = QString::fromUtf8(argv[4]);
+    const int righe = QByteArray(argv[5]).toInt();
+    auto db = connetti(m);
+    if (!db)
+        return 1;
+    scorriNostro(*db, QStringLiteral("grande"), righe);
+    db.reset();
+    std::printf("%lld\n", static_cast<long long>(misure::piccoResidenteKb()));
     return 0;
 }
 
@@ -296,7 +278,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     SetUiService(std::make_unique<UnattendedUiService>());
-    if (argc >= 7 && qstrcmp(argv[1], "--figlio") == 0)
+    if (argc >= 6 && qstrcmp(argv[1], "--figlio") == 0)
         return figlio(argv);
     int righeMemoria = 1000000;
     int giri = 3;
@@ -307,15 +289,32 @@ int main(int argc, char** argv)
             giri = std::max(1, QByteArray(argv[i + 1]).toInt());
     }
     QTemporaryDir cartella;
-    std::vector<Motore> motori = misure::Motori(cartella.path());
+    std::vector<Motore> motori{{QStringLiteral("SQLite"), TMotoreDB::SQLite, QStringLiteral("sqlite:") + cartella.path(),
+                                QString(), QString(), QString()}};
+    if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
+        motori.push_back({QStringLiteral("PostgreSQL"), TMotoreDB::PostgreSQL,
+                          qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
+                              + qEnvironmentVariable("DZ_PG_PORT"),
+                          qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")), QString(), QString()});
+    else
+        std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
 
     std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
     for (Motore& m : motori) {
-        if (!misure::CreaDatabase(m, QStringLiteral("dzconfronti")))
-            continue;
-        auto db = misure::Connetti(m);
+        m.database = QStringLiteral("dzconfronti_%1").arg(QCoreApplication::applicationPid());
+        {
+            TUniDB crea;
+            const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
+            if (!crea.ConnettiServer(m.server, m.utente, QString(), auth) || !crea.CreaDatabase(m.database)) {
+                std::fprintf(stderr, "impossibile creare il database su %s\n", qPrintable(m.nome));
+                continue;
+            }
+        }
+        auto db = connetti(m);
         if (!db)
             continue;
+        if (m.motore == TMotoreDB::SQLite)
+            m.cache = db->Connessione()->Valore(QStringLiteral("pragma cache_size")).toString();
         riempi(*db, QStringLiteral("quadro"), kRighe);
         // the raw edits find their row by the key, as ours finds it by the row id
         db->EseguiSQL(QStringLiteral("create index quadro_chiave on quadro (key1, key2)"), QStringLiteral("bench"), true);
@@ -346,8 +345,8 @@ int main(int argc, char** argv)
             riempi(*db, QStringLiteral("grande"), righeMemoria);
             std::vector<double> n, g, r;
             for (int i = 0; i < std::max(1, giri - 1); ++i) {
-                n.push_back(piccoDiMemoria(argv[0], QStringLiteral("nostro"), m, righeMemoria));
-                g.push_back(piccoDiMemoria(argv[0], QStringLiteral("grezzo"), m, righeMemoria));
+                n.push_back(piccoDiMemoria(QStringLiteral("nostro"), m, righeMemoria));
+                g.push_back(piccoDiMemoria(QStringLiteral("grezzo"), m, righeMemoria));
                 r.push_back(n.back() / g.back());
             }
             stampa(m.nome + QStringLiteral(": memoria di picco, %1 righe").arg(righeMemoria),
@@ -355,7 +354,10 @@ int main(int argc, char** argv)
                    mediana(r), 3.0);
         }
         db.reset();
-        misure::EliminaDatabase(m);
+        TUniDB elimina;
+        const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
+        if (elimina.ConnettiServer(m.server, m.utente, QString(), auth))
+            elimina.EliminaDatabase(m.database);
     }
     return 0;
 }

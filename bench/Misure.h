@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +55,19 @@ inline void confronta(const QString& lavoro, int giri, double obiettivo, const s
 inline std::function<double(int)> tutto(const std::function<void()>& f)
 {
     return [f](int) { return millisecondi(f); };
+}
+
+// The peak resident memory of this process so far, in KB (VmHWM). A child reports its own:
+// the parent's rusage of a child started by vfork and exec counts the parent's memory too.
+inline qint64 piccoResidenteKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& r : f.readAll().split('\n'))
+        if (r.startsWith("VmHWM:"))
+            return r.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
 }
 
 } // namespace misure

@@ -25,6 +25,9 @@
 
 namespace {
 
+constexpr int KB_CACHE = 32768;
+constexpr int PAGINE_CHECKPOINT = 10000;
+
 class TDialectSQLite : public TDialect {
 public:
     TMotoreDB Motore() const override { return TMotoreDB::SQLite; }
@@ -178,6 +181,14 @@ public:
             // several connections (and programs) share a file: readers never wait for writers
             walSeLibero(c);
             c.Esegui(QStringLiteral("pragma synchronous = normal"));
+            // A long write (an import of 100,000 declarants) changes pages of every index all
+            // over the file: with the default 2 MB cache each transaction reads them again
+            // from the file once the indexes outgrow it. The cache takes memory only as
+            // pages are read.
+            c.Esegui(QStringLiteral("pragma cache_size = -%1").arg(KB_CACHE));
+            // The log goes back into the file every 40 MB instead of every 4: a page
+            // changed by many transactions in between is copied and synced once.
+            c.Esegui(QStringLiteral("pragma wal_autocheckpoint = %1").arg(PAGINE_CHECKPOINT));
         }
         ImpostaLockTimeout(c, c.LockTimeoutMs());
     }

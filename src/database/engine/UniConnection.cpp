@@ -286,6 +286,20 @@ bool TUniConnection::Aperta() const
     return QSqlDatabase::contains(m_nomeConnessione) && Db().isOpen();
 }
 
+namespace {
+
+// Once, before SQLite opens its first file in the process (later it is refused, and
+// nothing changes). What a statement or a savepoint inside a transaction may have to
+// undo (a copy of each page it changes) stays in memory up to 16 MB: spilled to a
+// temporary file from 64 KB on, as by default, a long import wrote it page by page.
+void configuraSQLite()
+{
+    static const bool configurato = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 16 * 1024 * 1024) == SQLITE_OK;
+    Q_UNUSED(configurato);
+}
+
+} // namespace
+
 void TUniConnection::Apri(bool creaSeManca)
 {
     Chiudi();
@@ -318,6 +332,8 @@ void TUniConnection::Apri(bool creaSeManca)
                     ch = QLatin1Char('_');
             db.setConnectOptions(QStringLiteral("connect_timeout=60;application_name=") + programma.left(63));
         }
+        if (Motore() == TMotoreDB::SQLite)
+            configuraSQLite();
         if (!db.open()) {
             const QSqlError e = db.lastError();
             db = QSqlDatabase();

@@ -49,9 +49,14 @@ constexpr int ERRORI_ELENCATI = 20;
 constexpr int PRESENTI_ELENCATI = 30;
 // the ways of matching a code's records to its stored keys the operator is offered at most
 constexpr size_t ABBINAMENTI_PROPOSTI = 120;
-// declarants written in one transaction, and how many rows they may hold at most
-constexpr size_t DICHIARANTI_PER_LOTTO = 250;
-constexpr size_t RIGHE_PER_LOTTO = 5000;
+// Declarants written in one transaction, and how many rows they may hold at most. The
+// declarants of a file come in no order of their keys: each one's rows land on pages of
+// every table's index all over the file, and each transaction writes every page it
+// changed to the log. A few hundred a transaction wrote, into an archive of 100,000
+// declarants, three times the pages a declarant into one of 10,000; a few thousand a
+// transaction share them.
+constexpr size_t DICHIARANTI_PER_LOTTO = 2000;
+constexpr size_t RIGHE_PER_LOTTO = 20000;
 const QString CODICE_FORNITURA = QStringLiteral("77025");
 const QString TITOLO = QStringLiteral("Importazione da file telematico");
 

@@ -1266,7 +1266,7 @@ TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
     esegui(TIstruzioneSQL(QStringLiteral("create unique index ix_prova_sx on tbl_2025_sx (sx001001)")));
     QList<QByteArray> record;
     QStringList davanti;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 2100; ++i) {
         davanti << codici770::PartitaIva(1000 + i);
         record << RecordB(davanti.last(), QStringLiteral("SOCIETÀ %1").arg(i))
                << Dettaglio('D', davanti.last(), 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("%1,00").arg(100 + i))});
@@ -1284,8 +1284,8 @@ TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
                          Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))})}));
     const TEsitoRipresaTelematico e = importa(file, conSX());
     EXPECT_FALSE(e.Completata);
-    EXPECT_EQ(e.Dichiaranti, 301);
-    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("303"));
+    EXPECT_EQ(e.Dichiaranti, 2101);
+    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("2103"));
     EXPECT_TRUE(e.Errore.contains(QStringLiteral("Importazione interrotta al dichiarante ") + CF4)) << e.Errore.toStdString();
     for (const QString& t : TABELLE)
         EXPECT_EQ(conta(t, CF4), QStringLiteral("0")) << t.toStdString();
@@ -1299,7 +1299,7 @@ TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
     const TEsitoRipresaTelematico ancora = importa(file, conSX());
     ASSERT_TRUE(ancora.Completata) << ancora.Errore.toStdString();
     EXPECT_EQ(ancora.Sostituiti, davanti + QStringList{CF2});
-    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_sx")), QStringLiteral("303"));
+    EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_sx")), QStringLiteral("2103"));
     for (const QString& k : {CF2, CF4}) {
         EXPECT_EQ(conta(QStringLiteral("tbl_2025_fr"), k), QStringLiteral("1"));
         EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), k), QStringLiteral("1"));
