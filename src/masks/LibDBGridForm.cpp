@@ -84,7 +84,7 @@ QString DidascaliaColonna(const QString& testo)
     if (t.isEmpty())
         return t;
     // a description written in words keeps its capitals ("Protocollo Entratel")
-    if (t != t.toLower() && t != t.toUpper())
+    if (t.contains(QLatin1Char(' ')) && t != t.toLower() && t != t.toUpper())
         return t;
     t = t.left(1).toUpper() + t.mid(1).toLower();
     t.replace(QLatin1Char('_'), QLatin1Char(' '));

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int ID_RES_AU = 0;
 constexpr int ID_RES_AU_ALTRO = 500;
-constexpr int LUNGHEZZA_STATI = 100;
 
 TWaitForm* FormAttesa = nullptr;
 

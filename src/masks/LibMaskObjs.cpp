@@ -129,7 +129,6 @@ QString hintLookup(int t)
 
 inline constexpr int IMMAGINE_LOOKUP = 75;
 inline constexpr int IMMAGINE_GESTIONE_ANAGRAFICA = 38;
-inline constexpr int IMMAGINE_VALORE_ASSENTE = 121;
 inline constexpr QChar CARATTERE_RIFIUTATO = QChar(15);
 // Marks a control while the program itself writes its text.
 inline constexpr const char* SCRITTURA_PROGRAMMA = "dzScritturaProgramma";

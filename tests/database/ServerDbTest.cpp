@@ -190,9 +190,9 @@ TEST_P(ServerDb, BackupERestoreDelDatabaseInUso)
     EXPECT_EQ(valore("select key1 from dati").toString(), QStringLiteral("PRIMA"));
     EXPECT_EQ(valore("select count(*) from dati").toInt(), 1);
     EXPECT_EQ(erroriMostrati(), 0);
-    // the restore is in the backup folder's record (the database it replaced holds none)
+    // the restore is in the record every workstation reads (the database it replaced holds none)
     QVector<TVoceRestore> nostri;
-    for (const TVoceRestore& v : StoricoRestore(cartellaBackup))
+    for (const TVoceRestore& v : StoricoRestoreRegistrati())
         if (v.Database == nomeDb)
             nostri << v;
     ASSERT_EQ(nostri.size(), 1);

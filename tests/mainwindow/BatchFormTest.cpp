@@ -150,7 +150,8 @@ TEST_P(BatchFormTest, RangeTicksAndARunKeyByKey)
         // one row unticked by a click on its box; the grid sorted by surname
         f.Grid->sortByColumn(f.TV()->FieldByName("cognome").Index(), Qt::AscendingOrder);
         const int neri = int(chiaviGriglia(f).indexOf("MMMMMM00M00M000M"));
-        emit f.Grid->clicked(f.Proxy()->index(neri, f.Proxy()->ColonnaSelezione));
+        const QRect cella = f.Grid->visualRect(f.Proxy()->index(neri, f.Proxy()->ColonnaSelezione));
+        QTest::mouseClick(f.Grid->viewport(), Qt::LeftButton, {}, cella.center());
         EXPECT_FALSE(f.RigaSelezionata(neri));
         f.ButtonElabora->click();
         return d.result();

@@ -475,10 +475,10 @@ TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
         // amounts, dates, periods, module numbers
         {"importo-lettere",
          conD({Numero(QStringLiteral("SX001001"), QStringLiteral("ABC"))}),
-         {"File non importato: 1 errore.", "Record 3, elemento SX001001, valore \"ABC\": importo non valido"}},
+         {"File non importato: 1 errore (", "Record 3, elemento SX001001, valore \"ABC\": importo non valido"}},
         {"due-importi",
          conD({Numero(QStringLiteral("SX001001"), QStringLiteral("ABC")), Numero(QStringLiteral("SX001002"), QStringLiteral("DEF"))}),
-         {"File non importato: 2 errori.", "valore \"DEF\": importo non valido"}},
+         {"File non importato: 2 errori (", "valore \"DEF\": importo non valido"}},
         {"importo-virgole",
          conD({Numero(QStringLiteral("SX001001"), QStringLiteral("1,2,3"))}),
          {"elemento SX001001, valore \"1,2,3\": importo non valido"}},
@@ -1857,22 +1857,22 @@ TEST_P(RipresaTelematico770Giro, FornituraDelProgrammaSempreImportabile)
         attesi.sort();
         codici.sort();
         EXPECT_EQ(codici, attesi);
+        // the archive's declarations are verified: read and checked whole, left as they are
         const int domande = ui->count(QStringLiteral("question"));
-        ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
         if (finestra) {
             const QString memo = comando126(file, true);
-            EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: %1").arg(scritte.size())))
-                << memo.toStdString();
+            EXPECT_FALSE(memo.contains(QStringLiteral("File non importato"))) << memo.toStdString();
             const QString m = messaggi().join(QLatin1Char('\n'));
             EXPECT_TRUE(m.startsWith(QStringLiteral("Operazione terminata"))) << m.toStdString();
         } else {
             const TEsitoRipresaTelematico e = importa(file, conSX());
             ASSERT_TRUE(e.Completata) << e.Errore.toStdString() << messaggi().join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(e.Dichiaranti, scritte.size());
-            EXPECT_EQ(e.Sostituiti.size(), scritte.size());
+            QStringList verificate = e.Verificate;
+            verificate.sort();
+            EXPECT_EQ(verificate, attesi);
             messaggi();
         }
-        EXPECT_EQ(ui->count(QStringLiteral("question")), domande + 1) << "one question for the file";
+        EXPECT_EQ(ui->count(QStringLiteral("question")), domande) << "nothing to ask about";
         confronta(prima, foto());
     };
     auto nominati = [&](const QString& testo) {
