@@ -209,12 +209,14 @@ public:
         return v.toInt() > 0;
     }
 
+    // by name: the catalogue's own order moves as the server reuses its pages, and the
+    // walks over every table would change their order from one run to the next
     QStringList ListaTabelle(TUniConnection& c) const override
     {
         QStringList out;
         const TRisultatoQuery r = c.Interroga(QStringLiteral(
             "select c.relname::text from pg_class c join pg_namespace n on n.oid = c.relnamespace "
-            "where n.nspname = current_schema() and c.relkind in ('r', 'v', 'p')"));
+            "where n.nspname = current_schema() and c.relkind in ('r', 'v', 'p') order by c.relname"));
         for (const auto& riga : r.Righe)
             out << riga.value(0).toString();
         return out;
