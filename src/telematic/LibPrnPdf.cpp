@@ -303,7 +303,7 @@ TPrnPDFForm::TPrnPDFForm(QWidget* parent) : QDialog(parent)
     cxProgressBar1->setVisible(false);
     CheckBoxMerge->setChecked(true);
 
-    auto guardia = [this](const char* nome, std::function<void()> f) {
+    auto guardia = [](const char* nome, std::function<void()> f) {
         return [nome, f] { Guarded(QString::fromLatin1(nome), f); };
     };
     connect(ButtonSelTutti, &QPushButton::clicked, this, guardia("ButtonSelTuttiClick", [this] { SelezionaTutti(true); }));
