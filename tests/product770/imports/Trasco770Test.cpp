@@ -149,7 +149,8 @@ TEST(MappaTrascoFrontespizio, AccoppiaLeColonneDelloStessoNome)
     static const QRegularExpression dellAnno(
         QStringLiteral("^(key20|statosq|relazsq|newstatus|ultmoddate|username|flagconferma|correttiva|integrativ|"
                        "protseparata|key5|quadro.*)$"));
-    for (const auto& [pos, nome] : vecchie) {
+    for (const auto& vecchia : vecchie) {
+        const QString& nome = vecchia.second;
         const bool comune = std::any_of(nuove.begin(), nuove.end(), [&](const auto& n) { return n.second == nome; });
         if (comune) {
             EXPECT_EQ(portate.contains(nome), !dellAnno.match(nome).hasMatch()) << nome.toStdString();
