@@ -16,19 +16,19 @@ void EseguiConAttesaBlocchi(TUniConnection* connessione, const std::function<voi
         if (e.kind() != TTipoErroreDB::LockTimeout)
             throw;
     }
-    UiRetry spec;
-    spec.title = QStringLiteral("Attendere");
-    spec.lines << QStringLiteral("Timeout della richiesta di blocco: Transazione in corso da un'altra applicazione")
-               << QStringLiteral("Numero transazioni in corso: %1")
-                      .arg(connessione && connessione->InTransazione() ? 1 : 0);
+    UiRetry attesa;
+    attesa.title = QStringLiteral("Attendere");
+    attesa.lines << QStringLiteral("Timeout della richiesta di blocco: Transazione in corso da un'altra applicazione")
+                 << QStringLiteral("Numero transazioni in corso: %1")
+                        .arg(connessione && connessione->InTransazione() ? 1 : 0);
     // who keeps the database, when the lock list says so
     for (const QString& titolare : TitolariScritturaDatabase())
-        spec.lines << QStringLiteral("Database occupato da: ") + titolare;
-    spec.intervalMs = 1000;
+        attesa.lines << QStringLiteral("Database occupato da: ") + titolare;
+    attesa.intervalMs = 1000;
     // The attempts may run inside the wait window's own event loop: nothing may leave
     // them but their answer.
     std::exception_ptr errore;
-    const bool riuscito = Ui().retry(spec, [&]() {
+    const bool riuscito = Ui().retry(attesa, [&]() {
         try {
             azione();
             return true;

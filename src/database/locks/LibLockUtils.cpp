@@ -898,11 +898,11 @@ bool ExecuteLockForm(TLocks* locks, const QString& Item, const QString& Info, TL
         if (CallBack(form))
             return true;
         for (;;) {
-            UiRetry spec;
-            spec.title = PrgConf.AppInfo.Titolo;
-            spec.lines = form.Righe;
-            spec.intervalMs = Intervallo;
-            if (Ui().retry(spec, [&] {
+            UiRetry attesa;
+            attesa.title = PrgConf.AppInfo.Titolo;
+            attesa.lines = form.Righe;
+            attesa.intervalMs = Intervallo;
+            if (Ui().retry(attesa, [&] {
                     ++form.Count;
                     return CallBack(form);
                 }))
