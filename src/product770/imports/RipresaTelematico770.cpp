@@ -28,6 +28,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -73,7 +74,8 @@ public:
     bool Apri(const QString& nome)
     {
         m_file.setFileName(nome);
-        if (!m_file.open(QIODevice::ReadOnly))
+        // our own blocks: a record read again is never an old copy from the device's buffer
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return false;
         m_dimensione = m_file.size();
         return true;
@@ -107,6 +109,21 @@ public:
         return r;
     }
     int Numero() const { return m_numero; }
+    // Records primo .. primo+quanti-1 (from 1) wherever the walk stands; nullptr when they
+    // cannot be read, the reason in Errore().
+    const char* Leggi(int primo, int quanti)
+    {
+        const qint64 byte = qint64(quanti) * LUNGHEZZA_RECORD;
+        m_letti.resize(byte);
+        if (primo < 1 || quanti < 1 || primo - 1 + quanti > Record() ||
+            !m_file.seek(qint64(primo - 1) * LUNGHEZZA_RECORD) || m_file.read(m_letti.data(), byte) != byte) {
+            m_errore = m_file.error() == QFileDevice::NoError ? QString() : m_file.errorString();
+            return nullptr;
+        }
+        return m_letti.constData();
+    }
+    QString Errore() const { return m_errore; }
+    bool CambiataDimensione() const { return QFileInfo(m_file.fileName()).size() != m_dimensione; }
 
 private:
     QFile m_file;
@@ -114,6 +131,8 @@ private:
     QByteArray m_blocco;
     qsizetype m_posizione = 0;
     int m_numero = 0;
+    QByteArray m_letti;
+    QString m_errore;
 };
 
 // Characters posizione .. posizione+lunghezza-1: empty when all are "0", else without
@@ -387,6 +406,20 @@ struct TDichiarazioneFile {
     TModuli D, I;
 };
 
+// Where a walk of the records stands.
+struct TLettura {
+    TDichiarazioneFile Corrente;
+    bool Aperta = false;
+    bool Zeta = false;
+    int Conteggi[5] = {0, 0, 0, 0, 0};
+};
+
+bool Strutturale(TErrori& errori, const QString& motivo)
+{
+    errori.Aggiungi(motivo, TTipoErrore::Struttura);
+    return false;
+}
+
 using controlli770::F_CF;
 using controlli770::IsFormatoImporto;
 using controlli770::TFormatiElementi770;
@@ -574,6 +607,7 @@ struct TVoceDichiarante {
     std::array<char, 16> Codice{};
     int RecordB = 0;
     int ChiaveDiversa = -1; // into TRipresa's keys that differ from their code
+    qint64 Key3 = 0;        // a new declarant's number
     TInArchivio InArchivio = TInArchivio::No;
     TAzione Azione = TAzione::Importa;
 
@@ -614,6 +648,7 @@ struct TAbbinamento {
 struct TDaScrivere {
     QString Chiave;
     int RecordB = 0;
+    qint64 Key3 = 0;
     TAzione Azione = TAzione::Importa;
     TRigheDichiarante Righe;
 };
@@ -639,6 +674,10 @@ public:
     // element's code and value. Each declarant, once its records are read, goes to
     // dichiarazione. False when the file is broken (the reasons in errori).
     bool Scorri(TFileFornitura& f, TErrori& errori, const std::function<bool(TDichiarazioneFile&)>& dichiarazione);
+    // A declarant read again from its records, v.RecordB .. fine-1, as the walk found
+    // them; false when they are no longer what it read.
+    bool Rileggi(TFileFornitura& f, const TVoceDichiarante& v, int fine, TErrori& errori,
+                 const std::function<bool(TDichiarazioneFile&)>& dichiarazione);
     // The values of a declarant against their formats and columns.
     void Controlla(const TDichiarazioneFile& d, TErrori& errori);
     // The keys of the file's declarants and what the archive holds of each; the codes
@@ -649,6 +688,9 @@ public:
     // propose, or no key can take one), and the chosen one applied.
     std::vector<TAbbinamento> Abbinamenti(const TCodiceDaAbbinare& c) const;
     void Abbina(std::vector<TVoceDichiarante>& voci, const TCodiceDaAbbinare& c, const TAbbinamento& a);
+    // The numbers of the declarants new to the frontispiece, in the order of the file
+    // whatever the order they are written in.
+    void Numera(std::vector<TVoceDichiarante>& voci);
     QString Chiave(const TVoceDichiarante& v) const
     {
         return v.ChiaveDiversa >= 0 ? m_chiaviDiverse[v.ChiaveDiversa] : v.CodiceFiscale();
@@ -669,6 +711,9 @@ private:
             m_log(riga);
     }
     bool prepara(TTabellaImport& t, int idRes, bool blocca, const QString& info, QString& errore);
+    bool record(const char* r, int i, int n, TLettura& l, TErrori& errori,
+                const std::function<bool(TDichiarazioneFile&)>& dichiarazione);
+    static bool chiudi(TLettura& l, const std::function<bool(TDichiarazioneFile&)>& dichiarazione);
     void chiave(TVoceDichiarante& v, const QString& chiave);
     // The declarant's rows; without errori a value that does not fit raises.
     void costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori, bool registra);
@@ -864,153 +909,174 @@ bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
 {
     f.Riavvolgi();
     const int n = f.Record();
-    static const char TIPI[] = "BDEIJ";
-    int conteggi[5] = {0, 0, 0, 0, 0};
-    TDichiarazioneFile corrente;
-    bool aperta = false;
-    bool zeta = false;
-    auto strutturale = [&](const QString& motivo) {
-        errori.Aggiungi(motivo, TTipoErrore::Struttura);
-        return false;
-    };
-    auto chiudi = [&]() {
-        if (!aperta)
-            return true;
-        aperta = false;
-        for (TModuli* moduli : {&corrente.D, &corrente.I})
-            for (auto& [modulo, e] : *moduli)
-                e.Completa();
-        return dichiarazione(corrente);
-    };
-    while (const char* r = f.Prossimo()) {
-        const int i = f.Numero();
-        if (r[LUNGHEZZA_RECORD - 2] != '\r' || r[LUNGHEZZA_RECORD - 1] != '\n')
-            return strutturale(QStringLiteral("Lunghezza record errata: il record %1 non termina con il fine riga").arg(i));
-        const char tipo = r[0];
-        if (zeta)
-            return strutturale(QStringLiteral("Record %1 di tipo %2 dopo il record Z di chiusura")
-                                   .arg(i)
-                                   .arg(Cp1252::decode(QByteArray(r, 1))));
-        // bytes a record never holds: a NUL would be cut by one engine and kept by the
-        // other, a byte the code page leaves undefined would be stored as a control
-        for (int p = 0; p < LUNGHEZZA_RECORD - 2; ++p) {
-            const unsigned char c = static_cast<unsigned char>(r[p]);
-            if (!IsByteNonAmmessoTelematico(c))
-                continue;
-            const int posizione = p + 1;
-            QString dove = QStringLiteral("Record %1, posizione %2").arg(i).arg(posizione);
-            if ((tipo == 'D' || tipo == 'E' || tipo == 'I' || tipo == 'J') && posizione >= 90 &&
-                posizione < 90 + 24 * ELEMENTI_PER_RECORD) {
-                const char* el = r + 89 + 24 * ((posizione - 90) / 24);
-                dove += QStringLiteral(", elemento %1").arg(Cp1252::decode(QByteArray(el, 8)).trimmed());
-            }
-            errori.Aggiungi(dove + QStringLiteral(": %1 non ammesso").arg(DescrizioneByteNonAmmesso(c)),
-                            TTipoErrore::Controllo);
-            break;
-        }
-        switch (tipo) {
-        case 'A':
-            if (i != 1)
-                return strutturale(
-                    QStringLiteral("Record %1 di tipo A fuori posto: il record A deve essere il primo").arg(i));
-            if (CampoPosizionale(r, 16, 5) != CODICE_FORNITURA)
-                return strutturale(QStringLiteral("Identificativo del file diverso da 77025"));
-            if (!m_identificativoScritto)
-                log(QStringLiteral("Identificativo file telematico: ") + CODICE_FORNITURA);
-            m_identificativoScritto = true;
-            break;
-        case 'B':
-            if (!chiudi())
-                return false;
-            corrente = TDichiarazioneFile();
-            corrente.RecordB = i;
-            corrente.B = QByteArray(r, LUNGHEZZA_RECORD);
-            corrente.CodiceFiscale = CodiceFiscaleRecord(r);
-            aperta = true;
-            ++conteggi[0];
-            break;
-        case 'D':
-        case 'E':
-        case 'I':
-        case 'J': {
-            if (!aperta)
-                return strutturale(QStringLiteral("Record %1 di tipo %2 fuori posto: manca il record B del dichiarante")
-                                       .arg(i)
-                                       .arg(QChar::fromLatin1(tipo)));
-            if (CodiceFiscaleRecord(r) != corrente.CodiceFiscale)
-                return strutturale(
-                    QStringLiteral(
-                        "Record %1 di tipo %2 fuori posto: codice fiscale %3 diverso da quello del record B (%4)")
-                        .arg(i)
-                        .arg(QChar::fromLatin1(tipo))
-                        .arg(CodiceFiscaleRecord(r), corrente.CodiceFiscale));
-            ++conteggi[int(std::strchr(TIPI, tipo) - TIPI)];
-            const QString testoModulo = QString::fromLatin1(r + 17, 8);
-            bool ok = IsNumerico(testoModulo);
-            const int modulo = ok ? testoModulo.toInt() : 0;
-            if (!ok || modulo < 1) {
-                errori.Aggiungi(
-                    QStringLiteral("Record %1 di tipo %2: numero di modulo \"%3\" non valido (attese 8 cifre, da "
-                                   "00000001)")
-                        .arg(i)
-                        .arg(QChar::fromLatin1(tipo))
-                        .arg(testoModulo),
-                    TTipoErrore::Modulo);
-                break;
-            }
-            // the codes of every element; the values of the records the import reads
-            bool codiciValidi = true;
-            for (int k = 0; k < ELEMENTI_PER_RECORD; ++k) {
-                const char* p = r + 89 + 24 * k;
-                if (SlotVuoto(p))
-                    continue;
-                const QString codice = Cp1252::decode(QByteArray(p, 8));
-                if (const QString e = ErroreCodice(codice, tipo, m_mappa); !e.isEmpty()) {
-                    errori.Elemento(i, codice, Cp1252::decode(QByteArray(p + 8, 16)).trimmed(), e);
-                    codiciValidi = false;
-                }
-            }
-            if (codiciValidi && tipo == 'D')
-                CaricaElementi(r, i, corrente.D, modulo);
-            else if (codiciValidi && tipo == 'I')
-                CaricaElementi(r, i, corrente.I, modulo);
-            break;
-        }
-        case 'Z': {
-            if (!chiudi())
-                return false;
-            if (i != n)
-                return strutturale(
-                    QStringLiteral("Record %1 di tipo Z fuori posto: il record Z deve essere l'ultimo").arg(i));
-            zeta = true;
-            // the counts the writer put in record Z, by record type
-            for (int t = 0; t < 5; ++t) {
-                const QString dichiarato = QString::fromLatin1(r + 15 + 9 * t, 9);
-                if (!IsNumerico(dichiarato)) {
-                    errori.Aggiungi(QStringLiteral("Record Z: numero di record di tipo %1 non valido: \"%2\"")
-                                        .arg(QChar::fromLatin1(TIPI[t]))
-                                        .arg(dichiarato),
-                                    TTipoErrore::ConteggioZ);
-                } else if (dichiarato.toInt() != conteggi[t]) {
-                    errori.Aggiungi(QStringLiteral("Record Z: il file dichiara %1 record di tipo %2 e ne contiene %3: "
-                                                   "file incompleto o alterato")
-                                        .arg(dichiarato.toInt())
-                                        .arg(QChar::fromLatin1(TIPI[t]))
-                                        .arg(conteggi[t]),
-                                    TTipoErrore::ConteggioZ);
-                }
-            }
-            break;
-        }
-        default:
-            return strutturale(QStringLiteral("Record %1: tipo record \"%2\" sconosciuto")
-                                   .arg(i)
-                                   .arg(Cp1252::decode(QByteArray(r, 1))));
-        }
-    }
-    if (!zeta)
-        return strutturale(
+    TLettura l;
+    while (const char* r = f.Prossimo())
+        if (!record(r, f.Numero(), n, l, errori, dichiarazione))
+            return false;
+    if (!l.Zeta)
+        return Strutturale(
+            errori,
             QStringLiteral("Record Z di chiusura mancante: il file è incompleto (ultimo record letto: %1)").arg(n));
+    return true;
+}
+
+bool TRipresa::Rileggi(TFileFornitura& f, const TVoceDichiarante& v, int fine, TErrori& errori,
+                       const std::function<bool(TDichiarazioneFile&)>& dichiarazione)
+{
+    const int quanti = fine - v.RecordB;
+    const char* r = quanti > 0 ? f.Leggi(v.RecordB, quanti) : nullptr;
+    if (!r || r[0] != 'B' || std::memcmp(r + 1, v.Codice.data(), v.Codice.size()) != 0)
+        return false;
+    TLettura l;
+    for (int k = 0; k < quanti; ++k) {
+        const char* x = r + qsizetype(k) * LUNGHEZZA_RECORD;
+        if (k > 0 && x[0] != 'D' && x[0] != 'E' && x[0] != 'I' && x[0] != 'J')
+            return false;
+        if (!record(x, v.RecordB + k, f.Record(), l, errori, dichiarazione))
+            return false;
+    }
+    return errori.Vuoto() && chiudi(l, dichiarazione);
+}
+
+bool TRipresa::chiudi(TLettura& l, const std::function<bool(TDichiarazioneFile&)>& dichiarazione)
+{
+    if (!l.Aperta)
+        return true;
+    l.Aperta = false;
+    for (TModuli* moduli : {&l.Corrente.D, &l.Corrente.I})
+        for (auto& [modulo, e] : *moduli)
+            e.Completa();
+    return dichiarazione(l.Corrente);
+}
+
+bool TRipresa::record(const char* r, int i, int n, TLettura& l, TErrori& errori,
+                      const std::function<bool(TDichiarazioneFile&)>& dichiarazione)
+{
+    static const char TIPI[] = "BDEIJ";
+    auto strutturale = [&](const QString& motivo) { return Strutturale(errori, motivo); };
+    if (r[LUNGHEZZA_RECORD - 2] != '\r' || r[LUNGHEZZA_RECORD - 1] != '\n')
+        return strutturale(QStringLiteral("Lunghezza record errata: il record %1 non termina con il fine riga").arg(i));
+    const char tipo = r[0];
+    if (l.Zeta)
+        return strutturale(QStringLiteral("Record %1 di tipo %2 dopo il record Z di chiusura")
+                               .arg(i)
+                               .arg(Cp1252::decode(QByteArray(r, 1))));
+    // bytes a record never holds: a NUL would be cut by one engine and kept by the
+    // other, a byte the code page leaves undefined would be stored as a control
+    for (int p = 0; p < LUNGHEZZA_RECORD - 2; ++p) {
+        const unsigned char c = static_cast<unsigned char>(r[p]);
+        if (!IsByteNonAmmessoTelematico(c))
+            continue;
+        const int posizione = p + 1;
+        QString dove = QStringLiteral("Record %1, posizione %2").arg(i).arg(posizione);
+        if ((tipo == 'D' || tipo == 'E' || tipo == 'I' || tipo == 'J') && posizione >= 90 &&
+            posizione < 90 + 24 * ELEMENTI_PER_RECORD) {
+            const char* el = r + 89 + 24 * ((posizione - 90) / 24);
+            dove += QStringLiteral(", elemento %1").arg(Cp1252::decode(QByteArray(el, 8)).trimmed());
+        }
+        errori.Aggiungi(dove + QStringLiteral(": %1 non ammesso").arg(DescrizioneByteNonAmmesso(c)),
+                        TTipoErrore::Controllo);
+        break;
+    }
+    switch (tipo) {
+    case 'A':
+        if (i != 1)
+            return strutturale(
+                QStringLiteral("Record %1 di tipo A fuori posto: il record A deve essere il primo").arg(i));
+        if (CampoPosizionale(r, 16, 5) != CODICE_FORNITURA)
+            return strutturale(QStringLiteral("Identificativo del file diverso da 77025"));
+        if (!m_identificativoScritto)
+            log(QStringLiteral("Identificativo file telematico: ") + CODICE_FORNITURA);
+        m_identificativoScritto = true;
+        break;
+    case 'B':
+        if (!chiudi(l, dichiarazione))
+            return false;
+        l.Corrente = TDichiarazioneFile();
+        l.Corrente.RecordB = i;
+        l.Corrente.B = QByteArray(r, LUNGHEZZA_RECORD);
+        l.Corrente.CodiceFiscale = CodiceFiscaleRecord(r);
+        l.Aperta = true;
+        ++l.Conteggi[0];
+        break;
+    case 'D':
+    case 'E':
+    case 'I':
+    case 'J': {
+        if (!l.Aperta)
+            return strutturale(QStringLiteral("Record %1 di tipo %2 fuori posto: manca il record B del dichiarante")
+                                   .arg(i)
+                                   .arg(QChar::fromLatin1(tipo)));
+        if (CodiceFiscaleRecord(r) != l.Corrente.CodiceFiscale)
+            return strutturale(
+                QStringLiteral(
+                    "Record %1 di tipo %2 fuori posto: codice fiscale %3 diverso da quello del record B (%4)")
+                    .arg(i)
+                    .arg(QChar::fromLatin1(tipo))
+                    .arg(CodiceFiscaleRecord(r), l.Corrente.CodiceFiscale));
+        ++l.Conteggi[int(std::strchr(TIPI, tipo) - TIPI)];
+        const QString testoModulo = QString::fromLatin1(r + 17, 8);
+        bool ok = IsNumerico(testoModulo);
+        const int modulo = ok ? testoModulo.toInt() : 0;
+        if (!ok || modulo < 1) {
+            errori.Aggiungi(
+                QStringLiteral("Record %1 di tipo %2: numero di modulo \"%3\" non valido (attese 8 cifre, da "
+                               "00000001)")
+                    .arg(i)
+                    .arg(QChar::fromLatin1(tipo))
+                    .arg(testoModulo),
+                TTipoErrore::Modulo);
+            break;
+        }
+        // the codes of every element; the values of the records the import reads
+        bool codiciValidi = true;
+        for (int k = 0; k < ELEMENTI_PER_RECORD; ++k) {
+            const char* p = r + 89 + 24 * k;
+            if (SlotVuoto(p))
+                continue;
+            const QString codice = Cp1252::decode(QByteArray(p, 8));
+            if (const QString e = ErroreCodice(codice, tipo, m_mappa); !e.isEmpty()) {
+                errori.Elemento(i, codice, Cp1252::decode(QByteArray(p + 8, 16)).trimmed(), e);
+                codiciValidi = false;
+            }
+        }
+        if (codiciValidi && tipo == 'D')
+            CaricaElementi(r, i, l.Corrente.D, modulo);
+        else if (codiciValidi && tipo == 'I')
+            CaricaElementi(r, i, l.Corrente.I, modulo);
+        break;
+    }
+    case 'Z': {
+        if (!chiudi(l, dichiarazione))
+            return false;
+        if (i != n)
+            return strutturale(
+                QStringLiteral("Record %1 di tipo Z fuori posto: il record Z deve essere l'ultimo").arg(i));
+        l.Zeta = true;
+        // the counts the writer put in record Z, by record type
+        for (int t = 0; t < 5; ++t) {
+            const QString dichiarato = QString::fromLatin1(r + 15 + 9 * t, 9);
+            if (!IsNumerico(dichiarato)) {
+                errori.Aggiungi(QStringLiteral("Record Z: numero di record di tipo %1 non valido: \"%2\"")
+                                    .arg(QChar::fromLatin1(TIPI[t]))
+                                    .arg(dichiarato),
+                                TTipoErrore::ConteggioZ);
+            } else if (dichiarato.toInt() != l.Conteggi[t]) {
+                errori.Aggiungi(QStringLiteral("Record Z: il file dichiara %1 record di tipo %2 e ne contiene %3: "
+                                               "file incompleto o alterato")
+                                    .arg(dichiarato.toInt())
+                                    .arg(QChar::fromLatin1(TIPI[t]))
+                                    .arg(l.Conteggi[t]),
+                                TTipoErrore::ConteggioZ);
+            }
+        }
+        break;
+    }
+    default:
+        return strutturale(QStringLiteral("Record %1: tipo record \"%2\" sconosciuto")
+                               .arg(i)
+                               .arg(Cp1252::decode(QByteArray(r, 1))));
+    }
     return true;
 }
 
@@ -1490,7 +1556,7 @@ void TRipresa::inserisci(const TTabellaImport& t, const std::vector<TRigaChiave>
 
 TDaScrivere TRipresa::Prepara(const TVoceDichiarante& v, const TDichiarazioneFile& d)
 {
-    TDaScrivere s{Chiave(v), v.RecordB, v.Azione, {}};
+    TDaScrivere s{Chiave(v), v.RecordB, v.Key3, v.Azione, {}};
     log(QStringLiteral("Codice fiscale dichiarante: ") + s.Chiave);
     costruisci(d, s.Righe, nullptr, true);
     return s;
@@ -1574,7 +1640,6 @@ void TRipresa::ScriviLotto(std::span<const TDaScrivere> lotto)
 
     // each declaration's state and section boxes, with its new frontispiece row or in one
     // update of the one it has
-    qint64 key3 = m_ultimoKey3;
     std::vector<TRigaNuova> frontespizi;
     frontespizi.reserve(lotto.size());
     std::vector<TRigaChiave> nuovi;
@@ -1610,7 +1675,7 @@ void TRipresa::ScriviLotto(std::span<const TDaScrivere> lotto)
             imposta(m_fr, fr, campo, testo, d.RecordB, campo, nullptr);
         };
         if (nuovo) {
-            valore(QStringLiteral("key3"), QString::number(++key3));
+            valore(QStringLiteral("key3"), QString::number(d.Key3));
             log(QStringLiteral("Nuovo dichiarante nel frontespizio: ") + chiave);
         }
         valore(QStringLiteral("statosq"), stato);
@@ -1649,7 +1714,13 @@ void TRipresa::ScriviLotto(std::span<const TDaScrivere> lotto)
     if (!transazione.Consolida())
         throw EDatabaseError(QStringLiteral("Transazione non confermata"), TTipoErroreDB::Uso);
     // a key comes once in a file: the new ones need not be remembered
-    m_ultimoKey3 = key3;
+}
+
+void TRipresa::Numera(std::vector<TVoceDichiarante>& voci)
+{
+    for (TVoceDichiarante& v : voci)
+        if (v.Azione != TAzione::Salta && !m_chiaviFrontespizio.contains(Chiave(v).toLower()))
+            v.Key3 = ++m_ultimoKey3;
 }
 
 // The first keys of a list, one a line, and how many more.
@@ -1929,8 +2000,26 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
             }
         }
 
-        // second reading: the declarants written some hundreds a transaction, each whole
-        int indice = 0;
+        // second reading: the declarants written some thousands a transaction, each whole,
+        // in the order of their codes, so that a transaction changes neighbouring pages of
+        // each index: in the order of the file it changes pages all over a large archive
+        for (const TVoceDichiarante& v : std::as_const(voci))
+            if (v.Azione == TAzione::Salta)
+                log(v.InArchivio == TInArchivio::Verificata
+                        ? QStringLiteral("Dichiarazione verificata, non modificata: ") + ripresa.Chiave(v)
+                    : v.InArchivio == TInArchivio::DaAbbinare
+                        ? QStringLiteral("Record B n. %1 non importato: %2 ha più dichiarazioni in archivio")
+                              .arg(v.RecordB)
+                              .arg(ripresa.Chiave(v))
+                        : QStringLiteral("Dichiarante già presente, non importato: ") + ripresa.Chiave(v));
+        ripresa.Numera(voci);
+        std::vector<int> ordine;
+        for (size_t i = 0; i < voci.size(); ++i)
+            if (voci[i].Azione != TAzione::Salta)
+                ordine.push_back(int(i));
+        std::stable_sort(ordine.begin(), ordine.end(),
+                         [&](int a, int b) { return voci[size_t(a)].Codice < voci[size_t(b)].Codice; });
+        const int saltati = int(voci.size() - ordine.size());
         QString interruzione;
         TErrori errori2(&registro);
         std::vector<TDaScrivere> lotto;
@@ -1961,7 +2050,7 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
                     LogEccezioneParametri(QStringLiteral("importazionetelematico"),
                                           {QStringLiteral("Codice fiscale: ") + d.Chiave});
                     interruzione = QStringLiteral("al dichiarante %1 (record %2): i suoi dati non sono stati importati, "
-                                                  "i %3 dichiaranti precedenti sì")
+                                                  "i %3 dichiaranti che lo precedono per codice fiscale sì")
                                        .arg(d.Chiave)
                                        .arg(d.RecordB)
                                        .arg(esito.Dichiaranti) +
@@ -1974,43 +2063,46 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
             righeLotto = 0;
             return true;
         };
-        const bool scritto = ripresa.Scorri(file, errori2, [&](TDichiarazioneFile& d) {
-            if (size_t(indice) >= voci.size() || voci[size_t(indice)].RecordB != d.RecordB) {
-                interruzione = QStringLiteral("il file è cambiato durante l'importazione");
-                return false;
+        int fatti = 0;
+        if (file.CambiataDimensione())
+            interruzione = QStringLiteral("il file è cambiato durante l'importazione");
+        for (size_t k = 0; interruzione.isEmpty() && k < ordine.size(); ++k) {
+            const int i = ordine[k];
+            const TVoceDichiarante& v = voci[size_t(i)];
+            const int fine = size_t(i) + 1 < voci.size() ? voci[size_t(i) + 1].RecordB : file.Record();
+            bool letto2 = false;
+            if (!ripresa.Rileggi(file, v, fine, errori2, [&](TDichiarazioneFile& d) {
+                    lotto.push_back(ripresa.Prepara(v, d));
+                    letto2 = true;
+                    return true;
+                }) ||
+                !letto2) {
+                interruzione = file.Errore().isEmpty()
+                                   ? QStringLiteral("il file è cambiato durante l'importazione")
+                                   : QStringLiteral("al dichiarante %1 (record %2): %3")
+                                         .arg(ripresa.Chiave(v))
+                                         .arg(v.RecordB)
+                                         .arg(file.Errore());
+                break;
             }
-            const TVoceDichiarante& v = voci[size_t(indice++)];
-            if (v.Azione == TAzione::Salta) {
-                log(v.InArchivio == TInArchivio::Verificata
-                        ? QStringLiteral("Dichiarazione verificata, non modificata: ") + ripresa.Chiave(v)
-                    : v.InArchivio == TInArchivio::DaAbbinare
-                        ? QStringLiteral("Record B n. %1 non importato: %2 ha più dichiarazioni in archivio")
-                              .arg(v.RecordB)
-                              .arg(ripresa.Chiave(v))
-                        : QStringLiteral("Dichiarante già presente, non importato: ") + ripresa.Chiave(v));
-                return true;
-            }
-            lotto.push_back(ripresa.Prepara(v, d));
+            ++fatti;
             righeLotto += lotto.back().Righe.Conta();
             if (lotto.size() < DICHIARANTI_PER_LOTTO && righeLotto < RIGHE_PER_LOTTO)
-                return true;
+                continue;
             if (!scriviLotto())
-                return false;
-            if (Progresso && !Progresso(indice, int(voci.size()))) {
+                break;
+            if (Progresso && !Progresso(saltati + fatti, int(voci.size()))) {
                 interruzione = QStringLiteral("dall'operatore dopo %1 dichiaranti").arg(esito.Dichiaranti);
-                return false;
+                break;
             }
-            return true;
-        });
-        if (scritto && interruzione.isEmpty() && errori2.Vuoto() && scriviLotto() && Progresso)
-            Progresso(indice, int(voci.size()));
+        }
+        if (interruzione.isEmpty() && scriviLotto() && Progresso)
+            Progresso(int(voci.size()), int(voci.size()));
         ripresa.Chiudi();
         if (esito.Dichiaranti > 0 && InviaMessaggioMainForm)
             InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
-        if (!interruzione.isEmpty() || !scritto || !errori2.Vuoto())
-            return rifiuta({QStringLiteral("Importazione interrotta ") +
-                            (interruzione.isEmpty() ? QStringLiteral("il file è cambiato durante l'importazione")
-                                                    : interruzione)});
+        if (!interruzione.isEmpty())
+            return rifiuta({QStringLiteral("Importazione interrotta ") + interruzione});
     } catch (const Exception& e) {
         LogEccezioneParametri(QStringLiteral("importazionetelematico"), {});
         return rifiuta({e.message(), nessuno});

@@ -1255,15 +1255,17 @@ TEST_P(RipresaTelematico770, RegoleDelLettore)
     EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF4), QStringLiteral("3"));
 }
 
-// A declarant whose rows the database refuses is left out whole, the ones before it
-// stay (more than one transaction's worth of them); once the cause is gone the same file
-// goes in again without doubling what stayed.
+// A declarant whose rows the database refuses is left out whole, the ones written before
+// it stay (more than one transaction's worth of them); once the cause is gone the same
+// file goes in again without doubling what stayed. Declarants are written in the order of
+// their codes, not of the file.
 TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
 {
     archivio();
     const TFoto prima = foto();
-    // two declarants with the same SX amount: the second cannot be written
+    // two declarants with the same SX amount: the second one written cannot be
     esegui(TIstruzioneSQL(QStringLiteral("create unique index ix_prova_sx on tbl_2025_sx (sx001001)")));
+    const QString primo = std::min(CF2, CF4), secondo = std::max(CF2, CF4);
     QList<QByteArray> record;
     QStringList davanti;
     for (int i = 0; i < 2100; ++i) {
@@ -1271,42 +1273,90 @@ TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
         record << RecordB(davanti.last(), QStringLiteral("SOCIETÀ %1").arg(i))
                << Dettaglio('D', davanti.last(), 1, {Numero(QStringLiteral("SX001001"), QStringLiteral("%1,00").arg(100 + i))});
     }
+    // the one refused comes first in the file
     const QString file = scrivi(
         QStringLiteral("rifiutato.tel"),
-        ConZ(record + QList<QByteArray>{RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
-              Dettaglio('D', CF2, 1,
-                        {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00")),
-                         Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))}),
-              RecordB(CF4, QStringLiteral("NERI"), QStringLiteral("ANNA")),
-              Dettaglio('D', CF4, 1,
+        ConZ(record + QList<QByteArray>{RecordB(secondo, QStringLiteral("NERI"), QStringLiteral("ANNA")),
+              Dettaglio('D', secondo, 1,
                         {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00")),
                          {QStringLiteral("ST001001"), ESTINTO},
+                         Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))}),
+              RecordB(primo, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+              Dettaglio('D', primo, 1,
+                        {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00")),
                          Numero(QStringLiteral("SX001001"), QStringLiteral("5,00"))})}));
     const TEsitoRipresaTelematico e = importa(file, conSX());
     EXPECT_FALSE(e.Completata);
     EXPECT_EQ(e.Dichiaranti, 2101);
     EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("2103"));
-    EXPECT_TRUE(e.Errore.contains(QStringLiteral("Importazione interrotta al dichiarante ") + CF4)) << e.Errore.toStdString();
+    EXPECT_TRUE(e.Errore.contains(QStringLiteral("Importazione interrotta al dichiarante ") + secondo))
+        << e.Errore.toStdString();
+    EXPECT_TRUE(e.Errore.contains(QStringLiteral("i 2101 dichiaranti che lo precedono per codice fiscale sì")))
+        << e.Errore.toStdString();
     for (const QString& t : TABELLE)
-        EXPECT_EQ(conta(t, CF4), QStringLiteral("0")) << t.toStdString();
-    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF2), QStringLiteral("1"));
-    confronta(prima, foto(davanti + QStringList{CF2}));
+        EXPECT_EQ(conta(t, secondo), QStringLiteral("0")) << t.toStdString();
+    EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), primo), QStringLiteral("1"));
+    confronta(prima, foto(davanti + QStringList{primo}));
     messaggi();
 
     esegui(TIstruzioneSQL(QStringLiteral("drop index ix_prova_sx")));
-    esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_sx set sx001001 = 6 where key1 = ?"), {CF2}));
+    esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_sx set sx001001 = 6 where key1 = ?"), {primo}));
     ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
     const TEsitoRipresaTelematico ancora = importa(file, conSX());
     ASSERT_TRUE(ancora.Completata) << ancora.Errore.toStdString();
-    EXPECT_EQ(ancora.Sostituiti, davanti + QStringList{CF2});
+    EXPECT_EQ(ancora.Sostituiti, davanti + QStringList{primo});
     EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_sx")), QStringLiteral("2103"));
     for (const QString& k : {CF2, CF4}) {
         EXPECT_EQ(conta(QStringLiteral("tbl_2025_fr"), k), QStringLiteral("1"));
         EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), k), QStringLiteral("1"));
         EXPECT_EQ(conta(QStringLiteral("tbl_2025_sx"), k), QStringLiteral("1"));
     }
-    EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF2}).toDouble(), 5.0);
+    EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {primo}).toDouble(), 5.0);
     confronta(prima, foto(davanti + QStringList{CF2, CF4}));
+}
+
+// The second reading goes back to each declarant's records where the first one found
+// them: a file changed in between is noticed there, and nothing of it is written.
+TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
+{
+    constexpr qint64 L = 1900;
+    struct Caso {
+        const char* nome;
+        std::function<void(QFile&)> cambia;
+    };
+    const Caso casi[] = {
+        {"un altro codice nel record B", [](QFile& f) { f.seek(1); f.write(CF3.toLatin1()); }},
+        {"un byte non ammesso in un valore", [](QFile& f) { f.seek(L + 89 + 8 + 14); f.write("\x8D"); }},
+        {"il record Z tolto", [](QFile& f) { f.resize(2 * L); }},
+    };
+    archivio();
+    const TFoto prima = foto();
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString file = scrivi(
+            QStringLiteral("cambiato.tel"),
+            ConZ({RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+                  Dettaglio('D', CF2, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00"))})}));
+        bool cambiato = false;
+        const TEsitoRipresaTelematico e =
+            ImportaTelematico770(file, {}, {}, [&](int fatti, int totale) {
+                // the first reading's last step: the whole file has been checked
+                if (!cambiato && fatti == totale) {
+                    QFile f(file);
+                    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+                    c.cambia(f);
+                    cambiato = true;
+                }
+                return true;
+            });
+        EXPECT_TRUE(cambiato);
+        EXPECT_FALSE(e.Completata);
+        EXPECT_EQ(e.Dichiaranti, 0);
+        EXPECT_TRUE(e.Errore.contains(QStringLiteral("il file è cambiato durante l'importazione")))
+            << e.Errore.toStdString();
+        confronta(prima, foto());
+        messaggi();
+    }
 }
 
 // Command 126 through the product's handler, on an archive that holds one of the file's
