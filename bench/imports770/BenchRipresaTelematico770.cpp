@@ -11,6 +11,7 @@
 //
 //   bench_ripresa770 [google benchmark options]         every engine and size
 //   DZ_BENCH_DICHIARANTI=1000,10000 bench_ripresa770     only those sizes
+//   DZ_BENCH_RIPETIZIONI=5 bench_ripresa770              the fastest of 5 runs (3 unless set)
 //   bench_ripresa770 --motore=SQLite --file=F --dichiaranti=N [options]   one run
 
 #include "database/definitions/LibFileTabelle.h"
@@ -29,6 +30,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +217,7 @@ int Esegui(int argc, char** argv, const QString& motore, const QString& file, in
 struct TMisura {
     double secondi = 0;
     qint64 piccoKb = 0;
+    QStringList tempi; // every run's, for the spread
 };
 
 // Every engine and size, each run by a process of its own; the comparisons at the end.
@@ -231,6 +234,11 @@ int Tutto(const QStringList& opzioni)
         motori << QStringLiteral("PostgreSQL");
     else
         std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
+    // This machine's speed drifts by half within a minute: each figure is the fastest of a
+    // few runs, which only the machine can make slower, and its memory the highest.
+    bool scelte = false;
+    const int volte = qEnvironmentVariableIntValue("DZ_BENCH_RIPETIZIONI", &scelte);
+    const int ripetizioni = scelte ? std::max(1, volte) : 3;
     std::map<std::pair<QString, int>, TMisura> misure;
     int esito = 0;
     for (const int n : dimensioni) {
@@ -239,26 +247,33 @@ int Tutto(const QStringList& opzioni)
             std::fprintf(stderr, "file di %d dichiaranti non scritto\n", n);
             return 1;
         }
-        for (const QString& motore : motori) {
-            QProcess p;
-            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p.start(QCoreApplication::applicationFilePath(),
-                    QStringList{QStringLiteral("--motore=") + motore, QStringLiteral("--file=") + file,
-                                QStringLiteral("--dichiaranti=%1").arg(n)} +
-                        opzioni);
-            if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-                esito = 1;
-            for (const QByteArray& riga : p.readAllStandardOutput().split('\n')) {
-                if (!riga.startsWith(RISULTATO)) {
-                    if (!riga.isEmpty())
-                        std::printf("%s\n", riga.constData());
-                    continue;
+        for (int r = 0; r < ripetizioni; ++r) {
+            for (const QString& motore : motori) {
+                QProcess p;
+                p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                p.start(QCoreApplication::applicationFilePath(),
+                        QStringList{QStringLiteral("--motore=") + motore, QStringLiteral("--file=") + file,
+                                    QStringLiteral("--dichiaranti=%1").arg(n)} +
+                            opzioni);
+                if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                    esito = 1;
+                for (const QByteArray& riga : p.readAllStandardOutput().split('\n')) {
+                    if (!riga.startsWith(RISULTATO)) {
+                        if (!riga.isEmpty())
+                            std::printf("%s\n", riga.constData());
+                        continue;
+                    }
+                    const QList<QByteArray> v = riga.split(' ');
+                    if (v.size() < 5)
+                        continue;
+                    TMisura& m = misure[{QString::fromLatin1(v[1]), v[2].toInt()}];
+                    const double secondi = v[3].toDouble();
+                    m.secondi = m.tempi.isEmpty() ? secondi : std::min(m.secondi, secondi);
+                    m.piccoKb = std::max(m.piccoKb, v[4].toLongLong());
+                    m.tempi << QString::number(secondi, 'f', 2);
                 }
-                const QList<QByteArray> v = riga.split(' ');
-                if (v.size() >= 5)
-                    misure[{QString::fromLatin1(v[1]), v[2].toInt()}] = {v[3].toDouble(), v[4].toLongLong()};
+                std::fflush(stdout);
             }
-            std::fflush(stdout);
         }
         QFile::remove(file);
     }
@@ -266,8 +281,11 @@ int Tutto(const QStringList& opzioni)
         std::printf("%s:\n", qPrintable(motore));
         for (const int n : dimensioni) {
             const TMisura m = misure[{motore, n}];
-            std::printf("  %7d dichiaranti: %8.2f s, %6.0f dichiaranti/s, picco di memoria %.0f MB\n", n, m.secondi,
-                        m.secondi > 0 ? n / m.secondi : 0.0, double(m.piccoKb) / 1024.0);
+            std::printf("  %7d dichiaranti: %8.2f s, %6.0f dichiaranti/s, picco di memoria %.0f MB%s\n", n, m.secondi,
+                        m.secondi > 0 ? n / m.secondi : 0.0, double(m.piccoKb) / 1024.0,
+                        m.tempi.size() > 1
+                            ? qPrintable(QStringLiteral(" (il minore di %1 s)").arg(m.tempi.join(QStringLiteral(", "))))
+                            : "");
         }
         for (qsizetype i = 1; i < dimensioni.size(); ++i) {
             const TMisura a = misure[{motore, dimensioni[i - 1]}], b = misure[{motore, dimensioni[i]}];
