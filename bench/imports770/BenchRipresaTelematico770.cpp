@@ -234,25 +234,27 @@ int Tutto(const QStringList& opzioni)
         motori << QStringLiteral("PostgreSQL");
     else
         std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
-    // This machine's speed drifts by half within a minute: each figure is the fastest of a
-    // few runs, which only the machine can make slower, and its memory the highest.
+    // This machine's speed drifts by half for minutes at a time: each figure is the fastest
+    // of a few runs, which only the machine can make slower, and its memory the highest.
     bool scelte = false;
     const int volte = qEnvironmentVariableIntValue("DZ_BENCH_RIPETIZIONI", &scelte);
     const int ripetizioni = scelte ? std::max(1, volte) : 3;
     std::map<std::pair<QString, int>, TMisura> misure;
     int esito = 0;
-    for (const int n : dimensioni) {
-        const QString file = cartella().path() + QStringLiteral("/ripresa-%1.tel").arg(n);
-        if (!FileGenerato(file, n)) {
+    auto file = [](int n) { return cartella().path() + QStringLiteral("/ripresa-%1.tel").arg(n); };
+    for (const int n : dimensioni)
+        if (!FileGenerato(file(n), n)) {
             std::fprintf(stderr, "file di %d dichiaranti non scritto\n", n);
             return 1;
         }
-        for (int r = 0; r < ripetizioni; ++r) {
+    // the sizes in turn, so that a slow spell of the machine does not fall on one of them
+    for (int r = 0; r < ripetizioni; ++r)
+        for (const int n : dimensioni)
             for (const QString& motore : motori) {
                 QProcess p;
                 p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
                 p.start(QCoreApplication::applicationFilePath(),
-                        QStringList{QStringLiteral("--motore=") + motore, QStringLiteral("--file=") + file,
+                        QStringList{QStringLiteral("--motore=") + motore, QStringLiteral("--file=") + file(n),
                                     QStringLiteral("--dichiaranti=%1").arg(n)} +
                             opzioni);
                 if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
@@ -274,9 +276,8 @@ int Tutto(const QStringList& opzioni)
                 }
                 std::fflush(stdout);
             }
-        }
-        QFile::remove(file);
-    }
+    for (const int n : dimensioni)
+        QFile::remove(file(n));
     for (const QString& motore : motori) {
         std::printf("%s:\n", qPrintable(motore));
         for (const int n : dimensioni) {
