@@ -846,6 +846,9 @@ TEST_P(ListEditDBGridFormTest, CompactionByAnOfficeRoleSaysWhatItLeftAndWhy)
         ASSERT_TRUE(UniDB->EseguiSQL(sql, QStringLiteral("test"), true)) << sql.Descrizione().toStdString();
     };
     eseguiUfficio(TIstruzioneSQL("create table zz_pieno (testo varchar(1000))"));
+    // the server's own cleaning would give the deleted space back before the compaction does
+    if (postgres())
+        eseguiUfficio(TIstruzioneSQL("alter table zz_pieno set (autovacuum_enabled = false)"));
     eseguiUfficio(TIstruzioneSQL("insert into zz_pieno (testo) values (?)", {QString(1000, QLatin1Char('x'))}));
     for (int i = 0; i < 11; ++i) // 2 MB
         eseguiUfficio(TIstruzioneSQL("insert into zz_pieno (testo) select testo from zz_pieno"));
