@@ -11,7 +11,7 @@
 //
 //   bench_ripresa770 [google benchmark options]         every engine and size
 //   DZ_BENCH_DICHIARANTI=1000,10000 bench_ripresa770     only those sizes
-//   DZ_BENCH_RIPETIZIONI=5 bench_ripresa770              the fastest of 5 runs (3 unless set)
+//   DZ_BENCH_RIPETIZIONI=3 bench_ripresa770              the fastest of 3 runs (5 unless set)
 //   bench_ripresa770 --motore=SQLite --file=F --dichiaranti=N [options]   one run
 
 #include "database/definitions/LibFileTabelle.h"
@@ -238,7 +238,7 @@ int Tutto(const QStringList& opzioni)
     // of a few runs, which only the machine can make slower, and its memory the highest.
     bool scelte = false;
     const int volte = qEnvironmentVariableIntValue("DZ_BENCH_RIPETIZIONI", &scelte);
-    const int ripetizioni = scelte ? std::max(1, volte) : 3;
+    const int ripetizioni = scelte ? std::max(1, volte) : 5;
     std::map<std::pair<QString, int>, TMisura> misure;
     int esito = 0;
     auto file = [](int n) { return cartella().path() + QStringLiteral("/ripresa-%1.tel").arg(n); };
