@@ -2065,24 +2065,33 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         };
         int fatti = 0;
         if (file.CambiataDimensione())
-            interruzione = QStringLiteral("il file è cambiato durante l'importazione");
+            interruzione = QStringLiteral("il file è cambiato durante l'importazione. Dichiaranti importati: 0");
         for (size_t k = 0; interruzione.isEmpty() && k < ordine.size(); ++k) {
             const int i = ordine[k];
             const TVoceDichiarante& v = voci[size_t(i)];
             const int fine = size_t(i) + 1 < voci.size() ? voci[size_t(i) + 1].RecordB : file.Record();
+            // a value the first reading took that no longer fits: the file changed
+            QString motivo;
             bool letto2 = false;
             if (!ripresa.Rileggi(file, v, fine, errori2, [&](TDichiarazioneFile& d) {
-                    lotto.push_back(ripresa.Prepara(v, d));
+                    try {
+                        lotto.push_back(ripresa.Prepara(v, d));
+                    } catch (const Exception& e) {
+                        motivo = e.message();
+                        return false;
+                    }
                     letto2 = true;
                     return true;
                 }) ||
                 !letto2) {
-                interruzione = file.Errore().isEmpty()
-                                   ? QStringLiteral("il file è cambiato durante l'importazione")
-                                   : QStringLiteral("al dichiarante %1 (record %2): %3")
-                                         .arg(ripresa.Chiave(v))
-                                         .arg(v.RecordB)
-                                         .arg(file.Errore());
+                interruzione = (file.Errore().isEmpty()
+                                    ? QStringLiteral("il file è cambiato durante l'importazione")
+                                    : QStringLiteral("al dichiarante %1 (record %2): %3")
+                                          .arg(ripresa.Chiave(v))
+                                          .arg(v.RecordB)
+                                          .arg(file.Errore())) +
+                               (motivo.isEmpty() ? QString() : QStringLiteral(" (") + motivo + QLatin1Char(')')) +
+                               QStringLiteral(". Dichiaranti importati: %1").arg(esito.Dichiaranti);
                 break;
             }
             ++fatti;

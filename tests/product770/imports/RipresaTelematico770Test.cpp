@@ -1328,6 +1328,7 @@ TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
         {"un altro codice nel record B", [](QFile& f) { f.seek(1); f.write(CF3.toLatin1()); }},
         {"un byte non ammesso in un valore", [](QFile& f) { f.seek(L + 89 + 8 + 14); f.write("\x8D"); }},
         {"il record Z tolto", [](QFile& f) { f.resize(2 * L); }},
+        {"un importo illeggibile", [](QFile& f) { f.seek(L + 89 + 8 + 11); f.write("ABCDE"); }},
     };
     archivio();
     const TFoto prima = foto();
@@ -1354,6 +1355,7 @@ TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
         EXPECT_EQ(e.Dichiaranti, 0);
         EXPECT_TRUE(e.Errore.contains(QStringLiteral("il file è cambiato durante l'importazione")))
             << e.Errore.toStdString();
+        EXPECT_TRUE(e.Errore.endsWith(QStringLiteral("Dichiaranti importati: 0"))) << e.Errore.toStdString();
         confronta(prima, foto());
         messaggi();
     }
