@@ -10,6 +10,7 @@
 
 #include "Grezzo.h"
 #include "Misure.h"
+#include "MotoriBench.h"
 #include "database/engine/LibDB.h"
 #include "database/engine/UniConnection.h"
 #include "platform/UiHeadless.h"
@@ -30,6 +31,7 @@ using misure::confronta;
 using misure::millisecondi;
 using misure::stampa;
 using misure::tutto;
+using misure::Motore;
 
 namespace {
 
@@ -48,24 +50,6 @@ QVariantList rigaDiProva(int i)
     return {QStringLiteral("CF%1").arg(i / 10, 14, 10, QLatin1Char('0')), i % 10, QStringLiteral("COGNOME %1").arg(i),
             QStringLiteral("NOME"), i * 1.5, 12.5, QDate(2024, 1, 1).addDays(i % 365), QStringLiteral("nota"), QString(),
             QStringLiteral("202501010000")};
-}
-
-struct Motore {
-    QString nome;
-    TMotoreDB motore;
-    QString server;
-    QString utente;
-    QString database;
-    QString cache; // SQLite: our sessions' "pragma cache_size", which the raw ones take too
-};
-
-std::unique_ptr<TUniDB> connetti(const Motore& m)
-{
-    auto db = std::make_unique<TUniDB>();
-    const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
-    if (!db->ConnettiServer(m.server, m.utente, QString(), auth) || !db->ConnettiDatabase(m.database))
-        return nullptr;
-    return db;
 }
 
 // The raw connection to the same database, set as ours sets its sessions.
@@ -263,7 +247,7 @@ int figlio(char** argv)
     m.utente = qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres"));
     m.database = QString::fromUtf8(argv[4]);
     const int righe = QByteArray(argv[5]).toInt();
-    auto db = connetti(m);
+    auto db = misure::Connetti(m);
     if (!db)
         return 1;
     scorriNostro(*db, QStringLiteral("grande"), righe);
@@ -289,28 +273,13 @@ int main(int argc, char** argv)
             giri = std::max(1, QByteArray(argv[i + 1]).toInt());
     }
     QTemporaryDir cartella;
-    std::vector<Motore> motori{{QStringLiteral("SQLite"), TMotoreDB::SQLite, QStringLiteral("sqlite:") + cartella.path(),
-                                QString(), QString(), QString()}};
-    if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
-        motori.push_back({QStringLiteral("PostgreSQL"), TMotoreDB::PostgreSQL,
-                          qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
-                              + qEnvironmentVariable("DZ_PG_PORT"),
-                          qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")), QString(), QString()});
-    else
-        std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
+    std::vector<Motore> motori = misure::Motori(cartella.path());
 
     std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
     for (Motore& m : motori) {
-        m.database = QStringLiteral("dzconfronti_%1").arg(QCoreApplication::applicationPid());
-        {
-            TUniDB crea;
-            const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
-            if (!crea.ConnettiServer(m.server, m.utente, QString(), auth) || !crea.CreaDatabase(m.database)) {
-                std::fprintf(stderr, "impossibile creare il database su %s\n", qPrintable(m.nome));
-                continue;
-            }
-        }
-        auto db = connetti(m);
+        if (!misure::CreaDatabase(m, QStringLiteral("dzconfronti")))
+            continue;
+        auto db = misure::Connetti(m);
         if (!db)
             continue;
         if (m.motore == TMotoreDB::SQLite)
@@ -354,10 +323,7 @@ int main(int argc, char** argv)
                    mediana(r), 3.0);
         }
         db.reset();
-        TUniDB elimina;
-        const QString auth = m.motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer");
-        if (elimina.ConnettiServer(m.server, m.utente, QString(), auth))
-            elimina.EliminaDatabase(m.database);
+        misure::EliminaDatabase(m);
     }
     return 0;
 }

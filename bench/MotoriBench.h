@@ -17,6 +17,7 @@ struct Motore {
     QString server;
     QString utente;
     QString database;
+    QString cache; // SQLite: our sessions' "pragma cache_size", for raw connections set alike
 
     QString autenticazione() const { return motore == TMotoreDB::SQLite ? QString() : QStringLiteral("auServer"); }
 };
@@ -24,12 +25,12 @@ struct Motore {
 inline std::vector<Motore> Motori(const QString& cartellaSQLite)
 {
     std::vector<Motore> motori{{QStringLiteral("SQLite"), TMotoreDB::SQLite, QStringLiteral("sqlite:") + cartellaSQLite,
-                                QString(), QString()}};
+                                QString(), QString(), QString()}};
     if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
         motori.push_back({QStringLiteral("PostgreSQL"), TMotoreDB::PostgreSQL,
                           qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
                               + qEnvironmentVariable("DZ_PG_PORT"),
-                          qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")), QString()});
+                          qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")), QString(), QString()});
     else
         std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
     return motori;
