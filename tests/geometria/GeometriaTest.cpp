@@ -779,6 +779,30 @@ std::string ClicSullaSpunta(QAbstractItemView& v, const QModelIndex& cella)
     return esito;
 }
 
+// A dialog script's window of kind T, shown on the screen; nullptr when the dialog is another.
+template <class T>
+T* Mostrata(QDialog& d)
+{
+    auto* f = dynamic_cast<T*>(&d);
+    if (f) {
+        f->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f, 10000));
+    }
+    return f;
+}
+
+// "Stampa modelli": the first model ticked and printed.
+int PrimoModello(QDialog& d)
+{
+    auto* s = Mostrata<TFormSelezioneModelli>(d);
+    if (!s)
+        return int(QDialog::Rejected);
+    s->Caselle[0]->setChecked(true);
+    s->BtnStampa->click();
+    s->hide();
+    return int(QDialog::Rejected);
+}
+
 } // namespace
 
 // The selection grids tick alike: the print batch "Selezione" of "Modelli Rivoroz" and the import of
@@ -792,23 +816,11 @@ TEST_F(GeometriaTest, SelectionGridsTickOnTheBoxAndOnTheCell)
         if (HasFatalFailure())
             return;
         // the print batch of "Stampa modelli"
-        ui->dialogScripts.push_back([](QDialog& d) {
-            auto* s = dynamic_cast<TFormSelezioneModelli*>(&d);
-            if (!s)
-                return int(QDialog::Rejected);
-            s->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(s, 10000));
-            s->Caselle[0]->setChecked(true);
-            s->BtnStampa->click();
-            s->hide();
-            return int(QDialog::Rejected);
-        });
+        ui->dialogScripts.push_back(PrimoModello);
         ui->dialogScripts.push_back([&esiti](QDialog& d) {
-            auto* b = dynamic_cast<TBatchForm*>(&d);
+            auto* b = Mostrata<TBatchForm>(d);
             if (!b)
                 return int(QDialog::Rejected);
-            b->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(b, 10000));
             QAbstractItemModel* m = b->Grid->model();
             EXPECT_GT(m->rowCount(), 0);
             if (m->rowCount() > 0) {
@@ -899,23 +911,11 @@ TEST_F(GeometriaTest, MailAndPrintWithoutTheirProgramsSaySoPlainly)
             visti.push_back({box.text() + QLatin1Char('\n') + box.informativeText(), Incorniciata(box)});
             testsupport::SalvaFotoFinestra(box, QStringLiteral("geometria-messaggio-%1.png").arg(visti.size()));
         };
+        veri->dialogScripts.push_back(PrimoModello);
         veri->dialogScripts.push_back([](QDialog& d) {
-            auto* s = dynamic_cast<TFormSelezioneModelli*>(&d);
-            if (!s)
-                return int(QDialog::Rejected);
-            s->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(s, 10000));
-            s->Caselle[0]->setChecked(true);
-            s->BtnStampa->click();
-            s->hide();
-            return int(QDialog::Rejected);
-        });
-        veri->dialogScripts.push_back([](QDialog& d) {
-            auto* b = dynamic_cast<TBatchForm*>(&d);
+            auto* b = Mostrata<TBatchForm>(d);
             if (!b)
                 return int(QDialog::Rejected);
-            b->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(b, 10000));
             b->ButtonSelTutti->click();
             b->ButtonElabora->click();
             b->hide();

@@ -305,17 +305,24 @@ protected:
     {
         return ImportaTelematico770(file, o, [this](const QString& r) { log << r; });
     }
+    // Command 126's window, shown; nullptr (and a failure) when the dialog is another.
+    static TFRipresaTelematico* finestra126(QDialog& d)
+    {
+        auto* f = dynamic_cast<TFRipresaTelematico*>(&d);
+        EXPECT_NE(f, nullptr);
+        if (f)
+            d.show();
+        return f;
+    }
     // Command 126 as the operator runs it: the file typed in, "Quadro SX" ticked when
     // asked, "Avvia importazione", "Esci". Answers the window's log.
     QString comando126(const QString& file, bool sx)
     {
         QString memo;
         ui->dialogScripts.push_back([&](QDialog& d) {
-            auto* f = dynamic_cast<TFRipresaTelematico*>(&d);
-            EXPECT_NE(f, nullptr);
+            auto* f = finestra126(d);
             if (!f)
                 return int(QDialog::Rejected);
-            d.show();
             f->CheckBoxsx->setChecked(sx);
             f->LMDFileOpenEdit1->setText(file);
             f->SpeedButton1->click();
@@ -1440,11 +1447,9 @@ TEST_P(RipresaTelematico770, ComandoCopieVerificateERegistro)
     ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
     ui->inputAnswers.push_back(QStringLiteral("record B n. 2 -> ") + cf2);
     ui->dialogScripts.push_back([&](QDialog& d) {
-        auto* f = dynamic_cast<TFRipresaTelematico*>(&d);
-        EXPECT_NE(f, nullptr);
+        auto* f = finestra126(d);
         if (!f)
             return int(QDialog::Rejected);
-        d.show();
         f->LMDFileOpenEdit1->setText(file);
         f->SpeedButton1->click();
         memo = f->Memo1->toPlainText().split(QLatin1Char('\n'));
