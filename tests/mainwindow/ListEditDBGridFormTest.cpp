@@ -746,6 +746,10 @@ double megabyte(const QString& riga, const QString& prefisso)
 TEST_P(ListEditDBGridFormTest, CompactionCountsTheLogAndShowsSizesAsTheProgramDoes)
 {
     esegui(TIstruzioneSQL("create table zz_pieno (testo varchar(1000))"));
+    // the server's own cleaning would give the deleted space back, or hold a snapshot that
+    // keeps the deleted rows, before the compaction runs
+    if (postgres())
+        esegui(TIstruzioneSQL("alter table zz_pieno set (autovacuum_enabled = false)"));
     esegui(TIstruzioneSQL("insert into zz_pieno (testo) values (?)", {QString(1000, QLatin1Char('x'))}));
     for (int i = 0; i < 11; ++i) // 2048 rows of 1000 characters: 2 MB
         esegui(TIstruzioneSQL("insert into zz_pieno (testo) select testo from zz_pieno"));
