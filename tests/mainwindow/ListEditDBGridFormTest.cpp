@@ -130,6 +130,19 @@ protected:
             return f->result();
         });
     }
+    // On PostgreSQL a snapshot older than a delete, held by another session of the
+    // database (the server's own analyze of another table, say), keeps the deleted rows
+    // through VACUUM FULL. Any snapshot taken once none is left already sees them gone.
+    void nessunaIstantaneaPiuVecchia()
+    {
+        if (!postgres())
+            return;
+        const TIstruzioneSQL altre("select count(*) from pg_stat_activity where datname = current_database() "
+                                   "and pid <> pg_backend_pid() "
+                                   "and (backend_xmin is not null or backend_xid is not null)");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return valore(altre).toInt() == 0; }, 120000))
+            << "another session of the database keeps an older snapshot";
+    }
     QStringList dialoghi()
     {
         QStringList r;
@@ -746,8 +759,7 @@ double megabyte(const QString& riga, const QString& prefisso)
 TEST_P(ListEditDBGridFormTest, CompactionCountsTheLogAndShowsSizesAsTheProgramDoes)
 {
     esegui(TIstruzioneSQL("create table zz_pieno (testo varchar(1000))"));
-    // the server's own cleaning would give the deleted space back, or hold a snapshot that
-    // keeps the deleted rows, before the compaction runs
+    // the server's own cleaning would give the deleted space back before the compaction does
     if (postgres())
         esegui(TIstruzioneSQL("alter table zz_pieno set (autovacuum_enabled = false)"));
     esegui(TIstruzioneSQL("insert into zz_pieno (testo) values (?)", {QString(1000, QLatin1Char('x'))}));
@@ -755,6 +767,7 @@ TEST_P(ListEditDBGridFormTest, CompactionCountsTheLogAndShowsSizesAsTheProgramDo
         esegui(TIstruzioneSQL("insert into zz_pieno (testo) select testo from zz_pieno"));
     ASSERT_EQ(valore(TIstruzioneSQL("select count(*) from zz_pieno")).toInt(), 2048);
     esegui(TIstruzioneSQL("delete from zz_pieno"));
+    nessunaIstantaneaPiuVecchia();
     TListEditDBGridForm f;
     apri(f);
     messaggi();
@@ -857,6 +870,7 @@ TEST_P(ListEditDBGridFormTest, CompactionByAnOfficeRoleSaysWhatItLeftAndWhy)
     for (int i = 0; i < 11; ++i) // 2 MB
         eseguiUfficio(TIstruzioneSQL("insert into zz_pieno (testo) select testo from zz_pieno"));
     eseguiUfficio(TIstruzioneSQL("delete from zz_pieno"));
+    nessunaIstantaneaPiuVecchia();
 
     QStringList esito;
     QString avvisi;
