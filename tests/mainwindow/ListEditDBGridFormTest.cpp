@@ -130,18 +130,22 @@ protected:
             return f->result();
         });
     }
-    // On PostgreSQL a snapshot older than a delete, held by another session of the
-    // database (the server's own analyze of another table, say), keeps the deleted rows
-    // through VACUUM FULL. Any snapshot taken once none is left already sees them gone.
+    // On PostgreSQL VACUUM FULL keeps rows whose delete a snapshot of the database may
+    // still need: one held by another session of the database (the server's own analyze
+    // of another table, say), or one that counts a transaction of any database still
+    // running from before the delete (another test's, on a shared server).
     void nessunaIstantaneaPiuVecchia()
     {
         if (!postgres())
             return;
-        const TIstruzioneSQL altre("select count(*) from pg_stat_activity where datname = current_database() "
-                                   "and pid <> pg_backend_pid() "
-                                   "and (backend_xmin is not null or backend_xid is not null)");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return valore(altre).toInt() == 0; }, 120000))
-            << "another session of the database keeps an older snapshot";
+        const QString dopoLaCancellazione = valore(TIstruzioneSQL("select pg_current_xact_id()::text")).toString();
+        const TIstruzioneSQL attese(
+            "select (select count(*) from pg_stat_activity where datname = current_database() "
+            "and pid <> pg_backend_pid() and (backend_xmin is not null or backend_xid is not null)) "
+            "+ case when pg_snapshot_xmin(pg_current_snapshot()) <= cast(cast(? as text) as xid8) then 1 else 0 end",
+            {dopoLaCancellazione});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return valore(attese).toInt() == 0; }, 120000))
+            << "a snapshot older than the delete is still held";
     }
     QStringList dialoghi()
     {
