@@ -113,10 +113,12 @@ public:
     // cannot be read, the reason in Errore().
     const char* Leggi(int primo, int quanti)
     {
+        m_errore.clear();
+        if (primo < 1 || quanti < 1 || primo - 1 + quanti > Record())
+            return nullptr;
         const qint64 byte = qint64(quanti) * LUNGHEZZA_RECORD;
         m_letti.resize(byte);
-        if (primo < 1 || quanti < 1 || primo - 1 + quanti > Record() ||
-            !m_file.seek(qint64(primo - 1) * LUNGHEZZA_RECORD) || m_file.read(m_letti.data(), byte) != byte) {
+        if (!m_file.seek(qint64(primo - 1) * LUNGHEZZA_RECORD) || m_file.read(m_letti.data(), byte) != byte) {
             m_errore = m_file.error() == QFileDevice::NoError ? QString() : m_file.errorString();
             return nullptr;
         }
@@ -2064,15 +2066,18 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
             return true;
         };
         int fatti = 0;
+        auto fermata = [&](const QString& perche) {
+            interruzione = perche + QStringLiteral(". Dichiaranti importati: %1").arg(esito.Dichiaranti);
+        };
+        const QString cambiato = QStringLiteral("il file è cambiato durante l'importazione");
         if (file.CambiataDimensione())
-            interruzione = QStringLiteral("il file è cambiato durante l'importazione. Dichiaranti importati: 0");
+            fermata(cambiato);
         for (size_t k = 0; interruzione.isEmpty() && k < ordine.size(); ++k) {
             const int i = ordine[k];
             const TVoceDichiarante& v = voci[size_t(i)];
             const int fine = size_t(i) + 1 < voci.size() ? voci[size_t(i) + 1].RecordB : file.Record();
             // a value the first reading took that no longer fits: the file changed
             QString motivo;
-            bool letto2 = false;
             if (!ripresa.Rileggi(file, v, fine, errori2, [&](TDichiarazioneFile& d) {
                     try {
                         lotto.push_back(ripresa.Prepara(v, d));
@@ -2080,18 +2085,14 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
                         motivo = e.message();
                         return false;
                     }
-                    letto2 = true;
                     return true;
-                }) ||
-                !letto2) {
-                interruzione = (file.Errore().isEmpty()
-                                    ? QStringLiteral("il file è cambiato durante l'importazione")
-                                    : QStringLiteral("al dichiarante %1 (record %2): %3")
-                                          .arg(ripresa.Chiave(v))
-                                          .arg(v.RecordB)
-                                          .arg(file.Errore())) +
-                               (motivo.isEmpty() ? QString() : QStringLiteral(" (") + motivo + QLatin1Char(')')) +
-                               QStringLiteral(". Dichiaranti importati: %1").arg(esito.Dichiaranti);
+                })) {
+                fermata((file.Errore().isEmpty() ? cambiato
+                                                 : QStringLiteral("al dichiarante %1 (record %2): %3")
+                                                       .arg(ripresa.Chiave(v))
+                                                       .arg(v.RecordB)
+                                                       .arg(file.Errore())) +
+                        (motivo.isEmpty() ? QString() : QStringLiteral(" (") + motivo + QLatin1Char(')')));
                 break;
             }
             ++fatti;
