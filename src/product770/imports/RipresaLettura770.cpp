@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -125,6 +126,49 @@ bool SlotVuoto(const char* codice)
     return std::memcmp(codice, "        ", 8) == 0;
 }
 
+// Of the xxHash64 kind, each record a block whose seed is the digest of those before it:
+// eight bytes a step, and the same in every process (qHash's seed changes from one run
+// to the next).
+quint64 ImprontaRecord(const char* r, int quanti, quint64 seme)
+{
+    constexpr quint64 P1 = 0x9E3779B185EBCA87ULL, P2 = 0xC2B2AE3D27D4EB4FULL, P3 = 0x165667B19E3779F9ULL,
+                      P4 = 0x85EBCA77C2B2AE63ULL, P5 = 0x27D4EB2F165667C5ULL;
+    auto ruota = [](quint64 x, int n) { return (x << n) | (x >> (64 - n)); };
+    auto giro = [&](quint64 acc, quint64 dato) { return ruota(acc + dato * P2, 31) * P1; };
+    auto unisci = [&](quint64 acc, quint64 v) { return (acc ^ giro(0, v)) * P1 + P4; };
+    auto leggi64 = [](const uchar* p) { return qFromLittleEndian<quint64>(p); };
+    quint64 h = seme;
+    for (int k = 0; k < quanti; ++k) {
+        const uchar* p = reinterpret_cast<const uchar*>(r) + qsizetype(k) * LUNGHEZZA_RECORD;
+        const uchar* const fine = p + LUNGHEZZA_RECORD;
+        const quint64 s = h;
+        quint64 v1 = s + P1 + P2, v2 = s + P2, v3 = s, v4 = s - P1;
+        for (; fine - p >= 32; p += 32) {
+            v1 = giro(v1, leggi64(p));
+            v2 = giro(v2, leggi64(p + 8));
+            v3 = giro(v3, leggi64(p + 16));
+            v4 = giro(v4, leggi64(p + 24));
+        }
+        h = ruota(v1, 1) + ruota(v2, 7) + ruota(v3, 12) + ruota(v4, 18);
+        h = unisci(unisci(unisci(unisci(h, v1), v2), v3), v4);
+        h += quint64(LUNGHEZZA_RECORD);
+        for (; fine - p >= 8; p += 8)
+            h = ruota(h ^ giro(0, leggi64(p)), 27) * P1 + P4;
+        if (fine - p >= 4) {
+            h = ruota(h ^ (quint64(qFromLittleEndian<quint32>(p)) * P1), 23) * P2 + P3;
+            p += 4;
+        }
+        for (; p < fine; ++p)
+            h = ruota(h ^ (quint64(*p) * P5), 11) * P1;
+        h ^= h >> 33;
+        h *= P2;
+        h ^= h >> 29;
+        h *= P3;
+        h ^= h >> 32;
+    }
+    return h;
+}
+
 bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
                       const std::function<bool(TDichiarazioneFile&)>& dichiarazione)
 {
@@ -147,6 +191,10 @@ bool TRipresa::Rileggi(TFileFornitura& f, const TVoceDichiarante& v, int fine, T
     const int quanti = fine - v.RecordB;
     const char* r = quanti > 0 ? f.Leggi(v.RecordB, quanti) : nullptr;
     if (!r || r[0] != 'B' || std::memcmp(r + 1, v.Codice.data(), v.Codice.size()) != 0)
+        return false;
+    // any byte that is not what the first reading checked, even one that reads as a
+    // valid value: nothing of the declarant may be taken from it
+    if (ImprontaRecord(r, quanti) != v.Impronta)
         return false;
     TLettura l;
     for (int k = 0; k < quanti; ++k) {
@@ -217,6 +265,7 @@ bool TRipresa::record(const char* r, int i, int n, TLettura& l, TErrori& errori,
         l.Corrente.RecordB = i;
         l.Corrente.B = QByteArray(r, LUNGHEZZA_RECORD);
         l.Corrente.CodiceFiscale = CodiceFiscaleRecord(r);
+        l.Corrente.Impronta = ImprontaRecord(r, 1);
         l.Aperta = true;
         ++l.Conteggi[0];
         break;
@@ -236,6 +285,7 @@ bool TRipresa::record(const char* r, int i, int n, TLettura& l, TErrori& errori,
                     .arg(QChar::fromLatin1(tipo))
                     .arg(CodiceFiscaleRecord(r), l.Corrente.CodiceFiscale));
         ++l.Conteggi[int(std::strchr(TIPI, tipo) - TIPI)];
+        l.Corrente.Impronta = ImprontaRecord(r, 1, l.Corrente.Impronta);
         const QString testoModulo = QString::fromLatin1(r + 17, 8);
         bool ok = IsNumerico(testoModulo);
         const int modulo = ok ? testoModulo.toInt() : 0;
@@ -367,6 +417,7 @@ std::optional<TRifiuto> LeggiEControlla(TRipresa& ripresa, TFileFornitura& file,
         TVoceDichiarante v;
         std::memcpy(v.Codice.data(), d.B.constData() + 1, v.Codice.size());
         v.RecordB = d.RecordB;
+        v.Impronta = d.Impronta;
         voci.push_back(v);
         if (progresso && !progresso(file.Numero(), file.Record()))
             fermato = true;

@@ -102,6 +102,10 @@ QString CampoPosizionale(const char* r, int posizione, int lunghezza);
 QString CodiceFiscaleRecord(const char* r);
 // Eight blanks: an empty element slot.
 bool SlotVuoto(const char* codice);
+// A 64-bit digest of quanti records as they stand, taken on from seme (a record at a
+// time gives what the records at once give): the same bytes give the same digest in
+// every run, any other bytes almost surely another.
+quint64 ImprontaRecord(const char* r, int quanti, quint64 seme = 0);
 
 // ---- elements
 
@@ -149,6 +153,7 @@ struct TDichiarazioneFile {
     QByteArray B;
     QString CodiceFiscale;
     TModuli D, I;
+    quint64 Impronta = 0; // of its records, B and all those after it, as read
 };
 
 // Where a walk of the records stands.
@@ -161,8 +166,8 @@ struct TLettura {
 
 // A declarant of the file, kept from the first reading to the second in a few bytes
 // whatever the size of the file: the codice fiscale as record B holds it, its record B,
-// what the archive holds of it, what becomes of it, and the stored key its rows go to
-// when that is not the code itself.
+// the digest of its records, what the archive holds of it, what becomes of it, and the
+// stored key its rows go to when that is not the code itself.
 enum class TAzione : quint8 { Importa, Sostituisci, Salta };
 enum class TInArchivio : quint8 {
     No,
@@ -175,6 +180,7 @@ struct TVoceDichiarante {
     int RecordB = 0;
     int ChiaveDiversa = -1; // into TRipresa's keys that differ from their code
     qint64 Key3 = 0;        // a new declarant's number
+    quint64 Impronta = 0;   // of its records as the first reading checked them
     TInArchivio InArchivio = TInArchivio::No;
     TAzione Azione = TAzione::Importa;
 

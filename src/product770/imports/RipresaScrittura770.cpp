@@ -313,7 +313,8 @@ QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, const std::ve
         const int i = ordine[k];
         const TVoceDichiarante& v = voci[size_t(i)];
         const int fine = size_t(i) + 1 < voci.size() ? voci[size_t(i) + 1].RecordB : file.Record();
-        // a value the first reading took that no longer fits: the file changed
+        // records that are not those the first reading checked (their digest), or a value
+        // that no longer fits: the file changed
         QString motivo;
         if (!ripresa.Rileggi(file, v, fine, errori2, [&](TDichiarazioneFile& d) {
                 try {

@@ -15,7 +15,9 @@
 // a code whose stored copies the file cannot be matched to is left alone unless the
 // operator says which stored key each of its records goes to. The second reading
 // writes each declarant in one transaction, so that a failure leaves the declarants
-// before it whole and nothing of its own.
+// before it whole and nothing of its own; it writes a declarant only when its records
+// are byte for byte those the first reading checked (a digest of them is kept), and
+// stops the import at the first that is not.
 
 #include "product770/telematic/ControlliElementi770.h" // ConVirgolaDecimale
 

@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -1322,49 +1323,126 @@ TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
     confronta(prima, foto(davanti + QStringList{CF2, CF4}));
 }
 
+namespace {
+
+// The scripted service, with something done while the first question is open, before
+// it is answered.
+class DomandaAperta : public ScriptedUiService {
+public:
+    explicit DomandaAperta(std::function<void()> azione) : m_azione(std::move(azione)) {}
+    int question(const UiQuestion& q) override
+    {
+        if (m_azione)
+            std::exchange(m_azione, {})();
+        return ScriptedUiService::question(q);
+    }
+
+private:
+    std::function<void()> m_azione;
+};
+
+} // namespace
+
 // The second reading goes back to each declarant's records where the first one found
-// them: a file changed in between is noticed there, and nothing of it is written.
+// them: a file changed in between, here while the question about the declarants already
+// present is open, is noticed there, and nothing of the declarant is written. A change
+// that keeps the file's size and the record's shape is noticed too: a period or an
+// amount the first reading would have refused (the same file imported from the start is
+// refused), or an amount made another valid one. The number of declarants the message
+// gives is the archive's.
 TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
 {
     constexpr qint64 L = 1900;
+    // the value of an element of CF2's D record, made another of the same width
+    auto valore = [](const QString& codice, const QString& nuovo) {
+        return [codice, nuovo](QFile& f) {
+            const QByteArray tutto = f.readAll();
+            for (qint64 r = 0; r + L <= tutto.size(); r += L) {
+                if (tutto[r] != 'D' || tutto.mid(r + 1, 16) != CF2.toLatin1())
+                    continue;
+                for (int k = 0; k < 75; ++k) {
+                    if (tutto.mid(r + 89 + 24 * k, 8) != codice.toLatin1())
+                        continue;
+                    EXPECT_TRUE(f.seek(r + 97 + 24 * k));
+                    EXPECT_EQ(f.write(nuovo.rightJustified(16, QLatin1Char(' ')).toLatin1()), 16);
+                    return;
+                }
+            }
+            ADD_FAILURE() << "element " << codice.toStdString() << " not found";
+        };
+    };
     struct Caso {
         const char* nome;
         std::function<void(QFile&)> cambia;
+        const char* rifiutoDaCapo; // what the changed file gets when imported from the start
+        int davanti;               // declarants before CF2 by code, written before it
     };
     const Caso casi[] = {
-        {"un altro codice nel record B", [](QFile& f) { f.seek(1); f.write(CF3.toLatin1()); }},
-        {"un byte non ammesso in un valore", [](QFile& f) { f.seek(L + 89 + 8 + 14); f.write("\x8D"); }},
-        {"il record Z tolto", [](QFile& f) { f.resize(2 * L); }},
-        {"un importo illeggibile", [](QFile& f) { f.seek(L + 89 + 8 + 11); f.write("ABCDE"); }},
+        {"un altro codice nel record B", [](QFile& f) { f.seek(1); f.write(CF3.toLatin1()); }, nullptr, 0},
+        {"un byte non ammesso in un valore", [](QFile& f) { f.seek(L + 89 + 8 + 14); f.write("\x8D"); }, nullptr, 0},
+        {"il record Z tolto", [](QFile& f) { f.resize(2 * L); }, nullptr, 0},
+        {"un importo illeggibile", [](QFile& f) { f.seek(L + 89 + 8 + 11); f.write("ABCDE"); }, nullptr, 0},
+        {"mese 13", valore(QStringLiteral("ST002001"), QStringLiteral("132024")), "1 periodo non valido", 0},
+        {"anno 202X", valore(QStringLiteral("ST002001"), QStringLiteral("01202X")), "1 periodo non valido", 0},
+        {"importo negativo", valore(QStringLiteral("ST002002"), QStringLiteral("-0,50")), "1 importo negativo", 0},
+        {"importo oltre il limite", valore(QStringLiteral("ST002002"), QStringLiteral("9999999999999,99")),
+         "1 importo fuori limite", 0},
+        {"un altro importo valido", valore(QStringLiteral("ST002002"), QStringLiteral("100,57")), nullptr, 0},
+        {"un altro importo valido dopo un lotto scritto", valore(QStringLiteral("ST002002"), QStringLiteral("100,57")),
+         nullptr, 2000},
     };
-    archivio();
-    const TFoto prima = foto();
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        const QString file = scrivi(
-            QStringLiteral("cambiato.tel"),
-            ConZ({RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
-                  Dettaglio('D', CF2, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("10,00"))})}));
+        archivio();
+        const TFoto prima = foto();
+        const QString dichiarantiPrima = valoreDi(QStringLiteral("select count(*) from tbl_2025_fr"));
+        // CF2 first, so that the places above are its own; CF, already here, asks the question
+        QList<QByteArray> record{
+            RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
+            Dettaglio('D', CF2, 1,
+                      {Numero(QStringLiteral("ST002002"), QStringLiteral("100,50")),
+                       Numero(QStringLiteral("ST002001"), QStringLiteral("012024"))}),
+            RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")),
+            Dettaglio('D', CF, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("7,00"))})};
+        // partite IVA come before any codice fiscale of a person
+        QStringList davanti;
+        for (int i = 0; i < c.davanti; ++i) {
+            davanti << codici770::PartitaIva(1000 + i);
+            record << RecordB(davanti.last(), QStringLiteral("SOCIETÀ %1").arg(i))
+                   << Dettaglio('D', davanti.last(), 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("1,00"))});
+        }
+        const QString file = scrivi(QStringLiteral("cambiato.tel"), ConZ(record));
         bool cambiato = false;
-        const TEsitoRipresaTelematico e =
-            ImportaTelematico770(file, {}, {}, [&](int fatti, int totale) {
-                // the first reading's last step: the whole file has been checked
-                if (!cambiato && fatti == totale) {
-                    QFile f(file);
-                    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-                    c.cambia(f);
-                    cambiato = true;
-                }
-                return true;
-            });
+        auto domanda = std::make_unique<DomandaAperta>([&] {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+            c.cambia(f);
+            cambiato = true;
+        });
+        domanda->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+        std::unique_ptr<UiService> fixture = SetUiService(std::move(domanda));
+        const TEsitoRipresaTelematico e = importa(file);
+        SetUiService(std::move(fixture));
         EXPECT_TRUE(cambiato);
         EXPECT_FALSE(e.Completata);
-        EXPECT_EQ(e.Dichiaranti, 0);
+        EXPECT_EQ(e.Dichiaranti, c.davanti);
         EXPECT_TRUE(e.Errore.contains(QStringLiteral("il file è cambiato durante l'importazione")))
             << e.Errore.toStdString();
-        EXPECT_TRUE(e.Errore.endsWith(QStringLiteral("Dichiaranti importati: 0"))) << e.Errore.toStdString();
-        confronta(prima, foto());
-        messaggi();
+        EXPECT_TRUE(e.Errore.endsWith(QStringLiteral("Dichiaranti importati: %1").arg(c.davanti)))
+            << e.Errore.toStdString();
+        // the declarants the message counts are those in the archive, CF2 is not among them
+        EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")).toInt(),
+                  dichiarantiPrima.toInt() + c.davanti);
+        for (const QString& t : TABELLE)
+            EXPECT_EQ(conta(t, CF2), QStringLiteral("0")) << t.toStdString();
+        confronta(prima, foto(davanti));
+        if (c.rifiutoDaCapo) {
+            const TEsitoRipresaTelematico daCapo = importa(file);
+            EXPECT_FALSE(daCapo.Completata);
+            EXPECT_TRUE(daCapo.Errore.contains(QLatin1String(c.rifiutoDaCapo))) << daCapo.Errore.toStdString();
+            confronta(prima, foto(davanti));
+            messaggi();
+        }
     }
 }
 
