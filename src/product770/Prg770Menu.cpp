@@ -11,6 +11,7 @@
 #include "frame/LibRibbon.h"
 #include "mainwindow/LibMenuComune.h"
 #include "product770/sections/Quadri770.h"
+#include "product770/telematic/Telematico770.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -236,6 +237,8 @@ void InstallaComandoPrg(int Comando, TComandoPrg Entry)
 void ResetComandiPrg()
 {
     entries().clear();
+    // the check of "Generazione" and "Controllo Entratel" is installed with them
+    InstallaControlloTelematico770(nullptr, nullptr);
 }
 
 QList<int> ComandiMenuPrg()

@@ -12,7 +12,21 @@
 
 using namespace avvio;
 
-TEST_F(AvvioTest, EmptyDatabaseReachesTheMainWindowWithTheShippedTables)
+namespace {
+
+// The start installs the product's commands: the next test finds none.
+class AvvioProgramma : public AvvioTest {
+protected:
+    void TearDown() override
+    {
+        ResetComandiPrg();
+        AvvioTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(AvvioProgramma, EmptyDatabaseReachesTheMainWindowWithTheShippedTables)
 {
     const QString importa = app + QStringLiteral("ImportaDati/");
     ASSERT_TRUE(QDir().mkpath(importa));
