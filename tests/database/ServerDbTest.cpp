@@ -5,6 +5,7 @@
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/schema/LibSchemaTabelle.h"
+#include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <barrier>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -236,6 +242,184 @@ TEST_P(ServerDb, RestoreNonRiuscitoLasciaIlDatabaseComEra)
     ASSERT_TRUE(databases);
     for (const QString& d : *databases)
         EXPECT_FALSE(d.startsWith(nomeDb) && d != nomeDb) << "a database left aside: " << d.toStdString();
+}
+
+// The record of the restores, in a database of the program's own on the server: a login
+// that may not create databases cannot make it (and reading it makes nothing); the
+// office's roles that may, no superusers, make it at the same moment and all of them
+// write it; then every login writes and reads it. The rows earlier versions kept in the
+// maintenance database are still read.
+TEST_P(ServerDb, StoricoDeiRestoreDiUnUfficioSenzaSuperuser)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite keeps the record in the databases' folder";
+    // a record of this test's own: the program's is every test's on this server
+    const QString storico = nomeDb + QStringLiteral("_storico");
+    const QString senza = QStringLiteral("dz_rs_") + nomeDb;
+    const QString primo = QStringLiteral("dz_ra_") + nomeDb;
+    const QString secondo = QStringLiteral("dz_rb_") + nomeDb;
+    const QString creaVecchia = QStringLiteral(
+        "do $$ begin create table public.dz_storico_restore (data timestamp(0) not null, nome_database text not null, "
+        "tipo text not null, utente text not null, computer text not null, file text not null); "
+        "grant select, insert on public.dz_storico_restore to public; end $$");
+    TUniConnection manutenzione(db->ParametriServer(), QString());
+    manutenzione.Apri();
+    bool vecchiaCreata = false;
+    struct TPulizia {
+        std::function<void()> f;
+        ~TPulizia() { f(); }
+    } pulizia{[&] {
+        EXPECT_TRUE(db->EliminaDatabase(storico) || !db->EsisteDatabase(storico));
+        manutenzione.Esegui(QStringLiteral("delete from public.dz_storico_restore where nome_database = ?"), {nomeDb});
+        if (vecchiaCreata)
+            manutenzione.Esegui(QStringLiteral("do $$ begin drop table public.dz_storico_restore; end $$"));
+        esegui(TIstruzioneSQL(QStringLiteral("drop role if exists %1, %2, %3").arg(senza, primo, secondo)));
+    }};
+    esegui(TIstruzioneSQL(QStringLiteral("create role %1 login nocreatedb nosuperuser").arg(senza)));
+    for (const QString& r : {primo, secondo})
+        esegui(TIstruzioneSQL(QStringLiteral("create role %1 login createdb nosuperuser").arg(r)));
+    // a row an earlier version kept where the superuser's sessions made the table
+    vecchiaCreata = manutenzione.Valore(QStringLiteral("select to_regclass('public.dz_storico_restore') is null")).toBool();
+    if (vecchiaCreata)
+        manutenzione.Esegui(creaVecchia);
+    manutenzione.Esegui(QStringLiteral("insert into public.dz_storico_restore (data, nome_database, tipo, utente, "
+                                       "computer, file) values (?, ?, ?, ?, ?, ?)"),
+                        {QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), nomeDb, QStringLiteral("X"),
+                         QStringLiteral("vecchio"), QStringLiteral("PC-0"), QStringLiteral("set")});
+
+    const auto parametri = [this](const QString& ruolo) {
+        TParametriServer p = db->ParametriServer();
+        p.Utente = ruolo;
+        return p;
+    };
+    const auto voce = [this](const QString& chi, int sec) {
+        return TRestoreRegistrato{QDateTime(QDate(2025, 3, 1), QTime(10, 0, sec)), nomeDb, QStringLiteral("D"), chi,
+                                  QStringLiteral("PC"), QStringLiteral("f.bak")};
+    };
+    const auto registra = [&](const QString& ruolo, const TRestoreRegistrato& r) {
+        TUniConnection c(parametri(ruolo), QString());
+        c.Apri();
+        c.Dialetto().RegistraRestore(c, r, storico);
+    };
+    const auto letti = [&](const QString& ruolo) {
+        TUniConnection c(parametri(ruolo), QString());
+        c.Apri();
+        QStringList out;
+        const QList<TRestoreRegistrato> registrati = c.Dialetto().RestoreRegistrati(c, storico).value();
+        for (const TRestoreRegistrato& r : registrati)
+            if (r.Database == nomeDb)
+                out << r.Utente + QLatin1Char(' ') + r.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        return out;
+    };
+    const QString riga0 = QStringLiteral("vecchio 06/05/2024 07:08:09");
+
+    try {
+        registra(senza, voce(senza, 0));
+        ADD_FAILURE() << "recorded with no database to hold it";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Il database ") + storico
+                                         + QStringLiteral(" dello storico dei restore non c'è ancora sul server e "
+                                                          "l'utente ")
+                                         + senza + QStringLiteral(" non può crearlo")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(letti(senza), QStringList{riga0});
+    EXPECT_FALSE(db->EsisteDatabase(storico)) << "reading the record makes nothing";
+
+    // workstations of the two roles record together: one makes the database, all write
+    constexpr int kPostazioni = 8;
+    QStringList errori;
+    std::mutex m;
+    std::barrier via(kPostazioni);
+    std::vector<std::thread> fili;
+    for (int i = 0; i < kPostazioni; ++i) {
+        fili.emplace_back([&, i] {
+            const QString ruolo = i % 2 ? secondo : primo;
+            via.arrive_and_wait();
+            try {
+                registra(ruolo, voce(ruolo, i + 1));
+            } catch (const Exception& e) {
+                const std::lock_guard<std::mutex> g(m);
+                errori << e.message();
+            }
+        });
+    }
+    for (auto& f : fili)
+        f.join();
+    EXPECT_TRUE(errori.isEmpty()) << errori.join(QStringLiteral(" / ")).toStdString();
+
+    // now the login that could not make it writes there too, and every login reads it all
+    registra(senza, voce(senza, 59));
+    QStringList attese{senza + QStringLiteral(" 01/03/2025 10:00:59")};
+    for (int i = kPostazioni; i >= 1; --i)
+        attese << ((i - 1) % 2 ? secondo : primo) + QStringLiteral(" 01/03/2025 10:00:%1").arg(i, 2, 10, QLatin1Char('0'));
+    attese << riga0;
+    for (const QString& ruolo : {senza, primo, secondo})
+        EXPECT_EQ(letti(ruolo), attese) << ruolo.toStdString();
+}
+
+// A server that will not keep the record (here a login whose sessions in the record's
+// database may only read): the restore is done, its line goes to this workstation's
+// backup folder, and the operator is told why and where; the history lists it.
+TEST_P(ServerDb, RestoreNonRegistratoSulServerDiceDoveEAndato)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite keeps the record in the databases' folder";
+    const QString ruolo = QStringLiteral("dz_rr_") + nomeDb;
+    const QString suo = nomeDb + QStringLiteral("_r");
+    QTemporaryDir installazione;
+    std::unique_ptr<TUniDB> postazione;
+    struct TPulizia {
+        std::function<void()> f;
+        ~TPulizia() { f(); }
+    } pulizia{[&, app = PrgConf.Dirs.App] {
+        UniDB = db.get();
+        PrgConf.Dirs.App = app;
+        postazione.reset();
+        EXPECT_TRUE(db->EliminaDatabase(suo) || !db->EsisteDatabase(suo));
+        if (db->EsisteDatabase(QString::fromLatin1(DATABASE_STORICO_RESTORE))) {
+            TUniConnection storico(db->ParametriServer(), QString::fromLatin1(DATABASE_STORICO_RESTORE));
+            storico.Apri();
+            storico.Esegui(QStringLiteral("delete from dz_storico_restore where nome_database in (?, ?)"), {nomeDb, suo});
+        }
+        esegui(TIstruzioneSQL(QStringLiteral("drop role if exists %1").arg(ruolo)));
+    }};
+    // the record's database is there: this login makes it when it is missing
+    ASSERT_TRUE(RegistraRestore(TTipoRestore::Database, nomeDb, QStringLiteral("pronto.bak")));
+    esegui(TIstruzioneSQL(QStringLiteral("create role %1 login createdb nosuperuser").arg(ruolo)));
+    esegui(TIstruzioneSQL(QStringLiteral("alter role %1 in database %2 set default_transaction_read_only = on")
+                              .arg(ruolo, QString::fromLatin1(DATABASE_STORICO_RESTORE))));
+    postazione = std::make_unique<TUniDB>();
+    ASSERT_TRUE(postazione->ConnettiServer(server(), ruolo, QString(), authentication()));
+    ASSERT_TRUE(postazione->CreaDatabase(suo));
+    ASSERT_TRUE(postazione->ConnettiDatabase(suo));
+    UniDB = postazione.get();
+    PrgConf.Dirs.App = installazione.path() + QLatin1Char('/');
+    const QString backup = GetDirectoryBackup() + suo + QStringLiteral(".bak");
+    ASSERT_TRUE(BackupDatabase(suo, backup, QStringLiteral("b"), QStringLiteral("d"), false));
+    const size_t prima = ui->shown.size();
+    ASSERT_TRUE(RestoreDatabase(suo, backup)) << testi().join('\n').toStdString();
+
+    const QString file = FileStoricoRestore(GetDirectoryBackup());
+    ASSERT_EQ(ui->shown.size(), prima + 1) << testi().join('\n').toStdString();
+    const auto& avviso = ui->shown.back();
+    EXPECT_EQ(avviso.kind, MSG_KIND_ATTENZIONE);
+    const QStringList righe = avviso.text.split(QStringLiteral("\r\n"));
+    ASSERT_GE(righe.size(), 4) << avviso.text.toStdString();
+    EXPECT_EQ(righe.first(), QStringLiteral("Il restore del database ") + suo
+                                 + QStringLiteral(" non è stato registrato sul server ")
+                                 + db->ParametriServer().Descrizione() + QLatin1Char(':'));
+    EXPECT_TRUE(avviso.text.contains(QStringLiteral("read-only"))) << "the server's reason: " << avviso.text.toStdString();
+    EXPECT_EQ(righe.last(), QStringLiteral("È stato registrato su questa postazione, nel file ") + file
+                                + QStringLiteral(": lo elenca \"History Restore\" di questa postazione, non quello "
+                                                 "delle altre."));
+    QStringList nostri;
+    for (const TVoceRestore& v : StoricoRestoreRegistrati())
+        if (v.Database == suo)
+            nostri << v.File;
+    EXPECT_EQ(nostri, QStringList{backup}) << "listed from this workstation's folder";
+    EXPECT_EQ(StoricoRestore(GetDirectoryBackup()).size(), 1);
+    EXPECT_EQ(erroriMostrati(), 0);
 }
 
 TEST_P(ServerDb, BackupSenzaArgomentiNonScriveNulla)

@@ -16,6 +16,7 @@
 #include "platform/Workbook.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibSecurityGlobals.h"
+#include "database/engine/UniConnection.h"
 #include "database/windows/LibSecurityLoginForm.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -942,12 +943,12 @@ std::function<int(QDialog&)> leggiGriglia(QString& titolo, QStringList& righe, b
 
 // A restore replaces the database the whole office uses, so every workstation lists
 // it: a second installation, with its own folder and its own session, lists the native
-// restore the first one ran. PostgreSQL keeps the record on the server; SQLite's
-// databases are files of one folder, whose backup folder keeps it.
+// restore the first one ran. PostgreSQL keeps the record on the server, for a superuser
+// login as for an office's roles that may create databases and are no superusers (each
+// restores a database of its own, the second one into the record the first one may
+// have made); SQLite's databases are files of one folder, whose backup folder keeps it.
 TEST_P(ListEditDBGridFormTest, RestoreHistoryIsListedByEveryInstallation)
 {
-    QTemporaryDir prima;
-    QTemporaryDir seconda;
     struct TRipristina {
         TUniDB* db;
         QString app = PrgConf.Dirs.App;
@@ -957,49 +958,124 @@ TEST_P(ListEditDBGridFormTest, RestoreHistoryIsListedByEveryInstallation)
             PrgConf.Dirs.App = app;
         }
     } ripristina{db.get()};
+    // the roles first: on a new server they are the ones to make the record's database
+    const bool casiRuoli[] = {true, false};
+    for (const bool ruoli : casiRuoli) {
+        if (ruoli && !postgres())
+            continue;
+        SCOPED_TRACE(ruoli ? "office roles with CREATEDB" : "the fixture's login");
+        QTemporaryDir prima;
+        QTemporaryDir seconda;
+        // the office's roles and their databases, gone at the end whatever happened
+        const QString ruolo1 = QStringLiteral("dz_ra_") + nomeDb;
+        const QString ruolo2 = QStringLiteral("dz_rb_") + nomeDb;
+        std::vector<std::unique_ptr<TUniDB>> postazioni;
+        struct TPulizia {
+            std::function<void()> f;
+            ~TPulizia() { f(); }
+        } pulizia{[&] {
+            UniDB = db.get();
+            postazioni.clear();
+            if (!postgres())
+                return;
+            QStringList databases{nomeDb};
+            if (ruoli)
+                databases << nomeDb + QStringLiteral("_a") << nomeDb + QStringLiteral("_b");
+            for (const QString& d : databases.mid(1))
+                EXPECT_TRUE(db->EliminaDatabase(d)) << d.toStdString();
+            if (!db->EsisteDatabase(QString::fromLatin1(DATABASE_STORICO_RESTORE)))
+                return;
+            // the record is every test's on this server: only ours leave it
+            TUniConnection storico(db->ParametriServer(), QString::fromLatin1(DATABASE_STORICO_RESTORE));
+            storico.Apri();
+            for (const QString& d : databases)
+                storico.Esegui(QStringLiteral("delete from dz_storico_restore where nome_database = ?"), {d});
+            if (ruoli) {
+                const QString nomi = ruolo1 + QStringLiteral(", ") + ruolo2;
+                storico.Esegui(QStringLiteral("reassign owned by %1 to current_user").arg(nomi));
+                storico.Esegui(QStringLiteral("drop owned by %1").arg(nomi));
+                storico.Chiudi();
+                esegui(TIstruzioneSQL(QStringLiteral("drop role %1").arg(nomi)));
+            }
+        }};
+        // a workstation of an office's role, on a database of its own
+        const auto postazione = [&](const QString& ruolo, const QString& database) {
+            auto s = std::make_unique<TUniDB>();
+            EXPECT_TRUE(s->ConnettiServer(server(), ruolo, QString(), authentication()));
+            EXPECT_TRUE(s->CreaDatabase(database));
+            EXPECT_TRUE(s->ConnettiDatabase(database)) << database.toStdString();
+            postazioni.push_back(std::move(s));
+            return postazioni.back().get();
+        };
+        if (ruoli)
+            for (const QString& r : {ruolo1, ruolo2})
+                esegui(TIstruzioneSQL(QStringLiteral("create role %1 login createdb nosuperuser").arg(r)));
+        const QString db1 = ruoli ? nomeDb + QStringLiteral("_a") : nomeDb;
+        const QString db2 = nomeDb + QStringLiteral("_b");
+        const auto restore = [](const QString& database) {
+            const QString backup = GetDirectoryBackup() + database + QStringLiteral(".bak");
+            EXPECT_TRUE(BackupDatabase(database, backup, QStringLiteral("b"), QStringLiteral("d"), false));
+            EXPECT_TRUE(RestoreDatabase(database, backup));
+            return backup;
+        };
 
-    PrgConf.Dirs.App = prima.path() + QLatin1Char('/');
-    PrgConf.AppInfo.NomeComputer = QStringLiteral("PC-1");
-    PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount = QStringLiteral("capo");
-    const QString backup = GetDirectoryBackup() + nomeDb + QStringLiteral(".bak");
-    ASSERT_TRUE(BackupDatabase(nomeDb, backup, QStringLiteral("b"), QStringLiteral("d"), false));
-    ASSERT_TRUE(RestoreDatabase(nomeDb, backup)) << messaggi().join('\n').toStdString();
-    const QString fileDellaPrima = FileStoricoRestore(GetDirectoryBackup());
+        PrgConf.Dirs.App = prima.path() + QLatin1Char('/');
+        PrgConf.AppInfo.NomeComputer = QStringLiteral("PC-1");
+        PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount = QStringLiteral("capo");
+        UniDB = ruoli ? postazione(ruolo1, db1) : db.get();
+        const QString backup = restore(db1);
+        ASSERT_FALSE(HasFailure()) << messaggi().join('\n').toStdString();
+        const QString fileDellaPrima = FileStoricoRestore(GetDirectoryBackup());
 
-    PrgConf.Dirs.App = seconda.path() + QLatin1Char('/');
-    PrgConf.AppInfo.NomeComputer = QStringLiteral("PC-2");
-    PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount = QStringLiteral("anna");
-    UniDB = nuovaSessione();
-    // PostgreSQL: each installation has its own backup folder; SQLite: the databases' own
-    EXPECT_EQ(GetDirectoryBackup() == QFileInfo(backup).path() + QLatin1Char('/'), !postgres());
-    TListEditDBGridForm f;
-    apri(f);
-    QString titolo;
-    QStringList righe;
-    QStringList etichette;
-    const auto griglia = leggiGriglia(titolo, righe);
-    ui->dialogScripts.push_back([&](QDialog& d) {
-        for (const QLabel* l : d.findChildren<QLabel*>())
-            etichette << l->text();
-        return griglia(d);
-    });
-    f.ButtonHistoryRestore->click();
-    ASSERT_EQ(titolo, QStringLiteral("History Restore")) << messaggi().join('\n').toStdString();
-    QStringList nostre;
-    for (const QString& r : righe)
-        if (r.section('|', 1, 1) == nomeDb)
-            nostre << r;
-    ASSERT_EQ(nostre.size(), 1) << righe.join('\n').toStdString();
-    const QStringList c = nostre[0].split('|');
-    ASSERT_EQ(c.size(), 7);
-    EXPECT_TRUE(c[0].startsWith(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))) << c[0].toStdString();
-    EXPECT_EQ(c.mid(2), (QStringList{"capo", "PC-1", "Database", "Sì", backup}));
-    const QString dove = postgres() ? QStringLiteral("Server: ") + db->ParametriServer().Descrizione()
-                                    : QStringLiteral("Cartella: ") + QFileInfo(fileDellaPrima).path() + QLatin1Char('/');
-    EXPECT_TRUE(etichette.contains(dove)) << etichette.join('\n').toStdString();
-    // on the server nothing of it is left in the first workstation's folder
-    EXPECT_EQ(QFile::exists(fileDellaPrima), !postgres());
-    EXPECT_EQ(erroriMostrati(), 0);
+        PrgConf.Dirs.App = seconda.path() + QLatin1Char('/');
+        PrgConf.AppInfo.NomeComputer = QStringLiteral("PC-2");
+        PrgConf.Impostazioni.ApplicazioneUtente.NomeAccount = QStringLiteral("anna");
+        UniDB = ruoli ? postazione(ruolo2, db2) : nuovaSessione();
+        const QString backup2 = ruoli ? restore(db2) : QString();
+        ASSERT_FALSE(HasFailure()) << messaggi().join('\n').toStdString();
+        // PostgreSQL: each installation has its own backup folder; SQLite: the databases' own
+        EXPECT_EQ(GetDirectoryBackup() == QFileInfo(backup).path() + QLatin1Char('/'), !postgres());
+        TListEditDBGridForm f;
+        apri(f);
+        QString titolo;
+        QStringList righe;
+        QStringList etichette;
+        const auto griglia = leggiGriglia(titolo, righe);
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            for (const QLabel* l : d.findChildren<QLabel*>())
+                etichette << l->text();
+            return griglia(d);
+        });
+        f.ButtonHistoryRestore->click();
+        ASSERT_EQ(titolo, QStringLiteral("History Restore")) << messaggi().join('\n').toStdString();
+        QStringList nostre;
+        for (const QString& r : righe) {
+            const QString d = r.section('|', 1, 1);
+            if (d == db1 || (ruoli && d == db2))
+                nostre << r.section('|', 1);
+        }
+        QStringList attese{db1 + QStringLiteral("|capo|PC-1|Database|Sì|") + backup};
+        if (ruoli)
+            attese << db2 + QStringLiteral("|anna|PC-2|Database|Sì|") + backup2;
+        nostre.sort();
+        EXPECT_EQ(nostre, attese) << righe.join('\n').toStdString();
+        const QString oggi = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        for (const QString& r : righe)
+            EXPECT_TRUE(r.section('|', 1, 1) != db1 || r.startsWith(oggi)) << r.toStdString();
+        const QString dove = postgres() ? QStringLiteral("Server: ") + db->ParametriServer().Descrizione()
+                                        : QStringLiteral("Cartella: ") + QFileInfo(fileDellaPrima).path() + QLatin1Char('/');
+        EXPECT_TRUE(etichette.contains(dove)) << etichette.join('\n').toStdString();
+        // on the server nothing of it is left in either workstation's folder
+        EXPECT_EQ(QFile::exists(fileDellaPrima), !postgres());
+        EXPECT_FALSE(postgres() && QFile::exists(FileStoricoRestore(GetDirectoryBackup())));
+        // the record's database is none of the office's
+        const std::optional<QStringList> elenco = GetListaDatabase();
+        ASSERT_TRUE(elenco.has_value());
+        EXPECT_FALSE(elenco->contains(QString::fromLatin1(DATABASE_STORICO_RESTORE), Qt::CaseInsensitive));
+        EXPECT_EQ(erroriMostrati(), 0);
+        for (const auto& m : ui->shown)
+            EXPECT_FALSE(m.text.contains(QStringLiteral("non è stato registrato"))) << m.text.toStdString();
+    }
 }
 
 TEST_P(ListEditDBGridFormTest, TableListShowsWhenEachTableWasMadeAndChanged)

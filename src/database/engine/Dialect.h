@@ -37,6 +37,10 @@ struct TConnessioneDB {
     QString LoginName;
 };
 
+// The database of the program's own in which a server keeps the restores (PostgreSQL):
+// left out of the databases the office works in.
+inline constexpr const char* DATABASE_STORICO_RESTORE = "dz_storico_restore";
+
 // One restore the program ran, as a server keeps it (Tipo: its one-letter code).
 struct TRestoreRegistrato {
     QDateTime Data;
@@ -197,11 +201,20 @@ public:
     // was done, for the log and the operator; none when nothing was left. Raises.
     virtual QStringList RecuperaRipristinoInterrotto(TUniConnection& c, const QString& database) const = 0;
     // The restores the program ran, kept on the server where every workstation reads
-    // them and no restore replaces them (PostgreSQL: a table of the maintenance
-    // database), newest first. False / none where the engine keeps no such record:
+    // them and no restore replaces them, newest first. PostgreSQL: a table of the
+    // database named (DATABASE_STORICO_RESTORE), made by the first login that records
+    // a restore, superuser or a role that may create databases, and written and read
+    // by every login; the reading adds the rows earlier versions kept in the
+    // maintenance database. False / none where the engine keeps no such record:
     // SQLite's databases are files of one folder, which keeps its own. Both raise.
-    virtual bool RegistraRestore(TUniConnection&, const TRestoreRegistrato&) const { return false; }
-    virtual std::optional<QList<TRestoreRegistrato>> RestoreRegistrati(TUniConnection&) const { return std::nullopt; }
+    virtual bool RegistraRestore(TUniConnection&, const TRestoreRegistrato&, const QString& /*database*/) const
+    {
+        return false;
+    }
+    virtual std::optional<QList<TRestoreRegistrato>> RestoreRegistrati(TUniConnection&, const QString& /*database*/) const
+    {
+        return std::nullopt;
+    }
     // A backup is written to its file's name + ".dztmp" and renamed when whole: the
     // files that name and the engine's companions of it leave behind.
     static QStringList FileProvvisoriBackup(const QString& provvisorio);

@@ -3,6 +3,7 @@
 
 #include "database/engine/Dialect.h"
 #include "database/engine/LetturaPostgres.h"
+#include "database/engine/NomeSQL.h"
 #include "database/engine/SqlTesto.h"
 #include "database/engine/UniConnection.h"
 
@@ -285,7 +286,9 @@ public:
     {
         QStringList out;
         const TRisultatoQuery r = c.Interroga(QStringLiteral(
-            "select datname::text from pg_database where not datistemplate and datname <> 'postgres' order by 1"));
+            "select datname::text from pg_database where not datistemplate and datname <> 'postgres' and datname <> ? "
+            "order by 1"),
+            {QString::fromLatin1(DATABASE_STORICO_RESTORE)});
         for (const auto& riga : r.Righe)
             out << riga.value(0).toString();
         return out;
@@ -525,36 +528,66 @@ public:
             m.Esegui(QStringLiteral("drop database ") + QuotaNome(vecchio));
     }
 
-    bool RegistraRestore(TUniConnection& c, const TRestoreRegistrato& r) const override
+    bool RegistraRestore(TUniConnection& c, const TRestoreRegistrato& r, const QString& database) const override
     {
+        const QString nome = nomeStoricoRestore(database);
         TUniConnection m(c.Server(), QString());
         m.Apri();
-        // made by the first workstation that records a restore, written by every login
-        // of the office; another may make it at the same moment
-        m.Esegui(QStringLiteral(
-            "do $$ begin if to_regclass('public.dz_storico_restore') is null then "
-            "create table public.dz_storico_restore (data timestamp(0) not null, nome_database text not null, "
-            "tipo text not null, utente text not null, computer text not null, file text not null); "
-            "grant select, insert on public.dz_storico_restore to public; end if; "
-            "exception when duplicate_table or unique_violation then null; end $$"));
-        m.Esegui(QStringLiteral("insert into public.dz_storico_restore (data, nome_database, tipo, utente, computer, file) "
-                                "values (?, ?, ?, ?, ?, ?)"),
-                 {r.Data, r.Database, r.Tipo, r.Utente, r.Computer, r.File});
+        // Not in the maintenance database, whose schema public takes tables of the
+        // superuser only: in a database of the program's own, made by the first login
+        // that records a restore and owned by it, its table granted to every login.
+        // Workstations making it together wait for the first one and find it there.
+        std::unique_ptr<TUniConnection> s;
+        m.ConBloccoCreazione(QStringLiteral("database ") + nome, [&] {
+            if (!esisteDatabase(m, nome)) {
+                try {
+                    m.Esegui(QStringLiteral("create database ") + QuotaNome(nome)
+                             + QStringLiteral(" encoding 'UTF8' template template0"));
+                } catch (const EDatabaseError& e) {
+                    if (e.codiceMotore() == QLatin1String("42501"))
+                        throw EDatabaseError(QStringLiteral("Il database ") + nome
+                                                 + QStringLiteral(" dello storico dei restore non c'è ancora sul server e "
+                                                                  "l'utente ")
+                                                 + c.Server().Utente
+                                                 + QStringLiteral(" non può crearlo: lo crea il primo restore di un "
+                                                                  "utente che può creare database\r\n")
+                                                 + e.message(),
+                                             TTipoErroreDB::Generico, e.errorCode(), e.codiceMotore());
+                    // made meanwhile by a session that did not wait for the lock
+                    if (e.codiceMotore() != QLatin1String("42P04"))
+                        throw;
+                }
+            }
+            s = std::make_unique<TUniConnection>(c.Server(), nome);
+            s->Apri();
+            // one statement: the table is never there without its grant
+            s->Esegui(QStringLiteral(
+                "do $$ begin if to_regclass('public.dz_storico_restore') is null then "
+                "create table public.dz_storico_restore (data timestamp(0) not null, nome_database text not null, "
+                "tipo text not null, utente text not null, computer text not null, file text not null); "
+                "grant select, insert on public.dz_storico_restore to public; end if; end $$"));
+        });
+        s->Esegui(QStringLiteral("insert into public.dz_storico_restore (data, nome_database, tipo, utente, computer, file) "
+                                 "values (?, ?, ?, ?, ?, ?)"),
+                  {r.Data, r.Database, r.Tipo, r.Utente, r.Computer, r.File});
         return true;
     }
 
-    std::optional<QList<TRestoreRegistrato>> RestoreRegistrati(TUniConnection& c) const override
+    std::optional<QList<TRestoreRegistrato>> RestoreRegistrati(TUniConnection& c, const QString& database) const override
     {
+        const QString nome = nomeStoricoRestore(database);
         TUniConnection m(c.Server(), QString());
         m.Apri();
         QList<TRestoreRegistrato> out;
-        if (m.Valore(QStringLiteral("select to_regclass('public.dz_storico_restore') is null")).toBool())
-            return out;
-        const TRisultatoQuery q = m.Interroga(QStringLiteral(
-            "select data, nome_database, tipo, utente, computer, file from public.dz_storico_restore order by data desc"));
-        for (const auto& riga : q.Righe)
-            out << TRestoreRegistrato{riga.value(0).toDateTime(), riga.value(1).toString(), riga.value(2).toString(),
-                                      riga.value(3).toString(), riga.value(4).toString(), riga.value(5).toString()};
+        // the rows earlier versions kept in the maintenance database are history too
+        leggiStoricoRestore(m, out);
+        if (esisteDatabase(m, nome)) {
+            TUniConnection s(c.Server(), nome);
+            s.Apri();
+            leggiStoricoRestore(s, out);
+        }
+        std::stable_sort(out.begin(), out.end(),
+                         [](const TRestoreRegistrato& a, const TRestoreRegistrato& b) { return a.Data > b.Data; });
         return out;
     }
 
@@ -674,6 +707,29 @@ private:
         uscita += p.readAll();
         if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             throw EDatabaseError(programma + QStringLiteral(" non riuscito:\r\n") + QString::fromLocal8Bit(uscita).trimmed());
+    }
+
+    static QString nomeStoricoRestore(const QString& database)
+    {
+        VerificaNomeSQL(database, QStringLiteral("storico dei restore"));
+        return NormalizzaNomeDatabase(database);
+    }
+
+    static bool esisteDatabase(TUniConnection& m, const QString& nome)
+    {
+        return m.Valore(QStringLiteral("select count(*) from pg_database where datname = ?"), {nome}).toInt() > 0;
+    }
+
+    static void leggiStoricoRestore(TUniConnection& c, QList<TRestoreRegistrato>& out)
+    {
+        if (c.Valore(QStringLiteral("select to_regclass('public.dz_storico_restore') is null")).toBool())
+            return;
+        const TRisultatoQuery q = c.Interroga(
+            QStringLiteral("select data, nome_database, tipo, utente, computer, file from public.dz_storico_restore "
+                           "order by data desc"));
+        for (const auto& riga : q.Righe)
+            out << TRestoreRegistrato{riga.value(0).toDateTime(), riga.value(1).toString(), riga.value(2).toString(),
+                                      riga.value(3).toString(), riga.value(4).toString(), riga.value(5).toString()};
     }
 
     static QString nomeCatalogo(const QString& tabella)

@@ -416,32 +416,51 @@ bool RegistraRestore(TTipoRestore Tipo, const QString& NomeDatabase, const QStri
                                File};
     // A restore replaces the database the whole office uses: the record goes where
     // every workstation reads it, when the server keeps one.
+    QString rifiuto;
     if (const TDialect* d = dialettoStorico()) {
         try {
-            if (d->RegistraRestore(*UniDB->Connessione(), r))
+            if (d->RegistraRestore(*UniDB->Connessione(), r, QString::fromLatin1(DATABASE_STORICO_RESTORE)))
                 return true;
         } catch (...) {
-            // kept on this workstation instead: listed here, and the log says why not elsewhere
-            ScriviLog({QStringLiteral("Restore del database ") + NomeDatabase
-                           + QStringLiteral(" non registrato sul server ") + UniDB->ParametriServer().Descrizione()
-                           + QStringLiteral(": registrato nella cartella dei backup di questa postazione"),
-                       GetMessaggioEccezione()});
+            rifiuto = GetMessaggioEccezione();
+            if (rifiuto.isEmpty())
+                rifiuto = QStringLiteral("errore sconosciuto");
         }
     }
     const QString nome = FileStoricoRestore(GetDirectoryBackup());
-    if (nome.isEmpty())
-        return false;
-    const QStringList campi{r.Data.toString(kFormatoStamp), campo(r.Database), r.Tipo, campo(r.Utente),
-                            campo(r.Computer), campo(r.File)};
-    try {
-        AccodaRigheFile(nome, {campi.join(QLatin1Char('\t'))});
-        return true;
-    } catch (...) {
-        // the restore itself is done: only its line in the record is missing
-        ScriviLog({QStringLiteral("Restore del database ") + NomeDatabase + QStringLiteral(" non registrato in ") + nome,
-                   GetMessaggioEccezione()});
-        return false;
+    QString errore;
+    if (nome.isEmpty()) {
+        errore = QStringLiteral("cartella dei backup non disponibile");
+    } else {
+        const QStringList campi{r.Data.toString(kFormatoStamp), campo(r.Database), r.Tipo, campo(r.Utente),
+                                campo(r.Computer), campo(r.File)};
+        try {
+            AccodaRigheFile(nome, {campi.join(QLatin1Char('\t'))});
+        } catch (...) {
+            errore = GetMessaggioEccezione();
+        }
     }
+    // The restore itself is done: the operator learns where its line went, or that it
+    // went nowhere, and the log keeps it too.
+    QStringList righe;
+    if (!rifiuto.isEmpty())
+        righe << QStringLiteral("Il restore del database ") + NomeDatabase
+                     + QStringLiteral(" non è stato registrato sul server ") + UniDB->ParametriServer().Descrizione()
+                     + QLatin1Char(':')
+              << rifiuto << QString();
+    if (errore.isEmpty()) {
+        if (righe.isEmpty())
+            return true;
+        righe << QStringLiteral("È stato registrato su questa postazione, nel file ") + nome
+                     + QStringLiteral(": lo elenca \"History Restore\" di questa postazione, non quello delle altre.");
+    } else {
+        righe << QStringLiteral("Il restore del database ") + NomeDatabase + QStringLiteral(" non è stato registrato")
+                     + (nome.isEmpty() ? QString() : QStringLiteral(" nel file ") + nome) + QLatin1Char(':')
+              << errore;
+    }
+    ScriviLog(righe);
+    ViewMessaggio(righe, QString(), MSG_KIND_ATTENZIONE);
+    return errore.isEmpty();
 }
 
 QVector<TVoceRestore> StoricoRestore(const QString& Cartella)
@@ -487,7 +506,7 @@ QVector<TVoceRestore> StoricoRestoreRegistrati()
         return out;
     std::optional<QList<TRestoreRegistrato>> server;
     try {
-        server = d->RestoreRegistrati(*UniDB->Connessione());
+        server = d->RestoreRegistrati(*UniDB->Connessione(), QString::fromLatin1(DATABASE_STORICO_RESTORE));
     } catch (...) {
         // what this workstation's folder holds is still shown
         ViewMessaggio({QStringLiteral("Impossibile leggere lo storico dei restore sul server ")

@@ -48,8 +48,9 @@ bool RestoreSostituisce(TTipoRestore Tipo);
 // The record's file in that folder.
 QString FileStoricoRestore(const QString& Cartella);
 // Records one restore (this workstation's account and computer, now): on the server,
-// or in the backup folder where the server keeps no record or refused it (the log says
-// why); false when it could not be written anywhere (said in the log).
+// or in the backup folder where the server keeps no record. Where the server refused
+// it, the line goes to the backup folder and the operator is told why and where (the
+// log too); false when it could not be written anywhere (said the same way).
 bool RegistraRestore(TTipoRestore Tipo, const QString& NomeDatabase, const QString& File);
 // The restores of a backup folder's record, newest first; lines that are not one are
 // passed over.
