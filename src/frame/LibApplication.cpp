@@ -285,7 +285,9 @@ void EseguiCicloMessaggi()
     if (FinestraPrincipale)
         FinestraPrincipale->OnChiusa = [] { QCoreApplication::exit(0); };
     ProgrammaChiusuraAutomatica();
+    CicloPrincipaleInCorso = true;
     QApplication::exec();
+    CicloPrincipaleInCorso = false;
     if (FinestraPrincipale)
         FinestraPrincipale->OnChiusa = nullptr;
 }

@@ -13,6 +13,7 @@ TPrgConf PrgConf;
 bool InterfacciaAttiva = false;
 bool ChiusuraInCorso = false;
 bool ApplicazioneTerminata = false;
+bool CicloPrincipaleInCorso = false;
 TUserHint UserHint;
 
 void ClearPrgConf()

@@ -355,6 +355,7 @@ extern TPrgConf PrgConf;
 extern bool InterfacciaAttiva;      // the program's own windows may be used
 extern bool ChiusuraInCorso;        // the program is closing
 extern bool ApplicazioneTerminata;  // forced stop
+extern bool CicloPrincipaleInCorso;  // the main event loop runs (QApplication::exec)
 
 // The hint being shown: the hint controller copies its caption and text here, asks the
 // control (WM_HINT_CAMPO) and shows what the record then holds.

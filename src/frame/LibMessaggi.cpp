@@ -549,7 +549,9 @@ void TerminaApplicazione(bool chiedi, const QString& domanda_)
                != MR_YES) {
         return;
     }
-    if (QCoreApplication::instance()) {
+    // Outside the main loop the abort alone ends the run: an exit asked there would
+    // stay pending and make every later modal loop return at once.
+    if (QCoreApplication::instance() && CicloPrincipaleInCorso) {
         QCoreApplication::exit(0);
         Ui().processEvents(false);
     }

@@ -7,6 +7,7 @@
 #include "database/engine/UniConnection.h"
 
 #include <atomic>
+#include <chrono>
 #include <barrier>
 #include <mutex>
 #include <thread>
@@ -195,19 +196,27 @@ TEST_P(CreazioneConcorrente, AttesaOltreIlTimeoutDelBlocco)
     TUniConnection osserva(parametri(), QString());
     osserva.Apri();
     QSet<QString> attese;
-    while (attese.size() < 3 && esito == -1) {
+    // a slow server may take long to show a wait, but one that never comes fails here
+    const auto scadenza = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (attese.size() < 3 && esito == -1 && std::chrono::steady_clock::now() < scadenza) {
         const QVariant inizio = osserva.Valore(
             QStringLiteral("select a.query_start::text from pg_locks l join pg_stat_activity a on a.pid = l.pid "
                            "where l.locktype = 'advisory' and not l.granted and l.classid::bigint = ? and l.objid::bigint = ?"),
             {chiave.at(0).toLongLong() & 0xffffffffLL, chiave.at(1).toLongLong() & 0xffffffffLL});
         if (inizio.isValid())
             attese.insert(inizio.toString());
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (esito != -1) {
+    if (esito != -1 || attese.size() < 3) {
+        const bool finita = esito != -1;
+        creatore.Esegui(QStringLiteral("select pg_advisory_unlock(?, ?)"), chiave);
         postazione.join();
         db->EliminaDatabase(nuovo);
-        FAIL() << "it did not wait for the creation";
+        if (finita)
+            FAIL() << "it did not wait for the creation";
+        FAIL() << "awaited in 90 s: 3 waits of the other workstation on the creation lock, each after its "
+                  "time-out; seen: "
+               << attese.size();
     }
     creatore.Esegui(QStringLiteral("create database ") + TDialect::QuotaNome(nuovo)
                     + QStringLiteral(" encoding 'UTF8' template template0"));

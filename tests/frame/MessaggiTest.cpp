@@ -5,6 +5,8 @@
 #include "platform/EventGuard.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +219,26 @@ TEST_F(Messaggi, ForcedStop)
     }
     EXPECT_EQ(ui->shown.size(), mostrati);
     EXPECT_FALSE(QFile::exists(PrgConf.NomeFileLogEccezioni));
+
+    // Stopped outside the main loop, nothing is left pending: a later modal loop still waits.
+    QEventLoop attesa;
+    bool eseguito = false;
+    QTimer::singleShot(0, &attesa, [&] {
+        eseguito = true;
+        attesa.quit();
+    });
+    attesa.exec();
+    EXPECT_TRUE(eseguito) << "an event loop after the forced stop returned at once";
+}
+
+TEST_F(Messaggi, ForcedStopInTheMainLoopEndsIt)
+{
+    InterfacciaAttiva = true;
+    QTimer::singleShot(0, [] { Guarded(QStringLiteral("prova"), [] { TerminaApplicazione(); }); });
+    CicloPrincipaleInCorso = true;
+    QCoreApplication::exec(); // returns only through the stop's exit
+    CicloPrincipaleInCorso = false;
+    EXPECT_TRUE(ApplicazioneTerminata);
 }
 
 TEST_F(Messaggi, SmallHelpers)
