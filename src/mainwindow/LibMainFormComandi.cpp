@@ -858,9 +858,22 @@ void TMainForm::RunProceduraInstallata(TBarItem* Item)
         ViewMessaggio({QStringLiteral("Applicazione non trovata"), eseguibile}, QString(), MSG_KIND_INFORMAZIONE);
         return;
     }
-    // a program already running is another process's window: nothing of ours to raise
-    if (ProcessoAttivo(QFileInfo(eseguibile).fileName()))
+    // a program already running is not started twice: its window, by the item's description, comes to the front
+    if (ProcessoAttivo(QFileInfo(eseguibile).fileName())) {
+        const QString descrizione = Item->description().trimmed();
+        QString motivo;
+        if (!AttivaFinestraEsterna(descrizione, &motivo)) {
+            const QString nome = descrizione.isEmpty() ? codice : descrizione;
+            ScriviLog({QStringLiteral("RunProceduraInstallata: la finestra di \"") + nome
+                           + QStringLiteral("\" (") + eseguibile + QStringLiteral(") non è stata portata in primo piano"),
+                       motivo});
+            ViewMessaggio({QStringLiteral("Il programma \"") + nome
+                           + QStringLiteral("\" è già in esecuzione, ma non è stato possibile portarne la finestra "
+                                            "in primo piano.")},
+                          QString(), MSG_KIND_INFORMAZIONE);
+        }
         return;
+    }
     QString parametri;
     if (PanelSQVisibile()) {
         const QString scelto = PrgConf.SelGruppo.Visibile ? EditGruppo->text().trimmed()

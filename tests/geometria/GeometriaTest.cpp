@@ -4,6 +4,7 @@
 // its main commands without scrolling, every section's mask opens at least as large as
 // its first page (or the screen), and every window a command opens fits the screen.
 
+#include "Attesa.h"
 #include "frame/AvvioTest.h"
 #include "frame/LibMessaggi.h"
 
@@ -32,6 +33,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -61,10 +63,14 @@
 #include <set>
 
 using namespace avvio;
+using attesa::Atteso;
+using attesa::Smaltisci;
 
 namespace {
 
 const QString CODICE = QStringLiteral("RSSMRA80A01H501U");
+
+::testing::AssertionResult InCornice(QWidget& w, QMargins* Cornice = nullptr);
 
 // What one mask showed.
 struct Maschera {
@@ -102,12 +108,12 @@ protected:
             if (msg == MSG_RUN_PRG && MainForm)
                 QTimer::singleShot(0, MainForm, [&] {
                     eseguito = true;
-                    if (QTest::qWaitForWindowExposed(MainForm, 20000)) {
-                        QTest::qWait(300);
+                    // as the operator finds it: framed by the window manager, taking the keys
+                    const ::testing::AssertionResult pronta = InCornice(*MainForm);
+                    if (pronta && Atteso([] { return MainForm->isActiveWindow(); }, "the main window active"))
                         corpo();
-                    } else {
-                        ADD_FAILURE() << "the main window never showed";
-                    }
+                    else
+                        ADD_FAILURE() << pronta.message();
                     MainForm->close();
                 });
             return r;
@@ -130,12 +136,20 @@ protected:
         ASSERT_TRUE(SetValoreCampo(fronte, {QStringLiteral("key1")}, {CODICE}, {QStringLiteral("key1")}, {CODICE},
                                    MODO_AGGIORNA_O_INSERISCI, true));
         MainForm->RibbonMainForm->setActiveTab(MainForm->RibbonTabStatoQuadri);
-        QTest::qWait(200);
+        ApriDichiarante();
+    }
+
+    // The code typed in the selection panel's box and confirmed with Return.
+    static void ApriDichiarante()
+    {
+        ASSERT_TRUE(Atteso([] { return MainForm->PanelSQVisibile() && MainForm->EditDichiarante->isVisible(); },
+                           "the selection panel of \"Compilazione\" shown"));
         MainForm->EditDichiarante->setFocus();
         MainForm->EditDichiarante->setText(CODICE);
         QTest::keyClick(MainForm->EditDichiarante, Qt::Key_Return);
-        QTest::qWait(200);
-        ASSERT_EQ(PrgConf.CurrDich.CodFiscReale, CODICE);
+        ASSERT_TRUE(Atteso([] { return PrgConf.CurrDich.CodFiscReale == CODICE; },
+                           "the declarant " + CODICE.toStdString() + " open"))
+            << "current: " << PrgConf.CurrDich.CodFiscReale.toStdString();
     }
 };
 
@@ -187,13 +201,35 @@ QMargins EstensioniCornice(const QWidget& w)
 }
 
 // Waits until the window is on the screen in the window manager's frame (the frame's
-// extents set on it); its rectangle with the frame, or an empty one if that never came.
+// extents set on it); the extents in Cornice.
+::testing::AssertionResult InCornice(QWidget& w, QMargins* Cornice)
+{
+    QMargins m;
+    ::testing::AssertionResult r = Atteso(
+        [&] {
+            return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed()
+                   && !(m = EstensioniCornice(w)).isNull();
+        },
+        "the window \"" + w.windowTitle().toStdString() + "\" on the screen in the window manager's frame");
+    if (!r)
+        r << " (visible " << w.isVisible() << ", exposed " << (w.windowHandle() && w.windowHandle()->isExposed())
+          << ")";
+    if (Cornice)
+        *Cornice = m;
+    return r;
+}
+
+// The window's rectangle with the window manager's frame (Qt's own frame geometry can
+// miss extents set after the window showed); an empty one, and the failure saying why,
+// if the frame never came.
 QRect Incorniciata(QWidget& w)
 {
     QMargins m;
-    if (!QTest::qWaitForWindowExposed(&w, 10000)
-        || !QTest::qWaitFor([&] { return !(m = EstensioniCornice(w)).isNull(); }, 10000))
+    const ::testing::AssertionResult r = InCornice(w, &m);
+    if (!r) {
+        ADD_FAILURE() << r.message();
         return QRect();
+    }
     return w.geometry().marginsAdded(m);
 }
 
@@ -329,7 +365,15 @@ TEST_F(GeometriaTest, MainWindowFitsTheScreenOnEveryTabAndTheRibbonKeepsItsHeigh
             ++visitate;
             const std::string nome = ribbon->tabs()[i]->caption().toStdString();
             schede->setCurrentIndex(i);
-            QTest::qWait(250);
+            TRibbonTab* tab = ribbon->tabs()[i];
+            const bool primaScheda = altezza < 0;
+            // the tab laid out in the ribbon, the window as the window manager keeps it
+            EXPECT_TRUE(Atteso(
+                [&] {
+                    return tab->isVisible() && tab->width() > 0 && (primaScheda || ribbon->height() == altezza)
+                           && schermo.contains(MainForm->frameGeometry());
+                },
+                nome + ": the tab shown, the ribbon as high as on the first tab and the window inside the screen"));
             EXPECT_LE(MainForm->minimumSizeHint().width(), schermo.width()) << nome;
             EXPECT_LE(MainForm->minimumWidth(), schermo.width()) << nome;
             EXPECT_TRUE(schermo.contains(MainForm->frameGeometry()))
@@ -339,7 +383,6 @@ TEST_F(GeometriaTest, MainWindowFitsTheScreenOnEveryTabAndTheRibbonKeepsItsHeigh
             EXPECT_EQ(ribbon->height(), altezza) << nome;
             EXPECT_LT(ribbon->height(), schermo.height() / 3) << nome;
             // every group is in view without scrolling, every command shows its icon
-            TRibbonTab* tab = ribbon->tabs()[i];
             auto* scorrimento = qobject_cast<QScrollArea*>(tab->parentWidget()->parentWidget());
             ASSERT_NE(scorrimento, nullptr) << nome;
             EXPECT_EQ(scorrimento->horizontalScrollBar()->value(), 0) << nome;
@@ -368,34 +411,35 @@ TEST_F(GeometriaTest, MainWindowFitsTheScreenOnEveryTabAndTheRibbonKeepsItsHeigh
                 telematico = t;
         ASSERT_NE(telematico, nullptr);
         ribbon->setActiveTab(telematico);
-        QTest::qWait(300);
         auto* scorrimento = qobject_cast<QScrollArea*>(telematico->parentWidget()->parentWidget());
         QScrollBar* barra = scorrimento->horizontalScrollBar();
-        ASSERT_GT(barra->maximum(), 0) << "the tab does not fit 700 pixels";
+        ASSERT_TRUE(Atteso([&] { return telematico->isVisible() && barra->maximum() > 0; },
+                           "the tab \"Telematico\" scrolling in the window made 700 pixels wide"))
+            << "window " << MainForm->width() << " wide, scroll bar up to " << barra->maximum();
         QList<int> inizi;
         for (TRibbonGroup* g : telematico->groups())
             if (g->isVisibleTo(telematico))
                 inizi << g->x();
         ASSERT_GE(inizi.size(), 3);
         barra->setValue(0);
-        QTest::mouseClick(barra, Qt::LeftButton, {}, QPoint(barra->width() - 5, barra->height() / 2));
-        QTest::qWait(100);
-        EXPECT_EQ(barra->value(), qMin(inizi[1], barra->maximum())) << "one click, one group";
-        QTest::mouseClick(barra, Qt::LeftButton, {}, QPoint(barra->width() - 5, barra->height() / 2));
-        QTest::qWait(100);
-        EXPECT_EQ(barra->value(), qMin(inizi[2], barra->maximum()));
-        QTest::mouseClick(barra, Qt::LeftButton, {}, QPoint(5, barra->height() / 2));
-        QTest::qWait(100);
-        EXPECT_EQ(barra->value(), inizi[1]) << "and back";
+        const auto clic = [&](int x, int atteso, const std::string& cosa) {
+            QTest::mouseClick(barra, Qt::LeftButton, {}, QPoint(x, barra->height() / 2));
+            EXPECT_TRUE(Atteso([&] { return barra->value() == atteso; }, cosa))
+                << "at " << barra->value() << ", not " << atteso;
+        };
+        clic(barra->width() - 5, qMin(inizi[1], barra->maximum()), "one click, one group: the second group at the left edge");
+        clic(barra->width() - 5, qMin(inizi[2], barra->maximum()), "the third group at the left edge");
+        clic(5, inizi[1], "and back to the second group");
         MainForm->setGeometry(prima);
-        QTest::qWait(200);
+        ASSERT_TRUE(Atteso([&] { return MainForm->geometry() == prima; }, "the window back to its size"));
 
         // a window saved wider than the screen and off it comes back inside
         MainForm->setGeometry(-300, 40, 1676, 700);
         MainForm->SalvaGeometria();
         MainForm->ImpostaGeometria();
-        QTest::qWait(250);
-        EXPECT_TRUE(schermo.contains(MainForm->geometry())) << MainForm->geometry().x() << " " << MainForm->width();
+        EXPECT_TRUE(Atteso([&] { return schermo.contains(MainForm->geometry()); },
+                           "the window saved off the screen back inside it"))
+            << MainForm->geometry().x() << " " << MainForm->width();
     });
 }
 
@@ -413,12 +457,9 @@ TEST_F(GeometriaTest, EverySectionMaskShowsItsFirstPage)
                                    MODO_AGGIORNA_O_INSERISCI, true));
         MainForm->RibbonMainForm->tabBar()->setCurrentIndex(
             MainForm->RibbonMainForm->tabs().indexOf(MainForm->RibbonTabStatoQuadri));
-        QTest::qWait(200);
-        MainForm->EditDichiarante->setFocus();
-        MainForm->EditDichiarante->setText(CODICE);
-        QTest::keyClick(MainForm->EditDichiarante, Qt::Key_Return);
-        QTest::qWait(200);
-        ASSERT_EQ(PrgConf.CurrDich.CodFiscReale, CODICE);
+        ApriDichiarante();
+        if (HasFatalFailure())
+            return;
 
         // every mask the operator opens is looked at as the window manager shows it
         ui->dialogScripts.clear();
@@ -427,8 +468,8 @@ TEST_F(GeometriaTest, EverySectionMaskShowsItsFirstPage)
             if (!m)
                 return int(QDialog::Rejected);
             m->show();
-            if (QTest::qWaitForWindowExposed(m, 10000)) {
-                QTest::qWait(300);
+            const ::testing::AssertionResult incorniciata = InCornice(*m);
+            if (incorniciata) {
                 Maschera v;
                 v.titolo = m->windowTitle();
                 v.cornice = m->frameGeometry();
@@ -448,7 +489,7 @@ TEST_F(GeometriaTest, EverySectionMaskShowsItsFirstPage)
                 }
                 viste.push_back(v);
             } else {
-                ADD_FAILURE() << "mask never showed: " << m->windowTitle().toStdString();
+                ADD_FAILURE() << incorniciata.message();
             }
             m->hide();
             return int(QDialog::Rejected);
@@ -506,8 +547,8 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
             f.comando = comando;
             f.voce = voce;
             f.titolo = w.windowTitle();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !(f.titoloSulloSchermo = TitoloSulloSchermo(w)).isEmpty(); }, 10000))
-                << voce.toStdString();
+            EXPECT_TRUE(Atteso([&] { return !(f.titoloSulloSchermo = TitoloSulloSchermo(w)).isEmpty(); },
+                               voce.toStdString() + ": the title on the window manager's frame"));
             f.cornice = w.frameGeometry();
             f.tagliate = TestiTagliati(w);
             viste.push_back(f);
@@ -517,10 +558,9 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
         // every modal window: shown as the window manager shows it, then closed
         const std::function<int(QDialog&)> modale = [&](QDialog& d) {
             d.show();
-            if (!QTest::qWaitForWindowExposed(&d, 10000)) {
-                ADD_FAILURE() << voce.toStdString() << ": " << d.windowTitle().toStdString() << " never showed";
+            if (const ::testing::AssertionResult r = InCornice(d); !r) {
+                ADD_FAILURE() << voce.toStdString() << ": " << r.message();
             } else {
-                QTest::qWait(300);
                 guarda(d);
                 // the forms are printed, so that the list of the printed files shows too
                 if (auto* s = dynamic_cast<TFormSelezioneModelli*>(&d)) {
@@ -555,21 +595,22 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
                         DichiaranteCorrente();
                 } else {
                     ribbon->setActiveTab(tab);
+                    EXPECT_TRUE(Atteso([tab] { return tab->isVisible(); }, voce.toStdString() + ": its tab shown"));
                 }
-                QTest::qWait(50);
                 ui->dialogScripts.clear();
                 for (int i = 0; i < 6; ++i)
                     ui->dialogScripts.push_back(modale);
                 MainForm->EseguiComando(comando);
-                QTest::qWait(300);
+                // what the command left queued opens its windows too
+                Smaltisci();
                 // the windows that stay open after it
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w != MainForm && w->isVisible() && w->isWindow() && !w->inherits("QMenu") &&
                         !w->inherits("QTipLabel") && w->windowType() != Qt::Popup) {
-                        if (QTest::qWaitForWindowExposed(w, 5000)) {
-                            QTest::qWait(300);
+                        if (const ::testing::AssertionResult r = InCornice(*w))
                             guarda(*w);
-                        }
+                        else
+                            ADD_FAILURE() << voce.toStdString() << ": " << r.message();
                         w->close();
                     }
                 ui->dialogScripts.clear();
@@ -579,7 +620,8 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
         }
         // the selection panel's own buttons open windows too
         ribbon->setActiveTab(MainForm->RibbonTabStatoQuadri);
-        QTest::qWait(200);
+        ASSERT_TRUE(Atteso([] { return MainForm->PanelSQVisibile() && MainForm->ButtonSelezionaDichiarante->isVisible(); },
+                           "the selection panel of \"Compilazione\" shown"));
         for (QPushButton* b : {MainForm->ButtonSelezionaDichiarante, MainForm->ButtonNuovoDichiarante,
                                MainForm->ButtonCreaCodiceFiscale, MainForm->ButtonDichiarantiRecenti}) {
             comando = 0;
@@ -590,7 +632,8 @@ TEST_F(GeometriaTest, EveryWindowACommandOpensFitsTheScreen)
                 ui->dialogScripts.push_back(modale);
             ui->questionAnswers.push_back(MR_NO);
             b->click();
-            QTest::qWait(300);
+            // the button's windows open on the loop's next turn as well
+            Smaltisci();
             ui->dialogScripts.clear();
             ui->questionAnswers.clear();
         }
@@ -624,18 +667,27 @@ TEST_F(GeometriaTest, MessagesKeepTheirTitleWhole)
             int serve = 0;
         };
         std::vector<Misura> misure;
+        // looks for the message's box from inside its own loop, until it is there
         const auto chiudiQuandoAppare = [&misure] {
-            QTimer::singleShot(200, [&misure] {
+            auto* sonda = new QTimer;
+            sonda->setInterval(20);
+            const QDeadlineTimer scadenza(attesa::kScadenzaMs);
+            QObject::connect(sonda, &QTimer::timeout, [sonda, scadenza, &misure] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box && !scadenza.hasExpired())
+                    return;
+                sonda->stop();
+                sonda->deleteLater();
                 if (!box) {
-                    ADD_FAILURE() << "no message box";
+                    ADD_FAILURE() << "awaited for " << attesa::kScadenzaMs / 1000 << " s, never came: the message box";
                     return;
                 }
                 const QRect cornice = Incorniciata(*box);
                 EXPECT_FALSE(cornice.isEmpty()) << "the message was framed";
                 // the title as the window manager shows it
                 QString titolo;
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !(titolo = TitoloSulloSchermo(*box)).isEmpty(); }, 5000));
+                EXPECT_TRUE(Atteso([&] { return !(titolo = TitoloSulloSchermo(*box)).isEmpty(); },
+                                   "the message's title on the window manager's frame"));
                 EXPECT_EQ(titolo, box->windowTitle()) << "nothing appended";
                 QFont grassetto = box->font();
                 grassetto.setBold(true);
@@ -645,6 +697,7 @@ TEST_F(GeometriaTest, MessagesKeepTheirTitleWhole)
                                   QFontMetrics(grassetto).horizontalAdvance(titolo) * 115 / 100 + 110});
                 box->done(0);
             });
+            sonda->start();
         };
         chiudiQuandoAppare();
         ViewMessaggioTesto(QStringLiteral("Tabella vuota"), QString(), MSG_KIND_INFORMAZIONE);
@@ -696,8 +749,7 @@ TEST_F(GeometriaTest, TheTaxCodeListShowsOneLineARow)
             if (!g)
                 return int(QDialog::Rejected);
             g->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(g, 10000));
-            QTest::qWait(300);
+            EXPECT_TRUE(InCornice(*g));
             lista.aperta = true;
             lista.cornice = g->frameGeometry();
             testsupport::SalvaFotoFinestra(*g, QStringLiteral("geometria-tributi.png"));
@@ -724,14 +776,13 @@ TEST_F(GeometriaTest, TheTaxCodeListShowsOneLineARow)
             if (!m)
                 return int(QDialog::Rejected);
             m->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(m, 10000));
-            QTest::qWait(300);
+            EXPECT_TRUE(InCornice(*m));
             for (TMaskObj* o : m->MaskObjList)
                 if (o->ResInfoData().IdMask == 114 && !o->EditButtons.isEmpty()) {
                     ui->dialogScripts.push_back(elenco);
                     o->InputControl()->setFocus();
                     QTest::mouseClick(o->EditButtons.first(), Qt::LeftButton);
-                    QTest::qWait(200);
+                    EXPECT_TRUE(Atteso([&] { return lista.aperta; }, "the list of the tax codes open"));
                 }
             m->hide();
             return int(QDialog::Rejected);
@@ -745,7 +796,7 @@ TEST_F(GeometriaTest, TheTaxCodeListShowsOneLineARow)
         ASSERT_NE(nodo, nullptr);
         ui->dialogScripts.push_back(st);
         emit albero->itemDoubleClicked(nodo, 0);
-        QTest::qWait(200);
+        EXPECT_TRUE(Atteso([&] { return lista.aperta; }, "the ST mask open, and from it the list of the tax codes"));
         ui->dialogScripts.clear();
     });
     ASSERT_TRUE(lista.aperta) << "the list of the tax codes opened";
@@ -786,7 +837,7 @@ T* Mostrata(QDialog& d)
     auto* f = dynamic_cast<T*>(&d);
     if (f) {
         f->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(f, 10000));
+        EXPECT_TRUE(InCornice(*f));
     }
     return f;
 }
@@ -841,8 +892,8 @@ TEST_F(GeometriaTest, SelectionGridsTickOnTheBoxAndOnTheCell)
         ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.ImpExpDich));
         const auto caricata = [](TDichiarantiXMLForm& f) {
             f.show();
-            return QTest::qWaitForWindowExposed(&f, 10000)
-                   && QTest::qWaitFor([&f] { return f.cxTreeList1->topLevelItemCount() > 0; }, 10000);
+            return InCornice(f) && Atteso([&f] { return f.cxTreeList1->topLevelItemCount() > 0; },
+                                          "the declarants listed in \"" + f.windowTitle().toStdString() + "\"");
         };
         ui->dialogScripts.push_back([&](QDialog& d) {
             auto* e = dynamic_cast<TEsportaDichForm*>(&d);
@@ -929,7 +980,7 @@ TEST_F(GeometriaTest, MailAndPrintWithoutTheirProgramsSaySoPlainly)
             lista = true;
             f->show();
             EXPECT_FALSE(Incorniciata(*f).isEmpty());
-            EXPECT_TRUE(QTest::qWaitFor([f] { return f->ButtonCreaEMail->isEnabled(); }, 10000));
+            EXPECT_TRUE(Atteso([f] { return f->ButtonCreaEMail->isEnabled(); }, "\"Crea E-Mail\" enabled"));
             f->ButtonCreaEMail->click();
             f->CheckBoxMerge->setChecked(false);
             f->ButtonStampa->click();
@@ -993,13 +1044,14 @@ TEST_F(GeometriaTest, ARegistryCheckSaysItOnceAndLeavesTheFocusWhereClicked)
                 return int(QDialog::Rejected);
             // a name that does not match the code, then a click on another field
             campoNome->setFocus();
-            EXPECT_TRUE(QTest::qWaitFor([campoNome] { return campoNome->hasFocus(); }, 5000));
+            EXPECT_TRUE(Atteso([campoNome] { return campoNome->hasFocus(); }, "the focus in the name field"));
             if (auto* e = qobject_cast<QLineEdit*>(campoNome))
                 e->selectAll();
             QTest::keyClicks(campoNome, QStringLiteral("LUIGI"));
             QTest::mouseClick(comune, Qt::LeftButton, {}, QPoint(5, comune->height() / 2));
             // the message came and went: the focus is where the operator clicked
-            focusRimasto = QTest::qWaitFor([comune] { return QApplication::focusWidget() == comune; }, 10000);
+            focusRimasto = Atteso([comune] { return QApplication::focusWidget() == comune; },
+                                  "the focus in the field clicked, the message closed");
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ROMA"));
             if (auto* e = qobject_cast<QLineEdit*>(comune))
                 scritto = e->text();
@@ -1007,9 +1059,11 @@ TEST_F(GeometriaTest, ARegistryCheckSaysItOnceAndLeavesTheFocusWhereClicked)
                 nome = e->text();
             // other fields left: the same fault is not said again
             QTest::mouseClick(provincia, Qt::LeftButton, {}, QPoint(5, provincia->height() / 2));
-            EXPECT_TRUE(QTest::qWaitFor([provincia] { return QApplication::focusWidget() == provincia; }, 10000));
+            EXPECT_TRUE(Atteso([provincia] { return QApplication::focusWidget() == provincia; },
+                               "the focus in the province field clicked"));
             QTest::mouseClick(comune, Qt::LeftButton, {}, QPoint(5, comune->height() / 2));
-            EXPECT_TRUE(QTest::qWaitFor([comune] { return QApplication::focusWidget() == comune; }, 10000));
+            EXPECT_TRUE(Atteso([comune] { return QApplication::focusWidget() == comune; },
+                               "the focus back in the town field clicked"));
             m->hide();
             return int(QDialog::Rejected);
         });
@@ -1045,14 +1099,14 @@ TEST_F(GeometriaTest, WindowsShowTheirWordsWhole)
         };
         const auto mostra = [](QWidget& w) {
             w.show();
-            return QTest::qWaitForWindowExposed(&w, 10000);
+            return bool(InCornice(w));
         };
 
         // "Controllo elementi": every section's title whole in its column
         ui->questionAnswers.push_back(MR_OK);
         ui->dialogScripts.push_back([&](QDialog& d) {
             auto* f = dynamic_cast<TCtrlElemForm*>(&d);
-            if (f && mostra(*f) && QTest::qWaitFor([f] { return f->TreeListElem->topLevelItemCount() > 2; }, 10000)) {
+            if (f && mostra(*f) && Atteso([f] { return f->TreeListElem->topLevelItemCount() > 2; }, "the sections listed in \"Controllo elementi\"")) {
                 viste.insert("Controllo elementi");
                 QTreeWidget* t = f->TreeListElem;
                 for (int i = 0; i < t->topLevelItemCount(); ++i)
@@ -1068,7 +1122,7 @@ TEST_F(GeometriaTest, WindowsShowTheirWordsWhole)
         const QString fronte = GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno);
         ui->dialogScripts.push_back([&](QDialog& d) {
             auto* f = dynamic_cast<TListEditDBGridForm*>(&d);
-            if (f && mostra(*f) && QTest::qWaitFor([&] { return f->SelezionaTabella(fronte); }, 10000)) {
+            if (f && mostra(*f) && Atteso([&] { return f->SelezionaTabella(fronte); }, "the frontispiece's table selected in \"Manutenzione tabelle\"")) {
                 ui->dialogScripts.push_back([&](QDialog& g) {
                     if (auto* v = dynamic_cast<TDBGridForm*>(&g)) {
                         viste.insert("Visualizza");
@@ -1123,7 +1177,8 @@ TEST_F(GeometriaTest, WindowsShowTheirWordsWhole)
             if (u && mostra(*u)) {
                 viste.insert("Unione files telematici");
                 u->LMDFileOpenEdit3->setText(PrgConf.Dirs.Telematici + QStringLiteral("0102_0003_770.tel"));
-                EXPECT_TRUE(QTest::qWaitFor([u] { return u->width() >= u->sizeHint().width(); }, 5000));
+                EXPECT_TRUE(Atteso([u] { return u->width() >= u->sizeHint().width(); },
+                                   "the window as wide as the path typed asks"));
                 for (QLineEdit* e : {u->LMDFileOpenEdit1, u->LMDFileOpenEdit2, u->LMDFileOpenEdit3})
                     if (e->fontMetrics().horizontalAdvance(e->text()) + 10 > e->width())
                         difetti["Unione files telematici"] << e->text();
@@ -1143,7 +1198,7 @@ TEST_F(GeometriaTest, WindowsShowTheirWordsWhole)
             QTest::keyClick(m->EditSelezione, Qt::Key_Tab);
             QLabel* soggetto = nullptr;
             QLabel* nome = nullptr;
-            (void)QTest::qWaitFor(
+            EXPECT_TRUE(Atteso(
                 [&] {
                     for (QLabel* l : m->findChildren<QLabel*>()) {
                         if (l->text().trimmed() == QLatin1String("Soggetto"))
@@ -1153,7 +1208,9 @@ TEST_F(GeometriaTest, WindowsShowTheirWordsWhole)
                     }
                     return soggetto && nome;
                 },
-                10000);
+                "the subject's name shown in \"Altri dati\""));
+            // the page laid out again for the name just written
+            Smaltisci();
             viste.insert("Altri dati");
             testsupport::SalvaFotoFinestra(*m, QStringLiteral("geometria-altri-dati.png"));
             if (!soggetto || !nome) {

@@ -2,18 +2,27 @@
 // "/RUNHANDLE=" and, once its own window shows, has that window iconified: on a real X
 // server with a window manager (tools/xvfb-esegui), where the window manager answers
 // for the window's state (WM_STATE). A window that is gone is only noted in the log.
+// An installed program that runs already has its window brought back to the front.
 
+#include "Attesa.h"
 #include "frame/FrameTestSupport.h"
 #include "frame/LibConfig.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibRibbon.h"
 #include "mainwindow/LibMainForm.h"
+#include "platform/FinestraEsterna.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -25,6 +34,8 @@
 
 namespace {
 
+using attesa::Atteso;
+
 // ICCCM WM_STATE values.
 constexpr quint32 kNormalState = 1;
 constexpr quint32 kIconicState = 3;
@@ -35,14 +46,37 @@ xcb_connection_t* connessione()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atomoWmState()
+xcb_atom_t atomo(const char* nome)
 {
-    static const char nome[] = "WM_STATE";
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(connessione(), xcb_intern_atom(connessione(), 0, std::strlen(nome), nome), nullptr);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        connessione(), xcb_intern_atom(connessione(), 0, uint16_t(std::strlen(nome)), nome), nullptr);
     const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
+}
+
+xcb_atom_t atomoWmState()
+{
+    return atomo("WM_STATE");
+}
+
+// The window the window manager made active (_NET_ACTIVE_WINDOW of the first screen's root).
+xcb_window_t finestraAttiva()
+{
+    const xcb_window_t radice = xcb_setup_roots_iterator(xcb_get_setup(connessione())).data->root;
+    const xcb_atom_t attiva = atomo("_NET_ACTIVE_WINDOW");
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        connessione(), xcb_get_property(connessione(), 0, radice, attiva, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t f = XCB_WINDOW_NONE;
+    if (r && xcb_get_property_value_length(r) >= 4)
+        std::memcpy(&f, xcb_get_property_value(r), 4);
+    std::free(r);
+    return f;
+}
+
+const char* nomeStato(quint32 stato)
+{
+    return stato == kNormalState ? "Normal" : stato == kIconicState ? "Iconic" : "Withdrawn";
 }
 
 // The window's WM_STATE as the window manager set it; 0 (withdrawn) when it set none.
@@ -78,11 +112,25 @@ public:
         }
         return false;
     }
-    // Returns once the window manager has put the window in that state.
-    void Attendi(quint32 atteso)
+    // Once the window manager has put the window in that state; a failure naming the state
+    // awaited and the one found when the deadline passes first.
+    ::testing::AssertionResult Attendi(quint32 atteso)
     {
-        while (statoWm(m_finestra, m_wmState) != atteso)
+        const QDeadlineTimer scadenza(attesa::kScadenzaMs);
+        QTimer sveglia;
+        sveglia.setSingleShot(true);
+        QObject::connect(&sveglia, &QTimer::timeout, &m_ciclo, &QEventLoop::quit);
+        quint32 stato = 0;
+        while ((stato = statoWm(m_finestra, m_wmState)) != atteso) {
+            if (scadenza.hasExpired())
+                return ::testing::AssertionFailure()
+                       << "awaited for " << attesa::kScadenzaMs / 1000 << " s, never came: the window manager putting "
+                       << "window 0x" << std::hex << m_finestra << std::dec << " in WM_STATE " << nomeStato(atteso)
+                       << " (it is " << nomeStato(stato) << ")";
+            sveglia.start(int(qMax<qint64>(1, scadenza.remainingTime())));
             m_ciclo.exec();
+        }
+        return ::testing::AssertionSuccess();
     }
 
 private:
@@ -135,10 +183,10 @@ TEST_F(RunHandleXvfb, TheCallersWindowEndsIconified)
     const auto id = xcb_window_t(chiamante.winId());
     TAttesaWmState attesa(id, wmState);
     chiamante.show();
-    attesa.Attendi(kNormalState);
+    ASSERT_TRUE(attesa.Attendi(kNormalState));
 
     avvia(id);
-    attesa.Attendi(kIconicState);
+    ASSERT_TRUE(attesa.Attendi(kIconicState));
     EXPECT_EQ(statoWm(id, wmState), kIconicState);
     EXPECT_EQ(statoWm(xcb_window_t(MainForm->winId()), wmState), kNormalState) << "this program's own stays up";
     EXPECT_TRUE(ui->shown.empty()) << "the operator is asked nothing";
@@ -162,6 +210,102 @@ TEST_F(RunHandleXvfb, AWindowThatIsGoneIsOnlyNotedInTheLog)
         << righe.toStdString();
     EXPECT_TRUE(righe.contains(QStringLiteral("Nessuna finestra con id 0x") + QString::number(id, 16)))
         << righe.toStdString();
+}
+
+// Another program of the suite already running, with its window (dz_finestra_helper): its
+// window id as it printed it, or 0.
+class TAltroProgramma {
+public:
+    explicit TAltroProgramma(const QString& titolo)
+    {
+        m_processo.start(QStringLiteral(DZ_FINESTRA_HELPER), {titolo});
+    }
+    ~TAltroProgramma()
+    {
+        // its input closed, it ends by itself
+        m_processo.closeWriteChannel();
+        if (!m_processo.waitForFinished(attesa::kScadenzaMs)) {
+            m_processo.kill();
+            m_processo.waitForFinished();
+        }
+    }
+    ::testing::AssertionResult Finestra(xcb_window_t& id)
+    {
+        ::testing::AssertionResult r =
+            Atteso([this] { return m_processo.canReadLine(); }, "the other program printing its window id");
+        if (!r)
+            return r << " (" << m_processo.readAllStandardError().toStdString() << ")";
+        id = xcb_window_t(m_processo.readLine().trimmed().toULongLong());
+        return id != 0 ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no window id printed";
+    }
+
+private:
+    QProcess m_processo;
+};
+
+// "Programmi installati": a program that runs already is not started again; its window,
+// found by the item's description in its title, comes back from its icon to the front.
+TEST_F(RunHandleXvfb, AnInstalledProgramThatRunsHasItsWindowBroughtToTheFront)
+{
+    const QString descrizione = QStringLiteral("Paghe e stipendi");
+    TAltroProgramma altro(descrizione + QStringLiteral(" 2025 - Studio Bianchi"));
+    xcb_window_t id = 0;
+    ASSERT_TRUE(altro.Finestra(id));
+    const xcb_atom_t wmState = atomoWmState();
+    ASSERT_TRUE(Atteso([&] { return statoWm(id, wmState) == kNormalState; }, "the other program's window shown (Normal)"));
+    QString motivo;
+    ASSERT_TRUE(MinimizzaFinestraEsterna(id, &motivo)) << motivo.toStdString();
+    ASSERT_TRUE(Atteso([&] { return statoWm(id, wmState) == kIconicState; }, "the other program's window iconified"));
+
+    // the suite's menu: that program, and one of the same file whose window no title names
+    const QFileInfo exe(QStringLiteral(DZ_FINESTRA_HELPER));
+    PrgConf.Dirs.App = exe.absolutePath();
+    PrgConf.FileSemaforo.NomeFile = path(QStringLiteral("semaforo"));
+    PrgConf.Apps.FileNameMenu = path(QStringLiteral("menu.ini"));
+    QFile menu(PrgConf.Apps.FileNameMenu);
+    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+    // the suite's menu file is cp1252, as the suite writes it
+    menu.write(("[1*Programmi]\n1=QRT\n2=PGH\n3=CNT\n[QRT]\nDescr=Modello 770\nExeName=dazaderuvuved770\n"
+                "[PGH]\nDescr=" + descrizione.toUtf8() + "\nExeName=" + exe.fileName().toUtf8()
+                + "\n[CNT]\nDescr=Contabilit\xe0 ordinaria\nExeName=" + exe.fileName().toUtf8() + "\n"));
+    menu.close();
+
+    CreateMainForm();
+    MainForm->HandleEvent = [](unsigned, int, int, THandleEventParams&) { return 0; };
+    MainForm->show();
+    const auto idPrincipale = xcb_window_t(MainForm->winId());
+    ASSERT_TRUE(Atteso([&] { return finestraAttiva() == idPrincipale; }, "the main window active"));
+    MainForm->AggiornaProceduteInstallate();
+    const auto voce = [](const QString& codice) -> TBarItem* {
+        for (const TBarItemLink* l : MainForm->GalleryProgrammiInstallati->links())
+            if (l->item() && l->item()->property("Codice").toString() == codice)
+                return l->item();
+        return nullptr;
+    };
+    TBarItem* paghe = voce(QStringLiteral("PGH"));
+    ASSERT_NE(paghe, nullptr);
+    ASSERT_TRUE(paghe->isEnabled());
+
+    paghe->trigger();
+    EXPECT_TRUE(Atteso([&] { return statoWm(id, wmState) == kNormalState; }, "the other program's window back (Normal)"));
+    EXPECT_TRUE(Atteso([&] { return finestraAttiva() == id; }, "the other program's window active"));
+    EXPECT_TRUE(ui->shown.empty()) << ui->shown.front().text.toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("RunProceduraInstallata"))) << log().toStdString();
+
+    // no window holds the description: the operator is told, the log says why
+    TBarItem* contabilita = voce(QStringLiteral("CNT"));
+    ASSERT_NE(contabilita, nullptr);
+    contabilita->trigger();
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].text, QStringLiteral("Il programma \"Contabilità ordinaria\" è già in esecuzione, ma non è "
+                                                 "stato possibile portarne la finestra in primo piano."));
+    const QString righe = log();
+    EXPECT_TRUE(righe.contains(QStringLiteral("RunProceduraInstallata: la finestra di \"Contabilità ordinaria\"")))
+        << righe.toStdString();
+    EXPECT_TRUE(righe.contains(QStringLiteral("Nessuna finestra con \"Contabilità ordinaria\" nel titolo")))
+        << righe.toStdString();
+    EXPECT_EQ(finestraAttiva(), id) << "nothing else was brought forward";
+    EXPECT_EQ(statoWm(id, wmState), kNormalState);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // configured server does not answer) must not lie under it, and the splash comes back
 // once that window is closed.
 
+#include "Attesa.h"
 #include "database/windows/LibLoginSqlForm.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibSplashForm.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using attesa::Atteso;
 
 QWidget* splashVisibile()
 {
@@ -49,16 +52,24 @@ TEST(SplashXvfb, TheServerWindowIsNeverUnderTheSplash)
         if (!finestra || !QTest::qWaitForWindowExposed(finestra, 10000))
             return;
         attesa.stop();
-        QTest::qWait(300);
         visto = true;
+        // the splash steps aside once the window is up, the window manager's frames placed
+        const ::testing::AssertionResult libera = Atteso(
+            [finestra] {
+                QWidget* sopra = splashVisibile();
+                return finestra->frameGeometry() != finestra->geometry()
+                       && (!sopra || !sopra->frameGeometry().intersects(finestra->frameGeometry()));
+            },
+            "the server window framed and no splash over it");
         QWidget* sopra = splashVisibile();
-        EXPECT_TRUE(!sopra || !sopra->frameGeometry().intersects(finestra->frameGeometry()))
-            << "the splash at " << sopra->frameGeometry().x() << "," << sopra->frameGeometry().y()
-            << " covers the server window at " << finestra->frameGeometry().x() << ","
-            << finestra->frameGeometry().y();
+        EXPECT_TRUE(libera) << (sopra ? "the splash at " + std::to_string(sopra->frameGeometry().x()) + ","
+                                            + std::to_string(sopra->frameGeometry().y())
+                                      : std::string("no splash"))
+                            << ", the server window at " << finestra->frameGeometry().x() << ","
+                            << finestra->frameGeometry().y();
         // the operator can work in it: the server box takes what is typed
         finestra->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(finestra, 5000)) << "the server window has the keyboard";
+        EXPECT_TRUE(Atteso([finestra] { return finestra->isActiveWindow(); }, "the server window taking the keys"));
         EXPECT_TRUE(finestra->EditServer->isVisible());
         finestra->reject();
     });

@@ -24,6 +24,8 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLabel>
@@ -258,6 +260,45 @@ TEST_F(MainFormComandi, InstalledProgramsFromTheSuitesMenuFile)
     ASSERT_EQ(ui->shown.size(), 1u);
     EXPECT_TRUE(ui->shown[0].text.startsWith(QLatin1String("Applicazione non trovata")));
     EXPECT_TRUE(ui->shown[0].text.contains(app + QStringLiteral("mancante")));
+    EXPECT_TRUE(eventi.empty());
+}
+
+// A program of the suite that runs already is not started again; where its window cannot
+// be brought to the front (no X11 session here) the operator is told and the log says why.
+TEST_F(MainFormComandi, AnInstalledProgramThatRunsIsNotStartedAgainAndTheOperatorIsTold)
+{
+    QProcess altro;
+    altro.start(QStringLiteral(DZ_FINESTRA_HELPER), {QStringLiteral("Paghe e stipendi 2025")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return altro.canReadLine(); }, 60000))
+        << "the other program printing its window id: " << altro.readAllStandardError().toStdString();
+    const QFileInfo exe(QStringLiteral(DZ_FINESTRA_HELPER));
+    PrgConf.Dirs.App = exe.absolutePath();
+    PrgConf.Apps.FileNameMenu = dir.path() + QStringLiteral("/menu.ini");
+    QFile menu(PrgConf.Apps.FileNameMenu);
+    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+    menu.write("[1*Programmi]\n1=PGH\n[PGH]\nDescr=Paghe e stipendi\nExeName=" + exe.fileName().toUtf8() + "\n");
+    menu.close();
+    MainForm->AggiornaProceduteInstallate();
+    TBarItem* paghe = nullptr;
+    for (const TBarItemLink* l : MainForm->GalleryProgrammiInstallati->links())
+        if (l->item() && l->item()->property("Codice").toString() == QLatin1String("PGH"))
+            paghe = l->item();
+    ASSERT_NE(paghe, nullptr);
+    ASSERT_TRUE(paghe->isEnabled());
+
+    paghe->trigger();
+    altro.closeWriteChannel();
+    EXPECT_TRUE(altro.waitForFinished(60000));
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].text, QStringLiteral("Il programma \"Paghe e stipendi\" è già in esecuzione, ma non è "
+                                                 "stato possibile portarne la finestra in primo piano."));
+    QFile log(GetNomeFileLog());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << GetNomeFileLog().toStdString();
+    const QString righe = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(righe.contains(QStringLiteral("RunProceduraInstallata: la finestra di \"Paghe e stipendi\" (")
+                               + exe.absoluteFilePath() + QStringLiteral(") non è stata portata in primo piano")))
+        << righe.toStdString();
+    EXPECT_TRUE(righe.contains(QStringLiteral("Sessione grafica non X11 (offscreen)"))) << righe.toStdString();
     EXPECT_TRUE(eventi.empty());
 }
 
