@@ -3,6 +3,7 @@
 // choosing a declarant by code or name, its lock, the section tree and its states.
 
 #include "database/DefinizioniSupport.h"
+#include "database/StampaQString.h"
 #include "database/engine/LibDBKey.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
