@@ -1034,18 +1034,28 @@ TEST_P(SelezioneDichiaranteTest, TheNotesWindowShowsTheStoredNoteOfTheDeclarantI
     const struct {
         const char* caso;
         std::function<void()> prima; // from the declarant open in the panel
+        const char* mostrato;        // what the window must show
     } casi[] = {
-        {"another tab and back", [this] { altraSchedaERitorno(); }},
+        {"another tab and back", [this] { altraSchedaERitorno(); }, "Chiamare il cliente"},
         {"first click after a start",
          [this] {
              riavvia();
              EXPECT_EQ(finestra->EditDichiarante->text(), rossi) << "the last code in the box";
              EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty()) << "not opened";
-         }},
+         },
+         "Chiamare il cliente"},
         {"changed by another workstation",
          [this] {
              esegui(TIstruzioneSQL("update tbl_appunti set descriz = ? where key1 = ?", {"Cambiata da Bruno", rossi}));
-         }},
+         },
+         "Cambiata da Bruno"},
+        {"typed in the panel's memo, still there",
+         [this] {
+             finestra->MemoDich->setFocus();
+             finestra->MemoDich->moveCursor(QTextCursor::End);
+             QTest::keyClicks(finestra->MemoDich, QStringLiteral(" (urgente)"));
+         },
+         "Chiamare il cliente (urgente)"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.caso);
@@ -1058,15 +1068,15 @@ TEST_P(SelezioneDichiaranteTest, TheNotesWindowShowsTheStoredNoteOfTheDeclarantI
         ASSERT_EQ(PrgConf.CurrDich.CodFiscReale, rossi);
         ASSERT_EQ(finestra->MemoDich->toPlainText(), QStringLiteral("Chiamare il cliente"));
         c.prima();
-        const QString prima = nota(rossi);
+        const QString mostrato = QString::fromUtf8(c.mostrato);
 
-        EXPECT_EQ(appunti(prima + QStringLiteral("\nRichiamare lunedì")), prima);
-        EXPECT_EQ(nota(rossi), prima + QStringLiteral("\nRichiamare lunedì")) << "the shown note and the new line";
+        EXPECT_EQ(appunti(mostrato + QStringLiteral("\nRichiamare lunedì")), mostrato);
+        EXPECT_EQ(nota(rossi), mostrato + QStringLiteral("\nRichiamare lunedì")) << "the shown note and the new line";
         EXPECT_EQ(finestra->MemoDich->toPlainText(), nota(rossi));
         EXPECT_EQ(nota(ditta), QStringLiteral("Nota della ditta"));
         EXPECT_EQ(PrgConf.CurrDich.CodFiscReale, rossi);
         digita(ditta); // the memo left as it is writes nothing when the declarant ends
-        EXPECT_EQ(nota(rossi), prima + QStringLiteral("\nRichiamare lunedì"));
+        EXPECT_EQ(nota(rossi), mostrato + QStringLiteral("\nRichiamare lunedì"));
     }
 
     // no declarant to save to: the window does not open and nothing is written
