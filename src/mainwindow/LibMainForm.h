@@ -103,6 +103,7 @@ public:
     void ApriElencoGruppi();
     void ApriDichiarantiRecenti();
     void ApriCreaCodiceFiscale();
+    // Shows the panel; coming back to it, the declarant ended on leaving is opened again.
     void ApriStatoQuadri();
     bool PanelSQVisibile() const;
     // Leaving the panel (another tab, closing): remembers the boxes, ends the declarant.
@@ -120,6 +121,9 @@ public:
     // Notes of the current declarant (table 498, "descriz").
     void SalvaNote();
     void CaricaNote();
+    // The notes stored for the real code; false when they could not be read.
+    bool LeggiNote(const QString& CodFiscReale, QString& Testo);
+    bool ScriviNote(const QString& CodFiscReale, const QString& Testo);
     void AggiornaHeader();
 
     // ---- section tree
@@ -236,6 +240,9 @@ private:
     void MostraPanelSQ();
     void LeggiDichiarazioneVerificata();
     void CheckBoxVerificataClick();
+    // On the way back to the panel: the declarant ended when it was left, opened again
+    // with its stored state; failing that the panel shows no declarant.
+    void RiapriDichiarante();
     void ImpostaLegenda(bool visibili);
     void AggiornaCompletamento();
 
@@ -243,6 +250,8 @@ private:
     QStandardItemModel* m_modelloLookup = nullptr;
     QString m_filtroLookup;
     TPrgConfCurrDich FOldCurrDich;
+    // The declarant that was open when the panel was left.
+    QString m_dichiaranteDaRiaprire;
     bool FConvalidaDichiaranteInCorso = false;
     bool FOldShowTabGroups = true;
     bool FSkipEventEditDich = false;

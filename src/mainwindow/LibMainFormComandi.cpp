@@ -152,14 +152,30 @@ void TMainForm::LabelAppuntiClick()
 {
     if (!MemoDich)
         return;
-    // the window starts from the stored notes and what it confirms is stored at once
-    CaricaNote();
+    // what the memo holds goes first, so that the window shows it as stored
+    SalvaNote();
+    // the window is for the declarant in the box, opened when it is not yet
+    if (!ConvalidaDichiarante(false, true) || PrgConf.CurrDich.CodFiscReale.isEmpty())
+        return;
+    // the window shows what is stored for the declarant it saves to, never the memo,
+    // which may be empty or another declarant's
+    const QString codice = PrgConf.CurrDich.CodFiscReale;
+    QString memorizzato;
+    if (!LeggiNote(codice, memorizzato))
+        return;
     QString testo;
-    if (!ApriAppunti(MemoDich->toPlainText(), testo))
+    if (!ApriAppunti(memorizzato, testo))
+        return;
+    testo = testo.trimmed();
+    const bool stessoDichiarante = PrgConf.CurrDich.CodFiscReale == codice;
+    bool salvato = testo == memorizzato.trimmed();
+    if (!salvato)
+        salvato = ScriviNote(codice, testo);
+    if (!stessoDichiarante)
         return;
     MemoDich->setPlainText(testo);
-    MemoDich->document()->setModified(true);
-    SalvaNote();
+    // not stored: the memo keeps it and saves it when it is left
+    MemoDich->document()->setModified(!salvato);
 }
 
 // ---------------------------------------------------------------- creation

@@ -403,11 +403,29 @@ void TMainForm::ApriStatoQuadri()
             return;
         }
         MostraPanelSQ();
+        RiapriDichiarante();
         if (PrgConf.SelGruppo.Visibile && EditGruppo->text().trimmed().isEmpty())
             EditGruppo->setFocus();
         else
             EditDichiarante->setFocus();
     });
+}
+
+void TMainForm::RiapriDichiarante()
+{
+    const QString codice = m_dichiaranteDaRiaprire;
+    m_dichiaranteDaRiaprire.clear();
+    if (!PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+        return;
+    // only the declarant still in the box and still on file: a code missing since would
+    // be taken for a new declarant
+    if (!codice.isEmpty() && EditDichiarante->text().trimmed().compare(codice, Qt::CaseInsensitive) == 0
+        && EsisteDichiaranteInTabella(codice, PrgConf.SelDich.IdRes)
+        && EsisteDichiaranteInTabella(GetCodFiscReale(codice), ID_RES_ANAGRAFICA_UNICA)
+        && ConvalidaDichiarante(true, false) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+        return;
+    // a code in the box is only typed, not opened: no name beside it
+    LabelDichiarante->clear();
 }
 
 void TMainForm::NascondiPanelSQ()
@@ -420,6 +438,7 @@ void TMainForm::NascondiPanelSQ()
     if (!EditGruppo->text().trimmed().isEmpty())
         imp.UltimoGruppo = EditGruppo->text().trimmed();
     FSkipEventEditDich = true;
+    m_dichiaranteDaRiaprire = PrgConf.CurrDich.CodFiscEsteso;
     ChiudiDichiarante();
     PrgConf.CurrDich.CodFiscReale.clear();
     PrgConf.CurrDich.CodFiscEsteso.clear();
@@ -613,7 +632,11 @@ void TMainForm::AggiornaLookupAnagraficaDichiarante()
         FQLookupDich->SetFilterOptions(foCaseInsensitive);
         FQLookupDich->SetFiltered(false);
         AggiornaCompletamento();
-        LabelDichiarante->setText(ConvCodFiscToDenom(GetCodFiscReale(EditDichiarante->text().trimmed())));
+        // a name only beside the declarant that is open
+        const QString nelBox = EditDichiarante->text().trimmed();
+        const bool aperto =
+            !nelBox.isEmpty() && nelBox.compare(PrgConf.CurrDich.CodFiscEsteso, Qt::CaseInsensitive) == 0;
+        LabelDichiarante->setText(aperto ? ConvCodFiscToDenom(GetCodFiscReale(nelBox)) : QString());
     } catch (...) {
         LogEccezioneParametri(routine + QLatin1Char(';'), {QStringLiteral("SQL: ") + sql.Descrizione()});
     }
@@ -1038,6 +1061,7 @@ void TMainForm::LeggiDichiarazioneVerificata()
 
 void TMainForm::CheckBoxVerificataClick()
 {
+    // the click asks for the state opposite to the one shown
     const bool voluta = CheckBoxVerificata->isChecked();
     ConvalidaDichiarante(false, true);
     const QString codice = PrgConf.CurrDich.CodFiscEsteso;
@@ -1046,18 +1070,24 @@ void TMainForm::CheckBoxVerificataClick()
         CheckBoxVerificata->setChecked(false);
         return;
     }
+    // what is stored decides, not what the box showed: a state already stored (by
+    // another workstation, or before the declarant was opened) keeps its date and user
+    bool memorizzata = false;
+    QString data, utente;
+    if (!GetDichiarazioneVerificata(codice, memorizzata, data, utente) || memorizzata == voluta) {
+        LeggiDichiarazioneVerificata();
+        return;
+    }
     if (voluta) {
         if (EsistonoQuadriDaRicalcolare(codice)) {
             ViewMessaggio({QStringLiteral("Impossibile eseguire l'operazione richiesta:"),
                            QStringLiteral("In quanto esistono quadri da ricalcolare")},
                           QString(), MSG_KIND_INFORMAZIONE);
-            const QSignalBlocker blocco(CheckBoxVerificata);
-            CheckBoxVerificata->setChecked(false);
+            LeggiDichiarazioneVerificata();
             return;
         }
         if (!CheckQuadriDaRivedere()) {
-            const QSignalBlocker blocco(CheckBoxVerificata);
-            CheckBoxVerificata->setChecked(false);
+            LeggiDichiarazioneVerificata();
             return;
         }
     }
@@ -1096,6 +1126,24 @@ bool TMainForm::CheckQuadriDaRivedere()
 
 // ---------------------------------------------------------------- notes
 
+bool TMainForm::LeggiNote(const QString& CodFiscReale, QString& Testo)
+{
+    Testo.clear();
+    const QString tab = nomeTabella(kIdResAppunti);
+    if (tab.isEmpty() || CodFiscReale.isEmpty())
+        return false;
+    TUniQuery* q = EseguiQuery(TIstruzioneSQL(QStringLiteral("select descriz from ") + NomeTabellaSQL(tab)
+                                                  + QStringLiteral(" where key1 = ?"),
+                                              {CodFiscReale}),
+                               false, QString(), true);
+    if (!q)
+        return false;
+    if (!q->IsEmpty())
+        Testo = q->Fields(0).AsString();
+    ChiudiDataSet(q);
+    return true;
+}
+
 void TMainForm::CaricaNote()
 {
     const QString tab = PrgConf.CurrDich.CodFiscReale.isEmpty() ? QString() : nomeTabella(kIdResAppunti);
@@ -1108,16 +1156,20 @@ void TMainForm::CaricaNote()
     MemoDich->document()->setModified(false);
 }
 
+bool TMainForm::ScriviNote(const QString& CodFiscReale, const QString& Testo)
+{
+    const QString tab = nomeTabella(kIdResAppunti);
+    return !tab.isEmpty() && !CodFiscReale.isEmpty()
+           && SetValoreCampo(tab, {QStringLiteral("key1")}, {CodFiscReale}, {QStringLiteral("descriz")}, {Testo},
+                             MODO_AGGIORNA_O_INSERISCI, true);
+}
+
 void TMainForm::SalvaNote()
 {
     // only what the operator changed: an untouched memo writes no row
     if (PrgConf.CurrDich.CodFiscReale.isEmpty() || !MemoDich->document()->isModified())
         return;
-    const QString tab = nomeTabella(kIdResAppunti);
-    if (tab.isEmpty())
-        return;
-    if (SetValoreCampo(tab, {QStringLiteral("key1")}, {PrgConf.CurrDich.CodFiscReale}, {QStringLiteral("descriz")},
-                       {MemoDich->toPlainText().trimmed()}, MODO_AGGIORNA_O_INSERISCI, true))
+    if (ScriviNote(PrgConf.CurrDich.CodFiscReale, MemoDich->toPlainText().trimmed()))
         MemoDich->document()->setModified(false);
 }
 

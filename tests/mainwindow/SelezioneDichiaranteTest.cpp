@@ -3,6 +3,7 @@
 // choosing a declarant by code or name, its lock, the section tree and its states.
 
 #include "database/DefinizioniSupport.h"
+#include "database/StampaQString.h"
 #include "database/engine/LibDBKey.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
@@ -20,6 +21,7 @@
 #include "masks/LibServiziMaschere.h"
 #include "masks/TabComuni.h"
 #include "frame/LibHooks.h"
+#include "frame/LibRibbon.h"
 #include "support/ElencoEliminazione.h"
 #include "support/TestSupport.h"
 #include "masks/LibDBGridForm.h"
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <iostream>
@@ -88,6 +91,10 @@ protected:
         QByteArray res = fronte.readAll();
         fronte.close();
         res.replace("LenCampo=16", "LenCampo=20");
+        // the verified mark, its date and user, as in the program's declarants table
+        res.append("[key20]\r\nPosizione=9\r\nTipoCampo=A\r\nLenCampo=1\r\n"
+                   "[key21]\r\nPosizione=10\r\nTipoCampo=A\r\nLenCampo=20\r\n"
+                   "[key22]\r\nPosizione=11\r\nTipoCampo=A\r\nLenCampo=30\r\n");
         consegnaFile(QStringLiteral("prova-fronte.res"), res, QDateTime::currentDateTime().addSecs(-60));
         // the rows' flags are text, as in the program's own definitions
         QFile quadro(importa + QStringLiteral("prova-quadro-el.res"));
@@ -135,6 +142,8 @@ protected:
         PrgConf.CurrGruppo = TPrgConfCurrGruppo();
         PrgConf.NomeFileSQ.clear();
         PrgConf.CommandLine.ApriQuadro = 0;
+        PrgConf.GestioneVerificata = false;
+        PrgConf.AppInfo.UserName.clear();
         PrgConf.Impostazioni.ApplicazioneUtente = TPrgConfImpostazioniApplicazioneUtente();
         DefinizioniTest::TearDown();
     }
@@ -177,6 +186,84 @@ protected:
         finestra->SelezionaDichiarante();
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
+    }
+
+    // The window closed and started again on the same database: the frame puts the last
+    // declarant into the box, which is not opened until the operator acts.
+    TMainForm& riavvia()
+    {
+        finestra->close();
+        QApplication::processEvents();
+        finestra.reset();
+        PrgConf.SelDich.EditTextValue = PrgConf.Impostazioni.ApplicazioneUtente.UltimoCF;
+        TMainForm& f = apri();
+        PrgConf.SelDich.EditTextValue.clear();
+        return f;
+    }
+
+    // A ribbon tab clicked, as the operator does.
+    void scheda(const QString& caption)
+    {
+        QTabBar* t = finestra->RibbonMainForm->tabBar();
+        const QList<TRibbonTab*>& schede = finestra->RibbonMainForm->tabs();
+        int i = 0;
+        while (i < int(schede.size()) && schede[i]->caption() != caption)
+            ++i;
+        ASSERT_LT(i, int(schede.size())) << "no tab " << caption.toStdString();
+        QTest::mouseClick(t, Qt::LeftButton, {}, t->tabRect(i).center());
+        QApplication::processEvents();
+        ASSERT_EQ(t->currentIndex(), i) << "tab " << caption.toStdString() << " chosen";
+    }
+
+    // Leaves "Compilazione" for "Home" and comes back.
+    void altraSchedaERitorno()
+    {
+        if (finestra->RibbonMainForm->tabs().size() < 2)
+            AddRibbonTab(QStringLiteral("Home"), true, finestra->BarManagerMainForm);
+        scheda(QStringLiteral("Home"));
+        EXPECT_FALSE(finestra->PanelSQVisibile());
+        EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty()) << "leaving the panel ends the declarant";
+        scheda(QStringLiteral("Compilazione"));
+        EXPECT_TRUE(finestra->PanelSQVisibile());
+    }
+
+    // The "Appunti" caption clicked; the notes window shows its text and confirms Nuovo.
+    // What the window showed, or "(chiusa)" when it did not open.
+    QString appunti(const QString& nuovo)
+    {
+        QString mostrato = QStringLiteral("(chiusa)");
+        ui->dialogScripts.push_back([&mostrato, nuovo](QDialog& d) {
+            auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("MemoDich"));
+            if (!memo)
+                return int(QDialog::Rejected);
+            mostrato = memo->toPlainText();
+            memo->setPlainText(nuovo);
+            return int(QDialog::Accepted);
+        });
+        QLabel* l = finestra->LabelAppunti;
+        QTest::mouseClick(l, Qt::LeftButton, {}, QPoint(8, l->height() / 2));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ui->dialogScripts.clear();
+        return mostrato;
+    }
+
+    QString nota(const QString& codice)
+    {
+        return valore(TIstruzioneSQL("select descriz from tbl_appunti where key1 = ?", {codice})).toString();
+    }
+
+    // key20, key21 and key22 of the declarant's row, joined by "|".
+    QString verifica(const QString& codice)
+    {
+        const auto colonna = [&](const char* c) {
+            return valore(TIstruzioneSQL(QStringLiteral("select coalesce(%1, '') from prova_fronte where key1 = ?")
+                                             .arg(QLatin1String(c)),
+                                         {codice}))
+                .toString()
+                .trimmed();
+        };
+        return colonna("key20") + QLatin1Char('|') + colonna("key21") + QLatin1Char('|') + colonna("key22");
     }
 
     // Types into the declarant box and presses Enter.
@@ -936,4 +1023,165 @@ TEST_P(SelezioneDichiaranteTest, TheCurrentDeclarantDeletedIsNoLongerSelected)
     f.EseguiComando(MENU_ELIMINA_DICHIARANTI);
     EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
     EXPECT_EQ(f.EditDichiarante->text(), ditta);
+}
+
+// The notes window always shows what is stored for the declarant it saves to: after
+// the panel was left and taken up again, at the first click after a start with the
+// last code in the box, and when the stored note changed behind the panel's memo. A
+// note it did not show is never replaced.
+TEST_P(SelezioneDichiaranteTest, TheNotesWindowShowsTheStoredNoteOfTheDeclarantItSavesTo)
+{
+    const struct {
+        const char* caso;
+        std::function<void()> prima; // from the declarant open in the panel
+        const char* mostrato;        // what the window must show
+    } casi[] = {
+        {"another tab and back", [this] { altraSchedaERitorno(); }, "Chiamare il cliente"},
+        {"first click after a start",
+         [this] {
+             riavvia();
+             EXPECT_EQ(finestra->EditDichiarante->text(), rossi) << "the last code in the box";
+             EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty()) << "not opened";
+         },
+         "Chiamare il cliente"},
+        {"changed by another workstation",
+         [this] {
+             esegui(TIstruzioneSQL("update tbl_appunti set descriz = ? where key1 = ?", {"Cambiata da Bruno", rossi}));
+         },
+         "Cambiata da Bruno"},
+        {"typed in the panel's memo, still there",
+         [this] {
+             finestra->MemoDich->setFocus();
+             finestra->MemoDich->moveCursor(QTextCursor::End);
+             QTest::keyClicks(finestra->MemoDich, QStringLiteral(" (urgente)"));
+         },
+         "Chiamare il cliente (urgente)"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        esegui(TIstruzioneSQL("delete from tbl_appunti", {}));
+        esegui(TIstruzioneSQL("insert into tbl_appunti (key1, descriz) values (?, ?)", {rossi, "Chiamare il cliente"}));
+        esegui(TIstruzioneSQL("insert into tbl_appunti (key1, descriz) values (?, ?)", {ditta, "Nota della ditta"}));
+        if (!finestra)
+            apri();
+        digita(rossi);
+        ASSERT_EQ(PrgConf.CurrDich.CodFiscReale, rossi);
+        ASSERT_EQ(finestra->MemoDich->toPlainText(), QStringLiteral("Chiamare il cliente"));
+        c.prima();
+        const QString mostrato = QString::fromUtf8(c.mostrato);
+
+        EXPECT_EQ(appunti(mostrato + QStringLiteral("\nRichiamare lunedì")), mostrato);
+        EXPECT_EQ(nota(rossi), mostrato + QStringLiteral("\nRichiamare lunedì")) << "the shown note and the new line";
+        EXPECT_EQ(finestra->MemoDich->toPlainText(), nota(rossi));
+        EXPECT_EQ(nota(ditta), QStringLiteral("Nota della ditta"));
+        EXPECT_EQ(PrgConf.CurrDich.CodFiscReale, rossi);
+        digita(ditta); // the memo left as it is writes nothing when the declarant ends
+        EXPECT_EQ(nota(rossi), mostrato + QStringLiteral("\nRichiamare lunedì"));
+    }
+
+    // no declarant to save to: the window does not open and nothing is written
+    finestra->EditDichiarante->clear();
+    const int messaggi = ui->count(QStringLiteral("message"));
+    EXPECT_EQ(appunti(QStringLiteral("Per nessuno")), QStringLiteral("(chiusa)"));
+    EXPECT_EQ(ui->count(QStringLiteral("message")), messaggi + 1);
+    EXPECT_EQ(ui->last(QStringLiteral("message"))->text, QStringLiteral("Dichiarante non selezionato"));
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from tbl_appunti", {})).toInt(), 2);
+}
+
+// Leaving "Compilazione" ends the declarant; coming back opens it again with what is
+// stored: name, heading, verified mark with its date and user, notes, lock. A click on
+// "Dichiarazione verificata" acts on the stored mark. A declarant gone meanwhile leaves
+// the panel without a name, and nobody is asked to create it.
+TEST_P(SelezioneDichiaranteTest, BackToThePanelTheDeclarantIsOpenAsStored)
+{
+    PrgConf.GestioneVerificata = true;
+    PrgConf.AppInfo.UserName = QStringLiteral("anna");
+    esegui(TIstruzioneSQL("insert into tbl_appunti (key1, descriz) values (?, ?)", {rossi, "Chiamare il cliente"}));
+    esegui(TIstruzioneSQL("update prova_fronte set statosq = ? where key1 = ?",
+                          {QStringLiteral("VVC") + QString(97, QLatin1Char('V')), rossi}));
+    TMainForm& f = apri();
+    digita(rossi);
+    ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    const auto albero = [&f] {
+        QStringList r;
+        for (int g = 0; g < f.TreeListQuadri->topLevelItemCount(); ++g)
+            for (int c = 0; c < f.TreeListQuadri->topLevelItem(g)->childCount(); ++c) {
+                const QTreeWidgetItem* n = f.TreeListQuadri->topLevelItem(g)->child(c);
+                r << n->text(0) + QLatin1Char(':') + n->text(1) + QLatin1Char(':')
+                         + QString::number(ImmagineNodoQuadro(n));
+            }
+        return r.join(QLatin1Char(' '));
+    };
+    const QString alberoAperto = albero();
+    ASSERT_EQ(ImmagineNodoQuadro(nodo(f.TreeListQuadri, QStringLiteral("FR"))), IMMAGINE_COMPILATO);
+    f.CheckBoxVerificata->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(verifica(rossi).startsWith(QStringLiteral("X|") + DateToStr(QDate::currentDate())))
+        << verifica(rossi).toStdString();
+    EXPECT_TRUE(verifica(rossi).endsWith(QStringLiteral("|anna")));
+    // as a colleague verified it earlier
+    esegui(TIstruzioneSQL("update prova_fronte set key21 = ?, key22 = ? where key1 = ?",
+                          {"02/01/2025 09:30:00", "bruno", rossi}));
+    const QString verificata = QStringLiteral("X|02/01/2025 09:30:00|bruno");
+
+    altraSchedaERitorno();
+    altraSchedaERitorno();
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi) << "opened again";
+    EXPECT_FALSE(liberoPerBruno(rossi)) << "under its lock";
+    EXPECT_EQ(f.EditDichiarante->text(), rossi);
+    EXPECT_EQ(f.LabelDichiarante->text(), QStringLiteral("ROSSI MARIO"));
+    EXPECT_EQ(f.LabelHeader->text(), "[" + rossi + "] ROSSI MARIO");
+    EXPECT_TRUE(f.CheckBoxVerificata->isChecked());
+    EXPECT_EQ(f.CheckBoxVerificata->text(), QStringLiteral("Verificata il: 02/01/2025 09:30:00"));
+    EXPECT_EQ(f.LabelVerificataDa->text(), QStringLiteral("da: bruno"));
+    EXPECT_EQ(f.MemoDich->toPlainText(), QStringLiteral("Chiamare il cliente"));
+    EXPECT_EQ(albero(), alberoAperto) << "the tree with its states and counts";
+    EXPECT_EQ(verifica(rossi), verificata) << "coming back writes nothing";
+
+    // one click: the stored mark goes
+    f.CheckBoxVerificata->click();
+    QApplication::processEvents();
+    EXPECT_EQ(verifica(rossi), QStringLiteral("||"));
+    EXPECT_FALSE(f.CheckBoxVerificata->isChecked());
+    EXPECT_EQ(f.CheckBoxVerificata->text(), QStringLiteral("Non verificata"));
+
+    // marked by another workstation while this panel showed "Non verificata": the click
+    // that asks for the mark finds it stored, and its date and user stay
+    esegui(TIstruzioneSQL("update prova_fronte set key20 = 'X', key21 = ?, key22 = ? where key1 = ?",
+                          {"02/01/2025 09:30:00", "bruno", rossi}));
+    f.CheckBoxVerificata->click();
+    QApplication::processEvents();
+    EXPECT_EQ(verifica(rossi), verificata);
+    EXPECT_TRUE(f.CheckBoxVerificata->isChecked());
+    EXPECT_EQ(f.LabelVerificataDa->text(), QStringLiteral("da: bruno"));
+
+    // the same at a start with the last code in the box, not yet opened: no name beside it
+    riavvia();
+    TMainForm& g = *finestra;
+    EXPECT_EQ(g.EditDichiarante->text(), rossi);
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    EXPECT_EQ(g.LabelDichiarante->text(), QString()) << "a name only beside an open declarant";
+    EXPECT_FALSE(g.CheckBoxVerificata->isChecked());
+    g.CheckBoxVerificata->click();
+    QApplication::processEvents();
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    EXPECT_EQ(verifica(rossi), verificata) << "not verified again with a new date and user";
+    EXPECT_TRUE(g.CheckBoxVerificata->isChecked());
+    EXPECT_EQ(g.CheckBoxVerificata->text(), QStringLiteral("Verificata il: 02/01/2025 09:30:00"));
+    g.CheckBoxVerificata->click();
+    QApplication::processEvents();
+    EXPECT_EQ(verifica(rossi), QStringLiteral("||")) << "the next click takes the mark away";
+
+    // deleted by another workstation while another tab was in front
+    const int domande = ui->count(QStringLiteral("question"));
+    AddRibbonTab(QStringLiteral("Home"), true, g.BarManagerMainForm);
+    scheda(QStringLiteral("Home"));
+    esegui(TIstruzioneSQL("delete from prova_fronte where key1 = ?", {rossi}));
+    scheda(QStringLiteral("Compilazione"));
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    EXPECT_EQ(g.LabelDichiarante->text(), QString());
+    EXPECT_EQ(g.LabelHeader->text(), QString());
+    EXPECT_EQ(ui->count(QStringLiteral("question")), domande) << "no declarant to create";
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from prova_fronte where key1 = ?", {rossi})).toInt(), 0);
+    EXPECT_TRUE(liberoPerBruno(rossi));
 }
