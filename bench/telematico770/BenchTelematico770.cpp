@@ -93,15 +93,18 @@ bool Prepara(const QString& server = QString(), const QString& utente = QString(
 void Dichiaranti(int n)
 {
     static int presenti = 0;
-    std::vector<QVariantList> fr, st;
+    std::vector<QVariantList> fr, st, au;
     for (int i = presenti; i < n; ++i) {
         fr.push_back({Chiave(i), QStringLiteral("X")});
+        // record B takes the names from the registry card: a declarant without one stays out of the file
+        au.push_back({Chiave(i), QStringLiteral("COGNOME %1").arg(i), QStringLiteral("NOME")});
         for (int r = 1; r <= kRigheST; ++r)
             st.push_back({Chiave(i), r, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.0 + r,
                           100.0 + r, QStringLiteral("1001")});
     }
     Db->IniziaTransazione();
     Db->Connessione()->EseguiLotto(QStringLiteral("insert into tbl_2025_fr (key1, key20) values (?, ?)"), fr);
+    Db->Connessione()->EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"), au);
     Db->Connessione()->EseguiLotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, "
                                                   "stxxx002, stxxx007, stxxx011) values (?, ?, ?, ?, ?, ?, ?, ?)"),
                                    st);

@@ -189,22 +189,17 @@ int AnnoNascitaDaDueCifre(int dueCifre)
     return secolo + dueCifre <= oggi ? secolo + dueCifre : secolo - 100 + dueCifre;
 }
 
-bool ControllaPartitaIva(const QString& codice, bool silenzioso)
+QString MotivoPartitaIvaErrata(const QString& codice)
 {
     if (codice.isEmpty())
-        return true;
-    if (codice.size() < 11) {
-        Messaggio(!silenzioso, {QStringLiteral("Errore lunghezza (Partita Iva = 11 caratteri)")}, QString());
-        return false;
-    }
+        return QString();
+    if (codice.size() < 11)
+        return QStringLiteral("lunghezza errata (la partita IVA ha 11 cifre)");
     int totale = 0;
     for (int p = 1; p <= 11; ++p) {
         const QChar ch = codice.at(p - 1);
-        if (!IsCifra(ch)) {
-            // A partita IVA is made of digits only.
-            Messaggio(!silenzioso, {QStringLiteral("Partita IVA: errata")});
-            return false;
-        }
+        if (!IsCifra(ch))
+            return QStringLiteral("la partita IVA è fatta di sole cifre");
         if (p == 11)
             break;
         const int d = ch.unicode() - '0';
@@ -214,12 +209,30 @@ bool ControllaPartitaIva(const QString& codice, bool silenzioso)
             totale += (2 * d) / 10 + (2 * d) % 10;
     }
     const int controllo = (10 - totale % 10) % 10;
+    if (codice.at(10).unicode() - '0' != controllo)
+        return QStringLiteral("cifra di controllo errata");
     // The agency never assigns serial number 0000000 nor office codes outside these.
+    if (codice.left(7) == QLatin1String("0000000"))
+        return QStringLiteral("numero di matricola 0000000, che l'Agenzia delle Entrate non assegna");
     const int ufficio = codice.mid(7, 3).toInt();
     const bool ufficioAssegnato = (ufficio >= 1 && ufficio <= 100) || ufficio == 120 || ufficio == 121
                                   || ufficio == 888 || ufficio == 999;
-    if (codice.at(10).unicode() - '0' != controllo || codice.left(7) == QLatin1String("0000000")
-        || !ufficioAssegnato) {
+    if (!ufficioAssegnato)
+        return QStringLiteral("codice ufficio %1 (cifre 8-10), che l'Agenzia delle Entrate non assegna: "
+                              "ammessi da 001 a 100, 120, 121, 888 e 999")
+            .arg(codice.mid(7, 3));
+    return QString();
+}
+
+bool ControllaPartitaIva(const QString& codice, bool silenzioso)
+{
+    if (codice.isEmpty())
+        return true;
+    if (codice.size() < 11) {
+        Messaggio(!silenzioso, {QStringLiteral("Errore lunghezza (Partita Iva = 11 caratteri)")}, QString());
+        return false;
+    }
+    if (!MotivoPartitaIvaErrata(codice).isEmpty()) {
         Messaggio(!silenzioso, {QStringLiteral("Partita IVA: errata")});
         return false;
     }

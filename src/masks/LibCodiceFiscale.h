@@ -17,6 +17,9 @@ bool ControllaCodiceFiscale(const QString& codice, const QString& cognome = QStr
 // check digit, a serial number (digits 1-7) other than 0000000 and an office code
 // (digits 8-10) the agency assigns: 001-100, 120, 121, 888 or 999.
 bool ControllaPartitaIva(const QString& codice, bool silenzioso = false);
+// Why ControllaPartitaIva refuses the code, in words ("codice ufficio 150 ..."); empty
+// when it passes.
+QString MotivoPartitaIvaErrata(const QString& codice);
 
 // The full check, always with messages. dataNascita is compared when given
 // ("dd/mm/yyyy") and filled when empty; sesso and codiceCatastale are filled.

@@ -279,7 +279,9 @@ bool InizioTransazione()
     }
 }
 
-bool ConsolidaTransazione()
+namespace {
+
+bool consolida(bool segnala)
 {
     if (!UniDB)
         return false;
@@ -299,9 +301,23 @@ bool ConsolidaTransazione()
         UniDB->SetStatoTransazione(stTransazioneCompletata);
         return true;
     } catch (...) {
+        if (!segnala)
+            throw;
         LogEccezione(QStringLiteral("ConsolidaTransazione"));
         return false;
     }
+}
+
+} // namespace
+
+bool ConsolidaTransazione()
+{
+    return consolida(true);
+}
+
+bool ConsolidaTransazioneORilancia()
+{
+    return consolida(false);
 }
 
 bool FineTransazione()

@@ -80,6 +80,9 @@ TIstruzioneSQL SQLCondizioneLike(const QString& NomeCampo, TTipoLike Tipo, const
 // the whole transaction roll back at the outermost FineTransazione.
 bool InizioTransazione();
 bool ConsolidaTransazione();
+// The same for a caller that tells the operator itself: a commit the database refuses
+// raises its error (a full disk, a lost connection) and shows nothing.
+bool ConsolidaTransazioneORilancia();
 bool FineTransazione();
 
 // ---- other routines

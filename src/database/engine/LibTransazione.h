@@ -23,6 +23,8 @@ public:
     bool Aperta() const { return m_aperta; }
     // False when the work is not committed (a failure is reported where it happened).
     bool Consolida() { return m_aperta && ConsolidaTransazione(); }
+    // The same, the refusal of the commit raised with its cause instead of shown.
+    bool ConsolidaORilancia() { return m_aperta && ConsolidaTransazioneORilancia(); }
     void Fine()
     {
         if (m_aperta) {

@@ -164,4 +164,59 @@ bool TRipresa::Apri(QString& errore)
     return true;
 }
 
+QStringList TRipresa::SenzaAnagrafica(const QStringList& chiavi)
+{
+    QStringList senza;
+    if (chiavi.isEmpty())
+        return senza;
+    try {
+        const QString tabella = EsisteResInfo(0) ? GetNomeTabella(0, meNessuno) : QString();
+        if (tabella.isEmpty() || !EsisteTabella(tabella, false))
+            return senza;
+        const TFieldDefs campi = Connessione().ColonneTabella(tabella);
+        auto ha = [&](const char* nome) {
+            for (const TFieldDef& f : campi)
+                if (f.Name.compare(QLatin1String(nome), Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
+        const QString cognome = ha("cogn_rag_s") ? QStringLiteral("cogn_rag_s") : QStringLiteral("''");
+        const QString nome = ha("nome") ? QStringLiteral("nome") : QStringLiteral("''");
+        // the cards of the codes written, a few hundred a statement
+        QStringList codici;
+        for (const QString& k : chiavi)
+            if (const QString c = GetCodFiscReale(k); !codici.contains(c))
+                codici << c;
+        QHash<QString, std::pair<QString, QString>> schede;
+        for (qsizetype da = 0; da < codici.size(); da += 500) {
+            QVariantList parametri;
+            QStringList segni;
+            for (const QString& c : codici.mid(da, 500)) {
+                parametri << c;
+                segni << QStringLiteral("?");
+            }
+            const TRisultatoQuery r = interroga(QStringLiteral("select key1, ") + cognome + QStringLiteral(", ") + nome +
+                                                    QStringLiteral(" from ") + TDialect::QuotaNome(tabella.toLower()) +
+                                                    QStringLiteral(" where key1 in (") + segni.join(QLatin1Char(',')) +
+                                                    QLatin1Char(')'),
+                                                parametri);
+            for (const QVector<QVariant>& riga : r.Righe)
+                schede.insert(riga.value(0).toString().trimmed().toLower(),
+                              {riga.value(1).toString(), riga.value(2).toString()});
+        }
+        for (const QString& k : chiavi) {
+            const QString cf = GetCodFiscReale(k);
+            const auto it = schede.constFind(cf.toLower());
+            const bool scheda = it != schede.constEnd();
+            if (const QString manca = controlli770::MancaAnagrafica770(cf, scheda, scheda ? it->first : QString(),
+                                                                      scheda ? it->second : QString());
+                !manca.isEmpty())
+                senza << QStringLiteral("%1: %2").arg(k, manca);
+        }
+    } catch (const Exception& e) {
+        Log(QStringLiteral("Anagrafica unica non letta: ") + e.message());
+    }
+    return senza;
+}
+
 } // namespace ripresa770

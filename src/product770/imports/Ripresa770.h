@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QSet>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace ripresa770 {
@@ -76,9 +77,14 @@ public:
     // whose stored copies the file does not tell apart are left to DaAbbinare.
     void Chiavi(std::vector<TVoceDichiarante>& voci);
     const std::vector<TCodiceDaAbbinare>& DaAbbinare() const { return m_daAbbinare; }
+    // The codes whose stored declarations are all verified, as many as the code's records
+    // or more: left as they are whatever the answer.
+    const std::vector<TCodiceDaAbbinare>& CopieVerificate() const { return m_copieVerificate; }
     // The ways a code's records may go to its keys (none when there are too many to
     // propose, or no key can take one), and the chosen one applied.
     std::vector<TAbbinamento> Abbinamenti(const TCodiceDaAbbinare& c) const;
+    // Why the operator is offered no matching for a code; empty when one is.
+    QString SenzaScelta(const TCodiceDaAbbinare& c) const;
     void Abbina(std::vector<TVoceDichiarante>& voci, const TCodiceDaAbbinare& c, const TAbbinamento& a);
     // The numbers of the declarants new to the frontispiece, in the order of the file
     // whatever the order they are written in.
@@ -91,6 +97,9 @@ public:
     TDaScrivere Prepara(const TVoceDichiarante& v, const TDichiarazioneFile& d);
     // Declarants in one transaction, each whole: all of them are written or none.
     void ScriviLotto(std::span<const TDaScrivere> lotto);
+    // Of the keys given, those whose declarant's registry card would leave record B
+    // without its names: "CF: manca l'anagrafica unica del dichiarante", in their order.
+    QStringList SenzaAnagrafica(const QStringList& chiavi);
     // A line of the window's log.
     void Log(const QString& riga)
     {
@@ -151,6 +160,12 @@ private:
     // the keys of the file's declarants that are not their codice fiscale as it stands
     QStringList m_chiaviDiverse;
     std::vector<TCodiceDaAbbinare> m_daAbbinare;
+    std::vector<TCodiceDaAbbinare> m_copieVerificate;
+    // the ways of matching a code's records, each record's stored key by index (or one of
+    // the two marks below); nullopt when there are more than can be proposed
+    static constexpr int NUOVA = -1, NESSUNA = -2;
+    std::optional<std::vector<std::vector<int>>> modi(const TCodiceDaAbbinare& c, QStringList& libere,
+                                                      int& suffisso) const;
 };
 
 TUniConnection& Connessione();

@@ -107,20 +107,24 @@ void TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci)
             for (const QString& k : std::as_const(chiavi))
                 if (m_verificate.contains(k.toLower()))
                     c.Verificate << k;
+            // every stored declaration verified and no record left over for a new copy:
+            // whichever each record is, nothing of the code can change
+            const bool verificate = c.Verificate.size() == c.Chiavi.size() && quanti <= c.Chiavi.size();
             for (size_t k = da; k < a; ++k) {
                 TVoceDichiarante& v = voci[size_t(ordine[k])];
-                v.InArchivio = TInArchivio::DaAbbinare;
+                v.InArchivio = verificate ? TInArchivio::CopieVerificate : TInArchivio::DaAbbinare;
                 v.Azione = TAzione::Salta;
                 c.Voci.push_back(ordine[k]);
                 c.RecordB.push_back(v.RecordB);
             }
-            m_daAbbinare.push_back(std::move(c));
+            (verificate ? m_copieVerificate : m_daAbbinare).push_back(std::move(c));
         }
         da = a;
     }
-    std::sort(m_daAbbinare.begin(), m_daAbbinare.end(), [&](const TCodiceDaAbbinare& x, const TCodiceDaAbbinare& y) {
-        return x.Voci.front() < y.Voci.front();
-    });
+    for (auto* codici : {&m_daAbbinare, &m_copieVerificate})
+        std::sort(codici->begin(), codici->end(), [&](const TCodiceDaAbbinare& x, const TCodiceDaAbbinare& y) {
+            return x.Voci.front() < y.Voci.front();
+        });
     QList<const QSet<QString>*> sezioni;
     auto sezione = [&](bool scelta, const TTabellaImport& t) {
         if (scelta)
@@ -133,7 +137,7 @@ void TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci)
     sezione(m_opzioni.QuadroSX, m_sx);
     sezione(m_opzioni.QuadroSY, m_sy);
     for (TVoceDichiarante& v : voci) {
-        if (v.InArchivio == TInArchivio::DaAbbinare)
+        if (v.InArchivio == TInArchivio::DaAbbinare || v.InArchivio == TInArchivio::CopieVerificate)
             continue;
         const QString k = Chiave(v).toLower();
         bool presente = m_chiaviFrontespizio.contains(k);
@@ -148,10 +152,11 @@ void TRipresa::Chiavi(std::vector<TVoceDichiarante>& voci)
     }
 }
 
-std::vector<TAbbinamento> TRipresa::Abbinamenti(const TCodiceDaAbbinare& c) const
+std::optional<std::vector<std::vector<int>>> TRipresa::modi(const TCodiceDaAbbinare& c, QStringList& libere,
+                                                            int& suffisso) const
 {
-    QStringList libere;
-    int suffisso = 1;
+    libere.clear();
+    suffisso = 1;
     for (const QString& k : c.Chiavi) {
         if (!c.Verificate.contains(k))
             libere << k;
@@ -166,10 +171,9 @@ std::vector<TAbbinamento> TRipresa::Abbinamenti(const TCodiceDaAbbinare& c) cons
     const int nuove = std::max(0, record - int(c.Chiavi.size()));
     const int alleLibere = std::min(record - nuove, int(libere.size()));
     const int nessuna = record - nuove - alleLibere;
-    if (alleLibere == 0 && nuove == 0)
-        return {};
-    constexpr int NUOVA = -1, NESSUNA = -2;
     std::vector<std::vector<int>> modi;
+    if (alleLibere == 0 && nuove == 0)
+        return modi;
     std::vector<int> corrente(size_t(record), NESSUNA);
     std::vector<bool> usata(size_t(libere.size()), false);
     // every partial choice ends in a whole one: each step takes from a quota still open
@@ -202,9 +206,36 @@ std::vector<TAbbinamento> TRipresa::Abbinamenti(const TCodiceDaAbbinare& c) cons
         return true;
     };
     if (!passo(0, 0, 0))
+        return std::nullopt;
+    return modi;
+}
+
+QString TRipresa::SenzaScelta(const TCodiceDaAbbinare& c) const
+{
+    QStringList libere;
+    int suffisso = 1;
+    const auto m = modi(c, libere, suffisso);
+    if (!m)
+        return QStringLiteral("i modi di abbinare i suoi %1 alle sue %2 in archivio sono più di %3, troppi da "
+                              "proporre")
+            .arg(Quanti(int(c.Voci.size()), "record B", "record B"),
+                 Quanti(int(c.Chiavi.size()), "dichiarazione", "dichiarazioni"))
+            .arg(ABBINAMENTI_PROPOSTI);
+    if (m->empty())
+        return QStringLiteral("le sue dichiarazioni in archivio sono tutte verificate");
+    return QString();
+}
+
+std::vector<TAbbinamento> TRipresa::Abbinamenti(const TCodiceDaAbbinare& c) const
+{
+    QStringList libere;
+    int suffisso = 1;
+    const auto m = modi(c, libere, suffisso);
+    if (!m)
         return {};
+    const int record = int(c.Voci.size());
     std::vector<TAbbinamento> abbinamenti;
-    for (const std::vector<int>& modo : modi) {
+    for (const std::vector<int>& modo : *m) {
         TAbbinamento a;
         QStringList parti;
         int prossima = suffisso;

@@ -44,23 +44,23 @@ namespace ripresa770 {
 
 namespace {
 
-// "CF: record B n. 3, 7; in archivio CF_2, CF_3", and the stored keys that are verified.
-QString DescriviDaAbbinare(const TCodiceDaAbbinare& c)
+// "nel file 2 record B (n. 3, 7); in archivio 1 dichiarazione (CF) e 2 copie estese (CF_2,
+// CF_3)", the stored keys that are verified, and why the operator has no choice to make
+// when there is none.
+QString DescriviDaAbbinare(const TRipresa& ripresa, const TCodiceDaAbbinare& c)
 {
-    QStringList record;
-    for (const int r : c.RecordB)
-        record << QString::number(r);
-    QString t = QStringLiteral("%1: record B n. %2; in archivio %3")
-                    .arg(c.Codice, record.join(QStringLiteral(", ")), c.Chiavi.join(QStringLiteral(", ")));
+    QString t = QStringLiteral("%1: %2").arg(c.Codice, StatoCodice(c));
     if (!c.Verificate.isEmpty())
         t += QStringLiteral(" (verificate, non modificabili: %1)").arg(c.Verificate.join(QStringLiteral(", ")));
+    if (const QString perche = ripresa.SenzaScelta(c); !perche.isEmpty())
+        t += QStringLiteral("; non importato, nessuna scelta possibile: ") + perche;
     return t;
 }
 
 // Declarants already in the archive: one question for the whole file. The verified ones
 // and the codes whose stored copies the file does not tell apart are listed apart.
 int ChiediPresenti(const QStringList& presenti, const QStringList& verificate, const QStringList& daAbbinare,
-                   const TOpzioniRipresaTelematico& o)
+                   int daScegliere, const TOpzioniRipresaTelematico& o)
 {
     QStringList quadri;
     if (o.QuadroST)
@@ -82,8 +82,8 @@ int ChiediPresenti(const QStringList& presenti, const QStringList& verificate, c
         righe << QStringLiteral("Dichiarazioni già presenti e verificate: non modificate (%1):").arg(verificate.size())
               << Elencate(verificate);
     if (!daAbbinare.isEmpty())
-        righe << QStringLiteral("Codici fiscali con più dichiarazioni in archivio, o con le sole copie estese, che il "
-                                "file non distingue: non modificati salvo abbinamento (%1):")
+        righe << QStringLiteral("Codici fiscali le cui dichiarazioni in archivio il file non distingue: non "
+                                "modificati salvo abbinamento (%1):")
                      .arg(daAbbinare.size())
               << Elencate(daAbbinare);
     righe << QString();
@@ -91,10 +91,12 @@ int ChiediPresenti(const QStringList& presenti, const QStringList& verificate, c
         righe << QStringLiteral("Sostituisci: i loro quadri %1 sono cancellati e sostituiti da quelli del file; il "
                                 "frontespizio e gli altri quadri restano come sono.")
                      .arg(quadri.join(QStringLiteral(", ")));
-    if (!daAbbinare.isEmpty())
+    if (daScegliere > 0)
         righe << (presenti.isEmpty() ? QStringLiteral("Sostituisci: ") : QStringLiteral("Per i codici da abbinare: ")) +
                      QStringLiteral("si sceglie poi, codice per codice, a quale dichiarazione va ciascun record B; "
                                     "senza una scelta restano come sono.");
+    if (daScegliere < daAbbinare.size())
+        righe << QStringLiteral("I codici senza scelta possibile restano come sono, qualunque sia la risposta.");
     righe << QStringLiteral("Salta: restano come sono e non sono importati; gli altri dichiaranti sì.")
           << QStringLiteral("Interrompi: non viene importato nulla.");
     if (!verificate.isEmpty())
@@ -112,22 +114,15 @@ void ScegliAbbinamenti(TRipresa& ripresa, std::vector<TVoceDichiarante>& voci, T
     const QString nessuno = QStringLiteral("Nessun abbinamento: restano come sono");
     for (const TCodiceDaAbbinare& c : ripresa.DaAbbinare()) {
         const std::vector<TAbbinamento> modi = ripresa.Abbinamenti(c);
-        if (modi.empty())
+        if (modi.empty()) {
+            registro.Riga(QStringLiteral("Nessun abbinamento proposto per %1: %2").arg(c.Codice, ripresa.SenzaScelta(c)));
             continue;
+        }
         QStringList scelte{nessuno};
         for (const TAbbinamento& m : modi)
             scelte << m.Descrizione;
-        QStringList record;
-        for (const int r : c.RecordB)
-            record << QString::number(r);
         QStringList righe;
-        righe << QStringLiteral("Il codice fiscale %1 è in %2 record B del file (n. %3)")
-                     .arg(c.Codice)
-                     .arg(c.RecordB.size())
-                     .arg(record.join(QStringLiteral(", ")))
-              << QStringLiteral("e in %1 dichiarazioni dell'archivio (%2).")
-                     .arg(c.Chiavi.size())
-                     .arg(c.Chiavi.join(QStringLiteral(", ")))
+        righe << QStringLiteral("Il codice fiscale %1: %2.").arg(c.Codice, StatoCodice(c))
               << QStringLiteral("Il file non dice a quale dichiarazione va ciascun record: scegliere l'abbinamento.")
               << QStringLiteral("Le dichiarazioni che non ricevono un record restano come sono.");
         if (!c.Verificate.isEmpty())
@@ -151,6 +146,31 @@ void ScegliAbbinamenti(TRipresa& ripresa, std::vector<TVoceDichiarante>& voci, T
 
 } // namespace
 
+QString StatoCodice(const TCodiceDaAbbinare& c)
+{
+    QStringList record;
+    for (const int r : c.RecordB)
+        record << QString::number(r);
+    QString base;
+    QStringList copie;
+    for (const QString& k : c.Chiavi) {
+        if (k.contains(QLatin1Char('_')))
+            copie << k;
+        else
+            base = k;
+    }
+    const QString archivio =
+        (base.isEmpty() ? QStringLiteral("nessuna dichiarazione con il solo codice fiscale")
+                        : QStringLiteral("1 dichiarazione (%1)").arg(base)) +
+        (copie.isEmpty() ? QStringLiteral(" e nessuna copia estesa")
+                         : QStringLiteral(" e %1 (%2)")
+                               .arg(Quanti(int(copie.size()), "copia estesa", "copie estese"),
+                                    copie.join(QStringLiteral(", "))));
+    return QStringLiteral("nel file %1 record B (n. %2); in archivio %3")
+        .arg(c.RecordB.size())
+        .arg(record.join(QStringLiteral(", ")), archivio);
+}
+
 std::optional<TRifiuto> ChiediDichiarantiPresenti(TRipresa& ripresa, std::vector<TVoceDichiarante>& voci,
                                                   TRegistroRipresa& registro, const TOpzioniRipresaTelematico& opzioni)
 {
@@ -161,11 +181,16 @@ std::optional<TRifiuto> ChiediDichiarantiPresenti(TRipresa& ripresa, std::vector
         else if (v.InArchivio == TInArchivio::Verificata)
             verificate << ripresa.Chiave(v);
     }
-    for (const TCodiceDaAbbinare& c : ripresa.DaAbbinare())
-        daAbbinare << DescriviDaAbbinare(c);
+    for (const TCodiceDaAbbinare& c : ripresa.CopieVerificate())
+        verificate << c.Chiavi;
+    int daScegliere = 0;
+    for (const TCodiceDaAbbinare& c : ripresa.DaAbbinare()) {
+        daAbbinare << DescriviDaAbbinare(ripresa, c);
+        daScegliere += ripresa.SenzaScelta(c).isEmpty() ? 1 : 0;
+    }
     if (presenti.isEmpty() && daAbbinare.isEmpty())
         return std::nullopt;
-    const int scelta = ChiediPresenti(presenti, verificate, daAbbinare, opzioni);
+    const int scelta = ChiediPresenti(presenti, verificate, daAbbinare, daScegliere, opzioni);
     registro.Riga(QStringLiteral("Dichiaranti già presenti: %1, verificate: %2, codici da abbinare: %3; "
                                  "risposta: %4")
                       .arg(presenti.size())
@@ -188,28 +213,65 @@ std::optional<TRifiuto> ChiediDichiarantiPresenti(TRipresa& ripresa, std::vector
     return std::nullopt;
 }
 
-void EsitoDichiaranti(const TRipresa& ripresa, const std::vector<TVoceDichiarante>& voci,
-                      TEsitoRipresaTelematico& esito)
+void EsitoDichiaranti(TRipresa& ripresa, const std::vector<TVoceDichiarante>& voci, TEsitoRipresaTelematico& esito)
 {
+    esito.Sostituiti.clear();
+    esito.Saltati.clear();
+    esito.Verificate.clear();
+    esito.NonAbbinati.clear();
+    esito.CodiciNonAbbinati.clear();
+    esito.CopieEstese.clear();
+    esito.SenzaAnagrafica.clear();
+    esito.Nuovi = 0;
+    QHash<QString, const TCodiceDaAbbinare*> daAbbinare, copieVerificate;
+    for (const TCodiceDaAbbinare& c : ripresa.DaAbbinare())
+        daAbbinare.insert(c.Codice, &c);
+    for (const TCodiceDaAbbinare& c : ripresa.CopieVerificate())
+        copieVerificate.insert(c.Codice, &c);
+    QSet<QString> nominati;
+    QStringList scritti;
     for (const TVoceDichiarante& v : voci) {
         const QString chiave = ripresa.Chiave(v);
         const QString conRecord = QStringLiteral("%1 (record B n. %2)").arg(chiave).arg(v.RecordB);
+        if (v.Scritto)
+            scritti << chiave;
         switch (v.InArchivio) {
         case TInArchivio::Presente:
-            (v.Azione == TAzione::Sostituisci ? esito.Sostituiti : esito.Saltati) << chiave;
+            if (v.Azione == TAzione::Salta)
+                esito.Saltati << chiave;
+            else if (v.Scritto)
+                esito.Sostituiti << chiave;
             break;
         case TInArchivio::Verificata:
             esito.Verificate << chiave;
             break;
+        case TInArchivio::CopieVerificate:
+            if (const TCodiceDaAbbinare* c = copieVerificate.value(v.CodiceFiscale()); c && !nominati.contains(c->Codice)) {
+                nominati.insert(c->Codice);
+                esito.Verificate << c->Chiavi;
+            }
+            break;
         case TInArchivio::DaAbbinare:
             esito.NonAbbinati << conRecord;
+            if (const TCodiceDaAbbinare* c = daAbbinare.value(v.CodiceFiscale()); c && !nominati.contains(c->Codice)) {
+                nominati.insert(c->Codice);
+                QString riga = QStringLiteral("%1: %2").arg(c->Codice, StatoCodice(*c));
+                if (const QString perche = ripresa.SenzaScelta(*c); !perche.isEmpty())
+                    riga += QStringLiteral("; nessuna scelta possibile: ") + perche;
+                esito.CodiciNonAbbinati << riga;
+            }
             break;
         case TInArchivio::No:
-            if (chiave != v.CodiceFiscale())
-                esito.CopieEstese << conRecord;
+            if (v.Scritto) {
+                ++esito.Nuovi;
+                if (chiave != v.CodiceFiscale())
+                    esito.CopieEstese << conRecord;
+            }
             break;
         }
     }
+    // the declarants written that record B would leave without their names
+    esito.SenzaAnagrafica = ripresa.SenzaAnagrafica(scritti);
 }
 
 } // namespace ripresa770

@@ -240,8 +240,11 @@ bool TRipresa::record(const char* r, int i, int n, TLettura& l, TErrori& errori,
         QString dove = QStringLiteral("Record %1, posizione %2").arg(i).arg(posizione);
         if ((tipo == 'D' || tipo == 'E' || tipo == 'I' || tipo == 'J') && posizione >= 90 &&
             posizione < 90 + 24 * ELEMENTI_PER_RECORD) {
-            const char* el = r + 89 + 24 * ((posizione - 90) / 24);
-            dove += QStringLiteral(", elemento %1").arg(Cp1252::decode(QByteArray(el, 8)).trimmed());
+            const int k = (posizione - 90) / 24;
+            const QString codice = Cp1252::decode(QByteArray(r + 89 + 24 * k, 8)).trimmed();
+            // a slot without a code is named by its place among the record's 75
+            dove += codice.isEmpty() ? QStringLiteral(", elemento n. %1 di %2 (senza codice)").arg(k + 1).arg(ELEMENTI_PER_RECORD)
+                                     : QStringLiteral(", elemento %1").arg(codice);
         }
         errori.Aggiungi(dove + QStringLiteral(": %1 non ammesso").arg(DescrizioneByteNonAmmesso(c)),
                         TTipoErrore::Controllo);

@@ -174,6 +174,9 @@ enum class TInArchivio : quint8 {
     Presente,
     Verificata, // present and verified: never changed
     DaAbbinare, // the code's stored copies, which the file does not tell apart
+    // the code's stored declarations, all verified and as many as its records or more:
+    // whichever a record is, it is never changed
+    CopieVerificate,
 };
 struct TVoceDichiarante {
     std::array<char, 16> Codice{};
@@ -183,6 +186,7 @@ struct TVoceDichiarante {
     quint64 Impronta = 0;   // of its records as the first reading checked them
     TInArchivio InArchivio = TInArchivio::No;
     TAzione Azione = TAzione::Importa;
+    bool Scritto = false; // in the archive, by the second reading
 
     QString CodiceFiscale() const
     {

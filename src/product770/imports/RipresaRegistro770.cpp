@@ -119,28 +119,51 @@ void Mostra(TRegistroRipresa& registro, TEsitoRipresaTelematico& esito, const QS
 
 TEsitoRipresaTelematico Rifiuta(TRegistroRipresa& registro, TEsitoRipresaTelematico& esito, const TRifiuto& r)
 {
-    esito.Errore = r.Righe.join(QLatin1Char('\n'));
-    Mostra(registro, esito, r.Righe, r.PerRegistro);
+    QStringList righe = r.Righe;
+    // every message that ends an import says where its log is
+    if (const QString dove = registro.Dove(QStringLiteral("Annotato"));
+        !dove.isEmpty() && (registro.Nome().isEmpty() || !righe.join(QLatin1Char('\n')).contains(registro.Nome())))
+        righe << dove;
+    esito.Errore = righe.join(QLatin1Char('\n'));
+    Mostra(registro, esito, righe, r.PerRegistro);
     return esito;
 }
 
-void Conclusione(TRegistroRipresa& registro, TEsitoRipresaTelematico& esito)
+void Conclusione(TRegistroRipresa& registro, TEsitoRipresaTelematico& esito, const QString& interruzione)
 {
-    QStringList righe{QStringLiteral("Operazione terminata")};
-    QStringList perRegistro{QStringLiteral("Operazione terminata: dichiaranti importati %1").arg(esito.Dichiaranti)};
+    const QString inizio = interruzione.isEmpty() ? QStringLiteral("Operazione terminata") : interruzione;
+    QStringList righe{inizio};
+    QString conteggio;
+    if (esito.Dichiaranti == 0) {
+        conteggio = interruzione.isEmpty() ? QStringLiteral("Nessun dichiarante importato.")
+                                           : QStringLiteral("Nessun dichiarante importato prima dell'interruzione.");
+    } else {
+        QStringList parti;
+        const int sostituiti = esito.Dichiaranti - esito.Nuovi;
+        if (esito.Nuovi > 0)
+            parti << Quanti(esito.Nuovi, "nuovo", "nuovi");
+        if (sostituiti > 0)
+            parti << Quanti(sostituiti, "già presente con i quadri sostituiti", "già presenti con i quadri sostituiti");
+        conteggio = (interruzione.isEmpty() ? QStringLiteral("Dichiaranti importati: %1 (%2)")
+                                            : QStringLiteral("Dichiaranti importati prima dell'interruzione: %1 (%2)"))
+                        .arg(esito.Dichiaranti)
+                        .arg(parti.join(QStringLiteral(", ")));
+    }
+    righe << conteggio;
+    QStringList perRegistro{inizio, conteggio};
     bool tagliato = false;
-    auto elenco = [&](const QString& titolo, const QStringList& chiavi, bool nelMessaggio) {
-        if (chiavi.isEmpty())
+    auto elenco = [&](const QString& titolo, const QStringList& voci, bool nelMessaggio) {
+        if (voci.isEmpty())
             return;
-        const QString riga = QStringLiteral("%1: %2").arg(titolo).arg(chiavi.size());
+        const QString riga = QStringLiteral("%1: %2").arg(titolo).arg(voci.size());
         righe << riga;
         perRegistro << riga;
-        for (const QString& k : chiavi)
+        for (const QString& k : voci)
             perRegistro << QStringLiteral("  ") + k;
         if (!nelMessaggio)
             return;
-        righe << Elencate(chiavi);
-        tagliato = tagliato || chiavi.size() > PRESENTI_ELENCATI;
+        righe << Elencate(voci);
+        tagliato = tagliato || voci.size() > PRESENTI_ELENCATI;
     };
     elenco(QStringLiteral("Dichiaranti già presenti con i quadri sostituiti da quelli del file"), esito.Sostituiti,
            false);
@@ -148,15 +171,20 @@ void Conclusione(TRegistroRipresa& registro, TEsitoRipresaTelematico& esito)
     elenco(QStringLiteral("Dichiarazioni verificate, non modificate (per sostituirle togliere prima il flag "
                           "Verificata)"),
            esito.Verificate, true);
-    elenco(QStringLiteral("Record non importati: il codice fiscale ha più dichiarazioni in archivio, o le sole copie "
-                          "estese, e il file non dice a quale vanno"),
-           esito.NonAbbinati, true);
+    elenco(QStringLiteral("Codici fiscali non importati: il file non dice a quale delle loro dichiarazioni in "
+                          "archivio vanno i record"),
+           esito.CodiciNonAbbinati, true);
     elenco(QStringLiteral("Copie estese create per i codici fiscali con più dichiarazioni nel file"), esito.CopieEstese,
            true);
+    elenco(QStringLiteral("Dichiaranti importati senza i dati dell'anagrafica unica, da completare prima della "
+                          "generazione del file telematico"),
+           esito.SenzaAnagrafica, true);
     registro.Righe(perRegistro);
-    if (tagliato)
-        if (const QString dove = registro.Dove(QStringLiteral("Gli elenchi completi")); !dove.isEmpty())
-            righe << dove;
+    if (const QString dove = registro.Dove(tagliato ? QStringLiteral("Gli elenchi completi") : QStringLiteral("Il dettaglio"));
+        !dove.isEmpty())
+        righe << dove;
+    if (!interruzione.isEmpty())
+        esito.Errore = righe.join(QLatin1Char('\n'));
     Mostra(registro, esito, righe, {});
 }
 

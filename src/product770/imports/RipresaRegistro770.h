@@ -177,10 +177,13 @@ inline TRifiuto Rifiuto(const QStringList& righe)
 // the window shows.
 void Mostra(TRegistroRipresa& registro, TEsitoRipresaTelematico& esito, const QStringList& righe,
             const QStringList& perRegistro);
-// The import stopped: esito says why, so does the message.
+// The import stopped before writing anything: esito says why, so does the message, which
+// names the import's log.
 TEsitoRipresaTelematico Rifiuta(TRegistroRipresa& registro, TEsitoRipresaTelematico& esito, const TRifiuto& r);
-// The end of a whole walk: "Operazione terminata" and the lists of what the import left
-// alone or made; the message names the first of each list, the log all of them.
-void Conclusione(TRegistroRipresa& registro, TEsitoRipresaTelematico& esito);
+// The end of the writing, in one message: "Operazione terminata", or why the import
+// stopped part-way (interruzione, which then goes to esito.Errore); how many declarants
+// were written, new and replaced; the lists of what the import left alone or made. The
+// message names the first of each list, the log all of them.
+void Conclusione(TRegistroRipresa& registro, TEsitoRipresaTelematico& esito, const QString& interruzione = {});
 
 } // namespace ripresa770

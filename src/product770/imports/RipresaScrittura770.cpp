@@ -231,12 +231,13 @@ void TRipresa::ScriviLotto(std::span<const TDaScrivere> lotto)
                parametri);
     }
     inserisci(m_fr, nuovi);
-    if (!transazione.Consolida())
+    // a commit the database refuses raises its own cause (a full disk): the import tells it once
+    if (!transazione.ConsolidaORilancia())
         throw EDatabaseError(QStringLiteral("Transazione non confermata"), TTipoErroreDB::Uso);
     // a key comes once in a file: the new ones need not be remembered
 }
 
-QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, const std::vector<TVoceDichiarante>& voci,
+QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, std::vector<TVoceDichiarante>& voci,
                           TRegistroRipresa& registro, const TProgressoRipresaTelematico& progresso,
                           TEsitoRipresaTelematico& esito)
 {
@@ -247,10 +248,16 @@ QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, const std::ve
         if (v.Azione == TAzione::Salta)
             ripresa.Log(v.InArchivio == TInArchivio::Verificata
                             ? QStringLiteral("Dichiarazione verificata, non modificata: ") + ripresa.Chiave(v)
-                        : v.InArchivio == TInArchivio::DaAbbinare
-                            ? QStringLiteral("Record B n. %1 non importato: %2 ha più dichiarazioni in archivio")
+                        : v.InArchivio == TInArchivio::CopieVerificate
+                            ? QStringLiteral("Record B n. %1 non importato: le dichiarazioni di %2 in archivio sono "
+                                             "tutte verificate")
                                   .arg(v.RecordB)
-                                  .arg(ripresa.Chiave(v))
+                                  .arg(v.CodiceFiscale())
+                        : v.InArchivio == TInArchivio::DaAbbinare
+                            ? QStringLiteral("Record B n. %1 non importato: il file non dice a quale dichiarazione di "
+                                             "%2 in archivio va")
+                                  .arg(v.RecordB)
+                                  .arg(v.CodiceFiscale())
                             : QStringLiteral("Dichiarante già presente, non importato: ") + ripresa.Chiave(v));
     std::vector<int> ordine;
     for (size_t i = 0; i < voci.size(); ++i)
@@ -262,53 +269,73 @@ QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, const std::ve
     QString interruzione;
     TErrori errori2(&registro);
     std::vector<TDaScrivere> lotto;
+    std::vector<int> indici; // of lotto's declarants in voci
     size_t righeLotto = 0;
+    auto scritti = [&](size_t da, size_t a) {
+        for (size_t k = da; k < a; ++k)
+            voci[size_t(indici[k])].Scritto = true;
+        esito.Dichiaranti += int(a - da);
+    };
+    // the cause of a failure, its details to the exception log only: the import's message tells it
+    auto causa = [&](const QStringList& parametri) {
+        QString motivo;
+        try {
+            throw;
+        } catch (const Exception& e) {
+            motivo = e.message();
+        } catch (...) {
+        }
+        DettaglioEccezione(false, QStringLiteral("importazionetelematico"), parametri, {}, 0);
+        return motivo;
+    };
     auto scriviLotto = [&]() {
         if (lotto.empty())
             return true;
         try {
             ripresa.ScriviLotto(lotto);
-            esito.Dichiaranti += int(lotto.size());
+            scritti(0, lotto.size());
             lotto.clear();
+            indici.clear();
             righeLotto = 0;
             return true;
+        } catch (const EDatabaseError& e) {
+            // no room or no server: the declarants one at a time would fail alike
+            if (e.kind() == TTipoErroreDB::DiscoPieno || e.kind() == TTipoErroreDB::Connessione) {
+                QString motivo = causa({});
+                if (!motivo.endsWith(QLatin1Char('.')))
+                    motivo += QLatin1Char('.');
+                interruzione = QStringLiteral("Importazione interrotta: ") + motivo +
+                               QStringLiteral(" I dichiaranti non ancora scritti non sono stati importati.");
+                return false;
+            }
         } catch (...) {
         }
         // one at a time: the ones before the declarant that fails are kept
-        for (const TDaScrivere& d : lotto) {
+        for (size_t k = 0; k < lotto.size(); ++k) {
+            const TDaScrivere& d = lotto[k];
             try {
                 ripresa.ScriviLotto(std::span<const TDaScrivere>(&d, 1));
             } catch (...) {
-                QString motivo;
-                try {
-                    throw;
-                } catch (const Exception& e) {
-                    motivo = e.message();
-                } catch (...) {
-                }
-                LogEccezioneParametri(QStringLiteral("importazionetelematico"),
-                                      {QStringLiteral("Codice fiscale: ") + d.Chiave});
-                interruzione = QStringLiteral("al dichiarante %1 (record %2): i suoi dati non sono stati importati, "
-                                              "i %3 dichiaranti che lo precedono per codice fiscale sì")
+                const QString motivo = causa({QStringLiteral("Codice fiscale: ") + d.Chiave});
+                interruzione = QStringLiteral("Importazione interrotta al dichiarante %1 (record B n. %2): i suoi dati "
+                                              "non sono stati importati, quelli dei dichiaranti che lo precedono per "
+                                              "codice fiscale sì.")
                                    .arg(d.Chiave)
-                                   .arg(d.RecordB)
-                                   .arg(esito.Dichiaranti) +
-                               (motivo.isEmpty() ? QString() : QStringLiteral(". ") + motivo);
+                                   .arg(d.RecordB) +
+                               (motivo.isEmpty() ? QString() : QStringLiteral(" ") + motivo);
                 return false;
             }
-            ++esito.Dichiaranti;
+            scritti(k, k + 1);
         }
         lotto.clear();
+        indici.clear();
         righeLotto = 0;
         return true;
     };
     int fatti = 0;
-    auto fermata = [&](const QString& perche) {
-        interruzione = perche + QStringLiteral(". Dichiaranti importati: %1").arg(esito.Dichiaranti);
-    };
-    const QString cambiato = QStringLiteral("il file è cambiato durante l'importazione");
+    const QString cambiato = QStringLiteral("Importazione interrotta: il file è cambiato durante l'importazione");
     if (file.CambiataDimensione())
-        fermata(cambiato);
+        interruzione = cambiato + QLatin1Char('.');
     for (size_t k = 0; interruzione.isEmpty() && k < ordine.size(); ++k) {
         const int i = ordine[k];
         const TVoceDichiarante& v = voci[size_t(i)];
@@ -319,18 +346,21 @@ QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, const std::ve
         if (!ripresa.Rileggi(file, v, fine, errori2, [&](TDichiarazioneFile& d) {
                 try {
                     lotto.push_back(ripresa.Prepara(v, d));
+                    indici.push_back(i);
                 } catch (const Exception& e) {
                     motivo = e.message();
                     return false;
                 }
                 return true;
             })) {
-            fermata((file.Errore().isEmpty() ? cambiato
-                                             : QStringLiteral("al dichiarante %1 (record %2): %3")
-                                                   .arg(ripresa.Chiave(v))
-                                                   .arg(v.RecordB)
-                                                   .arg(file.Errore())) +
-                    (motivo.isEmpty() ? QString() : QStringLiteral(" (") + motivo + QLatin1Char(')')));
+            interruzione = (file.Errore().isEmpty()
+                                ? cambiato
+                                : QStringLiteral("Importazione interrotta al dichiarante %1 (record B n. %2): %3")
+                                      .arg(ripresa.Chiave(v))
+                                      .arg(v.RecordB)
+                                      .arg(file.Errore())) +
+                           (motivo.isEmpty() ? QString() : QStringLiteral(" (") + motivo + QLatin1Char(')')) +
+                           QLatin1Char('.');
             break;
         }
         ++fatti;
@@ -340,7 +370,7 @@ QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, const std::ve
         if (!scriviLotto())
             break;
         if (progresso && !progresso(saltati + fatti, int(voci.size()))) {
-            interruzione = QStringLiteral("dall'operatore dopo %1 dichiaranti").arg(esito.Dichiaranti);
+            interruzione = QStringLiteral("Importazione interrotta dall'operatore.");
             break;
         }
     }

@@ -30,10 +30,11 @@ struct TDaScrivere {
 
 class TRipresa;
 
-// Second reading: the declarants that are not skipped, written. Why it stopped (the text
-// after "Importazione interrotta "), empty when every one of them was written;
-// esito.Dichiaranti counts those in the archive.
-QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, const std::vector<TVoceDichiarante>& voci,
+// Second reading: the declarants that are not skipped, written, each marked Scritto once
+// it is in the archive. The first line of the message that says why it stopped ("Importazione
+// interrotta ..."), empty when every one of them was written; esito.Dichiaranti counts
+// those in the archive.
+QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, std::vector<TVoceDichiarante>& voci,
                           TRegistroRipresa& registro, const TProgressoRipresaTelematico& progresso,
                           TEsitoRipresaTelematico& esito);
 

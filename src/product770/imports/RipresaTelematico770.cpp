@@ -89,33 +89,46 @@ TEsitoRipresaTelematico ImportaTelematico770(const QString& NomeFile, const TOpz
         return rifiuta(*r);
 
     TRipresa ripresa(Opzioni, Log);
+    std::vector<TVoceDichiarante> voci;
+    bool scrittura = false;
+    // an exception that escapes is told in the one message that ends the import, with
+    // what was written before it; its details go to the exception log, not to a box
+    auto eccezione = [&](const QString& motivo) {
+        DettaglioEccezione(false, QStringLiteral("importazionetelematico"), {}, {}, 0);
+        ripresa.Chiudi();
+        if (!scrittura)
+            return rifiuta(Rifiuto({motivo, NESSUN_DATO}));
+        EsitoDichiaranti(ripresa, voci, esito);
+        Conclusione(registro, esito, QStringLiteral("Importazione interrotta: ") + motivo);
+        return esito;
+    };
     try {
         QString errore;
         if (!ripresa.Apri(errore))
             return rifiuta(Rifiuto({errore, NESSUN_DATO}));
         // first reading: all of it checked, nothing written
-        std::vector<TVoceDichiarante> voci;
         if (const auto r = LeggiEControlla(ripresa, file, registro, Progresso, voci))
             return rifiuta(*r);
         // the keys the declarants go to; those already here asked once
         ripresa.Chiavi(voci);
         if (const auto r = ChiediDichiarantiPresenti(ripresa, voci, registro, Opzioni))
             return rifiuta(*r);
-        EsitoDichiaranti(ripresa, voci, esito);
         ripresa.Numera(voci);
         // second reading: the declarants written
+        scrittura = true;
         const QString interruzione = ScriviDichiaranti(ripresa, file, voci, registro, Progresso, esito);
         ripresa.Chiudi();
         if (esito.Dichiaranti > 0 && InviaMessaggioMainForm)
             InviaMessaggioMainForm(WM_STATO_QUADRI, MENU_STATO_QUADRI, 0);
-        if (!interruzione.isEmpty())
-            return rifiuta(Rifiuto({QStringLiteral("Importazione interrotta ") + interruzione}));
+        EsitoDichiaranti(ripresa, voci, esito);
+        if (!interruzione.isEmpty()) {
+            Conclusione(registro, esito, interruzione);
+            return esito;
+        }
     } catch (const Exception& e) {
-        LogEccezioneParametri(QStringLiteral("importazionetelematico"), {});
-        return rifiuta(Rifiuto({e.message(), NESSUN_DATO}));
+        return eccezione(e.message());
     } catch (...) {
-        LogEccezioneParametri(QStringLiteral("importazionetelematico"), {});
-        return rifiuta(Rifiuto({QStringLiteral("Errore durante l'importazione del file ") + NomeFile, NESSUN_DATO}));
+        return eccezione(QStringLiteral("Errore durante l'importazione del file ") + NomeFile);
     }
     esito.Completata = true;
     Conclusione(registro, esito);

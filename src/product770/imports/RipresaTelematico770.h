@@ -37,14 +37,21 @@ struct TOpzioniRipresaTelematico {
 struct TEsitoRipresaTelematico {
     bool Completata = false; // the walk reached the end of the file
     int Dichiaranti = 0;     // declarants written (new ones and replaced ones)
+    int Nuovi = 0;           // of them, new to the archive
     QStringList Sostituiti;  // keys already present whose sections were replaced
     QStringList Saltati;     // keys already present and left as they were
     QStringList Verificate;  // keys of verified declarations, left as they were
     // records of a code whose stored copies the file does not tell apart, left out:
     // "CF (record B n. 3)"
     QStringList NonAbbinati;
+    // the same by code, with what the archive holds and why no choice was made:
+    // "CF (record B n. 3, 5): in archivio 1 dichiarazione (CF) e nessuna copia estesa"
+    QStringList CodiciNonAbbinati;
     // extended copies the import created: "CF_2 (record B n. 5)"
     QStringList CopieEstese;
+    // keys written whose declarant has no registry card to fill record B with yet:
+    // "CF: manca l'anagrafica unica del dichiarante"
+    QStringList SenzaAnagrafica;
     QString Errore;   // why nothing, or not all, was imported
     QString Registro; // the import's log file, when it was written
 };

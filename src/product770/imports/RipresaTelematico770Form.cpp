@@ -131,7 +131,7 @@ void TFRipresaTelematico::LMDButton2Click()
         aggiungiRiga(Memo1, esito.Errore);
         return;
     }
-    aggiungiRiga(Memo1, QStringLiteral("Dichiaranti importati: %1").arg(esito.Dichiaranti));
+    aggiungiRiga(Memo1, QStringLiteral("Dichiaranti importati: %1 (nuovi: %2)").arg(esito.Dichiaranti).arg(esito.Nuovi));
     // the first keys of a list, and how many more
     auto elenco = [](const QStringList& chiavi) {
         constexpr qsizetype MOSTRATE = 50;
@@ -148,8 +148,10 @@ void TFRipresaTelematico::LMDButton2Click()
     const std::pair<QString, const QStringList*> elenchi[] = {
         {QStringLiteral("Dichiaranti già presenti e non importati"), &esito.Saltati},
         {QStringLiteral("Dichiarazioni verificate, non modificate"), &esito.Verificate},
-        {QStringLiteral("Record non importati, il codice fiscale ha più dichiarazioni in archivio"), &esito.NonAbbinati},
-        {QStringLiteral("Copie estese create"), &esito.CopieEstese}};
+        {QStringLiteral("Record non importati, il file non dice a quale dichiarazione in archivio vanno"),
+         &esito.NonAbbinati},
+        {QStringLiteral("Copie estese create"), &esito.CopieEstese},
+        {QStringLiteral("Dichiaranti senza i dati dell'anagrafica unica"), &esito.SenzaAnagrafica}};
     for (const auto& [titolo, chiavi] : elenchi)
         if (!chiavi->isEmpty())
             aggiungiRiga(Memo1, QStringLiteral("%1 (%2): ").arg(titolo).arg(chiavi->size()) + elenco(*chiavi));

@@ -133,6 +133,9 @@ QString ErroreValoreElemento770(const QString& v, const QString& formato, bool v
     if (formato == F_CF) {
         if (v.size() != 11 && v.size() != 16)
             return QStringLiteral("codice fiscale di lunghezza errata");
+        if (v.size() == 11)
+            if (const QString motivo = MotivoPartitaIvaErrata(v); !motivo.isEmpty())
+                return QStringLiteral("codice fiscale non valido (partita IVA: %1)").arg(motivo);
         if (v != v.toUpper() || v.startsWith(QLatin1Char('#')) ||
             !ControllaCodiceFiscale(v, QString(), QString(), true))
             return QStringLiteral("codice fiscale non valido");
@@ -145,6 +148,24 @@ QString ErroreValoreElemento770(const QString& v, const QString& formato, bool v
                    ? QString()
                    : QStringLiteral("numero non valido (al massimo %1 cifre)").arg(cifre);
     return QString();
+}
+
+QString MancaAnagrafica770(const QString& CodiceFiscale, bool Scheda, const QString& Cognome, const QString& Nome)
+{
+    if (!Scheda)
+        return QStringLiteral("manca l'anagrafica unica del dichiarante");
+    const bool cognome = !Cognome.trimmed().isEmpty(), nome = !Nome.trimmed().isEmpty();
+    // the writer lays out a person when the card has a name; a 16-character code is a person's
+    if (nome || CodiceFiscale.trimmed().size() == 16) {
+        if (!cognome && !nome)
+            return QStringLiteral("mancano il cognome e il nome del dichiarante nell'anagrafica unica");
+        if (!cognome)
+            return QStringLiteral("manca il cognome del dichiarante nell'anagrafica unica");
+        if (!nome)
+            return QStringLiteral("manca il nome del dichiarante nell'anagrafica unica");
+        return QString();
+    }
+    return cognome ? QString() : QStringLiteral("manca la denominazione del dichiarante nell'anagrafica unica");
 }
 
 } // namespace controlli770

@@ -60,6 +60,11 @@ bool IsFormatoImporto(const QString& Formato);
 // other programs, the last two digits the cents.
 QString ErroreValoreElemento770(const QString& Valore, const QString& Formato, bool Virgola = false);
 
+// What record B would lack of the declarant's names, which it takes from the registry
+// card (surname and name of a person, denomination of a company): empty when nothing.
+// Scheda: the registry holds a card for the codice fiscale.
+QString MancaAnagrafica770(const QString& CodiceFiscale, bool Scheda, const QString& Cognome, const QString& Nome);
+
 } // namespace controlli770
 
 // An amount written without its comma: "5" -> "0,05", "123456" -> "1234,56".

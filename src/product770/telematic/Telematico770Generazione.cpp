@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -30,6 +31,60 @@ TControlloTelematico ControlloInstallato;
 TInvioTelematico InvioInstallato;
 int Escluse = 0;
 int Scritte = 0;
+
+// The registry's names by codice fiscale in lower case, read once a file: record B takes
+// the declarant's names from its card, and the check costs no query a declaration.
+struct TNomiScheda {
+    QString Cognome, Nome;
+};
+std::optional<QHash<QString, TNomiScheda>> Schede;
+QString SchedeNonLette;
+
+void LeggiSchede()
+{
+    Schede.emplace();
+    TUniQuery* q = nullptr;
+    try {
+        const QString tabella = EsisteResInfo(0) ? GetNomeTabella(0, meNessuno) : QString();
+        if (tabella.isEmpty() || !EsisteTabella(tabella, false))
+            return;
+        q = EseguiQuery(SQLSelect({QStringLiteral("key1"), QStringLiteral("cogn_rag_s"), QStringLiteral("nome")}) +
+                            SQLFrom(tabella),
+                        false, QString(), false);
+        if (!q) {
+            SchedeNonLette = QStringLiteral("anagrafica unica non leggibile");
+            return;
+        }
+        const TField* key1 = q->FindField(QStringLiteral("key1"));
+        const TField* cognome = q->FindField(QStringLiteral("cogn_rag_s"));
+        const TField* nome = q->FindField(QStringLiteral("nome"));
+        if (!key1) {
+            ChiudiDataSet(q);
+            SchedeNonLette = QStringLiteral("anagrafica unica senza la colonna key1");
+            return;
+        }
+        for (q->First(); !q->Eof(); q->Next())
+            Schede->insert(key1->AsString().trimmed().toLower(),
+                           {cognome ? cognome->AsString() : QString(), nome ? nome->AsString() : QString()});
+        ChiudiDataSet(q);
+    } catch (const Exception& e) {
+        ChiudiDataSet(q);
+        SchedeNonLette = QStringLiteral("anagrafica unica non leggibile: ") + e.message();
+    }
+}
+
+// What record B would lack of the declarant's names; empty when its registry card gives them.
+QString MancaAnagrafica(const QString& CodFisc)
+{
+    if (!Schede)
+        LeggiSchede();
+    if (!SchedeNonLette.isEmpty())
+        return SchedeNonLette;
+    const auto it = Schede->constFind(CodFisc.toLower());
+    const bool scheda = it != Schede->constEnd();
+    return controlli770::MancaAnagrafica770(CodFisc, scheda, scheda ? it->Cognome : QString(),
+                                            scheda ? it->Nome : QString());
+}
 
 // The writer lives in TelematicoCorrente for the whole run and is released whatever
 // happens, so that no later run finds a stale one.
@@ -41,9 +96,15 @@ public:
         TelematicoCorrente = m_w.get();
         Escluse = 0;
         Scritte = 0;
+        Schede.reset();
+        SchedeNonLette.clear();
         AvvisiGenerazione770().clear();
     }
-    ~TScrittoreCorrente() { TelematicoCorrente = nullptr; }
+    ~TScrittoreCorrente()
+    {
+        TelematicoCorrente = nullptr;
+        Schede.reset();
+    }
     TScrittoreCorrente(const TScrittoreCorrente&) = delete;
     TScrittoreCorrente& operator=(const TScrittoreCorrente&) = delete;
     Make770Ord* operator->() const { return m_w.get(); }
@@ -167,6 +228,16 @@ int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
     // the traces are written, and so emptied first, only for the print
     if (w->Target == STAMPA)
         EliminaFilediComodo(PrgConf.CurrDich.CodFiscReale);
+    // the agency refuses a record B without the declarant's names: the declaration stays out, named
+    if (w->Target == TELEMATICO && w->ElaboroQuadro(QStringLiteral("FR#")))
+        if (const QString manca = MancaAnagrafica(PrgConf.CurrDich.CodFiscReale); !manca.isEmpty()) {
+            AvvisiGenerazione770() << QStringLiteral("%1 - anagrafica unica: %2. Dichiarazione non inserita nel file: "
+                                                     "compilare la scheda \"Anagrafica unica\" del dichiarante e "
+                                                     "generare di nuovo.")
+                                          .arg(Key, manca);
+            ++Escluse;
+            return 0;
+        }
     MostraMessaggioAttesa(QStringLiteral("elaborazione dati: ") + PrgConf.AppInfo.Titolo);
     w->SegnaInizioDichiarazione();
     try {
@@ -339,6 +410,11 @@ void CreaTelematico770DaStatoQuadro()
         TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));
         w->ScrivoRecordA_Fittizio(PrgConf.AppInfo.SiglaTel);
         GeneraTelematico770(PrgConf.CurrDich.CodFiscReale, false, false);
+        // a declaration left out leaves nothing to check: the reason is the answer
+        if (Scritte == 0) {
+            MostraRiepilogo();
+            return;
+        }
         if (!w.Chiudi())
             return;
         MostraRiepilogo();

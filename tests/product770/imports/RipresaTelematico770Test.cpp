@@ -23,6 +23,7 @@
 #include "product770/telematic/Telematico770.h"
 #include "support/FotoFinestra.h"
 #include "support/LetturaFornitura.h"
+#include "database/DiscoPienoSQLite.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
 #include <QCheckBox>
@@ -436,6 +437,10 @@ TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
     Metti(moduloErrato, 18, QStringLiteral("0000000X"));
     QByteArray nul = Dettaglio('I', CF2, 1, {{QStringLiteral("SY002001"), QStringLiteral("NOME")}});
     nul[97 + 2] = '\0';
+    // a byte in the value of the third slot, which holds no element
+    QByteArray slotVuoto = Dettaglio('I', CF2, 1, {{QStringLiteral("SY002001"), QStringLiteral("NOME")}});
+    slotVuoto[89 + 48 + 10] = char(0x8D);
+    const QString ufficio150 = codici770::PartitaIva(43, "150");
     const QList<QByteArray> completo = {RecordA(),
                                         RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
                                         Dettaglio('D', CF2, 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("1,00"))}),
@@ -540,7 +545,14 @@ TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
         {"cf-estinto",
          conD({{QStringLiteral("ST001001"), QStringLiteral("01234567890")},
                Numero(QStringLiteral("ST002002"), QStringLiteral("5,00"))}),
-         {"elemento ST001001, valore \"01234567890\": codice fiscale non valido"}},
+         {"elemento ST001001, valore \"01234567890\": codice fiscale non valido (partita IVA: cifra di controllo "
+          "errata)"}},
+        // a partita IVA whose office code the agency never assigns says which, and which it does
+        {"cf-ufficio",
+         ConZ({RecordA(), RecordB(ufficio150, QStringLiteral("SOCIETÀ UFFICIO 150"))}),
+         {QStringLiteral("codice fiscale \"") + ufficio150 +
+          QStringLiteral("\": codice fiscale non valido (partita IVA: codice ufficio 150 (cifre 8-10), che l'Agenzia "
+                         "delle Entrate non assegna: ammessi da 001 a 100, 120, 121, 888 e 999)")}},
         // a text longer than its column, and a NUL
         {"testo-lungo",
          conD({{QStringLiteral("ST002011"), QStringLiteral("100412")}}),
@@ -548,7 +560,13 @@ TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
         {"nul",
          ConZ({RecordA(), RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")), nul}),
          {"Record 3, posizione 100, elemento SY002001: carattere nullo (NUL) non ammesso"}},
+        {"byte-in-elemento-vuoto",
+         ConZ({RecordA(), RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")), slotVuoto}),
+         {"Record 3, posizione 148, elemento n. 3 di 75 (senza codice): carattere non definito in Windows-1252 "
+          "(byte 0x8D) non ammesso"}},
     };
+    // every refusal names the import's log, the early ones (size, empty file) as well
+    const QString dove = QStringLiteral("nel registro dell'importazione: ") + NomeFileLogRipresaTelematico();
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         const TEsitoRipresaTelematico e = importa(scrivi(QLatin1String(c.nome), c.record), conSX());
@@ -558,6 +576,7 @@ TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
         for (const QString& atteso : c.messaggio)
             EXPECT_TRUE(m[0].contains(atteso)) << m[0].toStdString();
         EXPECT_TRUE(m[0].contains(QStringLiteral("Nessun dato importato."))) << m[0].toStdString();
+        EXPECT_EQ(m[0].count(dove), 1) << m[0].toStdString();
         EXPECT_EQ(ui->count(QStringLiteral("question")), 0);
         confronta(prima, foto());
     }
@@ -567,6 +586,9 @@ TEST_P(RipresaTelematico770, FileNonConformeNonImportaNulla)
     const QStringList m = messaggi();
     ASSERT_EQ(m.size(), 1);
     EXPECT_TRUE(m[0].contains(QStringLiteral("è vuoto"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(dove)) << m[0].toStdString();
+    EXPECT_TRUE(registro().contains(QStringLiteral(" - Il file ") + cartella.filePath(QStringLiteral("vuoto")) +
+                                    QStringLiteral(" è vuoto")));
     confronta(prima, foto());
 }
 
@@ -890,15 +912,22 @@ TEST_P(RipresaTelematico770, CopieNonDistinguibiliNonIndovinate)
         EXPECT_EQ(e.CopieEstese, c.copieEstese);
         EXPECT_TRUE(e.Saltati.isEmpty()) << e.Saltati.join(QLatin1Char(' ')).toStdString();
 
-        // the question names the code, its records and the stored keys
-        QStringList chiavi = c.senzaBase ? QStringList() : QStringList{CF};
-        chiavi += c.copie;
-        const QString descrizione = QStringLiteral("%1: record B n. %2; in archivio %3")
-                                        .arg(CF, c.file.size() == 4 ? QStringLiteral("2") : QStringLiteral("2, 4"),
-                                             chiavi.join(QStringLiteral(", ")));
+        // the question names the code, its records and what the archive holds of it
+        const QString copie = c.copie.isEmpty()     ? QStringLiteral("nessuna copia estesa")
+                              : c.copie.size() == 1 ? QStringLiteral("1 copia estesa (%1)").arg(c.copie[0])
+                                                    : QStringLiteral("%1 copie estese (%2)")
+                                                          .arg(c.copie.size())
+                                                          .arg(c.copie.join(QStringLiteral(", ")));
+        const QString stato =
+            QStringLiteral("nel file %1; in archivio %2 e %3")
+                .arg(c.file.size() == 4 ? QStringLiteral("1 record B (n. 2)") : QStringLiteral("2 record B (n. 2, 4)"),
+                     c.senzaBase ? QStringLiteral("nessuna dichiarazione con il solo codice fiscale")
+                                 : QStringLiteral("1 dichiarazione (%1)").arg(CF),
+                     copie);
+        const QString descrizione = CF + QStringLiteral(": ") + stato;
         const QString domanda =
             c.senzaOperatore ? righeLog.join(QLatin1Char('\n')) : ui->last(QStringLiteral("question"))->text;
-        EXPECT_TRUE(domanda.contains(QStringLiteral("che il file non distingue: non modificati salvo abbinamento (1):")))
+        EXPECT_TRUE(domanda.contains(QStringLiteral("il file non distingue: non modificati salvo abbinamento (1):")))
             << domanda.toStdString();
         EXPECT_TRUE(domanda.contains(descrizione)) << domanda.toStdString();
         // code by code, only after "Sostituisci"
@@ -908,7 +937,7 @@ TEST_P(RipresaTelematico770, CopieNonDistinguibiliNonIndovinate)
             const auto* scelta = ui->last(QStringLiteral("input"));
             EXPECT_EQ(scelta->items, QStringList{nessuno} + c.proposte);
             EXPECT_EQ(scelta->value, nessuno);
-            EXPECT_TRUE(scelta->text.contains(QStringLiteral("Il codice fiscale %1 è in").arg(CF)))
+            EXPECT_TRUE(scelta->text.startsWith(QStringLiteral("Il codice fiscale %1.").arg(descrizione)))
                 << scelta->text.toStdString();
         }
 
@@ -925,12 +954,11 @@ TEST_P(RipresaTelematico770, CopieNonDistinguibiliNonIndovinate)
         const QString fine = c.senzaOperatore ? righeLog.join(QLatin1Char('\n')) : messaggi().join(QLatin1Char('\n'));
         // the unattended service's log joins a message's lines with " | "
         const QString aCapo = c.senzaOperatore ? QStringLiteral(" |   ") : QStringLiteral("\r\n  ");
-        const QString nonImportati = QStringLiteral("Record non importati: il codice fiscale ha più dichiarazioni "
-                                                    "in archivio, o le sole copie estese, e il file non dice a quale "
-                                                    "vanno: %1")
-                                         .arg(c.nonAbbinati.size()) +
-                                     aCapo + c.nonAbbinati.join(aCapo);
-        EXPECT_EQ(fine.contains(QStringLiteral("Record non importati")), !c.nonAbbinati.isEmpty()) << fine.toStdString();
+        const QString nonImportati = QStringLiteral("Codici fiscali non importati: il file non dice a quale delle "
+                                                    "loro dichiarazioni in archivio vanno i record: 1") +
+                                     aCapo + descrizione;
+        EXPECT_EQ(fine.contains(QStringLiteral("Codici fiscali non importati")), !c.nonAbbinati.isEmpty())
+            << fine.toStdString();
         EXPECT_TRUE(c.nonAbbinati.isEmpty() || fine.contains(nonImportati)) << fine.toStdString();
         ui->inputAnswers.clear();
         ui->questionAnswers.clear();
@@ -1299,7 +1327,9 @@ TEST_P(RipresaTelematico770, DichiaranteRifiutatoNonLasciaMeta)
     EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")), QStringLiteral("2103"));
     EXPECT_TRUE(e.Errore.contains(QStringLiteral("Importazione interrotta al dichiarante ") + secondo))
         << e.Errore.toStdString();
-    EXPECT_TRUE(e.Errore.contains(QStringLiteral("i 2101 dichiaranti che lo precedono per codice fiscale sì")))
+    EXPECT_TRUE(e.Errore.contains(QStringLiteral("quelli dei dichiaranti che lo precedono per codice fiscale sì.")))
+        << e.Errore.toStdString();
+    EXPECT_TRUE(e.Errore.contains(QStringLiteral("Dichiaranti importati prima dell'interruzione: 2101 (2101 nuovi)")))
         << e.Errore.toStdString();
     for (const QString& t : TABELLE)
         EXPECT_EQ(conta(t, secondo), QStringLiteral("0")) << t.toStdString();
@@ -1428,7 +1458,9 @@ TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
         EXPECT_EQ(e.Dichiaranti, c.davanti);
         EXPECT_TRUE(e.Errore.contains(QStringLiteral("il file è cambiato durante l'importazione")))
             << e.Errore.toStdString();
-        EXPECT_TRUE(e.Errore.endsWith(QStringLiteral("Dichiaranti importati: %1").arg(c.davanti)))
+        EXPECT_TRUE(e.Errore.contains(
+            c.davanti ? QStringLiteral("\nDichiaranti importati prima dell'interruzione: %1 (%1 nuovi)\n").arg(c.davanti)
+                      : QStringLiteral("\nNessun dichiarante importato prima dell'interruzione.\n")))
             << e.Errore.toStdString();
         // the declarants the message counts are those in the archive, CF2 is not among them
         EXPECT_EQ(valoreDi(QStringLiteral("select count(*) from tbl_2025_fr")).toInt(),
@@ -1444,6 +1476,278 @@ TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
             messaggi();
         }
     }
+}
+
+// An import stopped part-way by a declarant the database refuses ends in one message,
+// with no technical box before it: why and where it stopped, how many declarants were
+// written, the extended copies already created, the codes skipped and the declarants
+// written without a registry card.
+TEST_P(RipresaTelematico770, InterrottaUnSoloMessaggioConCopieESaltati)
+{
+    archivio();
+    const TFoto prima = foto();
+    // the second of two declarants with the same SX amount cannot be written
+    esegui(TIstruzioneSQL(QStringLiteral("create unique index ix_prova_sx on tbl_2025_sx (sx001001)")));
+    const QString primo = std::min(CF2, CF4), secondo = std::max(CF2, CF4);
+    const QString societa = codici770::PartitaIva(77);
+    auto sx = [](const QString& cf, const QString& importo) {
+        return Dettaglio('D', cf, 1, {Numero(QStringLiteral("SX001001"), importo)});
+    };
+    const QString file = scrivi(
+        QStringLiteral("interrotta.tel"),
+        ConZ({RecordA(), RecordB(societa, QStringLiteral("SOCIETÀ UNO")), sx(societa, QStringLiteral("1,00")),
+              RecordB(CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO")), sx(CF, QStringLiteral("3,00")),
+              RecordB(secondo, QStringLiteral("NERI"), QStringLiteral("ANNA")), sx(secondo, QStringLiteral("5,00")),
+              RecordB(societa, QStringLiteral("SOCIETÀ UNO")), sx(societa, QStringLiteral("2,00")),
+              RecordB(primo, QStringLiteral("VERDI"), QStringLiteral("LUIGI")), sx(primo, QStringLiteral("5,00"))}));
+    messaggi();
+    ui->questionAnswers.push_back(RISPOSTA_SALTA);
+    const TEsitoRipresaTelematico e = importa(file, conSX());
+    esegui(TIstruzioneSQL(QStringLiteral("drop index ix_prova_sx")));
+    EXPECT_FALSE(e.Completata);
+    EXPECT_EQ(e.Dichiaranti, 3);
+    const QString copia = societa + QStringLiteral("_2 (record B n. 8)");
+    EXPECT_EQ(e.CopieEstese, QStringList{copia});
+    EXPECT_EQ(e.Saltati, QStringList{CF});
+    const QStringList m = messaggi();
+    ASSERT_EQ(m.size(), 1) << m.join(QStringLiteral("\n---\n")).toStdString();
+    const QStringList righe = m[0].split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(righe[0].startsWith(QStringLiteral("Importazione interrotta al dichiarante %1 (record B n. 6): i suoi dati "
+                                                   "non sono stati importati, quelli dei dichiaranti che lo precedono "
+                                                   "per codice fiscale sì. ")
+                                        .arg(secondo)))
+        << m[0].toStdString();
+    EXPECT_EQ(righe.value(1), QStringLiteral("Dichiaranti importati prima dell'interruzione: 3 (3 nuovi)"));
+    for (const QString& atteso :
+         {QStringLiteral("\r\nDichiaranti già presenti e non importati: 1\r\n  ") + CF + QStringLiteral("\r\n"),
+          QStringLiteral("\r\nCopie estese create per i codici fiscali con più dichiarazioni nel file: 1\r\n  ") + copia +
+              QStringLiteral("\r\n"),
+          QStringLiteral("\r\nDichiaranti importati senza i dati dell'anagrafica unica, da completare prima della "
+                         "generazione del file telematico: 3\r\n  %1: manca l'anagrafica unica del dichiarante\r\n  "
+                         "%1_2: manca l'anagrafica unica del dichiarante\r\n  %2: manca l'anagrafica unica del "
+                         "dichiarante\r\n")
+              .arg(societa, primo)})
+        EXPECT_TRUE(m[0].contains(atteso)) << atteso.toStdString() << "\n" << m[0].toStdString();
+    EXPECT_TRUE(m[0].endsWith(QStringLiteral("Il dettaglio nel registro dell'importazione: ") +
+                              NomeFileLogRipresaTelematico()))
+        << m[0].toStdString();
+    EXPECT_EQ(e.Errore, QString(m[0]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    for (const QString& t : TABELLE)
+        EXPECT_EQ(conta(t, secondo), QStringLiteral("0")) << t.toStdString();
+    confronta(prima, foto({societa, societa + QStringLiteral("_2"), primo}));
+}
+
+class RipresaTelematico770DiscoPieno : public RipresaTelematico770 {
+protected:
+    void SetUp() override
+    {
+        // the SQLite connections opened from now on go through the layer that can fill the disk
+        discopieno::Installa();
+        RipresaTelematico770::SetUp();
+    }
+    void TearDown() override
+    {
+        discopieno::Riempi(false);
+        RipresaTelematico770::TearDown();
+    }
+    // No room on the database's disk: SQLite's file system refuses every write, the
+    // server every row of the frontispiece as a full disk would.
+    void riempi()
+    {
+        if (!postgres()) {
+            discopieno::Riempi(true);
+            return;
+        }
+        esegui(TIstruzioneSQL(QStringLiteral(
+            "create function zz_disco_pieno() returns trigger language plpgsql as $$ begin raise exception "
+            "'could not extend file \"base/1/2\": No space left on device' using errcode = 'disk_full'; end $$")));
+        esegui(TIstruzioneSQL(QStringLiteral("create trigger zz_disco_pieno before insert or update on tbl_2025_fr "
+                                             "for each row execute function zz_disco_pieno()")));
+    }
+    void libera()
+    {
+        if (!postgres()) {
+            discopieno::Riempi(false);
+            return;
+        }
+        esegui(TIstruzioneSQL(QStringLiteral("drop trigger zz_disco_pieno on tbl_2025_fr")));
+        esegui(TIstruzioneSQL(QStringLiteral("drop function zz_disco_pieno()")));
+    }
+};
+DZ_DB_TEST_SUITE(RipresaTelematico770DiscoPieno);
+
+// A disk that fills while the question is open: the import ends in one message that
+// gives the cause once (no "Transazione non confermata", no box before it) and says
+// that nothing was written; the archive is as it was, and with room again the same file
+// goes in.
+TEST_P(RipresaTelematico770DiscoPieno, DettoUnaVoltaConLaCausa)
+{
+    archivio();
+    const TFoto prima = foto();
+    const QString file = scrivi(QStringLiteral("pieno.tel"), FileDue());
+    messaggi();
+    auto domanda = std::make_unique<DomandaAperta>([&] { riempi(); });
+    domanda->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    std::unique_ptr<UiService> fixture = SetUiService(std::move(domanda));
+    const TEsitoRipresaTelematico e = importa(file, conSX());
+    std::unique_ptr<UiService> usato = SetUiService(std::move(fixture));
+    libera();
+    EXPECT_FALSE(e.Completata);
+    EXPECT_EQ(e.Dichiaranti, 0);
+    auto* scriptato = dynamic_cast<ScriptedUiService*>(usato.get());
+    ASSERT_NE(scriptato, nullptr);
+    QStringList detti;
+    for (const auto& v : scriptato->shown)
+        if (v.what == QLatin1String("message"))
+            detti << v.text;
+    ASSERT_EQ(detti.size(), 1) << detti.join(QStringLiteral("\n---\n")).toStdString();
+    const QString& m = detti[0];
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Importazione interrotta: Disco pieno: non c'è più spazio sul disco per il "
+                                            "database \"")))
+        << m.toStdString();
+    EXPECT_EQ(m.count(QStringLiteral("Disco pieno")), 1) << m.toStdString();
+    EXPECT_FALSE(m.contains(QStringLiteral("Transazione non confermata"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("I dichiaranti non ancora scritti non sono stati importati.\r\nNessun "
+                                          "dichiarante importato prima dell'interruzione.")))
+        << m.toStdString();
+    EXPECT_TRUE(m.contains(NomeFileLogRipresaTelematico())) << m.toStdString();
+    confronta(prima, foto());
+
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    const TEsitoRipresaTelematico ancora = importa(file, conSX());
+    ASSERT_TRUE(ancora.Completata) << ancora.Errore.toStdString();
+    EXPECT_EQ(ancora.Dichiaranti, 2);
+    messaggi();
+}
+
+// A code whose records could go to its stored declarations in more ways than the
+// operator can be offered is named in the question as left as it is, with the reason,
+// and no choice is promised for it; "Sostituisci" asks nothing more and the end names
+// it again. Nothing of it changes.
+TEST_P(RipresaTelematico770, TroppiAbbinamentiDettoCheIlCodiceResta)
+{
+    archivio();
+    QStringList copie;
+    for (int k = 2; k <= 6; ++k) {
+        copie << CF + QStringLiteral("_%1").arg(k);
+        dichiarazione(copie.last(), 10 + k, 100.0 * k, QStringLiteral("1040"));
+    }
+    QList<std::array<QString, 3>> record;
+    for (int k = 1; k <= 5; ++k)
+        record << std::array<QString, 3>{CF, QStringLiteral("%1,00").arg(k), QStringLiteral("1001")};
+    const QString file = scrivi(QStringLiteral("troppi.tel"), FileST(record));
+    const TFoto prima = foto();
+    messaggi();
+    const int input = ui->count(QStringLiteral("input"));
+    ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+    const TEsitoRipresaTelematico e = importa(file);
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    const QString descrizione =
+        QStringLiteral("%1: nel file 5 record B (n. 2, 4, 6, 8, 10); in archivio 1 dichiarazione (%1) e 5 copie "
+                       "estese (%2); ")
+            .arg(CF, copie.join(QStringLiteral(", ")));
+    const QString perche = QStringLiteral("nessuna scelta possibile: i modi di abbinare i suoi 5 record B alle sue 6 "
+                                          "dichiarazioni in archivio sono più di 120, troppi da proporre");
+    const QString domanda = ui->last(QStringLiteral("question"))->text;
+    EXPECT_TRUE(domanda.contains(descrizione + QStringLiteral("non importato, ") + perche)) << domanda.toStdString();
+    EXPECT_FALSE(domanda.contains(QStringLiteral("si sceglie poi"))) << domanda.toStdString();
+    EXPECT_TRUE(domanda.contains(QStringLiteral("I codici senza scelta possibile restano come sono, qualunque sia la "
+                                                "risposta.")))
+        << domanda.toStdString();
+    EXPECT_EQ(ui->count(QStringLiteral("input")), input) << "no choice offered";
+    EXPECT_EQ(e.NonAbbinati.size(), 5);
+    EXPECT_EQ(e.CodiciNonAbbinati, QStringList{descrizione + perche});
+    const QString fine = messaggi().join(QLatin1Char('\n'));
+    EXPECT_TRUE(fine.contains(QStringLiteral("Codici fiscali non importati: il file non dice a quale delle loro "
+                                             "dichiarazioni in archivio vanno i record: 1\r\n  ") +
+                              descrizione + perche))
+        << fine.toStdString();
+    EXPECT_TRUE(fine.contains(QStringLiteral("Nessun dichiarante importato."))) << fine.toStdString();
+    EXPECT_TRUE(registro().contains(QStringLiteral("Nessun abbinamento proposto per %1: i modi").arg(CF)));
+    confronta(prima, foto());
+}
+
+// The stored declarations of a code all verified, as many as the file's records or more:
+// whichever each record is, nothing can change. They are named with the verified
+// declarations, not as records the file cannot match, and nothing is asked.
+TEST_P(RipresaTelematico770, CopieVerificateConLeVerificate)
+{
+    archivio();
+    for (const QString& t : TABELLE)
+        esegui(TIstruzioneSQL(QStringLiteral("delete from ") + t + QStringLiteral(" where key1 = ?"), {CF}));
+    const QString cf2 = CF + QStringLiteral("_2"), cf3 = CF + QStringLiteral("_3");
+    dichiarazione(cf2, 11, 222.22, QStringLiteral("1040"));
+    dichiarazione(cf3, 12, 333.33, QStringLiteral("1040"));
+    verificata(cf2, true);
+    verificata(cf3, true);
+    const TFoto prima = foto();
+    messaggi();
+    const int domande = ui->count(QStringLiteral("question"));
+    const TEsitoRipresaTelematico e = importa(scrivi(
+        QStringLiteral("verificate.tel"),
+        FileST({{CF, QStringLiteral("1,00"), QStringLiteral("1001")}, {CF2, QStringLiteral("2,00"), QStringLiteral("1001")}})));
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    EXPECT_EQ(ui->count(QStringLiteral("question")), domande);
+    EXPECT_EQ(e.Verificate, (QStringList{cf2, cf3}));
+    EXPECT_TRUE(e.NonAbbinati.isEmpty()) << e.NonAbbinati.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(e.CodiciNonAbbinati.isEmpty());
+    EXPECT_EQ(e.Dichiaranti, 1);
+    const QString fine = messaggi().join(QLatin1Char('\n'));
+    EXPECT_TRUE(fine.contains(QStringLiteral("Dichiarazioni verificate, non modificate (per sostituirle togliere prima "
+                                             "il flag Verificata): 2\r\n  %1\r\n  %2")
+                                  .arg(cf2, cf3)))
+        << fine.toStdString();
+    EXPECT_FALSE(fine.contains(QStringLiteral("non importati"))) << fine.toStdString();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Record B n. 2 non importato: le dichiarazioni di %1 in archivio sono tutte verificate").arg(CF)));
+    confronta(prima, foto({CF2}));
+}
+
+// An import into an archive without registry cards writes the frontispiece only: its
+// closing message names the declarants written whose record B would lack the names,
+// saying what is missing; "Generazione" leaves those out in the same words and writes
+// the one whose card is complete.
+TEST_P(RipresaTelematico770, SenzaAnagraficaDettoAllaFineEFuoriDallaGenerazione)
+{
+    archivio();
+    const QString societa = codici770::PartitaIva(60);
+    inserisci(QStringLiteral("au_2025"), {{QStringLiteral("key1"), CF2},
+                                          {QStringLiteral("cogn_rag_s"), QStringLiteral("VERDI")},
+                                          {QStringLiteral("nome"), QStringLiteral("LUIGI")}});
+    // a card without its denomination
+    inserisci(QStringLiteral("au_2025"), {{QStringLiteral("key1"), societa}, {QStringLiteral("cogn_rag_s"), QString()}});
+    messaggi();
+    const TEsitoRipresaTelematico e = importa(scrivi(QStringLiteral("senza-au.tel"),
+                                                     FileST({{CF2, QStringLiteral("1,00"), QStringLiteral("1001")},
+                                                             {CF4, QStringLiteral("2,00"), QStringLiteral("1001")},
+                                                             {societa, QStringLiteral("3,00"), QStringLiteral("1001")}})));
+    ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+    const QStringList senza{CF4 + QStringLiteral(": manca l'anagrafica unica del dichiarante"),
+                            societa + QStringLiteral(": manca la denominazione del dichiarante nell'anagrafica unica")};
+    EXPECT_EQ(e.SenzaAnagrafica, senza);
+    const QString fine = messaggi().join(QLatin1Char('\n'));
+    EXPECT_TRUE(fine.contains(QStringLiteral("Dichiaranti importati senza i dati dell'anagrafica unica, da completare "
+                                             "prima della generazione del file telematico: 2\r\n  ") +
+                              senza.join(QStringLiteral("\r\n  "))))
+        << fine.toStdString();
+    EXPECT_TRUE(fine.startsWith(QStringLiteral("Operazione terminata\r\nDichiaranti importati: 3 (3 nuovi)\r\n")))
+        << fine.toStdString();
+
+    const QString generato = cartella.filePath(QStringLiteral("dopo-import.tel"));
+    ASSERT_TRUE(GeneraFile770(generato, {CF2, CF4, societa})) << messaggi().join(QLatin1Char('\n')).toStdString();
+    const QString coda = QStringLiteral(". Dichiarazione non inserita nel file: compilare la scheda \"Anagrafica "
+                                        "unica\" del dichiarante e generare di nuovo.");
+    EXPECT_EQ(AvvisiGenerazione770(),
+              (QStringList{CF4 + QStringLiteral(" - anagrafica unica: manca l'anagrafica unica del dichiarante") + coda,
+                           societa + QStringLiteral(" - anagrafica unica: manca la denominazione del dichiarante "
+                                                    "nell'anagrafica unica") +
+                               coda}));
+    QFile f(generato);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const lettura::Fornitura letta = lettura::LeggiFornitura(f.readAll());
+    ASSERT_EQ(letta.Dichiarazioni.size(), 1);
+    EXPECT_EQ(letta.Dichiarazioni[0].CodiceFiscale, CF2);
+    messaggi();
 }
 
 // Command 126 through the product's handler, on an archive that holds one of the file's
@@ -1486,11 +1790,17 @@ TEST_P(RipresaTelematico770, ComandoApreLaFinestraEImporta)
     EXPECT_TRUE(memo.contains(QStringLiteral("Codice fiscale dichiarante: ") + CF))
         << memo.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(memo.contains(QStringLiteral("Importazione quadro SY")));
-    EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 2"))) << memo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 2 (nuovi: 1)")))
+        << memo.join(QLatin1Char('\n')).toStdString();
+    // how many were written, new and replaced, in the message itself
     const QStringList m = messaggi();
     ASSERT_EQ(m.size(), 1);
-    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Operazione terminata\r\nDichiaranti già presenti con i quadri sostituiti "
-                                               "da quelli del file: 1")))
+    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Operazione terminata\r\nDichiaranti importati: 2 (1 nuovo, 1 già presente "
+                                               "con i quadri sostituiti)\r\nDichiaranti già presenti con i quadri "
+                                               "sostituiti da quelli del file: 1")))
+        << m[0].toStdString();
+    EXPECT_TRUE(m[0].endsWith(QStringLiteral("Il dettaglio nel registro dell'importazione: ") +
+                              NomeFileLogRipresaTelematico()))
         << m[0].toStdString();
     EXPECT_EQ(valoreDi(QStringLiteral("select sy002001 from tbl_2025_sy where key1 = ?"), {CF2}), QStringLiteral("NOME"));
     EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF}).toDouble(), 777.77);
@@ -1547,7 +1857,8 @@ TEST_P(RipresaTelematico770, ComandoCopieVerificateERegistro)
     ASSERT_EQ(ui->count(QStringLiteral("question")), 1);
     const QString domanda = ui->last(QStringLiteral("question"))->text;
     EXPECT_TRUE(domanda.contains(QStringLiteral("verificate: non modificate (1):\r\n  ") + CF3)) << domanda.toStdString();
-    EXPECT_TRUE(domanda.contains(QStringLiteral("%1: record B n. 2; in archivio %1, %2").arg(CF, cf2)))
+    EXPECT_TRUE(domanda.contains(
+        QStringLiteral("%1: nel file 1 record B (n. 2); in archivio 1 dichiarazione (%1) e 1 copia estesa (%2)").arg(CF, cf2)))
         << domanda.toStdString();
     ASSERT_EQ(ui->count(QStringLiteral("input")), 1);
     EXPECT_EQ(ui->last(QStringLiteral("input"))->items,
@@ -1558,7 +1869,7 @@ TEST_P(RipresaTelematico770, ComandoCopieVerificateERegistro)
     EXPECT_EQ(righeST(cf4b), st(QStringLiteral("20"), QStringLiteral("1040")));
     confronta(Senza(prima, {cf2}), foto({cf2, CF4, cf4b}));
     EXPECT_EQ(conta(QStringLiteral("tbl_2025_fr"), CF4), QStringLiteral("1"));
-    EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 3"))) << tutto.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 3 (nuovi: 2)"))) << tutto.toStdString();
     EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti già presenti con i quadri sostituiti (1): ") + cf2))
         << tutto.toStdString();
     EXPECT_TRUE(memo.contains(QStringLiteral("Dichiarazioni verificate, non modificate (1): ") + CF3)) << tutto.toStdString();
@@ -1910,6 +2221,11 @@ TEST_P(RipresaTelematico770Giro, FornituraDelProgrammaSempreImportabile)
         return;
     const QString intermediario = QStringLiteral("BNCGNN60M12L219E");
     auto dichiarazione = [&](const QString& chiave) {
+        // record B takes the names from the registry card
+        inserisci(QStringLiteral("au_2025"),
+                  {{QStringLiteral("key1"), chiave},
+                   {QStringLiteral("cogn_rag_s"), QStringLiteral("DA ESCLUDERE")},
+                   {QStringLiteral("nome"), chiave.size() == 16 ? QStringLiteral("PERSONA") : QString()}});
         inserisci(QStringLiteral("tbl_2025_fr"), {{QStringLiteral("key1"), chiave},
                                                   {QStringLiteral("cognome"), QStringLiteral("DA ESCLUDERE")},
                                                   {QStringLiteral("key20"), QStringLiteral("X")},
@@ -1963,10 +2279,13 @@ TEST_P(RipresaTelematico770Giro, FornituraDelProgrammaSempreImportabile)
         periodo + QStringLiteral(" - quadro ST, modulo 1, rigo 2, colonna 1: Valore \"132024\" non ammesso nel file: "
                                  "periodo non valido (atteso mmaaaa)."),
         dichiaranteErrato + QStringLiteral(" - frontespizio, campo \"Codice fiscale del dichiarante\": Codice fiscale "
-                                           "\"%1\" non ammesso nel file: codice fiscale non valido.")
+                                           "\"%1\" non ammesso nel file: codice fiscale non valido (partita IVA: "
+                                           "codice ufficio 150 (cifre 8-10), che l'Agenzia delle Entrate non assegna: "
+                                           "ammessi da 001 a 100, 120, 121, 888 e 999).")
                                 .arg(dichiaranteErrato),
         conEstinto + QStringLiteral(" - quadro ST, modulo 1, rigo 1, colonna 1: Valore \"%1\" non ammesso nel file: "
-                                    "codice fiscale non valido.")
+                                    "codice fiscale non valido (partita IVA: codice ufficio 150 (cifre 8-10), che "
+                                    "l'Agenzia delle Entrate non assegna: ammessi da 001 a 100, 120, 121, 888 e 999).")
                          .arg(estintoErrato),
         nonDefinito + QStringLiteral(" - quadro ST, modulo 1, rigo 2, colonna 11: Il carattere non definito in "
                                      "Windows-1252 (byte 0x8D) non può essere scritto nel file telematico."),

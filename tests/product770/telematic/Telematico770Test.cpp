@@ -5,6 +5,7 @@
 //
 // DZ_RISCRIVI_FIXTURE=1 rewrites the golden file after a deliberate change of layout.
 
+#include "CodiciFiscali770.h"
 #include "database/DefinizioniSupport.h"
 #include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
@@ -648,6 +649,99 @@ TEST_P(Telematico770Test, ImportiGiustiNellaLinguaDellUfficio)
     EXPECT_EQ(sx1, "1500,00");
     EXPECT_EQ(sx2, "500,00");
     EXPECT_EQ(di4, "1234567,00");
+}
+
+// Record B takes the declarant's names from its registry card: a declaration whose card
+// is missing, or would leave record B without a person's surname and name or a company's
+// denomination, stays out of the file, named with what is missing, as an imported
+// declarant that has only its frontispiece; the others are written with their names.
+TEST_P(Telematico770Test, SenzaNomiDellAnagraficaUnicaFuoriDalFile)
+{
+    const struct {
+        const char* caso;
+        QString cf;
+        bool scheda;
+        QString cognome, nome;
+        const char* manca; // nullptr: written
+    } casi[] = {
+        {"persona senza scheda", codici770::CodiceFiscalePersona(11), false, {}, {},
+         "manca l'anagrafica unica del dichiarante"},
+        {"società senza scheda", codici770::PartitaIva(12), false, {}, {}, "manca l'anagrafica unica del dichiarante"},
+        {"persona senza nome", codici770::CodiceFiscalePersona(13), true, QStringLiteral("ROSSI"), {},
+         "manca il nome del dichiarante nell'anagrafica unica"},
+        {"persona senza cognome", codici770::CodiceFiscalePersona(14), true, {}, QStringLiteral("MARIO"),
+         "manca il cognome del dichiarante nell'anagrafica unica"},
+        {"persona senza cognome e nome", codici770::CodiceFiscalePersona(15), true, {}, {},
+         "mancano il cognome e il nome del dichiarante nell'anagrafica unica"},
+        {"società senza denominazione", codici770::PartitaIva(16), true, QStringLiteral("   "), {},
+         "manca la denominazione del dichiarante nell'anagrafica unica"},
+        {"persona completa", codici770::CodiceFiscalePersona(17), true, QStringLiteral("VERDI"), QStringLiteral("ANNA"),
+         nullptr},
+        {"società completa", codici770::PartitaIva(18), true, QStringLiteral("OMEGA SRL"), {}, nullptr},
+    };
+    QStringList chiavi, attesi;
+    for (const auto& c : casi) {
+        if (c.scheda)
+            inserisci(QStringLiteral("au_2025"), {{"key1", c.cf}, {"cogn_rag_s", c.cognome}, {"nome", c.nome}});
+        // the frontispiece as the import leaves it: names and no card
+        frontespizio(c.cf, {{"cognome", QStringLiteral("DAL FILE")}, {"nome", QStringLiteral("IMPORTATO")}});
+        st(c.cf, 1, "1", QString(), "1001");
+        chiavi << c.cf;
+        if (c.manca)
+            attesi << QStringLiteral("%1 - anagrafica unica: %2. Dichiarazione non inserita nel file: compilare la "
+                                     "scheda \"Anagrafica unica\" del dichiarante e generare di nuovo.")
+                          .arg(c.cf, QString::fromUtf8(c.manca));
+    }
+    ASSERT_TRUE(GeneraFile770(risultato, chiavi)) << messaggi().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(DichiarazioniEscluse770(), attesi.size());
+    EXPECT_EQ(AvvisiGenerazione770(), attesi);
+    const QString detto = messaggi().join(QLatin1Char('\n'));
+    for (const QString& a : attesi)
+        EXPECT_TRUE(detto.contains(a)) << a.toStdString() << "\n" << detto.toStdString();
+    const QVector<Record> r = leggi();
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        const QVector<Record> b = diTipo(r, 'B', c.cf);
+        EXPECT_EQ(diTipo(r, 'D', c.cf).size(), b.size());
+        if (c.manca) {
+            EXPECT_TRUE(b.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(b.size(), 1);
+        if (c.nome.isEmpty()) {
+            EXPECT_EQ(b[0].campo(160, 60).trimmed(), c.cognome.toLatin1());
+        } else {
+            EXPECT_EQ(b[0].campo(116, 24).trimmed(), c.cognome.toLatin1());
+            EXPECT_EQ(b[0].campo(140, 20).trimmed(), c.nome.toLatin1());
+        }
+    }
+    EXPECT_EQ(r.last().campo(16, 9).toInt(), 2) << "record Z counts the two written";
+
+    // none with its names: no file
+    QFile::remove(risultato);
+    EXPECT_FALSE(GeneraFile770(risultato, {casi[0].cf}));
+    EXPECT_EQ(AvvisiGenerazione770(), attesi.mid(0, 1));
+    EXPECT_FALSE(QFile::exists(risultato));
+    messaggi();
+
+    // "Controllo Entratel" of a declaration left out checks no file without it: it says why
+    PrgConf.CurrDich.CodFiscReale = casi[0].cf;
+    PrgConf.CurrDich.CodFiscEsteso = casi[0].cf;
+    bool controllato = false;
+    InstallaControlloTelematico770(
+        [&](const QString&, const QString&) {
+            controllato = true;
+            return 1;
+        },
+        nullptr);
+    PrgConf.Impostazioni.Globale.ControlloTelematico = true;
+    CreaTelematico770DaStatoQuadro();
+    InstallaControlloTelematico770(nullptr, nullptr);
+    PrgConf.Impostazioni.Globale.ControlloTelematico = false;
+    EXPECT_FALSE(controllato);
+    const QString controllo = messaggi().join(QLatin1Char('\n'));
+    EXPECT_TRUE(controllo.contains(attesi[0])) << controllo.toStdString();
+    EXPECT_FALSE(controllo.contains(QStringLiteral("Controllo superato"))) << controllo.toStdString();
 }
 
 TEST_P(Telematico770Test, SenzaDichiarazioniNessunFile)
