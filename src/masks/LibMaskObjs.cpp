@@ -1025,7 +1025,8 @@ void TMaskObj::HandleOnEnter()
     }
     CreateLookup();
     if (IsTipoImporto(TipoInput) || IsTipoIntero(TipoInput)) {
-        if (TMaskControllo* c = Controllo()) {
+        // a text the exit refused comes back as typed, to be corrected
+        if (TMaskControllo* c = Controllo(); c && IsNumeroDigitatoValido(TipoInput, c->Testo())) {
             const QSignalBlocker blocco(c->Widget());
             c->SetTesto(TestoInModifica(TipoInput, c->Testo().trimmed()));
         }
@@ -1068,6 +1069,22 @@ bool TMaskObj::HandleOnExit()
                 FInputControl->setFocus();
             return false;
         };
+
+        // A number that would not read as typed is refused, never emptied nor changed.
+        if (IsTipoImporto(TipoInput) || IsTipoIntero(TipoInput)) {
+            const QString grezzo = TestoGrezzo();
+            if (!IsNumeroDigitatoValido(TipoInput, grezzo)) {
+                ViewMessaggio({MessaggioNumeroNonValido(TipoInput, NomeVisibile())}, QString(), MSG_KIND_ATTENZIONE);
+                return rifiuta();
+            }
+            int intero = 0;
+            if (IsTipoIntero(TipoInput) && !grezzo.isEmpty() && !TryStrToInt(grezzo, intero)) {
+                ViewMessaggio({QStringLiteral("Valore fuori dai limiti."), QStringLiteral("Min: ") + IntToStr(FRange.MinInt),
+                               QStringLiteral("Max: ") + IntToStr(FRange.MaxInt)},
+                              QString(), MSG_KIND_ATTENZIONE);
+                return rifiuta();
+            }
+        }
 
         // Reformat.
         if (IsTipoImporto(TipoInput)) {
