@@ -944,6 +944,11 @@ void TMaskObj::SetFocusActiveControl(QWidget* T)
 
 // ---------------------------------------------------------------- event routing
 
+namespace {
+// The field being left, or that refused its text and is taking the focus back.
+QPointer<QWidget> s_campoInUscita;
+} // namespace
+
 bool TMaskObj::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != FInputControl.data())
@@ -955,8 +960,14 @@ bool TMaskObj::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut: {
         if (FInOnExit)
             return false;
+        // The focus passing through this field while another one is left (its message,
+        // the focus it takes back) is not the operator leaving this one: no checks and
+        // no calculation that would overwrite the text the other field refused.
+        if (s_campoInUscita && s_campoInUscita != FInputControl)
+            return false;
         // where the operator is going (the focus has moved there already)
         const QPointer<QWidget> destinazione = QApplication::focusWidget();
+        s_campoInUscita = FInputControl;
         bool accettato = true;
         Guarded(QStringLiteral("OnExit"), [&] { accettato = HandleOnExit(); });
         if (!accettato && FInputControl) {
@@ -964,9 +975,13 @@ bool TMaskObj::eventFilter(QObject* watched, QEvent* event)
             QTimer::singleShot(0, c, [c] {
                 if (c)
                     c->setFocus();
+                if (s_campoInUscita == c)
+                    s_campoInUscita = nullptr;
             });
-        } else if (accettato) {
-            RestaSullaDestinazione(destinazione);
+        } else {
+            s_campoInUscita = nullptr;
+            if (accettato)
+                RestaSullaDestinazione(destinazione);
         }
         return false;
     }
@@ -1025,7 +1040,8 @@ void TMaskObj::HandleOnEnter()
     }
     CreateLookup();
     if (IsTipoImporto(TipoInput) || IsTipoIntero(TipoInput)) {
-        if (TMaskControllo* c = Controllo()) {
+        // a text the exit refused comes back as typed, to be corrected
+        if (TMaskControllo* c = Controllo(); c && IsNumeroDigitatoValido(TipoInput, c->Testo())) {
             const QSignalBlocker blocco(c->Widget());
             c->SetTesto(TestoInModifica(TipoInput, c->Testo().trimmed()));
         }
@@ -1068,6 +1084,22 @@ bool TMaskObj::HandleOnExit()
                 FInputControl->setFocus();
             return false;
         };
+
+        // A number that would not read as typed is refused, never emptied nor changed.
+        if (IsTipoImporto(TipoInput) || IsTipoIntero(TipoInput)) {
+            const QString grezzo = TestoGrezzo();
+            if (!IsNumeroDigitatoValido(TipoInput, grezzo)) {
+                ViewMessaggio({MessaggioNumeroNonValido(TipoInput, NomeVisibile())}, QString(), MSG_KIND_ATTENZIONE);
+                return rifiuta();
+            }
+            int intero = 0;
+            if (IsTipoIntero(TipoInput) && !grezzo.isEmpty() && !TryStrToInt(grezzo, intero)) {
+                ViewMessaggio({QStringLiteral("Valore fuori dai limiti."), QStringLiteral("Min: ") + IntToStr(FRange.MinInt),
+                               QStringLiteral("Max: ") + IntToStr(FRange.MaxInt)},
+                              QString(), MSG_KIND_ATTENZIONE);
+                return rifiuta();
+            }
+        }
 
         // Reformat.
         if (IsTipoImporto(TipoInput)) {

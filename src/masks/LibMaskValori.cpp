@@ -6,6 +6,8 @@
 #include "frame/LibUtils.h"
 #include "masks/LibImporti.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -474,4 +476,48 @@ QString TestoInModifica(int t, const QString& grezzo)
         return grezzo;
     const double v = LeggiAsFloat(t, grezzo);
     return v == 0 ? QString() : numeroInTesto(v);
+}
+
+bool IsNumeroDigitatoValido(int t, const QString& testo)
+{
+    if (!IsTipoImporto(t) && !IsTipoIntero(t))
+        return true;
+    const QString s = testo.trimmed();
+    if (s.isEmpty())
+        return true;
+    // a point anywhere else would be dropped: "12.50" is not 1.250
+    static const QRegularExpression intero(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression unita(QStringLiteral("^[+-]?([0-9]+|[0-9]{1,3}(\\.[0-9]{3})+)$"));
+    static const QRegularExpression decimali(
+        QStringLiteral("^[+-]?(([0-9]+|[0-9]{1,3}(\\.[0-9]{3})+)(,[0-9]*)?|,[0-9]+)$"));
+    if (IsTipoIntero(t))
+        return intero.match(s).hasMatch();
+    if (t == TIPO_INPUT_DOUBLE_0_MAX_NO_ARR_NO_DEC || t == TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR_NO_DEC)
+        return unita.match(s).hasMatch();
+    // a percentage is read without thousands points, and may end with its sign
+    static const QRegularExpression percentuale(QStringLiteral("^[+-]?([0-9]+(,[0-9]*)?|,[0-9]+) *%?$"));
+    if (t == TIPO_INPUT_DECIMAL_0_100)
+        return percentuale.match(s).hasMatch();
+    return decimali.match(s).hasMatch();
+}
+
+QString MessaggioNumeroNonValido(int t, const QString& nomeCampo)
+{
+    const QString campo = QStringLiteral(" in \"") + nomeCampo + QStringLiteral("\": ");
+    if (IsTipoIntero(t))
+        return QStringLiteral("Numero non valido") + campo + QStringLiteral("scrivere solo cifre (es. 12).");
+    QString forma;
+    switch (t) {
+    case TIPO_INPUT_DOUBLE_0_MAX_NO_ARR_NO_DEC:
+    case TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR_NO_DEC:
+        forma = QStringLiteral("scrivere solo cifre, senza decimali (es. 1.234).");
+        break;
+    case TIPO_INPUT_DECIMAL_0_100:
+        forma = QStringLiteral("scrivere solo cifre, con la virgola per i decimali (es. 12,50).");
+        break;
+    default:
+        forma = QStringLiteral("scrivere solo cifre, con la virgola per i decimali (es. 1.234,56).");
+        break;
+    }
+    return QStringLiteral("Importo non valido") + campo + forma;
 }

@@ -146,3 +146,14 @@ double LeggiAsFloat(int tipoInput, const QString& grezzo);
 // The plain number an amount or integer field shows while it is being edited: no
 // thousands points, no completed decimals, empty for 0.
 QString TestoInModifica(int tipoInput, const QString& grezzo);
+
+// ---- a number the operator typed
+
+// Whether the text typed in an amount or integer field reads as the number it shows,
+// so that the field stores it unchanged: a leading sign, digits, for amounts the
+// thousands points in groups of three and a decimal comma (not 24 and 25, which hold
+// whole units), "%" at the end of a percentage. An empty text is 0. Every other type
+// (months, codes, dates...) is not a number here and reads true.
+bool IsNumeroDigitatoValido(int tipoInput, const QString& testo);
+// The refusal of such a text: the field's name and the form it takes.
+QString MessaggioNumeroNonValido(int tipoInput, const QString& nomeCampo);

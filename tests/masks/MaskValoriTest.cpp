@@ -246,3 +246,74 @@ TEST(MaskValori, RangesByTypeAndFromText)
     EXPECT_EQ(v.first(), QStringLiteral("01"));
     EXPECT_EQ(d.last(), QString());
 }
+
+// What an operator types in a number field is either read as it stands or refused: an
+// accepted text reads to the number it shows, and nothing else is taken for one.
+TEST(MaskValori, TypedNumberIsReadAsItStandsOrRefused)
+{
+    constexpr double RIFIUTATO = -1e300;
+    const struct {
+        int tipo;
+        const char* testo;
+        double letto; // RIFIUTATO: the text is refused
+    } casi[] = {
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "1.234,56", 1234.56},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "12,50", 12.5},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "100", 100},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, " 1.234.567 ", 1234567},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, ",5", 0.5},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "5,", 5},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "", 0},
+        {TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR, "-1.000,5", -1000.5},
+        {TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR, "+7", 7},
+        {TIPO_INPUT_N_DECIMALI, "0,123456", 0.123456},
+        {TIPO_INPUT_STRINGA_NUMERICA_DECIMAL, "1.234,567", 1234.567},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR_NO_DEC, "1.234", 1234},
+        {TIPO_INPUT_DECIMAL_0_100, "12,5", 12.5},
+        {TIPO_INPUT_DECIMAL_0_100, "12,5%", 12.5},
+        {TIPO_INPUT_INT_0_MAX, "2024", 2024},
+        {TIPO_INPUT_INT_MIN_MAX, "-45", -45},
+        // letters, as typed (capitals) or not
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "12A,50", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "12a,50", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "1O0", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "1E5", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "100 EUR", RIFIUTATO},
+        {TIPO_INPUT_N_DECIMALI, "0,1X", RIFIUTATO},
+        {TIPO_INPUT_DECIMAL_0_100, "1O%", RIFIUTATO},
+        {TIPO_INPUT_INT_0_MAX, "2O24", RIFIUTATO},
+        // a point that is not a thousands point, two commas, a sign out of place, a blank
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "12.50", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "1.23,4", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "1,234,56", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR, "12-", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_MIN_MAX_NO_ARR, "--1", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "1 000", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, ",", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, "-", RIFIUTATO},
+        {TIPO_INPUT_DECIMAL_0_100, "1.000", RIFIUTATO},
+        {TIPO_INPUT_DOUBLE_0_MAX_NO_ARR_NO_DEC, "12,50", RIFIUTATO},
+        {TIPO_INPUT_INT_0_MAX, "1.000", RIFIUTATO},
+        {TIPO_INPUT_INT_0_MAX, "12,5", RIFIUTATO},
+    };
+    for (const auto& c : casi) {
+        const QString testo = QString::fromUtf8(c.testo);
+        EXPECT_EQ(IsNumeroDigitatoValido(c.tipo, testo), c.letto != RIFIUTATO) << "tipo " << c.tipo << " " << c.testo;
+        if (c.letto == RIFIUTATO)
+            continue;
+        if (IsTipoIntero(c.tipo))
+            EXPECT_EQ(LeggiAsInteger(c.tipo, testo), int(c.letto)) << c.testo;
+        else
+            EXPECT_DOUBLE_EQ(LeggiAsFloat(c.tipo, testo), c.letto) << "tipo " << c.tipo << " " << c.testo;
+    }
+    // months, codes, dates and texts keep their own checks
+    for (int tipo : {TIPO_INPUT_STRINGA, TIPO_INPUT_MESI, TIPO_INPUT_DATA, TIPO_INPUT_STRINGA_NUMERICA, TIPO_INPUT_COMBOBOX,
+                     TIPO_INPUT_CODICETRIBUTO, TIPO_INPUT_GG_MM})
+        EXPECT_TRUE(IsNumeroDigitatoValido(tipo, QStringLiteral("1O0"))) << tipo;
+
+    EXPECT_EQ(MessaggioNumeroNonValido(TIPO_INPUT_DOUBLE_0_MAX_NO_ARR, QStringLiteral("Interessi")),
+              QStringLiteral("Importo non valido in \"Interessi\": scrivere solo cifre, con la virgola per i decimali "
+                             "(es. 1.234,56)."));
+    EXPECT_EQ(MessaggioNumeroNonValido(TIPO_INPUT_INT_0_MAX, QStringLiteral("Anno")),
+              QStringLiteral("Numero non valido in \"Anno\": scrivere solo cifre (es. 12)."));
+}
