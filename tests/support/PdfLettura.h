@@ -2,6 +2,7 @@
 // Reading produced PDF files back with the system's own tools (poppler's pdftotext,
 // qpdf), so that tests check the file a viewer would see.
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -95,7 +96,7 @@ inline std::vector<QSizeF> PaginePdf(const QString& pdf)
 // none, or only part of its box.
 class InchiostroPdf {
 public:
-    explicit InchiostroPdf(const QString& pdf, int dpi = 216) : m_scala(dpi / 72.0)
+    explicit InchiostroPdf(const QString& pdf, int dpi = 144) : m_scala(dpi / 72.0)
     {
         if (!m_dir.isValid())
             return;
@@ -124,16 +125,16 @@ public:
         if (blocchi == 0 || !m.open(QIODevice::WriteOnly) || m.write(dati) != dati.size())
             return;
         m.close();
-        const int pagine = int(PaginePdf(pdf).size());
-        for (int n = 1; n <= pagine; ++n) {
-            const QImage con = pagina(pdf, n, dpi, QStringLiteral("con"));
-            const QImage senza = pagina(muto, n, dpi, QStringLiteral("senza"));
-            if (con.isNull() || con.size() != senza.size())
+        const std::vector<QImage> con = pagine(pdf, dpi, QStringLiteral("con"));
+        const std::vector<QImage> senza = pagine(muto, dpi, QStringLiteral("senza"));
+        if (con.empty() || con.size() != senza.size())
+            return;
+        for (size_t n = 0; n < con.size(); ++n)
+            if (con[n].isNull() || con[n].size() != senza[n].size())
                 return;
-            m_con.push_back(con);
-            m_senza.push_back(senza);
-        }
-        m_valido = pagine > 0;
+        m_con = con;
+        m_senza = senza;
+        m_valido = true;
     }
 
     // Both renderings were made.
@@ -204,16 +205,26 @@ private:
         return n;
     }
 
-    QImage pagina(const QString& pdf, int n, int dpi, const QString& nome) const
+    // Every page, in page order.
+    std::vector<QImage> pagine(const QString& pdf, int dpi, const QString& nome) const
     {
-        const QString base = m_dir.filePath(nome + QString::number(n));
+        const QString cartella = m_dir.filePath(nome);
         QProcess p;
-        p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                             QString::number(n), QStringLiteral("-l"), QString::number(n),
-                                             QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, base});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            return QImage();
-        return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+        if (!QDir().mkpath(cartella))
+            return {};
+        p.start(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, cartella + QStringLiteral("/p")});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            return {};
+        // "p-1.png" or "p-01.png": the number padded to the count of pages
+        QStringList nomi = QDir(cartella).entryList({QStringLiteral("p-*.png")}, QDir::Files);
+        std::sort(nomi.begin(), nomi.end(), [](const QString& a, const QString& b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        std::vector<QImage> r;
+        for (const QString& n : nomi)
+            r.push_back(QImage(cartella + QLatin1Char('/') + n).convertToFormat(QImage::Format_RGB32));
+        return r;
     }
 
     QTemporaryDir m_dir;

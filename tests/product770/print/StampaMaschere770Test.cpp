@@ -108,11 +108,13 @@ protected:
         Prodotto770Test::TearDown();
     }
 
-    // Opens the section, takes the labels it shows and prints it with F4; the file.
-    QString stampa(int codice, QStringList& etichette)
+    // Opens the section, takes its title and the labels it shows and prints it with F4;
+    // the file.
+    QString stampa(int codice, QString& finestra, QStringList& etichette)
     {
         aperti.clear();
         sullaSezione(codice, [&](TMaskForm& f) {
+            finestra = f.windowTitle();
             etichette = etichetteVisibili(f);
             QWidget* w = QApplication::focusWidget();
             QTest::keyClick(w && w->window() == &f ? w : &f, Qt::Key_F4);
@@ -122,16 +124,11 @@ protected:
         return aperti.value(0);
     }
 
-    QStringList aperti;
-    ShellOpener precedente;
-};
-DZ_DB_TEST_SUITE(StampaMaschere770);
-
-TEST_P(StampaMaschere770, EveryLabelOfEverySectionsMaskIsVisibleOnItsPrint)
-{
-    // The sections are printed as they are opened, then once more read-only: a verified
-    // declaration's window carries the state in its title, its print does not.
-    for (const bool verificata : {false, true}) {
+    // Prints every section's mask, the declaration verified or not, and reads each print
+    // back: the file and the heading name the section, every label the mask shows is
+    // drawn inside the page and not covered.
+    void stampeDelleSezioni(bool verificata)
+    {
         esegui(TIstruzioneSQL(QStringLiteral("update tbl_2025_fr set key20 = ? where key1 = ?"),
                               {verificata ? QStringLiteral("X") : QString(), CF}));
         for (const TQuadro770& q : RegistroQuadri770()) {
@@ -139,8 +136,11 @@ TEST_P(StampaMaschere770, EveryLabelOfEverySectionsMaskIsVisibleOnItsPrint)
                              .arg(q.CodiceMaschera)
                              .arg(q.Sigla, verificata ? QStringLiteral(", read-only") : QString())
                              .toStdString());
+            QString finestra;
             QStringList etichette;
-            const QString file = stampa(q.CodiceMaschera, etichette);
+            const QString file = stampa(q.CodiceMaschera, finestra, etichette);
+            EXPECT_EQ(finestra.endsWith(QStringLiteral(" (Quadro di sola consultazione)")), verificata)
+                << finestra.toStdString();
             if (file.isEmpty())
                 continue;
             ASSERT_FALSE(etichette.isEmpty());
@@ -180,4 +180,20 @@ TEST_P(StampaMaschere770, EveryLabelOfEverySectionsMaskIsVisibleOnItsPrint)
             }
         }
     }
+
+    QStringList aperti;
+    ShellOpener precedente;
+};
+DZ_DB_TEST_SUITE(StampaMaschere770);
+
+TEST_P(StampaMaschere770, EveryLabelOfEverySectionsMaskIsVisibleOnItsPrint)
+{
+    stampeDelleSezioni(false);
+}
+
+// A verified declaration's sections open read-only, and the window says so in its title;
+// the print names the section alone.
+TEST_P(StampaMaschere770, ReadOnlySectionsArePrintedUnderTheSectionsName)
+{
+    stampeDelleSezioni(true);
 }
