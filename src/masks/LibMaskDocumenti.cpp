@@ -19,6 +19,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
@@ -135,7 +136,14 @@ bool ExportComponentToPDF(const TExportPDFOptions& Options)
         QFont carattere(QStringLiteral("Liberation Sans"), 8);
         QFont titolo(QStringLiteral("Liberation Sans"), 12, QFont::Bold);
         const int fascia = QFontMetrics(carattere).height() + 6;
-        const int altezzaTitolo = Options.TextReportTitle.isEmpty() ? 0 : QFontMetrics(titolo).height() + 10;
+        // A heading longer than the page's width goes on as many lines as it needs.
+        const int righeTitolo = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+        const int altezzaTitolo =
+            Options.TextReportTitle.isEmpty()
+                ? 0
+                : QFontMetrics(titolo, &writer).boundingRect(QRect(0, 0, larghezza, area.height()), righeTitolo,
+                                                              Options.TextReportTitle).height()
+                      + 10;
         const int altezzaNota = Options.TextReportFooterTitle.isEmpty() ? 0 : fascia;
         const int corpo = area.height() - 2 * fascia;
 
@@ -169,19 +177,26 @@ bool ExportComponentToPDF(const TExportPDFOptions& Options)
             int y = fascia;
             if (n == 0 && altezzaTitolo > 0) {
                 p.setFont(titolo);
-                p.drawText(QRect(0, y, larghezza, altezzaTitolo), Qt::AlignLeft | Qt::AlignVCenter,
-                           Options.TextReportTitle);
+                p.drawText(QRect(0, y, larghezza, altezzaTitolo), righeTitolo, Options.TextReportTitle);
                 p.setFont(carattere);
                 y += altezzaTitolo;
             }
             if (n < inizi.size()) {
                 const int inizio = inizi.at(n);
                 const int fine = n + 1 < inizi.size() ? inizi.at(n + 1) : altezzaComponente;
+                // Rendered unscaled, then drawn shrunk: a widget rendered straight through a
+                // scaling painter gets its children's clips scaled twice on the PDF, and
+                // labels further from the corner vanish outside them.
+                QPicture pezzo;
+                {
+                    QPainter registra(&pezzo);
+                    c->render(&registra, QPoint(0, 0), QRegion(0, inizio, c->width(), fine - inizio), modo);
+                }
                 p.save();
                 p.translate(0, y);
                 p.scale(scala, scala);
                 p.setClipRect(QRect(0, 0, c->width(), fine - inizio));
-                c->render(&p, QPoint(0, 0), QRegion(0, inizio, c->width(), fine - inizio), modo);
+                p.drawPicture(0, 0, pezzo);
                 p.restore();
                 y += int((fine - inizio) * scala);
             }

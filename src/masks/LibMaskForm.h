@@ -245,6 +245,8 @@ public:
     void ElencoElementi(bool soloDaRivedere);
     void Duplica();
     void AspettoSolaConsultazione();
+    // The section's name: the window's title without the read-only state it may carry.
+    QString TitoloQuadro() const;
     void EseguiCalcolatrice();
     void EseguiCreaCodFisc();
     // The property lookup's commands and "Elenco continuazioni", through the hooks the

@@ -76,14 +76,16 @@ void TMaskForm::PrintQuadro()
     try {
         attesa = CreateWaitForm(QStringLiteral("Creazione file di stampa in corso..."));
         TExportPDFOptions o;
-        QString nome = PrgConf.CurrDich.CodFiscEsteso + QLatin1Char(' ') + windowTitle();
+        // The print names the section; the window's read-only state is no part of it.
+        const QString titolo = TitoloQuadro();
+        QString nome = PrgConf.CurrDich.CodFiscEsteso + QLatin1Char(' ') + titolo;
         if (FTipoQuadro == tqElementi)
             nome += QStringLiteral(" Elemento ") + EditSelezione->text();
         o.NomeFilePDF = fileStampaQuadro(nome);
         o.Transparents = true;
         o.ApriPDFDopoEsportazione = true;
         o.Component = LayoutSezioni;
-        o.TextReportTitle = QStringLiteral("Quadro: ") + windowTitle();
+        o.TextReportTitle = QStringLiteral("Quadro: ") + titolo;
         if (FTipoQuadro == tqElementi)
             o.TextReportTitle += QStringLiteral(" (Elemento ") + EditSelezione->text() + QLatin1Char(')');
         o.TextFooterLeft = QStringLiteral("Programma: ") + PrgConf.AppInfo.Titolo;

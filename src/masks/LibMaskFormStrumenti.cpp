@@ -644,12 +644,24 @@ void TMaskForm::Duplica()
 
 // ---------------------------------------------------------------- other commands
 
+namespace {
+constexpr QLatin1String SUFFISSO_SOLA_CONSULTAZIONE(" (Quadro di sola consultazione)");
+} // namespace
+
 void TMaskForm::AspettoSolaConsultazione()
 {
     setToolTip(QStringLiteral("Quadro di sola consultazione"));
-    if (!windowTitle().endsWith(QStringLiteral(" (Quadro di sola consultazione)")))
-        setWindowTitle(windowTitle() + QStringLiteral(" (Quadro di sola consultazione)"));
+    if (!windowTitle().endsWith(SUFFISSO_SOLA_CONSULTAZIONE))
+        setWindowTitle(windowTitle() + SUFFISSO_SOLA_CONSULTAZIONE);
     PannelliStatus[2]->setText(QStringLiteral("Quadro di sola consultazione"));
+}
+
+QString TMaskForm::TitoloQuadro() const
+{
+    QString t = windowTitle();
+    if (t.endsWith(SUFFISSO_SOLA_CONSULTAZIONE))
+        t.chop(SUFFISSO_SOLA_CONSULTAZIONE.size());
+    return t;
 }
 
 void TMaskForm::EseguiCalcolatrice()

@@ -13,11 +13,13 @@
 #include "masks/LibMaskForm.h"
 #include "platform/IniFile.h"
 #include "platform/ShellOpen.h"
+#include "support/PdfLettura.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -222,6 +224,57 @@ TEST(ExportComponentToPDF, PagesAreCutBetweenControlsWithTitleHeaderAndFooter)
     o.NomeFilePDF = dir.filePath(QStringLiteral("niente.pdf"));
     EXPECT_FALSE(ExportComponentToPDF(o));
     EXPECT_FALSE(QFile::exists(o.NomeFilePDF));
+}
+
+// A component wider than the page is shrunk to it: the labels of panels nested in it,
+// on the first page and on the next ones, are drawn where the text says, not clipped
+// away nor covered by their neighbours; a heading longer than the page goes on a
+// second line.
+TEST(ExportComponentToPDF, LabelsOfNestedPanelsStayVisibleWhenTheComponentIsShrunk)
+{
+    QTemporaryDir dir;
+    QWidget w;
+    w.resize(1000, 4 * 430);
+    QStringList etichette;
+    for (int g = 0; g < 4; ++g) {
+        auto* gruppo = new QFrame(&w);
+        gruppo->setGeometry(4, 4 + g * 430, 990, 420);
+        auto* pannello = new QFrame(gruppo);
+        pannello->setGeometry(0, 22, 990, 398);
+        pannello->setAutoFillBackground(true);
+        for (int r = 0; r < 16; ++r) {
+            const QString testo = QStringLiteral("Gruppo%1 riga%2 Codice fiscale").arg(g + 1).arg(r + 1);
+            auto* l = new QLabel(testo, pannello);
+            l->setGeometry(8 + (r % 3) * 40, 4 + r * 24, l->sizeHint().width(), 18);
+            auto* e = new QLineEdit(pannello);
+            e->setGeometry(l->x() + l->width() + 6, l->y() - 2, 300, 22);
+            etichette << testo;
+        }
+    }
+    w.show();
+    processa();
+    TExportPDFOptions o;
+    o.Component = &w;
+    o.NomeFilePDF = dir.filePath(QStringLiteral("nidificato.pdf"));
+    o.TextReportTitle = QStringLiteral("Quadro: Quadro SY - Somme liquidate a seguito di pignoramento, indennità di "
+                                       "esproprio, percipienti esteri (Elemento 12)");
+    ASSERT_TRUE(ExportComponentToPDF(o));
+    ASSERT_GE(testsupport::NumeroPaginePdf(o.NomeFilePDF), 2);
+    const std::vector<testsupport::ParolaPdf> parole = testsupport::ParolePdf(o.NomeFilePDF);
+    const testsupport::InchiostroPdf inchiostro(o.NomeFilePDF);
+    ASSERT_TRUE(inchiostro.Valido());
+    QStringList scritte = etichette.join(QLatin1Char(' ')).split(QLatin1Char(' '));
+    scritte << o.TextReportTitle.split(QLatin1Char(' '));
+    for (const testsupport::ParolaPdf& p : parole) {
+        // "fi" comes back as its ligature
+        const qsizetype i = scritte.indexOf(p.testo.normalized(QString::NormalizationForm_KC));
+        if (i < 0)
+            continue;
+        scritte.removeAt(i);
+        EXPECT_TRUE(inchiostro.Visibile(p)) << "\"" << p.testo.toStdString() << "\" on page " << p.pagina << " at "
+                                            << p.box.x() << "," << p.box.y() << " is not visible";
+    }
+    EXPECT_TRUE(scritte.isEmpty()) << "not in the text: " << scritte.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(ExportComponentToPDF, CutsAvoidControlsUnlessOneIsTallerThanAPage)
