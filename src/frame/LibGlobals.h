@@ -63,7 +63,6 @@ struct TPrgConfDirs {
     QString PdfManuali;
     QString Help;
     QString Documenti;
-    QString DocumentiImmobili;
     QString ImpExpDich;
     QString Telematici;
     QString TelematiciTemp;
