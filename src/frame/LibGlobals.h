@@ -63,6 +63,7 @@ struct TPrgConfDirs {
     QString PdfManuali;
     QString Help;
     QString Documenti;
+    QString DocumentiImmobili;
     QString ImpExpDich;
     QString Telematici;
     QString TelematiciTemp;
