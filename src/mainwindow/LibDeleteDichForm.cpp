@@ -5,6 +5,7 @@
 #include "database/engine/LibDBKey.h"
 #include "database/engine/LibRecordDichiarante.h"
 #include "database/definitions/LibResUtils.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "frame/LibForms.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int COLONNA_CODICE = 1;
 constexpr int PASSO_AVANZAMENTO = 50;
+// The verified declarations the question lists one by one; more are counted.
+constexpr int MAX_VERIFICATE_ELENCATE = 20;
 // Where the command that removes a code from every table is.
 const QString DOVE_ELIMINA_CODICE_FISCALE =
     QStringLiteral("(Archivi > Manutenzione > Archivi > Manutenzione tabelle, gruppo \"Codice fiscale\").");
@@ -241,9 +244,13 @@ void TDeleteElencoForm::Elimina()
         ViewMessaggioTesto(QStringLiteral("Nessun dichiarante selezionato!"), QString(), MSG_KIND_INFORMAZIONE);
         return;
     }
+    QStringList spuntati;
+    for (int i = 0; i < cxTreeList1->topLevelItemCount(); ++i)
+        if (cxTreeList1->topLevelItem(i)->checkState(0) == Qt::Checked)
+            spuntati << cxTreeList1->topLevelItem(i)->text(COLONNA_CODICE);
     if (ViewQueryMessaggioRighe(QStringList{QStringLiteral("ATTENZIONE: Si vuole procedere con la cancellazione dei"),
                                             OggettoDomanda()}
-                                    + NoteDomanda(),
+                                    + AvvisiDomanda(spuntati) + NoteDomanda(),
                                 QString(), MSG_KIND_ATTENZIONE, {BTN_SI, BTN_NO}, BTN_NO)
         != MR_YES)
         return;
@@ -335,6 +342,28 @@ QStringList TDeleteDichForm::NoteDomanda() const
             QStringLiteral("e tornano se lo stesso codice viene creato di nuovo."),
             QStringLiteral("Per eliminare anche i quadri usare \"Elimina codice fiscale\""),
             DOVE_ELIMINA_CODICE_FISCALE};
+}
+
+QStringList TDeleteDichForm::AvvisiDomanda(const QStringList& codici) const
+{
+    // a verified declaration is read-only to the section commands: its deletion is
+    // never a surprise
+    const QStringList verificate = DichiarazioniVerificate(codici);
+    if (verificate.isEmpty())
+        return {};
+    QStringList righe{QString(),
+                      verificate.size() == 1
+                          ? QStringLiteral("Tra i dichiaranti selezionati 1 ha la dichiarazione verificata:")
+                          : QStringLiteral("Tra i dichiaranti selezionati ") + IntToStr(verificate.size())
+                                + QStringLiteral(" hanno la dichiarazione verificata:")};
+    const int mostrati = verificate.size() > MAX_VERIFICATE_ELENCATE ? MAX_VERIFICATE_ELENCATE - 1
+                                                                     : int(verificate.size());
+    for (int i = 0; i < mostrati; ++i)
+        righe << QStringLiteral(" - ") + verificate[i];
+    if (mostrati < verificate.size())
+        righe << QStringLiteral(" ... e altre ") + IntToStr(verificate.size() - mostrati);
+    righe << QStringLiteral("Anche il loro frontespizio viene eliminato.");
+    return righe;
 }
 
 bool TDeleteDichForm::EliminaCodice(const QString& codice)

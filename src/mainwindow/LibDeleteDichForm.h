@@ -49,6 +49,12 @@ protected:
     // The end of the confirmation question, and what the operator should know besides.
     virtual QString OggettoDomanda() const = 0;
     virtual QStringList NoteDomanda() const { return {}; }
+    // What the question says of the ticked codes themselves, before the notes.
+    virtual QStringList AvvisiDomanda(const QStringList& codici) const
+    {
+        Q_UNUSED(codici);
+        return {};
+    }
 
 private:
     void AggiornaSelezione();
@@ -70,6 +76,7 @@ protected:
     bool EliminaCodice(const QString& codice) override;
     QString OggettoDomanda() const override { return QStringLiteral("dichiaranti selezionati?"); }
     QStringList NoteDomanda() const override;
+    QStringList AvvisiDomanda(const QStringList& codici) const override;
 };
 
 class TDeleteAnagUnicaForm : public TDeleteElencoForm {

@@ -2,13 +2,18 @@
 
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
+#include "database/definitions/LibFileTabelle.h"
 #include "database/definitions/LibResUtils.h"
+#include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibBatchForm.h"
 #include "telematic/LibPdf.h"
 #include "telematic/RegistroTelematici.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -93,6 +98,21 @@ bool QualcheDichiarazioneConIntermediario()
     return trovata;
 }
 
+// The letter's template and its box map are found where every form's are: the
+// temporary folder, else the files table, which takes them from the import folder.
+QStringList FileModelloMancanti()
+{
+    QString temp = GetDirectoryTemp();
+    if (!temp.isEmpty() && !temp.endsWith(QLatin1Char('/')))
+        temp += QLatin1Char('/');
+    const QString modello = QString::fromLatin1(MODELLO_LETTERA_IMPEGNO);
+    QStringList mancanti;
+    for (const QString& f : {modello, QFileInfo(modello).completeBaseName() + QStringLiteral(".ini")})
+        if (!QFileInfo::exists(temp + f) && !EsisteFileTabella(f))
+            mancanti << f;
+    return mancanti;
+}
+
 } // namespace
 
 void StampaLettereImpegno()
@@ -104,6 +124,21 @@ void StampaLettereImpegno()
                        QStringLiteral("indicarne il codice fiscale nel frontespizio prima di stampare le lettere "
                                       "d'impegno.")},
                       QStringLiteral("Lettera Impegno"), MSG_KIND_ATTENZIONE);
+        return;
+    }
+    // without its template no letter can be made: one message that says what to copy
+    // where, before any declarant is run
+    const QStringList mancanti = FileModelloMancanti();
+    if (!mancanti.isEmpty()) {
+        QStringList righe{QStringLiteral("Il modello della lettera d'impegno non è installato: nessuna lettera prodotta."),
+                          QString(),
+                          mancanti.size() == 1 ? QStringLiteral("Copiare il file \"") + mancanti.first()
+                                                     + QStringLiteral("\" nella cartella:")
+                                               : QStringLiteral("Copiare i file \"") + mancanti.join(QStringLiteral("\" e \""))
+                                                     + QStringLiteral("\" nella cartella:"),
+                          QDir::toNativeSeparators(PrgConf.Dirs.ImportaDati),
+                          QStringLiteral("e riavviare il programma: i file della cartella sono caricati all'avvio.")};
+        ViewMessaggio(righe, QStringLiteral("Lettera Impegno"), MSG_KIND_ATTENZIONE);
         return;
     }
     InitPdfTotale();

@@ -88,7 +88,9 @@ bool LeggiListaPdf(const QString& NomeFile, std::vector<TRigaListaPdf>& righe)
 
 QString NomeFilePDFUnico(const QDateTime& ora)
 {
-    return conBarra(GetDirectoryTemp()) + QStringLiteral("FilePDFUnico_") +
+    // with the prints it is made of: a print's message names where it stays
+    const QString cartella = PrgConf.Dirs.Documenti.isEmpty() ? GetDirectoryTemp() : PrgConf.Dirs.Documenti;
+    return conBarra(cartella) + QStringLiteral("FilePDFUnico_") +
            DateToStr(ora.date()).remove(QLatin1Char('/')) + QLatin1Char('_') +
            TimeToStr(ora.time()).remove(QLatin1Char(':')) + QStringLiteral(".pdf");
 }
@@ -128,6 +130,23 @@ bool AggiungiPaginaVuotaFronteRetro(const QString& NomeFile)
 
 QStringList CorpoEmail(const QString& Attachment, const QStringList& BodyLines)
 {
+    return CorpoEmail(Attachment.isEmpty() ? QStringList() : QStringList{Attachment}, BodyLines);
+}
+
+namespace {
+
+QStringList nomiFile(const QStringList& file)
+{
+    QStringList nomi;
+    for (const QString& f : file)
+        nomi << QFileInfo(f).fileName();
+    return nomi;
+}
+
+} // namespace
+
+QStringList CorpoEmail(const QStringList& Attachments, const QStringList& BodyLines)
+{
     QStringList corpo;
     if (!BodyLines.isEmpty()) {
         corpo << QString();
@@ -136,9 +155,13 @@ QStringList CorpoEmail(const QString& Attachment, const QStringList& BodyLines)
     corpo << QString();
     if (!PrgConf.Impostazioni.Utente.TestoEMail.isEmpty() && !std::current_exception())
         corpo << PrgConf.Impostazioni.Utente.TestoEMail << QString();
-    if (!Attachment.isEmpty())
-        corpo << QStringLiteral("Invio del documento: ") + QFileInfo(Attachment).fileName() +
+    if (Attachments.size() == 1)
+        corpo << QStringLiteral("Invio del documento: ") + QFileInfo(Attachments.first()).fileName() +
                      QStringLiteral(" relativo a: ") + PrgConf.AppInfo.Titolo
+              << QString();
+    else if (Attachments.size() > 1)
+        corpo << QStringLiteral("Invio dei documenti: ") + nomiFile(Attachments).join(QStringLiteral(", ")) +
+                     QStringLiteral(" relativi a: ") + PrgConf.AppInfo.Titolo
               << QString();
     corpo << QStringLiteral("Distinti Saluti") << QString() << QString() << QString() << AVVISO_RISERVATEZZA;
     return corpo;
@@ -147,6 +170,15 @@ QStringList CorpoEmail(const QString& Attachment, const QStringList& BodyLines)
 bool MakeEmail(const QString& Address, const QString& Subject, const QString& Attachment,
                const QStringList& BodyLines)
 {
+    return MakeEmail(Address.isEmpty() ? QStringList() : QStringList{Address}, Subject,
+                     Attachment.isEmpty() ? QStringList() : QStringList{Attachment}, BodyLines);
+}
+
+bool MakeEmail(const QStringList& Addresses, const QString& Subject, const QStringList& Attachments,
+               const QStringList& BodyLines)
+{
+    const QString Address = Addresses.join(QStringLiteral(", "));
+    const QString Attachment = Attachments.join(QStringLiteral(", "));
     const QString client = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (client.isEmpty()) {
         ViewMessaggio({QStringLiteral("Impossibile creare email"), QStringLiteral("Nessun client di posta predefinito trovato")},
@@ -155,16 +187,17 @@ bool MakeEmail(const QString& Address, const QString& Subject, const QString& At
     }
     try {
         QString oggetto = Subject;
-        if (oggetto.isEmpty() && !Attachment.isEmpty())
-            oggetto = QStringLiteral("Invio: ") + QFileInfo(Attachment).fileName();
+        if (oggetto.isEmpty() && !Attachments.isEmpty())
+            oggetto = QStringLiteral("Invio: ") + nomiFile(Attachments).join(QStringLiteral(", "));
         QStringList argomenti;
         if (!oggetto.isEmpty())
             argomenti << QStringLiteral("--subject") << oggetto;
-        argomenti << QStringLiteral("--body") << CorpoEmail(Attachment, BodyLines).join(QLatin1Char('\n'));
-        if (!Attachment.isEmpty())
-            argomenti << QStringLiteral("--attach") << Attachment;
-        if (!Address.isEmpty())
-            argomenti << Address.trimmed().toLower();
+        argomenti << QStringLiteral("--body") << CorpoEmail(Attachments, BodyLines).join(QLatin1Char('\n'));
+        for (const QString& allegato : Attachments)
+            argomenti << QStringLiteral("--attach") << allegato;
+        for (const QString& indirizzo : Addresses)
+            if (!indirizzo.trimmed().isEmpty())
+                argomenti << indirizzo.trimmed().toLower();
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(client, argomenti);
@@ -189,9 +222,14 @@ bool MakeEmail(const QString& Address, const QString& Subject, const QString& At
             righe << QStringLiteral("Il documento da allegare non è stato trovato.");
         else
             righe << QStringLiteral("Il programma di posta non ha preparato il messaggio.");
-        if (!Attachment.isEmpty())
+        if (Attachments.size() == 1)
             righe << QString() << QStringLiteral("Il documento da inviare si trova in:")
-                  << QDir::toNativeSeparators(Attachment);
+                  << QDir::toNativeSeparators(Attachments.first());
+        else if (Attachments.size() > 1) {
+            righe << QString() << QStringLiteral("I documenti da inviare si trovano in:");
+            for (const QString& allegato : Attachments)
+                righe << QDir::toNativeSeparators(allegato);
+        }
         ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
         return false;
     } catch (...) {
@@ -393,6 +431,8 @@ void TPrnPDFForm::AggiornaContatori()
     for (int i = 0; i < totale; ++i)
         selezionati += cxTreeList1->topLevelItem(i)->checkState(COL_STAMPA) == Qt::Checked ? 1 : 0;
     ButtonStampa->setEnabled(selezionati > 0);
+    // the mail takes every ticked row's file
+    ButtonCreaEMail->setEnabled(selezionati > 0);
     Pannello[0]->setText(QStringLiteral("Totale: ") + IntToStr(totale));
     Pannello[1]->setText(QStringLiteral("Selezionati: ") + IntToStr(selezionati));
 }
@@ -417,9 +457,8 @@ void TPrnPDFForm::focusCambiato()
 {
     const bool attivo = rigaSelezionata(cxTreeList1->currentItem());
     ButtonViewPDF->setEnabled(attivo);
-    ButtonCreaEMail->setEnabled(attivo);
     ButtonApriCartella->setEnabled(attivo);
-    // "Stampa" follows the checked rows as a whole
+    // "Stampa" and "Crea E-Mail" follow the checked rows as a whole
     AggiornaContatori();
 }
 
@@ -440,8 +479,9 @@ QString TPrnPDFForm::CreaPDFUnico()
     QString unito;
     try {
         cxProgressBar1->setValue(0);
+        const QString nome = NomeFilePDFUnico();
         LabelHeader->setText(QStringLiteral("Lista File PDF (Attendere creazione file unico in corso... in ") +
-                             GetDirectoryTemp() + QStringLiteral(" )"));
+                             QDir::toNativeSeparators(QFileInfo(nome).absolutePath()) + QStringLiteral(" )"));
         const int copie = cxSpinEdit1->value();
         const bool fronteRetro = CheckStampanteFronteRetro();
         QStringList lista;
@@ -471,7 +511,6 @@ QString TPrnPDFForm::CreaPDFUnico()
                                      IntToStr(n) + QLatin1Char(')'));
             }
         }
-        const QString nome = NomeFilePDFUnico();
         if (EliminaFileConAttesa(nome, 1000)) {
             Pannello[2]->setText(QStringLiteral("Creazione file unico: ") + nome);
             // a merge that failed leaves no file to print or show
@@ -579,15 +618,27 @@ void TPrnPDFForm::VisualizzaPDFUnico()
 
 void TPrnPDFForm::CreaEMail()
 {
-    QTreeWidgetItem* riga = cxTreeList1->currentItem();
-    if (!ButtonCreaEMail->isEnabled() || !riga)
+    if (!ButtonCreaEMail->isEnabled())
         return;
-    QString indirizzo;
+    // one message with every ticked row's file, to each of their declarants' addresses
+    QStringList allegati;
+    QStringList indirizzi;
     const QString tabella = GetNomeTabella(0, meNessuno);
-    if (!tabella.isEmpty())
-        indirizzo = SQLGetValoreCampo(tabella, QStringLiteral("key1"), riga->text(COL_CF), QStringLiteral("email"),
-                                      QString(), false, varString)
-                        .toString()
-                        .trimmed();
-    MakeEmail(indirizzo, QString(), riga->text(COL_FILE), QStringList());
+    for (int i = 0; i < cxTreeList1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* riga = cxTreeList1->topLevelItem(i);
+        if (!rigaSelezionata(riga))
+            continue;
+        allegati << riga->text(COL_FILE);
+        if (tabella.isEmpty())
+            continue;
+        const QString indirizzo = SQLGetValoreCampo(tabella, QStringLiteral("key1"), riga->text(COL_CF),
+                                                    QStringLiteral("email"), QString(), false, varString)
+                                      .toString()
+                                      .trimmed();
+        if (!indirizzo.isEmpty() && !indirizzi.contains(indirizzo, Qt::CaseInsensitive))
+            indirizzi << indirizzo;
+    }
+    if (allegati.isEmpty())
+        return;
+    MakeEmail(indirizzi, QString(), allegati, QStringList());
 }

@@ -2,7 +2,7 @@
 // The list of PDFs produced by a print over many declarants ("Stampa dei file PDF"):
 // check the files, print them one by one or merged into one file (a blank page added
 // where double-sided printing needs it), view them, mail one to its declarant, open
-// its folder. Also MakeEmail, the e-mail with one attachment in the user's mail client.
+// its folder. Also MakeEmail, the e-mail with its attachments in the user's mail client.
 
 #include <QDateTime>
 #include <QDialog>
@@ -30,7 +30,8 @@ struct TRigaListaPdf {
 // stay in righe) or when the file cannot be read.
 bool LeggiListaPdf(const QString& NomeFile, std::vector<TRigaListaPdf>& righe);
 
-// PrgConf.Dirs.Temp + "FilePDFUnico_ddmmyyyy_hhmmss.pdf".
+// PrgConf.Dirs.Documenti (the temporary folder when it is not set) +
+// "FilePDFUnico_ddmmyyyy_hhmmss.pdf": the merged file stays with the prints.
 QString NomeFilePDFUnico(const QDateTime& ora = QDateTime::currentDateTime());
 
 // Pads a file of odd page count with one blank page, so that the next document of a
@@ -39,9 +40,13 @@ bool AggiungiPaginaVuotaFronteRetro(const QString& NomeFile);
 
 // The body of the e-mail MakeEmail prepares, line by line.
 QStringList CorpoEmail(const QString& Attachment, const QStringList& BodyLines);
+QStringList CorpoEmail(const QStringList& Attachments, const QStringList& BodyLines);
 // Prepares the e-mail in the user's mail client (xdg-email), which shows it for
 // sending. False, with a message, when no mail client is there.
 bool MakeEmail(const QString& Address, const QString& Subject, const QString& Attachment,
+               const QStringList& BodyLines);
+// The same with every file attached and every address as a recipient.
+bool MakeEmail(const QStringList& Addresses, const QString& Subject, const QStringList& Attachments,
                const QStringList& BodyLines);
 
 // Shows the list window modally on the list file; false when the file is missing.

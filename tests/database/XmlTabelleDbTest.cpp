@@ -2,6 +2,7 @@
 
 #include "database/DbFixture.h"
 #include "database/schema/LibSchemaTabelle.h"
+#include "frame/LibMessaggi.h"
 
 #include <QDate>
 #include <QFile>
@@ -229,4 +230,44 @@ TEST_P(XmlDb, NumeriTornanoComeMemorizzati)
     }
     EXPECT_EQ(valore("select perc from copia where key2 = 1").toDouble(), 12.125);
     EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// A column's name from the file is the file's, whole: one that is no column name is
+// refused with the line that declares it, and no table is made.
+TEST_P(XmlDb, NomeDiColonnaNonValidoRifiutatoConLaRiga)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray colonna;
+        QString mostrato;
+    };
+    const Caso casi[] = {
+        {"tab in coda all'alias", "<s:AttributeType name='c2' rs:name='perc&#x9;'>", QStringLiteral("\"perc\\t\"")},
+        {"tab in coda al nome", "<s:AttributeType name='perc&#9;'>", QStringLiteral("\"perc\\t\"")},
+        {"parola riservata", "<s:AttributeType name='c2' rs:name='select'>", QStringLiteral("\"select\"")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ui->shown.clear();
+        Scrivi(file, "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\r\n"
+                     "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\r\n"
+                     "\txmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\r\n"
+                     "<s:Schema id='RowsetSchema'>\r\n"
+                     "\t<s:ElementType name='row'>\r\n"
+                     "\t\t<s:AttributeType name='key1'><s:datatype dt:type='string' dt:maxLength='16'/></s:AttributeType>\r\n"
+                     "\t\t" + c.colonna + "\r\n"
+                     "\t\t\t<s:datatype dt:type='number' rs:dbtype='numeric' rs:precision='6' rs:scale='3'/>\r\n"
+                     "\t\t</s:AttributeType>\r\n"
+                     "\t</s:ElementType>\r\n"
+                     "</s:Schema>\r\n"
+                     "<rs:data><z:row key1='A'/></rs:data></xml>\r\n");
+        EXPECT_FALSE(XMLToTabella(file, QStringLiteral("nuova")));
+        const auto* m = ui->last("message");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->kind, MSG_KIND_ERRORE);
+        EXPECT_TRUE(m->text.contains(QStringLiteral("colonna del file ") + file + QStringLiteral(", riga 7")))
+            << m->text.toStdString();
+        EXPECT_TRUE(m->text.contains(c.mostrato)) << m->text.toStdString();
+        EXPECT_FALSE(db->EsisteTabella(QStringLiteral("nuova"), false));
+    }
 }

@@ -258,3 +258,51 @@ TEST(XmlTabelle, NumeriComeMemorizzati)
         for (int c = 0; c < t.Colonne.size(); ++c)
             EXPECT_EQ(r.Righe[i][c].toDouble(), t.Righe[i][c].toDouble()) << i << " " << c;
 }
+
+TEST(XmlTabelle, NomeDiColonnaLettoComeStaECosiRiscritto)
+{
+    // a blank at either end of a name is part of it, plain or as an alias
+    const QByteArray testa = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'"
+                             " xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                             " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+                             "<s:Schema id='RowsetSchema'><s:ElementType name='row'>";
+    struct Caso {
+        const char* nome;
+        QByteArray colonna;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {"tab in coda all'alias", "<s:AttributeType name='c1' rs:name='perc&#x9;'/>", QStringLiteral("perc\t")},
+        {"spazio in testa all'alias", "<s:AttributeType name='c1' rs:name=' perc'/>", QStringLiteral(" perc")},
+        {"alias con tab letterale", "<s:AttributeType name='c1' rs:name='perc&#9;'/>", QStringLiteral("perc\t")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const TTabellaXML t = BytesToTabellaXML(testa + c.colonna + "</s:ElementType></s:Schema><rs:data>"
+                                                "<z:row c1='12.5'/></rs:data></xml>");
+        ASSERT_EQ(t.Colonne.size(), 1);
+        EXPECT_EQ(t.Colonne[0].Nome, c.atteso);
+        // written and read again, the name is the same
+        const TTabellaXML r = BytesToTabellaXML(TabellaXMLToBytes(t));
+        ASSERT_EQ(r.Colonne.size(), 1);
+        EXPECT_EQ(r.Colonne[0].Nome, c.atteso);
+        EXPECT_EQ(r.Righe.at(0).at(0).toString(), QStringLiteral("12.5"));
+    }
+}
+
+TEST(XmlTabelle, RigaDelFileDiOgniColonna)
+{
+    const QByteArray dati = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+                            " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n"
+                            "<s:Schema id='RowsetSchema'>\n"
+                            "<s:ElementType name='row'>\n"
+                            "<s:AttributeType name='b' rs:number='2'/>\n"
+                            "\n"
+                            "<s:AttributeType name='a' rs:number='1'/>\n"
+                            "</s:ElementType></s:Schema><rs:data/></xml>\n";
+    const TTabellaXML t = BytesToTabellaXML(dati);
+    ASSERT_EQ(t.Colonne.size(), 2);
+    // in rs:number order, each with its own line
+    EXPECT_EQ(t.Colonne[0].Nome, QStringLiteral("a"));
+    EXPECT_EQ(t.RigheColonne, (QVector<qint64>{7, 5}));
+}

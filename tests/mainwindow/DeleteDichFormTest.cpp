@@ -2,6 +2,7 @@
 // the test definitions (table 3 the declarants, table 0 the registry).
 
 #include "database/DefinizioniSupport.h"
+#include "database/engine/LibDBApi.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
 #include "frame/LibGlobals.h"
@@ -191,6 +192,72 @@ TEST_P(DeleteDichFormTest, ACodeInUseStaysAndIsNamed)
     EXPECT_EQ(fine.kind, MSG_KIND_ATTENZIONE);
     EXPECT_TRUE(fine.text.contains(kCodici[1])) << fine.text.toStdString();
     EXPECT_FALSE(fine.text.contains(QLatin1String("Operazione completata")));
+}
+
+// "Cancella ST/SV" leave a verified declaration alone: the deletion of its frontispiece
+// is asked about by name, and only the ticked verified ones are named.
+TEST_P(DeleteDichFormTest, TheQuestionNamesTheTickedVerifiedDeclarations)
+{
+    ASSERT_TRUE(EseguiSQL(QStringLiteral("alter table prova_fronte add key20 varchar(1) default ''")));
+    for (const QString& cf : {kCodici[0], kCodici[2]})
+        esegui(TIstruzioneSQL("update prova_fronte set key20 = 'X' where key1 = ?", {cf}));
+    struct Caso {
+        const char* nome;
+        QStringList spuntati;
+        QString avviso; // empty: no word of verified declarations
+    };
+    const Caso casi[] = {
+        {"una verificata tra due", {kCodici[0], kCodici[1]},
+         QStringLiteral("selezionati?\r\n\r\nTra i dichiaranti selezionati 1 ha la dichiarazione verificata:\r\n - ")
+             + kCodici[0] + QStringLiteral("\r\nAnche il loro frontespizio viene eliminato.\r\n\r\nViene eliminato")},
+        {"due verificate", kCodici,
+         QStringLiteral("Tra i dichiaranti selezionati 2 hanno la dichiarazione verificata:\r\n - ") + kCodici[0]
+             + QStringLiteral("\r\n - ") + kCodici[2] + QStringLiteral("\r\n")},
+        {"nessuna verificata", {kCodici[1]}, QString()},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ui->shown.clear();
+        ui->dialogScripts.push_back([&c](QDialog& d) {
+            TDeleteElencoForm& f = Avvia(d);
+            for (const QString& cf : c.spuntati)
+                spunta(f, cf);
+            f.ButtonElimina->click(); // the question's default: No
+            return int(QDialog::Rejected);
+        });
+        CreateDeleteDichForm();
+        const auto* q = ui->last(QStringLiteral("question"));
+        ASSERT_NE(q, nullptr);
+        if (c.avviso.isEmpty())
+            EXPECT_FALSE(q->text.contains(QStringLiteral("verificata"))) << q->text.toStdString();
+        else
+            EXPECT_TRUE(q->text.contains(c.avviso)) << q->text.toStdString();
+        EXPECT_FALSE(q->text.contains(kCodici[1])) << "a declaration not verified is not named";
+        EXPECT_EQ(rimasti("prova_fronte"), kCodici);
+    }
+}
+
+// The verified ones among many are listed up to a point, the rest counted.
+TEST_P(DeleteDichFormTest, ManyVerifiedAreListedThenCounted)
+{
+    ASSERT_TRUE(EseguiSQL(QStringLiteral("alter table prova_fronte add key20 varchar(1) default ''")));
+    for (int i = 0; i < 30; ++i)
+        esegui(TIstruzioneSQL("insert into prova_fronte (key1, denominaz, key20) values (?, ?, 'X')",
+                              {QStringLiteral("V%1").arg(i, 3, 10, QLatin1Char('0')), "VERIFICATA"}));
+    ui->dialogScripts.push_back([](QDialog& d) {
+        TDeleteElencoForm& f = Avvia(d);
+        f.SelezionaTutti(true);
+        f.ButtonElimina->click();
+        return int(QDialog::Rejected);
+    });
+    CreateDeleteDichForm();
+    const auto* q = ui->last(QStringLiteral("question"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->text.contains(QStringLiteral("Tra i dichiaranti selezionati 30 hanno la dichiarazione verificata:")))
+        << q->text.toStdString();
+    EXPECT_TRUE(q->text.contains(QStringLiteral(" - V018\r\n ... e altre 11\r\n"))) << q->text.toStdString();
+    EXPECT_FALSE(q->text.contains(QStringLiteral("V019")));
+    EXPECT_EQ(rimasti("prova_fronte").size(), 33);
 }
 
 // The registry's deletion removes the registry card only, as its question says.

@@ -146,19 +146,30 @@ TEST_P(PdfDichiarante, EmailAlDichiaranteDellaRiga)
         f.write((CF + QStringLiteral("|ROSSI|MARIO|/tmp/a.pdf\r\n") + CF_SENZA + QStringLiteral("|VERDI|LUIGI|/tmp/b.pdf\r\n"))
                     .toUtf8());
     }
+    const auto chiamata = [&registro]() {
+        QFile f(registro);
+        const QStringList argomenti = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))
+                                                                  : QStringList();
+        f.remove();
+        return argomenti;
+    };
     TPrnPDFForm form;
     form.FileInfo = lista;
     form.CaricaListaFile();
+    // both rows ticked: one message with both files, to the one declarant with an address
     form.CreaEMail();
-    form.cxTreeList1->setCurrentItem(form.cxTreeList1->topLevelItem(1));
+    QStringList argomenti = chiamata();
+    EXPECT_EQ(argomenti.count(QStringLiteral("mario.rossi@esempio.it")), 1);
+    EXPECT_TRUE(argomenti.contains(QStringLiteral("Invio: a.pdf, b.pdf")));
+    EXPECT_EQ(argomenti.count(QStringLiteral("--attach")), 2);
+
+    // the first left out: the second's file alone, and no address to write to
+    form.cxTreeList1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     form.CreaEMail();
     qputenv("PATH", path);
-
-    QFile f(registro);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList argomenti = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    EXPECT_EQ(argomenti.count(QStringLiteral("mario.rossi@esempio.it")), 1);
-    EXPECT_TRUE(argomenti.contains(QStringLiteral("Invio: a.pdf")));
+    argomenti = chiamata();
+    EXPECT_EQ(argomenti.count(QStringLiteral("mario.rossi@esempio.it")), 0);
     EXPECT_TRUE(argomenti.contains(QStringLiteral("Invio: b.pdf")));
+    EXPECT_EQ(argomenti.count(QStringLiteral("--attach")), 1);
     EXPECT_EQ(erroriMostrati(), 0);
 }

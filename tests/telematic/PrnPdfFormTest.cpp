@@ -369,3 +369,88 @@ TEST_F(PrnPdf, FinestraApertaSulFileDiLista)
     EXPECT_EQ(titolo, QStringLiteral("Stampa dei file PDF")) << "the window's own name";
     EXPECT_EQ(righe, 1);
 }
+
+// The merged file of a print lies with the prints, under the documents folder: a print
+// that does not start names the file where it stays.
+TEST_F(PrnPdf, FileUnicoTraIDocumenti)
+{
+    PrgConf.Dirs.Documenti = dir.filePath(QStringLiteral("Documenti")) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.Documenti));
+    QFile lp(dir.filePath(QStringLiteral("bin/lp")));
+    ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
+    lp.write("#!/bin/sh\necho 'lp: Error - No default destination.' >&2\nexit 1\n");
+    lp.close();
+    lp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString a = pdf(QStringLiteral("ALFA"), 1);
+    const QString b = pdf(QStringLiteral("BETA"), 2);
+    auto f = finestra(lista({QStringLiteral("A|a||") + a, QStringLiteral("B|b||") + b}));
+    ASSERT_TRUE(f->CheckBoxMerge->isChecked());
+    ui->shown.clear();
+    f->ButtonStampa->click();
+    const QStringList uniti = QDir(PrgConf.Dirs.Documenti).entryList({QStringLiteral("FilePDFUnico_*.pdf")}, QDir::Files);
+    ASSERT_EQ(uniti.size(), 1);
+    const QString unito = PrgConf.Dirs.Documenti + uniti.first();
+    EXPECT_EQ(testsupport::NumeroPaginePdf(unito), 3);
+    EXPECT_TRUE(QDir(PrgConf.Dirs.Temp).entryList({QStringLiteral("FilePDFUnico_*")}, QDir::Files).isEmpty());
+    ASSERT_EQ(ui->count(QStringLiteral("message")), 1);
+    const QString testo = ui->last(QStringLiteral("message"))->text;
+    EXPECT_TRUE(testo.endsWith(QStringLiteral("\r\n\r\nIl file da stampare:\r\n") + unito)) << testo.toStdString();
+}
+
+// "Crea E-Mail" takes every ticked row's file, not the focused row's alone.
+TEST_F(PrnPdf, EmailConIFileDiOgniRigaSpuntata)
+{
+    const QString registro = finto(QStringLiteral("xdg-email"));
+    const QString a = pdf(QStringLiteral("ALFA"), 1);
+    const QString b = pdf(QStringLiteral("BETA"), 1);
+    const QString c = pdf(QStringLiteral("GAMMA"), 1);
+    auto f = finestra(lista({QStringLiteral("A|a||") + a, QStringLiteral("B|b||") + b, QStringLiteral("C|c||") + c}));
+    f->cxTreeList1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    // the focus on the row left out: the ticked ones still go
+    f->cxTreeList1->setCurrentItem(f->cxTreeList1->topLevelItem(1));
+    ASSERT_TRUE(f->ButtonCreaEMail->isEnabled());
+    f->ButtonCreaEMail->click();
+    const QStringList argomenti = leggi(registro).split(QLatin1Char('\n'));
+    QStringList allegati;
+    for (int i = 0; i + 1 < argomenti.size(); ++i)
+        if (argomenti[i] == QStringLiteral("--attach"))
+            allegati << argomenti[i + 1];
+    EXPECT_EQ(allegati, (QStringList{a, c}));
+    const int oggetto = int(argomenti.indexOf(QStringLiteral("--subject")));
+    ASSERT_GE(oggetto, 0);
+    EXPECT_EQ(argomenti.value(oggetto + 1), QStringLiteral("Invio: ALFA.pdf, GAMMA.pdf"));
+    EXPECT_TRUE(argomenti.contains(
+        QStringLiteral("Invio dei documenti: ALFA.pdf, GAMMA.pdf relativi a: Dazaderuvuved 770 - 2025")));
+
+    // nothing ticked: nothing to send
+    f->ButtonDeselTutti->click();
+    EXPECT_FALSE(f->ButtonCreaEMail->isEnabled());
+}
+
+TEST_F(PrnPdf, EmailAPiuDestinatariConPiuAllegati)
+{
+    const QString registro = finto(QStringLiteral("xdg-email"));
+    const QString a = pdf(QStringLiteral("ALFA"), 1);
+    const QString b = pdf(QStringLiteral("BETA"), 1);
+    ASSERT_TRUE(MakeEmail(QStringList{QStringLiteral(" Uno@Esempio.it"), QStringLiteral("due@esempio.it")}, QString(),
+                          QStringList{a, b}, {}));
+    const QStringList argomenti = leggi(registro).split(QLatin1Char('\n'));
+    EXPECT_EQ(argomenti.mid(argomenti.size() - 4),
+              (QStringList{QStringLiteral("uno@esempio.it"), QStringLiteral("due@esempio.it"), QStringLiteral("---"),
+                           QString()}));
+    EXPECT_EQ(argomenti.count(QStringLiteral("--attach")), 2);
+
+    // not prepared: every file is named where it lies
+    QFile::remove(registro);
+    QFile guasto(dir.filePath(QStringLiteral("bin/xdg-email")));
+    ASSERT_TRUE(guasto.open(QIODevice::WriteOnly));
+    guasto.write("#!/bin/sh\nexit 4\n");
+    guasto.close();
+    ui->shown.clear();
+    EXPECT_FALSE(MakeEmail(QStringList{QStringLiteral("a@b.it")}, QString(), QStringList{a, b}, {}));
+    ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
+    EXPECT_TRUE(ui->last(QStringLiteral("message"))
+                    ->text.endsWith(QStringLiteral("\r\n\r\nI documenti da inviare si trovano in:\r\n") + a
+                                    + QStringLiteral("\r\n") + b))
+        << ui->last(QStringLiteral("message"))->text.toStdString();
+}

@@ -60,8 +60,10 @@ bool IsNomeSQL(const QString& Nome, bool Temporanea)
 QString MessaggioNomeSQLNonValido(const QString& Nome, const QString& Origine)
 {
     QString n = Nome;
-    // what the operator reads shows every character, line breaks too
-    n.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    // what the operator reads shows every character, line breaks and tabs too
+    n.replace(QLatin1Char('\r'), QLatin1String("\\r"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\t'), QLatin1String("\\t"));
     if (IsParolaRiservataSQL(Nome))
         return QStringLiteral("Nome non valido (%1): \"%2\" è una parola riservata del linguaggio SQL e non può "
                               "essere usato come nome di tabella o di colonna")

@@ -701,12 +701,18 @@ bool CaricaFileXML(const QString& funzione, const QString& F, TVirtualTable& L, 
         ViewMessaggio({QStringLiteral("Nome funzione: ") + funzione, QStringLiteral("File XML non trovato: ") + F});
         return false;
     }
-    CaricaTabellaVirtualeXML(L, F, [&CB](int righe) {
-        if (CB)
-            CB(QStringLiteral("Caricamento dati in corso: "), righe, -1);
-    });
+    QVector<qint64> righeColonne;
+    CaricaTabellaVirtualeXML(
+        L, F,
+        [&CB](int righe) {
+            if (CB)
+                CB(QStringLiteral("Caricamento dati in corso: "), righe, -1);
+        },
+        &righeColonne);
     lista.clear();
-    for (const TFieldDef& d : L.FieldDefs()) {
+    const TFieldDefs& campi = L.FieldDefs();
+    for (int i = 0; i < campi.size(); ++i) {
+        const TFieldDef& d = campi[i];
         const TTipoCampo tipo = TipoCampoDaCampoXML(d);
         if (tipo == tcUnknown) {
             ViewMessaggio({QStringLiteral("Nome funzione: ") + funzione, QStringLiteral("Nome tabella: ") + F,
@@ -718,7 +724,9 @@ bool CaricaFileXML(const QString& funzione, const QString& F, TVirtualTable& L, 
         // the file's names become a table's columns: a crafted one would be a statement
         if (!IsNomeSQL(d.Name)) {
             ViewMessaggio({QStringLiteral("Nome funzione: ") + funzione,
-                           MessaggioNomeSQLNonValido(d.Name, QStringLiteral("colonna del file ") + F)},
+                           MessaggioNomeSQLNonValido(d.Name, QStringLiteral("colonna del file ") + F
+                                                                 + QStringLiteral(", riga ")
+                                                                 + QString::number(righeColonne.value(i)))},
                           QString(), MSG_KIND_ERRORE);
             return false;
         }

@@ -4,12 +4,14 @@
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
 #include "database/definitions/LibResUtils.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "frame/LibProgressForm.h"
 
 #include <QDateTime>
+#include <QSet>
 
 TMessaggioMainForm InviaMessaggioMainForm;
 
@@ -312,6 +314,28 @@ bool IsDichiarazioneVerificata(const QString& CodFisc)
         return false;
     return IsValoreVerificata(SQLGetValoreCampo(tabella, QStringLiteral("key1"), CodFisc,
                                                 QLatin1String(COLONNA_VERIFICATA), QString(), false, varString));
+}
+
+QStringList DichiarazioniVerificate(const QStringList& Codici)
+{
+    QStringList verificate;
+    const QString tabella = TabellaVerifica();
+    if (Codici.isEmpty() || tabella.isEmpty() || !EsisteCampo(tabella, {QLatin1String(COLONNA_VERIFICATA)}))
+        return verificate;
+    // one reading of the marked ones, however many codes are asked about
+    QSet<QString> marcate;
+    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(tabella)
+                               + SQLWhere(SQLCondizioneTesto(QLatin1String(COLONNA_VERIFICATA), opUguale,
+                                                             QStringLiteral("X"))));
+    if (!q)
+        return verificate;
+    for (q->First(); !q->Eof(); q->Next())
+        marcate.insert(q->Fields(0).AsString());
+    ChiudiDataSet(q);
+    for (const QString& c : Codici)
+        if (marcate.contains(c))
+            verificate << c;
+    return verificate;
 }
 
 bool GetDichiarazioneVerificata(const QString& CodFisc, bool& Verificata, QString& Data, QString& Utente)

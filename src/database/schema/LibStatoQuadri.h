@@ -64,5 +64,8 @@ QStringList DescriviRigheQuadri(const QList<TRigheQuadro>& Righe);
 inline constexpr const char* COLONNA_VERIFICATA = "key20";
 bool IsValoreVerificata(const QVariant& Valore);
 bool IsDichiarazioneVerificata(const QString& CodFisc);
+// Those of the codes whose declaration is verified, in the order given; none when the
+// declarants' table has no verified mark.
+QStringList DichiarazioniVerificate(const QStringList& Codici);
 bool GetDichiarazioneVerificata(const QString& CodFisc, bool& Verificata, QString& Data, QString& Utente);
 bool SetDichiarazioneVerificata(const QString& CodFisc, bool Verificata, bool ScriviDataUtente);

@@ -308,7 +308,9 @@ bool AttributoQualificato(const QXmlStreamAttributes& attributi, const char* nom
         // the plain "name" of a column is its XML name, not its alias
         if (qstrcmp(nome, "name") == 0 && a.namespaceUri().isEmpty())
             continue;
-        valore = a.value().toString().trimmed();
+        // a column's alias is its name as it stands: a blank cut here would be a name
+        // other than the file's
+        valore = qstrcmp(nome, "name") == 0 ? a.value().toString() : a.value().toString().trimmed();
         return true;
     }
     return false;
@@ -480,6 +482,7 @@ struct TLettore {
     void LeggiColonna()
     {
         TColonnaXML c;
+        const qint64 rigaFile = xml.lineNumber();
         const QXmlStreamAttributes a = xml.attributes();
         const QString nomeXML = AttributoLocale(a, "name");
         QString alias;
@@ -503,6 +506,7 @@ struct TLettore {
             if (esistente == nomeXML)
                 Errore(QStringLiteral("Colonna ripetuta nello schema: ") + nomeXML);
         tabella.Colonne.push_back(c);
+        tabella.RigheColonne.push_back(rigaFile);
         nomiAttributi << nomeXML;
         numeri << n;
     }
@@ -545,12 +549,15 @@ struct TLettore {
                 ordine[i] = i;
             std::stable_sort(ordine.begin(), ordine.end(), [&](int x, int y) { return numeri[x] < numeri[y]; });
             QVector<TColonnaXML> colonne;
+            QVector<qint64> righe;
             QStringList nomi;
             for (int i : ordine) {
                 colonne << tabella.Colonne[i];
+                righe << tabella.RigheColonne[i];
                 nomi << nomiAttributi[i];
             }
             tabella.Colonne = colonne;
+            tabella.RigheColonne = righe;
             nomiAttributi = nomi;
         }
         for (int i = 0; i < nomiAttributi.size(); ++i) {

@@ -53,6 +53,8 @@ using TRigaXML = QVector<QVariant>;
 struct TTabellaXML {
     QVector<TColonnaXML> Colonne;
     std::vector<TRigaXML> Righe;
+    // Filled by the reader: the file's line declaring each column, for messages.
+    QVector<qint64> RigheColonne;
 };
 
 // Raised by the writer and the reader; the text is the Italian reason.

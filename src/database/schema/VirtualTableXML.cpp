@@ -112,13 +112,16 @@ void SalvaTabellaVirtualeXML(TVirtualTable& tabella, const QString& nomeFile)
                               .arg(nomeFile, MotivoScritturaNonRiuscita(nomeFile, dati.size(), f.errorString())));
 }
 
-void CaricaTabellaVirtualeXML(TVirtualTable& tabella, const QString& nomeFile, const TAvanzamentoLetturaXML& avanzamento)
+void CaricaTabellaVirtualeXML(TVirtualTable& tabella, const QString& nomeFile, const TAvanzamentoLetturaXML& avanzamento,
+                              QVector<qint64>* righeColonne)
 {
     QFile f(nomeFile);
     if (!f.open(QIODevice::ReadOnly))
         throw EFormatoXML(QStringLiteral("Impossibile leggere il file %1: %2").arg(nomeFile, f.errorString()));
     const TTabellaXML t = BytesToTabellaXML(f.readAll(), avanzamento);
     f.close();
+    if (righeColonne)
+        *righeColonne = t.RigheColonne;
     TFieldDefs defs;
     for (const TColonnaXML& c : t.Colonne)
         defs << CampoDaColonnaXML(c);

@@ -17,7 +17,8 @@ TFieldDef CampoDaColonnaXML(const TColonnaXML& colonna);
 // replacing it whole only once written. Raises EFormatoXML or the file's error text.
 void SalvaTabellaVirtualeXML(TVirtualTable& tabella, const QString& nomeFile);
 
-// The table receives the file's fields and rows (it is closed, redefined and opened).
+// The table receives the file's fields and rows (it is closed, redefined and opened);
+// righeColonne, when given, the file's line declaring each field.
 // Raises EFormatoXML, also for a file that cannot be read.
 void CaricaTabellaVirtualeXML(TVirtualTable& tabella, const QString& nomeFile,
-                              const TAvanzamentoLetturaXML& avanzamento = {});
+                              const TAvanzamentoLetturaXML& avanzamento = {}, QVector<qint64>* righeColonne = nullptr);

@@ -468,10 +468,16 @@ void StampaModuloST()
 
 namespace {
 
-QString numero7(qint64 centesimiValore)
+// Right-aligned in a column of that width, with a blank before it at least.
+QString aDestra(const QString& testo, int larghezza)
 {
-    const QString t = FloatToStr(centesimi::ADouble(centesimiValore, 2));
-    return t.size() >= 7 ? t : QString(7 - t.size(), QLatin1Char(' ')) + t;
+    return testo.size() >= larghezza ? QLatin1Char(' ') + testo : testo.rightJustified(larghezza);
+}
+
+// Every amount in one format: thousands dots and two decimals ("1.000,00", "234,56").
+QString importo(qint64 centesimiValore)
+{
+    return FormatFloat(QStringLiteral("#,##0.00"), centesimi::ADouble(centesimiValore, 2));
 }
 
 QString fileRiepilogo()
@@ -497,10 +503,9 @@ void accumula(std::map<QString, TTotale>& totali, const QString& codice, qint64 
 
 QString RigaTotaleTributo(const QString& Codice, qint64 Righe, qint64 Operate, qint64 Versate)
 {
-    const QString spazi(14, QLatin1Char(' '));
-    const QString righe = IntToStr(Righe);
-    return Codice + spazi + (righe.size() >= 7 ? righe : QString(7 - righe.size(), QLatin1Char(' ')) + righe) + spazi +
-           numero7(Operate) + spazi + numero7(Versate) + spazi + numero7(Versate - Operate);
+    // each figure ends under the end of its heading
+    return Codice.leftJustified(14) + aDestra(IntToStr(Righe), 14) + aDestra(importo(Operate), 18)
+           + aDestra(importo(Versate), 21) + aDestra(importo(Versate - Operate), 21);
 }
 
 bool RigheRiepilogoCodiciTributo(const QString& Key, const QString& CodiceFiscale, QStringList& Righe)

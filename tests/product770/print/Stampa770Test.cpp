@@ -309,7 +309,40 @@ TEST_P(Stampa770, RiepilogoPerCodiceTributo)
     EXPECT_FALSE(QFile::exists(PrgConf.Dirs.Configs.Configs + QStringLiteral("listatributi.PDF")));
     const QString testo = testsupport::TestoPdf(pdf);
     EXPECT_TRUE(testo.contains(QStringLiteral("Cognome/Denominazione.: VERDI"))) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(QStringLiteral("-1234567,89")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("-1.234.567,89")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("300,00")));
+}
+
+// One amount format in the summary, whole amounts as the others, each figure under its
+// heading's end.
+TEST(RiepilogoTributi, OgniImportoNelloStessoFormato)
+{
+    struct Caso {
+        qint64 operate, versate;
+        const char* attesi[3];
+    };
+    const Caso casi[] = {
+        {100000, 23456, {"1.000,00", "234,56", "-765,44"}},
+        {0, 5, {"0,00", "0,05", "0,05"}},
+        {99999999999, 0, {"999.999.999,99", "0,00", "-999.999.999,99"}},
+    };
+    const QString intestazione =
+        QStringLiteral("Codice Tributo  Tot.Elementi      Rit. Operate         Rit. versate           Differenza");
+    for (const Caso& c : casi) {
+        const QString riga = RigaTotaleTributo(QStringLiteral("1001"), 12, c.operate, c.versate);
+        SCOPED_TRACE(riga.toStdString());
+        int fine = 28;
+        EXPECT_EQ(riga.left(fine), QStringLiteral("1001").leftJustified(14) + QStringLiteral("12").rightJustified(14));
+        for (int k = 0; k < 3; ++k) {
+            const QString atteso = QString::fromLatin1(c.attesi[k]);
+            const int finale = k == 0 ? 46 : (k == 1 ? 67 : 88);
+            EXPECT_EQ(riga.mid(finale - int(atteso.size()), int(atteso.size())), atteso) << k;
+            EXPECT_EQ(riga.at(finale - int(atteso.size()) - 1), QLatin1Char(' ')) << k;
+            EXPECT_FALSE(intestazione.mid(finale - 1, 1).trimmed().isEmpty()) << "a heading ends there";
+            fine = finale;
+        }
+        EXPECT_EQ(riga.size(), fine);
+    }
 }
 
 // The whole print of one declaration: the writer's traces (written here by the base

@@ -3,6 +3,7 @@
 // for it and goes on, and the engagement letters name the declarants left without one.
 
 #include "Prodotto770Test.h"
+#include "database/definitions/LibFileTabelle.h"
 #include "database/engine/LibDBApi.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -10,7 +11,10 @@
 #include "mainwindow/LibMenuComune.h"
 #include "masks/LibMaskApi.h"
 #include "product770/telematic/Telematico770.h"
+#include "support/PdfLettura.h"
 #include "telematic/LettereImpegno.h"
+#include "telematic/LibPdf.h"
+#include "telematic/LibPrnPdf.h"
 #include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/LibServiziTelematici.h"
 #include "telematic/RegistroTelematici.h"
@@ -75,6 +79,22 @@ protected:
             if (s.what == QLatin1String("message"))
                 r << s.text;
         return r;
+    }
+    // The letter's template and its box map delivered in the import folder, loaded as
+    // a start loads them.
+    void installaModelloLettera()
+    {
+        const QString modello = QString::fromLatin1(MODELLO_LETTERA_IMPEGNO);
+        QFile::remove(importa + modello);
+        ASSERT_TRUE(QFile::copy(testsupport::FixturesDir() + QStringLiteral("/pdf/modello-prova.pdf"), importa + modello));
+        QByteArray mappa = "[Lettera]\r\n";
+        for (int box = 1; box <= 9; ++box)
+            mappa += QByteArray::number(box) + "=60;" + QByteArray::number(60 + 40 * box) + ";400;12;\r\n";
+        QFile f(importa + QFileInfo(modello).completeBaseName() + QStringLiteral(".ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mappa);
+        f.close();
+        ASSERT_TRUE(AggiornaTabelleDiSistema());
     }
     int intermediari()
     {
@@ -205,6 +225,8 @@ TEST_P(Intermediario770, AnEmptyArchiveSaysWhereTheIntermediaryIsEntered)
 
 TEST_P(Intermediario770, LetteraImpegnoNamesTheDeclarantsWithoutAnIntermediary)
 {
+    installaModelloLettera();
+    PrgConf.Dirs.Documenti = temp;
     esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio) values (?, ?, ?)"),
                           {DICHIARANTE, QStringLiteral("ROSSI"), QStringLiteral("1")}));
     // another declaration names one: the letters are made, the first is named as left out
@@ -218,6 +240,47 @@ TEST_P(Intermediario770, LetteraImpegnoNamesTheDeclarantsWithoutAnIntermediary)
     for (const QString& t : testiMostrati())
         detto = detto || (t.contains(QStringLiteral("Lettera d'impegno non prodotta")) && t.contains(DICHIARANTE));
     EXPECT_TRUE(detto) << testiMostrati().join(QLatin1Char('|')).toStdString();
+}
+
+// The letter's template is not shipped: the command says, once, which files to copy into
+// which folder, and runs no declarant; with them copied and loaded the letter is made.
+TEST_P(Intermediario770, LetteraImpegnoWithoutItsTemplateSaysWhatToCopyAndWhere)
+{
+    PrgConf.Dirs.Documenti = temp;
+    esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio, key4) values (?, ?, ?, ?)"),
+                          {DICHIARANTE, QStringLiteral("ROSSI"), QStringLiteral("1"), INTERMEDIARIO}));
+    for (const auto& [cf, cognome] : {std::pair{DICHIARANTE, QStringLiteral("ROSSI")},
+                                      std::pair{INTERMEDIARIO, QStringLiteral("BIANCHI")}})
+        esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"),
+                              {cf, cognome, QStringLiteral("MARIO")}));
+    EseguiMenuComune(MENU_LETTERA_IMPEGNO);
+    EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0) << "no batch window: no letter can be made";
+    ASSERT_EQ(ui->shown.size(), 1u) << testiMostrati().join(QLatin1Char('|')).toStdString();
+    const auto& m = ui->shown.front();
+    EXPECT_EQ(m.title, QStringLiteral("Lettera Impegno"));
+    EXPECT_EQ(m.text,
+              QStringLiteral("Il modello della lettera d'impegno non è installato: nessuna lettera prodotta.\r\n\r\n"
+                             "Copiare i file \"2025-letteraimpegno-red.pdf\" e \"2025-letteraimpegno-red.ini\" nella "
+                             "cartella:\r\n")
+                  + importa
+                  + QStringLiteral("\r\ne riavviare il programma: i file della cartella sono caricati all'avvio."));
+    for (const char* tecnico : {"Funzione", "FileTabellaToFile", "Path:", "Errore"})
+        EXPECT_FALSE(m.text.contains(QString::fromLatin1(tecnico))) << tecnico;
+    EXPECT_TRUE(QDir(temp).entryList({QStringLiteral("*Impegno*")}, QDir::Files).isEmpty());
+
+    // as the message says: the files in that folder, then a start
+    installaModelloLettera();
+    ui->shown.clear();
+    ui->dialogScripts.push_back(elaboraTutte());
+    EseguiMenuComune(MENU_LETTERA_IMPEGNO);
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+    EXPECT_TRUE(testiMostrati().isEmpty()) << testiMostrati().join(QLatin1Char('|')).toStdString();
+    std::vector<TRigaListaPdf> lettere;
+    ASSERT_TRUE(LeggiListaPdf(UltimoFileListaPdf(), lettere));
+    ASSERT_EQ(lettere.size(), 1u);
+    const QString testo = testsupport::TestoPdf(lettere.front().File);
+    EXPECT_TRUE(testo.contains(INTERMEDIARIO)) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("ROSSI MARIO"))) << testo.toStdString();
 }
 
 TEST_P(Intermediario770, FirmaDichiarazioneSignsTheSelectedAndSaysHowMany)
