@@ -395,6 +395,34 @@ void TUniConnection::SetLockTimeoutMs(int ms)
         m_dialetto->ImpostaLockTimeout(*this, ms);
 }
 
+void TUniConnection::CacheAmpia(bool attiva)
+{
+    const bool prima = m_cacheAmpia > 0;
+    m_cacheAmpia = qMax(0, m_cacheAmpia + (attiva ? 1 : -1));
+    if ((m_cacheAmpia > 0) != prima && Aperta())
+        m_dialetto->ImpostaCacheAmpia(*this, m_cacheAmpia > 0);
+}
+
+TCacheAmpia::TCacheAmpia(std::shared_ptr<TUniConnection> connessione) : m_connessione(std::move(connessione))
+{
+    if (!m_connessione)
+        return;
+    try {
+        m_connessione->CacheAmpia(true);
+    } catch (const EDatabaseError&) {
+    }
+}
+
+TCacheAmpia::~TCacheAmpia()
+{
+    if (!m_connessione)
+        return;
+    try {
+        m_connessione->CacheAmpia(false);
+    } catch (const EDatabaseError&) {
+    }
+}
+
 void TUniConnection::traccia(const QString& sql, const QVariantList& parametri)
 {
     if (!Traccia || (TracciaAttiva && !TracciaAttiva()))

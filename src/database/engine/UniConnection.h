@@ -151,6 +151,12 @@ public:
     int LockTimeoutMs() const { return m_lockTimeoutMs; }
     void SetLockTimeoutMs(int ms);
 
+    // A long write (an import) has the session keep many more of the file's pages in
+    // its cache while at least one asks for it (TCacheAmpia); a reconnection keeps it.
+    // Every other work has the engine's own cache. SQLite only.
+    void CacheAmpia(bool attiva);
+    bool CacheAmpiaAttiva() const { return m_cacheAmpia > 0; }
+
     // Runs crea holding the lock on an object's creation (PostgreSQL: a session's
     // advisory lock), so that workstations making the same object together wait for
     // the first one and find it made. Another's creation may outlast the lock
@@ -252,6 +258,7 @@ private:
     QString m_nomeConnessione;
     bool m_inTransazione = false;
     int m_lockTimeoutMs = 1000;
+    int m_cacheAmpia = 0;
     QSet<int> m_tipiTestoCreati;
     bool m_registroGlobaliPronto = false;
     bool m_registroDatePronto = false;
@@ -276,4 +283,17 @@ private:
     QHash<QString, std::shared_ptr<TIstruzioneSQLite>> m_istruzioniSQLite;
     std::unique_ptr<TLetturaPostgres> m_lettura;
     qint64 m_versioneSchema = -1;
+};
+
+// The session's large page cache for as long as it lives (TUniConnection::CacheAmpia).
+// A setting that cannot be made leaves the work as it is, only slower.
+class TCacheAmpia {
+public:
+    explicit TCacheAmpia(std::shared_ptr<TUniConnection> connessione);
+    ~TCacheAmpia();
+    TCacheAmpia(const TCacheAmpia&) = delete;
+    TCacheAmpia& operator=(const TCacheAmpia&) = delete;
+
+private:
+    std::shared_ptr<TUniConnection> m_connessione;
 };
