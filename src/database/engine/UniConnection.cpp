@@ -1139,8 +1139,10 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
         try {
             if (savepoint)
                 segnaSavepoint();
-            if (out)
+            if (out) {
                 out->Ricomincia();
+                out->SoloTesto.clear();
+            }
             if (ddl)
                 dimenticaPreparate();
             const int n = creato.isEmpty() ? eseguiDiretto(r.sql, parametri, modo, out)
@@ -1604,6 +1606,15 @@ void TUniConnection::completaCampi(TRaccoltaRighe& out)
                 d.Size = qMax(1, lunghezze[k]);
         }
     }
+    // a text kept as a text is already what a text field keeps: every row of a large
+    // table would otherwise be read and compared once more
+    const bool testi = out.SoloTesto.size() == out.Campi.size();
+    ignote.removeIf([&](int i) {
+        const TFieldType t = out.Campi[i].DataType;
+        return testi && out.SoloTesto[i] && (t == ftString || t == ftMemo);
+    });
+    if (ignote.isEmpty())
+        return;
     out.Rivedi(ignote, [&](QVector<QVariant>& riga) {
         for (int k = 0; k < ignote.size(); ++k)
             riga[k] = ValoreDaMotore(riga[k], out.Campi[ignote[k]]);

@@ -53,6 +53,9 @@ public:
     // The columns: set before the first row; the kinds the driver could not tell are
     // completed after the last one, and Rivedi then goes over the rows again.
     TFieldDefs Campi;
+    // By column, set by a reader that knows it: every value of a column of unknown kind
+    // was kept as a text. Such a column found to be a text needs no second pass.
+    QVector<bool> SoloTesto;
     // Drops what was collected (the statement runs again).
     virtual void Ricomincia() = 0;
     // One row, each value as the data sets keep it for its field (as the engine gave
