@@ -255,7 +255,7 @@ double aggiunteGrezze(QSqlDatabase& db, const std::vector<QVariantList>& righe)
 
 // ---------------------------------------------------------------- measuring
 
-// Who walks the large table for the memory line.
+// Who walks the large table for the memory lines (the peak of each process).
 enum class TScorritore {
     Nostro,       // our data sets, as a program walking them carries them
     Grezzo,       // Qt's SQL module alone, SQLite with our sessions' page cache
@@ -369,7 +369,7 @@ int main(int argc, char** argv)
                 std::vector<std::pair<TScorritore, QString>> basi{{TScorritore::Grezzo, QString()}};
                 if (m.motore == TMotoreDB::SQLite) {
                     basi = {{TScorritore::Grezzo, QStringLiteral(", stessa cache")},
-                            {TScorritore::ComeDistribuito, QStringLiteral(", SQLite come distribuito")}};
+                            {TScorritore::ComeDistribuito, QStringLiteral(", SQLite di serie")}};
                 }
                 std::vector<double> n;
                 std::vector<std::vector<double>> g(basi.size()), r(basi.size());
@@ -381,7 +381,7 @@ int main(int argc, char** argv)
                     }
                 }
                 for (size_t b = 0; b < basi.size(); ++b)
-                    stampa(m.nome + QStringLiteral(": memoria di picco, %1 righe%2").arg(righeMemoria).arg(basi[b].second),
+                    stampa(m.nome + QStringLiteral(": memoria, %1 righe%2").arg(righeMemoria).arg(basi[b].second),
                            QStringLiteral("%1 MB").arg(mediana(n), 0, 'f', 0),
                            QStringLiteral("%1 MB").arg(mediana(g[b]), 0, 'f', 0), mediana(r[b]), 3.0);
             }
