@@ -1,10 +1,13 @@
 // The data sets side by side with raw Qt SQL doing the same work, in one run, on
 // both engines: walking a table, posting edits, appending rows one by one, and the
 // peak memory of a process walking a large table (ours and the raw forward cursor each
-// in a process of its own that reports its own peak, bench_scorri_grezzo the raw one).
+// in a process of its own that reports its own peak, bench_scorri_grezzo the raw one;
+// on SQLite the raw side twice: with our sessions' page cache, and as SQLite ships).
 // Each row prints ours, the baseline and their ratio (the median of the pairs, run in
 // turn, so that a busy machine slows both alike). PostgreSQL is measured when DZ_PG_PORT
-// names a server (tools/bench starts one).
+// names a server (tools/bench starts one). Each piece of work checks it was done (the
+// rows walked, changed, added as counted); one that was not stops the run with no
+// verdict and a non-zero exit.
 //
 //   bench_confronti [--righe-memoria N] [--giri N]
 
@@ -52,30 +55,53 @@ QVariantList rigaDiProva(int i)
             QStringLiteral("202501010000")};
 }
 
+[[noreturn]] void fallito(const QString& cosa)
+{
+    std::fprintf(stderr, "bench_confronti: %s\n", qPrintable(cosa));
+    std::exit(1);
+}
+
 // The raw connection to the same database, set as ours sets its sessions.
 QSqlDatabase connettiGrezzo(const Motore& m, const QString& nome)
 {
     QSqlDatabase db;
-    if (!grezzo::connetti(db, nome, m.server, m.utente, m.database, m.cache.toInt()))
+    if (!grezzo::connetti(db, nome, m.server, m.utente, m.database, m.cache))
         std::exit(1);
     return db;
 }
 
+qint64 contaRighe(TUniDB& db, const QString& sql, const QVariantList& valori = {})
+{
+    try {
+        return db.Connessione()->Valore(sql, valori).toLongLong();
+    } catch (const EDatabaseError& e) {
+        fallito(e.message());
+    }
+}
+
 void riempi(TUniDB& db, const QString& tabella, int righe)
 {
-    db.EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(tabella), QStringLiteral("bench"), true);
-    db.IniziaTransazione();
-    std::vector<QVariantList> lotto;
-    for (int i = 0; i < righe; ++i) {
-        lotto.push_back(rigaDiProva(i));
-        if (lotto.size() == 10000 || i == righe - 1) {
-            db.Connessione()->EseguiLotto(QStringLiteral("insert into ") + tabella
-                                              + QStringLiteral(" values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                          lotto);
-            lotto.clear();
+    try {
+        if (!db.EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(tabella), QStringLiteral("bench"), true))
+            fallito(QStringLiteral("tabella %1 non creata").arg(tabella));
+        db.IniziaTransazione();
+        std::vector<QVariantList> lotto;
+        for (int i = 0; i < righe; ++i) {
+            lotto.push_back(rigaDiProva(i));
+            if (lotto.size() == 10000 || i == righe - 1) {
+                db.Connessione()->EseguiLotto(QStringLiteral("insert into ") + tabella
+                                                  + QStringLiteral(" values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                              lotto);
+                lotto.clear();
+            }
         }
+        db.ConfermaTransazione();
+    } catch (const EDatabaseError& e) {
+        fallito(e.message());
     }
-    db.ConfermaTransazione();
+    const qint64 scritte = contaRighe(db, QStringLiteral("select count(*) from ") + tabella);
+    if (scritte != righe)
+        fallito(QStringLiteral("%1: %2 righe scritte, %3 attese").arg(tabella).arg(scritte).arg(righe));
 }
 
 // ---------------------------------------------------------------- the work, ours and raw
@@ -83,22 +109,20 @@ void riempi(TUniDB& db, const QString& tabella, int righe)
 void scorriNostro(TUniDB& db, const QString& tabella, int attese)
 {
     TUniTable* t = db.ApriTabella(tabella, QString(), true, false, false, false);
-    if (!t) {
-        std::fprintf(stderr, "ApriTabella fallita\n");
-        std::exit(1);
-    }
+    if (!t)
+        fallito(QStringLiteral("ApriTabella %1 fallita").arg(tabella));
     double somma = 0;
     qint64 lunghezze = 0;
+    int lette = 0;
     TField& importo = t->FieldByName(QStringLiteral("importo"));
     TField& cognome = t->FieldByName(QStringLiteral("cognome"));
     for (t->First(); !t->Eof(); t->Next()) {
         somma += importo.AsFloat();
         lunghezze += cognome.AsString().size();
+        ++lette;
     }
-    if (t->RecordCount() != attese || somma <= 0 || lunghezze <= 0) {
-        std::fprintf(stderr, "righe mancanti\n");
-        std::exit(1);
-    }
+    if (lette != attese || somma <= 0 || lunghezze <= 0)
+        fallito(QStringLiteral("scorrimento: %1 righe lette, %2 attese").arg(lette).arg(attese));
     db.ChiudiDataSet(t);
 }
 
@@ -115,6 +139,8 @@ void scorriGrezzo(QSqlDatabase& db, const QString& tabella, int attese)
 double modificheNostre(TUniDB& db, int giro)
 {
     TUniTable* t = db.ApriTabella(QStringLiteral("quadro"), QString(), true, false, false, false);
+    if (!t)
+        fallito(QStringLiteral("ApriTabella quadro fallita"));
     TField& importo = t->FieldByName(QStringLiteral("importo"));
     TField& stato = t->FieldByName(QStringLiteral("newstatus"));
     t->First();
@@ -130,6 +156,12 @@ double modificheNostre(TUniDB& db, int giro)
         }
     });
     db.ChiudiDataSet(t);
+    // every change is in the table: the amounts this round wrote, one row each
+    const qint64 scritte = contaRighe(db, QStringLiteral("select count(*) from quadro where importo >= ? and importo < ? "
+                                                         "and newstatus = 'R'"),
+                                      {giro * 1000, giro * 1000 + kModifiche});
+    if (scritte != kModifiche)
+        fallito(QStringLiteral("modifiche: %1 righe cambiate, %2 attese").arg(scritte).arg(kModifiche));
     return ms;
 }
 
@@ -174,8 +206,11 @@ std::vector<QVariantList> righeDaAggiungere()
 
 double aggiunteNostre(TUniDB& db, const std::vector<QVariantList>& righe)
 {
-    db.EseguiSQL(QStringLiteral("delete from aggiunte"), QStringLiteral("bench"), true);
+    if (!db.EseguiSQL(QStringLiteral("delete from aggiunte"), QStringLiteral("bench"), true))
+        fallito(QStringLiteral("aggiunte non svuotata"));
     TUniTable* t = db.ApriTabella(QStringLiteral("aggiunte"), QString(), true, false, false, false);
+    if (!t)
+        fallito(QStringLiteral("ApriTabella aggiunte fallita"));
     std::vector<TField*> campi;
     for (int c = 0; c < t->FieldCount(); ++c)
         campi.push_back(&t->Fields(c));
@@ -187,54 +222,68 @@ double aggiunteNostre(TUniDB& db, const std::vector<QVariantList>& righe)
             t->Post();
         }
     });
-    if (t->RecordCount() != int(righe.size())) {
-        std::fprintf(stderr, "righe aggiunte mancanti\n");
-        std::exit(1);
-    }
     db.ChiudiDataSet(t);
+    const qint64 scritte = contaRighe(db, QStringLiteral("select count(*) from aggiunte"));
+    if (scritte != qint64(righe.size()))
+        fallito(QStringLiteral("aggiunte: %1 righe nella tabella, %2 attese").arg(scritte).arg(righe.size()));
     return ms;
 }
 
 double aggiunteGrezze(QSqlDatabase& db, const std::vector<QVariantList>& righe)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("delete from aggiunte"));
-    q.prepare(QStringLiteral("insert into aggiunte values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    return millisecondi([&] {
+    if (!q.exec(QStringLiteral("delete from aggiunte"))
+        || !q.prepare(QStringLiteral("insert into aggiunte values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        fallito(q.lastError().text());
+    const double ms = millisecondi([&] {
         for (const QVariantList& v : righe) {
             for (int c = 0; c < v.size(); ++c)
                 q.bindValue(c, v[c].typeId() == QMetaType::QDate ? QVariant(v[c].toDate().toString(Qt::ISODate)) : v[c]);
-            if (!q.exec()) {
-                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-                std::exit(1);
-            }
+            if (!q.exec())
+                fallito(q.lastError().text());
         }
     });
+    QSqlQuery conta(db);
+    if (!conta.exec(QStringLiteral("select count(*) from aggiunte")) || !conta.next())
+        fallito(conta.lastError().text());
+    if (conta.value(0).toLongLong() != qint64(righe.size()))
+        fallito(QStringLiteral("aggiunte grezze: %1 righe nella tabella, %2 attese")
+                    .arg(conta.value(0).toLongLong())
+                    .arg(righe.size()));
+    return ms;
 }
 
 // ---------------------------------------------------------------- measuring
 
+// Who walks the large table for the memory lines (the peak of each process).
+enum class TScorritore {
+    Nostro,       // our data sets, as a program walking them carries them
+    Grezzo,       // Qt's SQL module alone, SQLite with our sessions' page cache
+    ComeDistribuito // the same, SQLite as it ships (nothing set)
+};
+
 // The peak resident memory in MB of a process walking the large table, each side in a
-// process of its own that reports its own peak: ours this program as a child (it carries
-// what a program walking our data sets carries), the raw side a program with nothing but
-// Qt's SQL module.
-double piccoDiMemoria(const QString& modo, const Motore& m, int righe)
+// process of its own that reports its own peak: ours this program as a child, the raw
+// side a program with nothing but Qt's SQL module. A walk that fails stops the run.
+double piccoDiMemoria(TScorritore chi, const Motore& m, int righe)
 {
-    const bool nostro = modo == QLatin1String("nostro");
+    const bool nostro = chi == TScorritore::Nostro;
     QStringList argomenti{m.server, m.database, QString::number(righe)};
     if (nostro)
         argomenti = QStringList{QStringLiteral("--figlio"), m.nome} + argomenti;
-    else
+    else if (chi == TScorritore::Grezzo)
         argomenti << m.cache;
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(nostro ? QCoreApplication::applicationFilePath() : QStringLiteral(DZ_SCORRI_GREZZO), argomenti);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return -1;
+        fallito(QStringLiteral("lo scorrimento di %1 righe in un processo a parte non è riuscito").arg(righe));
     // the last line the child writes
     bool ok = false;
     const qint64 kb = p.readAllStandardOutput().trimmed().split('\n').constLast().toLongLong(&ok);
-    return ok ? double(kb) / 1024.0 : -1;
+    if (!ok || kb <= 0)
+        fallito(QStringLiteral("il processo dello scorrimento non ha dato il suo picco di memoria"));
+    return double(kb) / 1024.0;
 }
 
 // Ours, in the child: the large table walked through our data sets.
@@ -276,54 +325,71 @@ int main(int argc, char** argv)
     std::vector<Motore> motori = misure::Motori(cartella.path());
 
     std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
-    for (Motore& m : motori) {
-        if (!misure::CreaDatabase(m, QStringLiteral("dzconfronti")))
-            continue;
-        auto db = misure::Connetti(m);
-        if (!db)
-            continue;
-        if (m.motore == TMotoreDB::SQLite)
-            m.cache = db->Connessione()->Valore(QStringLiteral("pragma cache_size")).toString();
-        riempi(*db, QStringLiteral("quadro"), kRighe);
-        // the raw edits find their row by the key, as ours finds it by the row id
-        db->EseguiSQL(QStringLiteral("create index quadro_chiave on quadro (key1, key2)"), QStringLiteral("bench"), true);
-        db->EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(QStringLiteral("aggiunte")), QStringLiteral("bench"), true);
-        {
-            QSqlDatabase grezza = connettiGrezzo(m, QStringLiteral("grezza_") + m.nome);
-            confronta(m.nome + QStringLiteral(": scorrere 100.000 righe"), giri, 1.5,
-                      tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
-                      tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
-            if (m.motore == TMotoreDB::PostgreSQL) {
-                // the same walk with the rows read through the Qt driver, as before libpq
-                db->Connessione()->LetturaDiretta = false;
-                confronta(m.nome + QStringLiteral(": scorrere 100.000 righe, driver Qt"), giri, 1.5,
+    try {
+        for (Motore& m : motori) {
+            if (!misure::CreaDatabase(m, QStringLiteral("dzconfronti")))
+                fallito(QStringLiteral("database non creato su ") + m.nome);
+            auto db = misure::Connetti(m);
+            if (!db)
+                fallito(QStringLiteral("connessione non riuscita su ") + m.nome);
+            if (m.motore == TMotoreDB::SQLite)
+                m.cache = db->Connessione()->Valore(QStringLiteral("pragma cache_size")).toString();
+            riempi(*db, QStringLiteral("quadro"), kRighe);
+            // the raw edits find their row by the key, as ours finds it by the row id
+            if (!db->EseguiSQL(QStringLiteral("create index quadro_chiave on quadro (key1, key2)"), QStringLiteral("bench"),
+                               true)
+                || !db->EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(QStringLiteral("aggiunte")), QStringLiteral("bench"),
+                                  true))
+                fallito(QStringLiteral("indice o tabella aggiunte non creati su ") + m.nome);
+            {
+                QSqlDatabase grezza = connettiGrezzo(m, QStringLiteral("grezza_") + m.nome);
+                confronta(m.nome + QStringLiteral(": scorrere 100.000 righe"), giri, 1.5,
                           tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
                           tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
-                db->Connessione()->LetturaDiretta = true;
+                if (m.motore == TMotoreDB::PostgreSQL) {
+                    // the same walk with the rows read through the Qt driver, as before libpq
+                    db->Connessione()->LetturaDiretta = false;
+                    confronta(m.nome + QStringLiteral(": scorrere 100.000 righe, driver Qt"), giri, 1.5,
+                              tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
+                              tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
+                    db->Connessione()->LetturaDiretta = true;
+                }
+                confronta(m.nome + QStringLiteral(": 1.000 modifiche registrate"), giri, 1.5,
+                          [&](int g) { return modificheNostre(*db, g + 10); },
+                          [&](int g) { return modificheGrezze(grezza, g + 10); });
+                const std::vector<QVariantList> righe = righeDaAggiungere();
+                confronta(m.nome + QStringLiteral(": 10.000 righe aggiunte una a una"), giri, 1.5,
+                          [&](int) { return aggiunteNostre(*db, righe); }, [&](int) { return aggiunteGrezze(grezza, righe); });
+                grezza.close();
             }
-            confronta(m.nome + QStringLiteral(": 1.000 modifiche registrate"), giri, 1.5,
-                      [&](int g) { return modificheNostre(*db, g + 10); },
-                      [&](int g) { return modificheGrezze(grezza, g + 10); });
-            const std::vector<QVariantList> righe = righeDaAggiungere();
-            confronta(m.nome + QStringLiteral(": 10.000 righe aggiunte una a una"), giri, 1.5,
-                      [&](int) { return aggiunteNostre(*db, righe); }, [&](int) { return aggiunteGrezze(grezza, righe); });
-            grezza.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("grezza_") + m.nome);
-        if (righeMemoria > 0) {
-            riempi(*db, QStringLiteral("grande"), righeMemoria);
-            std::vector<double> n, g, r;
-            for (int i = 0; i < std::max(1, giri - 1); ++i) {
-                n.push_back(piccoDiMemoria(QStringLiteral("nostro"), m, righeMemoria));
-                g.push_back(piccoDiMemoria(QStringLiteral("grezzo"), m, righeMemoria));
-                r.push_back(n.back() / g.back());
+            QSqlDatabase::removeDatabase(QStringLiteral("grezza_") + m.nome);
+            if (righeMemoria > 0) {
+                riempi(*db, QStringLiteral("grande"), righeMemoria);
+                // SQLite: beside the raw side with our sessions' cache, SQLite as it ships
+                std::vector<std::pair<TScorritore, QString>> basi{{TScorritore::Grezzo, QString()}};
+                if (m.motore == TMotoreDB::SQLite) {
+                    basi = {{TScorritore::Grezzo, QStringLiteral(", stessa cache")},
+                            {TScorritore::ComeDistribuito, QStringLiteral(", SQLite di serie")}};
+                }
+                std::vector<double> n;
+                std::vector<std::vector<double>> g(basi.size()), r(basi.size());
+                for (int i = 0; i < std::max(1, giri - 1); ++i) {
+                    n.push_back(piccoDiMemoria(TScorritore::Nostro, m, righeMemoria));
+                    for (size_t b = 0; b < basi.size(); ++b) {
+                        g[b].push_back(piccoDiMemoria(basi[b].first, m, righeMemoria));
+                        r[b].push_back(n.back() / g[b].back());
+                    }
+                }
+                for (size_t b = 0; b < basi.size(); ++b)
+                    stampa(m.nome + QStringLiteral(": memoria, %1 righe%2").arg(righeMemoria).arg(basi[b].second),
+                           QStringLiteral("%1 MB").arg(mediana(n), 0, 'f', 0),
+                           QStringLiteral("%1 MB").arg(mediana(g[b]), 0, 'f', 0), mediana(r[b]), 3.0);
             }
-            stampa(m.nome + QStringLiteral(": memoria di picco, %1 righe").arg(righeMemoria),
-                   QStringLiteral("%1 MB").arg(mediana(n), 0, 'f', 0), QStringLiteral("%1 MB").arg(mediana(g), 0, 'f', 0),
-                   mediana(r), 3.0);
+            db.reset();
+            misure::EliminaDatabase(m);
         }
-        db.reset();
-        misure::EliminaDatabase(m);
+    } catch (const EDatabaseError& e) {
+        fallito(e.message());
     }
     return 0;
 }

@@ -11,10 +11,11 @@
 
 namespace grezzo {
 
-// A connection named nome to the database of server ("sqlite:FOLDER" or HOST:PORT), set as
-// ours sets its sessions (SQLite: cache, as "pragma cache_size" gives it for ours).
+// A connection named nome to the database of server ("sqlite:FOLDER" or HOST:PORT). SQLite:
+// with a cache (as "pragma cache_size" gives it for ours) set as ours sets its sessions;
+// without one, as SQLite ships (nothing set).
 inline bool connetti(QSqlDatabase& db, const QString& nome, const QString& server, const QString& utente,
-                     const QString& database, int cache)
+                     const QString& database, const QString& cache)
 {
     const bool sqlite = server.startsWith(QLatin1String("sqlite:"));
     db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), nome);
@@ -31,8 +32,9 @@ inline bool connetti(QSqlDatabase& db, const QString& nome, const QString& serve
         return false;
     }
     QSqlQuery q(db);
-    if (sqlite && (!q.exec(QStringLiteral("pragma synchronous = normal")) ||
-                   !q.exec(QStringLiteral("pragma cache_size = %1").arg(cache)))) {
+    if (sqlite && !cache.isEmpty() &&
+        (!q.exec(QStringLiteral("pragma synchronous = normal")) ||
+         !q.exec(QStringLiteral("pragma cache_size = %1").arg(cache.toLongLong())))) {
         std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
         return false;
     }
@@ -57,7 +59,7 @@ inline bool scorri(QSqlDatabase& db, const QString& tabella, int attese)
         ++n;
     }
     if (n != attese || somma <= 0 || lunghezze <= 0) {
-        std::fprintf(stderr, "righe mancanti\n");
+        std::fprintf(stderr, "scorrimento grezzo: %d righe lette, %d attese\n", n, attese);
         return false;
     }
     return true;

@@ -2,9 +2,10 @@
 // Qt's SQL module, walking the large table with a raw forward cursor as the benchmark's
 // in-process raw walk does. It prints its own peak resident memory.
 //
-//   bench_scorri_grezzo SERVER DATABASE ROWS CACHE   (SERVER sqlite:FOLDER or HOST:PORT,
-//                                                     user in DZ_PG_USER; CACHE: ours, as
-//                                                     "pragma cache_size" gives it)
+//   bench_scorri_grezzo SERVER DATABASE ROWS [CACHE]   (SERVER sqlite:FOLDER or HOST:PORT,
+//                                                       user in DZ_PG_USER; CACHE: ours, as
+//                                                       "pragma cache_size" gives it; without
+//                                                       it SQLite as it ships)
 
 #include "Grezzo.h"
 #include "Misure.h"
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
         QSqlDatabase db;
         fatto = grezzo::connetti(db, QStringLiteral("grezza"), a.value(1),
                                  qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")), a.value(2),
-                                 a.value(4).toInt()) &&
+                                 a.value(4)) &&
                 grezzo::scorri(db, QStringLiteral("grande"), a.value(3).toInt());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("grezza"));

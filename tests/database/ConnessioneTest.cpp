@@ -1,7 +1,11 @@
 // Connecting to the server and to a database, the version check, databases.
 
 #include "database/DbFixture.h"
+#include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 class Connessione : public DbTest {};
 DZ_DB_TEST_SUITE(Connessione);
@@ -74,6 +78,55 @@ TEST_P(Connessione, CreaConnessioneEVersione)
     sbagliato.Server = postgres() ? QStringLiteral("127.0.0.1:1") : QStringLiteral("sqlite:/proc/non/si/puo");
     EXPECT_FALSE(VerificaConnessioneSQLServer(sbagliato));
     EXPECT_EQ(CreaConnessioneSQLServer(sbagliato), nullptr);
+}
+
+// A session keeps the page cache SQLite ships with: a walk of a large table fills the
+// cache with every page it reads. The large one is for a long write that asks for it,
+// while the last request lives (nested requests, a reconnection in between), then the
+// session's own again. PostgreSQL keeps no cache per session: a request changes nothing.
+TEST_P(Connessione, CacheAmpiaSoloPerLeScrittureLunghe)
+{
+    TUniDB* altra = nuovaSessione();
+    ASSERT_NE(altra, nullptr);
+    const std::shared_ptr<TUniConnection> c = altra->Connessione();
+    if (postgres()) {
+        {
+            TCacheAmpia ampia(c);
+            EXPECT_TRUE(c->CacheAmpiaAttiva());
+            c->IniziaTransazione();
+            EXPECT_EQ(c->Valore(QStringLiteral("select 1")).toInt(), 1);
+            c->Conferma();
+        }
+        EXPECT_FALSE(c->CacheAmpiaAttiva());
+        EXPECT_EQ(c->Valore(QStringLiteral("select 1")).toInt(), 1);
+        return;
+    }
+    const auto cache = [&c] { return c->Valore(QStringLiteral("pragma cache_size")).toLongLong(); };
+    qint64 comeDistribuita = 0;
+    {
+        QSqlDatabase s = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cache_come_distribuita"));
+        s.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(s.open());
+        QSqlQuery q(s);
+        ASSERT_TRUE(q.exec(QStringLiteral("pragma cache_size")) && q.next());
+        comeDistribuita = q.value(0).toLongLong();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cache_come_distribuita"));
+    EXPECT_EQ(cache(), comeDistribuita) << "a session opened as SQLite ships";
+    {
+        TCacheAmpia ampia(c);
+        EXPECT_EQ(cache(), -32768);
+        {
+            TCacheAmpia ancora(c);
+            EXPECT_EQ(cache(), -32768);
+        }
+        EXPECT_EQ(cache(), -32768) << "the first request still holds";
+        c->Chiudi();
+        c->Apri();
+        EXPECT_EQ(cache(), -32768) << "a reconnection keeps it";
+    }
+    EXPECT_FALSE(c->CacheAmpiaAttiva());
+    EXPECT_EQ(cache(), comeDistribuita);
 }
 
 TEST(VersioniDB, Regole)

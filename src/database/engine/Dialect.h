@@ -140,6 +140,9 @@ public:
     // Settings of a session right after it opened (time-outs, extensions).
     virtual void PreparaSessione(TUniConnection& c) const = 0;
     virtual void ImpostaLockTimeout(TUniConnection& c, int ms) const = 0;
+    // The session's page cache for a long write (TUniConnection::CacheAmpia), or back to
+    // what the session had before; nothing where the engine keeps no cache per session.
+    virtual void ImpostaCacheAmpia(TUniConnection&, bool) const {}
     // Makes sure the text-column types of the given lengths exist.
     virtual void CreaTipiTesto(TUniConnection& c, const QSet<int>& lunghezze) const;
 

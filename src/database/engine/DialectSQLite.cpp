@@ -29,6 +29,9 @@ constexpr int KB_CACHE = 32768;
 constexpr int PAGINE_CHECKPOINT = 10000;
 
 class TDialectSQLite : public TDialect {
+    // the session's page cache before a long write enlarged it (one dialect a session)
+    mutable QVariant m_cacheNormale;
+
 public:
     TMotoreDB Motore() const override { return TMotoreDB::SQLite; }
     QString NomeMotore() const override { return QStringLiteral("SQLite"); }
@@ -181,16 +184,33 @@ public:
             // several connections (and programs) share a file: readers never wait for writers
             walSeLibero(c);
             c.Esegui(QStringLiteral("pragma synchronous = normal"));
-            // A long write (an import of 100,000 declarants) changes pages of every index all
-            // over the file: with the default 2 MB cache each transaction reads them again
-            // from the file once the indexes outgrow it. The cache takes memory only as
-            // pages are read.
-            c.Esegui(QStringLiteral("pragma cache_size = -%1").arg(KB_CACHE));
+            // the page cache SQLite ships with, unless a long write is on (ImpostaCacheAmpia)
+            m_cacheNormale = QVariant();
+            if (c.CacheAmpiaAttiva())
+                ImpostaCacheAmpia(c, true);
             // The log goes back into the file every 40 MB instead of every 4: a page
             // changed by many transactions in between is copied and synced once.
             c.Esegui(QStringLiteral("pragma wal_autocheckpoint = %1").arg(PAGINE_CHECKPOINT));
         }
         ImpostaLockTimeout(c, c.LockTimeoutMs());
+    }
+
+    // A long write (an import of 100,000 declarants) changes pages of every index all
+    // over the file: with the default 2 MB cache each transaction reads them again from
+    // the file once the indexes outgrow it. Only for such work: the cache fills with every
+    // page read, and a walk of a large table would keep 32 MB of them.
+    void ImpostaCacheAmpia(TUniConnection& c, bool ampia) const override
+    {
+        if (c.Database().isEmpty())
+            return;
+        if (ampia) {
+            if (!m_cacheNormale.isValid())
+                m_cacheNormale = c.Valore(QStringLiteral("pragma cache_size"));
+            c.Esegui(QStringLiteral("pragma cache_size = -%1").arg(KB_CACHE));
+        } else if (m_cacheNormale.isValid()) {
+            c.Esegui(QStringLiteral("pragma cache_size = %1").arg(m_cacheNormale.toLongLong()));
+            m_cacheNormale = QVariant();
+        }
     }
 
     // Another program opening the same new file at the same moment may refuse the

@@ -120,8 +120,43 @@ bool dataOraIso(const char* p, int n, QDateTime& out)
     return out.isValid();
 }
 
+// A numeric's text of up to 15 digits ("150000.00000"), the common case, as from_chars
+// reads it: the digits as a whole number and a power of ten, both exact in a double, so
+// that the one division rounds as the full reading does.
+bool decimaleBreve(const char* p, int n, double& out)
+{
+    static constexpr double potenze[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    int i = p[0] == '-' ? 1 : 0;
+    if (n - i < 1 || n - i > 16)
+        return false;
+    qint64 m = 0;
+    int cifre = 0;
+    int decimali = -1;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            m = m * 10 + (c - '0');
+            ++cifre;
+            if (decimali >= 0)
+                ++decimali;
+        } else if (c == '.' && decimali < 0 && cifre > 0) {
+            decimali = 0;
+        } else {
+            return false;
+        }
+    }
+    if (cifre == 0 || cifre > 15 || decimali == 0)
+        return false;
+    const double v = decimali > 0 ? double(m) / potenze[decimali] : double(m);
+    out = p[0] == '-' ? -v : v;
+    return true;
+}
+
 bool reale(const char* p, int n, double& out)
 {
+    if (decimaleBreve(p, n, out))
+        return true;
     const auto r = std::from_chars(p, p + n, out);
     return r.ec == std::errc() && r.ptr == p + n;
 }
@@ -271,12 +306,13 @@ struct TColonna {
 template<class Riga>
 void cella(Riga& riga, const PGresult* r, int i, TColonna& c, const TFieldDef& campo)
 {
-    if (PQgetisnull(r, 0, i)) {
+    // a NULL is an empty cell: only those are asked
+    const int n = PQgetlength(r, 0, i);
+    if (n == 0 && PQgetisnull(r, 0, i)) {
         riga.Nullo();
         return;
     }
     const char* p = PQgetvalue(r, 0, i);
-    const int n = PQgetlength(r, 0, i);
     switch (c.conv) {
     case TConversione::Testo:
         if (c.identificatore)
@@ -612,6 +648,8 @@ bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantLi
                 const int nc = PQnfields(pr);
                 out.Campi.clear();
                 out.Campi.reserve(nc);
+                out.SoloTesto.clear();
+                out.SoloTesto.reserve(nc);
                 colonne.resize(nc);
                 for (int i = 0; i < nc; ++i) {
                     const Oid tipo = PQftype(pr, i);
@@ -634,6 +672,8 @@ bool TLetturaPostgres::Leggi(pg_conn* conn, const QString& sql, const QVariantLi
                         }
                     }
                     c.conv = conversione(c.qt, d.DataType);
+                    // an unknown kind keeps the text as it came
+                    out.SoloTesto.push_back(d.DataType == ftUnknown && c.conv == TConversione::Testo);
                     out.Campi.push_back(d);
                 }
                 if (compatte)

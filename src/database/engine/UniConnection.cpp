@@ -395,6 +395,34 @@ void TUniConnection::SetLockTimeoutMs(int ms)
         m_dialetto->ImpostaLockTimeout(*this, ms);
 }
 
+void TUniConnection::CacheAmpia(bool attiva)
+{
+    const bool prima = m_cacheAmpia > 0;
+    m_cacheAmpia = qMax(0, m_cacheAmpia + (attiva ? 1 : -1));
+    if ((m_cacheAmpia > 0) != prima && Aperta())
+        m_dialetto->ImpostaCacheAmpia(*this, m_cacheAmpia > 0);
+}
+
+TCacheAmpia::TCacheAmpia(std::shared_ptr<TUniConnection> connessione) : m_connessione(std::move(connessione))
+{
+    if (!m_connessione)
+        return;
+    try {
+        m_connessione->CacheAmpia(true);
+    } catch (const EDatabaseError&) {
+    }
+}
+
+TCacheAmpia::~TCacheAmpia()
+{
+    if (!m_connessione)
+        return;
+    try {
+        m_connessione->CacheAmpia(false);
+    } catch (const EDatabaseError&) {
+    }
+}
+
 void TUniConnection::traccia(const QString& sql, const QVariantList& parametri)
 {
     if (!Traccia || (TracciaAttiva && !TracciaAttiva()))
@@ -1111,8 +1139,10 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
         try {
             if (savepoint)
                 segnaSavepoint();
-            if (out)
+            if (out) {
                 out->Ricomincia();
+                out->SoloTesto.clear();
+            }
             if (ddl)
                 dimenticaPreparate();
             const int n = creato.isEmpty() ? eseguiDiretto(r.sql, parametri, modo, out)
@@ -1576,6 +1606,15 @@ void TUniConnection::completaCampi(TRaccoltaRighe& out)
                 d.Size = qMax(1, lunghezze[k]);
         }
     }
+    // a text kept as a text is already what a text field keeps: every row of a large
+    // table would otherwise be read and compared once more
+    const bool testi = out.SoloTesto.size() == out.Campi.size();
+    ignote.removeIf([&](int i) {
+        const TFieldType t = out.Campi[i].DataType;
+        return testi && out.SoloTesto[i] && (t == ftString || t == ftMemo);
+    });
+    if (ignote.isEmpty())
+        return;
     out.Rivedi(ignote, [&](QVector<QVariant>& riga) {
         for (int k = 0; k < ignote.size(); ++k)
             riga[k] = ValoreDaMotore(riga[k], out.Campi[ignote[k]]);

@@ -53,6 +53,9 @@ public:
     // The columns: set before the first row; the kinds the driver could not tell are
     // completed after the last one, and Rivedi then goes over the rows again.
     TFieldDefs Campi;
+    // By column, set by a reader that knows it: every value of a column of unknown kind
+    // was kept as a text. Such a column found to be a text needs no second pass.
+    QVector<bool> SoloTesto;
     // Drops what was collected (the statement runs again).
     virtual void Ricomincia() = 0;
     // One row, each value as the data sets keep it for its field (as the engine gave
@@ -150,6 +153,12 @@ public:
 
     int LockTimeoutMs() const { return m_lockTimeoutMs; }
     void SetLockTimeoutMs(int ms);
+
+    // A long write (an import) has the session keep many more of the file's pages in
+    // its cache while at least one asks for it (TCacheAmpia); a reconnection keeps it.
+    // Every other work has the engine's own cache. SQLite only.
+    void CacheAmpia(bool attiva);
+    bool CacheAmpiaAttiva() const { return m_cacheAmpia > 0; }
 
     // Runs crea holding the lock on an object's creation (PostgreSQL: a session's
     // advisory lock), so that workstations making the same object together wait for
@@ -252,6 +261,7 @@ private:
     QString m_nomeConnessione;
     bool m_inTransazione = false;
     int m_lockTimeoutMs = 1000;
+    int m_cacheAmpia = 0;
     QSet<int> m_tipiTestoCreati;
     bool m_registroGlobaliPronto = false;
     bool m_registroDatePronto = false;
@@ -276,4 +286,17 @@ private:
     QHash<QString, std::shared_ptr<TIstruzioneSQLite>> m_istruzioniSQLite;
     std::unique_ptr<TLetturaPostgres> m_lettura;
     qint64 m_versioneSchema = -1;
+};
+
+// The session's large page cache for as long as it lives (TUniConnection::CacheAmpia).
+// A setting that cannot be made leaves the work as it is, only slower.
+class TCacheAmpia {
+public:
+    explicit TCacheAmpia(std::shared_ptr<TUniConnection> connessione);
+    ~TCacheAmpia();
+    TCacheAmpia(const TCacheAmpia&) = delete;
+    TCacheAmpia& operator=(const TCacheAmpia&) = delete;
+
+private:
+    std::shared_ptr<TUniConnection> m_connessione;
 };

@@ -105,6 +105,8 @@ QSet<QString> TRipresa::chiaviTabella(const QString& nome)
 
 bool TRipresa::Apri(QString& errore)
 {
+    // the second reading writes pages of every index all over the file
+    m_cache = std::make_unique<TCacheAmpia>(UniDB ? UniDB->Connessione() : nullptr);
     const QString infoST = QStringLiteral("Lock quadro ST ripresa da telematico");
     const QString infoEstinti = QStringLiteral("Lock soggetti estinti ripresa da telematico");
     const bool estinti = m_opzioni.QuadroST || m_opzioni.QuadroSV;

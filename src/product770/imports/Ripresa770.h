@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QSet>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -61,6 +62,7 @@ public:
         for (TTabellaImport* t : tabelle())
             if (t->Lock)
                 UnlockTabella(t->Lock);
+        m_cache.reset();
     }
 
     // Walks the file: the order of the records, record Z and its counts, every
@@ -142,6 +144,8 @@ private:
 
     TOpzioniRipresaTelematico m_opzioni;
     TLogRipresaTelematico m_log;
+    // the session's large page cache, from the opening to the end
+    std::unique_ptr<TCacheAmpia> m_cache;
     TTabellaImport m_fr, m_st, m_st3, m_st2, m_sv, m_sx, m_sy, m_estinti;
     QList<TVoceMappa> m_mappaST3, m_mappaST2, m_mappaSX, m_mappaSY;
     TFormatiElementi770 m_mappa;
