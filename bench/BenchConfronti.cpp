@@ -115,6 +115,10 @@ void scorriGrezzo(QSqlDatabase& db, const QString& tabella, int attese)
 double modificheNostre(TUniDB& db, int giro)
 {
     TUniTable* t = db.ApriTabella(QStringLiteral("quadro"), QString(), true, false, false, false);
+    if (!t) {
+        std::fprintf(stderr, "ApriTabella fallita\n");
+        std::exit(1);
+    }
     TField& importo = t->FieldByName(QStringLiteral("importo"));
     TField& stato = t->FieldByName(QStringLiteral("newstatus"));
     t->First();
@@ -276,12 +280,18 @@ int main(int argc, char** argv)
     std::vector<Motore> motori = misure::Motori(cartella.path());
 
     std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
+    bool fallito = false;
     for (Motore& m : motori) {
-        if (!misure::CreaDatabase(m, QStringLiteral("dzconfronti")))
+        if (!misure::CreaDatabase(m, QStringLiteral("dzconfronti"))) {
+            fallito = true;
             continue;
+        }
         auto db = misure::Connetti(m);
-        if (!db)
+        if (!db) {
+            std::fprintf(stderr, "connessione a %s non riuscita\n", qPrintable(m.nome));
+            fallito = true;
             continue;
+        }
         if (m.motore == TMotoreDB::SQLite)
             m.cache = db->Connessione()->Valore(QStringLiteral("pragma cache_size")).toString();
         riempi(*db, QStringLiteral("quadro"), kRighe);
@@ -317,13 +327,21 @@ int main(int argc, char** argv)
                 n.push_back(piccoDiMemoria(QStringLiteral("nostro"), m, righeMemoria));
                 g.push_back(piccoDiMemoria(QStringLiteral("grezzo"), m, righeMemoria));
                 r.push_back(n.back() / g.back());
+                if (n.back() <= 0 || g.back() <= 0)
+                    break;
             }
-            stampa(m.nome + QStringLiteral(": memoria di picco, %1 righe").arg(righeMemoria),
-                   QStringLiteral("%1 MB").arg(mediana(n), 0, 'f', 0), QStringLiteral("%1 MB").arg(mediana(g), 0, 'f', 0),
-                   mediana(r), 3.0);
+            // a walk that failed gives no figure
+            if (n.back() <= 0 || g.back() <= 0) {
+                std::fprintf(stderr, "%s: scorrimento di %d righe non riuscito\n", qPrintable(m.nome), righeMemoria);
+                fallito = true;
+            } else {
+                stampa(m.nome + QStringLiteral(": memoria di picco, %1 righe").arg(righeMemoria),
+                       QStringLiteral("%1 MB").arg(mediana(n), 0, 'f', 0),
+                       QStringLiteral("%1 MB").arg(mediana(g), 0, 'f', 0), mediana(r), 3.0);
+            }
         }
         db.reset();
         misure::EliminaDatabase(m);
     }
-    return 0;
+    return fallito ? 1 : 0;
 }
