@@ -17,6 +17,15 @@ namespace {
 
 constexpr int kRighe = 100000;
 constexpr int kModifiche = 1000;
+// Some work was not done: its rate is left out and the program ends with 1.
+bool Fallito = false;
+
+void Fallisce(benchmark::State& state, const char* perche)
+{
+    std::fprintf(stderr, "%s\n", perche);
+    state.SkipWithError(perche);
+    Fallito = true;
+}
 
 struct Banco {
     std::unique_ptr<TUniDB> db;
@@ -86,13 +95,13 @@ void ApriEScorri(benchmark::State& state, TMotoreDB motore)
 {
     Banco* b = banco(motore);
     if (!b) {
-        state.SkipWithError("database non disponibile");
+        Fallisce(state, "database non disponibile");
         return;
     }
     for (auto _ : state) {
         TUniTable* t = b->db->ApriTabella(QStringLiteral("quadro"), QString(), true, false, false, false);
         if (!t) {
-            state.SkipWithError("ApriTabella fallita");
+            Fallisce(state, "ApriTabella fallita");
             return;
         }
         double somma = 0;
@@ -103,9 +112,12 @@ void ApriEScorri(benchmark::State& state, TMotoreDB motore)
             benchmark::DoNotOptimize(cognome.AsString());
         }
         benchmark::DoNotOptimize(somma);
-        if (t->RecordCount() != kRighe)
-            state.SkipWithError("righe mancanti");
+        const bool tutte = t->RecordCount() == kRighe && somma > 0;
         b->db->ChiudiDataSet(t);
+        if (!tutte) {
+            Fallisce(state, "righe mancanti");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kRighe);
 }
@@ -114,22 +126,24 @@ void ModificheUnaAUna(benchmark::State& state, TMotoreDB motore)
 {
     Banco* b = banco(motore);
     if (!b) {
-        state.SkipWithError("database non disponibile");
+        Fallisce(state, "database non disponibile");
         return;
     }
     TUniTable* t = b->db->ApriTabella(QStringLiteral("quadro"), QString(), true, false, false, false);
     if (!t) {
-        state.SkipWithError("ApriTabella fallita");
+        Fallisce(state, "ApriTabella fallita");
         return;
     }
     int giro = 0;
     for (auto _ : state) {
         ++giro;
+        // each round marks its rows, so that they are counted in the table afterwards
+        const QString stato = QStringLiteral("R%1").arg(giro);
         t->First();
         for (int i = 0; i < kModifiche; ++i) {
             t->Edit();
             t->FieldByName(QStringLiteral("importo")).SetAsFloat(giro * 1000 + i);
-            t->FieldByName(QStringLiteral("newstatus")).SetAsString(QStringLiteral("R"));
+            t->FieldByName(QStringLiteral("newstatus")).SetAsString(stato);
             t->Post();
             t->MoveBy(97);
             if (t->Eof())
@@ -137,6 +151,15 @@ void ModificheUnaAUna(benchmark::State& state, TMotoreDB motore)
         }
     }
     b->db->ChiudiDataSet(t);
+    TUniQuery* q = b->db->EseguiQuery(TIstruzioneSQL(QStringLiteral("select count(*) from quadro where newstatus = ?"),
+                                                     {QStringLiteral("R%1").arg(giro)}),
+                                      false, QString(), true);
+    const int registrate = q ? q->Fields(0).AsInteger() : -1;
+    b->db->ChiudiDataSet(q);
+    if (registrate != kModifiche) {
+        Fallisce(state, "modifiche non registrate");
+        return;
+    }
     state.SetItemsProcessed(state.iterations() * kModifiche);
 }
 
@@ -170,5 +193,5 @@ int main(int argc, char** argv)
     // connections close while the application object lives; the PostgreSQL database
     // goes with the throwaway server, the SQLite one with its folder
     banchi().clear();
-    return 0;
+    return Fallito ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -56,12 +57,21 @@ int main(int argc, char** argv)
     PrgConf.CurrDich.NomeCampoNome = QStringLiteral("nome");
     PrgConf.CommandLine.ExpoZR = true;
 
-    qint64 somma = 0;
+    // the declarants each side handed to the routine in its last round: all of them
+    int elaborati = 0;
     auto lavoro = [&](const QString& key) {
-        somma += key.size();
+        if (!key.isEmpty())
+            ++elaborati;
         return 0;
     };
+    auto verifica = [&](const char* lato) {
+        if (elaborati != dichiaranti) {
+            std::fprintf(stderr, "%s: %d dichiaranti elaborati invece di %d\n", lato, elaborati, dichiaranti);
+            std::exit(1);
+        }
+    };
     auto nostro = [&] {
+        elaborati = 0;
         if (!ExecuteBatchForm([&](const QString& key, bool, bool) { return lavoro(key); }, true, {}, false, false, false,
                               QString(), QStringLiteral("Selezione"), false, QStringLiteral("key1"), QStringLiteral("elenco"))) {
             std::fprintf(stderr, "elaborazione non riuscita\n");
@@ -70,11 +80,18 @@ int main(int argc, char** argv)
     };
     QSqlDatabase grezza = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grezza"));
     grezza.setDatabaseName(cartella.path() + QLatin1Char('/') + nome + QStringLiteral(".db"));
-    grezza.open();
+    if (!grezza.open()) {
+        std::fprintf(stderr, "connessione grezza non aperta\n");
+        return 1;
+    }
     auto base = [&] {
+        elaborati = 0;
         QSqlQuery q(grezza);
         q.setForwardOnly(true);
-        q.exec(QStringLiteral("select key1, cognome, nome from elenco order by key1"));
+        if (!q.exec(QStringLiteral("select key1, cognome, nome from elenco order by key1"))) {
+            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+            std::exit(1);
+        }
         while (q.next())
             lavoro(q.value(0).toString());
     };
@@ -82,7 +99,9 @@ int main(int argc, char** argv)
     std::vector<double> n, b, r;
     for (int i = 0; i < giri; ++i) {
         n.push_back(millisecondi(nostro));
+        verifica("nostro");
         b.push_back(millisecondi(base));
+        verifica("base");
         r.push_back(n.back() / b.back());
     }
     const double rapporto = mediana(r);
@@ -90,8 +109,6 @@ int main(int argc, char** argv)
     std::printf("%-52s %11.0f ms %11.0f ms %7.2f  (obiettivo 2.0: %s)\n",
                 qPrintable(QStringLiteral("elaborazione automatica, %1 dichiaranti").arg(dichiaranti)), mediana(n), mediana(b),
                 rapporto, rapporto <= 2.0 ? "raggiunto" : "NON raggiunto");
-    if (somma <= 0)
-        return 1;
     grezza.close();
     grezza = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("grezza"));

@@ -169,13 +169,20 @@ int main(int argc, char** argv)
     const QString xml = cartella.path() + QStringLiteral("/fonte.xml");
     const QString dbf = cartella.path() + QStringLiteral("/FONTE.DBF");
     std::printf("%-52s %14s %14s %7s\n", "lavoro", "XML sostit.", "DBF accodate", "rapporto");
+    bool fallito = false;
     for (Motore& m : misure::Motori(cartella.path())) {
-        if (!misure::CreaDatabase(m, QStringLiteral("dzimportatabella")))
+        if (!misure::CreaDatabase(m, QStringLiteral("dzimportatabella"))) {
+            fallito = true;
             continue;
+        }
         {
             auto db = misure::Connetti(m);
-            if (!db)
+            if (!db) {
+                std::fprintf(stderr, "connessione a %s non riuscita\n", qPrintable(m.nome));
+                fallito = true;
+                misure::EliminaDatabase(m);
                 continue;
+            }
             UniDB = db.get();
             prepara(*db, righeTab, righeFile, xml, dbf);
             misure::confronta(
@@ -186,5 +193,5 @@ int main(int argc, char** argv)
         }
         misure::EliminaDatabase(m);
     }
-    return 0;
+    return fallito ? 1 : 0;
 }

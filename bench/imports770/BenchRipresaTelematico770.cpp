@@ -159,6 +159,15 @@ void AzzeraPicco()
         f.write("5");
 }
 
+// The archive holds what the file brought: a frontispiece a declarant, counted from the table.
+QString ErroreArchivio(int n)
+{
+    TUniQuery* q = Db->EseguiQuery(QStringLiteral("select count(*) from tbl_2025_fr"), false, QString(), true);
+    const int righe = q ? q->Fields(0).AsInteger() : -1;
+    Db->ChiudiDataSet(q);
+    return righe == n ? QString() : QStringLiteral("%1 frontespizi in archivio invece di %2").arg(righe).arg(n);
+}
+
 void Ripresa(benchmark::State& s, const QString& file, int n)
 {
     TOpzioniRipresaTelematico o;
@@ -173,10 +182,21 @@ void Ripresa(benchmark::State& s, const QString& file, int n)
                 controllo = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
         });
         s.counters["controllo_s"] = controllo;
-        Secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+        const double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
         PiccoKb = StatoKb("VmHWM:");
-        if (!e.Completata || e.Dichiaranti != n)
-            s.SkipWithError(qPrintable(QStringLiteral("importazione non completata: ") + e.Errore));
+        s.PauseTiming();
+        const QString errore = !e.Completata || e.Dichiaranti != n
+                                   ? QStringLiteral("importazione non completata: ") + e.Errore
+                                   : ErroreArchivio(n);
+        s.ResumeTiming();
+        // a run that did not import every declarant gives no figure
+        if (!errore.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(errore));
+            s.SkipWithError(qPrintable(errore));
+            Secondi = 0;
+            break;
+        }
+        Secondi = secondi;
     }
     s.SetItemsProcessed(s.iterations() * n);
     s.counters["picco_MB"] = double(PiccoKb) / 1024.0;
@@ -200,9 +220,10 @@ int Esegui(int argc, char** argv, const QString& motore, const QString& file, in
         ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // read back by the first process: the point, whatever the locale
-    std::printf("%s %s %d %s %lld\n", RISULTATO, qPrintable(motore), n, QByteArray::number(Secondi, 'f', 3).constData(),
-                static_cast<long long>(PiccoKb));
+    // read back by the first process: the point, whatever the locale; none for a failed run
+    if (Secondi > 0)
+        std::printf("%s %s %d %s %lld\n", RISULTATO, qPrintable(motore), n,
+                    QByteArray::number(Secondi, 'f', 3).constData(), static_cast<long long>(PiccoKb));
     std::fflush(stdout);
     if (pg) {
         const QString nome = Db->Database();
@@ -257,8 +278,10 @@ int Tutto(const QStringList& opzioni)
                         QStringList{QStringLiteral("--motore=") + motore, QStringLiteral("--file=") + file(n),
                                     QStringLiteral("--dichiaranti=%1").arg(n)} +
                             opzioni);
-                if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+                    std::fprintf(stderr, "%s, %d dichiaranti: importazione non riuscita\n", qPrintable(motore), n);
                     esito = 1;
+                }
                 for (const QByteArray& riga : p.readAllStandardOutput().split('\n')) {
                     if (!riga.startsWith(RISULTATO)) {
                         if (!riga.isEmpty())
@@ -282,6 +305,10 @@ int Tutto(const QStringList& opzioni)
         std::printf("%s:\n", qPrintable(motore));
         for (const int n : dimensioni) {
             const TMisura m = misure[{motore, n}];
+            if (m.secondi <= 0) {
+                std::printf("  %7d dichiaranti: non misurato (importazione non riuscita)\n", n);
+                continue;
+            }
             std::printf("  %7d dichiaranti: %8.2f s, %6.0f dichiaranti/s, picco di memoria %.0f MB%s\n", n, m.secondi,
                         m.secondi > 0 ? n / m.secondi : 0.0, double(m.piccoKb) / 1024.0,
                         m.tempi.size() > 1
@@ -290,7 +317,7 @@ int Tutto(const QStringList& opzioni)
         }
         for (qsizetype i = 1; i < dimensioni.size(); ++i) {
             const TMisura a = misure[{motore, dimensioni[i - 1]}], b = misure[{motore, dimensioni[i]}];
-            if (a.secondi > 0)
+            if (a.secondi > 0 && b.secondi > 0)
                 std::printf("  %d / %d dichiaranti: tempo x%.2f (lineare: x%.0f, obiettivo entro x%.0f), memoria x%.2f\n",
                             dimensioni[i], dimensioni[i - 1], b.secondi / a.secondi,
                             double(dimensioni[i]) / dimensioni[i - 1], 1.1 * dimensioni[i] / dimensioni[i - 1],
@@ -300,7 +327,7 @@ int Tutto(const QStringList& opzioni)
     if (motori.size() > 1)
         for (const int n : dimensioni) {
             const TMisura s = misure[{motori[0], n}], p = misure[{motori[1], n}];
-            if (s.secondi > 0)
+            if (s.secondi > 0 && p.secondi > 0)
                 std::printf("PostgreSQL / SQLite, %d dichiaranti: tempo x%.2f (obiettivo entro x2)\n", n,
                             p.secondi / s.secondi);
         }

@@ -1,10 +1,13 @@
-// The 770 supply on SQLite: the file of 1,000, 10,000 and 100,000 generated
-// declarants (a frontispiece and a few ST rows each), declarations per second in
-// items_per_second and the ratios of the times at the end (linear growth keeps each
-// near 10). Then 125,000 records through the writer, in turns, beside the same bytes
-// written raw and beside the same records built, sorted and written in memory from
-// the same values, on SQLite and (with DZ_PG_PORT set) on PostgreSQL: ours, the
-// baseline and their ratio.
+// The 770 supply on SQLite and (with DZ_PG_PORT set) on PostgreSQL: the file of 1,000,
+// 10,000 and 100,000 generated declarants (a registry card, a frontispiece and a few ST
+// rows each), declarations per second in items_per_second and the ratios of the times at
+// the end (linear growth keeps each near 10). Each file is read back as a reader of the
+// supply counts it (header, a record B and a record D a declarant, trailer: 2N+2
+// records, the trailer's counts agreeing): a run that wrote less prints no figure of its
+// own and the program ends with 1. Then 125,000 records through the writer, in turns,
+// beside the same bytes written raw and beside the same records built, sorted and
+// written in memory from the same values, on each engine: ours, the baseline and their
+// ratio.
 //
 //   bench_telematico770 [--record N] [--giri N] [--dichiaranti N] [google benchmark options]
 //   (--dichiaranti: the largest file, 100000 by default; 10000 skips the longest run)
@@ -16,6 +19,8 @@
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibGlobals.h"
 #include "platform/UiHeadless.h"
+#include "product770/CodiciFiscali770.h"
+#include "product770/telematic/Elementi770.h"
 #include "product770/telematic/Telematico770.h"
 #include "telematic/LibIntermediarioAttivo.h"
 
@@ -38,6 +43,8 @@ constexpr int kRigheST = 4;
 int Record = 125000;
 int Giri = 3;
 int MassimoDichiaranti = 100000;
+// Some work was not done: no figure of it was printed, and the program ends with 1.
+bool Fallito = false;
 
 QTemporaryDir& cartella()
 {
@@ -46,19 +53,52 @@ QTemporaryDir& cartella()
 }
 
 std::unique_ptr<TUniDB> Db;
-std::map<int, double> Secondi;
+QString MotoreAperto;
+int DichiarantiPresenti = 0;
+// the seconds of each supply written whole, by engine and size
+std::map<std::pair<QString, int>, double> Secondi;
 
-// A codice fiscale-shaped key per declarant; the writer does not check the digits.
+// A company's partita IVA per declarant, with its check digit: the writer refuses a code
+// the agency would refuse, and the declaration with it.
 QString Chiave(int i)
 {
-    return i < 10000 ? QStringLiteral("BNCHMK80A01H%1").arg(i, 4, 10, QLatin1Char('0'))
-                     : QStringLiteral("BNCHMK80A01%1").arg(i, 5, 10, QLatin1Char('0'));
+    return codici770::PartitaIva(i);
 }
 
-// A database with the 770 tables and one intermediary. Server empty: SQLite in the
-// temporary folder.
-bool Prepara(const QString& server = QString(), const QString& utente = QString())
+void Fallisce(const QString& perche)
 {
+    std::fprintf(stderr, "%s\n", qPrintable(perche));
+    Fallito = true;
+}
+
+QString Server(const QString& motore)
+{
+    if (motore == QLatin1String("SQLite"))
+        return QStringLiteral("sqlite:") + cartella().path() + QLatin1Char('/');
+    return qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
+           + qEnvironmentVariable("DZ_PG_PORT");
+}
+
+// The database of the engine open now goes (SQLite's with the temporary folder).
+void ChiudiMotore()
+{
+    UniDB = nullptr;
+    if (Db && MotoreAperto == QLatin1String("PostgreSQL")) {
+        const QString nome = Db->Database();
+        Db->DisconnettiDatabase();
+        Db->EliminaDatabase(nome);
+    }
+    Db.reset();
+    MotoreAperto.clear();
+    DichiarantiPresenti = 0;
+}
+
+// A new database on the engine with the 770 tables and one intermediary, the current one
+// from now on.
+bool Prepara(const QString& motore)
+{
+    static int progressivo = 0;
+    ChiudiMotore();
     const QString base = cartella().path() + QLatin1Char('/');
     PrgConf.Dirs.ImportaDati = base + QStringLiteral("ImportaDati/");
     PrgConf.Dirs.Temp = base + QStringLiteral("Temp/");
@@ -69,14 +109,17 @@ bool Prepara(const QString& server = QString(), const QString& utente = QString(
          dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
                                 QDir::Files))
         QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n);
-    UniDB = nullptr;
     Db = std::make_unique<TUniDB>();
-    const QString nome = QStringLiteral("bench770_%1").arg(QCoreApplication::applicationPid());
-    if (!Db->ConnettiServer(server.isEmpty() ? QStringLiteral("sqlite:") + base : server, utente, QString(),
-                            server.isEmpty() ? QString() : QStringLiteral("auServer"))
-        || !Db->CreaDatabase(nome) || !Db->ConnettiDatabase(nome))
+    const QString nome = QStringLiteral("bench770_%1_%2").arg(QCoreApplication::applicationPid()).arg(++progressivo);
+    const bool pg = motore == QLatin1String("PostgreSQL");
+    if (!Db->ConnettiServer(Server(motore), pg ? qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")) : QString(),
+                            QString(), pg ? QStringLiteral("auServer") : QString())
+        || !Db->CreaDatabase(nome) || !Db->ConnettiDatabase(nome)) {
+        Db.reset();
         return false;
+    }
     UniDB = Db.get();
+    MotoreAperto = motore;
     PrgConf.AppInfo.SiglaTel = QStringLiteral("77025");
     PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
     if (!(CreaTabellaImpostazioni() && CreaTabellaVersioneApplicazione() && AggiornaTabelleDiSistema()
@@ -89,42 +132,151 @@ bool Prepara(const QString& server = QString(), const QString& utente = QString(
                                      QStringLiteral("GIOVANNI"), QStringLiteral("10")}));
 }
 
-// Declarants 0..n-1 exist after the call (added on top of the ones already there).
-void Dichiaranti(int n)
+bool UsaMotore(const QString& motore)
 {
-    static int presenti = 0;
-    std::vector<QVariantList> fr, st, au;
-    for (int i = presenti; i < n; ++i) {
+    return MotoreAperto == motore || Prepara(motore);
+}
+
+// Declarants 0..n-1 exist after the call (added on top of the ones already there): the
+// registry card of a company, the frontispiece and the ST rows.
+bool Dichiaranti(int n)
+{
+    std::vector<QVariantList> au, fr, st;
+    for (int i = DichiarantiPresenti; i < n; ++i) {
+        au.push_back({Chiave(i), QStringLiteral("SOCIETA' DI PROVA %1 SRL").arg(i), QStringLiteral("posta@esempio.it"),
+                      QStringLiteral("0612345")});
         fr.push_back({Chiave(i), QStringLiteral("X")});
-        // record B takes the names from the registry card: a declarant without one stays out of the file
-        au.push_back({Chiave(i), QStringLiteral("COGNOME %1").arg(i), QStringLiteral("NOME")});
         for (int r = 1; r <= kRigheST; ++r)
             st.push_back({Chiave(i), r, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.0 + r,
                           100.0 + r, QStringLiteral("1001")});
     }
+    auto lotto = [](const QString& sql, const std::vector<QVariantList>& righe) {
+        return Db->Connessione()->EseguiLotto(sql, righe) == int(righe.size());
+    };
     Db->IniziaTransazione();
-    Db->Connessione()->EseguiLotto(QStringLiteral("insert into tbl_2025_fr (key1, key20) values (?, ?)"), fr);
-    Db->Connessione()->EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"), au);
-    Db->Connessione()->EseguiLotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, "
-                                                  "stxxx002, stxxx007, stxxx011) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                                   st);
+    bool fatto = false;
+    try {
+        fatto = lotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, email, fax) values (?, ?, ?, ?)"), au)
+                && lotto(QStringLiteral("insert into tbl_2025_fr (key1, key20) values (?, ?)"), fr)
+                && lotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, stxxx002, "
+                                        "stxxx007, stxxx011) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         st);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    if (!fatto) {
+        Db->AnnullaTransazione();
+        return false;
+    }
     Db->ConfermaTransazione();
-    presenti = std::max(presenti, n);
+    DichiarantiPresenti = std::max(DichiarantiPresenti, n);
+    return true;
 }
 
-void Fornitura(benchmark::State& s, int n)
+// The records of a file as a reader of the supply counts them: 1900 bytes each, ending
+// "A" CR LF, the header first and the trailer last; by type. Errore says what broke.
+struct TConteggio {
+    qint64 Record = 0;
+    std::map<char, qint64> Tipi;
+    QByteArray Coda;
+    QString Errore;
+};
+
+TConteggio ContaRecord(const QString& nome)
 {
-    Dichiaranti(n);
+    TConteggio c;
+    QFile f(nome);
+    if (!f.open(QIODevice::ReadOnly)) {
+        c.Errore = QStringLiteral("%1 non aperto").arg(nome);
+        return c;
+    }
+    if (f.size() % 1900 != 0 || f.size() == 0) {
+        c.Errore = QStringLiteral("%1: %2 byte, non un multiplo di 1900").arg(nome).arg(f.size());
+        return c;
+    }
+    const qint64 totale = f.size() / 1900;
+    char tipoPrimo = 0;
+    while (!f.atEnd()) {
+        const QByteArray blocco = f.read(qint64(1900) * 4096);
+        if (blocco.size() % 1900 != 0) {
+            c.Errore = QStringLiteral("%1 letto a metà").arg(nome);
+            return c;
+        }
+        for (qsizetype p = 0; p < blocco.size(); p += 1900) {
+            const char* r = blocco.constData() + p;
+            ++c.Record;
+            if (r[1897] != 'A' || r[1898] != '\r' || r[1899] != '\n') {
+                c.Errore = QStringLiteral("%1: il record %2 non finisce con A CR LF").arg(nome).arg(c.Record);
+                return c;
+            }
+            ++c.Tipi[r[0]];
+            if (c.Record == 1)
+                tipoPrimo = r[0];
+            if (c.Record == totale)
+                c.Coda = QByteArray(r, 1900);
+        }
+    }
+    if (tipoPrimo != 'A' || c.Coda.isEmpty() || c.Coda.at(0) != 'Z')
+        c.Errore = QStringLiteral("%1: senza record di testa A o di coda Z").arg(nome);
+    return c;
+}
+
+// The supply of n declarants is whole: 2n+2 records, one B and one D a declarant, and the
+// trailer counting them so.
+QString ErroreFornitura(const QString& file, int n)
+{
+    const TConteggio c = ContaRecord(file);
+    if (!c.Errore.isEmpty())
+        return c.Errore;
+    auto tipo = [&c](char t) { return c.Tipi.count(t) ? c.Tipi.at(t) : 0; };
+    if (c.Record != 2 * qint64(n) + 2 || tipo('B') != n || tipo('D') != n)
+        return QStringLiteral("%1 record scritti (%2 B, %3 D) invece di %4").arg(c.Record).arg(tipo('B')).arg(tipo('D'))
+            .arg(2 * qint64(n) + 2);
+    // the trailer's counts of B and D at 16 and 25
+    if (c.Coda.mid(15, 9).toLongLong() != n || c.Coda.mid(24, 9).toLongLong() != n)
+        return QStringLiteral("il record Z conta %1 B e %2 D invece di %3")
+            .arg(QString::fromLatin1(c.Coda.mid(15, 9)), QString::fromLatin1(c.Coda.mid(24, 9)))
+            .arg(n);
+    return QString();
+}
+
+void Fornitura(benchmark::State& s, const QString& motore, int n)
+{
+    if (!UsaMotore(motore)) {
+        Fallisce(QStringLiteral("archivio %1 non preparato").arg(motore));
+        s.SkipWithError("archivio non preparato");
+        return;
+    }
+    if (!Dichiaranti(n)) {
+        Fallisce(QStringLiteral("%1: dichiaranti non inseriti").arg(motore));
+        s.SkipWithError("dichiaranti non inseriti");
+        return;
+    }
     QStringList chiavi;
     for (int i = 0; i < n; ++i)
         chiavi << Chiave(i);
     const QString file = cartella().path() + QStringLiteral("/770.tel");
     for (auto _ : s) {
+        QFile::remove(file);
         const auto inizio = std::chrono::steady_clock::now();
-        if (!GeneraFile770(file, chiavi))
-            s.SkipWithError("file non scritto");
-        Secondi[n] = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+        const bool scritto = GeneraFile770(file, chiavi);
+        const double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+        s.PauseTiming();
+        QString errore = scritto ? ErroreFornitura(file, n) : QStringLiteral("file non scritto");
+        if (errore.isEmpty() && DichiarazioniEscluse770() != 0)
+            errore = QStringLiteral("%1 dichiarazioni escluse").arg(DichiarazioniEscluse770());
+        s.ResumeTiming();
+        if (!errore.isEmpty()) {
+            QStringList avvisi = AvvisiGenerazione770().mid(0, 3);
+            Fallisce(QStringLiteral("%1, %2 dichiaranti: %3").arg(motore).arg(n).arg(errore)
+                     + (avvisi.isEmpty() ? QString() : QStringLiteral("\n  ") + avvisi.join(QStringLiteral("\n  "))));
+            s.SkipWithError(qPrintable(errore));
+            Secondi.erase({motore, n});
+            break;
+        }
+        Secondi[{motore, n}] = secondi;
     }
+    QFile::remove(file);
     s.SetItemsProcessed(s.iterations() * n);
 }
 
@@ -134,10 +286,11 @@ public:
 };
 
 // Records of declarants in groups of 1,000 per module, as the writer gets them.
-void RecordScrittore(const QString& file)
+bool RecordScrittore(const QString& file)
 {
     ScrittoreRecord w(file, QString(), true, TELEMATICO);
-    w.ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT);
+    if (!w.ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
+        return false;
     for (int i = 0; i < Record; ++i) {
         w.PulisciBuffer();
         w.ScrivoBufferA(1, 1, QStringLiteral("D"));
@@ -145,30 +298,26 @@ void RecordScrittore(const QString& file)
         w.ScrivoBufferN(18, 8, QString::number(i / 1000 + 1));
         w.ScrivoRecordHd();
     }
-    if (!w.Dealloca(true)) {
-        std::fprintf(stderr, "file non scritto\n");
-        std::exit(1);
-    }
+    return w.Dealloca(true);
 }
 
 // The same number of bytes, header and trailer included, straight to a file.
-void RecordGrezzi(const QString& file)
+bool RecordGrezzi(const QString& file)
 {
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "file grezzo non aperto\n");
-        std::exit(1);
-    }
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
     QByteArray r(1900, ' ');
     r[1897] = 'A';
     r[1898] = '\r';
     r[1899] = '\n';
     for (int i = 0; i < Record + 2; ++i) {
-        r[0] = 'D';
-        r.replace(1, 16, Chiave(i % 1000).toLatin1());
-        f.write(r);
+        r[0] = i == 0 ? 'A' : i == Record + 1 ? 'Z' : 'D';
+        r.replace(1, 16, Chiave(i % 1000).toLatin1().leftJustified(16, ' '));
+        if (f.write(r) != r.size())
+            return false;
     }
-    f.close();
+    return f.flush();
 }
 
 double Millisecondi(const std::function<void()>& f)
@@ -188,7 +337,7 @@ double Mediana(std::vector<double> v)
 // The same records built in memory from the same values, sorted as the writer sorts
 // them (code without regard to case, type, module, position) and written with the
 // header and the trailer: what a writer that keeps nothing on disk would do.
-void RecordCostruiti(const QString& file)
+bool RecordCostruiti(const QString& file)
 {
     struct TRecord {
         QByteArray codice; // folded
@@ -206,7 +355,7 @@ void RecordCostruiti(const QString& file)
         r[1898] = '\r';
         r[1899] = '\n';
         r[0] = 'D';
-        const QByteArray codice = Chiave(i % 1000).toLatin1();
+        const QByteArray codice = Chiave(i % 1000).toLatin1().leftJustified(16, ' ');
         r.replace(1, 16, codice);
         const QByteArray modulo = QByteArray::number(i / 1000 + 1).rightJustified(8, '0');
         r.replace(17, 8, modulo);
@@ -221,10 +370,8 @@ void RecordCostruiti(const QString& file)
         return a.posizione < b.posizione;
     });
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "file costruito non aperto\n");
-        std::exit(1);
-    }
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
     QByteArray testa(1900, ' ');
     testa[0] = 'A';
     testa[1897] = 'A';
@@ -233,39 +380,68 @@ void RecordCostruiti(const QString& file)
     QByteArray uscita;
     uscita.reserve(qsizetype(1) << 20);
     uscita += testa;
+    bool scritto = true;
     for (const TRecord& k : chiavi) {
         uscita.append(lavoro.constData() + k.posizione, 1900);
         if (uscita.size() >= (qsizetype(1) << 20)) {
-            f.write(uscita);
+            scritto = scritto && f.write(uscita) == uscita.size();
             uscita.resize(0);
         }
     }
     testa[0] = 'Z';
     uscita += testa;
-    f.write(uscita);
-    f.close();
+    scritto = scritto && f.write(uscita) == uscita.size();
+    return scritto && f.flush();
+}
+
+// The records a writer's file must hold: header, the Record D records, trailer.
+QString ErroreRecord(const QString& file)
+{
+    const TConteggio c = ContaRecord(file);
+    if (!c.Errore.isEmpty())
+        return c.Errore;
+    const qint64 d = c.Tipi.count('D') ? c.Tipi.at('D') : 0;
+    if (c.Record != qint64(Record) + 2 || d != Record)
+        return QStringLiteral("%1: %2 record (%3 D) invece di %4").arg(file).arg(c.Record).arg(d).arg(qint64(Record) + 2);
+    return QString();
 }
 
 // Ours and a baseline in turn; the medians and the median of the ratios pair by pair.
-void ConfrontaScrittore(const QString& motore, const QString& base, const std::function<void(const QString&)>& lavoro,
+// Every round's two files are read back before the next round.
+void ConfrontaScrittore(const QString& motore, const QString& base, const std::function<bool(const QString&)>& lavoro,
                         double obiettivo)
 {
     const QString nostro = cartella().path() + QStringLiteral("/record.tel");
     const QString grezzo = cartella().path() + QStringLiteral("/base.tel");
+    const QString riga = QStringLiteral("%1: scrittore, %2 record, %3").arg(motore).arg(Record).arg(base);
     std::vector<double> n, b, r;
-    for (int g = 0; g < Giri; ++g) {
-        n.push_back(Millisecondi([&] { RecordScrittore(nostro); }));
-        b.push_back(Millisecondi([&] { lavoro(grezzo); }));
+    QString errore;
+    for (int g = 0; g < Giri && errore.isEmpty(); ++g) {
+        bool fattoNostro = false, fattoBase = false;
+        n.push_back(Millisecondi([&] { fattoNostro = RecordScrittore(nostro); }));
+        b.push_back(Millisecondi([&] { fattoBase = lavoro(grezzo); }));
         r.push_back(n.back() / b.back());
+        if (!fattoNostro)
+            errore = QStringLiteral("file dello scrittore non scritto");
+        else if (!fattoBase)
+            errore = QStringLiteral("file di confronto non scritto");
+        else {
+            errore = ErroreRecord(nostro);
+            if (errore.isEmpty())
+                errore = ErroreRecord(grezzo);
+            if (errore.isEmpty() && QFileInfo(nostro).size() != QFileInfo(grezzo).size())
+                errore = QStringLiteral("i due file non hanno la stessa lunghezza");
+        }
     }
-    if (QFileInfo(nostro).size() != QFileInfo(grezzo).size())
-        std::fprintf(stderr, "i due file non hanno la stessa lunghezza\n");
     QFile::remove(nostro);
     QFile::remove(grezzo);
+    if (!errore.isEmpty()) {
+        Fallisce(riga + QStringLiteral(": ") + errore);
+        return;
+    }
     const double rapporto = Mediana(r);
-    std::printf("%-52s %11.0f ms %11.0f ms %7.2f  (obiettivo %.1f: %s)\n",
-                qPrintable(QStringLiteral("%1: scrittore, %2 record, %3").arg(motore).arg(Record).arg(base)), Mediana(n),
-                Mediana(b), rapporto, obiettivo, rapporto <= obiettivo ? "raggiunto" : "NON raggiunto");
+    std::printf("%-52s %11.0f ms %11.0f ms %7.2f  (obiettivo %.1f: %s)\n", qPrintable(riga), Mediana(n), Mediana(b),
+                rapporto, obiettivo, rapporto <= obiettivo ? "raggiunto" : "NON raggiunto");
     std::printf("%-52s %11.0f/s   %11.0f/s\n", qPrintable(motore + QStringLiteral(": record al secondo")),
                 Record / Mediana(n) * 1000, Record / Mediana(b) * 1000);
     std::fflush(stdout);
@@ -273,6 +449,10 @@ void ConfrontaScrittore(const QString& motore, const QString& base, const std::f
 
 void ConfrontaScrittore(const QString& motore)
 {
+    if (!UsaMotore(motore)) {
+        Fallisce(QStringLiteral("archivio %1 non preparato").arg(motore));
+        return;
+    }
     ConfrontaScrittore(motore, QStringLiteral("byte grezzi"), RecordGrezzi, 3.0);
     ConfrontaScrittore(motore, QStringLiteral("in memoria"), RecordCostruiti, 2.0);
 }
@@ -292,45 +472,44 @@ int main(int argc, char** argv)
         if (qstrcmp(argv[i], "--dichiaranti") == 0)
             MassimoDichiaranti = std::max(1000, QByteArray(argv[i + 1]).toInt());
     }
-    if (!Prepara()) {
-        std::fprintf(stderr, "archivio di prova non preparato\n");
-        return 1;
-    }
-    for (const int n : {1000, 10000, 100000})
-        if (n <= MassimoDichiaranti)
-            benchmark::RegisterBenchmark(("Fornitura770/" + std::to_string(n)).c_str(),
-                                     [n](benchmark::State& s) { Fornitura(s, n); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+    QStringList motori{QStringLiteral("SQLite")};
+    if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
+        motori << QStringLiteral("PostgreSQL");
+    else
+        std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
+    const QList<int> dimensioni{1000, 10000, 100000};
+    for (const QString& motore : motori)
+        for (const int n : dimensioni)
+            if (n <= MassimoDichiaranti)
+                benchmark::RegisterBenchmark(qPrintable(QStringLiteral("Fornitura770/%1/%2").arg(motore).arg(n)),
+                                             [motore, n](benchmark::State& s) { Fornitura(s, motore, n); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const auto& [piccolo, grande] : {std::pair{1000, 10000}, std::pair{10000, 100000}})
-        if (Secondi.count(piccolo) && Secondi.count(grande) && Secondi[piccolo] > 0)
-            std::printf("%d / %d dichiaranti: tempo x%.2f (lineare entro x11: %s), %.0f dichiarazioni al secondo\n",
-                        grande, piccolo, Secondi[grande] / Secondi[piccolo],
-                        Secondi[grande] / Secondi[piccolo] <= 11 ? "raggiunto" : "NON raggiunto", grande / Secondi[grande]);
-    if (Secondi.count(100000))
-        std::printf("100000 dichiaranti in %.1f s (obiettivo 30 s: %s)\n", Secondi[100000],
-                    Secondi[100000] <= 30 ? "raggiunto" : "NON raggiunto");
-    std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "grezzo", "rapporto");
-    ConfrontaScrittore(QStringLiteral("SQLite"));
-    if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty()) {
-        if (Prepara(qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
-                        + qEnvironmentVariable("DZ_PG_PORT"),
-                    qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")))) {
-            ConfrontaScrittore(QStringLiteral("PostgreSQL"));
-            const QString nome = Db->Database();
-            Db->DisconnettiDatabase();
-            Db->EliminaDatabase(nome);
-        } else {
-            std::fprintf(stderr, "archivio PostgreSQL non preparato\n");
+    // figures only of supplies written whole
+    for (const QString& motore : motori) {
+        for (qsizetype i = 1; i < dimensioni.size(); ++i) {
+            const auto piccolo = Secondi.find({motore, dimensioni[i - 1]});
+            const auto grande = Secondi.find({motore, dimensioni[i]});
+            if (piccolo == Secondi.end() || grande == Secondi.end() || piccolo->second <= 0)
+                continue;
+            const double volte = grande->second / piccolo->second;
+            std::printf("%s, %d / %d dichiaranti: tempo x%.2f (lineare entro x11: %s), %.0f dichiarazioni al secondo\n",
+                        qPrintable(motore), dimensioni[i], dimensioni[i - 1], volte,
+                        volte <= 11 ? "raggiunto" : "NON raggiunto", dimensioni[i] / grande->second);
         }
-    } else {
-        std::fprintf(stderr, "DZ_PG_PORT non impostata: scrittore misurato solo su SQLite\n");
+        if (const auto cento = Secondi.find({motore, 100000}); cento != Secondi.end())
+            std::printf("%s, 100000 dichiaranti in %.1f s (obiettivo 25 s: %s)\n", qPrintable(motore), cento->second,
+                        cento->second <= 25 ? "raggiunto" : "NON raggiunto");
     }
+    std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "grezzo", "rapporto");
+    for (const QString& motore : motori)
+        ConfrontaScrittore(motore);
     std::fflush(stdout);
     // the database goes while the application object still exists
-    UniDB = nullptr;
-    Db.reset();
-    return 0;
+    ChiudiMotore();
+    if (Fallito)
+        std::fprintf(stderr, "lavoro non svolto: vedi sopra\n");
+    return Fallito ? 1 : 0;
 }

@@ -36,6 +36,13 @@ QString colonna(const TDataSet* q, const char* nome)
     return f && !f->IsNull() ? f->AsString() : QString();
 }
 
+// The same through names looked up once: a card is read for every declarant of a file.
+QString colonna(TCampiPerNome& campi, const TDataSet* q, const char* nome)
+{
+    const TField* f = campi.Campo(*q, QString::fromLatin1(nome));
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
 TUniQuery* rigaPerCodice(const QString& tabella, const QString& codice)
 {
     return EseguiQuery(SQLSelect({}) + SQLFrom(tabella)
@@ -57,26 +64,28 @@ void leggiAltriDati(const QString& codice)
     TUniQuery* q = rigaPerCodice(tabella, codice);
     if (!q)
         return;
+    static TCampiPerNome campi;
+    auto col = [&](const char* nome) { return colonna(campi, q, nome); };
     try {
         if (!q->IsEmpty()) {
             TAUdati& a = AUdati;
-            a.Cod_com0101_saldo = colonna(q, "codcom3112");
-            a.Cod_com0101_acconto = colonna(q, "com0101ac");
+            a.Cod_com0101_saldo = col("codcom3112");
+            a.Cod_com0101_acconto = col("com0101ac");
             if (a.Cod_com0101_acconto.isEmpty())
                 a.Cod_com0101_acconto = a.Cod_com0101_saldo;
-            a.Cod_regione = colonna(q, "cod_region");
-            a.Cod_attivita = colonna(q, "cod_att_");
-            a.Cod_quadro = colonna(q, "cod_quadro");
-            a.Studi = colonna(q, "studi");
-            a.Parametri = colonna(q, "parametri");
-            a.Inapplicabilita = colonna(q, "inapplicab");
-            a.Cod_natura_giuridica = colonna(q, "cod_nat_gi");
-            a.Liquidazione_Iva = colonna(q, "liquidaz");
-            a.C_separata = colonna(q, "c_separata");
-            a.MatricolaInps = colonna(q, "matr_inps");
-            a.SedeInps = colonna(q, "sede_inps");
-            a.CodCom_Fusione = colonna(q, "codcomfus2017");
-            a.CodCom_Fusione_Ac = colonna(q, "codcomfusac");
+            a.Cod_regione = col("cod_region");
+            a.Cod_attivita = col("cod_att_");
+            a.Cod_quadro = col("cod_quadro");
+            a.Studi = col("studi");
+            a.Parametri = col("parametri");
+            a.Inapplicabilita = col("inapplicab");
+            a.Cod_natura_giuridica = col("cod_nat_gi");
+            a.Liquidazione_Iva = col("liquidaz");
+            a.C_separata = col("c_separata");
+            a.MatricolaInps = col("matr_inps");
+            a.SedeInps = col("sede_inps");
+            a.CodCom_Fusione = col("codcomfus2017");
+            a.CodCom_Fusione_Ac = col("codcomfusac");
         }
     } catch (...) {
         ChiudiDataSet(q);
@@ -87,44 +96,46 @@ void leggiAltriDati(const QString& codice)
 
 void leggiAnagrafica(const TDataSet* q)
 {
+    static TCampiPerNome campi;
+    auto col = [&](const char* nome) { return colonna(campi, q, nome); };
     TAUdati& a = AUdati;
-    a.Codice_Fiscale = colonna(q, "key1");
+    a.Codice_Fiscale = col("key1");
     if (a.Codice_Fiscale.startsWith(QLatin1Char('#')))
         a.Codice_Fiscale.clear();
-    a.Part_iva = colonna(q, "part_iva");
+    a.Part_iva = col("part_iva");
     if (a.Part_iva.isEmpty() && a.Codice_Fiscale.size() == 11)
         a.Part_iva = a.Codice_Fiscale;
-    a.Cognome_denominazione = colonna(q, "cogn_rag_s");
-    a.Nome = colonna(q, "nome");
-    a.Datanascita = colonna(q, "datanascit");
-    a.Luogonascita = colonna(q, "luogonasci");
-    a.Prov_nascita = colonna(q, "prov_nasci");
-    a.Sesso = colonna(q, "sesso");
-    a.Telefono = colonna(q, "telefono");
-    a.Fax = colonna(q, "fax");
-    a.Cellulare = colonna(q, "cellulare");
-    a.Email = colonna(q, "email");
+    a.Cognome_denominazione = col("cogn_rag_s");
+    a.Nome = col("nome");
+    a.Datanascita = col("datanascit");
+    a.Luogonascita = col("luogonasci");
+    a.Prov_nascita = col("prov_nasci");
+    a.Sesso = col("sesso");
+    a.Telefono = col("telefono");
+    a.Fax = col("fax");
+    a.Cellulare = col("cellulare");
+    a.Email = col("email");
 
     const bool persona = !a.Nome.isEmpty();
     if (persona) {
-        a.Cod_comune_residenza = colonna(q, "codcom");
-        a.Cap_residenza = colonna(q, "cap_r");
-        a.Comune_residenza = colonna(q, "comune_r");
-        a.Prov_residenza = colonna(q, "prov_r");
-        a.Ind_residenza = colonna(q, "ind_r");
-        a.Tipo_indirizzo_residenza = colonna(q, "tipo_r");
-        a.Parte_indirizz_residenza = colonna(q, "indirizz_r");
-        a.N_civico_residenza = colonna(q, "n_civico_r");
-        a.Frazione_residenza = colonna(q, "frazione_r");
-        a.Cod_comune_luogo_attivita = colonna(q, "codcom_df");
-        a.Cap_luogo_attivita = colonna(q, "cap_la");
-        a.Comune_luogo_attivita = colonna(q, "comune_la");
-        a.Prov_luogo_attivita = colonna(q, "prov_la");
-        a.Ind_luogo_attivita = colonna(q, "ind_la");
-        a.Tipo_indirizzo_luogo_attivita = colonna(q, "tipo_la");
-        a.Parte_indirizz_luogo_attivita = colonna(q, "indiriz_la");
-        a.N_civico_luogo_attivita = colonna(q, "n_civic_la");
-        a.Frazione_luogo_attivita = colonna(q, "frazion_la");
+        a.Cod_comune_residenza = col("codcom");
+        a.Cap_residenza = col("cap_r");
+        a.Comune_residenza = col("comune_r");
+        a.Prov_residenza = col("prov_r");
+        a.Ind_residenza = col("ind_r");
+        a.Tipo_indirizzo_residenza = col("tipo_r");
+        a.Parte_indirizz_residenza = col("indirizz_r");
+        a.N_civico_residenza = col("n_civico_r");
+        a.Frazione_residenza = col("frazione_r");
+        a.Cod_comune_luogo_attivita = col("codcom_df");
+        a.Cap_luogo_attivita = col("cap_la");
+        a.Comune_luogo_attivita = col("comune_la");
+        a.Prov_luogo_attivita = col("prov_la");
+        a.Ind_luogo_attivita = col("ind_la");
+        a.Tipo_indirizzo_luogo_attivita = col("tipo_la");
+        a.Parte_indirizz_luogo_attivita = col("indiriz_la");
+        a.N_civico_luogo_attivita = col("n_civic_la");
+        a.Frazione_luogo_attivita = col("frazion_la");
         riempiSecondarioVuoto(a.Cod_comune_luogo_attivita, a.Cod_comune_residenza);
         riempiSecondarioVuoto(a.Cap_luogo_attivita, a.Cap_residenza);
         riempiSecondarioVuoto(a.Comune_luogo_attivita, a.Comune_residenza);
@@ -135,24 +146,24 @@ void leggiAnagrafica(const TDataSet* q)
         riempiSecondarioVuoto(a.N_civico_luogo_attivita, a.N_civico_residenza);
         riempiSecondarioVuoto(a.Frazione_luogo_attivita, a.Frazione_residenza);
     } else {
-        a.Cod_comune_sede_Legale = colonna(q, "codcom");
-        a.Cap_sede_Legale = colonna(q, "cap_sl");
-        a.Comune_sede_Legale = colonna(q, "comune_sl");
-        a.Prov_sede_Legale = colonna(q, "prov_sl");
-        a.Ind_sede_Legale = colonna(q, "ind_sl");
-        a.Tipo_sede_Legale = colonna(q, "tipo_r");
-        a.Parte_sede_Legale = colonna(q, "indirizz_r");
-        a.N_civico_sede_Legale = colonna(q, "n_civico_r");
-        a.Frazione_sede_Legale = colonna(q, "frazione_r");
-        a.Cod_comune_domicilio_fiscale = colonna(q, "codcom_df");
-        a.Cap_domicilio_fiscale = colonna(q, "cap_df");
-        a.Comune_domicilio_fiscale = colonna(q, "comune_df");
-        a.Prov_domicilio_fiscale = colonna(q, "prov_df");
-        a.Ind_domicilio_fiscale = colonna(q, "ind_df");
-        a.Tipo_domicilio_fiscale = colonna(q, "tipo_la");
-        a.Parte_domicilio_fiscale = colonna(q, "indiriz_la");
-        a.N_civico_domicilio_fiscale = colonna(q, "n_civic_la");
-        a.Frazione_domicilio_fiscale = colonna(q, "frazion_la");
+        a.Cod_comune_sede_Legale = col("codcom");
+        a.Cap_sede_Legale = col("cap_sl");
+        a.Comune_sede_Legale = col("comune_sl");
+        a.Prov_sede_Legale = col("prov_sl");
+        a.Ind_sede_Legale = col("ind_sl");
+        a.Tipo_sede_Legale = col("tipo_r");
+        a.Parte_sede_Legale = col("indirizz_r");
+        a.N_civico_sede_Legale = col("n_civico_r");
+        a.Frazione_sede_Legale = col("frazione_r");
+        a.Cod_comune_domicilio_fiscale = col("codcom_df");
+        a.Cap_domicilio_fiscale = col("cap_df");
+        a.Comune_domicilio_fiscale = col("comune_df");
+        a.Prov_domicilio_fiscale = col("prov_df");
+        a.Ind_domicilio_fiscale = col("ind_df");
+        a.Tipo_domicilio_fiscale = col("tipo_la");
+        a.Parte_domicilio_fiscale = col("indiriz_la");
+        a.N_civico_domicilio_fiscale = col("n_civic_la");
+        a.Frazione_domicilio_fiscale = col("frazion_la");
         riempiSecondarioVuoto(a.Cod_comune_domicilio_fiscale, a.Cod_comune_sede_Legale);
         riempiSecondarioVuoto(a.Cap_domicilio_fiscale, a.Cap_sede_Legale);
         riempiSecondarioVuoto(a.Comune_domicilio_fiscale, a.Comune_sede_Legale);
@@ -164,12 +175,12 @@ void leggiAnagrafica(const TDataSet* q)
         riempiSecondarioVuoto(a.Frazione_domicilio_fiscale, a.Frazione_sede_Legale);
     }
 
-    a.Cf_estero = colonna(q, "cf_estero");
-    a.Cod_st_estero = colonna(q, "cod_estero");
-    a.St_estero = colonna(q, "st_estero");
-    a.Contea = colonna(q, "contea");
-    a.Res_estera = colonna(q, "res_estera");
-    a.Ind_estera = colonna(q, "ind_estera");
+    a.Cf_estero = col("cf_estero");
+    a.Cod_st_estero = col("cod_estero");
+    a.St_estero = col("st_estero");
+    a.Contea = col("contea");
+    a.Res_estera = col("res_estera");
+    a.Ind_estera = col("ind_estera");
 
     if (persona) {
         a.Cod_comune_gruppo_1 = a.Cod_comune_residenza;
@@ -210,7 +221,7 @@ void leggiAnagrafica(const TDataSet* q)
         a.N_civico_gruppo_2 = a.N_civico_domicilio_fiscale;
         a.Frazione_gruppo_2 = a.Frazione_domicilio_fiscale;
     }
-    a.Cf_rappresentante_legale = colonna(q, "cfrapprleg");
+    a.Cf_rappresentante_legale = col("cfrapprleg");
 }
 
 // Shows the rows of a select in the grid dialog; the query stays the caller's.

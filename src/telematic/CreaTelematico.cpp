@@ -99,14 +99,16 @@ int ModuloDelRecord(const TCreaTelematico& w)
 }
 
 // The encoded text of a value must not carry a byte no record holds: the message names
-// the first one, "where" is appended by the caller.
-void ControllaByteValore(const QByteArray& byte, const QString& dove, int codice)
+// the first one and where it is. The place is told only for a fault: its text costs more
+// than the check of every value written.
+template <typename Dove>
+void ControllaByteValore(const QByteArray& byte, const Dove& dove, int codice)
 {
     for (const char c : byte)
         if (IsByteNonAmmessoTelematico(static_cast<unsigned char>(c)))
             throw EEncodingError(QStringLiteral("Il %1 non può essere scritto nel file telematico.")
                                          .arg(DescrizioneByteNonAmmesso(static_cast<unsigned char>(c))) +
-                                     dove,
+                                     dove(),
                                  codice);
 }
 
@@ -244,7 +246,7 @@ void TCreaTelematico::ScrivoBufferA(int Start, int Lung, const QString& Dettagli
         throw EEncodingError(e.message() + dove(), Start);
     }
     if (Target == TELEMATICO)
-        ControllaByteValore(byte, dove(), Start);
+        ControllaByteValore(byte, dove, Start);
     for (qsizetype i = 0; i < byte.size(); ++i) {
         const qsizetype pos = Start - 1 + i;
         if (pos >= LUNGHEZZA_RECORD_TELEMATICO)
@@ -1052,7 +1054,7 @@ void TCreaTelematico::ScriviRigaElementi(const QString& riga)
         throw EEncodingError(e.message() + dove());
     }
     if (Target == TELEMATICO) {
-        ControllaByteValore(byte, dove(), 0);
+        ControllaByteValore(byte, dove, 0);
         m_elementi += byte;
         m_elementi += "\r\n";
         return;

@@ -5,6 +5,7 @@
 #include "database/engine/VirtualTable.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -167,6 +168,58 @@ TEST(VirtualTable, LeChiaviDelLocateRispondonoComeIlLocate)
         const auto chiave = TDataSet::ChiaveCercataLocate(c.cercato, campo.Def(), c.opzioni);
         EXPECT_EQ(chiave && TDataSet::ChiaviValoreLocate(campo.Value(), campo.Def(), c.opzioni).contains(*chiave), c.trovato);
     }
+}
+
+// Names looked up once serve every data set of the same columns; a data set opened again
+// with its columns in another order, or another one made where the first was, has its
+// names looked up afresh.
+TEST(VirtualTable, CampiPerNomeSeguonoLeColonne)
+{
+    auto apri = [](TVirtualTable& t, const QStringList& colonne, const QStringList& valori) {
+        t.ClearFields();
+        for (const QString& c : colonne)
+            t.AddField(c, ftString, 20);
+        t.Open();
+        t.Append();
+        for (qsizetype i = 0; i < colonne.size(); ++i)
+            t.Fields(int(i)).SetAsString(valori[i]);
+        t.Post();
+    };
+    const QString codice = QStringLiteral("codice"), cognome = QStringLiteral("cognome"), nome = QStringLiteral("nome");
+    TCampiPerNome campi;
+    TVirtualTable a;
+    apri(a, {codice, cognome}, {QStringLiteral("A1"), QStringLiteral("ROSSI")});
+    ASSERT_NE(campi.Campo(a, cognome), nullptr);
+    EXPECT_EQ(campi.Campo(a, cognome)->AsString(), QStringLiteral("ROSSI"));
+    EXPECT_EQ(campi.Campo(a, QStringLiteral("COGNOME")), &a.Fields(1)) << "without regard to case, as FindField";
+    EXPECT_EQ(campi.Campo(a, nome), nullptr);
+
+    TVirtualTable b;
+    apri(b, {codice, cognome}, {QStringLiteral("B1"), QStringLiteral("BIANCHI")});
+    EXPECT_EQ(campi.Campo(b, cognome), &b.Fields(1)) << "the same columns: the other data set's own field";
+
+    a.Close();
+    apri(a, {cognome, codice, nome}, {QStringLiteral("VERDI"), QStringLiteral("A2"), QStringLiteral("LUIGI")});
+    ASSERT_NE(campi.Campo(a, cognome), nullptr);
+    EXPECT_EQ(campi.Campo(a, cognome)->AsString(), QStringLiteral("VERDI")) << "opened again with other columns";
+    EXPECT_EQ(campi.Campo(a, codice)->AsString(), QStringLiteral("A2"));
+    ASSERT_NE(campi.Campo(a, nome), nullptr);
+    EXPECT_EQ(campi.Campo(a, nome)->AsString(), QStringLiteral("LUIGI"));
+    EXPECT_EQ(campi.Campo(b, nome), nullptr) << "back to the first columns";
+
+    // a data set made where another was, with other columns
+    std::optional<TVirtualTable> c;
+    c.emplace();
+    apri(*c, {codice, nome, cognome}, {QStringLiteral("C1"), QStringLiteral("ANNA"), QStringLiteral("NERI")});
+    EXPECT_EQ(campi.Campo(*c, cognome)->AsString(), QStringLiteral("NERI"));
+    const TDataSet* prima = &*c;
+    c.reset();
+    c.emplace();
+    ASSERT_EQ(&*c, prima);
+    apri(*c, {cognome, nome}, {QStringLiteral("GIALLI"), QStringLiteral("ADA")});
+    ASSERT_NE(campi.Campo(*c, cognome), nullptr);
+    EXPECT_EQ(campi.Campo(*c, cognome)->AsString(), QStringLiteral("GIALLI"));
+    EXPECT_EQ(campi.Campo(*c, codice), nullptr);
 }
 
 TEST(VirtualTable, Filtri)

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 TDBComponent::~TDBComponent() = default;
@@ -366,6 +367,8 @@ void TDataSet::ImpostaCampi(const TFieldDefs& defs)
     m_campi.reserve(size_t(defs.size()));
     for (int i = 0; i < defs.size(); ++i)
         m_campi.push_back(std::make_unique<TField>(this, i, defs[i]));
+    static std::atomic<quint64> ultimoIdCampi{0};
+    m_idCampi = ++ultimoIdCampi;
     if (m_filtro) {
         QString errore;
         m_filtro = TFiltroEspressione::Compila(m_filtroTesto, m_defs, &errore);
@@ -406,6 +409,31 @@ TField* TDataSet::FindField(const QString& nome) const
     }
     const auto it = m_indiceCampi.constFind(nome.toCaseFolded());
     return it == m_indiceCampi.constEnd() ? nullptr : m_campi[size_t(*it)].get();
+}
+
+const TField* TCampiPerNome::Campo(const TDataSet& ds, const QString& nome)
+{
+    if (ds.IdCampi() != m_idCampi || m_idCampi == 0) {
+        // fields made again, or another data set: the positions hold while the names do
+        const TFieldDefs& defs = ds.FieldDefs();
+        bool uguali = defs.size() == m_nomiCampi.size() && ds.FieldCount() == defs.size();
+        for (qsizetype i = 0; uguali && i < defs.size(); ++i)
+            uguali = defs[i].Name == m_nomiCampi[i];
+        if (!uguali) {
+            m_posizioni.clear();
+            m_nomiCampi.clear();
+            m_nomiCampi.reserve(defs.size());
+            for (const TFieldDef& d : defs)
+                m_nomiCampi << d.Name;
+        }
+        m_idCampi = ds.IdCampi();
+    }
+    auto it = m_posizioni.constFind(nome);
+    if (it == m_posizioni.constEnd()) {
+        const TField* f = ds.FindField(nome);
+        it = m_posizioni.insert(nome, f ? f->Index() : -1);
+    }
+    return *it < 0 ? nullptr : &ds.Fields(*it);
 }
 
 TField& TDataSet::FieldByName(const QString& nome) const

@@ -208,6 +208,10 @@ public:
     TField* FindField(const QString& nome) const;
     TField& FieldByName(const QString& nome) const; // raises when missing
     QStringList FieldNames() const;
+    // The fields the data set has now: a number no fields of any data set had before,
+    // new whenever they are made again (a first open, an open with other columns); 0
+    // before that.
+    quint64 IdCampi() const { return m_idCampi; }
 
     // Cursor.
     void First();
@@ -340,6 +344,7 @@ private:
     // the fields by name folded to one case (names are looked up without regard to
     // it); made at the first look-up
     mutable QHash<QString, int> m_indiceCampi;
+    quint64 m_idCampi = 0;
     std::shared_ptr<TArchivioRighe> m_archivio; // where the rows read are kept: goes after them
     std::vector<TRiga> m_righe;
     TVistaRighe m_vista; // positions in m_righe of the visible rows
@@ -363,4 +368,20 @@ private:
 
     int m_controlliDisabilitati = 0;
     std::vector<TDataSetObserver*> m_osservatori;
+};
+
+// Fields read by name from one data set after another of the same columns (a query run
+// again for every declarant of a file): a name is looked up in the first of them, and
+// its position serves every later one with the same columns in the same order. A data
+// set with other columns, or one opened again with other columns, has its names looked
+// up afresh.
+class TCampiPerNome {
+public:
+    // The field of that name in the data set (as FindField finds it); nullptr when none.
+    const TField* Campo(const TDataSet& ds, const QString& nome);
+
+private:
+    quint64 m_idCampi = 0;
+    QStringList m_nomiCampi; // the columns the positions are of
+    QHash<QString, int> m_posizioni; // by the name asked for; -1: no such field
 };

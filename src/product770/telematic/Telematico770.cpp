@@ -81,7 +81,10 @@ bool Make770Ord::ScriviRecordB770()
         if (const QString e = controlli770::ErroreValoreElemento770(codFisc, controlli770::F_CF); !e.isEmpty())
             throw EConvertError(QStringLiteral("Codice fiscale \"%1\" non ammesso nel file: %2.").arg(codFisc, e), 2);
 
-    const QString tabella = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
+    // the table's name, as its fields, is looked up once a supply
+    if (m_tabellaFrontespizio.isEmpty())
+        m_tabellaFrontespizio = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
+    const QString tabella = m_tabellaFrontespizio;
     if (tabella.isEmpty()) {
         PulisciBuffer();
         return false;
@@ -96,16 +99,17 @@ bool Make770Ord::ScriviRecordB770()
     try {
         if (q->RecordCount() > 0) {
             q->First();
-            auto col = [q](const QString& nome) {
-                const TField* f = q->FindField(nome);
+            auto col = [&](const QString& nome) {
+                const TField* f = m_campiFrontespizio.Campo(*q, nome);
                 return f ? f->AsString().trimmed() : QString();
             };
             auto num = [&](int n) {
                 const QString nome = ColonnaFrontespizio(n);
-                if (!q->FindField(nome))
+                const TField* f = m_campiFrontespizio.Campo(*q, nome);
+                if (!f)
                     throw EDatabaseError(QStringLiteral("Colonna del frontespizio mancante: ") + nome,
                                          TTipoErroreDB::Uso);
-                return col(nome);
+                return f->AsString().trimmed();
             };
             AzzeraRecordB();
             testata();

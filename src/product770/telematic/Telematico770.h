@@ -5,6 +5,7 @@
 // ways of producing a file (the operator's "Generazione", the check of the current
 // declaration, the unattended batch export).
 
+#include "database/engine/DataSet.h"
 #include "product770/telematic/ControlliElementi770.h"
 #include "telematic/CreaTelematico.h"
 
@@ -58,6 +59,10 @@ private:
     std::optional<controlli770::TFormatiElementi770> m_formati;
     // by table: the keys it holds, folded to lower case (none: they could not be read)
     QHash<QString, std::optional<QSet<QString>>> m_chiaviTabelle;
+    // record B reads the frontispiece of every declarant: its table and columns are
+    // looked up once a supply
+    QString m_tabellaFrontespizio;
+    TCampiPerNome m_campiFrontespizio;
 };
 
 // The writer in use (none between runs) and the batch window's main option for the

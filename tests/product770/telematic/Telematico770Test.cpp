@@ -593,8 +593,12 @@ TEST_P(Telematico770Test, CarattereNonAmmessoNominatoConCampoEDichiarante)
     ASSERT_TRUE(EseguiSQL(TIstruzioneSQL(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"),
                                          {QStringLiteral("BETA") + QChar(0x81) + QStringLiteral(" SPA"), SOCIETA_ST})));
     frontespizio(SOCIETA_SX);
-    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA, SOCIETA_ST, SOCIETA_SX}));
-    EXPECT_EQ(DichiarazioniEscluse770(), 3);
+    // and in a section's value, where the element says the place
+    frontespizio(TUTTO);
+    inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", TUTTO}, {"key2", 1},
+                                              {"sf003002", QStringLiteral("VIA") + QChar(0x81) + QStringLiteral(" ROMA 1")}});
+    ASSERT_TRUE(GeneraFile770(risultato, {PERSONA, SOCIETA, SOCIETA_ST, SOCIETA_SX, TUTTO}));
+    EXPECT_EQ(DichiarazioniEscluse770(), 4);
     const QString testo = messaggi().join(QLatin1Char('\n'));
     EXPECT_TRUE(testo.contains(PERSONA + QStringLiteral(" - frontespizio, campo \"Cognome\": Il carattere \"Ł\"")))
         << testo.toStdString();
@@ -603,11 +607,16 @@ TEST_P(Telematico770Test, CarattereNonAmmessoNominatoConCampoEDichiarante)
     EXPECT_TRUE(testo.contains(SOCIETA_ST + QStringLiteral(" - frontespizio, campo \"Denominazione\": Il carattere non "
                                                            "definito in Windows-1252 (byte 0x81)")))
         << testo.toStdString();
+    EXPECT_TRUE(testo.contains(TUTTO + QStringLiteral(" - quadro SF, modulo 1, rigo 3, colonna 2: Il carattere non "
+                                                      "definito in Windows-1252 (byte 0x81) non può essere scritto nel "
+                                                      "file telematico. Dichiarazione non inserita")))
+        << testo.toStdString();
     const QVector<Record> r = leggi();
     EXPECT_EQ(diTipo(r, 'B', PERSONA).size(), 0);
     EXPECT_EQ(diTipo(r, 'B', SOCIETA).size(), 0);
     EXPECT_EQ(diTipo(r, 'B', SOCIETA_ST).size(), 0);
     EXPECT_EQ(diTipo(r, 'B', SOCIETA_SX).size(), 1);
+    EXPECT_EQ(diTipo(r, 'B', TUTTO).size(), 0);
 }
 
 TEST_P(Telematico770Test, RighePiuLungheDiSediciCaratteriContinuano)
