@@ -250,9 +250,12 @@ TEST_P(Intermediario770, LetteraImpegnoWithoutItsTemplateSaysWhatToCopyAndWhere)
     esegui(TIstruzioneSQL(QStringLiteral("insert into tbl_2025_fr (key1, cognome, tipoinvio, key4) values (?, ?, ?, ?)"),
                           {DICHIARANTE, QStringLiteral("ROSSI"), QStringLiteral("1"), INTERMEDIARIO}));
     for (const auto& [cf, cognome] : {std::pair{DICHIARANTE, QStringLiteral("ROSSI")},
-                                      std::pair{INTERMEDIARIO, QStringLiteral("BIANCHI")}})
+                                      std::pair{INTERMEDIARIO, QStringLiteral("BIANCHI")}}) {
+        // the fixture may have given the declarant a card already
+        esegui(TIstruzioneSQL(QStringLiteral("delete from au_2025 where key1 = ?"), {cf}));
         esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"),
                               {cf, cognome, QStringLiteral("MARIO")}));
+    }
     EseguiMenuComune(MENU_LETTERA_IMPEGNO);
     EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0) << "no batch window: no letter can be made";
     ASSERT_EQ(ui->shown.size(), 1u) << testiMostrati().join(QLatin1Char('|')).toStdString();
