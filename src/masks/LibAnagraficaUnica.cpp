@@ -557,7 +557,8 @@ bool cognomePresente()
                           : QStringLiteral("Manca la denominazione nell'anagrafica unica."),
                    QStringLiteral("Campo: ") + (o ? o->NomeVisibile() : QStringLiteral("Cognome o denominazione")),
                    QString(),
-                   QStringLiteral("Senza di esso la dichiarazione non può essere inviata: la scheda non è stata salvata.")},
+                   QStringLiteral("Senza questo dato la dichiarazione non può essere inviata: "
+                                  "la scheda non è stata salvata.")},
                   QString(), MSG_KIND_ATTENZIONE);
     return false;
 }

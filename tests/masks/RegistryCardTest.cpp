@@ -400,7 +400,7 @@ TEST_P(RegistryCard, ACardWithoutSurnameOrCompanyNameIsNotSaved)
     const auto rifiutato = [&](TMaskForm& f, const QString& prima) {
         const QStringList visti = messaggi();
         ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(visti[0], prima + QStringLiteral("\r\nCampo: Cognome o denominazione\r\n\r\nSenza di esso la "
+        EXPECT_EQ(visti[0], prima + QStringLiteral("\r\nCampo: Cognome o denominazione\r\n\r\nSenza questo dato la "
                                                    "dichiarazione non può essere inviata: la scheda non è stata salvata."));
         EXPECT_TRUE(f.isVisible()) << "the refused save keeps the card";
         EXPECT_TRUE(f.QuadroModificato());
