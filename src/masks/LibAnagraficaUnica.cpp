@@ -543,6 +543,26 @@ void compilaDaProposta()
     CurrMaskForm->SetQuadroModificato(true);
 }
 
+// A card without surname or company name would give a declaration that can never be
+// sent: the save names the field, as the supply's check does, and leaves it to fill.
+bool cognomePresente()
+{
+    if (!campo(102).isEmpty())
+        return true;
+    // a person's card has a first name, or a person's 16-character code
+    const bool fisica = persona() || GetCodFiscReale(campo(ID_MASK_SELEZIONE)).size() == 16;
+    const TMaskObj* o = GetMaskObj(102, false);
+    SetFocusByIdMask(102, false);
+    ViewMessaggio({fisica ? QStringLiteral("Manca il cognome nell'anagrafica unica.")
+                          : QStringLiteral("Manca la denominazione nell'anagrafica unica."),
+                   QStringLiteral("Campo: ") + (o ? o->NomeVisibile() : QStringLiteral("Cognome o denominazione")),
+                   QString(),
+                   QStringLiteral("Senza questo dato la dichiarazione non può essere inviata: "
+                                  "la scheda non è stata salvata.")},
+                  QString(), MSG_KIND_ATTENZIONE);
+    return false;
+}
+
 } // namespace
 
 int HandleEventAnagraficaUnica(unsigned Msg, int wParam, int lParam, THandleEventParams&)
@@ -564,6 +584,8 @@ int HandleEventAnagraficaUnica(unsigned Msg, int wParam, int lParam, THandleEven
         controllaCodice();
         return 0;
     case MSG_ON_SAVE_DB:
+        if (!cognomePresente())
+            return 2;
         return ControllaCodiceFiscale(campo(ID_MASK_SELEZIONE), campo(102), campo(103)) ? 0 : 2;
     case MSG_DORIPRESA:
         aggiornaLabelMultiCap(stato().MultiCap1, 111);

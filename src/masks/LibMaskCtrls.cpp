@@ -74,10 +74,32 @@ bool TMaskControllo::PassaMessaggio(QEvent* e)
 
 // ---------------------------------------------------------------- editors
 
+QString SenzaCaratteriDiControllo(const QString& testo)
+{
+    const auto controllo = [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(testo.begin(), testo.end(), controllo))
+        return testo;
+    QString t = testo;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    std::replace_if(t.begin(), t.end(), controllo, QLatin1Char(' '));
+    return t;
+}
+
 TMaskLineEdit::TMaskLineEdit(QWidget* parent) : QLineEdit(parent)
 {
     setFrame(true);
     setFixedHeight(19);
+    // Before the field's own handlers: they see the text as it will be kept.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& testo) {
+        const QString pulito = SenzaCaratteriDiControllo(testo);
+        if (pulito == testo)
+            return;
+        const int cursore = int(SenzaCaratteriDiControllo(testo.left(cursorPosition())).size());
+        setText(pulito);
+        setCursorPosition(cursore);
+    });
 }
 
 bool TMaskLineEdit::event(QEvent* e)

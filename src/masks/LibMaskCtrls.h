@@ -70,14 +70,19 @@ protected:
     bool PassaMessaggio(QEvent* e);
 };
 
-// Upper-cases typed letters, as the mask editors do.
+// A one-line text without control characters: a tab or a line break (CR LF as one)
+// becomes a space, so that words pasted from another program stay apart.
+QString SenzaCaratteriDiControllo(const QString& testo);
+
+// Upper-cases typed letters, as the mask editors do. Holds one line: a pasted tab or
+// line break shows, and is read, as a space.
 class TMaskLineEdit : public QLineEdit, public TMaskControllo {
     Q_OBJECT
 public:
     explicit TMaskLineEdit(QWidget* parent = nullptr);
     QWidget* Widget() override { return this; }
-    QString Testo() const override { return text(); }
-    void SetTesto(const QString& testo) override { setText(testo); }
+    QString Testo() const override { return SenzaCaratteriDiControllo(text()); }
+    void SetTesto(const QString& testo) override { setText(SenzaCaratteriDiControllo(testo)); }
     // The column's width. The editor itself takes longer text, so that a paste cut to
     // it can be told (the field cuts it and says so); typing stops at it.
     int MaxLength() const override { return m_limite > 0 ? m_limite : 32767; }

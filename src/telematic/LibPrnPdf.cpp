@@ -130,23 +130,6 @@ bool AggiungiPaginaVuotaFronteRetro(const QString& NomeFile)
 
 QStringList CorpoEmail(const QString& Attachment, const QStringList& BodyLines)
 {
-    return CorpoEmail(Attachment.isEmpty() ? QStringList() : QStringList{Attachment}, BodyLines);
-}
-
-namespace {
-
-QStringList nomiFile(const QStringList& file)
-{
-    QStringList nomi;
-    for (const QString& f : file)
-        nomi << QFileInfo(f).fileName();
-    return nomi;
-}
-
-} // namespace
-
-QStringList CorpoEmail(const QStringList& Attachments, const QStringList& BodyLines)
-{
     QStringList corpo;
     if (!BodyLines.isEmpty()) {
         corpo << QString();
@@ -155,13 +138,9 @@ QStringList CorpoEmail(const QStringList& Attachments, const QStringList& BodyLi
     corpo << QString();
     if (!PrgConf.Impostazioni.Utente.TestoEMail.isEmpty() && !std::current_exception())
         corpo << PrgConf.Impostazioni.Utente.TestoEMail << QString();
-    if (Attachments.size() == 1)
-        corpo << QStringLiteral("Invio del documento: ") + QFileInfo(Attachments.first()).fileName() +
+    if (!Attachment.isEmpty())
+        corpo << QStringLiteral("Invio del documento: ") + QFileInfo(Attachment).fileName() +
                      QStringLiteral(" relativo a: ") + PrgConf.AppInfo.Titolo
-              << QString();
-    else if (Attachments.size() > 1)
-        corpo << QStringLiteral("Invio dei documenti: ") + nomiFile(Attachments).join(QStringLiteral(", ")) +
-                     QStringLiteral(" relativi a: ") + PrgConf.AppInfo.Titolo
               << QString();
     corpo << QStringLiteral("Distinti Saluti") << QString() << QString() << QString() << AVVISO_RISERVATEZZA;
     return corpo;
@@ -170,15 +149,6 @@ QStringList CorpoEmail(const QStringList& Attachments, const QStringList& BodyLi
 bool MakeEmail(const QString& Address, const QString& Subject, const QString& Attachment,
                const QStringList& BodyLines)
 {
-    return MakeEmail(Address.isEmpty() ? QStringList() : QStringList{Address}, Subject,
-                     Attachment.isEmpty() ? QStringList() : QStringList{Attachment}, BodyLines);
-}
-
-bool MakeEmail(const QStringList& Addresses, const QString& Subject, const QStringList& Attachments,
-               const QStringList& BodyLines)
-{
-    const QString Address = Addresses.join(QStringLiteral(", "));
-    const QString Attachment = Attachments.join(QStringLiteral(", "));
     const QString client = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (client.isEmpty()) {
         ViewMessaggio({QStringLiteral("Impossibile creare email"), QStringLiteral("Nessun client di posta predefinito trovato")},
@@ -187,17 +157,16 @@ bool MakeEmail(const QStringList& Addresses, const QString& Subject, const QStri
     }
     try {
         QString oggetto = Subject;
-        if (oggetto.isEmpty() && !Attachments.isEmpty())
-            oggetto = QStringLiteral("Invio: ") + nomiFile(Attachments).join(QStringLiteral(", "));
+        if (oggetto.isEmpty() && !Attachment.isEmpty())
+            oggetto = QStringLiteral("Invio: ") + QFileInfo(Attachment).fileName();
         QStringList argomenti;
         if (!oggetto.isEmpty())
             argomenti << QStringLiteral("--subject") << oggetto;
-        argomenti << QStringLiteral("--body") << CorpoEmail(Attachments, BodyLines).join(QLatin1Char('\n'));
-        for (const QString& allegato : Attachments)
-            argomenti << QStringLiteral("--attach") << allegato;
-        for (const QString& indirizzo : Addresses)
-            if (!indirizzo.trimmed().isEmpty())
-                argomenti << indirizzo.trimmed().toLower();
+        argomenti << QStringLiteral("--body") << CorpoEmail(Attachment, BodyLines).join(QLatin1Char('\n'));
+        if (!Attachment.isEmpty())
+            argomenti << QStringLiteral("--attach") << Attachment;
+        if (!Address.trimmed().isEmpty())
+            argomenti << Address.trimmed().toLower();
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(client, argomenti);
@@ -222,14 +191,9 @@ bool MakeEmail(const QStringList& Addresses, const QString& Subject, const QStri
             righe << QStringLiteral("Il documento da allegare non è stato trovato.");
         else
             righe << QStringLiteral("Il programma di posta non ha preparato il messaggio.");
-        if (Attachments.size() == 1)
+        if (!Attachment.isEmpty())
             righe << QString() << QStringLiteral("Il documento da inviare si trova in:")
-                  << QDir::toNativeSeparators(Attachments.first());
-        else if (Attachments.size() > 1) {
-            righe << QString() << QStringLiteral("I documenti da inviare si trovano in:");
-            for (const QString& allegato : Attachments)
-                righe << QDir::toNativeSeparators(allegato);
-        }
+                  << QDir::toNativeSeparators(Attachment);
         ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
         return false;
     } catch (...) {
@@ -431,8 +395,6 @@ void TPrnPDFForm::AggiornaContatori()
     for (int i = 0; i < totale; ++i)
         selezionati += cxTreeList1->topLevelItem(i)->checkState(COL_STAMPA) == Qt::Checked ? 1 : 0;
     ButtonStampa->setEnabled(selezionati > 0);
-    // the mail takes every ticked row's file
-    ButtonCreaEMail->setEnabled(selezionati > 0);
     Pannello[0]->setText(QStringLiteral("Totale: ") + IntToStr(totale));
     Pannello[1]->setText(QStringLiteral("Selezionati: ") + IntToStr(selezionati));
 }
@@ -457,8 +419,9 @@ void TPrnPDFForm::focusCambiato()
 {
     const bool attivo = rigaSelezionata(cxTreeList1->currentItem());
     ButtonViewPDF->setEnabled(attivo);
+    ButtonCreaEMail->setEnabled(attivo);
     ButtonApriCartella->setEnabled(attivo);
-    // "Stampa" and "Crea E-Mail" follow the checked rows as a whole
+    // "Stampa" follows the checked rows as a whole
     AggiornaContatori();
 }
 
@@ -618,27 +581,17 @@ void TPrnPDFForm::VisualizzaPDFUnico()
 
 void TPrnPDFForm::CreaEMail()
 {
-    if (!ButtonCreaEMail->isEnabled())
+    // The focused row's document, to that row's declarant alone: a return is never
+    // sent to another client, whatever else is ticked.
+    const QTreeWidgetItem* riga = cxTreeList1->currentItem();
+    if (!ButtonCreaEMail->isEnabled() || !rigaSelezionata(riga))
         return;
-    // one message with every ticked row's file, to each of their declarants' addresses
-    QStringList allegati;
-    QStringList indirizzi;
+    QString indirizzo;
     const QString tabella = GetNomeTabella(0, meNessuno);
-    for (int i = 0; i < cxTreeList1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* riga = cxTreeList1->topLevelItem(i);
-        if (!rigaSelezionata(riga))
-            continue;
-        allegati << riga->text(COL_FILE);
-        if (tabella.isEmpty())
-            continue;
-        const QString indirizzo = SQLGetValoreCampo(tabella, QStringLiteral("key1"), riga->text(COL_CF),
-                                                    QStringLiteral("email"), QString(), false, varString)
-                                      .toString()
-                                      .trimmed();
-        if (!indirizzo.isEmpty() && !indirizzi.contains(indirizzo, Qt::CaseInsensitive))
-            indirizzi << indirizzo;
-    }
-    if (allegati.isEmpty())
-        return;
-    MakeEmail(indirizzi, QString(), allegati, QStringList());
+    if (!tabella.isEmpty())
+        indirizzo = SQLGetValoreCampo(tabella, QStringLiteral("key1"), riga->text(COL_CF), QStringLiteral("email"),
+                                      QString(), false, varString)
+                        .toString()
+                        .trimmed();
+    MakeEmail(indirizzo, QString(), riga->text(COL_FILE), QStringList());
 }

@@ -2,7 +2,7 @@
 // The list of PDFs produced by a print over many declarants ("Stampa dei file PDF"):
 // check the files, print them one by one or merged into one file (a blank page added
 // where double-sided printing needs it), view them, mail one to its declarant, open
-// its folder. Also MakeEmail, the e-mail with its attachments in the user's mail client.
+// its folder. Also MakeEmail, the e-mail with one attachment in the user's mail client.
 
 #include <QDateTime>
 #include <QDialog>
@@ -40,13 +40,10 @@ bool AggiungiPaginaVuotaFronteRetro(const QString& NomeFile);
 
 // The body of the e-mail MakeEmail prepares, line by line.
 QStringList CorpoEmail(const QString& Attachment, const QStringList& BodyLines);
-QStringList CorpoEmail(const QStringList& Attachments, const QStringList& BodyLines);
 // Prepares the e-mail in the user's mail client (xdg-email), which shows it for
-// sending. False, with a message, when no mail client is there.
+// sending: one recipient at most, one document at most, so that no message carries
+// one client's document to another. False, with a message, when it was not prepared.
 bool MakeEmail(const QString& Address, const QString& Subject, const QString& Attachment,
-               const QStringList& BodyLines);
-// The same with every file attached and every address as a recipient.
-bool MakeEmail(const QStringList& Addresses, const QString& Subject, const QStringList& Attachments,
                const QStringList& BodyLines);
 
 // Shows the list window modally on the list file; false when the file is missing.

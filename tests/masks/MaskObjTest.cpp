@@ -450,6 +450,49 @@ TEST_F(MaskObj, CharactersTheAgencyFilesCannotCarryAreRefusedWhenTyped)
     EXPECT_EQ(ui->count(QStringLiteral("message")), 0);
 }
 
+// A one-line field holds one line: a tab or line break pasted from another program
+// becomes a space, on screen and in the value, so the words stay apart and none is lost;
+// a value the program writes is cleaned the same way. A memo keeps its lines.
+TEST_F(MaskObj, AOneLineFieldTurnsPastedTabsAndLineBreaksIntoSpaces)
+{
+    TMaskObj* testo1 = campo(TIPO_INPUT_STRINGA, 60);
+    TMaskObj* lista = campo(TIPO_INPUT_COMBOBOX, 60, 102, QStringLiteral("tipo"));
+    TMaskObj* codice = campo(TIPO_INPUT_CODICI_ANAGRAFICA_UNICA, 60, 103, QStringLiteral("cfsocio"));
+    TMaskObj* memo = campo(TIPO_INPUT_MEMO, 200, 104, QStringLiteral("note"));
+    struct Caso {
+        QString incollato;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {QStringLiteral("ALFA\tSRL\nUNIPERSONALE"), QStringLiteral("ALFA SRL UNIPERSONALE")},
+        {QStringLiteral("VIA ROMA\r\n12"), QStringLiteral("VIA ROMA 12")},
+        {QStringLiteral("A\rB\u2028C\u0085D\u007fE"), QStringLiteral("A B C D E")},
+    };
+    for (TMaskObj* o : {testo1, lista, codice}) {
+        auto* le = qobject_cast<QLineEdit*>(o->InputControl());
+        ASSERT_NE(le, nullptr);
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(o->ResInfoData().IdMask);
+            o->SetAsString(QString());
+            le->setFocus();
+            QApplication::clipboard()->setText(c.incollato);
+            QTest::keyClick(le, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(le->text(), c.atteso) << c.incollato.toStdString();
+            EXPECT_EQ(o->AsString(), c.atteso);
+            // the cursor stays after what was pasted
+            QTest::keyClicks(le, QStringLiteral("x"));
+            EXPECT_EQ(o->AsString(), c.atteso + QLatin1Char('X'));
+            o->SetAsString(c.incollato);
+            EXPECT_EQ(le->text(), c.atteso) << "written by the program";
+        }
+    }
+    memo->InputControl()->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("PRIMA RIGA\nSECONDA RIGA"));
+    QTest::keyClick(memo->InputControl(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->AsString(), QStringLiteral("PRIMA RIGA\nSECONDA RIGA"));
+    EXPECT_EQ(ui->count(QStringLiteral("message")), 0) << "nothing to say: nothing was lost";
+}
+
 TEST_F(MaskObj, EditButtonKeyClicksTheButtonAndReachesTheWindow)
 {
     TMaskObj* o = campo(TIPO_INPUT_STRINGA, 10);

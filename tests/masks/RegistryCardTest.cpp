@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <algorithm>
 #include <functional>
 
@@ -39,6 +40,40 @@ QString testo(TMaskForm& f, int idMask)
 {
     TMaskObj* o = campo(f, idMask);
     return o ? o->AsString() : QString();
+}
+
+// "Salva" clicked on its bar, as the operator does: the focus stays where it was.
+void salva(TMaskForm& f)
+{
+    QAction* a = f.Bottone(bmSalva);
+    QWidget* pulsante = nullptr;
+    for (QToolBar* b : f.findChildren<QToolBar*>())
+        if (b->actions().contains(a))
+            pulsante = b->widgetForAction(a);
+    ASSERT_NE(pulsante, nullptr);
+    ASSERT_TRUE(pulsante->isVisible() && pulsante->isEnabled());
+    QTest::mouseClick(pulsante, Qt::LeftButton);
+    processa();
+}
+
+// The field given the focus, its text selected and replaced: by the clipboard's text
+// through Ctrl+V, or emptied with Delete when there is none.
+void incolla(TMaskForm& f, int idMask, const QString& testo)
+{
+    TMaskObj* o = campo(f, idMask);
+    ASSERT_NE(o, nullptr);
+    auto* edit = qobject_cast<QLineEdit*>(o->InputControl());
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    processa();
+    edit->selectAll();
+    if (testo.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Delete);
+    } else {
+        QApplication::clipboard()->setText(testo);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+    processa();
 }
 
 // Runs the script on the mask window once shown, then closes it when still open.
@@ -349,4 +384,117 @@ TEST_P(RegistryCard, TextPastedBeyondTheColumnIsCutAndSaid)
     EXPECT_EQ(colonna(QStringLiteral("frazione_r"), CF), incollato.left(35).trimmed());
     EXPECT_EQ(colonna(QStringLiteral("cogn_rag_s"), CF), QStringLiteral("ROSSI"));
     EXPECT_EQ(righe(QStringLiteral("au_2025")), 1);
+}
+
+// Without surname or company name the declaration could never be sent: "Salva" names the
+// field as the supply's check does, writes nothing and leaves the card as it was, with
+// the focus on the field to fill; filled, the card saves. On a person's card and a
+// company's, saved before and new.
+TEST_P(RegistryCard, ACardWithoutSurnameOrCompanyNameIsNotSaved)
+{
+    const QString piva = QStringLiteral("00743110157");
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, frazione_r) values (?, ?, ?, ?)"),
+                          {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"), QStringLiteral("PRIMA")}));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s) values (?, ?)"),
+                          {piva, QStringLiteral("ALFA SRL")}));
+    const auto rifiutato = [&](TMaskForm& f, const QString& prima) {
+        const QStringList visti = messaggi();
+        ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(visti[0], prima + QStringLiteral("\r\nCampo: Cognome o denominazione\r\n\r\nSenza questo dato la "
+                                                   "dichiarazione non può essere inviata: la scheda non è stata salvata."));
+        EXPECT_TRUE(f.isVisible()) << "the refused save keeps the card";
+        EXPECT_TRUE(f.QuadroModificato());
+        EXPECT_EQ(QApplication::focusWidget(), campo(f, 102)->InputControl()) << "the field to fill has the focus";
+        EXPECT_EQ(testo(f, 102), QString());
+    };
+    struct Caso {
+        QString codice, nome, messaggio, cognomePrima, cognome;
+    };
+    const Caso casi[] = {
+        {CF, QStringLiteral("MARIO"), QStringLiteral("Manca il cognome nell'anagrafica unica."), QStringLiteral("ROSSI"),
+         QStringLiteral("Rossi")},
+        {piva, QString(), QStringLiteral("Manca la denominazione nell'anagrafica unica."), QStringLiteral("ALFA SRL"),
+         QStringLiteral("Beta spa")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.codice.toStdString());
+        PrgConf.Temp.CFModificaAU = c.codice;
+        const QString frazione = colonna(QStringLiteral("frazione_r"), c.codice);
+        ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+            messaggi();
+            scrivi(f, 220, QStringLiteral("Dopo"));
+            incolla(f, 102, QString());
+            salva(f);
+            rifiutato(f, c.messaggio);
+            EXPECT_EQ(testo(f, 103), c.nome);
+            EXPECT_EQ(testo(f, 220), QStringLiteral("DOPO")) << "what was typed stays";
+            EXPECT_EQ(colonna(QStringLiteral("cogn_rag_s"), c.codice), c.cognomePrima) << "nothing written";
+            EXPECT_EQ(colonna(QStringLiteral("frazione_r"), c.codice), frazione) << "nothing written";
+            QTest::keyClicks(campo(f, 102)->InputControl(), c.cognome);
+            tasto(f, Qt::Key_F11);
+            EXPECT_FALSE(f.isVisible()) << messaggi().join(QLatin1Char('|')).toStdString();
+        }));
+        FrameHooks().ModificaAnagrafica();
+        EXPECT_TRUE(ui->dialogScripts.empty()) << "the card opened";
+        EXPECT_EQ(colonna(QStringLiteral("cogn_rag_s"), c.codice), c.cognome.toUpper());
+        EXPECT_EQ(colonna(QStringLiteral("frazione_r"), c.codice), QStringLiteral("DOPO"));
+    }
+
+    // a new card: the name alone is not enough
+    esegui(QStringLiteral("delete from au_2025"));
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        EXPECT_EQ(f.CurrKey1, CF);
+        scrivi(f, 103, QStringLiteral("Mario"));
+        messaggi();
+        salva(f);
+        rifiutato(f, QStringLiteral("Manca il cognome nell'anagrafica unica."));
+        EXPECT_EQ(testo(f, 103), QStringLiteral("MARIO"));
+        EXPECT_EQ(testo(f, 104), QStringLiteral("01/01/1980"));
+        EXPECT_EQ(righe(QStringLiteral("au_2025")), 0) << "nothing written";
+        QTest::keyClicks(campo(f, 102)->InputControl(), QStringLiteral("Rossi"));
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible()) << messaggi().join(QLatin1Char('|')).toStdString();
+    }));
+    nuovoCodice({CF});
+    ASSERT_TRUE(ApriAnagraficaUnica());
+    EXPECT_TRUE(ui->dialogScripts.empty());
+    EXPECT_EQ(colonna(QStringLiteral("cogn_rag_s"), CF), QStringLiteral("ROSSI"));
+    EXPECT_EQ(colonna(QStringLiteral("nome"), CF), QStringLiteral("MARIO"));
+}
+
+// A company name pasted with a tab and a line break, as another program copies it, is
+// stored on one line with spaces between its words: on a card saved before and on a new
+// one, through "Salva".
+TEST_P(RegistryCard, PastedTabsAndLineBreaksAreStoredAsSpaces)
+{
+    const QString piva = QStringLiteral("00743110157");
+    const QString incollato = QStringLiteral("ALFA\tSRL\nUNIPERSONALE");
+    const QString atteso = QStringLiteral("ALFA SRL UNIPERSONALE");
+    const auto incollaESalva = [&](TMaskForm& f) {
+        messaggi();
+        incolla(f, 102, incollato);
+        incolla(f, 220, QStringLiteral("LOC. BOSCO\r\nDI SOTTO"));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(campo(f, 102)->InputControl())->text(), atteso) << "shown on one line";
+        salva(f);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_FALSE(f.QuadroModificato()) << messaggi().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(testo(f, 102), atteso) << "read back into the card";
+    };
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s) values (?, ?)"),
+                          {piva, QStringLiteral("ALFA SRL")}));
+    PrgConf.Temp.CFModificaAU = piva;
+    ui->dialogScripts.push_back(sullaMaschera(incollaESalva));
+    FrameHooks().ModificaAnagrafica();
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the card opened";
+
+    esegui(TIstruzioneSQL(QStringLiteral("delete from au_2025 where key1 = ?"), {piva}));
+    ui->dialogScripts.push_back(sullaMaschera(incollaESalva));
+    nuovoCodice({piva});
+    ASSERT_TRUE(ApriAnagraficaUnica());
+    EXPECT_TRUE(ui->dialogScripts.empty());
+
+    EXPECT_EQ(righe(QStringLiteral("au_2025")), 1);
+    const QVariant grezzo = valore(TIstruzioneSQL(QStringLiteral("select cogn_rag_s from au_2025 where key1 = ?"), {piva}));
+    EXPECT_EQ(grezzo.toString(), atteso) << "stored as shown, nothing around it";
+    EXPECT_EQ(colonna(QStringLiteral("frazione_r"), piva), QStringLiteral("LOC. BOSCO DI SOTTO"));
 }

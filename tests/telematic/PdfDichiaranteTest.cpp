@@ -1,5 +1,7 @@
 // What the printed forms read from the database, on both engines: the declarant's
-// descriptor from the single registry, the protocol stamp, the e-mail address.
+// descriptor from the single registry, the protocol stamp, the e-mail to the declarant.
+
+#include "PostaFinta.h"
 
 #include "database/DefinizioniSupport.h"
 #include "frame/LibGlobals.h"
@@ -9,6 +11,9 @@
 #include "telematic/LibPrnPdf.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -119,57 +124,76 @@ TEST_P(PdfDichiarante, ProtocolloAlPostoDellaDataDiStampa)
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
-TEST_P(PdfDichiarante, EmailAlDichiaranteDellaRiga)
+// A return goes to its own declarant only. With every row ticked, "Crea E-Mail" hands
+// the mail program the focused row's file alone, addressed to that row's declarant
+// alone (the registry card's address; none when the card has none): no message names
+// another declarant's file or address.
+TEST_P(PdfDichiarante, EmailSoloAlDichiaranteDellaRigaConIlSuoFile)
 {
     esegui(QStringLiteral("alter table au_2025 add email varchar(60)"));
     esegui(TIstruzioneSQL(QStringLiteral("update au_2025 set email = ? where key1 = ?"),
                           {QStringLiteral("Mario.Rossi@Esempio.it"), CF}));
-    const QString bin = cartella.path() + QStringLiteral("/bin");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    const QString registro = cartella.path() + QStringLiteral("/email.log");
-    {
-        QFile f(bin + QStringLiteral("/xdg-email"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
-                    .arg(registro)
-                    .toUtf8());
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin) + ":" + path);
-
+    esegui(TIstruzioneSQL(QStringLiteral("update au_2025 set email = ? where key1 = ?"),
+                          {QStringLiteral("amministrazione@beta.it"), QStringLiteral("01234567890")}));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)"),
+                          {CF_SENZA, QStringLiteral("VERDI"), QStringLiteral("LUIGI")}));
+    postafinta::TPostaFinta posta(cartella.path());
+    const QString rossi = cartella.path() + QStringLiteral("/QRT_ROSSI.pdf");
+    const QString beta = cartella.path() + QStringLiteral("/QRT_BETA.pdf");
+    const QString verdi = cartella.path() + QStringLiteral("/QRT_VERDI.pdf");
     const QString lista = cartella.path() + QStringLiteral("/lista.txt");
     {
         QFile f(lista);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((CF + QStringLiteral("|ROSSI|MARIO|/tmp/a.pdf\r\n") + CF_SENZA + QStringLiteral("|VERDI|LUIGI|/tmp/b.pdf\r\n"))
+        f.write((CF + QStringLiteral("|ROSSI|MARIO|") + rossi + QStringLiteral("\r\n01234567890|BETA SRL||") + beta
+                 + QStringLiteral("\r\n") + CF_SENZA + QStringLiteral("|VERDI|LUIGI|") + verdi + QStringLiteral("\r\n"))
                     .toUtf8());
     }
-    const auto chiamata = [&registro]() {
-        QFile f(registro);
-        const QStringList argomenti = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))
-                                                                  : QStringList();
-        f.remove();
-        return argomenti;
+    struct Atteso {
+        QString file, indirizzo;
     };
-    TPrnPDFForm form;
-    form.FileInfo = lista;
-    form.CaricaListaFile();
-    // both rows ticked: one message with both files, to the one declarant with an address
-    form.CreaEMail();
-    QStringList argomenti = chiamata();
-    EXPECT_EQ(argomenti.count(QStringLiteral("mario.rossi@esempio.it")), 1);
-    EXPECT_TRUE(argomenti.contains(QStringLiteral("Invio: a.pdf, b.pdf")));
-    EXPECT_EQ(argomenti.count(QStringLiteral("--attach")), 2);
-
-    // the first left out: the second's file alone, and no address to write to
-    form.cxTreeList1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
-    form.CreaEMail();
-    qputenv("PATH", path);
-    argomenti = chiamata();
-    EXPECT_EQ(argomenti.count(QStringLiteral("mario.rossi@esempio.it")), 0);
-    EXPECT_TRUE(argomenti.contains(QStringLiteral("Invio: b.pdf")));
-    EXPECT_EQ(argomenti.count(QStringLiteral("--attach")), 1);
+    const std::vector<Atteso> attesi{{rossi, QStringLiteral("mario.rossi@esempio.it")},
+                                     {beta, QStringLiteral("amministrazione@beta.it")},
+                                     {verdi, QString()}};
+    std::vector<std::vector<postafinta::TMessaggio>> inviati;
+    bool spentoSenzaSpunta = false;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<TPrnPDFForm&>(d);
+        f.show();
+        QCoreApplication::processEvents();
+        f.ButtonSelTutti->click();
+        for (size_t i = 0; i < attesi.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(f.cxTreeList1, Qt::Key_Down);
+            f.ButtonCreaEMail->click();
+            inviati.push_back(posta.Messaggi());
+        }
+        // the focused row left out: nothing to mail from it
+        f.cxTreeList1->currentItem()->setCheckState(0, Qt::Unchecked);
+        spentoSenzaSpunta = !f.ButtonCreaEMail->isEnabled();
+        f.ButtonCreaEMail->click();
+        inviati.push_back(posta.Messaggi());
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(OpenPrnPDF(lista));
+    ASSERT_EQ(inviati.size(), attesi.size() + 1);
+    for (size_t i = 0; i < attesi.size(); ++i) {
+        SCOPED_TRACE(attesi[i].file.toStdString());
+        ASSERT_EQ(inviati[i].size(), 1u) << "one message per click";
+        const postafinta::TMessaggio& m = inviati[i].front();
+        EXPECT_EQ(m.Allegati, QStringList{attesi[i].file});
+        EXPECT_EQ(m.Destinatari, attesi[i].indirizzo.isEmpty() ? QStringList() : QStringList{attesi[i].indirizzo});
+        EXPECT_EQ(m.Oggetto, QStringLiteral("Invio: ") + QFileInfo(attesi[i].file).fileName());
+        // nothing of the other declarants anywhere in the message
+        const QString tutto = m.Argomenti.join(QLatin1Char('\n')).toLower();
+        for (size_t j = 0; j < attesi.size(); ++j) {
+            if (j == i)
+                continue;
+            EXPECT_FALSE(tutto.contains(QFileInfo(attesi[j].file).fileName().toLower())) << j;
+            EXPECT_TRUE(attesi[j].indirizzo.isEmpty() || !tutto.contains(attesi[j].indirizzo)) << j;
+        }
+    }
+    EXPECT_TRUE(spentoSenzaSpunta);
+    EXPECT_TRUE(inviati.back().empty());
     EXPECT_EQ(erroriMostrati(), 0);
 }

@@ -2,6 +2,8 @@
 // and buttons, the merged file, printing through the spooler and the e-mail, with
 // stand-in "lp" and "xdg-email" programs that record how they were called.
 
+#include "PostaFinta.h"
+
 #include "frame/LibGlobals.h"
 #include "platform/ShellOpen.h"
 #include "support/PdfLettura.h"
@@ -397,60 +399,37 @@ TEST_F(PrnPdf, FileUnicoTraIDocumenti)
     EXPECT_TRUE(testo.endsWith(QStringLiteral("\r\n\r\nIl file da stampare:\r\n") + unito)) << testo.toStdString();
 }
 
-// "Crea E-Mail" takes every ticked row's file, not the focused row's alone.
-TEST_F(PrnPdf, EmailConIFileDiOgniRigaSpuntata)
+// "Crea E-Mail" follows the focused row, not the ticks of the others: the focused row
+// left out has nothing to mail even with every other row ticked; ticked, its file alone
+// goes.
+TEST_F(PrnPdf, EmailDellaSolaRigaConIlFuoco)
 {
-    const QString registro = finto(QStringLiteral("xdg-email"));
+    postafinta::TPostaFinta posta(dir.path());
     const QString a = pdf(QStringLiteral("ALFA"), 1);
     const QString b = pdf(QStringLiteral("BETA"), 1);
     const QString c = pdf(QStringLiteral("GAMMA"), 1);
     auto f = finestra(lista({QStringLiteral("A|a||") + a, QStringLiteral("B|b||") + b, QStringLiteral("C|c||") + c}));
-    f->cxTreeList1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-    // the focus on the row left out: the ticked ones still go
+    f->ButtonSelTutti->click();
     f->cxTreeList1->setCurrentItem(f->cxTreeList1->topLevelItem(1));
+    f->cxTreeList1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(f->ButtonCreaEMail->isEnabled());
+    f->ButtonCreaEMail->click();
+    EXPECT_TRUE(posta.Messaggi().empty());
+
+    f->cxTreeList1->topLevelItem(1)->setCheckState(0, Qt::Checked);
     ASSERT_TRUE(f->ButtonCreaEMail->isEnabled());
     f->ButtonCreaEMail->click();
-    const QStringList argomenti = leggi(registro).split(QLatin1Char('\n'));
-    QStringList allegati;
-    for (int i = 0; i + 1 < argomenti.size(); ++i)
-        if (argomenti[i] == QStringLiteral("--attach"))
-            allegati << argomenti[i + 1];
-    EXPECT_EQ(allegati, (QStringList{a, c}));
-    const int oggetto = int(argomenti.indexOf(QStringLiteral("--subject")));
-    ASSERT_GE(oggetto, 0);
-    EXPECT_EQ(argomenti.value(oggetto + 1), QStringLiteral("Invio: ALFA.pdf, GAMMA.pdf"));
-    EXPECT_TRUE(argomenti.contains(
-        QStringLiteral("Invio dei documenti: ALFA.pdf, GAMMA.pdf relativi a: Dazaderuvuved 770 - 2025")));
+    const std::vector<postafinta::TMessaggio> inviati = posta.Messaggi();
+    ASSERT_EQ(inviati.size(), 1u);
+    EXPECT_EQ(inviati[0].Allegati, QStringList{b});
+    EXPECT_TRUE(inviati[0].Destinatari.isEmpty()) << "no registry here: no address";
+    EXPECT_EQ(inviati[0].Oggetto, QStringLiteral("Invio: BETA.pdf"));
+    EXPECT_TRUE(inviati[0].Corpo.contains(
+        QStringLiteral("Invio del documento: BETA.pdf relativo a: Dazaderuvuved 770 - 2025")));
+    EXPECT_FALSE(inviati[0].Argomenti.join(QLatin1Char('\n')).contains(QStringLiteral("ALFA")));
+    EXPECT_FALSE(inviati[0].Argomenti.join(QLatin1Char('\n')).contains(QStringLiteral("GAMMA")));
 
     // nothing ticked: nothing to send
     f->ButtonDeselTutti->click();
     EXPECT_FALSE(f->ButtonCreaEMail->isEnabled());
-}
-
-TEST_F(PrnPdf, EmailAPiuDestinatariConPiuAllegati)
-{
-    const QString registro = finto(QStringLiteral("xdg-email"));
-    const QString a = pdf(QStringLiteral("ALFA"), 1);
-    const QString b = pdf(QStringLiteral("BETA"), 1);
-    ASSERT_TRUE(MakeEmail(QStringList{QStringLiteral(" Uno@Esempio.it"), QStringLiteral("due@esempio.it")}, QString(),
-                          QStringList{a, b}, {}));
-    const QStringList argomenti = leggi(registro).split(QLatin1Char('\n'));
-    EXPECT_EQ(argomenti.mid(argomenti.size() - 4),
-              (QStringList{QStringLiteral("uno@esempio.it"), QStringLiteral("due@esempio.it"), QStringLiteral("---"),
-                           QString()}));
-    EXPECT_EQ(argomenti.count(QStringLiteral("--attach")), 2);
-
-    // not prepared: every file is named where it lies
-    QFile::remove(registro);
-    QFile guasto(dir.filePath(QStringLiteral("bin/xdg-email")));
-    ASSERT_TRUE(guasto.open(QIODevice::WriteOnly));
-    guasto.write("#!/bin/sh\nexit 4\n");
-    guasto.close();
-    ui->shown.clear();
-    EXPECT_FALSE(MakeEmail(QStringList{QStringLiteral("a@b.it")}, QString(), QStringList{a, b}, {}));
-    ASSERT_NE(ui->last(QStringLiteral("message")), nullptr);
-    EXPECT_TRUE(ui->last(QStringLiteral("message"))
-                    ->text.endsWith(QStringLiteral("\r\n\r\nI documenti da inviare si trovano in:\r\n") + a
-                                    + QStringLiteral("\r\n") + b))
-        << ui->last(QStringLiteral("message"))->text.toStdString();
 }
