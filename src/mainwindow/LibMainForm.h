@@ -21,6 +21,7 @@ class QCheckBox;
 class QCompleter;
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QShortcut;
@@ -96,6 +97,9 @@ public:
     // After a command: a declarant the panel shows that is no longer on file (deleted,
     // renamed) is no longer selected.
     void VerificaDichiaranteMostrato();
+    // The database's rows were put back from a backup: the lookup, the recent names, the
+    // section tree and the open declarant are read again.
+    void DatiRipristinati();
     // Enter in the declarant box, or in its completion list on the row given.
     void InvioDichiarante(const QModelIndex& Scelta);
     void ApriDichiarante();      // the declarants' list (F8)
@@ -239,12 +243,15 @@ private:
     void ImpostaPanelSQ();
     void MostraPanelSQ();
     void LeggiDichiarazioneVerificata();
+    void MostraVerificaSenzaDichiarante();
     void CheckBoxVerificataClick();
     // On the way back to the panel: the declarant ended when it was left, opened again
     // with its stored state; failing that the panel shows no declarant.
     void RiapriDichiarante();
     void ImpostaLegenda(bool visibili);
     void AggiornaCompletamento();
+    // A click outside the open completion list; true when it was handled here.
+    bool ClicFuoriCompletamento(QMouseEvent* Clic);
 
     TUniQuery* FQLookupDich = nullptr;
     QStandardItemModel* m_modelloLookup = nullptr;

@@ -612,6 +612,9 @@ void TMainForm::MessaggioFinestra(unsigned Msg, int wParam, int lParam)
     case WM_MODIFICA_AU:
         InviaEvento(MSG_MODIFICA_AU, wParam, lParam);
         break;
+    case WM_DATI_RIPRISTINATI:
+        Guarded(QStringLiteral("DatiRipristinati"), [this] { DatiRipristinati(); });
+        break;
     case WM_AVVIO_FORM:
         MinimizzaProgrammaChiamante();
         break;

@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -46,12 +47,14 @@
 #include <QTreeWidget>
 #include <QValidator>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
 
 const QString kInfoLock = QStringLiteral("Identificativo già in uso dallo stato quadri");
+const QString kCaptionVerificata = QStringLiteral("Dichiarazione verificata");
 const int kRigheCompletamento = 20;
 const int kIdResAppunti = 498;
 
@@ -189,7 +192,7 @@ void TMainForm::CreaPanelSQ(QWidget* parent)
     sinistra->addLayout(bottoni);
 
     auto* verificata = new QHBoxLayout();
-    CheckBoxVerificata = new QCheckBox(QStringLiteral("Dichiarazione verificata"), PanelSQ);
+    CheckBoxVerificata = new QCheckBox(kCaptionVerificata, PanelSQ);
     CheckBoxVerificata->setObjectName(QStringLiteral("CheckBoxVerificata"));
     LabelVerificataDa = new QLabel(PanelSQ);
     LabelVerificataDa->setObjectName(QStringLiteral("LabelVerificataDa"));
@@ -250,8 +253,10 @@ void TMainForm::CreaPanelSQ(QWidget* parent)
     popup->setObjectName(QStringLiteral("PopupDichiarante"));
     CompleterDichiarante->setPopup(popup);
     EditDichiarante->setCompleter(CompleterDichiarante);
-    // after the completer's own: this filter sees the list's keys first
+    // after the completer's own: this filter sees the list's keys and clicks first
     popup->installEventFilter(this);
+    // a click outside the list is passed on here, once (the system would pass it again)
+    popup->setAttribute(Qt::WA_NoMouseReplay);
 
     VirtualTableDich = new TVirtualTable();
     VirtualTableDich->AddField(QStringLiteral("key1"), ftString, 30);
@@ -462,6 +467,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
                 ApriStatoQuadri();
         });
     }
+    if (CompleterDichiarante && watched == CompleterDichiarante->popup() && event->type() == QEvent::MouseButtonPress
+        && ClicFuoriCompletamento(static_cast<QMouseEvent*>(event)))
+        return true;
     // Enter while the completion list is open reaches the list, which would hand it to
     // the box past this filter: the box's Enter is run here, with the row chosen
     if (CompleterDichiarante && watched == CompleterDichiarante->popup() && event->type() == QEvent::KeyPress) {
@@ -557,6 +565,35 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// The completion list open under the box takes every click of the window for itself, to
+// close: the operator's first click on a button, a caption or the tree would do nothing.
+// A click outside it closes it and reaches what it fell on, with the focus a click gives.
+bool TMainForm::ClicFuoriCompletamento(QMouseEvent* Clic)
+{
+    QWidget* elenco = CompleterDichiarante->popup();
+    const QPointF globale = Clic->globalPosition();
+    if (elenco->rect().contains(elenco->mapFromGlobal(globale.toPoint())))
+        return false;
+    elenco->hide();
+    QWidget* sotto = QApplication::widgetAt(globale.toPoint());
+    QWindow* finestra = sotto ? sotto->window()->windowHandle() : nullptr;
+    if (!finestra || sotto->window() == elenco || (QApplication::activeModalWidget()
+                                                    && QApplication::activeModalWidget() != sotto->window()))
+        return true;
+    for (QWidget* w = sotto; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+    // through the window, as the press itself came: the release that follows reaches the
+    // same control
+    const QPointF locale = finestra->mapFromGlobal(globale.toPoint());
+    QMouseEvent premuto(QEvent::MouseButtonPress, locale, locale, globale, Clic->button(), Clic->buttons(),
+                        Clic->modifiers());
+    QCoreApplication::sendEvent(finestra, &premuto);
+    return true;
 }
 
 void TMainForm::InvioDichiarante(const QModelIndex& Scelta)
@@ -743,6 +780,11 @@ bool TMainForm::ConvalidaDichiarante(bool Silenzioso, bool ChiediConferma)
         {
             f->FSkipEventEditDich = false;
             f->FConvalidaDichiaranteInCorso = false;
+            // a name only beside the declarant that is open: one refused on the way (its
+            // lock held elsewhere, a question answered No) is only typed
+            const QString nelBox = f->EditDichiarante->text().trimmed();
+            if (nelBox.isEmpty() || nelBox.compare(PrgConf.CurrDich.CodFiscEsteso, Qt::CaseInsensitive) != 0)
+                f->LabelDichiarante->clear();
             if (!QApplication::focusWidget() && attivo)
                 attivo->setFocus();
         }
@@ -982,6 +1024,25 @@ void TMainForm::VerificaDichiaranteMostrato()
         EditDichiarante->setFocus();
 }
 
+void TMainForm::DatiRipristinati()
+{
+    if (!m_pannelloImpostato)
+        return;
+    // the declarants, their names and the sections as the restored rows have them: the
+    // lookup behind the box is read at the first show only
+    CaricaAlberoQuadri();
+    AggiornaDichiarantiRecenti();
+    AggiornaLookupAnagraficaDichiarante();
+    VerificaDichiaranteMostrato();
+    if (PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+        return;
+    AggiornaHeader();
+    LeggiDichiarazioneVerificata();
+    AggiornaInfoSQ();
+    MemoDich->clear();
+    CaricaNote();
+}
+
 void TMainForm::ChiudiDichiarante()
 {
     SalvaNote();
@@ -994,9 +1055,7 @@ void TMainForm::ChiudiDichiarante()
     cd.Cognome.clear();
     cd.Nome.clear();
     cd.CodFiscConiuge.clear();
-    CheckBoxVerificata->setChecked(false);
-    CheckBoxVerificata->setText(QStringLiteral("Non verificata"));
-    LabelVerificataDa->clear();
+    MostraVerificaSenzaDichiarante();
     AggiornaInfoSQ();
     LabelHeader->clear();
 }
@@ -1043,6 +1102,16 @@ void TMainForm::AggiornaHeader()
 }
 
 // ---------------------------------------------------------------- verified mark
+
+// No declarant open: the box's own caption, which tells nothing of the code in the box
+// ("Non verificata" beside a verified declarant's code would be false).
+void TMainForm::MostraVerificaSenzaDichiarante()
+{
+    const QSignalBlocker blocco(CheckBoxVerificata);
+    CheckBoxVerificata->setChecked(false);
+    CheckBoxVerificata->setText(kCaptionVerificata);
+    LabelVerificataDa->clear();
+}
 
 void TMainForm::LeggiDichiarazioneVerificata()
 {

@@ -7,6 +7,7 @@
 #include "database/engine/LibDBKey.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
+#include "database/schema/LibBackupDB.h"
 #include "database/schema/LibStatoQuadri.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHandleEvent.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QCompleter>
 #include <QPushButton>
 #include <QFile>
@@ -1184,4 +1186,232 @@ TEST_P(SelezioneDichiaranteTest, BackToThePanelTheDeclarantIsOpenAsStored)
     EXPECT_EQ(ui->count(QStringLiteral("question")), domande) << "no declarant to create";
     EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from prova_fronte where key1 = ?", {rossi})).toInt(), 0);
     EXPECT_TRUE(liberoPerBruno(rossi));
+}
+
+// A declarant whose opening stops on the way (another workstation holds it and the
+// operator gives up waiting, or a question is answered No) is not shown as if it were
+// open: no name beside the box, no heading, no verified mark, no notes; and the declarant
+// open before is ended.
+TEST_P(SelezioneDichiaranteTest, ADeclarantNotOpenedLeavesNoNameBesideTheBox)
+{
+    PrgConf.GestioneVerificata = true;
+    esegui(TIstruzioneSQL("update prova_fronte set key20 = 'X', key21 = ?, key22 = ? where key1 = ?",
+                          {"02/01/2025 09:30:00", "bruno", rossi}));
+    esegui(TIstruzioneSQL("insert into tbl_appunti (key1, descriz) values (?, ?)", {rossi, "Chiamare il cliente"}));
+    ASSERT_TRUE(StartLock(bruno.get(), rossi, ltShareKey, kInfo, false));
+    TMainForm& f = apri();
+    const struct {
+        const char* caso;
+        std::function<void()> comando;
+    } casi[] = {
+        {"Enter in the box, waiting given up",
+         [this] {
+             ui->retryGiveUpAfter = 1;
+             ui->questionAnswers.push_back(MR_YES); // "Interrompere l'operazione?"
+             digita(rossi);
+         }},
+        {"the notes' caption, waiting given up",
+         [this, &f] {
+             f.EditDichiarante->setText(rossi);
+             ui->retryGiveUpAfter = 1;
+             ui->questionAnswers.push_back(MR_YES);
+             EXPECT_EQ(appunti(QStringLiteral("Per Rossi")), QStringLiteral("(chiusa)"));
+         }},
+        {"a registry subject not yet a declarant, not created",
+         [this] {
+             ui->questionAnswers.push_back(MR_NO); // "Dichiarante non trovato, lo vuoi creare?"
+             digita(verdi);
+         }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        digita(ditta);
+        ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
+        ASSERT_EQ(f.LabelDichiarante->text(), QStringLiteral("ACME SRL"));
+        c.comando();
+        ui->questionAnswers.clear();
+        EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+        EXPECT_EQ(f.LabelDichiarante->text(), QString()) << "a name beside a declarant not open";
+        EXPECT_EQ(f.LabelHeader->text(), QString());
+        EXPECT_FALSE(f.CheckBoxVerificata->isChecked());
+        EXPECT_EQ(f.CheckBoxVerificata->text(), QStringLiteral("Dichiarazione verificata"))
+            << "no state told for a declarant not open";
+        EXPECT_EQ(f.LabelVerificataDa->text(), QString());
+        EXPECT_EQ(f.MemoDich->toPlainText(), QString());
+        EXPECT_TRUE(liberoPerBruno(ditta)) << "the declarant open before was ended";
+    }
+    EXPECT_EQ(nota(rossi), QStringLiteral("Chiamare il cliente"));
+    EXPECT_EQ(verifica(rossi), QStringLiteral("X|02/01/2025 09:30:00|bruno"));
+    EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from prova_fronte where key1 = ?", {verdi})).toInt(), 0);
+
+    // the other workstation lets it go: the same command opens it with its stored state
+    ASSERT_TRUE(EndLock(bruno.get(), rossi, ltShareKey));
+    digita(rossi);
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    EXPECT_EQ(f.LabelDichiarante->text(), QStringLiteral("ROSSI MARIO"));
+    EXPECT_EQ(f.CheckBoxVerificata->text(), QStringLiteral("Verificata il: 02/01/2025 09:30:00"));
+    EXPECT_EQ(f.MemoDich->toPlainText(), QStringLiteral("Chiamare il cliente"));
+}
+
+// Right after a start with an empty box the operator types a code: the completion list
+// opens under the box. The first click on the panel's controls acts (the list only
+// closes, it does not swallow the click): "Appunti" opens the declarant and its notes,
+// "Elenco dichiaranti" its list.
+TEST_P(SelezioneDichiaranteTest, WithTheCompletionListOpenTheFirstClickActs)
+{
+    esegui(TIstruzioneSQL("insert into tbl_appunti (key1, descriz) values (?, ?)", {rossi, "Chiamare il cliente"}));
+    TMainForm& f = apri();
+    ASSERT_EQ(f.EditDichiarante->text(), QString());
+    QAbstractItemView* elenco = f.CompleterDichiarante->popup();
+    // a press and a release where the operator clicks, through the window as the system
+    // delivers them (the open list sees them first)
+    const auto clic = [&f](QWidget* w, QPoint punto) {
+        QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, w->mapTo(&f, punto));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    const auto digitaSenzaInvio = [&](const QString& testo) {
+        f.EditDichiarante->setFocus();
+        f.EditDichiarante->clear();
+        QTest::keyClicks(f.EditDichiarante, testo);
+        QApplication::processEvents();
+        ASSERT_TRUE(elenco->isVisible()) << "the completion list is open";
+    };
+
+    digitaSenzaInvio(rossi);
+    QString mostrato = QStringLiteral("(chiusa)");
+    ui->dialogScripts.push_back([&mostrato](QDialog& d) {
+        auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("MemoDich"));
+        if (!memo)
+            return int(QDialog::Rejected);
+        mostrato = memo->toPlainText();
+        memo->setPlainText(QStringLiteral("Richiamare lunedì"));
+        return int(QDialog::Accepted);
+    });
+    clic(f.LabelAppunti, QPoint(8, f.LabelAppunti->height() / 2));
+    ui->dialogScripts.clear();
+    EXPECT_FALSE(elenco->isVisible());
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi) << "the first click opened the declarant";
+    EXPECT_EQ(mostrato, QStringLiteral("Chiamare il cliente")) << "and its notes";
+    EXPECT_EQ(nota(rossi), QStringLiteral("Richiamare lunedì"));
+    EXPECT_EQ(f.MemoDich->toPlainText(), QStringLiteral("Richiamare lunedì"));
+    EXPECT_EQ(f.LabelDichiarante->text(), QStringLiteral("ROSSI MARIO"));
+
+    // the declarants' list from its button, the list open over part of a name
+    digitaSenzaInvio(QStringLiteral("ACM"));
+    bool aperta = false;
+    ui->dialogScripts.push_back([&aperta](QDialog&) {
+        aperta = true;
+        return int(QDialog::Rejected);
+    });
+    clic(f.ButtonSelezionaDichiarante, f.ButtonSelezionaDichiarante->rect().center());
+    ui->dialogScripts.clear();
+    EXPECT_TRUE(aperta) << "the first click opened the list";
+    EXPECT_FALSE(elenco->isVisible());
+
+    // a click into the box itself only closes the list, the text stays as typed
+    digitaSenzaInvio(QStringLiteral("ACM"));
+    clic(f.EditDichiarante, QPoint(4, f.EditDichiarante->height() / 2));
+    EXPECT_FALSE(elenco->isVisible());
+    EXPECT_EQ(f.EditDichiarante->text(), QStringLiteral("ACM"));
+    EXPECT_TRUE(f.EditDichiarante->hasFocus());
+}
+
+// A restore (the database's own backup, or an XML set) or an XML import brings back
+// declarants the panel did not know and states changed since: back on the panel, without
+// a new start, a declarant typed by name or code opens as the restored rows have it.
+TEST_P(SelezioneDichiaranteTest, AfterARestoreThePanelOpensTheDeclarantsAsRestored)
+{
+    PrgConf.GestioneVerificata = true;
+    const QString bianchi = cf("BIANCHI", "LAURA");
+    const QString set = cartella.filePath(QStringLiteral("set-xml"));
+    ASSERT_TRUE(QDir().mkpath(set));
+    const struct {
+        const char* caso;
+        std::function<bool()> backup;
+        std::function<bool()> restore;
+        bool verificata; // an import keeps the rows the database holds
+    } casi[] = {
+        {"the database's backup",
+         [this] { return BackupDatabase(nomeDb, db->GetDirectoryBackup() + nomeDb + QStringLiteral(".bak"), "b", "d", true); },
+         [this] {
+             // the other workstation's sessions leave the database first
+             bruno.reset();
+             const bool ok = RestoreDatabase(nomeDb, db->GetDirectoryBackup() + nomeDb + QStringLiteral(".bak"));
+             bruno = std::make_unique<TLocks>(CreaLockBackend(db->ParametriServer(), nomeDb), kBruno);
+             return ok && bruno->ApriTabellaLocks();
+         },
+         true},
+        {"an XML set",
+         [&] {
+             ui->fileAnswers.push_back(set);
+             BackupDatabaseInXML();
+             return !QDir(set).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty();
+         },
+         [&] {
+             ui->fileAnswers.push_back(set);
+             RestoreDatabaseInXML();
+             const QStringList m = messaggi();
+             return !m.isEmpty() && m.last().contains(QStringLiteral("in formato XML completato"));
+         },
+         true},
+        {"an XML import",
+         [&] {
+             ui->fileAnswers.push_back(set);
+             BackupDatabaseInXML();
+             return true;
+         },
+         [&] {
+             ui->fileAnswers.push_back(set);
+             ImportaDatabaseInXML();
+             const QStringList m = messaggi();
+             return !m.isEmpty() && m.last().contains(QStringLiteral("in formato XML completato"));
+         },
+         false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        QDir(set).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(set));
+        // the backup holds BIANCHI and ROSSI verified
+        finestra.reset();
+        esegui(TIstruzioneSQL("delete from prova_fronte where key1 = ?", {bianchi}));
+        esegui(TIstruzioneSQL("delete from au_2025 where key1 = ?", {bianchi}));
+        dichiarante(bianchi, "BIANCHI LAURA", "BIANCHI", "LAURA");
+        esegui(TIstruzioneSQL("update prova_fronte set key20 = 'X', key21 = ?, key22 = ? where key1 = ?",
+                              {"02/01/2025 09:30:00", "bruno", rossi}));
+        ASSERT_TRUE(c.backup());
+        // since then BIANCHI was deleted and ROSSI's mark taken away
+        esegui(TIstruzioneSQL("delete from prova_fronte where key1 = ?", {bianchi}));
+        esegui(TIstruzioneSQL("update prova_fronte set key20 = '', key21 = '', key22 = '' where key1 = ?", {rossi}));
+        TMainForm& f = apri();
+        digita(rossi);
+        ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+        ASSERT_FALSE(f.CheckBoxVerificata->isChecked());
+        f.FiltraLookupDichiarante(QStringLiteral("BIANCHI"));
+        ASSERT_EQ(f.CompleterDichiarante->model()->rowCount(), 0) << "not among the declarants yet";
+
+        AddRibbonTab(QStringLiteral("Home"), true, f.BarManagerMainForm);
+        scheda(QStringLiteral("Home"));
+        ASSERT_TRUE(c.restore()) << messaggi().join('\n').toStdString();
+        ASSERT_EQ(valore(TIstruzioneSQL("select count(*) from prova_fronte where key1 = ?", {bianchi})).toInt(), 1);
+        scheda(QStringLiteral("Compilazione"));
+
+        EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi) << "the declarant open before, opened again";
+        const QString stato = c.verificata ? QStringLiteral("Verificata il: 02/01/2025 09:30:00") : QStringLiteral("Non verificata");
+        EXPECT_EQ(f.CheckBoxVerificata->isChecked(), c.verificata) << "with its mark as the database has it";
+        EXPECT_EQ(f.CheckBoxVerificata->text(), stato);
+        EXPECT_FALSE(liberoPerBruno(rossi)) << "under its lock";
+        f.FiltraLookupDichiarante(QStringLiteral("BIANCHI"));
+        EXPECT_EQ(f.CompleterDichiarante->model()->rowCount(), 1) << "the restored declarant is offered";
+        digita(QStringLiteral("bianchi"));
+        EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, bianchi) << "typed by name";
+        EXPECT_EQ(f.LabelDichiarante->text(), QStringLiteral("BIANCHI LAURA"));
+        EXPECT_EQ(f.LabelHeader->text(), "[" + bianchi + "] BIANCHI LAURA");
+        EXPECT_FALSE(liberoPerBruno(bianchi));
+        digita(rossi);
+        EXPECT_EQ(f.CheckBoxVerificata->text(), stato);
+        EXPECT_EQ(verifica(rossi), c.verificata ? QStringLiteral("X|02/01/2025 09:30:00|bruno") : QStringLiteral("||"))
+            << "read, not written";
+    }
 }

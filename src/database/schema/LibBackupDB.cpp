@@ -5,6 +5,7 @@
 #include "database/engine/LibTransazione.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/schema/LibSchemaTabelle.h"
+#include "database/schema/LibStatoQuadri.h"
 #include "database/engine/NomeSQL.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
@@ -168,6 +169,13 @@ bool AccodaPerNome(const QString& origine, const QString& destinazione)
 
 enum class TModoXML { Restore, Importa };
 
+// The main window reads again what it keeps of the rows.
+void AvvisaDatiRipristinati()
+{
+    if (InviaMessaggioMainForm)
+        InviaMessaggioMainForm(WM_DATI_RIPRISTINATI, 0, 0);
+}
+
 void RipristinaOImporta(TModoXML modo)
 {
     const bool restore = modo == TModoXML::Restore;
@@ -269,6 +277,7 @@ void RipristinaOImporta(TModoXML modo)
                 transazione.Fine();
                 daAnnullare = false;
                 RegistraRestore(restore ? TTipoRestore::XML : TTipoRestore::ImportazioneXML, db, cartella);
+                AvvisaDatiRipristinati();
                 if (!CompattaERicostruisci(db))
                     return;
                 const QString riavvio = QStringLiteral("Per rendere effettive le impostazioni, è necessario uscire e rientrare nel programma");
@@ -344,6 +353,7 @@ bool RestoreDatabase(const QString& NomeDatabase, const QString& BackupFile)
     if (!Connesso() || !UniDB->RestoreDatabase(NomeDatabase, BackupFile))
         return false;
     RegistraRestore(TTipoRestore::Database, NomeDatabase, BackupFile);
+    AvvisaDatiRipristinati();
     return true;
 }
 

@@ -20,6 +20,9 @@ inline constexpr int ID_RES_FRONTESPIZIO = 3;
 inline constexpr unsigned WM_USER_BASE = 0x0400;
 inline constexpr unsigned WM_STATO_QUADRI = WM_USER_BASE + 123;
 inline constexpr int MENU_STATO_QUADRI = 50058;
+// The database's rows were put back from a backup (a restore or an XML import): what the
+// main window keeps of them (declarants, names, the section tree) is to be read again.
+inline constexpr unsigned WM_DATI_RIPRISTINATI = WM_USER_BASE + 124;
 
 // How a message reaches the main window: the window installs it when it is created and
 // removes it when it is freed; the call returns once the window has handled the message.
