@@ -376,6 +376,15 @@ TEST_P(UfficioRuoli, UnaTabellaDiUnAltroLoginNelDatabaseDellUfficio)
                                            "OWNER TO \"")
                           + ufficio + QStringLiteral("\";")))
         << detti[0].toStdString();
+
+    // its backup reads every table: the same words from the server's client program
+    EXPECT_FALSE(BackupDatabase(suo, GetDirectoryBackup() + suo + QStringLiteral(".bak"), QStringLiteral("b"),
+                                QStringLiteral("d"), false));
+    const QStringList backup = messaggi();
+    ASSERT_EQ(backup.size(), 1);
+    EXPECT_TRUE(backup[0].contains(QStringLiteral("non ha il diritto SELECT sulla tabella vecchia del database \"") + suo))
+        << backup[0].toStdString();
+    EXPECT_TRUE(backup[0].contains(QStringLiteral("ALTER TABLE vecchia OWNER TO \"") + ufficio)) << backup[0].toStdString();
     EXPECT_EQ(ui->count(QStringLiteral("retry")), 0);
 }
 

@@ -388,70 +388,7 @@ public:
 
     QString MessaggioPermesso(const TUniConnection& c, const QString& testo, const QString& sql) const override
     {
-        const TPermessoNegato n = LeggiPermessoNegato(testo);
-        const QString login = m_login.isEmpty() ? c.Server().Utente : m_login;
-        // the rights are those of the role the session works as
-        const QString ruolo = m_ruolo.isEmpty() ? login : m_ruolo;
-        const QString database = c.Database().isEmpty() ? QStringLiteral("postgres") : c.Database();
-        const bool tabella = n.oggetto && QLatin1String(n.oggetto->sql) == QLatin1String("TABLE");
-        const bool nelDatabase = n.oggetto && QLatin1String(n.oggetto->sql) != QLatin1String("DATABASE");
-        // a role with the owner's rights is the office's: what it lacks is another role's
-        const bool dellUfficio = !m_proprietario.isEmpty() && (ruolo == m_proprietario || m_membroProprietario);
-        QString chi = QStringLiteral("l'utente \"%1\"").arg(login);
-        if (ruolo != login)
-            chi += QStringLiteral(" (che lavora come ruolo \"%1\")").arg(ruolo);
-        QString cosa;
-        QString consiglio;
-        if (n.creaDatabase) {
-            cosa = QStringLiteral("non può creare database");
-            consiglio = QStringLiteral("Un superutente del server deve dare al ruolo \"%1\" l'attributo CREATEDB: "
-                                       "ALTER ROLE \"%1\" CREATEDB;")
-                            .arg(ruolo);
-        } else {
-            const QString diritto = n.oggetto ? DirittoRichiesto(n, sql) : QString();
-            const QString dove = nelDatabase ? QStringLiteral(" del database \"%1\"").arg(database) : QString();
-            if (!n.oggetto)
-                cosa = QStringLiteral("non ha un diritto che l'operazione richiede nel database \"%1\"").arg(database);
-            else if (n.proprietario)
-                cosa = QStringLiteral("non ha i diritti del proprietario %1 %2%3")
-                           .arg(QLatin1String(n.oggetto->di), n.nome, dove);
-            else
-                cosa = QStringLiteral("non ha il diritto %1 %2 %3%4")
-                           .arg(diritto, QLatin1String(n.oggetto->su), n.nome, dove);
-            if (!m_proprietario.isEmpty() && !dellUfficio) {
-                consiglio = QStringLiteral("Il proprietario del database (ruolo \"%1\") deve rendere \"%2\" membro del "
-                                           "ruolo dell'ufficio: GRANT \"%1\" TO \"%2\";")
-                                .arg(m_proprietario, ruolo);
-                if (ruolo == login)
-                    consiglio += QStringLiteral(" ALTER ROLE \"%1\" SET role TO \"%2\";").arg(login, m_proprietario);
-            } else if (dellUfficio && nelDatabase) {
-                const QString soggetto =
-                    QStringLiteral("%1 %2 non è del ruolo \"%3\" che possiede il database: chi ne è "
-                                   "proprietario (o un superutente) deve ")
-                        .arg(QLatin1String(n.oggetto->il), n.nome, m_proprietario);
-                consiglio =
-                    tabella ? soggetto
-                                  + QStringLiteral("darne la proprietà al ruolo dell'ufficio: ALTER TABLE %1 OWNER "
-                                                   "TO \"%2\";")
-                                        .arg(n.nome, m_proprietario)
-                            : soggetto
-                                  + QStringLiteral("concedere il diritto al ruolo dell'ufficio: GRANT %1 ON %2 %3 TO "
-                                                   "\"%4\";")
-                                        .arg(n.proprietario ? QStringLiteral("ALL") : diritto,
-                                             QLatin1String(n.oggetto->sql), n.nome, m_proprietario);
-            } else if (n.oggetto) {
-                consiglio =
-                    QStringLiteral("Il proprietario del database deve concedere il diritto (GRANT %1 ON %2 %3 TO "
-                                   "\"%4\";) o rendere l'utente membro del ruolo dell'ufficio che possiede il "
-                                   "database.")
-                        .arg(diritto, QLatin1String(n.oggetto->sql), n.nome, ruolo);
-            }
-        }
-        QStringList righe{QStringLiteral("Permesso negato dal server PostgreSQL: %1 %2.").arg(chi, cosa)};
-        if (!consiglio.isEmpty())
-            righe << consiglio;
-        righe << QStringLiteral("Messaggio del server: ") + testo.simplified();
-        return righe.join(QStringLiteral("\r\n"));
+        return messaggioPermesso(c, testo, sql, c.Database());
     }
 
     void ImpostaLockTimeout(TUniConnection& c, int ms) const override
@@ -681,7 +618,7 @@ public:
             // half a dump (a full disk) fills the disk further
             for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
                 QFile::remove(f);
-            throw ErroreBackup(erroreProgramma(c, e, QStringLiteral("select")), file);
+            throw ErroreBackup(erroreProgramma(c, e, QStringLiteral("select"), database), file);
         } catch (...) {
             for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
                 QFile::remove(f);
@@ -737,7 +674,7 @@ public:
             esegui(c.Server(), QStringLiteral("pg_restore"), argomenti << QStringLiteral("--dbname=") + nuovo << file);
         } catch (const EDatabaseError& e) {
             eliminaNuovo();
-            throw erroreProgramma(c, e, QStringLiteral("create"));
+            throw erroreProgramma(c, e, QStringLiteral("create"), nome);
         } catch (...) {
             eliminaNuovo();
             throw;
@@ -916,14 +853,89 @@ public:
     }
 
 private:
+    // A right refused on that database (a client program may work on another than the
+    // session's): what the session read of the owner holds for its own database only.
+    QString messaggioPermesso(const TUniConnection& c, const QString& testo, const QString& sql,
+                              const QString& suDatabase) const
+    {
+        const TPermessoNegato n = LeggiPermessoNegato(testo);
+        const QString login = m_login.isEmpty() ? c.Server().Utente : m_login;
+        // the rights are those of the role the session works as
+        const QString ruolo = m_ruolo.isEmpty() ? login : m_ruolo;
+        const QString nome = NormalizzaNomeDatabase(suDatabase);
+        const QString database = nome.isEmpty() ? QStringLiteral("postgres") : nome;
+        const bool questo = nome == c.Database();
+        const QString proprietario = questo ? m_proprietario : QString();
+        const bool tabella = n.oggetto && QLatin1String(n.oggetto->sql) == QLatin1String("TABLE");
+        const bool nelDatabase = n.oggetto && QLatin1String(n.oggetto->sql) != QLatin1String("DATABASE");
+        // a role with the owner's rights is the office's: what it lacks is another role's
+        const bool dellUfficio = !proprietario.isEmpty() && (ruolo == proprietario || m_membroProprietario);
+        QString chi = QStringLiteral("l'utente \"%1\"").arg(login);
+        if (ruolo != login)
+            chi += QStringLiteral(" (che lavora come ruolo \"%1\")").arg(ruolo);
+        QString cosa;
+        QString consiglio;
+        if (n.creaDatabase) {
+            cosa = QStringLiteral("non può creare database");
+            consiglio = QStringLiteral("Un superutente del server deve dare al ruolo \"%1\" l'attributo CREATEDB: "
+                                       "ALTER ROLE \"%1\" CREATEDB;")
+                            .arg(ruolo);
+        } else {
+            const QString diritto = n.oggetto ? DirittoRichiesto(n, sql) : QString();
+            const QString dove = nelDatabase ? QStringLiteral(" del database \"%1\"").arg(database) : QString();
+            if (!n.oggetto)
+                cosa = QStringLiteral("non ha un diritto che l'operazione richiede nel database \"%1\"").arg(database);
+            else if (n.proprietario)
+                cosa = QStringLiteral("non ha i diritti del proprietario %1 %2%3")
+                           .arg(QLatin1String(n.oggetto->di), n.nome, dove);
+            else
+                cosa = QStringLiteral("non ha il diritto %1 %2 %3%4")
+                           .arg(diritto, QLatin1String(n.oggetto->su), n.nome, dove);
+            if (!proprietario.isEmpty() && !dellUfficio) {
+                consiglio = QStringLiteral("Il proprietario del database (ruolo \"%1\") deve rendere \"%2\" membro del "
+                                           "ruolo dell'ufficio: GRANT \"%1\" TO \"%2\";")
+                                .arg(proprietario, ruolo);
+                if (ruolo == login)
+                    consiglio += QStringLiteral(" ALTER ROLE \"%1\" SET role TO \"%2\";").arg(login, proprietario);
+            } else if (dellUfficio && nelDatabase) {
+                const QString soggetto =
+                    QStringLiteral("%1 %2 non è del ruolo \"%3\" che possiede il database: chi ne è "
+                                   "proprietario (o un superutente) deve ")
+                        .arg(QLatin1String(n.oggetto->il), n.nome, proprietario);
+                consiglio =
+                    tabella ? soggetto
+                                  + QStringLiteral("darne la proprietà al ruolo dell'ufficio: ALTER TABLE %1 OWNER "
+                                                   "TO \"%2\";")
+                                        .arg(n.nome, proprietario)
+                            : soggetto
+                                  + QStringLiteral("concedere il diritto al ruolo dell'ufficio: GRANT %1 ON %2 %3 TO "
+                                                   "\"%4\";")
+                                        .arg(n.proprietario ? QStringLiteral("ALL") : diritto,
+                                             QLatin1String(n.oggetto->sql), n.nome, proprietario);
+            } else if (n.oggetto) {
+                consiglio =
+                    QStringLiteral("Il proprietario del database deve concedere il diritto (GRANT %1 ON %2 %3 TO "
+                                   "\"%4\";) o rendere l'utente membro del ruolo dell'ufficio che possiede il "
+                                   "database.")
+                        .arg(diritto, QLatin1String(n.oggetto->sql), n.nome, ruolo);
+            }
+        }
+        QStringList righe{QStringLiteral("Permesso negato dal server PostgreSQL: %1 %2.").arg(chi, cosa)};
+        if (!consiglio.isEmpty())
+            righe << consiglio;
+        righe << QStringLiteral("Messaggio del server: ") + testo.simplified();
+        return righe.join(QStringLiteral("\r\n"));
+    }
+
     // A client program's failure for a right the server refused, in the operator's
     // words (sql: what the program was doing); any other failure as it is.
-    EDatabaseError erroreProgramma(const TUniConnection& c, const EDatabaseError& e, const QString& sql) const
+    EDatabaseError erroreProgramma(const TUniConnection& c, const EDatabaseError& e, const QString& sql,
+                                   const QString& database) const
     {
         const TPermessoNegato n = LeggiPermessoNegato(e.message());
         if (!n.oggetto && !n.creaDatabase)
             return e;
-        return EDatabaseError(MessaggioPermesso(c, e.message(), sql), TTipoErroreDB::Permesso, e.errorCode(),
+        return EDatabaseError(messaggioPermesso(c, e.message(), sql, database), TTipoErroreDB::Permesso, e.errorCode(),
                               e.codiceMotore());
     }
 
