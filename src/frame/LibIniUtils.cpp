@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -31,9 +32,22 @@ bool CreaFileSemaforo()
         return false;
     // Close-on-exec: a program started meanwhile must not inherit the lock and keep it
     // alive after we let it go.
-    const int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
+    int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int errore = errno;
+        if (errore != EACCES && errore != EPERM && errore != EROFS)
+            return false;
+        // another system user's file: the lock needs no right to write it
+        fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
+        // a file this user may not open is no file in use: no wait makes it free
+        if (fd < 0)
+            throw EOSError(QStringLiteral("Permesso negato: l'utente \"%1\" del sistema non può aprire il file "
+                                          "semaforo \"%2\" (%3).\r\nChi amministra il computer deve dare a ogni utente "
+                                          "dell'ufficio il diritto di lettura e scrittura sulla cartella \"%4\".")
+                               .arg(qEnvironmentVariable("USER"), PrgConf.FileSemaforo.NomeFile,
+                                    QString::fromLocal8Bit(std::strerror(errore)),
+                                    QFileInfo(PrgConf.FileSemaforo.NomeFile).absolutePath()));
+    }
     int r;
     do {
         r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -63,8 +77,13 @@ void EndSemaforo()
 
 bool StartSemaforo(const QString& info)
 {
-    if (CreaFileSemaforo())
-        return true;
+    try {
+        if (CreaFileSemaforo())
+            return true;
+    } catch (...) {
+        LogEccezione(QStringLiteral("StartSemaforo"));
+        return false;
+    }
     return SemInUseWF(info, 1, [] { return CreaFileSemaforo(); });
 }
 

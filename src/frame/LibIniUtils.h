@@ -19,10 +19,12 @@
 // never blocks the others.
 
 // Takes the semaphore; while another process holds it, retries every second in the
-// retry window (info text shown) until it is free (true) or the operator gives up.
+// retry window (info text shown) until it is free (true) or the operator gives up. A
+// file the system user may not open is reported at once (false): no wait frees it.
 bool StartSemaforo(const QString& info);
 void EndSemaforo();
-// One attempt; the open descriptor is kept in PrgConf.FileSemaforo.HandleFile.
+// One attempt; the open descriptor is kept in PrgConf.FileSemaforo.HandleFile. Raises
+// EOSError when the system user has no right to open the file.
 bool CreaFileSemaforo();
 void LiberaFileSemaforo();
 

@@ -16,6 +16,7 @@ enum class TTipoErroreDB {
     RecordCambiato,  // the row was changed or deleted by another user since it was read
     Connessione,     // the connection to the server is gone
     DiscoPieno,      // the engine found no room on the disk of the database
+    Permesso,        // the login or the system user lacks a right: final, never waited on
     Uso              // the layer was used wrongly (no connection, read-only data set, ...)
 };
 
@@ -38,3 +39,12 @@ QString MessaggioRecordCambiato(const QString& nomeTabella);
 
 // Raises the "changed by another user" error for a table.
 [[noreturn]] void GeneraErroreRecordCambiato(const QString& nomeTabella);
+
+// The system user this program runs as: SQLite's files and the files beside them are
+// read and written with its rights.
+QString UtenteSistema();
+
+// A file the system user may not write (a SQLite database, the lock files beside it):
+// who lacks the right on which file, what must be granted; cosa says what the file is
+// ("sul database \"x\""), motivo is the engine's or the system's own words.
+QString MessaggioPermessoFile(const QString& file, const QString& cosa, const QString& motivo);

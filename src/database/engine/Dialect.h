@@ -117,6 +117,13 @@ public:
 
     virtual TTipoErroreDB ClassificaErrore(const QSqlError& e) const = 0;
     static int CodiceNumerico(const QString& codice);
+    // The operator's words for a right the engine refused (TTipoErroreDB::Permesso): who
+    // lacks which right on what, and what must be granted, the engine's own text last.
+    // testo is the engine's, sql the statement (empty when opening).
+    virtual QString MessaggioPermesso(const TUniConnection& c, const QString& testo, const QString& sql) const = 0;
+    // A table this session has just made (its name in the catalogue): left so that
+    // every login of the office may use it. May raise; the table stays made.
+    virtual void AffidaTabellaCreata(TUniConnection&, const QString& /*tabella*/) const {}
 
     // Field descriptions of an executed query (before its rows are read; nothing
     // else may run on the session meanwhile). Fields the driver cannot tell stay

@@ -24,6 +24,126 @@
 
 namespace {
 
+// What a refused right was on, as the server names it (in English or in Italian), and
+// how the operator's message and the statements that mend it name it.
+struct TOggettoNegato {
+    const char* en;  // the server's English word
+    const char* it;  // its Italian word
+    const char* il;  // "La tabella": it, first in a sentence
+    const char* su;  // "sulla tabella": the right is on it
+    const char* di;  // "della tabella": the owner is its
+    const char* sql; // GRANT ... ON <sql>
+};
+
+// the longer words first: "foreign table" before "table"
+constexpr TOggettoNegato kOggettiNegati[] = {
+    {"foreign table", "tabella esterna", "La tabella esterna", "sulla tabella esterna", "della tabella esterna",
+     "TABLE"},
+    {"materialized view", "vista materializzata", "La vista materializzata", "sulla vista materializzata",
+     "della vista materializzata", "TABLE"},
+    {"table", "tabella", "La tabella", "sulla tabella", "della tabella", "TABLE"},
+    {"view", "vista", "La vista", "sulla vista", "della vista", "TABLE"},
+    {"relation", "relazione", "La relazione", "sulla relazione", "della relazione", "TABLE"},
+    {"sequence", "sequenza", "La sequenza", "sulla sequenza", "della sequenza", "SEQUENCE"},
+    {"schema", "schema", "Lo schema", "sullo schema", "dello schema", "SCHEMA"},
+    {"database", "database", "Il database", "sul database", "del database", "DATABASE"},
+    {"function", "funzione", "La funzione", "sulla funzione", "della funzione", "FUNCTION"},
+    {"domain", "dominio", "Il dominio", "sul dominio", "del dominio", "DOMAIN"},
+    {"type", "tipo", "Il tipo", "sul tipo", "del tipo", "TYPE"},
+    {"index", "indice", "L'indice", "sull'indice", "dell'indice", "INDEX"},
+    {"extension", "estensione", "L'estensione", "sull'estensione", "dell'estensione", "EXTENSION"},
+};
+
+const TOggettoNegato* OggettoNegato(const QString& parola)
+{
+    for (const TOggettoNegato& o : kOggettiNegati)
+        if (parola == QLatin1String(o.en) || parola == QLatin1String(o.it))
+            return &o;
+    return nullptr;
+}
+
+// The server's words for a refused right, read back.
+struct TPermessoNegato {
+    const TOggettoNegato* oggetto = nullptr;
+    QString nome;
+    bool proprietario = false; // "must be owner of": the change needs the object's owner
+    bool creaDatabase = false; // "permission denied to create database"
+    bool temporanee = false;   // "permission denied to create temporary tables in database"
+};
+
+TPermessoNegato LeggiPermessoNegato(const QString& testo)
+{
+    static const QRegularExpression creaDb(
+        QStringLiteral("permission denied to create database|permesso di creare il database negato"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression temp(
+        QStringLiteral("permission denied to create temporary tables in database \"?([^\"\\s]+)\"?|"
+                       "permesso di creare tabelle temporanee nel database \"?([^\"\\s]+)\"?"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression oggetto = [] {
+        QStringList en;
+        QStringList it;
+        for (const TOggettoNegato& o : kOggettiNegati) {
+            en << QString::fromLatin1(o.en);
+            it << QString::fromLatin1(o.it);
+        }
+        const QString parole =
+            QStringLiteral("(%1)").arg(en.join(QLatin1Char('|')) + QLatin1Char('|') + it.join(QLatin1Char('|')));
+        return QRegularExpression(
+            QStringLiteral("(permission denied for|must be owner of|permesso negato per (?:il |lo |la |l')|"
+                           "bisogna essere proprietari (?:del |dello |della |dell'))\\s*%1 \"?([^\"\\s]+)\"?")
+                .arg(parole),
+            QRegularExpression::CaseInsensitiveOption);
+    }();
+    TPermessoNegato n;
+    if (creaDb.match(testo).hasMatch()) {
+        n.creaDatabase = true;
+        return n;
+    }
+    const QRegularExpressionMatch t = temp.match(testo);
+    if (t.hasMatch()) {
+        n.temporanee = true;
+        n.oggetto = OggettoNegato("database");
+        n.nome = t.captured(1).isEmpty() ? t.captured(2) : t.captured(1);
+        return n;
+    }
+    const QRegularExpressionMatch m = oggetto.match(testo);
+    if (!m.hasMatch())
+        return n;
+    n.oggetto = OggettoNegato(m.captured(2).toLower());
+    n.nome = m.captured(3);
+    const QString forma = m.captured(1).toLower();
+    n.proprietario = forma.startsWith(QLatin1String("must")) || forma.startsWith(QLatin1String("bisogna"));
+    return n;
+}
+
+// The right the statement needed on the object the server named.
+QString DirittoRichiesto(const TPermessoNegato& n, const QString& sql)
+{
+    if (n.temporanee)
+        return QStringLiteral("TEMPORARY");
+    const QVector<TTokenSQL> t = PrimiTokenSignificativi(sql, 1);
+    const QString verbo = t.isEmpty() ? QString() : t.first().testo.toLower();
+    const QString tipo = QLatin1String(n.oggetto->sql);
+    if (tipo == QLatin1String("SCHEMA"))
+        return verbo == QLatin1String("create") ? QStringLiteral("CREATE") : QStringLiteral("USAGE");
+    if (tipo == QLatin1String("DATABASE"))
+        return sql.isEmpty() ? QStringLiteral("CONNECT") : QStringLiteral("CREATE");
+    if (tipo == QLatin1String("FUNCTION"))
+        return QStringLiteral("EXECUTE");
+    if (tipo != QLatin1String("TABLE"))
+        return QStringLiteral("USAGE");
+    if (verbo == QLatin1String("insert") || verbo == QLatin1String("update") || verbo == QLatin1String("delete")
+        || verbo == QLatin1String("truncate"))
+        return verbo.toUpper();
+    if (verbo == QLatin1String("copy"))
+        return sql.contains(QLatin1String(" from stdin"), Qt::CaseInsensitive) ? QStringLiteral("INSERT")
+                                                                               : QStringLiteral("SELECT");
+    if (verbo == QLatin1String("lock"))
+        return QStringLiteral("UPDATE");
+    return QStringLiteral("SELECT");
+}
+
 class TDialectPostgres : public TDialect {
 public:
     TMotoreDB Motore() const override { return TMotoreDB::PostgreSQL; }
@@ -85,6 +205,11 @@ public:
             return TTipoErroreDB::ChiaveDuplicata;
         if (c == QLatin1String("53100"))
             return TTipoErroreDB::DiscoPieno;
+        // a right refused is final: no wait makes it granted. At the connection the
+        // driver gives no code, only the server's words.
+        if (c == QLatin1String("42501")
+            || (c.isEmpty() && LeggiPermessoNegato(e.databaseText() + QLatin1Char(' ') + e.driverText()).oggetto))
+            return TTipoErroreDB::Permesso;
         if (c.startsWith(QLatin1String("08")) || c.startsWith(QLatin1String("57P0"))
             || e.type() == QSqlError::ConnectionError)
             return TTipoErroreDB::Connessione;
@@ -228,8 +353,42 @@ public:
         c.Esegui(QStringLiteral("set client_min_messages = warning"));
         c.Esegui(QStringLiteral("set datestyle = 'ISO, DMY'"));
         ImpostaLockTimeout(c, c.LockTimeoutMs());
-        if (!c.Database().isEmpty() && !TestoSenzaMaiuscole(c))
+        // who the session is, for the words of a refused right and for what it makes
+        const TRisultatoQuery r = c.Interroga(QStringLiteral(
+            "select session_user::text, current_user::text, coalesce(pg_get_userbyid(d.datdba)::text, ''), "
+            "coalesce(pg_has_role(current_user, d.datdba, 'USAGE'), false), "
+            "exists (select 1 from pg_extension where extname = 'citext') "
+            "from (values (1)) v left join pg_database d on d.datname = current_database()"));
+        const QVector<QVariant> riga = r.Righe.empty() ? QVector<QVariant>() : r.Righe.front();
+        m_login = riga.value(0).toString();
+        m_ruolo = riga.value(1).toString();
+        m_proprietario = riga.value(2).toString();
+        m_membroProprietario = riga.value(3).toBool();
+        if (!c.Database().isEmpty() && !riga.value(4).toBool())
             PreparaTestoSenzaMaiuscole(c);
+    }
+
+    // A role that works with the owner's rights without being the owner (a login of the
+    // office that did not take the office's role as its own) gives what it makes to the
+    // database's owner: a table of its own would be this login's only, and every other
+    // login of the office would be refused it.
+    void AffidaTabellaCreata(TUniConnection& c, const QString& tabella) const override
+    {
+        if (!m_membroProprietario || m_proprietario.isEmpty() || m_ruolo == m_proprietario)
+            return;
+        const QString cedi =
+            c.Valore(QStringLiteral("select format('alter table %s owner to %I', c.oid::regclass, ?::text) "
+                                    "from pg_class c where c.oid = to_regclass(?) "
+                                    "and c.relowner = (select oid from pg_roles where rolname = current_user)"),
+                     {m_proprietario, QuotaNome(tabella)})
+                .toString();
+        if (!cedi.isEmpty())
+            c.Esegui(cedi);
+    }
+
+    QString MessaggioPermesso(const TUniConnection& c, const QString& testo, const QString& sql) const override
+    {
+        return messaggioPermesso(c, testo, sql, c.Database());
     }
 
     void ImpostaLockTimeout(TUniConnection& c, int ms) const override
@@ -459,7 +618,7 @@ public:
             // half a dump (a full disk) fills the disk further
             for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
                 QFile::remove(f);
-            throw ErroreBackup(e, file);
+            throw ErroreBackup(erroreProgramma(c, e, QStringLiteral("select"), database), file);
         } catch (...) {
             for (const QString& f : TDialect::FileProvvisoriBackup(provvisorio))
                 QFile::remove(f);
@@ -489,7 +648,18 @@ public:
         const QString vecchio = nome.left(40) + QStringLiteral("_dzold_") + stamp;
         TUniConnection m(c.Server(), QString());
         m.Apri();
-        m.Esegui(QStringLiteral("create database ") + QuotaNome(nuovo) + QStringLiteral(" encoding 'UTF8' template template0"));
+        // The database keeps its owner, the office's role, when this login works with its
+        // rights but as itself: made by the login, the restored database and its tables
+        // would be the login's only.
+        const TRisultatoQuery p = m.Interroga(
+            QStringLiteral("select pg_get_userbyid(datdba)::text, pg_get_userbyid(datdba) <> current_user "
+                           "and pg_has_role(current_user, datdba, 'USAGE') from pg_database where datname = ?"),
+            {nome});
+        const QVector<QVariant> suo = p.Righe.empty() ? QVector<QVariant>() : p.Righe.front();
+        const QString proprietario = suo.value(1).toBool() ? suo.value(0).toString() : QString();
+        m.Esegui(QStringLiteral("create database ") + QuotaNome(nuovo)
+                 + (proprietario.isEmpty() ? QString() : QStringLiteral(" owner ") + QuotaNome(proprietario))
+                 + QStringLiteral(" encoding 'UTF8' template template0"));
         auto eliminaNuovo = [&] {
             try {
                 m.Esegui(QStringLiteral("drop database if exists ") + QuotaNome(nuovo));
@@ -497,10 +667,14 @@ public:
             }
         };
         try {
-            esegui(c.Server(), QStringLiteral("pg_restore"),
-                   {QStringLiteral("--no-owner"), QStringLiteral("--no-comments"), QStringLiteral("--exit-on-error"),
-                    QStringLiteral("--single-transaction"),
-                    QStringLiteral("--dbname=") + nuovo, file});
+            QStringList argomenti{QStringLiteral("--no-owner"), QStringLiteral("--no-comments"),
+                                  QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction")};
+            if (!proprietario.isEmpty())
+                argomenti << QStringLiteral("--role=") + proprietario;
+            esegui(c.Server(), QStringLiteral("pg_restore"), argomenti << QStringLiteral("--dbname=") + nuovo << file);
+        } catch (const EDatabaseError& e) {
+            eliminaNuovo();
+            throw erroreProgramma(c, e, QStringLiteral("create"), nome);
         } catch (...) {
             eliminaNuovo();
             throw;
@@ -511,6 +685,8 @@ public:
                 m.Esegui(QStringLiteral("alter database %1 rename to %2").arg(QuotaNome(nome), QuotaNome(vecchio)));
             } catch (const EDatabaseError& e) {
                 eliminaNuovo();
+                if (e.kind() == TTipoErroreDB::Permesso)
+                    throw;
                 throw EDatabaseError(QStringLiteral("Il database ") + nome + QStringLiteral(" è in uso da altri utenti\r\n")
                                          + e.message(),
                                      TTipoErroreDB::Uso);
@@ -677,6 +853,92 @@ public:
     }
 
 private:
+    // A right refused on that database (a client program may work on another than the
+    // session's): what the session read of the owner holds for its own database only.
+    QString messaggioPermesso(const TUniConnection& c, const QString& testo, const QString& sql,
+                              const QString& suDatabase) const
+    {
+        const TPermessoNegato n = LeggiPermessoNegato(testo);
+        const QString login = m_login.isEmpty() ? c.Server().Utente : m_login;
+        // the rights are those of the role the session works as
+        const QString ruolo = m_ruolo.isEmpty() ? login : m_ruolo;
+        const QString nome = NormalizzaNomeDatabase(suDatabase);
+        const QString database = nome.isEmpty() ? QStringLiteral("postgres") : nome;
+        const bool questo = nome == c.Database();
+        const QString proprietario = questo ? m_proprietario : QString();
+        const bool tabella = n.oggetto && QLatin1String(n.oggetto->sql) == QLatin1String("TABLE");
+        const bool nelDatabase = n.oggetto && QLatin1String(n.oggetto->sql) != QLatin1String("DATABASE");
+        // a role with the owner's rights is the office's: what it lacks is another role's
+        const bool dellUfficio = !proprietario.isEmpty() && (ruolo == proprietario || m_membroProprietario);
+        QString chi = QStringLiteral("l'utente \"%1\"").arg(login);
+        if (ruolo != login)
+            chi += QStringLiteral(" (che lavora come ruolo \"%1\")").arg(ruolo);
+        QString cosa;
+        QString consiglio;
+        if (n.creaDatabase) {
+            cosa = QStringLiteral("non può creare database");
+            consiglio = QStringLiteral("Un superutente del server deve dare al ruolo \"%1\" l'attributo CREATEDB: "
+                                       "ALTER ROLE \"%1\" CREATEDB;")
+                            .arg(ruolo);
+        } else {
+            const QString diritto = n.oggetto ? DirittoRichiesto(n, sql) : QString();
+            const QString dove = nelDatabase ? QStringLiteral(" del database \"%1\"").arg(database) : QString();
+            if (!n.oggetto)
+                cosa = QStringLiteral("non ha un diritto che l'operazione richiede nel database \"%1\"").arg(database);
+            else if (n.proprietario)
+                cosa = QStringLiteral("non ha i diritti del proprietario %1 %2%3")
+                           .arg(QLatin1String(n.oggetto->di), n.nome, dove);
+            else
+                cosa = QStringLiteral("non ha il diritto %1 %2 %3%4")
+                           .arg(diritto, QLatin1String(n.oggetto->su), n.nome, dove);
+            if (!proprietario.isEmpty() && !dellUfficio) {
+                consiglio = QStringLiteral("Il proprietario del database (ruolo \"%1\") deve rendere \"%2\" membro del "
+                                           "ruolo dell'ufficio: GRANT \"%1\" TO \"%2\";")
+                                .arg(proprietario, ruolo);
+                if (ruolo == login)
+                    consiglio += QStringLiteral(" ALTER ROLE \"%1\" SET role TO \"%2\";").arg(login, proprietario);
+            } else if (dellUfficio && nelDatabase) {
+                const QString soggetto =
+                    QStringLiteral("%1 %2 non è del ruolo \"%3\" che possiede il database: chi ne è "
+                                   "proprietario (o un superutente) deve ")
+                        .arg(QLatin1String(n.oggetto->il), n.nome, proprietario);
+                consiglio =
+                    tabella ? soggetto
+                                  + QStringLiteral("darne la proprietà al ruolo dell'ufficio: ALTER TABLE %1 OWNER "
+                                                   "TO \"%2\";")
+                                        .arg(n.nome, proprietario)
+                            : soggetto
+                                  + QStringLiteral("concedere il diritto al ruolo dell'ufficio: GRANT %1 ON %2 %3 TO "
+                                                   "\"%4\";")
+                                        .arg(n.proprietario ? QStringLiteral("ALL") : diritto,
+                                             QLatin1String(n.oggetto->sql), n.nome, proprietario);
+            } else if (n.oggetto) {
+                consiglio =
+                    QStringLiteral("Il proprietario del database deve concedere il diritto (GRANT %1 ON %2 %3 TO "
+                                   "\"%4\";) o rendere l'utente membro del ruolo dell'ufficio che possiede il "
+                                   "database.")
+                        .arg(diritto, QLatin1String(n.oggetto->sql), n.nome, ruolo);
+            }
+        }
+        QStringList righe{QStringLiteral("Permesso negato dal server PostgreSQL: %1 %2.").arg(chi, cosa)};
+        if (!consiglio.isEmpty())
+            righe << consiglio;
+        righe << QStringLiteral("Messaggio del server: ") + testo.simplified();
+        return righe.join(QStringLiteral("\r\n"));
+    }
+
+    // A client program's failure for a right the server refused, in the operator's
+    // words (sql: what the program was doing); any other failure as it is.
+    EDatabaseError erroreProgramma(const TUniConnection& c, const EDatabaseError& e, const QString& sql,
+                                   const QString& database) const
+    {
+        const TPermessoNegato n = LeggiPermessoNegato(e.message());
+        if (!n.oggetto && !n.creaDatabase)
+            return e;
+        return EDatabaseError(messaggioPermesso(c, e.message(), sql, database), TTipoErroreDB::Permesso, e.errorCode(),
+                              e.codiceMotore());
+    }
+
     // One of the server's client programs on a database of the server; raises with
     // its own words when it fails.
     static void esegui(const TParametriServer& server, const QString& programma, QStringList argomenti)
@@ -731,6 +993,13 @@ private:
             out << TRestoreRegistrato{riga.value(0).toDateTime(), riga.value(1).toString(), riga.value(2).toString(),
                                       riga.value(3).toString(), riga.value(4).toString(), riga.value(5).toString()};
     }
+
+    // The session as it opened: its login, the role it works as, the database's owner
+    // and whether that role has the owner's rights.
+    mutable QString m_login;
+    mutable QString m_ruolo;
+    mutable QString m_proprietario;
+    mutable bool m_membroProprietario = false;
 
     static QString nomeCatalogo(const QString& tabella)
     {

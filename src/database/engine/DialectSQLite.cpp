@@ -76,10 +76,22 @@ public:
             return TTipoErroreDB::ChiaveDuplicata;
         if (primario == SQLITE_FULL)
             return TTipoErroreDB::DiscoPieno;
+        // a file the system user may not write is no busy one: waiting never changes it
+        if (primario == SQLITE_READONLY || primario == SQLITE_PERM || primario == SQLITE_AUTH)
+            return TTipoErroreDB::Permesso;
         // the driver marks every failed step as a connection error: only the file tells
         if (primario == SQLITE_CANTOPEN || primario == SQLITE_NOTADB)
             return TTipoErroreDB::Connessione;
         return TTipoErroreDB::Generico;
+    }
+
+    QString MessaggioPermesso(const TUniConnection& c, const QString& testo, const QString&) const override
+    {
+        const QString file = c.FileDatabase();
+        if (file.isEmpty())
+            return testo;
+        return MessaggioPermessoFile(file, QStringLiteral("sul database \"%1\"").arg(c.Database()),
+                                     QStringLiteral("Messaggio di SQLite: ") + testo);
     }
 
     TFieldDefs DescriviCampi(QSqlQuery& q) const override

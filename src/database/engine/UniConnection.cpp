@@ -144,6 +144,8 @@ QString oggettoCreatoSeManca(const QString& sql)
     return NomeDaToken(t[i + 3]).toLower();
 }
 
+QString tabellaCreata(const QString& sqlMotore);
+
 // Another session created the object between the check and the creation.
 bool creazioneDuplicata(const EDatabaseError& e)
 {
@@ -338,6 +340,11 @@ void TUniConnection::Apri(bool creaSeManca)
             const QSqlError e = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_nomeConnessione);
+            // a login refused the database is told so, not that the server cannot be reached
+            if (m_dialetto->ClassificaErrore(e) == TTipoErroreDB::Permesso)
+                throw EDatabaseError(m_dialetto->MessaggioPermesso(*this, e.text().trimmed(), QString()),
+                                     TTipoErroreDB::Permesso, TDialect::CodiceNumerico(e.nativeErrorCode()),
+                                     e.nativeErrorCode());
             throw EDatabaseError(QStringLiteral("Impossibile connettersi al database: ") + e.text().trimmed(),
                                  TTipoErroreDB::Connessione, TDialect::CodiceNumerico(e.nativeErrorCode()),
                                  e.nativeErrorCode());
@@ -443,12 +450,13 @@ void TUniConnection::lanciaErrore(const QSqlError& e, const QString& sql)
     QString testo = e.databaseText().trimmed();
     if (testo.isEmpty())
         testo = e.text().trimmed();
-    Q_UNUSED(sql);
     if (tipo == TTipoErroreDB::DiscoPieno) {
         const QString dove = Motore() == TMotoreDB::SQLite ? FileDatabase() : m_server.Descrizione();
         testo = QStringLiteral("Disco pieno: non c'è più spazio sul disco per il database \"%1\" (%2): %3")
                     .arg(m_database, dove, testo);
     }
+    if (tipo == TTipoErroreDB::Permesso)
+        testo = m_dialetto->MessaggioPermesso(*this, testo, sql);
     throw EDatabaseError(testo, tipo, TDialect::CodiceNumerico(e.nativeErrorCode()), e.nativeErrorCode());
 }
 
@@ -993,6 +1001,8 @@ const TUniConnection::TAnalisi& TUniConnection::analisi(const QString& sql)
     a.riscrittura = m_dialetto->Riscrivi(sql);
     a.creato = Motore() == TMotoreDB::PostgreSQL ? oggettoCreatoSeManca(a.riscrittura.sql) : QString();
     a.ddl = IsDDL(a.riscrittura.sql);
+    if (a.ddl)
+        a.tabellaCreata = tabellaCreata(a.riscrittura.sql);
     return *m_analisi.insert(sql, a);
 }
 
@@ -1151,6 +1161,7 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
                 SvuotaCacheCatalogo();
                 registraTabellaGlobale(sql);
                 registraDateTabella(sql);
+                affidaTabella(a.tabellaCreata);
             }
             return n;
         } catch (const EDatabaseError& e) {
@@ -1266,6 +1277,17 @@ void TUniConnection::ConBloccoCreazione(const QString& oggetto, const std::funct
     libera();
 }
 
+void TUniConnection::affidaTabella(const QString& tabella)
+{
+    if (tabella.isEmpty())
+        return;
+    try {
+        m_dialetto->AffidaTabellaCreata(*this, tabella);
+    } catch (const EDatabaseError&) {
+        // the table is made all the same; another login may be refused it, and is told why
+    }
+}
+
 namespace {
 
 const QString kRegistroGlobali = QStringLiteral("dz_tabelle_globali");
@@ -1343,7 +1365,9 @@ QString leggiNomeTabella(const QVector<TTokenSQL>& t, int& i)
 
 } // namespace
 
-TTabellaDDL AnalizzaDDLTabella(const QString& sql)
+namespace {
+
+TTabellaDDL analizzaDDL(const QString& sql)
 {
     TTabellaDDL r;
     const QVector<TTokenSQL> t = PrimiTokenSignificativi(sql, 24);
@@ -1398,7 +1422,25 @@ TTabellaDDL AnalizzaDDLTabella(const QString& sql)
             r.Azione = TTabellaDDL::Modificata;
         }
     }
-    if (r.Tabella.isEmpty() || r.Tabella == kRegistroDate)
+    if (r.Tabella.isEmpty())
+        r.Azione = TTabellaDDL::Nessuna;
+    return r;
+}
+
+// The table an engine's "create table" makes (a "##" table too), lower case; empty for
+// a temporary table or any other statement.
+QString tabellaCreata(const QString& sqlMotore)
+{
+    const TTabellaDDL d = analizzaDDL(sqlMotore);
+    return d.Azione == TTabellaDDL::Creata ? d.Tabella : QString();
+}
+
+} // namespace
+
+TTabellaDDL AnalizzaDDLTabella(const QString& sql)
+{
+    TTabellaDDL r = analizzaDDL(sql);
+    if (r.Tabella == kRegistroDate)
         r.Azione = TTabellaDDL::Nessuna;
     return r;
 }

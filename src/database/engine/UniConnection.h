@@ -212,6 +212,7 @@ private:
     struct TAnalisi {
         TDialect::TRiscrittura riscrittura;
         QString creato; // the shared object a "create ... if not exists" makes
+        QString tabellaCreata; // the table a "create table" makes, but a temporary one
         bool ddl = false;
     };
     const TAnalisi& analisi(const QString& sql);
@@ -252,6 +253,8 @@ private:
     [[noreturn]] void lanciaErrore(const QSqlError& e, const QString& sql);
     void riconnetti();
     void traccia(const QString& sql, const QVariantList& parametri);
+    // A table just made, left usable by every login of the office (TDialect::AffidaTabellaCreata).
+    void affidaTabella(const QString& tabella);
     void registraTabellaGlobale(const QString& sql);
     void registraDateTabella(const QString& sql);
 

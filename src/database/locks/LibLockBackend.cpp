@@ -1,5 +1,6 @@
 #include "database/locks/LibLockBackend.h"
 
+#include "database/engine/DBError.h"
 #include "database/engine/UniConnection.h"
 #include "platform/Exceptions.h"
 
@@ -30,16 +31,29 @@ bool TLockFile::Prova()
 {
     if (m_fd >= 0)
         return true;
+    m_errore = 0;
     const QByteArray nome = QFile::encodeName(m_nomeFile);
-    const int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
+    int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        m_errore = errno;
+        // another system user's file: the lock needs no right to write it
+        if (ErrorePermesso(m_errore))
+            fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        m_errore = 0;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
     }
     m_fd = fd;
     return true;
+}
+
+bool ErrorePermesso(int errore)
+{
+    return errore == EACCES || errore == EPERM || errore == EROFS;
 }
 
 void TLockFile::Rilascia()
@@ -163,7 +177,16 @@ public:
     void ChiudiTabellaLocks() override { m_aperta = false; }
     bool Aperta() const override { return m_aperta; }
 
-    bool ProvaSemaforo() override { return m_semaforo.Prova(); }
+    bool ProvaSemaforo() override
+    {
+        if (m_semaforo.Prova())
+            return true;
+        if (ErrorePermesso(m_semaforo.ErroreApertura()))
+            throw erroreDiPermesso(m_semaforo.NomeFile(),
+                                   QStringLiteral("sul semaforo della lista dei lock ") + m_nomeTabella,
+                                   m_semaforo.ErroreApertura());
+        return false;
+    }
     bool RilasciaSemaforo() override
     {
         m_semaforo.Rilascia();
@@ -175,7 +198,9 @@ public:
         QFile f(m_fileLista);
         if (!f.exists())
             return QString();
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.open(QIODevice::ReadOnly) && f.error() == QFileDevice::PermissionsError)
+            throw erroreDiPermesso(m_fileLista, QStringLiteral("sulla lista dei lock ") + m_nomeTabella, EACCES);
+        if (!f.isOpen())
             throw EOSError(QStringLiteral("Lettura non riuscita: ") + m_fileLista + QStringLiteral(" (")
                            + f.errorString() + QLatin1Char(')'));
         QByteArray dati = f.readAll();
@@ -207,6 +232,8 @@ public:
         const int errore = errno;
         if (fd >= 0)
             ::close(fd);
+        if (!ok && ErrorePermesso(errore))
+            throw erroreDiPermesso(m_fileLista, QStringLiteral("sulla lista dei lock ") + m_nomeTabella, errore);
         if (!ok)
             throw EOSError(QStringLiteral("Scrittura non riuscita: ") + m_fileLista + QStringLiteral(" (")
                            + QString::fromLocal8Bit(std::strerror(errore)) + QLatin1Char(')'));
@@ -228,6 +255,15 @@ public:
     bool SessioneViva(const QString& sessione) override { return SessioneProcessoViva(sessione); }
 
 private:
+    // A file of the list this system user may not write: waiting never grants it.
+    static EDatabaseError erroreDiPermesso(const QString& file, const QString& cosa, int errore)
+    {
+        return EDatabaseError(MessaggioPermessoFile(file, cosa,
+                                                    QStringLiteral("Messaggio del sistema: ")
+                                                        + QString::fromLocal8Bit(std::strerror(errore))),
+                              TTipoErroreDB::Permesso);
+    }
+
     QString m_nomeSemaforo;
     QString m_nomeTabella;
     TLockFile m_semaforo;
@@ -273,8 +309,10 @@ public:
 
     void CreaTabellaLocks() override
     {
-        connessione().Esegui(QStringLiteral("create table if not exists ") + m_tabella
-                             + QStringLiteral(" (valore text)"));
+        // made by the first workstation: the others need no right to make tables
+        TUniConnection& c = connessione();
+        if (c.Valore(QStringLiteral("select to_regclass(?) is null"), {m_tabella}).toBool())
+            c.Esegui(QStringLiteral("create table if not exists ") + m_tabella + QStringLiteral(" (valore text)"));
     }
 
     void ApriTabellaLocks() override
@@ -305,6 +343,9 @@ public:
                 return m_semaforo;
             } catch (const EDatabaseError& e) {
                 chiudi();
+                // a login refused the database waits for nothing
+                if (e.kind() == TTipoErroreDB::Permesso)
+                    throw;
                 if (e.kind() != TTipoErroreDB::Connessione)
                     return false;
                 if (tentativo > 0)

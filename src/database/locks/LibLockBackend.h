@@ -37,12 +37,14 @@ public:
 
     // One attempt each; the release is true when the semaphore is no longer held.
     // Neither raises, except the attempt when the server cannot be reached at all
-    // (EDatabaseError of kind Connessione, naming the server): waiting for the
-    // semaphore would not help then.
+    // (EDatabaseError of kind Connessione, naming the server) or a right is refused
+    // (kind Permesso, naming who lacks which): waiting for the semaphore would not
+    // help then.
     virtual bool ProvaSemaforo() = 0;
     virtual bool RilasciaSemaforo() = 0;
 
-    // The list's text (empty for no list). Both raise on errors.
+    // The list's text (empty for no list). Both raise on errors: a right refused as
+    // EDatabaseError of kind Permesso, which no new list mends.
     virtual QString LeggiTesto() = 0;
     virtual void ScriviTesto(const QString& testo) = 0;
     // Throws the list away and starts an empty one (an unreadable list).
@@ -78,15 +80,24 @@ public:
     TLockFile(const TLockFile&) = delete;
     TLockFile& operator=(const TLockFile&) = delete;
 
-    bool Prova();     // one attempt, never waits; true when held (also when already held)
+    // One attempt, never waits; true when held (also when already held). Another
+    // system user's file is locked without the right to write it.
+    bool Prova();
     void Rilascia();
     bool Tenuto() const { return m_fd >= 0; }
     const QString& NomeFile() const { return m_nomeFile; }
+    // Why the last attempt could not open the file (errno); 0 when it was held by
+    // another or taken.
+    int ErroreApertura() const { return m_errore; }
 
 private:
     QString m_nomeFile;
     int m_fd = -1;
+    int m_errore = 0;
 };
+
+// An errno that says a right is missing (no wait gives it).
+bool ErrorePermesso(int errore);
 
 // The session text of this process on this host ("pid:start@host").
 QString SessioneProcessoCorrente();

@@ -68,6 +68,41 @@ void chiediChiusura()
     TerminaApplicazione(true, kChiudereApplicazione);
 }
 
+// A server that cannot be reached, or a right the login lacks on the list, is said
+// once, naming the server or who lacks which right, instead of a wait that cannot
+// end; the operation is refused.
+bool erroreSenzaAttesa(TLocks& locks)
+{
+    if (locks.ErroreDefinitivo().isEmpty())
+        return false;
+    if (!locks.ErroreDefinitivoMostrato()) {
+        locks.SetErroreDefinitivoMostrato();
+        ViewMessaggio(locks.ErroreDefinitivo().split(QStringLiteral("\r\n"))
+                          << (locks.ErroreDiPermesso()
+                                  ? QStringLiteral("L'operazione non è stata eseguita.")
+                                  : QStringLiteral("L'operazione non è stata eseguita: verificare la rete e il server, "
+                                                   "poi ripetere l'operazione.")),
+                      QString(), MSG_KIND_ERRORE);
+    }
+    return true;
+}
+
+// A right refused on the list ends the window's wait: no attempt will be granted.
+bool rifiutato(TLockFormDati& form)
+{
+    form.Rifiutato = form.Locks && form.Locks->ErroreDiPermesso();
+    return form.Rifiutato;
+}
+
+// The window's end: reached, or refused and the operator told why.
+bool finito(TLockFormDati& form)
+{
+    if (!form.Rifiutato)
+        return true;
+    erroreSenzaAttesa(*form.Locks);
+    return false;
+}
+
 } // namespace
 
 QString IstanzaProcessoLock()
@@ -255,21 +290,49 @@ QString TLocks::NomeTabellaLocks() const
     return m_backend->NomeTabellaLocks();
 }
 
+bool TLocks::Aperta() const
+{
+    return m_backend->Aperta();
+}
+
+bool TLocks::erroreDefinitivo(const EDatabaseError& e)
+{
+    if (e.kind() != TTipoErroreDB::Connessione && e.kind() != TTipoErroreDB::Permesso)
+        return false;
+    m_erroreDefinitivo = e.message();
+    m_erroreDiPermesso = e.kind() == TTipoErroreDB::Permesso;
+    return true;
+}
+
+bool TLocks::permessoNegato(const QString& routine)
+{
+    try {
+        throw;
+    } catch (const EDatabaseError& e) {
+        if (e.kind() != TTipoErroreDB::Permesso)
+            return false;
+        erroreDefinitivo(e);
+        ScriviLog({routine + QLatin1Char(' ') + NomeTabellaLocks(), m_erroreDefinitivo});
+        erroreSenzaAttesa(*this);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool TLocks::AcquisisciSemaforo(int TimeOut)
 {
     const int tentativi = qMax(TimeOut, kPassoSemaforo) / kPassoSemaforo;
-    m_erroreServer.clear();
+    m_erroreDefinitivo.clear();
+    m_erroreDiPermesso = false;
     for (int i = 0; i < tentativi; ++i) {
         try {
-            if (m_backend->ProvaSemaforo()) {
-                m_erroreServerMostrato = false;
+            if (m_backend->ProvaSemaforo())
                 return true;
-            }
         } catch (const EDatabaseError& e) {
-            if (e.kind() != TTipoErroreDB::Connessione)
+            if (!erroreDefinitivo(e))
                 throw;
-            m_erroreServer = e.message();
-            ScriviLog({QStringLiteral("Semaforo ") + NomeTabellaSemaforo(), m_erroreServer});
+            ScriviLog({QStringLiteral("Semaforo ") + NomeTabellaSemaforo(), m_erroreDefinitivo});
             return false;
         }
         if (i + 1 < tentativi)
@@ -296,8 +359,9 @@ bool TLocks::CreaTabellaLocks()
         m_backend->CreaTabellaLocks();
         return true;
     } catch (...) {
-        LogEccezioneParametri(QStringLiteral("CreaTabellaLocks"),
-                              {QStringLiteral("Nome tabella: ") + NomeTabellaLocks()});
+        if (!permessoNegato(QStringLiteral("CreaTabellaLocks")))
+            LogEccezioneParametri(QStringLiteral("CreaTabellaLocks"),
+                                  {QStringLiteral("Nome tabella: ") + NomeTabellaLocks()});
         return false;
     }
 }
@@ -308,8 +372,9 @@ bool TLocks::ApriTabellaLocks()
         m_backend->ApriTabellaLocks();
         return true;
     } catch (...) {
-        LogEccezioneParametri(QStringLiteral("ApriTabellaLocks"),
-                              {QStringLiteral("Nome tabella: ") + NomeTabellaLocks()});
+        if (!permessoNegato(QStringLiteral("ApriTabellaLocks")))
+            LogEccezioneParametri(QStringLiteral("ApriTabellaLocks"),
+                                  {QStringLiteral("Nome tabella: ") + NomeTabellaLocks()});
         return false;
     }
 }
@@ -346,6 +411,14 @@ bool TLocks::LeggiTabellaLocks()
     try {
         m_fileLocks.loadFromText(m_backend->LeggiTesto());
         return true;
+    } catch (const EDatabaseError& e) {
+        // a list this login may not read is not damaged: starting it again would throw
+        // the others' locks away, and the next attempt would be refused all the same
+        if (e.kind() != TTipoErroreDB::Permesso)
+            return recupera(QStringLiteral("LeggiTabellaLocks"));
+        erroreDefinitivo(e);
+        ScriviLog({QStringLiteral("Lettura lista lock ") + NomeTabellaLocks(), m_erroreDefinitivo});
+        return false;
     } catch (...) {
         if (IsSilentAbort(std::current_exception()))
             throw;
@@ -360,6 +433,12 @@ bool TLocks::ScriviTabellaLocks()
     try {
         m_backend->ScriviTesto(m_fileLocks.toText());
         return true;
+    } catch (const EDatabaseError& e) {
+        if (e.kind() != TTipoErroreDB::Permesso)
+            return recupera(QStringLiteral("ScriviTabellaLocks"));
+        erroreDefinitivo(e);
+        ScriviLog({QStringLiteral("Scrittura lista lock ") + NomeTabellaLocks(), m_erroreDefinitivo});
+        return false;
     } catch (...) {
         if (IsSilentAbort(std::current_exception()))
             throw;
@@ -414,6 +493,9 @@ int TLocks::sottoSemaforo(int TimeOut, const QString& routine, const QStringList
         return LOCK_ERRORE;
     }
     RilasciaSemaforo(kTimeOutRilascio);
+    // the list answered: an error met again later is told again
+    if (m_erroreDefinitivo.isEmpty())
+        m_erroreMostrato.clear();
     return risultato;
 }
 
@@ -662,7 +744,8 @@ void DoneLocks()
 {
     if (!UniDB && !Locks)
         return;
-    if (Locks && InterfacciaAttiva && !ApplicazioneTerminata) {
+    // a list never opened (a start that failed) has nothing of ours to remove
+    if (Locks && Locks->Aperta() && InterfacciaAttiva && !ApplicazioneTerminata) {
         Locks->RimuoviUserLocks();
         Locks->ChiudiTabellaLocks();
     }
@@ -685,26 +768,6 @@ void ResetLocks()
 
 // ---------------------------------------------------------------- StartLock and EndLock
 
-namespace {
-
-// A server that cannot be reached is said once, naming it, instead of a wait for
-// the semaphore that cannot end; the operation is refused.
-bool serverNonRaggiungibile(TLocks& locks)
-{
-    if (locks.ErroreServer().isEmpty())
-        return false;
-    if (!locks.ErroreServerMostrato()) {
-        locks.SetErroreServerMostrato();
-        ViewMessaggio(locks.ErroreServer().split(QStringLiteral("\r\n"))
-                          << QStringLiteral("L'operazione non è stata eseguita: verificare la rete e il server, poi "
-                                            "ripetere l'operazione."),
-                      QString(), MSG_KIND_ERRORE);
-    }
-    return true;
-}
-
-} // namespace
-
 bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, const QString& Info, bool AbortLockOp)
 {
     if (!locks || !locks->Active())
@@ -717,7 +780,7 @@ bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, con
     const QString id = NormalizzaIdentificativoLock(Tipo, Identificativo);
     if (locks->StartLockTipo(Tipo, id, Info, 1000) == LOCK_CONCESSO)
         return true;
-    if (serverNonRaggiungibile(*locks))
+    if (erroreSenzaAttesa(*locks))
         return false;
     const bool ok = ExecuteLockForm(locks, id, Info, Tipo, 1000, AbortLockOp, StartLockCallBack);
     Ui().processEvents(false);
@@ -750,7 +813,7 @@ bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo)
     const QString id = NormalizzaIdentificativoLock(Tipo, Identificativo);
     if (locks->EndLockTipo(Tipo, id, 1000))
         return true;
-    if (serverNonRaggiungibile(*locks))
+    if (erroreSenzaAttesa(*locks))
         return false;
     QString riga;
     switch (Tipo) {
@@ -761,7 +824,7 @@ bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo)
     }
     const bool ok = ExecuteUnlockForm(locks, id, QStringLiteral("Attendere completamento operazione"),
                                       dettagliAttesa(*locks, riga), 250, true, EndLockCallBack, Tipo);
-    if (!ok)
+    if (!ok && !locks->ErroreDiPermesso())
         chiediChiusura();
     if (InterfacciaAttiva)
         Ui().processEvents(false);
@@ -779,12 +842,12 @@ bool RimuoviUserLocks(TLocks* locks)
         return false;
     if (locks->RimuoviUser(1000))
         return true;
-    if (serverNonRaggiungibile(*locks))
+    if (erroreSenzaAttesa(*locks))
         return false;
-    const bool ok = ExecuteUnlockForm(locks, QString(), QStringLiteral("Attendere completamento operazione"),
-                                      dettagliAttesa(*locks, QString()), 250, true,
-                                      [](TLockFormDati& form) { return form.Locks->RimuoviUser(0); }, ltKey);
-    if (!ok)
+    const bool ok = ExecuteUnlockForm(
+        locks, QString(), QStringLiteral("Attendere completamento operazione"), dettagliAttesa(*locks, QString()), 250,
+        true, [](TLockFormDati& form) { return form.Locks->RimuoviUser(0) || rifiutato(form); }, ltKey);
+    if (!ok && !locks->ErroreDiPermesso())
         chiediChiusura();
     if (InterfacciaAttiva)
         Ui().processEvents(false);
@@ -858,11 +921,11 @@ bool StartLockCallBack(TLockFormDati& form)
         return false;
     try {
         const int r = form.Locks->StartLockTipo(form.LockType, form.Item, form.Info, 0);
-        if (r == LOCK_CONCESSO)
+        if (r == LOCK_CONCESSO || (r == LOCK_ERRORE && rifiutato(form)))
             return true;
         IniFile elenco;
-        if (r == LOCK_ERRORE && !form.Locks->ErroreServer().isEmpty())
-            form.Righe = form.Locks->ErroreServer().split(QStringLiteral("\r\n"));
+        if (r == LOCK_ERRORE && !form.Locks->ErroreDefinitivo().isEmpty())
+            form.Righe = form.Locks->ErroreDefinitivo().split(QStringLiteral("\r\n"));
         else if (r == LOCK_ERRORE || form.Locks->LeggiElenco(elenco, kTimeOutRilascio))
             form.Righe = RigheLockRifiutato(elenco, form.LockType, form.Item, r, form.Locks->NomeTabellaSemaforo());
     } catch (...) {
@@ -875,7 +938,7 @@ bool StartLockCallBack(TLockFormDati& form)
 bool EndLockCallBack(TLockFormDati& form)
 {
     try {
-        return form.Locks && form.Locks->EndLockTipo(form.LockType, form.Item, 0);
+        return form.Locks && (form.Locks->EndLockTipo(form.LockType, form.Item, 0) || rifiutato(form));
     } catch (...) {
         if (IsSilentAbort(std::current_exception()))
             throw;
@@ -896,7 +959,7 @@ bool ExecuteLockForm(TLocks* locks, const QString& Item, const QString& Info, TL
         form.Locks = locks;
         // the first attempt fills the list the window shows
         if (CallBack(form))
-            return true;
+            return finito(form);
         for (;;) {
             UiRetry attesa;
             attesa.title = PrgConf.AppInfo.Titolo;
@@ -906,7 +969,7 @@ bool ExecuteLockForm(TLocks* locks, const QString& Item, const QString& Info, TL
                     ++form.Count;
                     return CallBack(form);
                 }))
-                return true;
+                return finito(form);
             if (AbortLockOp) {
                 if (ViewQueryMessaggioSemplice(QStringLiteral("Interrompere l'operazione?"), QString(),
                                                MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_NO)
@@ -952,7 +1015,7 @@ bool ExecuteUnlockForm(TLocks* locks, const QString& Item, const QString& Info, 
                     ++form.Count;
                     return CallBack(form);
                 }))
-                return true;
+                return finito(form);
             if (ViewQueryMessaggioRigheSemplice(
                     {QStringLiteral("L'applicazione verrà chiusa."),
                      QStringLiteral("L'interruzione di questa operazione può provocare la perdita dei dati."),

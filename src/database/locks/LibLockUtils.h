@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class EDatabaseError;
 class TLockBackend;
 
 enum TLockType : quint8 { ltKey = 0, ltTabella = 1, ltShareKey = 2, ltFull = 3 };
@@ -117,13 +118,18 @@ public:
     // The list as it stands (read under the semaphore); false when it cannot be read.
     bool LeggiElenco(IniFile& elenco, int TimeOut);
 
-    // Why the last request got LOCK_ERRORE when the server could not be reached
-    // (the server named); empty otherwise.
-    const QString& ErroreServer() const { return m_erroreServer; }
-    // Whether the operator has been told of the unreachable server already: told
-    // once until the server answers again.
-    bool ErroreServerMostrato() const { return m_erroreServerMostrato; }
-    void SetErroreServerMostrato() { m_erroreServerMostrato = true; }
+    // Why the last request got LOCK_ERRORE when waiting cannot help: the server could
+    // not be reached (the server named, TTipoErroreDB::Connessione), or a right is
+    // refused on the list or its semaphore (who lacks which, TTipoErroreDB::Permesso);
+    // empty otherwise.
+    const QString& ErroreDefinitivo() const { return m_erroreDefinitivo; }
+    bool ErroreDiPermesso() const { return m_erroreDiPermesso; }
+    // Whether the operator has been told of that error already: told once while it
+    // stays the same.
+    bool ErroreDefinitivoMostrato() const { return m_erroreMostrato == m_erroreDefinitivo; }
+    void SetErroreDefinitivoMostrato() { m_erroreMostrato = m_erroreDefinitivo; }
+    // The list is open for reads and writes.
+    bool Aperta() const;
 
     const TIdentitaLock& Identita() const { return m_identita; }
     TLockBackend& Backend() const { return *m_backend; }
@@ -136,6 +142,12 @@ private:
     bool LeggiTabellaLocks();
     bool ScriviTabellaLocks();
     bool recupera(const QString& routine);
+    // Keeps an error no wait mends (a server out of reach, a right refused); false when
+    // the error is of another kind.
+    bool erroreDefinitivo(const EDatabaseError& e);
+    // Inside a handler: a right refused on the list is kept and told to the operator
+    // (true); any other error is left to the caller (false).
+    bool permessoNegato(const QString& routine);
     bool eliminaVociScadute();
     // Runs one change of the list under the semaphore; LOCK_ERRORE on failure.
     int sottoSemaforo(int TimeOut, const QString& routine, const QStringList& parametri,
@@ -151,8 +163,9 @@ private:
     // How many times this instance took each section and has not released it yet.
     QHash<QString, int> m_tenuti;
     bool m_active = true;
-    QString m_erroreServer;
-    bool m_erroreServerMostrato = false;
+    QString m_erroreDefinitivo;
+    bool m_erroreDiPermesso = false;
+    QString m_erroreMostrato;
 };
 
 // The one lock manager (nullptr before InitLocks and after DoneLocks).
@@ -207,6 +220,8 @@ struct TLockFormDati {
     int Count = 0;       // attempts so far
     QStringList Righe;   // the list shown under the header
     TLocks* Locks = nullptr;
+    // A right refused on the list: the callback ends the wait, which fails.
+    bool Rifiutato = false;
 };
 // True when the wanted state was reached.
 using TCallBackLock = std::function<bool(TLockFormDati& form)>;

@@ -18,12 +18,12 @@
 
 namespace {
 
-// A refusal that is not the row's: the database cannot keep any write now, or the
-// operator gave up waiting for it.
+// A refusal that is not the row's: the database cannot keep any write now (or not
+// from this login), or the operator gave up waiting for it.
 bool ScritturaImpossibile(const EDatabaseError& e)
 {
     return e.kind() == TTipoErroreDB::DiscoPieno || e.kind() == TTipoErroreDB::Connessione
-           || e.kind() == TTipoErroreDB::LockTimeout;
+           || e.kind() == TTipoErroreDB::LockTimeout || e.kind() == TTipoErroreDB::Permesso;
 }
 
 // One key text out of the texts of its parts.

@@ -4,6 +4,9 @@
 //   <server> <server user> <database> <user> <computer> <code> semaforo
 //       holds the list's semaphore.
 // Prints "pronto" once it holds, then waits.
+//   <server> <server user> <database> <user> <computer> <code> prova <identifier>
+//       asks for a key lock once and ends, printing the result and, on the next
+//       lines, why no wait can help (empty when none).
 
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
@@ -28,6 +31,13 @@ int main(int argc, char** argv)
     TLocks locks(CreaLockBackend(server, a.at(3)), io);
     if (!locks.CreaTabellaLocks() || !locks.ApriTabellaLocks())
         return 2;
+    if (a.at(7) == QLatin1String("prova")) {
+        if (a.size() < 9)
+            return 64;
+        const int r = locks.StartLockKey(a.at(8), QStringLiteral("Prova di un altro utente"), 5000);
+        std::printf("%d\n%s\n", r, locks.ErroreDefinitivo().toUtf8().constData());
+        return 0;
+    }
     if (a.at(7) == QLatin1String("key")) {
         if (a.size() < 9 || locks.StartLockKey(a.at(8), QStringLiteral("Tenuto dal processo di prova"), 5000) != 0)
             return 3;

@@ -1,0 +1,479 @@
+// An office whose workstations log in to one PostgreSQL server with logins of their
+// own, members of the office's role that owns the database: what the program makes
+// (tables at start-up, restores, compaction, "##" tables, the record of the restores)
+// stays every member's, and a login lacking a right is told at once who lacks which
+// right on what and what to grant: never kept waiting as for a lock. On SQLite a file
+// the system user may not write is no busy one either.
+
+#include "database/DefinizioniSupport.h"
+#include "database/engine/LibDBApi.h"
+#include "database/engine/UniConnection.h"
+#include "database/locks/LibLockBackend.h"
+#include "database/locks/LibLockUtils.h"
+#include "database/schema/LibBackupDB.h"
+#include "database/schema/LibSchemaTabelle.h"
+#include "frame/LibGlobals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+struct TPulizia {
+    std::function<void()> f;
+    ~TPulizia() { f(); }
+};
+
+} // namespace
+
+class UfficioRuoli : public DefinizioniTest {
+protected:
+    void SetUp() override
+    {
+        DefinizioniTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        consegna(QStringLiteral("definizioni"));
+        ufficio = QStringLiteral("dz_uf_") + nomeDb;
+        anna = QStringLiteral("dz_ua_") + nomeDb;
+        bruno = QStringLiteral("dz_ub_") + nomeDb;
+        estraneo = QStringLiteral("dz_ux_") + nomeDb;
+        suo = nomeDb + QStringLiteral("_uf");
+        if (postgres()) {
+            // the record of the restores is there already: no login of this test makes it
+            // (a role owning a database could not be dropped)
+            ASSERT_TRUE(RegistraRestore(TTipoRestore::Database, nomeDb, QStringLiteral("pronto.bak")));
+        }
+    }
+    void TearDown() override
+    {
+        ResetLocks();
+        UniDB = db.get();
+        postazioni.clear();
+        if (postgres() && testsupport::TestPgServer().available()) {
+            TUniConnection m(db->ParametriServer(), QString());
+            m.Apri();
+            m.Esegui(QStringLiteral("drop database if exists ") + TDialect::QuotaNome(suo)
+                     + QStringLiteral(" with (force)"));
+            TUniConnection storico(db->ParametriServer(), QString::fromLatin1(DATABASE_STORICO_RESTORE));
+            storico.Apri();
+            storico.Esegui(QStringLiteral("delete from dz_storico_restore where nome_database in (?, ?)"),
+                           {nomeDb, suo});
+            m.Esegui(QStringLiteral("drop role if exists %1, %2, %3, %4").arg(anna, bruno, estraneo, ufficio));
+        }
+        DefinizioniTest::TearDown();
+    }
+
+    // The office's role, owner of the database, and its two logins, members of it: with
+    // the role as their own (the recommended setting) or not.
+    void creaRuoli(bool ruoloPredefinito)
+    {
+        esegui(TIstruzioneSQL(QStringLiteral("create role %1 nologin createdb nosuperuser").arg(ufficio)));
+        for (const QString& login : {anna, bruno}) {
+            esegui(TIstruzioneSQL(
+                QStringLiteral("create role %1 login createdb nosuperuser in role %2").arg(login, ufficio)));
+            if (ruoloPredefinito)
+                esegui(TIstruzioneSQL(QStringLiteral("alter role %1 set role to %2").arg(login, ufficio)));
+        }
+        esegui(TIstruzioneSQL(QStringLiteral("create role %1 login createdb nosuperuser").arg(estraneo)));
+    }
+
+    // A workstation started by a login: connected to the office's database (made when
+    // missing), the lock list started, the tables of the start-up made or checked; the
+    // program's globals are this workstation's. False where a step failed.
+    bool avvia(const QString& login)
+    {
+        ResetLocks();
+        auto p = std::make_unique<TUniDB>();
+        UniDB = p.get();
+        TUniDB* d = p.get();
+        postazioni.push_back(std::move(p));
+        if (!d->ConnettiServer(server(), login, QString(), authentication()))
+            return false;
+        if (!d->EsisteDatabase(suo) && !d->CreaDatabase(suo))
+            return false;
+        if (!d->ConnettiDatabase(suo))
+            return false;
+        d->SetLockTimeoutMs(200);
+        return InitLocksConBackend(CreaLockBackend(d->ParametriServer(), suo),
+                                   {login, QStringLiteral("PC-") + login, QStringLiteral("QRT"),
+                                    QStringLiteral("Dazaderuvuved 770 - 2025"), QStringLiteral("2025")})
+               && avvio();
+    }
+    // The workstation of that login goes on working (its lock list started again).
+    void riprendi(TUniDB* postazione, const QString& login)
+    {
+        ResetLocks();
+        UniDB = postazione;
+        ASSERT_TRUE(InitLocksConBackend(CreaLockBackend(postazione->ParametriServer(), suo),
+                                        {login, QStringLiteral("PC-") + login, QStringLiteral("QRT"),
+                                         QStringLiteral("Dazaderuvuved 770 - 2025"), QStringLiteral("2025")}));
+    }
+    // The declarant saved by the workstation in use.
+    void salvaDichiarante(const QString& codice, const QString& denominazione)
+    {
+        EXPECT_TRUE(UniDB->EseguiSQL(
+            TIstruzioneSQL("insert into prova_fronte (key1, denominaz) values (?, ?)", {codice, denominazione}),
+            {QStringLiteral("prova_fronte")}, QString(), QString(), true));
+    }
+    QStringList dichiaranti()
+    {
+        QStringList out;
+        TUniQuery* q = UniDB->EseguiQuery(TIstruzioneSQL("select key1, denominaz from prova_fronte order by key1"),
+                                          false, QString(), true);
+        if (!q)
+            return out;
+        for (q->First(); !q->Eof(); q->Next())
+            out << q->Fields(0).AsString() + QLatin1Char('|') + q->Fields(1).AsString();
+        UniDB->ChiudiDataSet(q);
+        return out;
+    }
+    // The office's database as the server's superuser sees it: the tables, sequences
+    // and views of the schema that are not the office role's.
+    QStringList nonDellUfficio()
+    {
+        TUniConnection c(db->ParametriServer(), suo);
+        c.Apri();
+        QStringList out;
+        for (const auto& r :
+             c.Interroga(QStringLiteral("select c.relname::text || ' (' || pg_get_userbyid(c.relowner) || ')' "
+                                        "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                                        "where n.nspname = 'public' and c.relkind in ('r', 'S', 'v', 'm') "
+                                        "and pg_get_userbyid(c.relowner) <> ? order by 1"),
+                         {ufficio})
+                 .Righe)
+            out << r.value(0).toString();
+        const QString proprietario = c.Valore(QStringLiteral("select pg_get_userbyid(datdba)::text from pg_database "
+                                                             "where datname = current_database()"))
+                                         .toString();
+        if (proprietario != ufficio)
+            out << QStringLiteral("database (") + proprietario + QLatin1Char(')');
+        return out;
+    }
+    QStringList erroriDalUltimo()
+    {
+        QStringList out;
+        for (const QString& m : messaggi())
+            out << m;
+        return out;
+    }
+
+    // Both logins start and work on the one database; one restores it from XML, the
+    // other goes on; the other compacts it and restores it from a native backup, the
+    // first goes on; "##" tables pass between them; both read the record of restores.
+    void dueLoginDellUfficio(bool ruoloPredefinito)
+    {
+        creaRuoli(ruoloPredefinito);
+        if (!ruoloPredefinito) {
+            // the office's administrator gives the database to the office's role
+            TUniDB amministratore;
+            ASSERT_TRUE(amministratore.ConnettiServer(server(), anna, QString(), authentication()));
+            ASSERT_TRUE(amministratore.CreaDatabase(suo));
+            esegui(TIstruzioneSQL(QStringLiteral("alter database %1 owner to %2").arg(suo, ufficio)));
+        }
+        ui->retryGiveUpAfter = 3;
+        ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+        TUniDB* primo = UniDB;
+        salvaDichiarante(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("Rossi"));
+        ASSERT_TRUE(avvia(bruno)) << messaggi().join(QStringLiteral("\n")).toStdString();
+        TUniDB* secondo = UniDB;
+        salvaDichiarante(QStringLiteral("BNCLRA70C41F205Z"), QStringLiteral("Bianchi"));
+        EXPECT_EQ(dichiaranti(), QStringList({"BNCLRA70C41F205Z|Bianchi", "RSSMRA80A01H501U|Rossi"}));
+        EXPECT_EQ(nonDellUfficio(), QStringList()) << "what the start-up made is the office's";
+
+        // a "##" table of one login, written and dropped by the other
+        EXPECT_TRUE(secondo->EseguiSQL(QStringLiteral("create table ##dz_scambio (key1 varchar(16))"), QStringList(),
+                                       QString(), QString(), true));
+        riprendi(primo, anna);
+        EXPECT_TRUE(primo->EseguiSQL(QStringLiteral("insert into ##dz_scambio (key1) values ('X')"), QStringList(),
+                                     QString(), QString(), true));
+        EXPECT_TRUE(
+            primo->EseguiSQL(QStringLiteral("drop table ##dz_scambio"), QStringList(), QString(), QString(), true));
+
+        // the first restores from XML: the tables are made again
+        const QString set = cartella.path() + QStringLiteral("/Set/");
+        ASSERT_TRUE(QDir().mkpath(set));
+        ui->fileAnswers.push_back(set);
+        BackupDatabaseInXML();
+        salvaDichiarante(QStringLiteral("VRDGPP80A01F205X"), QStringLiteral("Verdi"));
+        ui->fileAnswers.push_back(set);
+        RestoreDatabaseInXML();
+        const QStringList dopoXml = messaggi();
+        ASSERT_FALSE(dopoXml.isEmpty());
+        EXPECT_TRUE(dopoXml.last().startsWith(QStringLiteral("Restore del database ") + suo
+                                              + QStringLiteral(" in formato XML completato")))
+            << dopoXml.join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(nonDellUfficio(), QStringList()) << "what the XML restore made is the office's";
+
+        // the other reads and writes after it, compacts the database and restores it
+        riprendi(secondo, bruno);
+        EXPECT_EQ(dichiaranti(), QStringList({"BNCLRA70C41F205Z|Bianchi", "RSSMRA80A01H501U|Rossi"}));
+        EXPECT_TRUE(secondo->EseguiSQL(TIstruzioneSQL("update prova_fronte set denominaz = ? where key1 = ?",
+                                                      {"Bianchi Laura", "BNCLRA70C41F205Z"}),
+                                       {QStringLiteral("prova_fronte")}, QString(), QString(), true));
+        TEsitoCompattazione compattazione;
+        EXPECT_TRUE(CompattaDatabase(&compattazione));
+        EXPECT_EQ(compattazione.NonCompattate, QStringList()) << "every table of the office compacted";
+        EXPECT_GT(compattazione.Compattate, 0);
+        const QString backup = GetDirectoryBackup() + suo + QStringLiteral(".bak");
+        ASSERT_TRUE(BackupDatabase(suo, backup, QStringLiteral("b"), QStringLiteral("d"), true));
+        salvaDichiarante(QStringLiteral("VRDGPP80A01F205X"), QStringLiteral("Verdi"));
+        // the first leaves the database for the restore
+        ASSERT_TRUE(primo->DisconnettiDatabase());
+        ASSERT_TRUE(RestoreDatabase(suo, backup)) << messaggi().join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(nonDellUfficio(), QStringList()) << "the restored database stays the office's";
+
+        // the first goes on in the restored database
+        ASSERT_TRUE(primo->ConnettiDatabase(suo));
+        riprendi(primo, anna);
+        EXPECT_EQ(dichiaranti(), QStringList({"BNCLRA70C41F205Z|Bianchi Laura", "RSSMRA80A01H501U|Rossi"}));
+        salvaDichiarante(QStringLiteral("VRDGPP80A01F205X"), QStringLiteral("Verdi"));
+        ASSERT_TRUE(avvia(anna)) << "a new start after the restore: "
+                                 << messaggi().join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(dichiaranti().size(), 3);
+
+        // both restores are in the record every login reads
+        QStringList registrati;
+        for (const TVoceRestore& v : StoricoRestoreRegistrati())
+            if (v.Database == suo)
+                registrati << DescrizioneTipoRestore(v.Tipo);
+        EXPECT_EQ(registrati, QStringList({"Database", "XML"}));
+        EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(ui->count(QStringLiteral("retry")), 0);
+    }
+
+    std::vector<std::unique_ptr<TUniDB>> postazioni;
+    QString ufficio;
+    QString anna;
+    QString bruno;
+    QString estraneo;
+    QString suo;
+};
+
+DZ_DB_TEST_SUITE(UfficioRuoli);
+
+TEST_P(UfficioRuoli, DueLoginColRuoloDellUfficioComePropio)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    dueLoginDellUfficio(true);
+}
+
+// Logins that did not take the office's role as their own: what they make is given to
+// the role that owns the database.
+TEST_P(UfficioRuoli, DueLoginMembriDelRuoloSenzaAverloComePropio)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    dueLoginDellUfficio(false);
+}
+
+// A login that is no member of the office's role, on a server that answers in English
+// or in Italian: the start stops at the lock list with one message that names the
+// login, the right, the table and the grant; no wait window opens, at the start or at
+// the end. Its statements are refused the same way.
+TEST_P(UfficioRuoli, UnLoginSenzaDirittiLoSaSubitoSenzaAttese)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    creaRuoli(true);
+    ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    salvaDichiarante(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("Rossi"));
+    ResetLocks();
+    messaggi();
+    const QString grant =
+        QStringLiteral("GRANT \"%1\" TO \"%2\"; ALTER ROLE \"%2\" SET role TO \"%1\";").arg(ufficio, estraneo);
+    const struct {
+        const char* lingua;
+        const char* server;
+    } casi[] = {{"C", "permission denied for table "}, {"it_IT.UTF-8", "permesso negato per la tabella "}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.lingua);
+        esegui(TIstruzioneSQL(
+            QStringLiteral("alter role %1 set lc_messages = '%2'").arg(estraneo, QLatin1String(c.lingua))));
+        ui->retryGiveUpAfter = 3;
+        const size_t prima = ui->shown.size();
+        EXPECT_FALSE(avvia(estraneo));
+        const QStringList detti = messaggi();
+        ASSERT_EQ(detti.size(), 1) << detti.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(detti[0].startsWith(QStringLiteral("Permesso negato dal server PostgreSQL: l'utente \"") + estraneo
+                                        + QStringLiteral("\" non ha il diritto SELECT sulla tabella locks_") + suo
+                                        + QStringLiteral(" del database \"") + suo + QStringLiteral("\".")))
+            << detti[0].toStdString();
+        EXPECT_TRUE(detti[0].contains(QStringLiteral("Il proprietario del database (ruolo \"") + ufficio
+                                      + QStringLiteral("\") deve rendere \"") + estraneo
+                                      + QStringLiteral("\" membro del ruolo dell'ufficio: ") + grant))
+            << detti[0].toStdString();
+        EXPECT_TRUE(detti[0].contains(QStringLiteral("Messaggio del server: ")));
+        EXPECT_TRUE(detti[0].contains(QLatin1String(c.server) + QStringLiteral("locks_") + suo))
+            << detti[0].toStdString();
+        DoneLocks();
+        EXPECT_TRUE(messaggi().isEmpty()) << "told once";
+        for (size_t i = prima; i < ui->shown.size(); ++i)
+            EXPECT_NE(ui->shown[i].what, QStringLiteral("retry")) << ui->shown[i].text.toStdString();
+
+        // a statement of its own: the same words, at once
+        EXPECT_FALSE(UniDB->EseguiSQL(
+            TIstruzioneSQL("insert into prova_fronte (key1, denominaz) values (?, ?)", {"BNCLRA70C41F205Z", "Bianchi"}),
+            {QStringLiteral("prova_fronte")}, QString(), QString(), true));
+        EXPECT_EQ(UniDB->EseguiQuery(TIstruzioneSQL("select key1 from prova_fronte"), false, QString(), true), nullptr);
+        const QStringList rifiuti = messaggi();
+        ASSERT_EQ(rifiuti.size(), 2) << rifiuti.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(rifiuti[0].startsWith(QStringLiteral("Permesso negato dal server PostgreSQL: l'utente \"")
+                                          + estraneo
+                                          + QStringLiteral("\" non ha il diritto INSERT sulla tabella prova_fronte")))
+            << rifiuti[0].toStdString();
+        EXPECT_TRUE(rifiuti[1].contains(QStringLiteral("non ha il diritto SELECT sulla tabella prova_fronte")))
+            << rifiuti[1].toStdString();
+        EXPECT_TRUE(rifiuti[1].contains(grant));
+        EXPECT_EQ(ui->count(QStringLiteral("retry")), 0);
+    }
+
+    // once a member of the office's role, it starts and reads what the other saved
+    esegui(TIstruzioneSQL(QStringLiteral("grant %1 to %2").arg(ufficio, estraneo)));
+    esegui(TIstruzioneSQL(QStringLiteral("alter role %1 set role to %2").arg(estraneo, ufficio)));
+    ASSERT_TRUE(avvia(estraneo)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(dichiaranti(), QStringList{QStringLiteral("RSSMRA80A01H501U|Rossi")});
+}
+
+// A table another login made for itself, in a database of the office's role: the member
+// is told that the table is another role's, and what its owner must do.
+TEST_P(UfficioRuoli, UnaTabellaDiUnAltroLoginNelDatabaseDellUfficio)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    creaRuoli(true);
+    ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    // made by another login for itself, as earlier versions left their tables
+    {
+        TUniConnection c(db->ParametriServer(), suo);
+        c.Apri();
+        c.Esegui(QStringLiteral("grant create on schema public to ") + estraneo);
+    }
+    TUniDB vecchio;
+    ASSERT_TRUE(vecchio.ConnettiServer(server(), estraneo, QString(), authentication()));
+    ASSERT_TRUE(vecchio.ConnettiDatabase(suo));
+    ASSERT_TRUE(vecchio.EseguiSQL(QStringLiteral("create table vecchia (key1 varchar(16))"), QStringList(), QString(),
+                                  QString(), true));
+    riprendi(UniDB, anna);
+    messaggi();
+    EXPECT_EQ(UniDB->EseguiQuery(TIstruzioneSQL("select key1 from vecchia"), false, QString(), true), nullptr);
+    const QStringList detti = messaggi();
+    ASSERT_EQ(detti.size(), 1);
+    EXPECT_TRUE(detti[0].contains(QStringLiteral("(che lavora come ruolo \"") + ufficio
+                                  + QStringLiteral("\") non ha il diritto SELECT sulla tabella vecchia")))
+        << detti[0].toStdString();
+    EXPECT_TRUE(
+        detti[0].contains(QStringLiteral("La tabella vecchia non è del ruolo \"") + ufficio
+                          + QStringLiteral("\" che possiede il database: chi ne è proprietario (o un superutente) "
+                                           "deve darne la proprietà al ruolo dell'ufficio: ALTER TABLE vecchia "
+                                           "OWNER TO \"")
+                          + ufficio + QStringLiteral("\";")))
+        << detti[0].toStdString();
+
+    // its backup reads every table: the same words from the server's client program
+    EXPECT_FALSE(BackupDatabase(suo, GetDirectoryBackup() + suo + QStringLiteral(".bak"), QStringLiteral("b"),
+                                QStringLiteral("d"), false));
+    const QStringList backup = messaggi();
+    ASSERT_EQ(backup.size(), 1);
+    EXPECT_TRUE(backup[0].contains(QStringLiteral("non ha il diritto SELECT sulla tabella vecchia del database \"") + suo))
+        << backup[0].toStdString();
+    EXPECT_TRUE(backup[0].contains(QStringLiteral("ALTER TABLE vecchia OWNER TO \"") + ufficio)) << backup[0].toStdString();
+    EXPECT_EQ(ui->count(QStringLiteral("retry")), 0);
+}
+
+// SQLite: a database the system user may not write (here the engine told so by the
+// session) is no busy one: the statement is refused at once, naming the system user,
+// the file and what to grant.
+TEST_P(UfficioRuoli, UnDatabaseSQLiteInSolaLetturaNonEUnaAttesa)
+{
+    if (postgres())
+        GTEST_SKIP() << "a file of the workstation";
+    ASSERT_TRUE(avvio()) << messaggi().join(QStringLiteral("\n")).toStdString();
+    esegui("pragma query_only = 1");
+    ui->retryGiveUpAfter = 3;
+    messaggi();
+    EXPECT_FALSE(db->EseguiSQL(
+        TIstruzioneSQL("insert into prova_fronte (key1, denominaz) values (?, ?)", {"RSSMRA80A01H501U", "Rossi"}),
+        {QStringLiteral("prova_fronte")}, QString(), QString(), true));
+    const QStringList detti = messaggi();
+    ASSERT_EQ(detti.size(), 1);
+    const QString file = db->Connessione()->FileDatabase();
+    EXPECT_TRUE(detti[0].startsWith(QStringLiteral("Permesso negato: l'utente \"") + UtenteSistema()
+                                    + QStringLiteral("\" del sistema non ha il diritto di scrittura sul database \"")
+                                    + nomeDb + QStringLiteral("\" (file \"") + file + QStringLiteral("\").")))
+        << detti[0].toStdString();
+    EXPECT_TRUE(detti[0].contains(QStringLiteral("sulla cartella \"") + cartella.path() + QLatin1Char('"')));
+    EXPECT_TRUE(detti[0].contains(QStringLiteral("Messaggio di SQLite: attempt to write a readonly database")));
+    EXPECT_EQ(ui->count(QStringLiteral("retry")), 0);
+}
+
+// SQLite's lock files beside the database, made by another system user of the office:
+// a workstation that may read but not write them takes the semaphore all the same
+// (no endless wait for it), is told at once that it may not write the list, and the
+// list keeps the other's lock (it is not started again empty).
+TEST_P(UfficioRuoli, LaListaDeiLockDiUnAltroUtenteDelSistema)
+{
+    if (postgres())
+        GTEST_SKIP() << "files of the workstation";
+    const bool root = ::geteuid() == 0;
+    if (root && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "setpriv is needed to act as another system user";
+    auto lista = CreaLockBackend(db->ParametriServer(), nomeDb);
+    TLocks mie(std::move(lista), {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"});
+    ASSERT_TRUE(mie.CreaTabellaLocks());
+    ASSERT_TRUE(mie.ApriTabellaLocks());
+    ASSERT_EQ(mie.StartLockKey(QStringLiteral("X"), QStringLiteral("Quadro ST"), 1000), LOCK_CONCESSO);
+    // the folder is the office's, its files this user's only
+    ASSERT_TRUE(QFile::setPermissions(cartella.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const QString fileDb = cartella.path() + QLatin1Char('/') + nomeDb + QStringLiteral(".db");
+    const QString fileLista = fileDb + QStringLiteral("-locks_") + nomeDb;
+    for (const QString& f :
+         QDir(cartella.path())
+             .entryList({nomeDb + QStringLiteral(".db-sem_*"), nomeDb + QStringLiteral(".db-locks_*")}, QDir::Files))
+        ASSERT_TRUE(QFile::setPermissions(
+            cartella.filePath(f),
+            root ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)
+                 : (QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+    QStringList argomenti{server(),
+                          QString(),
+                          nomeDb,
+                          QStringLiteral("bruno"),
+                          QStringLiteral("PC2"),
+                          QStringLiteral("QRT"),
+                          QStringLiteral("prova"),
+                          QStringLiteral("Y")};
+    QString programma = QStringLiteral(DZ_LOCK_HELPER);
+    if (root) {
+        argomenti.prepend(programma);
+        argomenti = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                QStringLiteral("--clear-groups")}
+                    + argomenti;
+        programma = QStringLiteral("setpriv");
+    }
+    QProcess altro;
+    altro.start(programma, argomenti);
+    ASSERT_TRUE(altro.waitForFinished(60000));
+    const QStringList righe = QString::fromUtf8(altro.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_EQ(altro.exitCode(), 0) << altro.readAllStandardError().toStdString();
+    ASSERT_GE(righe.size(), 2);
+    EXPECT_EQ(righe[0], QString::number(LOCK_ERRORE));
+    const QString detto = righe.mid(1).join(QLatin1Char('\n'));
+    EXPECT_TRUE(detto.startsWith(
+        QStringLiteral("Permesso negato: l'utente \"") + (root ? QStringLiteral("nobody") : UtenteSistema())
+        + QStringLiteral("\" del sistema non ha il diritto di scrittura sulla lista dei lock locks_") + nomeDb
+        + QStringLiteral(" (file \"") + fileLista + QStringLiteral("\").")))
+        << detto.toStdString();
+    IniFile elenco;
+    ASSERT_TRUE(mie.LeggiElenco(elenco, 1000));
+    EXPECT_EQ(elenco.sections(), QStringList{QStringLiteral("KEY_X")}) << "the other's lock is kept";
+}
