@@ -35,20 +35,16 @@ public:
                              }});
         return *this;
     }
-    // One of the values given.
+    // One of the values given, written as given.
     TArgomenti& Scelta(const QString& nome, int& valore, const QList<int>& ammessi)
     {
-        m_opzioni.push_back({nome, [&valore, ammessi](const QString& testo, QString& errore) {
-                                 bool ok = false;
-                                 const int n = testo.toInt(&ok);
-                                 if (!ok || !ammessi.contains(n)) {
-                                     QStringList elenco;
-                                     for (const int a : ammessi)
-                                         elenco << QString::number(a);
-                                     errore = QStringLiteral("\"%1\" non è uno di %2").arg(testo, elenco.join(QStringLiteral(", ")));
+        QStringList testi;
+        for (const int a : ammessi)
+            testi << QString::number(a);
+        m_opzioni.push_back({nome, [&valore, testi](const QString& testo, QString& errore) {
+                                 if (!TraGliAmmessi(testo, testi, errore))
                                      return false;
-                                 }
-                                 valore = n;
+                                 valore = testo.toInt();
                                  return true;
                              }});
         return *this;
@@ -56,10 +52,8 @@ public:
     TArgomenti& Scelta(const QString& nome, QString& valore, const QStringList& ammessi)
     {
         m_opzioni.push_back({nome, [&valore, ammessi](const QString& testo, QString& errore) {
-                                 if (!ammessi.contains(testo)) {
-                                     errore = QStringLiteral("\"%1\" non è uno di %2").arg(testo, ammessi.join(QStringLiteral(", ")));
+                                 if (!TraGliAmmessi(testo, ammessi, errore))
                                      return false;
-                                 }
                                  valore = testo;
                                  return true;
                              }});
@@ -206,6 +200,14 @@ private:
         QString nome;
         std::function<bool(const QString&, QString&)> leggi;
     };
+
+    static bool TraGliAmmessi(const QString& testo, const QStringList& ammessi, QString& errore)
+    {
+        if (ammessi.contains(testo))
+            return true;
+        errore = QStringLiteral("\"%1\" non è uno di %2").arg(testo, ammessi.join(QStringLiteral(", ")));
+        return false;
+    }
 
     static bool LeggiIntero(const QString& testo, int minimo, int massimo, int& valore, QString& errore)
     {

@@ -255,6 +255,48 @@ QString ErroreFornitura(const QString& file, int n)
     return QString();
 }
 
+void MisuraFornitura(benchmark::State& s, const QString& motore, int n)
+{
+    if (!UsaMotore(motore)) {
+        Fallisce(QStringLiteral("archivio %1 non preparato").arg(motore));
+        s.SkipWithError("archivio non preparato");
+        return;
+    }
+    if (!Dichiaranti(n)) {
+        Fallisce(QStringLiteral("%1: dichiaranti non inseriti").arg(motore));
+        s.SkipWithError("dichiaranti non inseriti");
+        return;
+    }
+    QStringList chiavi;
+    for (int i = 0; i < n; ++i)
+        chiavi << Chiave(i);
+    const QString file = cartella().path() + QStringLiteral("/770.tel");
+    for (auto _ : s) {
+        QFile::remove(file);
+        const auto inizio = std::chrono::steady_clock::now();
+        const bool scritto = GeneraFile770(file, chiavi);
+        const double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+        s.PauseTiming();
+        QString errore = scritto ? ErroreFornitura(file, n)
+                                 : QStringLiteral("file non scritto") + esito::UltimoErrore(Servizio->lines());
+        if (errore.isEmpty() && DichiarazioniEscluse770() != 0)
+            errore = QStringLiteral("%1 dichiarazioni escluse").arg(DichiarazioniEscluse770());
+        s.ResumeTiming();
+        if (!errore.isEmpty()) {
+            QStringList avvisi = AvvisiGenerazione770().mid(0, 3);
+            Fallisce(QStringLiteral("%1, %2 dichiaranti: %3").arg(motore).arg(n).arg(errore)
+                     + (avvisi.isEmpty() ? QString() : QStringLiteral("\n  ") + avvisi.join(QStringLiteral("\n  "))));
+            s.SkipWithError(qPrintable(errore));
+            Secondi.erase({motore, n});
+            break;
+        }
+        Secondi[{motore, n}] = secondi;
+    }
+    QFile::remove(file);
+    s.SetItemsProcessed(s.iterations() * n);
+}
+
+// The supply of n declarants, failed by anything that stops it (a full disk, the server gone).
 void Fornitura(benchmark::State& s, const QString& motore, int n)
 {
     // the disk or the server that failed would fail what follows too
@@ -262,50 +304,13 @@ void Fornitura(benchmark::State& s, const QString& motore, int n)
         s.SkipWithError("non eseguito: un lavoro precedente non è riuscito");
         return;
     }
-    const QString lavoro = QStringLiteral("%1, %2 dichiaranti").arg(motore).arg(n);
-    const QString file = cartella().path() + QStringLiteral("/770.tel");
     try {
-        if (!UsaMotore(motore)) {
-            Fallisce(lavoro + QStringLiteral(": archivio non preparato"));
-            s.SkipWithError("archivio non preparato");
-            return;
-        }
-        if (!Dichiaranti(n)) {
-            Fallisce(lavoro + QStringLiteral(": dichiaranti non inseriti"));
-            s.SkipWithError("dichiaranti non inseriti");
-            return;
-        }
-        QStringList chiavi;
-        for (int i = 0; i < n; ++i)
-            chiavi << Chiave(i);
-        for (auto _ : s) {
-            QFile::remove(file);
-            const auto inizio = std::chrono::steady_clock::now();
-            const bool scritto = GeneraFile770(file, chiavi);
-            const double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-            s.PauseTiming();
-            QString errore = scritto ? ErroreFornitura(file, n)
-                                     : QStringLiteral("file non scritto") + esito::UltimoErrore(Servizio->lines());
-            if (errore.isEmpty() && DichiarazioniEscluse770() != 0)
-                errore = QStringLiteral("%1 dichiarazioni escluse").arg(DichiarazioniEscluse770());
-            s.ResumeTiming();
-            if (!errore.isEmpty()) {
-                QStringList avvisi = AvvisiGenerazione770().mid(0, 3);
-                Fallisce(lavoro + QStringLiteral(": ") + errore
-                         + (avvisi.isEmpty() ? QString() : QStringLiteral("\n  ") + avvisi.join(QStringLiteral("\n  "))));
-                s.SkipWithError(qPrintable(errore));
-                Secondi.erase({motore, n});
-                break;
-            }
-            Secondi[{motore, n}] = secondi;
-        }
+        MisuraFornitura(s, motore, n);
     } catch (...) {
-        Fallisce(lavoro + QStringLiteral(": interrotto: ") + Interruzione());
+        Fallisce(QStringLiteral("%1, %2 dichiaranti: interrotto: ").arg(motore).arg(n) + Interruzione());
         s.SkipWithError("interrotto");
         Secondi.erase({motore, n});
     }
-    QFile::remove(file);
-    s.SetItemsProcessed(s.iterations() * n);
 }
 
 // The records a writer's file must hold: header, the Record D records, trailer.
