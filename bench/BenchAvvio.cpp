@@ -1,10 +1,13 @@
 // The program's start to its main window beside a bare Qt main window's, each a
 // process of its own on the offscreen platform, in one run: the first start (a new
 // base folder, the database made and filled) and a warm one (the same folder again).
-// Each row prints ours, the baseline and their ratio (medians).
+// Each row prints ours, the baseline and their ratio (medians). A start that fails ends
+// the program with the line naming it and 1, the run's folders removed.
 //
 //   bench_avvio [--giri N]
 
+#include "Argomenti.h"
+#include "Esito.h"
 #include "Misure.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -55,9 +58,8 @@ double avvia(const QString& programma, const QString& cartella)
     if (!p.waitForFinished(120000))
         p.kill();
     if (ms < 0) {
-        std::fprintf(stderr, "%s non ha mostrato la finestra:\n%s\n%s\n", qPrintable(programma), letto.constData(),
-                     p.readAllStandardError().constData());
-        std::exit(1);
+        std::fprintf(stderr, "%s\n%s\n", letto.constData(), p.readAllStandardError().constData());
+        esito::Fallisce(programma + QStringLiteral(" non ha mostrato la finestra"));
     }
     return ms;
 }
@@ -72,11 +74,13 @@ QString installa(const QString& radice)
         QFile::setPermissions(radice + QLatin1String(c), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     const QString programma = app + QStringLiteral("dazaderuvuved770");
-    QFile::copy(QStringLiteral(DZ_PROGRAMMA), programma);
+    if (!QFile::copy(QStringLiteral(DZ_PROGRAMMA), programma))
+        esito::Fallisce(QStringLiteral("programma non copiato in ") + app);
     const QDir dati(QStringLiteral(DZ_DATA_DIR));
     for (const QString& n : dati.entryList(QDir::Files))
         if (!n.startsWith(QLatin1String("README")))
-            QFile::copy(dati.filePath(n), app + QStringLiteral("ImportaDati/") + n);
+            if (!QFile::copy(dati.filePath(n), app + QStringLiteral("ImportaDati/") + n))
+                esito::Fallisce(QStringLiteral("%1 non copiato in %2ImportaDati").arg(n, app));
     return programma;
 }
 
@@ -87,16 +91,8 @@ void riga(const char* lavoro, double nostro, double base, double obiettivo)
                 rapporto <= obiettivo ? "raggiunto" : "NON raggiunto");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int confronti(int giri)
 {
-    QCoreApplication app(argc, argv);
-    int giri = 5;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "--giri") == 0)
-            giri = std::max(1, QByteArray(argv[i + 1]).toInt());
-
     const QString vuota = QStringLiteral(DZ_FINESTRA_VUOTA);
     QTemporaryDir cartellaVuota;
     avvia(vuota, cartellaVuota.path()); // the libraries into the page cache, for both
@@ -112,4 +108,16 @@ int main(int argc, char** argv)
     riga("primo avvio su database vuoto, fino alla finestra", mediana(primo), mediana(base), 4.0);
     riga("avvio successivo, fino alla finestra", mediana(caldo), mediana(base), 2.0);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int giri = 5;
+    argomenti::TArgomenti(QStringLiteral("bench_avvio"), QStringLiteral("[--giri N]"))
+        .Intero(QStringLiteral("--giri"), giri, 1)
+        .LeggiOEsci(argc, argv);
+    return esito::Esegui("bench_avvio", [giri] { return confronti(giri); });
 }

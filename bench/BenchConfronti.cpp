@@ -6,11 +6,14 @@
 // Each row prints ours, the baseline and their ratio (the median of the pairs, run in
 // turn, so that a busy machine slows both alike). PostgreSQL is measured when DZ_PG_PORT
 // names a server (tools/bench starts one). Each piece of work checks it was done (the
-// rows walked, changed, added as counted); one that was not stops the run with no
-// verdict and a non-zero exit.
+// rows walked, changed, added as counted); one that was not, or that fails (a full disk,
+// the server gone), stops the run: the lines printed before it stand, the line naming it
+// follows, the run's folder goes and the program ends with 1.
 //
-//   bench_confronti [--righe-memoria N] [--giri N]
+//   bench_confronti [--righe-memoria N] [--giri N]    (--righe-memoria 0: no memory lines)
 
+#include "Argomenti.h"
+#include "Esito.h"
 #include "Grezzo.h"
 #include "Misure.h"
 #include "MotoriBench.h"
@@ -55,18 +58,16 @@ QVariantList rigaDiProva(int i)
             QStringLiteral("202501010000")};
 }
 
-[[noreturn]] void fallito(const QString& cosa)
-{
-    std::fprintf(stderr, "bench_confronti: %s\n", qPrintable(cosa));
-    std::exit(1);
-}
+using esito::Fallisce;
+
+UnattendedUiService* Servizio = nullptr;
 
 // The raw connection to the same database, set as ours sets its sessions.
 QSqlDatabase connettiGrezzo(const Motore& m, const QString& nome)
 {
     QSqlDatabase db;
     if (!grezzo::connetti(db, nome, m.server, m.utente, m.database, m.cache))
-        std::exit(1);
+        Fallisce(QStringLiteral("connessione grezza non aperta su ") + m.nome);
     return db;
 }
 
@@ -75,7 +76,7 @@ qint64 contaRighe(TUniDB& db, const QString& sql, const QVariantList& valori = {
     try {
         return db.Connessione()->Valore(sql, valori).toLongLong();
     } catch (const EDatabaseError& e) {
-        fallito(e.message());
+        Fallisce(e.message());
     }
 }
 
@@ -83,7 +84,7 @@ void riempi(TUniDB& db, const QString& tabella, int righe)
 {
     try {
         if (!db.EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(tabella), QStringLiteral("bench"), true))
-            fallito(QStringLiteral("tabella %1 non creata").arg(tabella));
+            Fallisce(QStringLiteral("tabella %1 non creata").arg(tabella));
         db.IniziaTransazione();
         std::vector<QVariantList> lotto;
         for (int i = 0; i < righe; ++i) {
@@ -97,11 +98,11 @@ void riempi(TUniDB& db, const QString& tabella, int righe)
         }
         db.ConfermaTransazione();
     } catch (const EDatabaseError& e) {
-        fallito(e.message());
+        Fallisce(e.message());
     }
     const qint64 scritte = contaRighe(db, QStringLiteral("select count(*) from ") + tabella);
     if (scritte != righe)
-        fallito(QStringLiteral("%1: %2 righe scritte, %3 attese").arg(tabella).arg(scritte).arg(righe));
+        Fallisce(QStringLiteral("%1: %2 righe scritte, %3 attese").arg(tabella).arg(scritte).arg(righe));
 }
 
 // ---------------------------------------------------------------- the work, ours and raw
@@ -110,7 +111,7 @@ void scorriNostro(TUniDB& db, const QString& tabella, int attese)
 {
     TUniTable* t = db.ApriTabella(tabella, QString(), true, false, false, false);
     if (!t)
-        fallito(QStringLiteral("ApriTabella %1 fallita").arg(tabella));
+        Fallisce(QStringLiteral("ApriTabella %1 fallita").arg(tabella));
     double somma = 0;
     qint64 lunghezze = 0;
     int lette = 0;
@@ -122,14 +123,14 @@ void scorriNostro(TUniDB& db, const QString& tabella, int attese)
         ++lette;
     }
     if (lette != attese || somma <= 0 || lunghezze <= 0)
-        fallito(QStringLiteral("scorrimento: %1 righe lette, %2 attese").arg(lette).arg(attese));
+        Fallisce(QStringLiteral("scorrimento: %1 righe lette, %2 attese").arg(lette).arg(attese));
     db.ChiudiDataSet(t);
 }
 
 void scorriGrezzo(QSqlDatabase& db, const QString& tabella, int attese)
 {
     if (!grezzo::scorri(db, tabella, attese))
-        std::exit(1);
+        Fallisce(QStringLiteral("scorrimento grezzo di %1 non riuscito").arg(tabella));
 }
 
 // The edits: each side has its rows at hand before the clock starts (ours the table
@@ -140,7 +141,7 @@ double modificheNostre(TUniDB& db, int giro)
 {
     TUniTable* t = db.ApriTabella(QStringLiteral("quadro"), QString(), true, false, false, false);
     if (!t)
-        fallito(QStringLiteral("ApriTabella quadro fallita"));
+        Fallisce(QStringLiteral("ApriTabella quadro fallita"));
     TField& importo = t->FieldByName(QStringLiteral("importo"));
     TField& stato = t->FieldByName(QStringLiteral("newstatus"));
     t->First();
@@ -161,7 +162,7 @@ double modificheNostre(TUniDB& db, int giro)
                                                          "and newstatus = 'R'"),
                                       {giro * 1000, giro * 1000 + kModifiche});
     if (scritte != kModifiche)
-        fallito(QStringLiteral("modifiche: %1 righe cambiate, %2 attese").arg(scritte).arg(kModifiche));
+        Fallisce(QStringLiteral("modifiche: %1 righe cambiate, %2 attese").arg(scritte).arg(kModifiche));
     return ms;
 }
 
@@ -185,10 +186,8 @@ double modificheGrezze(QSqlDatabase& db, int giro)
             q.bindValue(1, QStringLiteral("R"));
             q.bindValue(2, chiavi[size_t(i)].first);
             q.bindValue(3, chiavi[size_t(i)].second);
-            if (!q.exec() || q.numRowsAffected() != 1) {
-                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-                std::exit(1);
-            }
+            if (!q.exec() || q.numRowsAffected() != 1)
+                Fallisce(QStringLiteral("modifica grezza: ") + q.lastError().text());
         }
     });
 }
@@ -207,10 +206,10 @@ std::vector<QVariantList> righeDaAggiungere()
 double aggiunteNostre(TUniDB& db, const std::vector<QVariantList>& righe)
 {
     if (!db.EseguiSQL(QStringLiteral("delete from aggiunte"), QStringLiteral("bench"), true))
-        fallito(QStringLiteral("aggiunte non svuotata"));
+        Fallisce(QStringLiteral("aggiunte non svuotata"));
     TUniTable* t = db.ApriTabella(QStringLiteral("aggiunte"), QString(), true, false, false, false);
     if (!t)
-        fallito(QStringLiteral("ApriTabella aggiunte fallita"));
+        Fallisce(QStringLiteral("ApriTabella aggiunte fallita"));
     std::vector<TField*> campi;
     for (int c = 0; c < t->FieldCount(); ++c)
         campi.push_back(&t->Fields(c));
@@ -225,7 +224,7 @@ double aggiunteNostre(TUniDB& db, const std::vector<QVariantList>& righe)
     db.ChiudiDataSet(t);
     const qint64 scritte = contaRighe(db, QStringLiteral("select count(*) from aggiunte"));
     if (scritte != qint64(righe.size()))
-        fallito(QStringLiteral("aggiunte: %1 righe nella tabella, %2 attese").arg(scritte).arg(righe.size()));
+        Fallisce(QStringLiteral("aggiunte: %1 righe nella tabella, %2 attese").arg(scritte).arg(righe.size()));
     return ms;
 }
 
@@ -234,20 +233,20 @@ double aggiunteGrezze(QSqlDatabase& db, const std::vector<QVariantList>& righe)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("delete from aggiunte"))
         || !q.prepare(QStringLiteral("insert into aggiunte values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        fallito(q.lastError().text());
+        Fallisce(q.lastError().text());
     const double ms = millisecondi([&] {
         for (const QVariantList& v : righe) {
             for (int c = 0; c < v.size(); ++c)
                 q.bindValue(c, v[c].typeId() == QMetaType::QDate ? QVariant(v[c].toDate().toString(Qt::ISODate)) : v[c]);
             if (!q.exec())
-                fallito(q.lastError().text());
+                Fallisce(q.lastError().text());
         }
     });
     QSqlQuery conta(db);
     if (!conta.exec(QStringLiteral("select count(*) from aggiunte")) || !conta.next())
-        fallito(conta.lastError().text());
+        Fallisce(conta.lastError().text());
     if (conta.value(0).toLongLong() != qint64(righe.size()))
-        fallito(QStringLiteral("aggiunte grezze: %1 righe nella tabella, %2 attese")
+        Fallisce(QStringLiteral("aggiunte grezze: %1 righe nella tabella, %2 attese")
                     .arg(conta.value(0).toLongLong())
                     .arg(righe.size()));
     return ms;
@@ -268,40 +267,122 @@ enum class TScorritore {
 double piccoDiMemoria(TScorritore chi, const Motore& m, int righe)
 {
     const bool nostro = chi == TScorritore::Nostro;
-    QStringList argomenti{m.server, m.database, QString::number(righe)};
+    QStringList argomenti{QStringLiteral("--server"), m.server, QStringLiteral("--database"), m.database,
+                          QStringLiteral("--righe"), QString::number(righe)};
     if (nostro)
-        argomenti = QStringList{QStringLiteral("--figlio"), m.nome} + argomenti;
-    else if (chi == TScorritore::Grezzo)
-        argomenti << m.cache;
+        argomenti = QStringList{QStringLiteral("--figlio"), QStringLiteral("--motore"), m.nome} + argomenti;
+    else if (chi == TScorritore::Grezzo && !m.cache.isEmpty())
+        argomenti << QStringLiteral("--cache") << m.cache;
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(nostro ? QCoreApplication::applicationFilePath() : QStringLiteral(DZ_SCORRI_GREZZO), argomenti);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        fallito(QStringLiteral("lo scorrimento di %1 righe in un processo a parte non è riuscito").arg(righe));
+        Fallisce(QStringLiteral("lo scorrimento di %1 righe in un processo a parte non è riuscito").arg(righe));
     // the last line the child writes
     bool ok = false;
     const qint64 kb = p.readAllStandardOutput().trimmed().split('\n').constLast().toLongLong(&ok);
     if (!ok || kb <= 0)
-        fallito(QStringLiteral("il processo dello scorrimento non ha dato il suo picco di memoria"));
+        Fallisce(QStringLiteral("il processo dello scorrimento non ha dato il suo picco di memoria"));
     return double(kb) / 1024.0;
 }
 
 // Ours, in the child: the large table walked through our data sets.
-int figlio(char** argv)
+int figlio(int argc, char** argv)
 {
     Motore m;
-    m.nome = QString::fromUtf8(argv[2]);
+    int righe = 0;
+    argomenti::TArgomenti argomenti(QStringLiteral("bench_confronti --figlio"),
+                                    QStringLiteral("--motore SQLite|PostgreSQL --server S --database D --righe N"));
+    argomenti.Scelta(QStringLiteral("--motore"), m.nome, {QStringLiteral("SQLite"), QStringLiteral("PostgreSQL")})
+        .Testo(QStringLiteral("--server"), m.server)
+        .Testo(QStringLiteral("--database"), m.database)
+        .Intero(QStringLiteral("--righe"), righe, 1)
+        .LeggiOEsci(argc, argv, 2);
+    if (m.nome.isEmpty() || m.server.isEmpty() || m.database.isEmpty() || righe == 0)
+        argomenti.Rifiuta(QStringLiteral("servono --motore, --server, --database e --righe"));
     m.motore = m.nome == QLatin1String("SQLite") ? TMotoreDB::SQLite : TMotoreDB::PostgreSQL;
-    m.server = QString::fromUtf8(argv[3]);
     m.utente = qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres"));
-    m.database = QString::fromUtf8(argv[4]);
-    const int righe = QByteArray(argv[5]).toInt();
-    auto db = misure::Connetti(m);
-    if (!db)
-        return 1;
-    scorriNostro(*db, QStringLiteral("grande"), righe);
-    db.reset();
-    std::printf("%lld\n", static_cast<long long>(misure::piccoResidenteKb()));
+    return esito::Esegui("bench_confronti --figlio", [&] {
+        auto db = misure::Connetti(m);
+        if (!db)
+            Fallisce(QStringLiteral("connessione non riuscita su ") + m.nome);
+        scorriNostro(*db, QStringLiteral("grande"), righe);
+        db.reset();
+        std::printf("%lld\n", static_cast<long long>(misure::piccoResidenteKb()));
+        return 0;
+    });
+}
+
+// Each piece of work beside its baseline, on each engine.
+int confronti(int righeMemoria, int giri)
+{
+    QTemporaryDir cartella;
+    std::vector<Motore> motori = misure::Motori(cartella.path());
+
+    std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
+    for (Motore& m : motori) {
+        if (!misure::CreaDatabase(m, QStringLiteral("dzconfronti")))
+            Fallisce(QStringLiteral("database non creato su ") + m.nome);
+        // dropped however the work ends, once its sessions are closed
+        const misure::TDatabaseDellaProva prova(m);
+        auto db = misure::Connetti(m);
+        if (!db)
+            Fallisce(QStringLiteral("connessione non riuscita su ") + m.nome);
+        if (m.motore == TMotoreDB::SQLite)
+            m.cache = db->Connessione()->Valore(QStringLiteral("pragma cache_size")).toString();
+        riempi(*db, QStringLiteral("quadro"), kRighe);
+        // the raw edits find their row by the key, as ours finds it by the row id
+        if (!db->EseguiSQL(QStringLiteral("create index quadro_chiave on quadro (key1, key2)"), QStringLiteral("bench"),
+                           true)
+            || !db->EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(QStringLiteral("aggiunte")), QStringLiteral("bench"),
+                              true))
+            Fallisce(QStringLiteral("indice o tabella aggiunte non creati su ") + m.nome);
+        {
+            // the raw connection's name is given back after the connection, however the work ends
+            const grezzo::TNome nome(QStringLiteral("grezza_") + m.nome);
+            QSqlDatabase grezza = connettiGrezzo(m, nome.nome);
+            confronta(m.nome + QStringLiteral(": scorrere 100.000 righe"), giri, 1.5,
+                      tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
+                      tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
+            if (m.motore == TMotoreDB::PostgreSQL) {
+                // the same walk with the rows read through the Qt driver, as before libpq
+                db->Connessione()->LetturaDiretta = false;
+                confronta(m.nome + QStringLiteral(": scorrere 100.000 righe, driver Qt"), giri, 1.5,
+                          tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
+                          tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
+                db->Connessione()->LetturaDiretta = true;
+            }
+            confronta(m.nome + QStringLiteral(": 1.000 modifiche registrate"), giri, 1.5,
+                      [&](int g) { return modificheNostre(*db, g + 10); },
+                      [&](int g) { return modificheGrezze(grezza, g + 10); });
+            const std::vector<QVariantList> righe = righeDaAggiungere();
+            confronta(m.nome + QStringLiteral(": 10.000 righe aggiunte una a una"), giri, 1.5,
+                      [&](int) { return aggiunteNostre(*db, righe); }, [&](int) { return aggiunteGrezze(grezza, righe); });
+            grezza.close();
+        }
+        if (righeMemoria > 0) {
+            riempi(*db, QStringLiteral("grande"), righeMemoria);
+            // SQLite: beside the raw side with our sessions' cache, SQLite as it ships
+            std::vector<std::pair<TScorritore, QString>> basi{{TScorritore::Grezzo, QString()}};
+            if (m.motore == TMotoreDB::SQLite) {
+                basi = {{TScorritore::Grezzo, QStringLiteral(", stessa cache")},
+                        {TScorritore::ComeDistribuito, QStringLiteral(", SQLite di serie")}};
+            }
+            std::vector<double> n;
+            std::vector<std::vector<double>> g(basi.size()), r(basi.size());
+            for (int i = 0; i < std::max(1, giri - 1); ++i) {
+                n.push_back(piccoDiMemoria(TScorritore::Nostro, m, righeMemoria));
+                for (size_t b = 0; b < basi.size(); ++b) {
+                    g[b].push_back(piccoDiMemoria(basi[b].first, m, righeMemoria));
+                    r[b].push_back(n.back() / g[b].back());
+                }
+            }
+            for (size_t b = 0; b < basi.size(); ++b)
+                stampa(m.nome + QStringLiteral(": memoria, %1 righe%2").arg(righeMemoria).arg(basi[b].second),
+                       QStringLiteral("%1 MB").arg(mediana(n), 0, 'f', 0),
+                       QStringLiteral("%1 MB").arg(mediana(g[b]), 0, 'f', 0), mediana(r[b]), 3.0);
+        }
+    }
     return 0;
 }
 
@@ -310,86 +391,18 @@ int figlio(char** argv)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    SetUiService(std::make_unique<UnattendedUiService>());
-    if (argc >= 6 && qstrcmp(argv[1], "--figlio") == 0)
-        return figlio(argv);
+    auto servizio = std::make_unique<UnattendedUiService>();
+    Servizio = servizio.get();
+    SetUiService(std::move(servizio));
+    if (argc > 1 && qstrcmp(argv[1], "--figlio") == 0)
+        return figlio(argc, argv);
     int righeMemoria = 1000000;
     int giri = 3;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--righe-memoria") == 0)
-            righeMemoria = QByteArray(argv[i + 1]).toInt();
-        if (qstrcmp(argv[i], "--giri") == 0)
-            giri = std::max(1, QByteArray(argv[i + 1]).toInt());
-    }
-    QTemporaryDir cartella;
-    std::vector<Motore> motori = misure::Motori(cartella.path());
-
-    std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
-    try {
-        for (Motore& m : motori) {
-            if (!misure::CreaDatabase(m, QStringLiteral("dzconfronti")))
-                fallito(QStringLiteral("database non creato su ") + m.nome);
-            auto db = misure::Connetti(m);
-            if (!db)
-                fallito(QStringLiteral("connessione non riuscita su ") + m.nome);
-            if (m.motore == TMotoreDB::SQLite)
-                m.cache = db->Connessione()->Valore(QStringLiteral("pragma cache_size")).toString();
-            riempi(*db, QStringLiteral("quadro"), kRighe);
-            // the raw edits find their row by the key, as ours finds it by the row id
-            if (!db->EseguiSQL(QStringLiteral("create index quadro_chiave on quadro (key1, key2)"), QStringLiteral("bench"),
-                               true)
-                || !db->EseguiSQL(QString::fromLatin1(kCreaQuadro).arg(QStringLiteral("aggiunte")), QStringLiteral("bench"),
-                                  true))
-                fallito(QStringLiteral("indice o tabella aggiunte non creati su ") + m.nome);
-            {
-                QSqlDatabase grezza = connettiGrezzo(m, QStringLiteral("grezza_") + m.nome);
-                confronta(m.nome + QStringLiteral(": scorrere 100.000 righe"), giri, 1.5,
-                          tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
-                          tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
-                if (m.motore == TMotoreDB::PostgreSQL) {
-                    // the same walk with the rows read through the Qt driver, as before libpq
-                    db->Connessione()->LetturaDiretta = false;
-                    confronta(m.nome + QStringLiteral(": scorrere 100.000 righe, driver Qt"), giri, 1.5,
-                              tutto([&] { scorriNostro(*db, QStringLiteral("quadro"), kRighe); }),
-                              tutto([&] { scorriGrezzo(grezza, QStringLiteral("quadro"), kRighe); }));
-                    db->Connessione()->LetturaDiretta = true;
-                }
-                confronta(m.nome + QStringLiteral(": 1.000 modifiche registrate"), giri, 1.5,
-                          [&](int g) { return modificheNostre(*db, g + 10); },
-                          [&](int g) { return modificheGrezze(grezza, g + 10); });
-                const std::vector<QVariantList> righe = righeDaAggiungere();
-                confronta(m.nome + QStringLiteral(": 10.000 righe aggiunte una a una"), giri, 1.5,
-                          [&](int) { return aggiunteNostre(*db, righe); }, [&](int) { return aggiunteGrezze(grezza, righe); });
-                grezza.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("grezza_") + m.nome);
-            if (righeMemoria > 0) {
-                riempi(*db, QStringLiteral("grande"), righeMemoria);
-                // SQLite: beside the raw side with our sessions' cache, SQLite as it ships
-                std::vector<std::pair<TScorritore, QString>> basi{{TScorritore::Grezzo, QString()}};
-                if (m.motore == TMotoreDB::SQLite) {
-                    basi = {{TScorritore::Grezzo, QStringLiteral(", stessa cache")},
-                            {TScorritore::ComeDistribuito, QStringLiteral(", SQLite di serie")}};
-                }
-                std::vector<double> n;
-                std::vector<std::vector<double>> g(basi.size()), r(basi.size());
-                for (int i = 0; i < std::max(1, giri - 1); ++i) {
-                    n.push_back(piccoDiMemoria(TScorritore::Nostro, m, righeMemoria));
-                    for (size_t b = 0; b < basi.size(); ++b) {
-                        g[b].push_back(piccoDiMemoria(basi[b].first, m, righeMemoria));
-                        r[b].push_back(n.back() / g[b].back());
-                    }
-                }
-                for (size_t b = 0; b < basi.size(); ++b)
-                    stampa(m.nome + QStringLiteral(": memoria, %1 righe%2").arg(righeMemoria).arg(basi[b].second),
-                           QStringLiteral("%1 MB").arg(mediana(n), 0, 'f', 0),
-                           QStringLiteral("%1 MB").arg(mediana(g[b]), 0, 'f', 0), mediana(r[b]), 3.0);
-            }
-            db.reset();
-            misure::EliminaDatabase(m);
-        }
-    } catch (const EDatabaseError& e) {
-        fallito(e.message());
-    }
-    return 0;
+    argomenti::TArgomenti(QStringLiteral("bench_confronti"), QStringLiteral("[--righe-memoria N] [--giri N]"))
+        .Intero(QStringLiteral("--righe-memoria"), righeMemoria, 0)
+        .Intero(QStringLiteral("--giri"), giri, 1)
+        .ServerPostgreSQL()
+        .LeggiOEsci(argc, argv);
+    return esito::Esegui("bench_confronti", [&] { return confronti(righeMemoria, giri); },
+                         [] { return Servizio->lines(); });
 }

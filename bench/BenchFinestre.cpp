@@ -1,10 +1,15 @@
 // The unattended batch runner over a table of declarants beside its own loop (the
 // same keys read with raw Qt SQL and handed to the same routine), in one run on
-// SQLite; each row prints ours, the baseline and their ratio.
+// SQLite; each row prints ours, the baseline and their ratio. Work that fails (a full
+// disk) ends the program with the line naming it and 1, its folder removed.
 //
 //   bench_finestre [--dichiaranti N] [--giri N]
 
+#include "Argomenti.h"
+#include "Esito.h"
+#include "Grezzo.h"
 #include "Misure.h"
+#include "MotoriBench.h"
 #include "database/engine/LibDB.h"
 #include "frame/LibGlobals.h"
 #include "mainwindow/LibBatchForm.h"
@@ -19,38 +24,33 @@
 #include <algorithm>
 #include <cstdio>
 
+using esito::Fallisce;
 using misure::mediana;
 using misure::millisecondi;
 
-int main(int argc, char** argv)
+namespace {
+
+// The table of declarants, walked by ours and by the baseline; the first figure line.
+int Confronta(int dichiaranti, int giri)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SetUiService(std::make_unique<UnattendedUiService>());
-    int dichiaranti = 100000;
-    int giri = 3;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--dichiaranti") == 0)
-            dichiaranti = QByteArray(argv[i + 1]).toInt();
-        if (qstrcmp(argv[i], "--giri") == 0)
-            giri = std::max(1, QByteArray(argv[i + 1]).toInt());
-    }
     QTemporaryDir cartella;
     const QString nome = QStringLiteral("dzfinestre");
     auto db = std::make_unique<TUniDB>();
     if (!db->ConnettiServer(QStringLiteral("sqlite:") + cartella.path(), QString(), QString(), QString())
         || !db->CreaDatabase(nome) || !db->ConnettiDatabase(nome))
-        return 1;
-    UniDB = db.get();
-    db->EseguiSQL(QStringLiteral("create table elenco (key1 varchar(20) default '', cognome varchar(40) default '', "
-                                 "nome varchar(30) default '', numero decimal(6,0) default 0)"),
-                  QStringLiteral("bench"), true);
+        Fallisce(QStringLiteral("database non creato in ") + cartella.path());
+    const misure::TDatabaseAttivo attivo(*db);
+    if (!db->EseguiSQL(QStringLiteral("create table elenco (key1 varchar(20) default '', cognome varchar(40) default '', "
+                                      "nome varchar(30) default '', numero decimal(6,0) default 0)"),
+                       QStringLiteral("bench"), true))
+        Fallisce(QStringLiteral("tabella elenco non creata"));
     std::vector<QVariantList> righe;
     for (int i = 0; i < dichiaranti; ++i)
         righe.push_back({QStringLiteral("CF%1").arg(i, 14, 10, QLatin1Char('0')), QStringLiteral("COGNOME %1").arg(i),
                          QStringLiteral("NOME"), i % 1000});
     db->IniziaTransazione();
-    db->Connessione()->EseguiLotto(QStringLiteral("insert into elenco values (?, ?, ?, ?)"), righe);
+    if (db->Connessione()->EseguiLotto(QStringLiteral("insert into elenco values (?, ?, ?, ?)"), righe) != dichiaranti)
+        Fallisce(QStringLiteral("dichiaranti non inseriti"));
     db->ConfermaTransazione();
 
     PrgConf.CurrDich.NomeCampoCognome = QStringLiteral("cognome");
@@ -65,54 +65,63 @@ int main(int argc, char** argv)
         return 0;
     };
     auto verifica = [&](const char* lato) {
-        if (elaborati != dichiaranti) {
-            std::fprintf(stderr, "%s: %d dichiaranti elaborati invece di %d\n", lato, elaborati, dichiaranti);
-            std::exit(1);
-        }
+        if (elaborati != dichiaranti)
+            Fallisce(QStringLiteral("%1: %2 dichiaranti elaborati invece di %3")
+                         .arg(QLatin1String(lato)).arg(elaborati).arg(dichiaranti));
     };
     auto nostro = [&] {
         elaborati = 0;
         if (!ExecuteBatchForm([&](const QString& key, bool, bool) { return lavoro(key); }, true, {}, false, false, false,
-                              QString(), QStringLiteral("Selezione"), false, QStringLiteral("key1"), QStringLiteral("elenco"))) {
-            std::fprintf(stderr, "elaborazione non riuscita\n");
-            std::exit(1);
-        }
+                              QString(), QStringLiteral("Selezione"), false, QStringLiteral("key1"), QStringLiteral("elenco")))
+            Fallisce(QStringLiteral("elaborazione non riuscita"));
     };
-    QSqlDatabase grezza = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grezza"));
-    grezza.setDatabaseName(cartella.path() + QLatin1Char('/') + nome + QStringLiteral(".db"));
-    if (!grezza.open()) {
-        std::fprintf(stderr, "connessione grezza non aperta\n");
-        return 1;
-    }
-    auto base = [&] {
-        elaborati = 0;
-        QSqlQuery q(grezza);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select key1, cognome, nome from elenco order by key1"))) {
-            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-            std::exit(1);
-        }
-        while (q.next())
-            lavoro(q.value(0).toString());
-    };
+    {
+        // the raw connection's name is given back after the connection, however the work ends
+        const grezzo::TNome nomeGrezza(QStringLiteral("grezza"));
+        QSqlDatabase grezza = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeGrezza.nome);
+        grezza.setDatabaseName(cartella.path() + QLatin1Char('/') + nome + QStringLiteral(".db"));
+        if (!grezza.open())
+            Fallisce(QStringLiteral("connessione grezza non aperta"));
+        auto base = [&] {
+            elaborati = 0;
+            QSqlQuery q(grezza);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("select key1, cognome, nome from elenco order by key1")))
+                Fallisce(q.lastError().text());
+            while (q.next())
+                lavoro(q.value(0).toString());
+        };
 
-    std::vector<double> n, b, r;
-    for (int i = 0; i < giri; ++i) {
-        n.push_back(millisecondi(nostro));
-        verifica("nostro");
-        b.push_back(millisecondi(base));
-        verifica("base");
-        r.push_back(n.back() / b.back());
+        std::vector<double> n, b, r;
+        for (int i = 0; i < giri; ++i) {
+            n.push_back(millisecondi(nostro));
+            verifica("nostro");
+            b.push_back(millisecondi(base));
+            verifica("base");
+            r.push_back(n.back() / b.back());
+        }
+        std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
+        misure::stampa(QStringLiteral("elaborazione automatica, %1 dichiaranti").arg(dichiaranti),
+                       QStringLiteral("%1 ms").arg(mediana(n), 0, 'f', 0), QStringLiteral("%1 ms").arg(mediana(b), 0, 'f', 0),
+                       mediana(r), 2.0);
     }
-    const double rapporto = mediana(r);
-    std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "base", "rapporto");
-    std::printf("%-52s %11.0f ms %11.0f ms %7.2f  (obiettivo 2.0: %s)\n",
-                qPrintable(QStringLiteral("elaborazione automatica, %1 dichiaranti").arg(dichiaranti)), mediana(n), mediana(b),
-                rapporto, rapporto <= 2.0 ? "raggiunto" : "NON raggiunto");
-    grezza.close();
-    grezza = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("grezza"));
-    UniDB = nullptr;
-    db.reset();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int dichiaranti = 100000;
+    int giri = 3;
+    argomenti::TArgomenti(QStringLiteral("bench_finestre"), QStringLiteral("[--dichiaranti N] [--giri N]"))
+        .Intero(QStringLiteral("--dichiaranti"), dichiaranti, 1)
+        .Intero(QStringLiteral("--giri"), giri, 1)
+        .LeggiOEsci(argc, argv);
+    auto servizio = std::make_unique<UnattendedUiService>();
+    const UnattendedUiService* ui = servizio.get();
+    SetUiService(std::move(servizio));
+    return esito::Esegui("bench_finestre", [&] { return Confronta(dichiaranti, giri); }, [ui] { return ui->lines(); });
 }

@@ -4,10 +4,14 @@
 // table, the dBase file's all new, both files with the same columns. Timed for each:
 // the file read and the import, as the maintenance window runs them; the table is put
 // back before each round. Prints both, their ratio and the goal (the replace within
-// twice the append).
+// twice the append). Work that fails (a full disk, the server gone) stops the run: the
+// lines printed before it stand, the line naming it follows, the run's folder goes and
+// the program ends with 1.
 //
-//   bench_importa_tabella [--righe N] [--tabella N] [--giri N]
+//   bench_importa_tabella [--righe N] [--tabella N] [--giri N]   (--righe at most --tabella)
 
+#include "Argomenti.h"
+#include "Esito.h"
 #include "Misure.h"
 #include "MotoriBench.h"
 #include "database/DbfScrittura.h"
@@ -22,8 +26,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <cstdlib>
 
+using esito::Fallisce;
 using misure::Motore;
 
 namespace {
@@ -55,10 +59,8 @@ QStringList riga(const char* prefisso, int i, const QString& cognome)
 
 void esegui(TUniDB& db, const QString& sql)
 {
-    if (!db.EseguiSQL(sql, QStringLiteral("bench"), true)) {
-        std::fprintf(stderr, "istruzione non riuscita: %s\n", qPrintable(sql));
-        std::exit(1);
-    }
+    if (!db.EseguiSQL(sql, QStringLiteral("bench"), true))
+        Fallisce(QStringLiteral("istruzione non riuscita: ") + sql);
 }
 
 std::vector<QVariantList> valori(const char* prefisso, int righe, const QString& cognome)
@@ -83,10 +85,8 @@ void prepara(TUniDB& db, int righeTabella, int righeFile, const QString& xml, co
     esegui(db, QStringLiteral("create index tabella_chiave on tabella (key1, key2)"));
     db.Connessione()->InserisciRighe(QStringLiteral("originale"), kNomi, valori("CF", righeTabella, QStringLiteral("COGNOME ")));
     db.Connessione()->InserisciRighe(QStringLiteral("fonte"), kNomi, valori("CF", righeFile, QStringLiteral("SOSTITUITO ")));
-    if (!TabellaToXML(QStringLiteral("fonte"), xml, true)) {
-        std::fprintf(stderr, "file XML non scritto\n");
-        std::exit(1);
-    }
+    if (!TabellaToXML(QStringLiteral("fonte"), xml, true))
+        Fallisce(QStringLiteral("file XML non scritto"));
     std::vector<std::pair<bool, QStringList>> record;
     for (int i = 0; i < righeFile; ++i)
         record.push_back({false, riga("DB", i, QStringLiteral("ACCODATO "))});
@@ -102,10 +102,8 @@ void prepara(TUniDB& db, int righeTabella, int righeFile, const QString& xml, co
                                {"NEWSTATUS", 'C', 5, 0},
                                {"ULTMODDATE", 'C', 12, 0}},
                               record))
-               < 0) {
-        std::fprintf(stderr, "file DBF non scritto\n");
-        std::exit(1);
-    }
+               < 0)
+        Fallisce(QStringLiteral("file DBF non scritto"));
 }
 
 void ripristina(TUniDB& db)
@@ -130,21 +128,42 @@ double importa(TUniDB& db, const QString& file, TModoImportaTabella modo, int ri
     const double ms = misure::millisecondi([&] {
         TVirtualTable* righe =
             modo == TModoImportaTabella::Sostituisci ? XMLToTabellaVirtuale(file) : ApriTabellaDBF(file);
-        if (!righe) {
-            std::fprintf(stderr, "file non letto: %s\n", qPrintable(file));
-            std::exit(1);
-        }
+        if (!righe)
+            Fallisce(QStringLiteral("file non letto: ") + file);
         TImportaTabella opzioni;
         opzioni.Modo = modo;
         opzioni.Routine = QStringLiteral("bench");
         esito = ImportaRigheTabella(*righe, QStringLiteral("tabella"), opzioni);
         UnlockTabella(righe);
     });
-    if (esito.Stato != TStatoImportaTabella::Consolidata || esito.Importati != righeFile || righeTabella(db) != righeAttese) {
-        std::fprintf(stderr, "importazione non riuscita: %s\n", qPrintable(file));
-        std::exit(1);
-    }
+    if (esito.Stato != TStatoImportaTabella::Consolidata || esito.Importati != righeFile || righeTabella(db) != righeAttese)
+        Fallisce(QStringLiteral("importazione non riuscita: ") + file);
     return ms;
+}
+
+// The replace beside the append, on each engine.
+int confronti(int righeFile, int righeTab, int giri)
+{
+    QTemporaryDir cartella;
+    const QString xml = cartella.path() + QStringLiteral("/fonte.xml");
+    const QString dbf = cartella.path() + QStringLiteral("/FONTE.DBF");
+    std::printf("%-52s %14s %14s %7s\n", "lavoro", "XML sostit.", "DBF accodate", "rapporto");
+    for (Motore& m : misure::Motori(cartella.path())) {
+        if (!misure::CreaDatabase(m, QStringLiteral("dzimportatabella")))
+            Fallisce(QStringLiteral("database non creato su ") + m.nome);
+        // dropped however the work ends, once its session is closed
+        const misure::TDatabaseDellaProva prova(m);
+        auto db = misure::Connetti(m);
+        if (!db)
+            Fallisce(QStringLiteral("connessione non riuscita su ") + m.nome);
+        const misure::TDatabaseAttivo attivo(*db);
+        prepara(*db, righeTab, righeFile, xml, dbf);
+        misure::confronta(
+            m.nome + QStringLiteral(": %L1 righe in una tabella di %L2").arg(righeFile).arg(righeTab), giri, 2.0,
+            [&](int) { return importa(*db, xml, TModoImportaTabella::Sostituisci, righeFile, righeTab); },
+            [&](int) { return importa(*db, dbf, TModoImportaTabella::Accoda, righeFile, righeTab + righeFile); });
+    }
+    return 0;
 }
 
 } // namespace
@@ -152,46 +171,22 @@ double importa(TUniDB& db, const QString& file, TModoImportaTabella modo, int ri
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    SetUiService(std::make_unique<UnattendedUiService>());
+    auto servizio = std::make_unique<UnattendedUiService>();
+    const UnattendedUiService* ui = servizio.get();
+    SetUiService(std::move(servizio));
     int righeFile = 6000;
     int righeTab = 6300;
     int giri = 3;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--righe") == 0)
-            righeFile = std::max(1, QByteArray(argv[i + 1]).toInt());
-        if (qstrcmp(argv[i], "--tabella") == 0)
-            righeTab = std::max(1, QByteArray(argv[i + 1]).toInt());
-        if (qstrcmp(argv[i], "--giri") == 0)
-            giri = std::max(1, QByteArray(argv[i + 1]).toInt());
-    }
-    righeFile = std::min(righeFile, righeTab);
-    QTemporaryDir cartella;
-    const QString xml = cartella.path() + QStringLiteral("/fonte.xml");
-    const QString dbf = cartella.path() + QStringLiteral("/FONTE.DBF");
-    std::printf("%-52s %14s %14s %7s\n", "lavoro", "XML sostit.", "DBF accodate", "rapporto");
-    bool fallito = false;
-    for (Motore& m : misure::Motori(cartella.path())) {
-        if (!misure::CreaDatabase(m, QStringLiteral("dzimportatabella"))) {
-            fallito = true;
-            continue;
-        }
-        {
-            auto db = misure::Connetti(m);
-            if (!db) {
-                std::fprintf(stderr, "connessione a %s non riuscita\n", qPrintable(m.nome));
-                fallito = true;
-                misure::EliminaDatabase(m);
-                continue;
-            }
-            UniDB = db.get();
-            prepara(*db, righeTab, righeFile, xml, dbf);
-            misure::confronta(
-                m.nome + QStringLiteral(": %L1 righe in una tabella di %L2").arg(righeFile).arg(righeTab), giri, 2.0,
-                [&](int) { return importa(*db, xml, TModoImportaTabella::Sostituisci, righeFile, righeTab); },
-                [&](int) { return importa(*db, dbf, TModoImportaTabella::Accoda, righeFile, righeTab + righeFile); });
-            UniDB = nullptr;
-        }
-        misure::EliminaDatabase(m);
-    }
-    return fallito ? 1 : 0;
+    argomenti::TArgomenti argomenti(QStringLiteral("bench_importa_tabella"),
+                                    QStringLiteral("[--righe N] [--tabella N] [--giri N]"));
+    argomenti.Intero(QStringLiteral("--righe"), righeFile, 1)
+        .Intero(QStringLiteral("--tabella"), righeTab, 1)
+        .Intero(QStringLiteral("--giri"), giri, 1)
+        .ServerPostgreSQL()
+        .LeggiOEsci(argc, argv);
+    // the file's keys are all in the table
+    if (righeFile > righeTab)
+        argomenti.Rifiuta(QStringLiteral("--righe %1 oltre le %2 righe della tabella").arg(righeFile).arg(righeTab));
+    return esito::Esegui("bench_importa_tabella", [&] { return confronti(righeFile, righeTab, giri); },
+                         [ui] { return ui->lines(); });
 }

@@ -8,8 +8,19 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <utility>
 
 namespace grezzo {
+
+// A connection's name, given back when it goes: after the connection, however the work
+// using it ends.
+struct TNome {
+    explicit TNome(QString n) : nome(std::move(n)) {}
+    ~TNome() { QSqlDatabase::removeDatabase(nome); }
+    TNome(const TNome&) = delete;
+    TNome& operator=(const TNome&) = delete;
+    const QString nome;
+};
 
 // A connection named nome to the database of server ("sqlite:FOLDER" or HOST:PORT). SQLite:
 // with a cache (as "pragma cache_size" gives it for ours) set as ours sets its sessions;

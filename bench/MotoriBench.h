@@ -63,4 +63,32 @@ inline void EliminaDatabase(const Motore& m)
         elimina.EliminaDatabase(m.database);
 }
 
+// The program's database (UniDB) while the work lasts, however it ends.
+class TDatabaseAttivo {
+public:
+    explicit TDatabaseAttivo(TUniDB& db) { UniDB = &db; }
+    ~TDatabaseAttivo() { UniDB = nullptr; }
+    TDatabaseAttivo(const TDatabaseAttivo&) = delete;
+    TDatabaseAttivo& operator=(const TDatabaseAttivo&) = delete;
+};
+
+// The run's database on an engine, dropped when the work that made it leaves, however it
+// leaves (its sessions closed first: declared before them). A server already gone keeps it.
+class TDatabaseDellaProva {
+public:
+    explicit TDatabaseDellaProva(const Motore& m) : m_motore(m) {}
+    ~TDatabaseDellaProva()
+    {
+        try {
+            EliminaDatabase(m_motore);
+        } catch (...) {
+        }
+    }
+    TDatabaseDellaProva(const TDatabaseDellaProva&) = delete;
+    TDatabaseDellaProva& operator=(const TDatabaseDellaProva&) = delete;
+
+private:
+    const Motore& m_motore;
+};
+
 } // namespace misure

@@ -2,11 +2,11 @@
 // Qt's SQL module, walking the large table with a raw forward cursor as the benchmark's
 // in-process raw walk does. It prints its own peak resident memory.
 //
-//   bench_scorri_grezzo SERVER DATABASE ROWS [CACHE]   (SERVER sqlite:FOLDER or HOST:PORT,
-//                                                       user in DZ_PG_USER; CACHE: ours, as
-//                                                       "pragma cache_size" gives it; without
-//                                                       it SQLite as it ships)
+//   bench_scorri_grezzo --server S --database D --righe N [--cache C]
+//   (S sqlite:FOLDER or HOST:PORT, user in DZ_PG_USER; C: ours, as "pragma cache_size"
+//   gives it; without it SQLite as it ships)
 
+#include "Argomenti.h"
 #include "Grezzo.h"
 #include "Misure.h"
 
@@ -15,20 +15,25 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments();
-    if (a.size() < 4) {
-        std::fprintf(stderr, "uso: %s SERVER DATABASE RIGHE [CACHE]\n", argv[0]);
-        return 2;
-    }
+    QString server, database, cache;
+    int righe = 0;
+    argomenti::TArgomenti argomenti(QStringLiteral("bench_scorri_grezzo"),
+                                    QStringLiteral("--server S --database D --righe N [--cache C]"));
+    argomenti.Testo(QStringLiteral("--server"), server)
+        .Testo(QStringLiteral("--database"), database)
+        .Intero(QStringLiteral("--righe"), righe, 1)
+        .Testo(QStringLiteral("--cache"), cache)
+        .LeggiOEsci(argc, argv);
+    if (server.isEmpty() || database.isEmpty() || righe == 0)
+        argomenti.Rifiuta(QStringLiteral("servono --server, --database e --righe"));
     bool fatto = false;
     {
+        const grezzo::TNome nome(QStringLiteral("grezza"));
         QSqlDatabase db;
-        fatto = grezzo::connetti(db, QStringLiteral("grezza"), a.value(1),
-                                 qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")), a.value(2),
-                                 a.value(4)) &&
-                grezzo::scorri(db, QStringLiteral("grande"), a.value(3).toInt());
+        fatto = grezzo::connetti(db, nome.nome, server, qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")),
+                                 database, cache) &&
+                grezzo::scorri(db, QStringLiteral("grande"), righe);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("grezza"));
     if (!fatto)
         return 1;
     std::printf("%lld\n", static_cast<long long>(misure::piccoResidenteKb()));

@@ -9,11 +9,16 @@
 // once per process (a second run in one process crashes Debian's libbenchmark 1.7.1),
 // and each import's peak memory is its own.
 //
-//   bench_ripresa770 [google benchmark options]         every engine and size
+// A run that fails (a full disk, the server gone) ends the measuring: the figures of the
+// runs before it are printed, then the line naming it, and the program ends with 1.
+//
+//   bench_ripresa770 [--benchmark_...]                   every engine and size
 //   DZ_BENCH_DICHIARANTI=1000,10000 bench_ripresa770     only those sizes
 //   DZ_BENCH_RIPETIZIONI=3 bench_ripresa770              the fastest of 3 runs (5 unless set)
-//   bench_ripresa770 --motore=SQLite --file=F --dichiaranti=N [options]   one run
+//   bench_ripresa770 --motore=SQLite --file=F --dichiaranti=N [--benchmark_...]   one run
 
+#include "ArgomentiBenchmark.h"
+#include "Esito.h"
 #include "database/definitions/LibFileTabelle.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/engine/LibDB.h"
@@ -49,6 +54,7 @@ QTemporaryDir& cartella()
 std::unique_ptr<TUniDB> Db;
 double Secondi = 0;
 qint64 PiccoKb = 0;
+UnattendedUiService* Servizio = nullptr;
 
 bool Prepara(const QString& server, const QString& utente)
 {
@@ -172,48 +178,52 @@ void Ripresa(benchmark::State& s, const QString& file, int n)
 {
     TOpzioniRipresaTelematico o;
     o.QuadroSX = true;
-    for (auto _ : s) {
-        AzzeraPicco();
-        const auto inizio = std::chrono::steady_clock::now();
-        // the check of the whole file ends where the first declarant is written
-        double controllo = 0;
-        const TEsitoRipresaTelematico e = ImportaTelematico770(file, o, [&](const QString& riga) {
-            if (controllo == 0 && riga.startsWith(QLatin1String("Codice fiscale dichiarante")))
-                controllo = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-        });
-        s.counters["controllo_s"] = controllo;
-        const double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-        PiccoKb = StatoKb("VmHWM:");
-        s.PauseTiming();
-        const QString errore = !e.Completata || e.Dichiaranti != n
-                                   ? QStringLiteral("importazione non completata: ") + e.Errore
-                                   : ErroreArchivio(n);
-        s.ResumeTiming();
-        // a run that did not import every declarant gives no figure
-        if (!errore.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(errore));
-            s.SkipWithError(qPrintable(errore));
-            Secondi = 0;
-            break;
+    try {
+        for (auto _ : s) {
+            AzzeraPicco();
+            const auto inizio = std::chrono::steady_clock::now();
+            // the check of the whole file ends where the first declarant is written
+            double controllo = 0;
+            const TEsitoRipresaTelematico e = ImportaTelematico770(file, o, [&](const QString& riga) {
+                if (controllo == 0 && riga.startsWith(QLatin1String("Codice fiscale dichiarante")))
+                    controllo = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+            });
+            s.counters["controllo_s"] = controllo;
+            const double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+            PiccoKb = StatoKb("VmHWM:");
+            s.PauseTiming();
+            const QString errore = !e.Completata || e.Dichiaranti != n
+                                       ? QStringLiteral("importazione non completata: ") + e.Errore
+                                       : ErroreArchivio(n);
+            s.ResumeTiming();
+            // a run that did not import every declarant gives no figure
+            if (!errore.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(errore));
+                s.SkipWithError(qPrintable(errore));
+                Secondi = 0;
+                break;
+            }
+            Secondi = secondi;
         }
-        Secondi = secondi;
+    } catch (...) {
+        const QString errore = QStringLiteral("importazione interrotta: ") + esito::Interruzione(Servizio->lines());
+        std::fprintf(stderr, "%s\n", qPrintable(errore));
+        s.SkipWithError(qPrintable(errore));
+        Secondi = 0;
     }
     s.SetItemsProcessed(s.iterations() * n);
     s.counters["picco_MB"] = double(PiccoKb) / 1024.0;
 }
 
 // One engine, one size: the run a process of its own makes.
-int Esegui(int argc, char** argv, const QString& motore, const QString& file, int n)
+int Esegui(const QString& motore, const QString& file, int n)
 {
-    benchmark::Initialize(&argc, argv);
     const bool pg = motore == QLatin1String("PostgreSQL");
     const QString server = pg ? qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':') +
                                     qEnvironmentVariable("DZ_PG_PORT")
                               : QString();
-    if (!Prepara(server, pg ? qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")) : QString())) {
-        std::fprintf(stderr, "archivio di prova %s non preparato\n", qPrintable(motore));
-        return 1;
-    }
+    if (!Prepara(server, pg ? qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")) : QString()))
+        esito::Fallisce(QStringLiteral("archivio di prova %1 non preparato").arg(motore));
     benchmark::RegisterBenchmark(qPrintable(QStringLiteral("Ripresa770/%1/%2").arg(motore).arg(n)),
                                  [file, n](benchmark::State& s) { Ripresa(s, file, n); })
         ->Unit(benchmark::kMillisecond)
@@ -225,13 +235,14 @@ int Esegui(int argc, char** argv, const QString& motore, const QString& file, in
         std::printf("%s %s %d %s %lld\n", RISULTATO, qPrintable(motore), n,
                     QByteArray::number(Secondi, 'f', 3).constData(), static_cast<long long>(PiccoKb));
     std::fflush(stdout);
-    if (pg) {
-        const QString nome = Db->Database();
-        Db->DisconnettiDatabase();
-        Db->EliminaDatabase(nome);
-    }
     UniDB = nullptr;
-    Db.reset();
+    // closed even when the server is gone, which then raises as the database is dropped
+    const std::unique_ptr<TUniDB> db = std::move(Db);
+    if (pg) {
+        const QString nome = db->Database();
+        db->DisconnettiDatabase();
+        db->EliminaDatabase(nome);
+    }
     return Secondi > 0 ? 0 : 1;
 }
 
@@ -242,46 +253,41 @@ struct TMisura {
 };
 
 // Every engine and size, each run by a process of its own; the comparisons at the end.
-int Tutto(const QStringList& opzioni)
+int Tutto(const QStringList& opzioni, const QList<int>& dimensioni, int ripetizioni)
 {
-    QList<int> dimensioni{1000, 10000, 100000};
-    if (const QString scelte = qEnvironmentVariable("DZ_BENCH_DICHIARANTI"); !scelte.isEmpty()) {
-        dimensioni.clear();
-        for (const QString& d : scelte.split(QLatin1Char(',')))
-            dimensioni << d.trimmed().toInt();
-    }
     QStringList motori{QStringLiteral("SQLite")};
     if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
         motori << QStringLiteral("PostgreSQL");
     else
         std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
     // This machine's speed drifts by half for minutes at a time: each figure is the fastest
-    // of a few runs, which only the machine can make slower, and its memory the highest.
-    bool scelte = false;
-    const int volte = qEnvironmentVariableIntValue("DZ_BENCH_RIPETIZIONI", &scelte);
-    const int ripetizioni = scelte ? std::max(1, volte) : 5;
+    // of a few runs (DZ_BENCH_RIPETIZIONI), which only the machine can make slower, and its
+    // memory the highest.
     std::map<std::pair<QString, int>, TMisura> misure;
-    int esito = 0;
+    // the first run that failed: nothing after it is run, the disk or the server would fail it too
+    QString fallimento;
     auto file = [](int n) { return cartella().path() + QStringLiteral("/ripresa-%1.tel").arg(n); };
     for (const int n : dimensioni)
         if (!FileGenerato(file(n), n)) {
-            std::fprintf(stderr, "file di %d dichiaranti non scritto\n", n);
+            for (const int m : dimensioni)
+                QFile::remove(file(m));
+            esito::Riferisci("bench_ripresa770", QStringLiteral("file di %1 dichiaranti non scritto").arg(n));
             return 1;
         }
     // the sizes in turn, so that a slow spell of the machine does not fall on one of them
-    for (int r = 0; r < ripetizioni; ++r)
+    for (int r = 0; r < ripetizioni && fallimento.isEmpty(); ++r)
         for (const int n : dimensioni)
             for (const QString& motore : motori) {
+                if (!fallimento.isEmpty())
+                    break;
                 QProcess p;
                 p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
                 p.start(QCoreApplication::applicationFilePath(),
                         QStringList{QStringLiteral("--motore=") + motore, QStringLiteral("--file=") + file(n),
                                     QStringLiteral("--dichiaranti=%1").arg(n)} +
                             opzioni);
-                if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-                    std::fprintf(stderr, "%s, %d dichiaranti: importazione non riuscita\n", qPrintable(motore), n);
-                    esito = 1;
-                }
+                if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                    fallimento = QStringLiteral("%1, %2 dichiaranti: importazione non riuscita").arg(motore).arg(n);
                 for (const QByteArray& riga : p.readAllStandardOutput().split('\n')) {
                     if (!riga.startsWith(RISULTATO)) {
                         if (!riga.isEmpty())
@@ -332,7 +338,9 @@ int Tutto(const QStringList& opzioni)
                             p.secondi / s.secondi);
         }
     std::fflush(stdout);
-    return esito;
+    if (!fallimento.isEmpty())
+        esito::Riferisci("bench_ripresa770", fallimento);
+    return fallimento.isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -340,26 +348,31 @@ int Tutto(const QStringList& opzioni)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    SetUiService(std::make_unique<UnattendedUiService>());
     QString motore, file;
     int n = 0;
     QStringList opzioni;
-    std::vector<char*> altri{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a.startsWith(QLatin1String("--motore=")))
-            motore = a.mid(9);
-        else if (a.startsWith(QLatin1String("--file=")))
-            file = a.mid(7);
-        else if (a.startsWith(QLatin1String("--dichiaranti=")))
-            n = a.mid(14).toInt();
-        else {
-            opzioni << a;
-            altri.push_back(argv[i]);
-        }
-    }
-    if (motore.isEmpty())
-        return Tutto(opzioni);
-    int quanti = int(altri.size());
-    return Esegui(quanti, altri.data(), motore, file, n);
+    QList<int> dimensioni{1000, 10000, 100000};
+    int ripetizioni = 5;
+    argomenti::TArgomenti argomenti(QStringLiteral("bench_ripresa770"),
+                                    QStringLiteral("[--motore SQLite|PostgreSQL --file F --dichiaranti N] [--benchmark_...]"));
+    argomenti.Scelta(QStringLiteral("--motore"), motore, {QStringLiteral("SQLite"), QStringLiteral("PostgreSQL")})
+        .Testo(QStringLiteral("--file"), file)
+        .Intero(QStringLiteral("--dichiaranti"), n, 1)
+        .Oltre(argomenti::PREFISSO_BENCHMARK, opzioni)
+        .AmbienteElenco(QStringLiteral("DZ_BENCH_DICHIARANTI"), dimensioni, 1)
+        .AmbienteIntero(QStringLiteral("DZ_BENCH_RIPETIZIONI"), ripetizioni, 1)
+        .ServerPostgreSQL()
+        .LeggiOEsci(argc, argv);
+    const bool unaProva = !motore.isEmpty() || !file.isEmpty() || n > 0;
+    if (unaProva && (motore.isEmpty() || file.isEmpty() || n == 0))
+        argomenti.Rifiuta(QStringLiteral("--motore, --file e --dichiaranti vanno dati insieme"));
+    // the library's options are checked here too, before any child is started with them
+    argomenti::AvviaBenchmark(argomenti, argv[0], opzioni);
+    auto servizio = std::make_unique<UnattendedUiService>();
+    Servizio = servizio.get();
+    SetUiService(std::move(servizio));
+    if (!unaProva)
+        return Tutto(opzioni, dimensioni, ripetizioni);
+    return esito::Esegui("bench_ripresa770", [&] { return Esegui(motore, file, n); },
+                         [] { return Servizio->lines(); });
 }

@@ -6,12 +6,18 @@
 // records, the trailer's counts agreeing): a run that wrote less prints no figure of its
 // own and the program ends with 1. Then 125,000 records through the writer, in turns,
 // beside the same bytes written raw and beside the same records built, sorted and
-// written in memory from the same values, on each engine: ours, the baseline and their
-// ratio.
+// written in memory, on each engine: each round's two files compared whole, then ours,
+// the baseline and their ratio. The first work that fails (a full disk, the server gone)
+// ends the measuring: the figures measured before it are printed, then the line naming
+// it, and the program ends with 1.
 //
-//   bench_telematico770 [--record N] [--giri N] [--dichiaranti N] [google benchmark options]
+//   bench_telematico770 [--record N] [--giri N] [--dichiaranti 1000|10000|100000] [--benchmark_...]
 //   (--dichiaranti: the largest file, 100000 by default; 10000 skips the longest run)
 
+#include "ArgomentiBenchmark.h"
+#include "Esito.h"
+#include "Misure.h"
+#include "telematico770/RecordConfronto.h"
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
 #include "database/schema/LibDbSchema.h"
@@ -22,13 +28,10 @@
 #include "product770/CodiciFiscali770.h"
 #include "product770/telematic/Elementi770.h"
 #include "product770/telematic/Telematico770.h"
-#include "telematic/LibIntermediarioAttivo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -40,11 +43,14 @@
 namespace {
 
 constexpr int kRigheST = 4;
-int Record = 125000;
+record770::TValori Valori;
 int Giri = 3;
 int MassimoDichiaranti = 100000;
-// Some work was not done: no figure of it was printed, and the program ends with 1.
+// Some work was not done: no figure of it was printed, nothing after it was measured, and
+// the program ends with 1 after the line naming the first.
 bool Fallito = false;
+QString PrimoFallimento;
+UnattendedUiService* Servizio = nullptr;
 
 QTemporaryDir& cartella()
 {
@@ -67,8 +73,16 @@ QString Chiave(int i)
 
 void Fallisce(const QString& perche)
 {
+    std::fflush(stdout);
     std::fprintf(stderr, "%s\n", qPrintable(perche));
+    if (!Fallito)
+        PrimoFallimento = perche.section(QLatin1Char('\n'), 0, 0);
     Fallito = true;
+}
+
+QString Interruzione()
+{
+    return esito::Interruzione(Servizio->lines());
 }
 
 QString Server(const QString& motore)
@@ -80,17 +94,19 @@ QString Server(const QString& motore)
 }
 
 // The database of the engine open now goes (SQLite's with the temporary folder).
+// Closed even when the server is gone, which then raises as the database is dropped.
 void ChiudiMotore()
 {
     UniDB = nullptr;
-    if (Db && MotoreAperto == QLatin1String("PostgreSQL")) {
-        const QString nome = Db->Database();
-        Db->DisconnettiDatabase();
-        Db->EliminaDatabase(nome);
-    }
-    Db.reset();
+    const std::unique_ptr<TUniDB> db = std::move(Db);
+    const bool pg = MotoreAperto == QLatin1String("PostgreSQL");
     MotoreAperto.clear();
     DichiarantiPresenti = 0;
+    if (db && pg) {
+        const QString nome = db->Database();
+        db->DisconnettiDatabase();
+        db->EliminaDatabase(nome);
+    }
 }
 
 // A new database on the engine with the 770 tables and one intermediary, the current one
@@ -108,7 +124,9 @@ bool Prepara(const QString& motore)
     for (const QString& n :
          dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
                                 QDir::Files))
-        QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n);
+        // the files of an engine prepared before stay
+        if (!QFile::exists(PrgConf.Dirs.ImportaDati + n) && !QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n))
+            return false;
     Db = std::make_unique<TUniDB>();
     const QString nome = QStringLiteral("bench770_%1_%2").arg(QCoreApplication::applicationPid()).arg(++progressivo);
     const bool pg = motore == QLatin1String("PostgreSQL");
@@ -120,16 +138,13 @@ bool Prepara(const QString& motore)
     }
     UniDB = Db.get();
     MotoreAperto = motore;
-    PrgConf.AppInfo.SiglaTel = QStringLiteral("77025");
+    PrgConf.AppInfo.SiglaTel = Valori.Sigla;
     PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
     if (!(CreaTabellaImpostazioni() && CreaTabellaVersioneApplicazione() && AggiornaTabelleDiSistema()
           && CreaResInfoList(QStringLiteral("qrt-2025.INF")) && CreaTabelleDiServizio() && CreaTabellaInfoPC()
           && CreaTabelleDiPartenza(true)))
         return false;
-    return EseguiSQL(TIstruzioneSQL(QStringLiteral("insert into tel_fornitori (key1, cognome, nome, tipo_utent) "
-                                                   "values (?, ?, ?, ?)"),
-                                    {QStringLiteral("BNCGNN60M12L219E"), QStringLiteral("BIANCHI"),
-                                     QStringLiteral("GIOVANNI"), QStringLiteral("10")}));
+    return record770::RegistraIntermediario(Valori);
 }
 
 bool UsaMotore(const QString& motore)
@@ -240,7 +255,7 @@ QString ErroreFornitura(const QString& file, int n)
     return QString();
 }
 
-void Fornitura(benchmark::State& s, const QString& motore, int n)
+void MisuraFornitura(benchmark::State& s, const QString& motore, int n)
 {
     if (!UsaMotore(motore)) {
         Fallisce(QStringLiteral("archivio %1 non preparato").arg(motore));
@@ -262,7 +277,8 @@ void Fornitura(benchmark::State& s, const QString& motore, int n)
         const bool scritto = GeneraFile770(file, chiavi);
         const double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
         s.PauseTiming();
-        QString errore = scritto ? ErroreFornitura(file, n) : QStringLiteral("file non scritto");
+        QString errore = scritto ? ErroreFornitura(file, n)
+                                 : QStringLiteral("file non scritto") + esito::UltimoErrore(Servizio->lines());
         if (errore.isEmpty() && DichiarazioniEscluse770() != 0)
             errore = QStringLiteral("%1 dichiarazioni escluse").arg(DichiarazioniEscluse770());
         s.ResumeTiming();
@@ -280,118 +296,21 @@ void Fornitura(benchmark::State& s, const QString& motore, int n)
     s.SetItemsProcessed(s.iterations() * n);
 }
 
-class ScrittoreRecord : public TCreaTelematico {
-public:
-    using TCreaTelematico::TCreaTelematico;
-};
-
-// Records of declarants in groups of 1,000 per module, as the writer gets them.
-bool RecordScrittore(const QString& file)
+// The supply of n declarants, failed by anything that stops it (a full disk, the server gone).
+void Fornitura(benchmark::State& s, const QString& motore, int n)
 {
-    ScrittoreRecord w(file, QString(), true, TELEMATICO);
-    if (!w.ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
-        return false;
-    for (int i = 0; i < Record; ++i) {
-        w.PulisciBuffer();
-        w.ScrivoBufferA(1, 1, QStringLiteral("D"));
-        w.ScrivoBufferA(2, 16, Chiave(i % 1000));
-        w.ScrivoBufferN(18, 8, QString::number(i / 1000 + 1));
-        w.ScrivoRecordHd();
+    // the disk or the server that failed would fail what follows too
+    if (Fallito) {
+        s.SkipWithError("non eseguito: un lavoro precedente non è riuscito");
+        return;
     }
-    return w.Dealloca(true);
-}
-
-// The same number of bytes, header and trailer included, straight to a file.
-bool RecordGrezzi(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray r(1900, ' ');
-    r[1897] = 'A';
-    r[1898] = '\r';
-    r[1899] = '\n';
-    for (int i = 0; i < Record + 2; ++i) {
-        r[0] = i == 0 ? 'A' : i == Record + 1 ? 'Z' : 'D';
-        r.replace(1, 16, Chiave(i % 1000).toLatin1().leftJustified(16, ' '));
-        if (f.write(r) != r.size())
-            return false;
+    try {
+        MisuraFornitura(s, motore, n);
+    } catch (...) {
+        Fallisce(QStringLiteral("%1, %2 dichiaranti: interrotto: ").arg(motore).arg(n) + Interruzione());
+        s.SkipWithError("interrotto");
+        Secondi.erase({motore, n});
     }
-    return f.flush();
-}
-
-double Millisecondi(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double Mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// The same records built in memory from the same values, sorted as the writer sorts
-// them (code without regard to case, type, module, position) and written with the
-// header and the trailer: what a writer that keeps nothing on disk would do.
-bool RecordCostruiti(const QString& file)
-{
-    struct TRecord {
-        QByteArray codice; // folded
-        int modulo;
-        qsizetype posizione;
-    };
-    QByteArray lavoro;
-    lavoro.reserve(qsizetype(Record) * 1900);
-    std::vector<TRecord> chiavi;
-    chiavi.reserve(size_t(Record));
-    QByteArray r(1900, ' ');
-    for (int i = 0; i < Record; ++i) {
-        r.fill(' ');
-        r[1897] = 'A';
-        r[1898] = '\r';
-        r[1899] = '\n';
-        r[0] = 'D';
-        const QByteArray codice = Chiave(i % 1000).toLatin1().leftJustified(16, ' ');
-        r.replace(1, 16, codice);
-        const QByteArray modulo = QByteArray::number(i / 1000 + 1).rightJustified(8, '0');
-        r.replace(17, 8, modulo);
-        chiavi.push_back({codice.toLower(), i / 1000 + 1, lavoro.size()});
-        lavoro += r;
-    }
-    std::sort(chiavi.begin(), chiavi.end(), [](const TRecord& a, const TRecord& b) {
-        if (a.codice != b.codice)
-            return a.codice < b.codice;
-        if (a.modulo != b.modulo)
-            return a.modulo < b.modulo;
-        return a.posizione < b.posizione;
-    });
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray testa(1900, ' ');
-    testa[0] = 'A';
-    testa[1897] = 'A';
-    testa[1898] = '\r';
-    testa[1899] = '\n';
-    QByteArray uscita;
-    uscita.reserve(qsizetype(1) << 20);
-    uscita += testa;
-    bool scritto = true;
-    for (const TRecord& k : chiavi) {
-        uscita.append(lavoro.constData() + k.posizione, 1900);
-        if (uscita.size() >= (qsizetype(1) << 20)) {
-            scritto = scritto && f.write(uscita) == uscita.size();
-            uscita.resize(0);
-        }
-    }
-    testa[0] = 'Z';
-    uscita += testa;
-    scritto = scritto && f.write(uscita) == uscita.size();
-    return scritto && f.flush();
 }
 
 // The records a writer's file must hold: header, the Record D records, trailer.
@@ -401,37 +320,40 @@ QString ErroreRecord(const QString& file)
     if (!c.Errore.isEmpty())
         return c.Errore;
     const qint64 d = c.Tipi.count('D') ? c.Tipi.at('D') : 0;
-    if (c.Record != qint64(Record) + 2 || d != Record)
-        return QStringLiteral("%1: %2 record (%3 D) invece di %4").arg(file).arg(c.Record).arg(d).arg(qint64(Record) + 2);
+    if (c.Record != qint64(Valori.Record) + 2 || d != Valori.Record)
+        return QStringLiteral("%1: %2 record (%3 D) invece di %4").arg(file).arg(c.Record).arg(d).arg(qint64(Valori.Record) + 2);
     return QString();
 }
 
 // Ours and a baseline in turn; the medians and the median of the ratios pair by pair.
-// Every round's two files are read back before the next round.
-void ConfrontaScrittore(const QString& motore, const QString& base, const std::function<bool(const QString&)>& lavoro,
-                        double obiettivo)
+// Every round's two files are read back before the next round: the writer's must hold
+// its records, the baseline's the same bytes, or no ratio is given.
+void ConfrontaScrittore(const QString& motore, const QString& base,
+                        const std::function<bool(const QString&, const record770::TValori&)>& lavoro, double obiettivo)
 {
     const QString nostro = cartella().path() + QStringLiteral("/record.tel");
     const QString grezzo = cartella().path() + QStringLiteral("/base.tel");
-    const QString riga = QStringLiteral("%1: scrittore, %2 record, %3").arg(motore).arg(Record).arg(base);
+    const QString riga = QStringLiteral("%1: scrittore, %2 record, %3").arg(motore).arg(Valori.Record).arg(base);
     std::vector<double> n, b, r;
     QString errore;
-    for (int g = 0; g < Giri && errore.isEmpty(); ++g) {
-        bool fattoNostro = false, fattoBase = false;
-        n.push_back(Millisecondi([&] { fattoNostro = RecordScrittore(nostro); }));
-        b.push_back(Millisecondi([&] { fattoBase = lavoro(grezzo); }));
-        r.push_back(n.back() / b.back());
-        if (!fattoNostro)
-            errore = QStringLiteral("file dello scrittore non scritto");
-        else if (!fattoBase)
-            errore = QStringLiteral("file di confronto non scritto");
-        else {
-            errore = ErroreRecord(nostro);
-            if (errore.isEmpty())
-                errore = ErroreRecord(grezzo);
-            if (errore.isEmpty() && QFileInfo(nostro).size() != QFileInfo(grezzo).size())
-                errore = QStringLiteral("i due file non hanno la stessa lunghezza");
+    try {
+        for (int g = 0; g < Giri && errore.isEmpty(); ++g) {
+            bool fattoNostro = false, fattoBase = false;
+            n.push_back(misure::millisecondi([&] { fattoNostro = record770::ConScrittore(nostro, Valori); }));
+            b.push_back(misure::millisecondi([&] { fattoBase = lavoro(grezzo, Valori); }));
+            r.push_back(n.back() / b.back());
+            if (!fattoNostro)
+                errore = QStringLiteral("file dello scrittore non scritto") + esito::UltimoErrore(Servizio->lines());
+            else if (!fattoBase)
+                errore = QStringLiteral("file di confronto non scritto");
+            else if (errore = ErroreRecord(nostro); errore.isEmpty()) {
+                const QString differenza = record770::Differenza(nostro, grezzo);
+                if (!differenza.isEmpty())
+                    errore = QStringLiteral("il file di confronto non ha i byte dello scrittore: ") + differenza;
+            }
         }
+    } catch (...) {
+        errore = QStringLiteral("interrotto: ") + Interruzione();
     }
     QFile::remove(nostro);
     QFile::remove(grezzo);
@@ -439,22 +361,29 @@ void ConfrontaScrittore(const QString& motore, const QString& base, const std::f
         Fallisce(riga + QStringLiteral(": ") + errore);
         return;
     }
-    const double rapporto = Mediana(r);
-    std::printf("%-52s %11.0f ms %11.0f ms %7.2f  (obiettivo %.1f: %s)\n", qPrintable(riga), Mediana(n), Mediana(b),
-                rapporto, obiettivo, rapporto <= obiettivo ? "raggiunto" : "NON raggiunto");
+    misure::stampa(riga, QStringLiteral("%1 ms").arg(misure::mediana(n), 0, 'f', 0),
+                   QStringLiteral("%1 ms").arg(misure::mediana(b), 0, 'f', 0), misure::mediana(r), obiettivo);
     std::printf("%-52s %11.0f/s   %11.0f/s\n", qPrintable(motore + QStringLiteral(": record al secondo")),
-                Record / Mediana(n) * 1000, Record / Mediana(b) * 1000);
+                Valori.Record / misure::mediana(n) * 1000, Valori.Record / misure::mediana(b) * 1000);
     std::fflush(stdout);
 }
 
 void ConfrontaScrittore(const QString& motore)
 {
-    if (!UsaMotore(motore)) {
-        Fallisce(QStringLiteral("archivio %1 non preparato").arg(motore));
+    if (Fallito)
+        return;
+    try {
+        if (!UsaMotore(motore)) {
+            Fallisce(QStringLiteral("archivio %1 non preparato").arg(motore));
+            return;
+        }
+    } catch (...) {
+        Fallisce(QStringLiteral("archivio %1 non preparato: ").arg(motore) + Interruzione());
         return;
     }
-    ConfrontaScrittore(motore, QStringLiteral("byte grezzi"), RecordGrezzi, 3.0);
-    ConfrontaScrittore(motore, QStringLiteral("in memoria"), RecordCostruiti, 2.0);
+    ConfrontaScrittore(motore, QStringLiteral("byte grezzi"), record770::Grezzi, 3.0);
+    if (!Fallito)
+        ConfrontaScrittore(motore, QStringLiteral("in memoria"), record770::InMemoria, 2.0);
 }
 
 } // namespace
@@ -462,16 +391,20 @@ void ConfrontaScrittore(const QString& motore)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    SetUiService(std::make_unique<UnattendedUiService>());
-    benchmark::Initialize(&argc, argv);
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--record") == 0)
-            Record = std::max(1, QByteArray(argv[i + 1]).toInt());
-        if (qstrcmp(argv[i], "--giri") == 0)
-            Giri = std::max(1, QByteArray(argv[i + 1]).toInt());
-        if (qstrcmp(argv[i], "--dichiaranti") == 0)
-            MassimoDichiaranti = std::max(1000, QByteArray(argv[i + 1]).toInt());
-    }
+    QStringList opzioniBenchmark;
+    argomenti::TArgomenti argomenti(QStringLiteral("bench_telematico770"),
+                                    QStringLiteral("[--record N] [--giri N] [--dichiaranti 1000|10000|100000] "
+                                                   "[--benchmark_...]"));
+    argomenti.Intero(QStringLiteral("--record"), Valori.Record, 1, record770::MASSIMO_RECORD)
+        .Intero(QStringLiteral("--giri"), Giri, 1)
+        .Scelta(QStringLiteral("--dichiaranti"), MassimoDichiaranti, {1000, 10000, 100000})
+        .Oltre(argomenti::PREFISSO_BENCHMARK, opzioniBenchmark)
+        .ServerPostgreSQL()
+        .LeggiOEsci(argc, argv);
+    argomenti::AvviaBenchmark(argomenti, argv[0], opzioniBenchmark);
+    auto servizio = std::make_unique<UnattendedUiService>();
+    Servizio = servizio.get();
+    SetUiService(std::move(servizio));
     QStringList motori{QStringLiteral("SQLite")};
     if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
         motori << QStringLiteral("PostgreSQL");
@@ -503,13 +436,19 @@ int main(int argc, char** argv)
             std::printf("%s, 100000 dichiaranti in %.1f s (obiettivo 25 s: %s)\n", qPrintable(motore), cento->second,
                         cento->second <= 25 ? "raggiunto" : "NON raggiunto");
     }
-    std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "grezzo", "rapporto");
+    if (!Fallito)
+        std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "grezzo", "rapporto");
     for (const QString& motore : motori)
         ConfrontaScrittore(motore);
     std::fflush(stdout);
-    // the database goes while the application object still exists
-    ChiudiMotore();
+    // the database goes while the application object still exists; a server already gone
+    // keeps it
+    try {
+        ChiudiMotore();
+    } catch (...) {
+        Fallisce(QStringLiteral("archivio di prova non eliminato: ") + Interruzione());
+    }
     if (Fallito)
-        std::fprintf(stderr, "lavoro non svolto: vedi sopra\n");
+        esito::Riferisci("bench_telematico770", PrimoFallimento);
     return Fallito ? 1 : 0;
 }
