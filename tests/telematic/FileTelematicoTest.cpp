@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <vector>
@@ -263,10 +264,13 @@ TEST_F(ListaTelematico, DialogoUnioneConLaSolaCartellaDiceCheNessunFileEScelto)
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    QString rimasto, dopo, fuoco;
+    QString rimasto, fuoco;
     bool restata = false;
     ui->dialogScripts.push_back([&](QDialog& d) {
         auto& f = dynamic_cast<TaduniscifilesForm&>(d);
+        f.show();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
         // the first and the last chosen through their browse buttons, the second left alone
         const QList<QToolButton*> sfoglia = f.findChildren<QToolButton*>();
         EXPECT_EQ(sfoglia.size(), 3);
@@ -278,10 +282,10 @@ TEST_F(ListaTelematico, DialogoUnioneConLaSolaCartellaDiceCheNessunFileEScelto)
         restata = d.result() != QDialog::Accepted;
         rimasto = f.LMDFileOpenEdit1->text() + QLatin1Char('|') + f.LMDFileOpenEdit3->text();
         fuoco = f.focusWidget() == f.LMDFileOpenEdit2 ? QStringLiteral("secondo") : QStringLiteral("altro");
-        // a name typed there, present or not, lets the window go
-        f.LMDFileOpenEdit2->setText(secondo);
+        // the name typed goes after the folder
+        QTest::keyClicks(f.LMDFileOpenEdit2, QStringLiteral("b.tel"));
+        // a name there, present or not, lets the window go
         f.Button1->click();
-        dopo = f.LMDFileOpenEdit2->text();
         return d.result();
     });
     QString p, s, r;
