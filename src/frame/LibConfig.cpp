@@ -361,6 +361,7 @@ void ImpostaDirectory()
     d.Vidivo = app + QStringLiteral("Extra/Vidivo/");
     PrgConf.OldDirs.Dati = app + QStringLiteral("Dati/");
     d.Documenti = GetDirectoryDocumentiPredefinita();
+    d.DocumentiImmobili = app + QStringLiteral("Documenti/Immobili/") + anno() + QLatin1Char('/');
     d.Telematici = GetDirectoryTelematiciPredefinita();
     d.TelematiciTemp = d.Telematici + QStringLiteral("Telematici Non controllati/");
     d.Aggiornamenti = app + QStringLiteral("Aggiornamenti/");
@@ -391,7 +392,7 @@ void ImpostaDirectory()
 void CreaDirectoryApplicazione()
 {
     const TPrgConfDirs& d = PrgConf.Dirs;
-    for (const QString& c : {d.App, PrgConf.OldDirs.Dati, d.Documenti, d.Telematici,
+    for (const QString& c : {d.App, PrgConf.OldDirs.Dati, d.Documenti, d.DocumentiImmobili, d.Telematici,
                              d.TelematiciTemp, d.Vidivo, d.Pormedix, d.Vorstane, d.Configs.Configs,
                              d.Configs.AppConfig, d.Configs.UserConfig, d.Aggiornamenti, d.Documentale.Documentale,
                              d.Documentale.EDoc.EDoc, d.Documentale.EDoc.Telematici, d.Documentale.EDoc.Ricevute,
@@ -603,7 +604,9 @@ QString GetDirectoryDocumentiPredefinita()
 void ReimpostaDirectoryDocumenti()
 {
     PrgConf.Dirs.Documenti = GetDirectoryDocumentiPredefinita();
+    PrgConf.Dirs.DocumentiImmobili = PrgConf.Dirs.App + QStringLiteral("Documenti/Immobili/") + anno() + QLatin1Char('/');
     QDir().mkpath(PrgConf.Dirs.Documenti);
+    QDir().mkpath(PrgConf.Dirs.DocumentiImmobili);
 }
 
 void ImpostaDirectoryDocumenti(const QString& cartella)
@@ -621,6 +624,12 @@ void ImpostaDirectoryDocumenti(const QString& cartella)
         mostraErroreCartella(cosa, c, PrgConf.Dirs.Documenti);
         return;
     }
-    // the chosen folder holds the prints themselves, no folder of the program's below
+    const QString immobili = c + QStringLiteral("Documenti/Immobili/") + anno() + QLatin1Char('/');
+    if (!QDir().mkpath(immobili)) {
+        ReimpostaDirectoryDocumenti();
+        mostraErroreCartella(cosa, immobili, PrgConf.Dirs.Documenti);
+        return;
+    }
     PrgConf.Dirs.Documenti = c;
+    PrgConf.Dirs.DocumentiImmobili = immobili;
 }

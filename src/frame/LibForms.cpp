@@ -569,6 +569,17 @@ QString FiltroQt(const QString& filtro)
     return voci.join(QStringLiteral(";;"));
 }
 
+QStringList NessunFileScelto(const QString& Nome, const QString& Quale)
+{
+    const QString nome = Nome.trimmed();
+    const QString riga = Quale.isEmpty() ? QStringLiteral("Nessun file scelto") : QStringLiteral("Nessun file scelto ") + Quale;
+    if (nome.isEmpty())
+        return {riga};
+    if (nome.endsWith(QLatin1Char('/')) || nome.endsWith(QLatin1Char('\\')) || QFileInfo(nome).isDir())
+        return {riga, QStringLiteral("Il nome indicato è una cartella: ") + nome};
+    return {};
+}
+
 QString GetSelFileFilter(const QString& filtro, const QString& titolo, const QString& cartellaIniziale)
 {
     try {

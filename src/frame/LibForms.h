@@ -111,6 +111,11 @@ void SostituisciResourceString(const QString& testoPiattaforma, const QString& n
 QString GetSelDirectory(const QString& cartellaIniziale, const QString& titolo);
 // An existing file; empty when cancelled or missing.
 QString GetSelFile(const QString& titolo);
+// Why a file box names no file to read, as lines for the operator: an empty name, or a
+// folder (a box that starts with a folder still holds it when no file was chosen). Empty
+// for any other name, present or missing: "not found" is the caller's to say. Quale names
+// the box after the first line's words ("come file finale").
+QStringList NessunFileScelto(const QString& Nome, const QString& Quale = QString());
 // filter: pairs "description|mask|description|mask".
 QString GetSelFileFilter(const QString& filtro, const QString& titolo, const QString& cartellaIniziale);
 // A pipe-separated filter ("description|mask|...") as a Qt filter text.

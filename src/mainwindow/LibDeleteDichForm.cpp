@@ -362,7 +362,8 @@ QStringList TDeleteDichForm::AvvisiDomanda(const QStringList& codici) const
         righe << QStringLiteral(" - ") + verificate[i];
     if (mostrati < verificate.size())
         righe << QStringLiteral(" ... e altre ") + IntToStr(verificate.size() - mostrati);
-    righe << QStringLiteral("Anche il loro frontespizio viene eliminato.");
+    righe << (verificate.size() == 1 ? QStringLiteral("Anche il suo frontespizio viene eliminato.")
+                                     : QStringLiteral("Anche il loro frontespizio viene eliminato."));
     return righe;
 }
 

@@ -132,14 +132,37 @@ bool MinimizzaFinestraEsterna(quint64 IdFinestra, QString* Motivo)
     return rifiutata.isEmpty() ? true : rifiuta(rifiutata);
 }
 
-bool AttivaFinestraEsterna(const QString& Titolo, QString* Motivo)
+int CorrispondenzaTitolo(const QString& Titolo, const QString& Descrizione)
+{
+    const QString cercato = Descrizione.trimmed();
+    const QString titolo = Titolo.trimmed();
+    if (cercato.isEmpty())
+        return 0;
+    for (const Qt::CaseSensitivity maiuscole : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        if (!titolo.startsWith(cercato, maiuscole))
+            continue;
+        const int base = maiuscole == Qt::CaseSensitive ? 2 : 0;
+        const QStringView resto = QStringView(titolo).mid(cercato.size());
+        if (resto.isEmpty())
+            return base + 2;
+        // "Redditi PF" goes on from "RED" within a word: no separator, no match in any case
+        const QStringView dopo = resto.trimmed();
+        if (!resto.front().isSpace() || dopo.isEmpty())
+            return 0;
+        const QChar c = dopo.front();
+        return c == u'-' || c == u'\u2013' || c == u'[' ? base + 1 : 0;
+    }
+    return 0;
+}
+
+bool AttivaFinestraEsterna(const QString& Descrizione, QString* Motivo)
 {
     const auto rifiuta = [Motivo](const QString& m) {
         if (Motivo)
             *Motivo = m;
         return false;
     };
-    const QString cercato = Titolo.trimmed();
+    const QString cercato = Descrizione.trimmed();
     if (cercato.isEmpty())
         return rifiuta(QStringLiteral("Nessun titolo da cercare tra le finestre"));
     xcb_connection_t* c = connessioneX11();
@@ -163,6 +186,9 @@ bool AttivaFinestraEsterna(const QString& Titolo, QString* Motivo)
         nostraAttiva = xcb_window_t(w->winId());
 
     bool elencate = false;
+    int migliore = 0;
+    xcb_window_t scelta = XCB_WINDOW_NONE;
+    xcb_window_t radiceScelta = XCB_WINDOW_NONE;
     for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem; xcb_screen_next(&s)) {
         const xcb_window_t radice = s.data->root;
         const auto lista = proprieta(c, radice, elenco, 1u << 16);
@@ -173,24 +199,32 @@ bool AttivaFinestraEsterna(const QString& Titolo, QString* Motivo)
         const int quante = xcb_get_property_value_length(lista.get()) / int(sizeof(xcb_window_t));
         for (int i = 0; i < quante; ++i) {
             const xcb_window_t f = finestre[i];
-            if (proprie.contains(f) || !titoloFinestra(c, f, netWmName, utf8).contains(cercato, Qt::CaseInsensitive))
+            if (proprie.contains(f))
                 continue;
-            xcb_client_message_event_t evento;
-            std::memset(&evento, 0, sizeof evento);
-            evento.response_type = XCB_CLIENT_MESSAGE;
-            evento.format = 32;
-            evento.window = f;
-            evento.type = attiva;
-            // the source is the operator's own click, as from a pager: no focus-stealing
-            // rule of the window manager holds it back
-            evento.data.data32[0] = kSorgenteOperatore;
-            evento.data.data32[1] = XCB_CURRENT_TIME;
-            evento.data.data32[2] = nostraAttiva;
-            const QString errore = inviaAllaRadice(c, radice, evento);
-            return errore.isEmpty() ? true : rifiuta(errore);
+            const int rango = CorrispondenzaTitolo(titoloFinestra(c, f, netWmName, utf8), cercato);
+            if (rango > migliore) {
+                migliore = rango;
+                scelta = f;
+                radiceScelta = radice;
+            }
         }
     }
     if (!elencate)
         return rifiuta(QStringLiteral("Il window manager non elenca le finestre (_NET_CLIENT_LIST)"));
-    return rifiuta(QStringLiteral("Nessuna finestra con \"") + cercato + QStringLiteral("\" nel titolo"));
+    if (scelta == XCB_WINDOW_NONE)
+        return rifiuta(QStringLiteral("Nessuna finestra intitolata \"") + cercato
+                       + QStringLiteral("\" (o \"") + cercato + QStringLiteral(" - ...\")"));
+    xcb_client_message_event_t evento;
+    std::memset(&evento, 0, sizeof evento);
+    evento.response_type = XCB_CLIENT_MESSAGE;
+    evento.format = 32;
+    evento.window = scelta;
+    evento.type = attiva;
+    // the source is the operator's own click, as from a pager: no focus-stealing
+    // rule of the window manager holds it back
+    evento.data.data32[0] = kSorgenteOperatore;
+    evento.data.data32[1] = XCB_CURRENT_TIME;
+    evento.data.data32[2] = nostraAttiva;
+    const QString errore = inviaAllaRadice(c, radiceScelta, evento);
+    return errore.isEmpty() ? true : rifiuta(errore);
 }

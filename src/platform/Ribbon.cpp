@@ -584,6 +584,10 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // a click on a button (which takes no focus) would hand the focus to the nearest
+        // parent that takes it, this area: the field the operator works in would be left
+        // and its exit checks run before the command
+        setFocusPolicy(Qt::NoFocus);
         // a click of an arrow brings the next (or the previous) group to the left edge
         connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int azione) {
             if (azione == QAbstractSlider::SliderSingleStepAdd || azione == QAbstractSlider::SliderSingleStepSub)

@@ -2,6 +2,7 @@
 
 #include "frame/LibConfig.h"
 #include "frame/LibFormati.h"
+#include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "platform/Cp1252.h"
@@ -370,8 +371,27 @@ bool TUnisciTEL::Dealloca(bool SettoElementi)
     return true;
 }
 
+int CasellaSenzaFile(const QString& NomeFile1, const QString& NomeFile2, const QString& NomeRisultato,
+                     QStringList& Messaggio)
+{
+    const std::pair<QString, QString> caselle[] = {{NomeFile1, QStringLiteral("come primo file d'origine")},
+                                                   {NomeFile2, QStringLiteral("come secondo file d'origine")},
+                                                   {NomeRisultato, QStringLiteral("come file finale")}};
+    for (int i = 0; i < 3; ++i) {
+        Messaggio = NessunFileScelto(caselle[i].first, caselle[i].second);
+        if (!Messaggio.isEmpty())
+            return i;
+    }
+    return -1;
+}
+
 bool UnisciTelematici(const QString& NomeRisultato, const QString& NomeFile1, const QString& NomeFile2)
 {
+    QStringList nessuno;
+    if (CasellaSenzaFile(NomeFile1, NomeFile2, NomeRisultato, nessuno) >= 0) {
+        ViewMessaggio(nessuno, QString(), MSG_KIND_INFORMAZIONE);
+        return false;
+    }
     for (const QString& nome : {NomeFile1, NomeFile2}) {
         if (!QFileInfo(nome).isFile()) {
             ViewMessaggio({QStringLiteral("Manca il file: ") + nome}, QStringLiteral("Errore"), MSG_KIND_ERRORE);

@@ -89,6 +89,11 @@ private:
     QString NomeFinale;
 };
 
-// The merge as the operator runs it: sources checked (present, whole records, not the
-// result itself), wait window, merge. True when the result was written.
+// The merge's first box (0 first source, 1 second, 2 result) that names no file, an empty
+// name or a folder, with what the operator reads of it (NessunFileScelto); -1 when none.
+int CasellaSenzaFile(const QString& NomeFile1, const QString& NomeFile2, const QString& NomeRisultato,
+                     QStringList& Messaggio);
+// The merge as the operator runs it: the three names checked (files chosen, sources
+// present, whole records, not the result itself), wait window, merge. True when the result
+// was written.
 bool UnisciTelematici(const QString& NomeRisultato, const QString& NomeFile1, const QString& NomeFile2);

@@ -190,7 +190,21 @@ TaduniscifilesForm::TaduniscifilesForm(QWidget* parent)
     bottoni->addWidget(Button1);
     bottoni->addWidget(Button2);
     griglia->addLayout(bottoni, 3, 0, 1, 3);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    // a box still holding the folder it started with has no file chosen: the window stays,
+    // with the other two choices, and the box takes the focus, ready for the file's name
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        QStringList nessuno;
+        const int casella = CasellaSenzaFile(LMDFileOpenEdit1->text(), LMDFileOpenEdit2->text(),
+                                             LMDFileOpenEdit3->text(), nessuno);
+        if (casella < 0) {
+            accept();
+            return;
+        }
+        ViewMessaggio(nessuno, QString(), MSG_KIND_INFORMAZIONE);
+        QLineEdit* e = QList<QLineEdit*>{LMDFileOpenEdit1, LMDFileOpenEdit2, LMDFileOpenEdit3}[casella];
+        e->setFocus();
+        e->end(false);
+    });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     AggiornaOk();
     AdattaCaselle();

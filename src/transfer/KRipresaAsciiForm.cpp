@@ -91,7 +91,11 @@ void TFormAscii::Button1Click()
 {
     const QString nome = NomeFile->text().trimmed();
     const QFileInfo fi(nome);
-    if (nome.isEmpty() || !fi.isFile()) {
+    if (const QStringList nessuno = NessunFileScelto(nome); !nessuno.isEmpty()) {
+        ViewMessaggio(nessuno, QString(), MSG_KIND_INFORMAZIONE);
+        return;
+    }
+    if (!fi.isFile()) {
         ViewMessaggioTesto(QStringLiteral("File non trovato"), QString(), MSG_KIND_ERRORE);
         return;
     }

@@ -192,9 +192,10 @@ TEST_P(AvvioServer, WhatConnettiTriedIsWhatTheNextStartUses)
         EXPECT_EQ(f.EditAutent->currentIndex(), 1) << "the login shown stays";
         EXPECT_EQ(f.EditUsername->text(), QStringLiteral("postgres"));
         EXPECT_TRUE(f.EditUsername->isEnabled());
-        EXPECT_TRUE(f.CheckBoxSavePassword->isChecked()) << "the password tried is kept";
+        EXPECT_FALSE(f.CheckBoxSavePassword->isChecked()) << "the operator's own to tick";
         f.EditUsername->setText(utente());
         f.EditPassword->setText(QStringLiteral("segreto"));
+        f.CheckBoxSavePassword->click();
         f.EditAutent->setCurrentIndex(0);
         EXPECT_FALSE(f.EditUsername->isEnabled()) << "the system's login takes no user";
         EXPECT_FALSE(f.EditPassword->isEnabled());

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -134,6 +135,62 @@ TEST_P(LoginSql, LoginFieldsFollowTheCheckBoxes)
     EXPECT_FALSE(LoginSQLServer(params));
     EXPECT_EQ(params.Server, prima.Server);
     EXPECT_EQ(params.LoginModificato, prima.LoginModificato);
+}
+
+// "Salva password" as the operator uses it: the login ticked for change (never changed
+// before, or stored without its password), the password typed, and the first click on the
+// box ticks it; Connetti keeps the password. A second click clears it again.
+TEST_P(LoginSql, SavePasswordIsTickedByTheFirstClickAfterThePasswordIsTyped)
+{
+    struct Caso {
+        const char* nome;
+        bool loginModificato;
+        int clic;
+    };
+    for (const Caso& c : {Caso{"login never changed", false, 1}, Caso{"login stored without its password", true, 1},
+                          Caso{"ticked and cleared", false, 2}}) {
+        SCOPED_TRACE(c.nome);
+        ui->shown.clear();
+        TDBParams p = params;
+        p.LoginModificato = c.loginModificato;
+        p.Authentication = auServer;
+        p.Username = postgres() ? utente() : QStringLiteral("nessuno");
+        p.SalvaPassword = false;
+        std::vector<bool> dopoOgniClic;
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto& f = Form(d);
+            f.show();
+            f.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+            f.EditServer->setEditText(server());
+            if (!f.CheckBoxModificaLogin->isChecked())
+                QTest::mouseClick(f.CheckBoxModificaLogin, Qt::LeftButton, {},
+                                  QPoint(8, f.CheckBoxModificaLogin->height() / 2));
+            EXPECT_TRUE(f.CheckBoxModificaLogin->isChecked());
+            EXPECT_TRUE(f.CheckBoxSavePassword->isEnabled());
+            EXPECT_FALSE(f.CheckBoxSavePassword->isChecked()) << "nothing ticked for the operator";
+            f.EditUsername->setText(p.Username);
+            QTest::mouseClick(f.EditPassword, Qt::LeftButton);
+            EXPECT_TRUE(f.EditPassword->hasFocus());
+            f.EditPassword->clear();
+            QTest::keyClicks(f.EditPassword, QStringLiteral("segreto"));
+            // on the box itself, at the left of the row (the rest of the row takes no click)
+            const QPoint casella(8, f.CheckBoxSavePassword->height() / 2);
+            for (int i = 0; i < c.clic; ++i) {
+                QTest::mouseClick(f.CheckBoxSavePassword, Qt::LeftButton, {}, casella);
+                dopoOgniClic.push_back(f.CheckBoxSavePassword->isChecked());
+            }
+            f.ButtonConnetti->click();
+            return f.result();
+        });
+        ui->questionAnswers = {MR_YES}; // the server holds the database already
+        ASSERT_TRUE(LoginSQLServer(p));
+        EXPECT_EQ(dopoOgniClic, (c.clic == 1 ? std::vector<bool>{true} : std::vector<bool>{true, false}));
+        EXPECT_EQ(p.SalvaPassword, c.clic == 1);
+        EXPECT_EQ(p.Password, QStringLiteral("segreto"));
+        // a password not kept is said so, on a server that asks for it
+        EXPECT_EQ(ui->count(QStringLiteral("message")), postgres() && c.clic == 2 ? 1 : 0);
+    }
 }
 
 TEST_P(LoginSql, MissingLoginFieldsAreAskedForOnAServerOnly)

@@ -131,7 +131,10 @@ TEST_P(StatoQuadri, AggiornamentoDiTuttiIQuadri)
     EXPECT_TRUE(ui->progressEvents.contains(QStringLiteral("caption Aggiornamento stato compilazione"))
                 || ui->progressEvents.join(QLatin1Char('\n')).contains(QStringLiteral("Aggiornamento stato compilazione")))
         << ui->progressEvents.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(ui->progressEvents.join(QLatin1Char('\n')).contains(QStringLiteral(" Quadro: Quadro QB")));
+    // the section's title says it is a quadro: no "Quadro: Quadro QB"
+    EXPECT_TRUE(ui->progressEvents.join(QLatin1Char('\n')).contains(QStringLiteral(" Quadro QB")))
+        << ui->progressEvents.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(ui->progressEvents.join(QLatin1Char('\n')).contains(QStringLiteral("Quadro: Quadro")));
 
     // every section recomputed: an empty section loses its "O"
     imposta(Stringa(QStringLiteral("VVCOR")), Stringa(QStringLiteral("VVRRR")));

@@ -173,6 +173,7 @@ TEST_F(ConfigTest, FolderLayoutAndFileNames)
         {d.Vidivo, QStringLiteral("Extra/Vidivo/")},
         {PrgConf.OldDirs.Dati, QStringLiteral("Dati/")},
         {d.Documenti, QStringLiteral("Documenti/Dazaderuvuved 770 - 2025/")},
+        {d.DocumentiImmobili, QStringLiteral("Documenti/Immobili/2025/")},
         {d.Telematici, QStringLiteral("Telematici/Dazaderuvuved 770 - 2025/")},
         {d.TelematiciTemp, QStringLiteral("Telematici/Dazaderuvuved 770 - 2025/Telematici Non controllati/")},
         {d.Pormedix, QStringLiteral("Pormedix/2025/")},
@@ -215,7 +216,7 @@ TEST_F(ConfigTest, TemporaryFolderIsRenewedAndUnusableOneRaises)
     EXPECT_TRUE(QDir(PrgConf.Dirs.Temp).isEmpty());
     EXPECT_TRUE(QFileInfo(PrgConf.Dirs.ISA).isDir());
     EXPECT_TRUE(QFileInfo(PrgConf.Dirs.Documenti).isDir());
-    EXPECT_FALSE(QFileInfo::exists(PrgConf.Dirs.App + QStringLiteral("Documenti/Immobili"))) << "a folder no command uses";
+    EXPECT_TRUE(QFileInfo(app + QStringLiteral("Documenti/Immobili/2025/")).isDir());
 
     PrgConf.Dirs.Temp = QStringLiteral("/t");
     try {
@@ -400,13 +401,12 @@ TEST_F(ConfigTest, DocumentsFolderMoves)
     const QString mia = dir.path() + QStringLiteral("/documenti/");
     ImpostaDirectoryDocumenti(mia);
     EXPECT_EQ(PrgConf.Dirs.Documenti, mia);
-    EXPECT_TRUE(QFileInfo(mia).isDir());
-    // nothing of the program's made inside the chosen folder
-    EXPECT_EQ(QDir(mia).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(PrgConf.Dirs.DocumentiImmobili, mia + QStringLiteral("Documenti/Immobili/2025/"));
+    EXPECT_TRUE(QFileInfo(PrgConf.Dirs.DocumentiImmobili).isDir());
     ImpostaDirectoryDocumenti(QString());
     EXPECT_EQ(PrgConf.Dirs.Documenti, GetDirectoryDocumentiPredefinita());
-    EXPECT_TRUE(QFileInfo(PrgConf.Dirs.Documenti).isDir());
-    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("Documenti/Immobili"))) << "a folder no command uses";
+    EXPECT_EQ(PrgConf.Dirs.DocumentiImmobili, app + QStringLiteral("Documenti/Immobili/2025/"));
+    EXPECT_TRUE(QFileInfo(PrgConf.Dirs.DocumentiImmobili).isDir());
 }
 
 } // namespace avvio

@@ -171,6 +171,36 @@ protected:
 
     // the log is cp1252, Latin-1 for these lines
     static QString log() { return QString::fromLatin1(leggi(GetNomeFileLog())); }
+
+    // The suite's menu file, its programs all the helper's executable, and the main window
+    // shown and active with the gallery filled from it.
+    void mostraConMenu(const QByteArray& sezioni)
+    {
+        const QFileInfo exe(QStringLiteral(DZ_FINESTRA_HELPER));
+        PrgConf.Dirs.App = exe.absolutePath();
+        PrgConf.FileSemaforo.NomeFile = path(QStringLiteral("semaforo"));
+        PrgConf.Apps.FileNameMenu = path(QStringLiteral("menu.ini"));
+        QFile menu(PrgConf.Apps.FileNameMenu);
+        ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+        // the suite's menu file is cp1252, as the suite writes it
+        menu.write(QByteArray(sezioni).replace("<exe>", exe.fileName().toUtf8()));
+        menu.close();
+
+        CreateMainForm();
+        MainForm->HandleEvent = [](unsigned, int, int, THandleEventParams&) { return 0; };
+        MainForm->show();
+        const auto idPrincipale = xcb_window_t(MainForm->winId());
+        ASSERT_TRUE(Atteso([&] { return finestraAttiva() == idPrincipale; }, "the main window active"));
+        MainForm->AggiornaProceduteInstallate();
+    }
+
+    static TBarItem* voce(const QString& codice)
+    {
+        for (const TBarItemLink* l : MainForm->GalleryProgrammiInstallati->links())
+            if (l->item() && l->item()->property("Codice").toString() == codice)
+                return l->item();
+        return nullptr;
+    }
 };
 
 TEST_F(RunHandleXvfb, TheCallersWindowEndsIconified)
@@ -220,9 +250,12 @@ public:
     {
         m_processo.start(QStringLiteral(DZ_FINESTRA_HELPER), {titolo});
     }
-    ~TAltroProgramma()
+    ~TAltroProgramma() { Chiudi(); }
+    // its input closed, it ends by itself
+    void Chiudi()
     {
-        // its input closed, it ends by itself
+        if (m_processo.state() == QProcess::NotRunning)
+            return;
         m_processo.closeWriteChannel();
         if (!m_processo.waitForFinished(attesa::kScadenzaMs)) {
             m_processo.kill();
@@ -244,11 +277,11 @@ private:
 };
 
 // "Programmi installati": a program that runs already is not started again; its window,
-// found by the item's description in its title, comes back from its icon to the front.
+// titled with the item's description, comes back from its icon to the front.
 TEST_F(RunHandleXvfb, AnInstalledProgramThatRunsHasItsWindowBroughtToTheFront)
 {
     const QString descrizione = QStringLiteral("Paghe e stipendi");
-    TAltroProgramma altro(descrizione + QStringLiteral(" 2025 - Studio Bianchi"));
+    TAltroProgramma altro(descrizione + QStringLiteral(" - 2025 - Studio Bianchi"));
     xcb_window_t id = 0;
     ASSERT_TRUE(altro.Finestra(id));
     const xcb_atom_t wmState = atomoWmState();
@@ -258,30 +291,10 @@ TEST_F(RunHandleXvfb, AnInstalledProgramThatRunsHasItsWindowBroughtToTheFront)
     ASSERT_TRUE(Atteso([&] { return statoWm(id, wmState) == kIconicState; }, "the other program's window iconified"));
 
     // the suite's menu: that program, and one of the same file whose window no title names
-    const QFileInfo exe(QStringLiteral(DZ_FINESTRA_HELPER));
-    PrgConf.Dirs.App = exe.absolutePath();
-    PrgConf.FileSemaforo.NomeFile = path(QStringLiteral("semaforo"));
-    PrgConf.Apps.FileNameMenu = path(QStringLiteral("menu.ini"));
-    QFile menu(PrgConf.Apps.FileNameMenu);
-    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
-    // the suite's menu file is cp1252, as the suite writes it
-    menu.write(("[1*Programmi]\n1=QRT\n2=PGH\n3=CNT\n[QRT]\nDescr=Modello 770\nExeName=dazaderuvuved770\n"
-                "[PGH]\nDescr=" + descrizione.toUtf8() + "\nExeName=" + exe.fileName().toUtf8()
-                + "\n[CNT]\nDescr=Contabilit\xe0 ordinaria\nExeName=" + exe.fileName().toUtf8() + "\n"));
-    menu.close();
-
-    CreateMainForm();
-    MainForm->HandleEvent = [](unsigned, int, int, THandleEventParams&) { return 0; };
-    MainForm->show();
-    const auto idPrincipale = xcb_window_t(MainForm->winId());
-    ASSERT_TRUE(Atteso([&] { return finestraAttiva() == idPrincipale; }, "the main window active"));
-    MainForm->AggiornaProceduteInstallate();
-    const auto voce = [](const QString& codice) -> TBarItem* {
-        for (const TBarItemLink* l : MainForm->GalleryProgrammiInstallati->links())
-            if (l->item() && l->item()->property("Codice").toString() == codice)
-                return l->item();
-        return nullptr;
-    };
+    ASSERT_NO_FATAL_FAILURE(mostraConMenu("[1*Programmi]\n1=QRT\n2=PGH\n3=CNT\n[QRT]\nDescr=Modello 770\n"
+                                          "ExeName=dazaderuvuved770\n[PGH]\nDescr="
+                                          + descrizione.toUtf8()
+                                          + "\nExeName=<exe>\n[CNT]\nDescr=Contabilit\xe0 ordinaria\nExeName=<exe>\n"));
     TBarItem* paghe = voce(QStringLiteral("PGH"));
     ASSERT_NE(paghe, nullptr);
     ASSERT_TRUE(paghe->isEnabled());
@@ -302,10 +315,64 @@ TEST_F(RunHandleXvfb, AnInstalledProgramThatRunsHasItsWindowBroughtToTheFront)
     const QString righe = log();
     EXPECT_TRUE(righe.contains(QStringLiteral("RunProceduraInstallata: la finestra di \"Contabilità ordinaria\"")))
         << righe.toStdString();
-    EXPECT_TRUE(righe.contains(QStringLiteral("Nessuna finestra con \"Contabilità ordinaria\" nel titolo")))
+    EXPECT_TRUE(righe.contains(QStringLiteral("Nessuna finestra intitolata \"Contabilità ordinaria\"")))
         << righe.toStdString();
     EXPECT_EQ(finestraAttiva(), id) << "nothing else was brought forward";
     EXPECT_EQ(statoWm(id, wmState), kNormalState);
+}
+
+// The suite's descriptions hold one another ("Dazaderuvuved RED" in "Dazaderuvuved
+// Redditi PF"): each item brings its own program's window forward, not the first listed
+// whose title holds its description; a title in another case gives way to one in the same.
+TEST_F(RunHandleXvfb, AmongTitlesThatHoldOneAnotherEachItemBringsItsOwnWindow)
+{
+    const xcb_atom_t wmState = atomoWmState();
+    // listed by the window manager in the order they appear: the longer title first
+    const auto mostrata = [&](TAltroProgramma& p, xcb_window_t& id) -> ::testing::AssertionResult {
+        ::testing::AssertionResult r = p.Finestra(id);
+        if (!r)
+            return r;
+        return Atteso([&] { return statoWm(id, wmState) == kNormalState; }, "the other program's window shown (Normal)");
+    };
+    TAltroProgramma redditi(QStringLiteral("Dazaderuvuved Redditi PF - 2025"));
+    xcb_window_t idRedditi = 0;
+    ASSERT_TRUE(mostrata(redditi, idRedditi));
+    TAltroProgramma minuscolo(QStringLiteral("dazaderuvuved red"));
+    xcb_window_t idMinuscolo = 0;
+    ASSERT_TRUE(mostrata(minuscolo, idMinuscolo));
+    TAltroProgramma red(QStringLiteral("Dazaderuvuved RED - 2025 [ Database selezionato: studio ]"));
+    xcb_window_t idRed = 0;
+    ASSERT_TRUE(mostrata(red, idRed));
+
+    ASSERT_NO_FATAL_FAILURE(mostraConMenu("[1*Dichiarativi]\n1=RPF\n2=RED\n3=CU\n"
+                                          "[RPF]\nDescr=Dazaderuvuved Redditi PF\nExeName=<exe>\n"
+                                          "[RED]\nDescr=Dazaderuvuved RED\nExeName=<exe>\n"
+                                          "[CU]\nDescr=Dazaderuvuved CU\nExeName=<exe>\n"));
+    TBarItem* voceRed = voce(QStringLiteral("RED"));
+    TBarItem* voceRedditi = voce(QStringLiteral("RPF"));
+    TBarItem* voceCu = voce(QStringLiteral("CU"));
+    ASSERT_TRUE(voceRed && voceRedditi && voceCu);
+
+    voceRed->trigger();
+    EXPECT_TRUE(Atteso([&] { return finestraAttiva() == idRed; }, "the RED window active"))
+        << "active: 0x" << std::hex << finestraAttiva() << ", RED 0x" << idRed << ", Redditi PF 0x" << idRedditi
+        << ", lower-case 0x" << idMinuscolo;
+    voceRedditi->trigger();
+    EXPECT_TRUE(Atteso([&] { return finestraAttiva() == idRedditi; }, "the Redditi PF window active"));
+    EXPECT_TRUE(ui->shown.empty()) << ui->shown.front().text.toStdString();
+
+    // the lower-case title is the description's whole: it comes when no other names it better
+    red.Chiudi();
+    ASSERT_TRUE(Atteso([&] { return statoWm(idRed, wmState) == 0; }, "the RED window gone"));
+    voceRed->trigger();
+    EXPECT_TRUE(Atteso([&] { return finestraAttiva() == idMinuscolo; }, "the lower-case RED window active"));
+
+    // no title names "Dazaderuvuved CU": the existing message, nothing else brought forward
+    voceCu->trigger();
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].text, QStringLiteral("Il programma \"Dazaderuvuved CU\" è già in esecuzione, ma non è "
+                                                 "stato possibile portarne la finestra in primo piano."));
+    EXPECT_EQ(finestraAttiva(), idMinuscolo);
 }
 
 } // namespace

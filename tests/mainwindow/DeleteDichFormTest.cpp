@@ -209,10 +209,10 @@ TEST_P(DeleteDichFormTest, TheQuestionNamesTheTickedVerifiedDeclarations)
     const Caso casi[] = {
         {"una verificata tra due", {kCodici[0], kCodici[1]},
          QStringLiteral("selezionati?\r\n\r\nTra i dichiaranti selezionati 1 ha la dichiarazione verificata:\r\n - ")
-             + kCodici[0] + QStringLiteral("\r\nAnche il loro frontespizio viene eliminato.\r\n\r\nViene eliminato")},
+             + kCodici[0] + QStringLiteral("\r\nAnche il suo frontespizio viene eliminato.\r\n\r\nViene eliminato")},
         {"due verificate", kCodici,
          QStringLiteral("Tra i dichiaranti selezionati 2 hanno la dichiarazione verificata:\r\n - ") + kCodici[0]
-             + QStringLiteral("\r\n - ") + kCodici[2] + QStringLiteral("\r\n")},
+             + QStringLiteral("\r\n - ") + kCodici[2] + QStringLiteral("\r\nAnche il loro frontespizio viene eliminato.")},
         {"nessuna verificata", {kCodici[1]}, QString()},
     };
     for (const Caso& c : casi) {

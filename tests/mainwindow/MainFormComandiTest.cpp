@@ -620,6 +620,68 @@ TEST_F(MainFormComandi, ExitClosesTheWindowByItsIdTheApplicationMenuAndTheKeyboa
     }
 }
 
+// "Programmi installati" needs no declarant: clicked while the declarant box is empty and
+// has the focus, its list drops down and nobody reads "Dichiarante non selezionato". A
+// click on the ribbon leaves the focus in the box: the box is not left for the ribbon.
+TEST_F(MainFormComandi, InstalledProgramsDropDownWithNoDeclarantAndTheBoxKeepsTheFocus)
+{
+    PrgConf.Apps.FileNameMenu = dir.path() + QStringLiteral("/menu.ini");
+    QFile menu(PrgConf.Apps.FileNameMenu);
+    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+    menu.write("[1*Programmi]\n1=QRT\n2=PGH\n[QRT]\nDescr=Modello 770\nExeName=dazaderuvuved770\n"
+               "[PGH]\nDescr=Paghe e stipendi\nExeName=paghe\n");
+    menu.close();
+    MainForm->show();
+    MainForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    MainForm->RibbonMainForm->setActiveTab(MainForm->RibbonTabStatoQuadri);
+    MainForm->ApriStatoQuadri();
+    ASSERT_TRUE(MainForm->PanelSQVisibile());
+    MainForm->EditDichiarante->clear();
+    MainForm->EditDichiarante->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), MainForm->EditDichiarante);
+    QToolButton* galleria = nullptr;
+    QToolButton* informazioni = nullptr;
+    for (QToolButton* b : MainForm->RibbonMainForm->findChildren<QToolButton*>()) {
+        if (b->defaultAction() == MainForm->GalleryProgrammiInstallati)
+            galleria = b;
+        else if (b->defaultAction() == MainForm->ButtonGuida)
+            informazioni = b;
+    }
+    ASSERT_TRUE(galleria && informazioni);
+    ASSERT_TRUE(galleria->isVisible());
+
+    QStringList voci;
+    QTimer::singleShot(0, MainForm, [&voci] {
+        auto* aperto = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!aperto)
+            return;
+        for (const QAction* a : aperto->actions())
+            voci << a->text();
+        aperto->close();
+    });
+    QTest::mouseClick(galleria, Qt::LeftButton);
+    // what leaving the box would run comes after the click
+    QCoreApplication::processEvents();
+    EXPECT_EQ(voci, (QStringList{QStringLiteral("Programmi"), QStringLiteral("QRT - Modello 770"),
+                                 QStringLiteral("PGH - Paghe e stipendi")}));
+    EXPECT_TRUE(ui->shown.empty()) << ui->shown.front().text.toStdString();
+    // offscreen, the closed list leaves no window active: the window's own focus is the box
+    EXPECT_EQ(MainForm->focusWidget(), MainForm->EditDichiarante);
+
+    // a button of the ribbon, and its empty room, take the focus from nothing either
+    QTest::mouseClick(informazioni, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_TRUE(ui->shown[0].text.startsWith(QStringLiteral("Versione programma: "))) << ui->shown[0].text.toStdString();
+    QWidget* pagina = informazioni->parentWidget();
+    QTest::mouseClick(pagina, Qt::LeftButton, {}, QPoint(pagina->width() - 2, pagina->height() - 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(MainForm->focusWidget(), MainForm->EditDichiarante);
+    EXPECT_TRUE(eventi.empty());
+}
+
 // The program started by another of the suite ("/RUNHANDLE="): outside an X11 session
 // (offscreen here, Wayland alike) no other program's window can be reached; nothing
 // happens, the operator is told nothing, the log says why. Without the switch the log

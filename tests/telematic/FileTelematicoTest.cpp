@@ -7,12 +7,15 @@
 #include "telematic/LibFileTelematico.h"
 #include "telematic/LibFileTelematicoForm.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -247,6 +250,59 @@ TEST_F(ListaTelematico, DialogoUnioneOkSoloConTreNomi)
     EXPECT_TRUE(p.isEmpty() && s.isEmpty() && r.isEmpty());
 }
 
+// The boxes start with the telematic folder: "&Ok" with one of them still holding it says
+// that no file was chosen there and keeps the window, with the other choices, on that box.
+TEST_F(ListaTelematico, DialogoUnioneConLaSolaCartellaDiceCheNessunFileEScelto)
+{
+    PrgConf.Dirs.Telematici = cartella.filePath(QStringLiteral("tel/"));
+    ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.Telematici));
+    const QString primo = PrgConf.Dirs.Telematici + QStringLiteral("a.tel");
+    const QString secondo = PrgConf.Dirs.Telematici + QStringLiteral("b.tel");
+    const QString finale = PrgConf.Dirs.Telematici + QStringLiteral("c.tel");
+    ui->fileAnswers = {primo, finale};
+    for (const QString& f : {primo, finale}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QString rimasto, fuoco;
+    bool restata = false;
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<TaduniscifilesForm&>(d);
+        f.show();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        // the first and the last chosen through their browse buttons, the second left alone
+        const QList<QToolButton*> sfoglia = f.findChildren<QToolButton*>();
+        EXPECT_EQ(sfoglia.size(), 3);
+        if (sfoglia.size() != 3)
+            return int(QDialog::Rejected);
+        sfoglia[0]->click();
+        sfoglia[2]->click();
+        f.Button1->click();
+        restata = d.result() != QDialog::Accepted;
+        rimasto = f.LMDFileOpenEdit1->text() + QLatin1Char('|') + f.LMDFileOpenEdit3->text();
+        fuoco = f.focusWidget() == f.LMDFileOpenEdit2 ? QStringLiteral("secondo") : QStringLiteral("altro");
+        // the name typed goes after the folder
+        QTest::keyClicks(f.LMDFileOpenEdit2, QStringLiteral("b.tel"));
+        // a name there, present or not, lets the window go
+        f.Button1->click();
+        return d.result();
+    });
+    QString p, s, r;
+    ScegliFilesDaUnire(p, s, r);
+    EXPECT_TRUE(restata);
+    EXPECT_EQ(rimasto, primo + QLatin1Char('|') + finale) << "the other choices stay";
+    EXPECT_EQ(fuoco, QStringLiteral("secondo"));
+    // no main window here: the message goes to the system's own box
+    ASSERT_EQ(ui->count(QStringLiteral("system")), 1);
+    const auto* m = ui->last(QStringLiteral("system"));
+    EXPECT_EQ(m->kind, MSG_KIND_INFORMAZIONE);
+    EXPECT_EQ(m->text, QStringLiteral("Nessun file scelto come secondo file d'origine\r\n"
+                                      "Il nome indicato è una cartella: ")
+                           + PrgConf.Dirs.Telematici);
+    EXPECT_EQ(QStringList({p, s, r}), QStringList({primo, secondo, finale}));
+}
+
 // ---------------------------------------------------------------- merge
 
 class UnioneTest : public DefinizioniTest {
@@ -355,6 +411,43 @@ TEST_P(UnioneTest, FallimentoNonToccaIlRisultatoPrecedente)
         EXPECT_EQ(f.readAll(), vecchio);
         EXPECT_FALSE(QFile::exists(risultato + QStringLiteral(".parziale")));
     }
+}
+
+// A name that is no file's (empty, or the folder the boxes start with) says which box has
+// no file chosen, before any file is read or written.
+TEST_P(UnioneTest, UnNomeSenzaFileDiceQualeCasellaNonHaUnFileScelto)
+{
+    Scrivi(primo, {Rec('A'), Rec('B', CF_X), Rec('Z')});
+    Scrivi(secondo, {Rec('A')});
+    const QString cartella = temp;
+    struct Caso {
+        QString primo, secondo, risultato;
+        QString messaggio;
+    };
+    const QString eCartella = QStringLiteral("\r\nIl nome indicato è una cartella: ") + cartella;
+    const Caso casi[] = {
+        {cartella, secondo, risultato, QStringLiteral("Nessun file scelto come primo file d'origine") + eCartella},
+        {primo, QString(), risultato, QStringLiteral("Nessun file scelto come secondo file d'origine")},
+        {primo, QStringLiteral("  "), risultato, QStringLiteral("Nessun file scelto come secondo file d'origine")},
+        {primo, secondo, cartella, QStringLiteral("Nessun file scelto come file finale") + eCartella},
+        {primo, secondo, cartella + QStringLiteral("sparita/"),
+         QStringLiteral("Nessun file scelto come file finale\r\nIl nome indicato è una cartella: ") + cartella
+             + QStringLiteral("sparita/")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.messaggio.toStdString());
+        ui->shown.clear();
+        EXPECT_FALSE(UnisciTelematici(c.risultato, c.primo, c.secondo));
+        ASSERT_EQ(ui->shown.size(), 1u);
+        EXPECT_EQ(ui->shown[0].text, c.messaggio);
+        EXPECT_EQ(ui->shown[0].kind, MSG_KIND_INFORMAZIONE);
+        EXPECT_FALSE(QFile::exists(risultato));
+    }
+    // a name of no file that is not a folder is still a missing file
+    ui->shown.clear();
+    EXPECT_FALSE(UnisciTelematici(risultato, primo, temp + QStringLiteral("manca.tel")));
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].text, QStringLiteral("Manca il file: ") + temp + QStringLiteral("manca.tel"));
 }
 
 TEST_P(UnioneTest, RisultatoSulPrimoFileLoSostituisceIntero)

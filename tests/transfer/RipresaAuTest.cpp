@@ -100,14 +100,26 @@ TEST_P(RipresaAu, FinestraDiRipresa)
     struct Caso {
         QString nome;
         QString messaggio;
+        int tipo;
     };
-    for (const Caso& c : {Caso{cartella.filePath(QStringLiteral("manca.qrt")), QStringLiteral("File non trovato")},
-                          Caso{QString(), QStringLiteral("File non trovato")},
-                          Caso{cartella.filePath(QStringLiteral("studio.txt")), QStringLiteral("File non compatibile con l'applicazione")}}) {
+    const QString dir = cartella.path() + QLatin1Char('/');
+    for (const Caso& c :
+         {Caso{cartella.filePath(QStringLiteral("manca.qrt")), QStringLiteral("File non trovato"), MSG_KIND_ERRORE},
+          Caso{QString(), QStringLiteral("Nessun file scelto"), MSG_KIND_INFORMAZIONE},
+          Caso{QStringLiteral("   "), QStringLiteral("Nessun file scelto"), MSG_KIND_INFORMAZIONE},
+          Caso{dir, QStringLiteral("Nessun file scelto\r\nIl nome indicato è una cartella: ") + dir, MSG_KIND_INFORMAZIONE},
+          Caso{cartella.path(), QStringLiteral("Nessun file scelto\r\nIl nome indicato è una cartella: ") + cartella.path(),
+               MSG_KIND_INFORMAZIONE},
+          Caso{cartella.filePath(QStringLiteral("studio.txt")), QStringLiteral("File non compatibile con l'applicazione"),
+               MSG_KIND_ERRORE}}) {
+        const size_t prima = ui->shown.size();
         form.NomeFile->setText(c.nome);
-        form.Button1Click();
-        EXPECT_EQ(errori(), QStringList{c.messaggio}) << c.nome.toStdString();
+        form.Importa->click();
+        ASSERT_EQ(ui->shown.size(), prima + 1) << c.nome.toStdString();
+        EXPECT_EQ(ui->shown.back().text, c.messaggio);
+        EXPECT_EQ(ui->shown.back().kind, c.tipo) << c.nome.toStdString();
     }
+    errori();
     EXPECT_TRUE(au().isEmpty());
 
     ui->fileAnswers.push_back(file);

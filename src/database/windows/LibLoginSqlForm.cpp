@@ -202,11 +202,9 @@ void TLoginSQLForm::RegolaLogin(bool attivo)
         EditUsername->setText(m_digitato.utente);
         EditPassword->setText(m_digitato.password);
         CheckBoxSavePassword->setChecked(m_digitato.salva);
-    } else {
-        // the login shown until now is where the operator starts from; the password
-        // tried is kept unless the operator says otherwise
-        CheckBoxSavePassword->setChecked(true);
     }
+    // otherwise the login shown until now is where the operator starts from, "Salva
+    // password" as cleared above: ticked for the operator, the first click would clear it
     m_loginMostrato = true;
     EditAutent->blockSignals(false);
     EditAutent->setEnabled(attivo);
