@@ -85,7 +85,7 @@ void TMaskForm::PrintQuadro()
         o.Transparents = true;
         o.ApriPDFDopoEsportazione = true;
         o.Component = LayoutSezioni;
-        o.TextReportTitle = EtichettaQuadro(titolo);
+        o.TextReportTitle = QStringLiteral("Quadro: ") + titolo;
         if (FTipoQuadro == tqElementi)
             o.TextReportTitle += QStringLiteral(" (Elemento ") + EditSelezione->text() + QLatin1Char(')');
         o.TextFooterLeft = QStringLiteral("Programma: ") + PrgConf.AppInfo.Titolo;

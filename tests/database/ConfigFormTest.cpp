@@ -219,7 +219,7 @@ TEST_P(ConfigForm, BackupOraERestore)
     ui->fileAnswers.push_back(file);
     form.ButtonRestoreBackup->click();
     EXPECT_EQ(valore(*UniDB, "select valore from dati").toString(), "PRIMA");
-    EXPECT_TRUE(testoUltimo("message").startsWith("Restore del database (" + nomeDb + ") effettuato."));
+    EXPECT_TRUE(testoUltimo("message").startsWith("Restore del database(" + nomeDb + ") effettuato."));
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

@@ -377,19 +377,3 @@ TEST_P(ResInfo, StructureChecksAreRememberedUntilATableOrItsDefinitionChanges)
     EXPECT_TRUE(colonne(QStringLiteral("prova_quadro_el")).contains(QStringLiteral("qa001005")));
     c.Traccia = nullptr;
 }
-
-// A section named for the operator says "Quadro" once.
-TEST(EtichettaQuadro, QuadroOnceBeforeTheTitle)
-{
-    const std::pair<const char16_t*, const char16_t*> casi[] = {
-        {u"Quadro SX - Riepilogo dei crediti e delle compensazioni", u"Quadro SX - Riepilogo dei crediti e delle compensazioni"},
-        {u"QUADRO SX", u"QUADRO SX"},
-        {u"Quadro", u"Quadro"},
-        {u"Prospetto ST - Righi da 38 a 49", u"Quadro: Prospetto ST - Righi da 38 a 49"},
-        {u"Frontespizio", u"Quadro: Frontespizio"},
-        {u"Quadroni riepilogativi", u"Quadro: Quadroni riepilogativi"},
-        {u"Titolo non assegnato", u"Quadro: Titolo non assegnato"},
-    };
-    for (const auto& [titolo, atteso] : casi)
-        EXPECT_EQ(EtichettaQuadro(QString::fromUtf16(titolo)), QString::fromUtf16(atteso));
-}

@@ -585,15 +585,6 @@ QString ReadStringRes(int IdRes, const QString& Section, const QString& Ident, c
     return (*ResInfoList)[size_t(IdRes)]->MemIniFile().readString(Section, Ident, Default);
 }
 
-QString EtichettaQuadro(const QString& Titolo)
-{
-    const QString parola = QStringLiteral("Quadro");
-    if (Titolo.startsWith(parola, Qt::CaseInsensitive)
-        && (Titolo.size() == parola.size() || Titolo.at(parola.size()).isSpace()))
-        return Titolo;
-    return QStringLiteral("Quadro: ") + Titolo;
-}
-
 int ReadIntegerRes(int IdRes, const QString& Section, const QString& Ident, int Default)
 {
     if (!EsisteResInfo(IdRes))

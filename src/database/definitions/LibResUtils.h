@@ -115,9 +115,6 @@ int GetIdResDaNomeTabella(const QString& NomeTabella);
 
 QString ReadStringRes(int IdRes, const QString& Section, const QString& Ident, const QString& Default);
 int ReadIntegerRes(int IdRes, const QString& Section, const QString& Ident, int Default);
-// A section named for the operator: "Quadro: " + its title, or the title alone when it
-// already says so ("Quadro SX - ..."), not "Quadro: Quadro SX - ...".
-QString EtichettaQuadro(const QString& Titolo);
 bool ReadBoolRes(int IdRes, const QString& Section, const QString& Ident, bool Default);
 
 void ImpostaViewListaRes(int IdRes, const QString& NomiCampi, std::uint8_t SortOrder, const QString& GroupField,

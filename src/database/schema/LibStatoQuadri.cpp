@@ -160,7 +160,7 @@ bool UpdateStatusSQ(int IdRes, const QString& CodFisc)
             for (int id = PRIMO_QUADRO_SQ; id <= ULTIMO_QUADRO_SQ; ++id) {
                 if (!EsisteResInfo(id))
                     continue;
-                SetDescrProgressForm(progress, QLatin1Char(' ') + EtichettaQuadro(TitoloQuadro(id)), id);
+                SetDescrProgressForm(progress, QStringLiteral(" Quadro: ") + TitoloQuadro(id), id);
                 ImpostaStatoQuadro(stato, relaz, id, GetStatusCompilazione(id, CodFisc), true);
             }
             FreeProgressForm(progress);
@@ -227,7 +227,7 @@ bool RimuoviFlagDaRivedereQuadro(const QString& CodFisc, int IdRes, TProgressFor
                                QString(), true);
         if (!q)
             return false;
-        const QString titolo = EtichettaQuadro(TitoloQuadro(IdRes));
+        const QString titolo = QStringLiteral("Quadro: ") + TitoloQuadro(IdRes);
         auto togli = [&]() {
             TField& f = q->FieldByName(QStringLiteral("newstatus"));
             const QString newstatus = f.AsString();

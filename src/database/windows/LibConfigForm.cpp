@@ -180,7 +180,7 @@ bool RestoreDatabaseDaFile(const QString& File)
     }
     FreeWaitForm(attesa);
     if (ok)
-        ViewMessaggio({QStringLiteral("Restore del database (") + database + QStringLiteral(") effettuato."), kRiavvio},
+        ViewMessaggio({QStringLiteral("Restore del database(") + database + QStringLiteral(") effettuato."), kRiavvio},
                       QString(), MSG_KIND_INFORMAZIONE);
     return ok;
 }

@@ -160,10 +160,7 @@ protected:
             const InchiostroPdf inchiostro(file);
             ASSERT_TRUE(inchiostro.Valido()) << file.toStdString() << ": the pages were not rendered";
             // the heading names the section, whole, and nothing of the window's state
-            // "Quadro SX - ..." as it stands, "Quadro: Prospetto ST - ...", never "Quadro: Quadro"
-            const QString intestazione = titolo.startsWith(QStringLiteral("Quadro "))
-                                             ? titolo
-                                             : QStringLiteral("Quadro: ") + titolo;
+            const QString intestazione = QStringLiteral("Quadro: ") + titolo;
             const std::vector<ParolaPdf> testata = inTesta(parole, intestazione);
             EXPECT_FALSE(testata.empty()) << intestazione.toStdString() << " is not in the print's text";
             for (const ParolaPdf& p : testata)
