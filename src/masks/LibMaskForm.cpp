@@ -688,11 +688,23 @@ QStringList TMaskForm::RigheCampo(TMaskObj* o) const
     QStringList righe{QStringLiteral("Campo calcolato: ") + o->NomeVisibile() + QStringLiteral(" (")
                       + (o->Controllo() ? o->Controllo()->Testo().trimmed() : QString()) + QLatin1Char(')')};
     QStringList origini;
-    for (const TMaskObj* d : o->Origini())
+    for (const TMaskObj* d : OriginiCompilate(o))
         origini << d->NomeVisibile();
     if (!origini.isEmpty())
         righe << QStringLiteral("Calcolato da: ") + origini.join(QStringLiteral(", "));
     return righe;
+}
+
+QList<TMaskObj*> TMaskForm::OriginiCompilate(TMaskObj* o) const
+{
+    // the fields read that hold nothing only decided what to add up
+    QList<TMaskObj*> r;
+    for (TMaskObj* d : o->Origini()) {
+        const bool numero = IsTipoImporto(d->TipoInput) || IsTipoIntero(d->TipoInput);
+        if (numero ? d->AsFloat() != 0 : !d->AsString().trimmed().isEmpty())
+            r << d;
+    }
+    return r;
 }
 
 void TMaskForm::TracciaLettura(TMaskObj* o)

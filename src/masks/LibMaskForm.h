@@ -315,6 +315,8 @@ private:
     // The lines that name a field in a message: the field, or the calculated field and the
     // fields it comes from.
     QStringList RigheCampo(TMaskObj* o) const;
+    // The fields a calculated field comes from that hold a value.
+    QList<TMaskObj*> OriginiCompilate(TMaskObj* o) const;
     void CampoChange(TMaskObj* o);
     void CampoEditButton(TMaskObj* o, int indice);
     void SelezioneEnter();

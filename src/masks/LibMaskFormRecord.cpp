@@ -627,7 +627,7 @@ bool TMaskForm::ControllaValoriCampi()
         // field it comes from that can take the focus
         TMaskObj* dove = o;
         if (o->ReadOnly() || o->ValoreCalcolato())
-            for (TMaskObj* d : o->Origini())
+            for (TMaskObj* d : OriginiCompilate(o))
                 if (!d->ReadOnly() && d->Visible() && d->Enabled()) {
                     dove = d;
                     break;

@@ -315,3 +315,268 @@ TEST_P(RifiutiSalvataggio770, ARefusedTextStopsEveryWayToSave)
         EXPECT_NE(idMask, 0) << "no amount field tried";
     }
 }
+
+// ST's payment row, new: a save refused with "7x" still being typed in the withheld
+// amount, then the amount corrected and another field's check met. What the operator
+// corrected stays in the box and is what the row holds.
+TEST_P(RifiutiSalvataggio770, ACorrectionAfterARefusedSaveIsStoredAsTyped)
+{
+    const struct {
+        const char* tributo;
+        const char* sulTributo; // the tax code's own check on leaving it
+        const char* alSalvataggio;
+    } casi[] = {
+        {"", nullptr, "Attenzione : Rigo compilato e tributo assente"},
+        {"9999", "Codice Tributo non valido", nullptr},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.tributo);
+        esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_st where key1 = ?"), {CF}));
+        sullaSezione(611, [&](TMaskForm& f) {
+            attiva(f);
+            sceltaSezioneST(f);
+            TMaskObj* ritenute = campo(f, 108);
+            ASSERT_NE(ritenute, nullptr);
+            nuovi();
+            digita(ritenute, QStringLiteral("7x"));
+            clicca(f, bmSalva);
+            attiva(f);
+            const QStringList rifiuto = nuovi();
+            ASSERT_EQ(rifiuto.size(), 1) << rifiuto.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(rifiuto.first().contains(ritenute->NomeVisibile()));
+            EXPECT_EQ(righe(QStringLiteral("tbl_2025_st")).last(), QStringLiteral("0")) << "nothing written";
+            EXPECT_TRUE(QTest::qWaitFor([ritenute] { return QApplication::focusWidget() == ritenute->InputControl(); }, 5000));
+
+            digita(ritenute, QStringLiteral("7,00"));
+            tasto(f, Qt::Key_Tab);
+            attiva(f);
+            EXPECT_TRUE(nuovi().isEmpty());
+            EXPECT_EQ(edit(ritenute)->text(), QStringLiteral("7,00"));
+            if (c.sulTributo) {
+                digita(campo(f, 114), QString::fromUtf8(c.tributo));
+                tasto(f, Qt::Key_Tab);
+                attiva(f);
+                EXPECT_EQ(nuovi(), QStringList{QString::fromUtf8(c.sulTributo)});
+                EXPECT_EQ(edit(ritenute)->text(), QStringLiteral("7,00")) << "the warning leaves what was typed";
+            }
+            clicca(f, bmSalva);
+            attiva(f);
+            EXPECT_EQ(nuovi(), c.alSalvataggio ? QStringList{QString::fromUtf8(c.alSalvataggio)} : QStringList());
+            EXPECT_EQ(edit(ritenute)->text(), QStringLiteral("7,00")) << "shown as stored";
+        });
+        EXPECT_DOUBLE_EQ(importo(QStringLiteral("tbl_2025_st"), QStringLiteral("stxxx002"), 1), 7.0);
+        EXPECT_EQ(valore(TIstruzioneSQL(QStringLiteral("select stxxx011 from tbl_2025_st where key1 = ?"), {CF}))
+                      .toString()
+                      .trimmed(),
+                  QString::fromUtf8(c.tributo));
+    }
+}
+
+namespace {
+
+// A calculated field that a subtraction takes below its minimum: the fields typed in
+// order (the last one's exit produces the value), the field and the value it shows, the
+// fields it comes from, and the field and text that put it right, with the value stored.
+struct TCasoCalcolato {
+    int codice;
+    const char* tabella;
+    std::vector<std::pair<int, const char*>> digitati;
+    int calcolato;
+    const char* mostrato;
+    std::vector<int> origini;
+    int correggi;
+    const char* corretto;
+    double valoreCorretto;
+};
+
+const TCasoCalcolato CASI_CALCOLATI[] = {
+    // SP7: difference = amount - amount to subtract
+    {608, "tbl_2025_sp", {{124, "100"}, {125, "200"}}, 126, "-100,00", {124, 125}, 125, "50", 50},
+    // SP8: total = col. 1 + col. 2 - col. 3
+    {608, "tbl_2025_sp", {{124, "1000"}, {127, "100"}, {128, "50"}, {129, "300"}}, 130, "-150,00", {127, 128, 129}, 129, "100", 50},
+    // SP8: difference = SP7's difference - SP8's total, both calculated
+    {608, "tbl_2025_sp", {{124, "100"}, {127, "300"}}, 131, "-200,00", {126, 130}, 127, "50", 50},
+    // SF4: withheld = (gross - not subject) x rate, the gross lowered under the part not subject
+    {600, "tbl_2025_sf", {{110, "1000"}, {111, "500"}, {112, "20"}, {110, "100"}}, 113, "-80,00", {110, 111, 112}, 110, "1000", 100},
+    // SK5: taxable = amounts - the reduction
+    {604, "tbl_2025_sk", {{114, "1"}, {121, "100"}, {135, "300"}}, 130, "-200,00", {121, 135}, 135, "50", 50},
+};
+
+} // namespace
+
+// Every shipped mask's calculated fields that a subtraction can take below their
+// minimum, on a new row and on one that holds values: the exit that produced the value
+// is refused naming it and where it comes from; nothing traps the focus; a save writes
+// nothing and says which; corrected, the row holds the value calculated.
+TEST_P(RifiutiSalvataggio770, ACalculatedFieldOutOfItsLimitsNeverTrapsAndIsNeverStored)
+{
+    for (const TCasoCalcolato& c : CASI_CALCOLATI) {
+        for (const bool esistente : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.codice) + " field " + std::to_string(c.calcolato)
+                         + (esistente ? " existing row" : " new row"));
+            const QString tabella = QString::fromLatin1(c.tabella);
+            esegui(TIstruzioneSQL(QStringLiteral("delete from %1 where key1 = ?").arg(tabella), {CF}));
+            if (esistente)
+                esegui(TIstruzioneSQL(QStringLiteral("insert into %1 (key1, key2, ultmoddate) values (?, 1, ?)").arg(tabella),
+                                      {CF, QStringLiteral("202501010000")}));
+            const QStringList prima = righe(tabella);
+            QString colonna;
+            sullaSezione(c.codice, [&](TMaskForm& f) {
+                attiva(f);
+                TMaskObj* calcolato = campo(f, c.calcolato);
+                ASSERT_NE(calcolato, nullptr);
+                colonna = calcolato->NomeCampo();
+                nuovi();
+                TMaskObj* ultimo = nullptr;
+                for (const auto& [id, testo] : c.digitati) {
+                    ultimo = campo(f, id);
+                    ASSERT_NE(ultimo, nullptr);
+                    digita(ultimo, QString::fromUtf8(testo));
+                    tasto(f, Qt::Key_Tab);
+                    attiva(f);
+                }
+                // the exit that produced it is refused, once, naming it and its sources
+                const QStringList visti = nuovi();
+                ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+                const QString& m = visti.first();
+                EXPECT_TRUE(m.startsWith(QStringLiteral("Valore fuori dai limiti."))) << m.toStdString();
+                EXPECT_TRUE(m.contains(QStringLiteral("Campo calcolato: ") + calcolato->NomeVisibile() + QStringLiteral(" (")
+                                       + QString::fromUtf8(c.mostrato) + QLatin1Char(')')))
+                    << m.toStdString();
+                for (const int id : c.origini)
+                    EXPECT_TRUE(m.contains(campo(f, id)->NomeVisibile())) << id << ": " << m.toStdString();
+                EXPECT_TRUE(QTest::qWaitFor([ultimo] { return QApplication::focusWidget() == ultimo->InputControl(); }, 5000))
+                    << "back to the field whose exit produced it";
+
+                // nothing holds the focus: the same field left again, the calculated one
+                // entered and left both ways, another field clicked
+                tasto(f, Qt::Key_Tab, Qt::ShiftModifier);
+                attiva(f);
+                EXPECT_TRUE(nuovi().isEmpty());
+                EXPECT_NE(QApplication::focusWidget(), ultimo->InputControl());
+                for (const auto tasti : {Qt::NoModifier, Qt::ShiftModifier}) {
+                    calcolato->InputControl()->setFocus();
+                    processa();
+                    tasto(f, Qt::Key_Tab, tasti);
+                    attiva(f);
+                    EXPECT_TRUE(nuovi().isEmpty());
+                    EXPECT_NE(QApplication::focusWidget(), calcolato->InputControl());
+                }
+                calcolato->InputControl()->setFocus();
+                processa();
+                QWidget* altro = campo(f, c.correggi)->InputControl();
+                QTest::mouseClick(altro, Qt::LeftButton);
+                attiva(f);
+                EXPECT_TRUE(nuovi().isEmpty());
+                EXPECT_EQ(QApplication::focusWidget(), altro);
+
+                // a save writes nothing and says which
+                for (const int bottone : {bmSalvaEdEsci, bmSalva}) {
+                    clicca(f, bottone);
+                    attiva(f);
+                    const QStringList salvataggio = nuovi();
+                    ASSERT_EQ(salvataggio.size(), 1) << salvataggio.join(QLatin1Char('|')).toStdString();
+                    EXPECT_TRUE(salvataggio.first().contains(QStringLiteral("Campo calcolato: ") + calcolato->NomeVisibile()));
+                    EXPECT_TRUE(salvataggio.first().contains(QStringLiteral("Il quadro non è stato salvato.")));
+                    EXPECT_TRUE(f.isVisible());
+                    EXPECT_EQ(righe(tabella), prima);
+                }
+
+                // put right, it is stored as calculated
+                digita(campo(f, c.correggi), QString::fromUtf8(c.corretto));
+                tasto(f, Qt::Key_Tab);
+                attiva(f);
+                EXPECT_TRUE(nuovi().isEmpty());
+                clicca(f, bmSalvaEdEsci);
+                processa();
+                EXPECT_FALSE(f.isVisible()) << "saved";
+            });
+            EXPECT_DOUBLE_EQ(importo(tabella, colonna, 1), c.valoreCorretto);
+        }
+    }
+}
+
+// With "Disabilita controllo limiti" on, the operator may go on with the value: asked
+// once when the exit produces it, not again by the save, which then stores it; "Correggi"
+// keeps the focus on the field and the row unwritten.
+TEST_P(RifiutiSalvataggio770, WithTheLimitChecksOffTheOperatorMayGoOn)
+{
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = true;
+    for (const bool continua : {false, true}) {
+        SCOPED_TRACE(continua ? "Continua" : "Correggi");
+        esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_sp where key1 = ?"), {CF}));
+        sullaSezione(608, [&](TMaskForm& f) {
+            attiva(f);
+            digita(campo(f, 124), QStringLiteral("100"));
+            tasto(f, Qt::Key_Tab);
+            const size_t prima = ui->shown.size();
+            // SP7's difference, then SP8's that follows it
+            ui->questionAnswers.push_back(continua ? MR_OK : MR_CANCEL);
+            ui->questionAnswers.push_back(MR_OK);
+            digita(campo(f, 125), QStringLiteral("200"));
+            tasto(f, Qt::Key_Tab);
+            attiva(f);
+            QStringList domande;
+            for (size_t i = prima; i < ui->shown.size(); ++i) {
+                EXPECT_EQ(ui->shown[i].what, QStringLiteral("question")) << ui->shown[i].text.toStdString();
+                EXPECT_EQ(ui->shown[i].buttons, (QStringList{QStringLiteral("Continua"), QStringLiteral("Correggi")}));
+                domande << ui->shown[i].text.section(QStringLiteral("Campo calcolato: "), 1);
+            }
+            const QString sp7 = QStringLiteral("SP7 col. 3 - Differenza (-100,00)\r\nCalcolato da: SP7 col. 1 - "
+                                               "Importo, SP7 col. 2 - Importo da sottrarre");
+            const QString sp8 = QStringLiteral("SP8 col. 5 - Differenza (-100,00)\r\nCalcolato da: SP7 col. 3 - Differenza");
+            EXPECT_EQ(domande, continua ? QStringList({sp7, sp8}) : QStringList({sp7}));
+            ui->questionAnswers.clear();
+            if (continua) {
+                EXPECT_NE(QApplication::focusWidget(), campo(f, 125)->InputControl());
+                tasto(f, Qt::Key_F11);
+                EXPECT_EQ(ui->shown.size(), prima + 2) << "the save asks nothing more";
+                EXPECT_FALSE(f.isVisible()) << "saved";
+            } else {
+                EXPECT_TRUE(QTest::qWaitFor([&f] { return QApplication::focusWidget() == campo(f, 125)->InputControl(); }, 5000));
+                ui->questionAnswers.push_back(MR_CANCEL);
+                tasto(f, Qt::Key_F11);
+                EXPECT_TRUE(f.isVisible());
+            }
+        });
+        const double differenza = importo(QStringLiteral("tbl_2025_sp"), QStringLiteral("sp007003"), 1);
+        EXPECT_DOUBLE_EQ(differenza, continua ? -100.0 : 0.0);
+        EXPECT_EQ(righe(QStringLiteral("tbl_2025_sp")).last(), continua ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
+// Closing leaves what was typed unsaved unless the setting "ChiediConfermaExitMaskForm"
+// asks first: off (as shipped) Esc closes at once, on the question comes and "Annulla"
+// keeps the window.
+TEST_P(RifiutiSalvataggio770, ClosingAsksToSaveOnlyWhenTheSettingSaysSo)
+{
+    for (const bool chiedi : {false, true}) {
+        SCOPED_TRACE(chiedi ? "asks" : "does not ask");
+        PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = chiedi;
+        sullaSezione(608, [&](TMaskForm& f) {
+            attiva(f);
+            digita(campo(f, 124), QStringLiteral("100"));
+            tasto(f, Qt::Key_Tab);
+            digita(campo(f, 125), QStringLiteral("200"));
+            tasto(f, Qt::Key_Tab);
+            attiva(f);
+            nuovi();
+            const int domande = ui->count(QStringLiteral("question"));
+            if (chiedi) {
+                ui->questionAnswers.push_back(MR_CANCEL);
+                tasto(f, Qt::Key_Escape);
+                processa();
+                EXPECT_EQ(ui->count(QStringLiteral("question")), domande + 1);
+                EXPECT_EQ(ui->last(QStringLiteral("question"))->text, QStringLiteral("Salvare il quadro prima di uscire?"));
+                EXPECT_TRUE(f.isVisible());
+                ui->questionAnswers.push_back(MR_NO);
+            }
+            tasto(f, Qt::Key_Escape);
+            processa();
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_TRUE(nuovi().isEmpty()) << "closing runs no check";
+        });
+        EXPECT_EQ(righe(QStringLiteral("tbl_2025_sp")).last(), QStringLiteral("0"));
+    }
+    PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = false;
+}
