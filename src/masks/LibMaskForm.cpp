@@ -599,6 +599,9 @@ void TMaskForm::CollegaEventiCampi()
 
 void TMaskForm::CampoEnter(TMaskObj* o)
 {
+    // a field the focus passed through while a message was shown was never left
+    if (CurrMaskObj && CurrMaskObj != o)
+        CurrMaskObj->SpegniEtichetta();
     CurrMaskObj = o;
     const int id = o->ResInfoData().IdMask;
     if (id == 0)

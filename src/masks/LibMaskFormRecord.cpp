@@ -609,6 +609,22 @@ bool TMaskForm::ControllaValoriCampi()
         const bool lista = r.Elenco && IsTipoLista(o->TipoInput);
         if (!r || (!lista && o->RifiutoAccettato()))
             continue;
+        // The focus goes first where the operator corrects it (the field, or for a
+        // calculated one the first field it comes from that can take it), while the
+        // window is active: the field it leaves runs its exit as usual.
+        TMaskObj* dove = o;
+        if (o->ReadOnly() || o->ValoreCalcolato())
+            for (TMaskObj* d : OriginiCompilate(o))
+                if (!d->ReadOnly() && d->Visible() && d->Enabled()) {
+                    dove = d;
+                    break;
+                }
+        {
+            const QScopedValueRollback salvataggio(FSalvataggio, true);
+            SetFocusByIdMask(dove->ResInfoData().IdMask, false);
+            if (QWidget* c = dove->InputControl(); c && c->isVisible() && QApplication::focusWidget() != c)
+                c->setFocus();
+        }
         QStringList righe = r.Righe;
         if (!righe.join(QLatin1Char('\n')).contains(o->NomeVisibile()) || o->ValoreCalcolato())
             righe << RigheCampo(o);
@@ -617,24 +633,12 @@ bool TMaskForm::ControllaValoriCampi()
                 o->AccettaValore();
                 continue;
             }
-        } else {
-            righe << QString()
-                  << (lista ? QStringLiteral("Scegliere un valore dell'elenco (F8): il quadro non è stato salvato.")
-                            : QStringLiteral("Il quadro non è stato salvato."));
-            ViewMessaggio(righe, QString(), MSG_KIND_ATTENZIONE);
+            return false;
         }
-        // where the operator corrects it: the field, or for a calculated one the first
-        // field it comes from that can take the focus
-        TMaskObj* dove = o;
-        if (o->ReadOnly() || o->ValoreCalcolato())
-            for (TMaskObj* d : OriginiCompilate(o))
-                if (!d->ReadOnly() && d->Visible() && d->Enabled()) {
-                    dove = d;
-                    break;
-                }
-        SetFocusByIdMask(dove->ResInfoData().IdMask, false);
-        if (QWidget* c = dove->InputControl(); c && c->isVisible() && QApplication::focusWidget() != c)
-            c->setFocus();
+        righe << QString()
+              << (lista ? QStringLiteral("Scegliere un valore dell'elenco (F8): il quadro non è stato salvato.")
+                        : QStringLiteral("Il quadro non è stato salvato."));
+        ViewMessaggio(righe, QString(), MSG_KIND_ATTENZIONE);
         return false;
     }
     return true;

@@ -1191,6 +1191,12 @@ void TMaskObj::SegnaCalcolato(const QList<TMaskObj*>& origini)
         FOrigini << o;
 }
 
+void TMaskObj::SpegniEtichetta()
+{
+    if (auto* l = qobject_cast<TMaskLabel*>(LabelLink))
+        l->ImpostaColori(QColor(), l->ColoreTesto);
+}
+
 bool TMaskObj::HandleOnExit()
 {
     FInOnExit = true;
@@ -1256,8 +1262,7 @@ bool TMaskObj::HandleOnExit()
             OnExit(this);
         if (std::exchange(FUscitaRifiutata, false))
             return rifiuta();
-        if (auto* l = qobject_cast<TMaskLabel*>(LabelLink))
-            l->ImpostaColori(QColor(), l->ColoreTesto);
+        SpegniEtichetta();
         return true;
     } catch (...) {
         LogEccezione(QStringLiteral("OnExit"));

@@ -191,6 +191,9 @@ public:
     void HandleCloseUp();
     void HandleShowHint();
 
+    // The layout label back to its colour: the field is not the one being edited.
+    void SpegniEtichetta();
+
     // The description of the code; refreshes the label after a write of a coded field.
     void AggiornaLabelInput();
 
