@@ -78,10 +78,12 @@ const int MASCHERE[] = {600, 601, 602, 603, 604, 605, 606, 607, 608, 609, 611, 6
 // The window active again with the focus in it, after whatever it showed.
 void attiva(TMaskForm& f)
 {
-    const bool attiva = QTest::qWaitFor([&f] {
-        const QWidget* w = QApplication::focusWidget();
-        return f.isActiveWindow() && w && w->window() == &f;
-    }, 5000);
+    const bool attiva = QTest::qWaitFor(
+        [&f] {
+            const QWidget* w = QApplication::focusWidget();
+            return f.isActiveWindow() && w && w->window() == &f;
+        },
+        5000);
     EXPECT_TRUE(attiva || !f.isVisible()) << "the window active again";
     processa();
 }
@@ -127,8 +129,8 @@ void digita(TMaskObj* o, const QString& testo)
 bool digitabile(TMaskObj* o)
 {
     QWidget* c = o->InputControl();
-    if (!IsTipoImporto(o->TipoInput) || o->TipoInput == TIPO_INPUT_DECIMAL_0_100 || !c || c->isHidden()
-        || !c->isEnabled() || o->ReadOnly() || !qobject_cast<QLineEdit*>(c))
+    if (!IsTipoImporto(o->TipoInput) || o->TipoInput == TIPO_INPUT_DECIMAL_0_100 || !c || c->isHidden() ||
+        !c->isEnabled() || o->ReadOnly() || !qobject_cast<QLineEdit*>(c))
         return false;
     c->setFocus();
     processa();
@@ -145,18 +147,30 @@ void sceltaSezioneST(TMaskForm& f)
 }
 
 enum TModo { mSalva, mSalvaEdEsci, mF10, mF11, mSuccessivo, mPrecedente, mChiudiSalvando };
-const char* const NOMI_MODI[] = {"Salva", "Salva ed esci", "F10", "F11", "Successivo", "Precedente",
-                                 "chiusura con salvataggio"};
+const char* const NOMI_MODI[] = {"Salva",      "Salva ed esci",           "F10", "F11", "Successivo",
+                                 "Precedente", "chiusura con salvataggio"};
 
 void prova(TMaskForm& f, TModo modo, ScriptedUiService& ui)
 {
     switch (modo) {
-    case mSalva: clicca(f, bmSalva); break;
-    case mSalvaEdEsci: clicca(f, bmSalvaEdEsci); break;
-    case mF10: tasto(f, Qt::Key_F10); break;
-    case mF11: tasto(f, Qt::Key_F11); break;
-    case mSuccessivo: clicca(f, bmSuccessivo); break;
-    case mPrecedente: clicca(f, bmPrecedente); break;
+    case mSalva:
+        clicca(f, bmSalva);
+        break;
+    case mSalvaEdEsci:
+        clicca(f, bmSalvaEdEsci);
+        break;
+    case mF10:
+        tasto(f, Qt::Key_F10);
+        break;
+    case mF11:
+        tasto(f, Qt::Key_F11);
+        break;
+    case mSuccessivo:
+        clicca(f, bmSuccessivo);
+        break;
+    case mPrecedente:
+        clicca(f, bmPrecedente);
+        break;
     case mChiudiSalvando:
         PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm = true;
         ui.questionAnswers.push_back(MR_YES);
@@ -190,16 +204,16 @@ protected:
     QStringList righe(const QString& tabella)
     {
         QStringList r;
-        const QString ordine = colonne(tabella).contains(QStringLiteral("key2")) ? QStringLiteral(" order by key2")
-                                                                                  : QString();
+        const QString ordine =
+            colonne(tabella).contains(QStringLiteral("key2")) ? QStringLiteral(" order by key2") : QString();
         for (const QString& c : colonne(tabella))
-            r << QStringLiteral("%1=%2").arg(c, valore(TIstruzioneSQL(QStringLiteral("select %1 from %2 where key1 = ?%3")
-                                                                          .arg(c, tabella, ordine),
-                                                                      {CF}))
-                                                    .toString());
-        r << QString::number(valore(TIstruzioneSQL(QStringLiteral("select count(*) from %1 where key1 = ?").arg(tabella),
-                                                   {CF}))
-                                 .toInt());
+            r << QStringLiteral("%1=%2").arg(
+                c, valore(TIstruzioneSQL(QStringLiteral("select %1 from %2 where key1 = ?%3").arg(c, tabella, ordine),
+                                         {CF}))
+                       .toString());
+        r << QString::number(
+            valore(TIstruzioneSQL(QStringLiteral("select count(*) from %1 where key1 = ?").arg(tabella), {CF}))
+                .toInt());
         return r;
     }
     double importo(const QString& tabella, const QString& colonna, int elemento)
@@ -211,10 +225,7 @@ protected:
             .toDouble();
     }
     // Messages shown since the last call.
-    QStringList nuovi()
-    {
-        return messaggi();
-    }
+    QStringList nuovi() { return messaggi(); }
     std::unique_ptr<UiService> m_prima;
 };
 DZ_DB_TEST_SUITE(RifiutiSalvataggio770);
@@ -237,14 +248,16 @@ TEST_P(RifiutiSalvataggio770, ARefusedTextStopsEveryWayToSave)
                 esegui(TIstruzioneSQL(QStringLiteral("delete from %1 where key1 = ?").arg(tabella), {CF}));
                 for (int k = 1; k <= (elementi ? 3 : 1); ++k) {
                     if (elementi)
-                        esegui(TIstruzioneSQL(QStringLiteral("insert into %1 (key1, key2, %2) values (?, ?, ?)")
-                                                  .arg(tabella, colonna),
-                                              {CF, k, 1000 * k}));
+                        esegui(TIstruzioneSQL(
+                            QStringLiteral("insert into %1 (key1, key2, %2) values (?, ?, ?)").arg(tabella, colonna),
+                            {CF, k, 1000 * k}));
                     else
-                        esegui(TIstruzioneSQL(QStringLiteral("insert into %1 (key1, %2) values (?, ?)").arg(tabella, colonna),
-                                              {CF, 1000}));
+                        esegui(TIstruzioneSQL(
+                            QStringLiteral("insert into %1 (key1, %2) values (?, ?)").arg(tabella, colonna),
+                            {CF, 1000}));
                     if (codice == 611)
-                        esegui(TIstruzioneSQL(QStringLiteral("update %1 set stscelta = '1' where key1 = ?").arg(tabella), {CF}));
+                        esegui(TIstruzioneSQL(
+                            QStringLiteral("update %1 set stscelta = '1' where key1 = ?").arg(tabella), {CF}));
                 }
                 PrgConf.CurrDich.Elemento = elementi ? 2 : 0;
             }
@@ -281,7 +294,10 @@ TEST_P(RifiutiSalvataggio770, ARefusedTextStopsEveryWayToSave)
                             QTest::keyClick(o->InputControl(), Qt::Key_Tab);
                             processa();
                             attiva(f);
-                            { const QStringList v = nuovi(); EXPECT_EQ(v.size(), 1) << v.join(QLatin1Char('|')).toStdString(); }
+                            {
+                                const QStringList v = nuovi();
+                                EXPECT_EQ(v.size(), 1) << v.join(QLatin1Char('|')).toStdString();
+                            }
                         }
                         prova(f, modo, *ui);
                         attiva(f);
@@ -289,7 +305,8 @@ TEST_P(RifiutiSalvataggio770, ARefusedTextStopsEveryWayToSave)
                         ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
                         EXPECT_TRUE(visti.first().contains(o->NomeVisibile())) << visti.first().toStdString();
                         EXPECT_TRUE(f.isVisible());
-                        EXPECT_TRUE(QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 5000))
+                        EXPECT_TRUE(
+                            QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 5000))
                             << "the focus stays on the field";
                         EXPECT_EQ(edit(o)->text(), QStringLiteral("12A,50"));
                         EXPECT_EQ(f.CurrKey2, elemento);
@@ -316,59 +333,75 @@ TEST_P(RifiutiSalvataggio770, ARefusedTextStopsEveryWayToSave)
     }
 }
 
-// ST's payment row, new: a save refused with "7x" still being typed in the withheld
+// ST's and SV's payment rows, new: a save refused with a text still being typed in an
 // amount, then the amount corrected and another field's check met. What the operator
 // corrected stays in the box and is what the row holds.
 TEST_P(RifiutiSalvataggio770, ACorrectionAfterARefusedSaveIsStoredAsTyped)
 {
     const struct {
-        const char* tributo;
+        int codice;
+        const char* tabella;
+        int importo;
+        const char* colonna;
+        const char* rifiutato;
+        int tributo;
+        const char* colonnaTributo;
+        const char* codiceTributo;
         const char* sulTributo; // the tax code's own check on leaving it
         const char* alSalvataggio;
     } casi[] = {
-        {"", nullptr, "Attenzione : Rigo compilato e tributo assente"},
-        {"9999", "Codice Tributo non valido", nullptr},
+        {611, "tbl_2025_st", 108, "stxxx002", "7x", 114, "stxxx011", "", nullptr,
+         "Attenzione : Rigo compilato e tributo assente"},
+        {611, "tbl_2025_st", 108, "stxxx002", "7x", 114, "stxxx011", "9999", "Codice Tributo non valido", nullptr},
+        {6113, "tbl_2025_sv", 108, "svxxx006", "1O0", 113, "svxxx011", "9999", "Codice Tributo non valido", nullptr},
+        {6113, "tbl_2025_sv", 109, "svxxx007", "3OO,00", 113, "svxxx011", "", nullptr,
+         "Attenzione : Rigo compilato e tributo assente"},
     };
     for (const auto& c : casi) {
-        SCOPED_TRACE(c.tributo);
-        esegui(TIstruzioneSQL(QStringLiteral("delete from tbl_2025_st where key1 = ?"), {CF}));
-        sullaSezione(611, [&](TMaskForm& f) {
+        SCOPED_TRACE(std::to_string(c.codice) + " " + c.rifiutato + " " + c.codiceTributo);
+        const QString tabella = QString::fromLatin1(c.tabella);
+        esegui(TIstruzioneSQL(QStringLiteral("delete from %1 where key1 = ?").arg(tabella), {CF}));
+        sullaSezione(c.codice, [&](TMaskForm& f) {
             attiva(f);
-            sceltaSezioneST(f);
-            TMaskObj* ritenute = campo(f, 108);
-            ASSERT_NE(ritenute, nullptr);
+            if (c.codice == 611)
+                sceltaSezioneST(f);
+            TMaskObj* importo = campo(f, c.importo);
+            ASSERT_NE(importo, nullptr);
             nuovi();
-            digita(ritenute, QStringLiteral("7x"));
+            digita(importo, QString::fromUtf8(c.rifiutato));
             clicca(f, bmSalva);
             attiva(f);
             const QStringList rifiuto = nuovi();
             ASSERT_EQ(rifiuto.size(), 1) << rifiuto.join(QLatin1Char('|')).toStdString();
-            EXPECT_TRUE(rifiuto.first().contains(ritenute->NomeVisibile()));
-            EXPECT_EQ(righe(QStringLiteral("tbl_2025_st")).last(), QStringLiteral("0")) << "nothing written";
-            EXPECT_TRUE(QTest::qWaitFor([ritenute] { return QApplication::focusWidget() == ritenute->InputControl(); }, 5000));
+            EXPECT_TRUE(rifiuto.first().contains(importo->NomeVisibile()));
+            EXPECT_EQ(righe(tabella).last(), QStringLiteral("0")) << "nothing written";
+            EXPECT_TRUE(
+                QTest::qWaitFor([importo] { return QApplication::focusWidget() == importo->InputControl(); }, 5000));
 
-            digita(ritenute, QStringLiteral("7,00"));
+            digita(importo, QStringLiteral("7,00"));
             tasto(f, Qt::Key_Tab);
             attiva(f);
             EXPECT_TRUE(nuovi().isEmpty());
-            EXPECT_EQ(edit(ritenute)->text(), QStringLiteral("7,00"));
+            EXPECT_EQ(edit(importo)->text(), QStringLiteral("7,00"));
             if (c.sulTributo) {
-                digita(campo(f, 114), QString::fromUtf8(c.tributo));
+                digita(campo(f, c.tributo), QString::fromUtf8(c.codiceTributo));
                 tasto(f, Qt::Key_Tab);
                 attiva(f);
                 EXPECT_EQ(nuovi(), QStringList{QString::fromUtf8(c.sulTributo)});
-                EXPECT_EQ(edit(ritenute)->text(), QStringLiteral("7,00")) << "the warning leaves what was typed";
+                EXPECT_EQ(edit(importo)->text(), QStringLiteral("7,00")) << "the warning leaves what was typed";
             }
             clicca(f, bmSalva);
             attiva(f);
             EXPECT_EQ(nuovi(), c.alSalvataggio ? QStringList{QString::fromUtf8(c.alSalvataggio)} : QStringList());
-            EXPECT_EQ(edit(ritenute)->text(), QStringLiteral("7,00")) << "shown as stored";
+            EXPECT_EQ(edit(importo)->text(), QStringLiteral("7,00")) << "shown as stored";
         });
-        EXPECT_DOUBLE_EQ(importo(QStringLiteral("tbl_2025_st"), QStringLiteral("stxxx002"), 1), 7.0);
-        EXPECT_EQ(valore(TIstruzioneSQL(QStringLiteral("select stxxx011 from tbl_2025_st where key1 = ?"), {CF}))
+        EXPECT_DOUBLE_EQ(importo(tabella, QString::fromLatin1(c.colonna), 1), 7.0);
+        EXPECT_EQ(valore(TIstruzioneSQL(QStringLiteral("select %1 from %2 where key1 = ?")
+                                            .arg(QString::fromLatin1(c.colonnaTributo), tabella),
+                                        {CF}))
                       .toString()
                       .trimmed(),
-                  QString::fromUtf8(c.tributo));
+                  QString::fromUtf8(c.codiceTributo));
     }
 }
 
@@ -393,13 +426,41 @@ const TCasoCalcolato CASI_CALCOLATI[] = {
     // SP7: difference = amount - amount to subtract
     {608, "tbl_2025_sp", {{124, "100"}, {125, "200"}}, 126, "-100,00", {124, 125}, 125, "50", 50},
     // SP8: total = col. 1 + col. 2 - col. 3
-    {608, "tbl_2025_sp", {{124, "1000"}, {127, "100"}, {128, "50"}, {129, "300"}}, 130, "-150,00", {127, 128, 129}, 129, "100", 50},
+    {608,
+     "tbl_2025_sp",
+     {{124, "1000"}, {127, "100"}, {128, "50"}, {129, "300"}},
+     130,
+     "-150,00",
+     {127, 128, 129},
+     129,
+     "100",
+     50},
     // SP8: difference = SP7's difference - SP8's total, both calculated
     {608, "tbl_2025_sp", {{124, "100"}, {127, "300"}}, 131, "-200,00", {126, 130}, 127, "50", 50},
     // SF4: withheld = (gross - not subject) x rate, the gross lowered under the part not subject
-    {600, "tbl_2025_sf", {{110, "1000"}, {111, "500"}, {112, "20"}, {110, "100"}}, 113, "-80,00", {110, 111, 112}, 110, "1000", 100},
+    {600,
+     "tbl_2025_sf",
+     {{110, "1000"}, {111, "500"}, {112, "20"}, {110, "100"}},
+     113,
+     "-80,00",
+     {110, 111, 112},
+     110,
+     "1000",
+     100},
+    // the same on SF's last row
+    {600,
+     "tbl_2025_sf",
+     {{150, "1000"}, {151, "500"}, {152, "20"}, {150, "100"}},
+     153,
+     "-80,00",
+     {150, 151, 152},
+     150,
+     "1000",
+     100},
     // SK5: taxable = amounts - the reduction
     {604, "tbl_2025_sk", {{114, "1"}, {121, "100"}, {135, "300"}}, 130, "-200,00", {121, 135}, 135, "50", 50},
+    // the same on SK's second block (SK6)
+    {604, "tbl_2025_sk", {{143, "1"}, {150, "100"}, {164, "300"}}, 159, "-200,00", {150, 164}, 164, "50", 50},
 };
 
 } // namespace
@@ -412,13 +473,14 @@ TEST_P(RifiutiSalvataggio770, ACalculatedFieldOutOfItsLimitsNeverTrapsAndIsNever
 {
     for (const TCasoCalcolato& c : CASI_CALCOLATI) {
         for (const bool esistente : {false, true}) {
-            SCOPED_TRACE(std::to_string(c.codice) + " field " + std::to_string(c.calcolato)
-                         + (esistente ? " existing row" : " new row"));
+            SCOPED_TRACE(std::to_string(c.codice) + " field " + std::to_string(c.calcolato) +
+                         (esistente ? " existing row" : " new row"));
             const QString tabella = QString::fromLatin1(c.tabella);
             esegui(TIstruzioneSQL(QStringLiteral("delete from %1 where key1 = ?").arg(tabella), {CF}));
             if (esistente)
-                esegui(TIstruzioneSQL(QStringLiteral("insert into %1 (key1, key2, ultmoddate) values (?, 1, ?)").arg(tabella),
-                                      {CF, QStringLiteral("202501010000")}));
+                esegui(TIstruzioneSQL(
+                    QStringLiteral("insert into %1 (key1, key2, ultmoddate) values (?, 1, ?)").arg(tabella),
+                    {CF, QStringLiteral("202501010000")}));
             const QStringList prima = righe(tabella);
             QString colonna;
             sullaSezione(c.codice, [&](TMaskForm& f) {
@@ -440,12 +502,13 @@ TEST_P(RifiutiSalvataggio770, ACalculatedFieldOutOfItsLimitsNeverTrapsAndIsNever
                 ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
                 const QString& m = visti.first();
                 EXPECT_TRUE(m.startsWith(QStringLiteral("Valore fuori dai limiti."))) << m.toStdString();
-                EXPECT_TRUE(m.contains(QStringLiteral("Campo calcolato: ") + calcolato->NomeVisibile() + QStringLiteral(" (")
-                                       + QString::fromUtf8(c.mostrato) + QLatin1Char(')')))
+                EXPECT_TRUE(m.contains(QStringLiteral("Campo calcolato: ") + calcolato->NomeVisibile() +
+                                       QStringLiteral(" (") + QString::fromUtf8(c.mostrato) + QLatin1Char(')')))
                     << m.toStdString();
                 for (const int id : c.origini)
                     EXPECT_TRUE(m.contains(campo(f, id)->NomeVisibile())) << id << ": " << m.toStdString();
-                EXPECT_TRUE(QTest::qWaitFor([ultimo] { return QApplication::focusWidget() == ultimo->InputControl(); }, 5000))
+                EXPECT_TRUE(
+                    QTest::qWaitFor([ultimo] { return QApplication::focusWidget() == ultimo->InputControl(); }, 5000))
                     << "back to the field whose exit produced it";
 
                 // nothing holds the focus: the same field left again, the calculated one
@@ -476,7 +539,8 @@ TEST_P(RifiutiSalvataggio770, ACalculatedFieldOutOfItsLimitsNeverTrapsAndIsNever
                     attiva(f);
                     const QStringList salvataggio = nuovi();
                     ASSERT_EQ(salvataggio.size(), 1) << salvataggio.join(QLatin1Char('|')).toStdString();
-                    EXPECT_TRUE(salvataggio.first().contains(QStringLiteral("Campo calcolato: ") + calcolato->NomeVisibile()));
+                    EXPECT_TRUE(
+                        salvataggio.first().contains(QStringLiteral("Campo calcolato: ") + calcolato->NomeVisibile()));
                     EXPECT_TRUE(salvataggio.first().contains(QStringLiteral("Il quadro non è stato salvato.")));
                     EXPECT_TRUE(f.isVisible());
                     EXPECT_EQ(righe(tabella), prima);
@@ -524,7 +588,8 @@ TEST_P(RifiutiSalvataggio770, WithTheLimitChecksOffTheOperatorMayGoOn)
             }
             const QString sp7 = QStringLiteral("SP7 col. 3 - Differenza (-100,00)\r\nCalcolato da: SP7 col. 1 - "
                                                "Importo, SP7 col. 2 - Importo da sottrarre");
-            const QString sp8 = QStringLiteral("SP8 col. 5 - Differenza (-100,00)\r\nCalcolato da: SP7 col. 3 - Differenza");
+            const QString sp8 =
+                QStringLiteral("SP8 col. 5 - Differenza (-100,00)\r\nCalcolato da: SP7 col. 3 - Differenza");
             EXPECT_EQ(domande, continua ? QStringList({sp7, sp8}) : QStringList({sp7}));
             ui->questionAnswers.clear();
             if (continua) {
@@ -533,7 +598,8 @@ TEST_P(RifiutiSalvataggio770, WithTheLimitChecksOffTheOperatorMayGoOn)
                 EXPECT_EQ(ui->shown.size(), prima + 2) << "the save asks nothing more";
                 EXPECT_FALSE(f.isVisible()) << "saved";
             } else {
-                EXPECT_TRUE(QTest::qWaitFor([&f] { return QApplication::focusWidget() == campo(f, 125)->InputControl(); }, 5000));
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&f] { return QApplication::focusWidget() == campo(f, 125)->InputControl(); }, 5000));
                 ui->questionAnswers.push_back(MR_CANCEL);
                 tasto(f, Qt::Key_F11);
                 EXPECT_TRUE(f.isVisible());
@@ -567,7 +633,8 @@ TEST_P(RifiutiSalvataggio770, ClosingAsksToSaveOnlyWhenTheSettingSaysSo)
                 tasto(f, Qt::Key_Escape);
                 processa();
                 EXPECT_EQ(ui->count(QStringLiteral("question")), domande + 1);
-                EXPECT_EQ(ui->last(QStringLiteral("question"))->text, QStringLiteral("Salvare il quadro prima di uscire?"));
+                EXPECT_EQ(ui->last(QStringLiteral("question"))->text,
+                          QStringLiteral("Salvare il quadro prima di uscire?"));
                 EXPECT_TRUE(f.isVisible());
                 ui->questionAnswers.push_back(MR_NO);
             }
