@@ -1099,7 +1099,8 @@ TRifiutoCampo TMaskObj::Rifiuto() const
         r.Elenco = elenco;
         return r;
     };
-    const QStringList limitiInteri{QStringLiteral("Valore fuori dai limiti."), QStringLiteral("Min: ") + IntToStr(FRange.MinInt),
+    const QStringList limitiInteri{QStringLiteral("Valore fuori dai limiti."),
+                                   QStringLiteral("Min: ") + IntToStr(FRange.MinInt),
                                    QStringLiteral("Max: ") + IntToStr(FRange.MaxInt)};
 
     // A number that would not read as typed is refused, never emptied nor changed.
