@@ -27,6 +27,21 @@ void erroreIdMask(int IdMask)
                   QString(), MSG_KIND_INFORMAZIONE);
 }
 
+// A field the section's calculation reads or writes, for the form to know what each
+// written value comes from.
+TMaskObj* letto(TMaskObj* o)
+{
+    if (o && CurrMaskForm)
+        CurrMaskForm->TracciaLettura(o);
+    return o;
+}
+
+void scritto(TMaskObj* o)
+{
+    if (CurrMaskForm)
+        CurrMaskForm->TracciaScrittura(o);
+}
+
 QString testoSelezione()
 {
     const QString testo = CurrMaskForm->EditSelezione ? CurrMaskForm->EditSelezione->text() : QString();
@@ -115,13 +130,13 @@ int GetAsIntegerByIdMask(int IdMask, bool ShowError)
             return CurrMaskForm->CurrKey2;
         return n;
     }
-    TMaskObj* o = GetMaskObj(IdMask, ShowError);
+    TMaskObj* o = letto(GetMaskObj(IdMask, ShowError));
     return o ? o->AsInteger() : 0;
 }
 
 double GetAsFloatByIdMask(int IdMask, bool ShowError)
 {
-    TMaskObj* o = GetMaskObj(IdMask, ShowError);
+    TMaskObj* o = letto(GetMaskObj(IdMask, ShowError));
     return o ? o->AsFloat() : 0.0;
 }
 
@@ -131,7 +146,7 @@ QString GetAsStringByIdMask(int IdMask, bool ShowError)
         return QString();
     if (IdMask == ID_MASK_SELEZIONE)
         return testoSelezione();
-    TMaskObj* o = GetMaskObj(IdMask, ShowError);
+    TMaskObj* o = letto(GetMaskObj(IdMask, ShowError));
     return o ? o->AsString() : QString();
 }
 
@@ -141,8 +156,10 @@ void SetAsIntegerByIdMask(int IdMask, int Value, bool ShowError)
         return;
     if (IdMask == ID_MASK_SELEZIONE)
         return impostaSelezione(IntToStr(Value));
-    if (TMaskObj* o = GetMaskObj(IdMask, ShowError))
+    if (TMaskObj* o = GetMaskObj(IdMask, ShowError)) {
         o->SetAsInteger(Value);
+        scritto(o);
+    }
 }
 
 void SetAsFloatByIdMask(int IdMask, double Value, bool ShowError)
@@ -151,8 +168,10 @@ void SetAsFloatByIdMask(int IdMask, double Value, bool ShowError)
         return;
     if (IdMask == ID_MASK_SELEZIONE)
         return impostaSelezione(FloatToStr(Value));
-    if (TMaskObj* o = GetMaskObj(IdMask, ShowError))
+    if (TMaskObj* o = GetMaskObj(IdMask, ShowError)) {
         o->SetAsFloat(Value);
+        scritto(o);
+    }
 }
 
 void SetAsStringByIdMask(int IdMask, const QString& Value, bool ShowError)
@@ -161,8 +180,10 @@ void SetAsStringByIdMask(int IdMask, const QString& Value, bool ShowError)
         return;
     if (IdMask == ID_MASK_SELEZIONE)
         return impostaSelezione(Value);
-    if (TMaskObj* o = GetMaskObj(IdMask, ShowError))
+    if (TMaskObj* o = GetMaskObj(IdMask, ShowError)) {
         o->SetAsString(Value);
+        scritto(o);
+    }
 }
 
 void SetIntRangeByIdMask(int IdMask, int Min, int Max, bool ShowError)

@@ -28,6 +28,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -543,6 +544,10 @@ int TMaskForm::DoHandleEvent(unsigned Msg, int wParam, int lParam)
         THandleEventParams params;
         if (Msg == MSG_CALCOLO && FRicalcolo && HandleEvent(MSG_IF_ESEGUI_RICALCOLO, wParam, lParam, params) == 1)
             return 0;
+        if (Msg != MSG_CALCOLO)
+            return HandleEvent(Msg, wParam, lParam, params);
+        const QScopedValueRollback inCalcolo(FInCalcolo, true);
+        FLettiNelCalcolo.clear();
         return HandleEvent(Msg, wParam, lParam, params);
     } catch (...) {
         QStringList righe;
@@ -594,6 +599,9 @@ void TMaskForm::CollegaEventiCampi()
 
 void TMaskForm::CampoEnter(TMaskObj* o)
 {
+    // a field the focus passed through while a message was shown was never left
+    if (CurrMaskObj && CurrMaskObj != o)
+        CurrMaskObj->SpegniEtichetta();
     CurrMaskObj = o;
     const int id = o->ResInfoData().IdMask;
     if (id == 0)
@@ -645,8 +653,76 @@ void TMaskForm::CampoExit(TMaskObj* o)
     const int id = o->ResInfoData().IdMask;
     if (FCalcoloManuale || id == 0)
         return;
+    QHash<TMaskObj*, QString> prima;
+    for (TMaskObj* p : MaskObjList)
+        if (TMaskControllo* c = p->Controllo())
+            prima.insert(p, c->Testo());
     DoHandleEvent(MSG_ON_EXIT, id);
     DoHandleEvent(MSG_CALCOLO, id);
+    if (!FInSalva && !FSalvataggio && !FQuadroSolaConsultazione)
+        ControllaCalcolati(o, prima);
+}
+
+void TMaskForm::ControllaCalcolati(TMaskObj* uscito, const QHash<TMaskObj*, QString>& prima)
+{
+    for (TMaskObj* p : MaskObjList) {
+        TMaskControllo* c = p->Controllo();
+        if (p == uscito || !c || !p->Visible() || !prima.contains(p) || prima.value(p) == c->Testo())
+            continue;
+        const TRifiutoCampo r = p->Rifiuto();
+        if (!r || p->RifiutoAccettato())
+            continue;
+        const QStringList righe = r.Righe + RigheCampo(p);
+        if (r.Forzabile && TMaskObj::DialogoControllo(righe)) {
+            p->AccettaValore();
+            continue;
+        }
+        if (!r.Forzabile)
+            ViewMessaggio(righe, QString(), MSG_KIND_ATTENZIONE);
+        uscito->RifiutaUscita();
+        return;
+    }
+}
+
+QStringList TMaskForm::RigheCampo(TMaskObj* o) const
+{
+    if (!o->ValoreCalcolato())
+        return {QStringLiteral("Campo: ") + o->NomeVisibile()};
+    QStringList righe{QStringLiteral("Campo calcolato: ") + o->NomeVisibile() + QStringLiteral(" (")
+                      + (o->Controllo() ? o->Controllo()->Testo().trimmed() : QString()) + QLatin1Char(')')};
+    QStringList origini;
+    for (const TMaskObj* d : OriginiCompilate(o))
+        origini << d->NomeVisibile();
+    if (!origini.isEmpty())
+        righe << QStringLiteral("Calcolato da: ") + origini.join(QStringLiteral(", "));
+    return righe;
+}
+
+QList<TMaskObj*> TMaskForm::OriginiCompilate(TMaskObj* o) const
+{
+    // the fields read that hold nothing only decided what to add up
+    QList<TMaskObj*> r;
+    for (TMaskObj* d : o->Origini()) {
+        const bool numero = IsTipoImporto(d->TipoInput) || IsTipoIntero(d->TipoInput);
+        if (numero ? d->AsFloat() != 0 : !d->AsString().trimmed().isEmpty())
+            r << d;
+    }
+    return r;
+}
+
+void TMaskForm::TracciaLettura(TMaskObj* o)
+{
+    if (FInCalcolo && o && !FLettiNelCalcolo.contains(o))
+        FLettiNelCalcolo << o;
+}
+
+void TMaskForm::TracciaScrittura(TMaskObj* o)
+{
+    if (!FInCalcolo || !o)
+        return;
+    FLettiNelCalcolo.removeAll(o);
+    o->SegnaCalcolato(FLettiNelCalcolo);
+    FLettiNelCalcolo.clear();
 }
 
 void TMaskForm::CampoChange(TMaskObj*)
@@ -857,7 +933,7 @@ void TMaskForm::EseguiNuovo()
 {
     if (!Bottone(bmNuovo)->isEnabled() || FTipoQuadro == tqSingolo || FQuadroSolaConsultazione)
         return;
-    if (!SpostaFocus(EditSelezione))
+    if (!ControllaValoriCampi() || !SpostaFocus(EditSelezione))
         return;
     if (FQuadroModificato) {
         const int r = ViewQueryMessaggio(QStringLiteral("Salvare il quadro prima di continuare?"), QString(),

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <array>
@@ -230,9 +231,17 @@ public:
     bool CaricaCampiDaDataSet(TDataSet* DataSet);
     bool ScriviCampiSuDataSet(TDataSet* DataSet);
     bool ControllaCampiObbligatori();
-    // A coded field holding a value outside its list stops the save: the field gets the
-    // focus and is named.
-    bool ControllaValoriInLista();
+    // A field holding what leaving it would refuse (a text ill-formed for its kind, a
+    // value out of its limits or outside its list) stops every command that would write
+    // the record or move off it: the one message names the field, what it holds stays
+    // and the focus goes there (for a calculated field, to a field it comes from). With
+    // the limit checks turned off a value out of its limits may be let through with
+    // "Continua"; a value outside the field's list never is.
+    bool ControllaValoriCampi();
+    // The calculation under way: each field it writes comes from the fields it read
+    // since its previous write.
+    void TracciaLettura(TMaskObj* o);
+    void TracciaScrittura(TMaskObj* o);
     bool EsisteCampoCompilato() const;
     // The key value of the row: the real tax code for the registry tables.
     QString ChiaveRecord() const;
@@ -300,6 +309,14 @@ private:
     void CollegaEventiCampi();
     void CampoEnter(TMaskObj* o);
     void CampoExit(TMaskObj* o);
+    // A field the calculation after an exit changed and left where its own exit would
+    // refuse it: the exit that produced it is refused, naming it and where it comes from.
+    void ControllaCalcolati(TMaskObj* uscito, const QHash<TMaskObj*, QString>& prima);
+    // The lines that name a field in a message: the field, or the calculated field and the
+    // fields it comes from.
+    QStringList RigheCampo(TMaskObj* o) const;
+    // The fields a calculated field comes from that hold a value.
+    QList<TMaskObj*> OriginiCompilate(TMaskObj* o) const;
     void CampoChange(TMaskObj* o);
     void CampoEditButton(TMaskObj* o, int indice);
     void SelezioneEnter();
@@ -338,6 +355,10 @@ private:
     bool FCalcoloManuale = false;
     bool FQuadroSolaConsultazione = false;
     bool FInSalva = false;
+    // a save is checking and moving the focus: the exits it runs leave their warnings to it
+    bool FSalvataggio = false;
+    bool FInCalcolo = false;
+    QList<TMaskObj*> FLettiNelCalcolo;
     bool FInCaricamento = false;
     bool FChiudiSenzaDomanda = false;
     bool FInStampa = false;

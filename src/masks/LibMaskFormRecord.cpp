@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -331,9 +332,21 @@ TEsitoSalva TMaskForm::Salva()
                     return;
                 }
             } else {
+                // What a field holds is checked before its exit runs (one message, the
+                // text and the focus stay) and again after (what the calculation wrote),
+                // whether or not the focus could move.
+                const QScopedValueRollback salvataggio(FSalvataggio, true);
+                if (!ControllaValoriCampi()) {
+                    esito = TEsitoSalva::Rinunciato;
+                    return;
+                }
                 if (!SpostaFocus(FTipoQuadro == tqSingolo ? static_cast<QWidget*>(EditInfoKey1)
                                                           : static_cast<QWidget*>(EditSelezione)))
                     return;
+                if (!ControllaValoriCampi()) {
+                    esito = TEsitoSalva::Rinunciato;
+                    return;
+                }
                 if (DoHandleEvent(MSG_ON_SAVE_DB) == 2) {
                     esito = TEsitoSalva::Rinunciato;
                     return;
@@ -584,19 +597,48 @@ bool TMaskForm::ControllaCampiObbligatori()
     return true;
 }
 
-bool TMaskForm::ControllaValoriInLista()
+bool TMaskForm::ControllaValoriCampi()
 {
-    if (FRicalcolo)
+    if (FRicalcolo || FQuadroSolaConsultazione)
         return true;
     for (TMaskObj* o : MaskObjList) {
-        if (!o->ValoreFuoriLista())
+        if (o->TipoInput == 0 || o->TipoInput == TIPO_INPUT_BOTTONE || !o->Controllo() || !o->Visible())
             continue;
-        SetFocusByIdMask(o->ResInfoData().IdMask, false);
-        if (QWidget* c = o->InputControl(); c && c->isVisible())
-            c->setFocus();
-        ViewMessaggio({QStringLiteral("Valore non presente nella lista."), QStringLiteral("Campo: ") + o->NomeVisibile(),
-                       QString(), QStringLiteral("Scegliere un valore dell'elenco (F8): il quadro non è stato salvato.")},
-                      QString(), MSG_KIND_ATTENZIONE);
+        const TRifiutoCampo r = o->Rifiuto();
+        // a value outside the field's list is never stored, whatever was answered on leaving it
+        const bool lista = r.Elenco && IsTipoLista(o->TipoInput);
+        if (!r || (!lista && o->RifiutoAccettato()))
+            continue;
+        // The focus goes first where the operator corrects it (the field, or for a
+        // calculated one the first field it comes from that can take it), while the
+        // window is active: the field it leaves runs its exit as usual.
+        TMaskObj* dove = o;
+        if (o->ReadOnly() || o->ValoreCalcolato())
+            for (TMaskObj* d : OriginiCompilate(o))
+                if (!d->ReadOnly() && d->Visible() && d->Enabled()) {
+                    dove = d;
+                    break;
+                }
+        {
+            const QScopedValueRollback salvataggio(FSalvataggio, true);
+            SetFocusByIdMask(dove->ResInfoData().IdMask, false);
+            if (QWidget* c = dove->InputControl(); c && c->isVisible() && QApplication::focusWidget() != c)
+                c->setFocus();
+        }
+        QStringList righe = r.Righe;
+        if (!righe.join(QLatin1Char('\n')).contains(o->NomeVisibile()) || o->ValoreCalcolato())
+            righe << RigheCampo(o);
+        if (r.Forzabile && !lista && PrgConf.Impostazioni.DisabilitaControlloLimiti) {
+            if (TMaskObj::DialogoControllo(righe)) {
+                o->AccettaValore();
+                continue;
+            }
+            return false;
+        }
+        righe << QString()
+              << (lista ? QStringLiteral("Scegliere un valore dell'elenco (F8): il quadro non è stato salvato.")
+                        : QStringLiteral("Il quadro non è stato salvato."));
+        ViewMessaggio(righe, QString(), MSG_KIND_ATTENZIONE);
         return false;
     }
     return true;
@@ -613,7 +655,7 @@ bool TMaskForm::EseguiSalva(bool Chiudi, bool Ricarica)
         bool& f;
         ~Fine() { f = false; }
     } fine{FInSalva};
-    if (!ControllaCampiObbligatori() || !ControllaValoriInLista())
+    if (!ControllaValoriCampi() || !ControllaCampiObbligatori())
         return false;
     if (!SalvaQuadro())
         return false;

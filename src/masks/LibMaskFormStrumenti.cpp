@@ -201,6 +201,8 @@ bool TMaskForm::SalvaPrimaDiContinuare()
 {
     if (FQuadroSolaConsultazione || !FQuadroModificato)
         return true;
+    if (!ControllaValoriCampi())
+        return false;
     const int r = ViewQueryMessaggio(QStringLiteral("Salvare il quadro prima di continuare?"), QString(),
                                      MSG_KIND_CONFERMA, {BTN_SI, BTN_NO, BTN_ANNULLA}, BTN_SI);
     if (r != MR_YES && r != MR_NO)
@@ -415,6 +417,9 @@ bool TMaskForm::GestisciTasto(int key, Qt::KeyboardModifiers modificatori, QWidg
 
 void TMaskForm::Naviga(bool avanti)
 {
+    // A refused text stays with its field: the element is not left under it.
+    if (!ControllaValoriCampi())
+        return;
     if (!FQuadroSolaConsultazione && FQuadroModificato
         && PrgConf.Impostazioni.ApplicazioneUtente.ChiediConfermaExitMaskForm) {
         const int r = ViewQueryMessaggio(QStringLiteral("Salvare il quadro prima di uscire?"), QString(),
@@ -437,6 +442,10 @@ void TMaskForm::Naviga(bool avanti)
         else if (!avanti && n - 1 > 0)
             --n;
         EditSelezione->setText(IntToStr(n));
+        // read now, not when the box loses the focus (which it may not while the window
+        // waits to be active again): the number shown is always the element shown
+        if (!LeggiSelezione())
+            return;
     }
     if (FQuadroSolaConsultazione)
         LeggiSelezione();
@@ -450,7 +459,7 @@ void TMaskForm::Naviga(bool avanti)
 
 void TMaskForm::ApriElenco()
 {
-    if (!SpostaFocus(EditSelezione))
+    if (!ControllaValoriCampi() || !SpostaFocus(EditSelezione))
         return;
     if (FTipoQuadro == tqFuoriSQ)
         ElencoCodici();
@@ -530,6 +539,8 @@ void TMaskForm::ElencoElementi(bool soloDaRivedere)
 void TMaskForm::Duplica()
 {
     if (FQuadroSolaConsultazione || FTipoQuadro == tqFuoriSQ || !Bottone(bmDuplica)->isEnabled())
+        return;
+    if (!ControllaValoriCampi())
         return;
     if (FTipoQuadro == tqElementi && !SpostaFocus(EditSelezione))
         return;

@@ -280,7 +280,7 @@ void TMaskObj::ViewTabellaDiControllo()
         SetAsString(scelto);
 }
 
-bool ControllaTabellaDiControllo(TMaskObj* Campo, const QString& Valore)
+bool ControllaTabellaDiControllo(const TMaskObj* Campo, const QString& Valore)
 {
     TDataSet* t = Campo->TabellaDiControllo();
     if (!t || Valore.trimmed().isEmpty())

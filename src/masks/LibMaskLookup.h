@@ -61,7 +61,7 @@ TViewTabellaDataSet SetViewTabellaDataSet(TViewTabellaDataSet f);
 
 // False when the field has a control table holding its column and the non-empty value
 // is not in that column (case ignored).
-bool ControllaTabellaDiControllo(TMaskObj* Campo, const QString& Valore);
+bool ControllaTabellaDiControllo(const TMaskObj* Campo, const QString& Valore);
 
 // Fills UserHint (frame/LibGlobals.h) for the field; the controller copied its own
 // caption and hint there first.

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -400,6 +401,9 @@ void TMaskObj::CreateMaskButton()
 void TMaskObj::AssignDefaultValues()
 {
     FRange = TRangeCampo();
+    FValoreAccettato.reset();
+    FValoreCalcolato.reset();
+    FOrigini.clear();
     if (TipoInput == TIPO_INPUT_NONE)
         return;
     ScriviTesto(QString());
@@ -960,6 +964,11 @@ bool TMaskObj::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut: {
         if (FInOnExit)
             return false;
+        // A message box or a pop-up over the window does not leave the field: the focus
+        // comes back to it with the window.
+        const auto motivo = static_cast<QFocusEvent*>(event)->reason();
+        if (motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason)
+            return false;
         // The focus passing through this field while another one is left (its message,
         // the focus it takes back) is not the operator leaving this one: no checks and
         // no calculation that would overwrite the text the other field refused.
@@ -1066,6 +1075,129 @@ bool TMaskObj::DialogoControllo(const QStringList& righe)
     return false;
 }
 
+QString TMaskObj::ValoreConfronto() const
+{
+    const QString grezzo = TestoGrezzo();
+    if ((IsTipoImporto(TipoInput) || IsTipoIntero(TipoInput)) && IsNumeroDigitatoValido(TipoInput, grezzo))
+        return QString::number(AsFloat(), 'f', 6);
+    return QLatin1Char('#') + grezzo;
+}
+
+TRifiutoCampo TMaskObj::Rifiuto() const
+{
+    TRifiutoCampo r;
+    if (!Controllo() || TipoInput == TIPO_INPUT_NONE)
+        return r;
+    const auto rifiutato = [&r](const QStringList& righe) {
+        r.Righe = righe;
+        return r;
+    };
+    const auto forzabile = [&r](const QStringList& righe, bool limiti, bool elenco = false) {
+        r.Righe = righe;
+        r.Forzabile = true;
+        r.Limiti = limiti;
+        r.Elenco = elenco;
+        return r;
+    };
+    const QStringList limitiInteri{QStringLiteral("Valore fuori dai limiti."),
+                                   QStringLiteral("Min: ") + IntToStr(FRange.MinInt),
+                                   QStringLiteral("Max: ") + IntToStr(FRange.MaxInt)};
+
+    // A number that would not read as typed is refused, never emptied nor changed.
+    const QString grezzo = TestoGrezzo();
+    if (IsTipoImporto(TipoInput) || IsTipoIntero(TipoInput)) {
+        if (!IsNumeroDigitatoValido(TipoInput, grezzo))
+            return rifiutato({MessaggioNumeroNonValido(TipoInput, NomeVisibile())});
+        int intero = 0;
+        if (IsTipoIntero(TipoInput) && !grezzo.isEmpty() && !TryStrToInt(grezzo, intero))
+            return rifiutato(limitiInteri);
+    }
+    if (IsTipoData(TipoInput) && !grezzo.isEmpty() && LeggiAsString(TipoInput, grezzo).isEmpty()) {
+        const QString oggi = DateToStr(QDate::currentDate());
+        return forzabile({QStringLiteral("Formato data non valido"), QStringLiteral("Es.: "),
+                          oggi + QStringLiteral(" - ") + QString(oggi).remove(QLatin1Char('/'))},
+                         false);
+    }
+
+    // 0 and empty values are never out of range.
+    const QString valore = AsString().trimmed();
+    if (IsTipoImporto(TipoInput)) {
+        const double v = AsFloat();
+        // beyond what the amount columns hold alike on every engine: never taken, even
+        // with the limit checks turned off or a wider range in the definition
+        if (std::fabs(v) > MAX_FLOAT_VALUE)
+            return rifiutato({QStringLiteral("Importo troppo grande: il massimo ammesso è ")
+                              + FormatFloat(QStringLiteral("#,##0.00"), MAX_FLOAT_VALUE) + QLatin1Char('.')});
+        if (v != 0 && (v < FRange.MinFloat || v > FRange.MaxFloat))
+            return forzabile({QStringLiteral("Valore fuori dai limiti."),
+                              QStringLiteral("Min: ") + FloatToStrFixed(FRange.MinFloat, 2),
+                              QStringLiteral("Max: ") + FloatToStrFixed(FRange.MaxFloat, 2)},
+                             true);
+    } else if (IsTipoData(TipoInput)) {
+        const double v = AsFloat();
+        if (v != 0 && (v < FRange.MinFloat || v > FRange.MaxFloat))
+            return forzabile({QStringLiteral("Data fuori dai limiti."),
+                              QStringLiteral("Min: ") + DateToStr(ValoreToData(FRange.MinFloat)),
+                              QStringLiteral("Max: ") + DateToStr(ValoreToData(FRange.MaxFloat))},
+                             true);
+    } else if (IsTipoIntero(TipoInput)) {
+        const int v = AsInteger();
+        if (v != 0 && (v < FRange.MinInt || v > FRange.MaxInt))
+            return forzabile(limitiInteri, true);
+    } else if (IsTipoLista(TipoInput)) {
+        if (ValoreFuoriLista())
+            return forzabile({QStringLiteral("Valore non presente nella lista."), QStringLiteral("Campo: ") + NomeVisibile()},
+                             false, true);
+    } else if (TipoInput == TIPO_INPUT_GG_MM) {
+        if (!valore.isEmpty() && !IsDataValida(NormalizzaData(valore + QStringLiteral("2025"))))
+            return forzabile({QStringLiteral("Formato data non valido"), QStringLiteral("Esempio: 1805")}, false);
+    } else if (TipoInput == TIPO_INPUT_MM_AAAA) {
+        if (!valore.isEmpty() && !IsDataValida(NormalizzaData(QStringLiteral("01") + valore)))
+            return forzabile({QStringLiteral("Formato data non valido"), QStringLiteral("Es.: 102010")}, false);
+    }
+    if (!ControllaTabellaDiControllo(this, valore))
+        return forzabile({QStringLiteral("Valore non presente in tabella")}, false, true);
+    return r;
+}
+
+bool TMaskObj::RifiutoAccettato() const
+{
+    return FValoreAccettato && *FValoreAccettato == ValoreConfronto();
+}
+
+void TMaskObj::AccettaValore()
+{
+    FValoreAccettato = ValoreConfronto();
+}
+
+bool TMaskObj::ValoreCalcolato() const
+{
+    return FValoreCalcolato && *FValoreCalcolato == ValoreConfronto();
+}
+
+QList<TMaskObj*> TMaskObj::Origini() const
+{
+    QList<TMaskObj*> r;
+    for (const QPointer<TMaskObj>& o : FOrigini)
+        if (o)
+            r << o.data();
+    return r;
+}
+
+void TMaskObj::SegnaCalcolato(const QList<TMaskObj*>& origini)
+{
+    FValoreCalcolato = ValoreConfronto();
+    FOrigini.clear();
+    for (TMaskObj* o : origini)
+        FOrigini << o;
+}
+
+void TMaskObj::SpegniEtichetta()
+{
+    if (auto* l = qobject_cast<TMaskLabel*>(LabelLink))
+        l->ImpostaColori(QColor(), l->ColoreTesto);
+}
+
 bool TMaskObj::HandleOnExit()
 {
     FInOnExit = true;
@@ -1073,6 +1205,7 @@ bool TMaskObj::HandleOnExit()
         bool& f;
         ~Fine() { f = false; }
     } fine{FInOnExit};
+    FUscitaRifiutata = false;
     try {
         DestroyLookup();
         TMaskControllo* c = Controllo();
@@ -1085,19 +1218,21 @@ bool TMaskObj::HandleOnExit()
             return false;
         };
 
-        // A number that would not read as typed is refused, never emptied nor changed.
-        if (IsTipoImporto(TipoInput) || IsTipoIntero(TipoInput)) {
-            const QString grezzo = TestoGrezzo();
-            if (!IsNumeroDigitatoValido(TipoInput, grezzo)) {
-                ViewMessaggio({MessaggioNumeroNonValido(TipoInput, NomeVisibile())}, QString(), MSG_KIND_ATTENZIONE);
-                return rifiuta();
-            }
-            int intero = 0;
-            if (IsTipoIntero(TipoInput) && !grezzo.isEmpty() && !TryStrToInt(grezzo, intero)) {
-                ViewMessaggio({QStringLiteral("Valore fuori dai limiti."), QStringLiteral("Min: ") + IntToStr(FRange.MinInt),
-                               QStringLiteral("Max: ") + IntToStr(FRange.MaxInt)},
-                              QString(), MSG_KIND_ATTENZIONE);
-                return rifiuta();
+        // What the operator cannot change here, or what the calculation wrote, never
+        // holds the focus: a save still checks it, and the exit that produced it says so.
+        bool accettato = false;
+        if (!ReadOnly() && !ValoreCalcolato()) {
+            const TRifiutoCampo r = Rifiuto();
+            if (r && !RifiutoAccettato()) {
+                if (!r.Forzabile) {
+                    ViewMessaggio(r.Righe, QString(), MSG_KIND_ATTENZIONE);
+                    return rifiuta();
+                }
+                if (!DialogoControllo(r.Righe))
+                    return rifiuta();
+                accettato = true;
+                if (r.Elenco)
+                    SetFocusActiveControl(attivoPrima);
             }
         }
 
@@ -1115,78 +1250,20 @@ bool TMaskObj::HandleOnExit()
             ControllaCodiceFiscale(codice);
             SetAsString(codice);
         } else if (IsTipoData(TipoInput)) {
-            const QString grezzo = TestoGrezzo();
-            if (!grezzo.isEmpty()) {
-                const QString data = LeggiAsString(TipoInput, grezzo);
-                if (!data.isEmpty()) {
-                    SetAsString(data);
-                } else {
-                    const QString oggi = DateToStr(QDate::currentDate());
-                    if (!DialogoControllo({QStringLiteral("Formato data non valido"), QStringLiteral("Es.: "),
-                                           oggi + QStringLiteral(" - ") + QString(oggi).remove(QLatin1Char('/'))}))
-                        return rifiuta();
-                }
-            }
+            // a text that is no date stays as typed (let through with "Continua")
+            const QString data = LeggiAsString(TipoInput, TestoGrezzo());
+            if (!data.isEmpty())
+                SetAsString(data);
         }
-
-        // Checks; 0 and empty values are never out of range.
-        const QString valore = AsString().trimmed();
-        if (IsTipoImporto(TipoInput)) {
-            const double v = AsFloat();
-            // beyond what the amount columns hold alike on every engine: never taken, even
-            // with the limit checks turned off or a wider range in the definition
-            if (std::fabs(v) > MAX_FLOAT_VALUE) {
-                ViewMessaggio({QStringLiteral("Importo troppo grande: il massimo ammesso è ")
-                                   + FormatFloat(QStringLiteral("#,##0.00"), MAX_FLOAT_VALUE) + QLatin1Char('.')},
-                              QString(), MSG_KIND_ATTENZIONE);
-                return rifiuta();
-            }
-            if (v != 0 && (v < FRange.MinFloat || v > FRange.MaxFloat)
-                && !DialogoControllo({QStringLiteral("Valore fuori dai limiti."),
-                                      QStringLiteral("Min: ") + FloatToStrFixed(FRange.MinFloat, 2),
-                                      QStringLiteral("Max: ") + FloatToStrFixed(FRange.MaxFloat, 2)}))
-                return rifiuta();
-        } else if (IsTipoData(TipoInput)) {
-            const double v = AsFloat();
-            if (v != 0 && (v < FRange.MinFloat || v > FRange.MaxFloat)
-                && !DialogoControllo({QStringLiteral("Data fuori dai limiti."),
-                                      QStringLiteral("Min: ") + DateToStr(ValoreToData(FRange.MinFloat)),
-                                      QStringLiteral("Max: ") + DateToStr(ValoreToData(FRange.MaxFloat))}))
-                return rifiuta();
-        } else if (IsTipoIntero(TipoInput)) {
-            const int v = AsInteger();
-            if (v != 0 && (v < FRange.MinInt || v > FRange.MaxInt)
-                && !DialogoControllo({QStringLiteral("Valore fuori dai limiti."),
-                                      QStringLiteral("Min: ") + IntToStr(FRange.MinInt),
-                                      QStringLiteral("Max: ") + IntToStr(FRange.MaxInt)}))
-                return rifiuta();
-        } else if (IsTipoLista(TipoInput)) {
-            if (ValoreFuoriLista()) {
-                if (!DialogoControllo({QStringLiteral("Valore non presente nella lista."),
-                                       QStringLiteral("Campo: ") + NomeVisibile()}))
-                    return rifiuta();
-                SetFocusActiveControl(attivoPrima);
-            }
-        } else if (TipoInput == TIPO_INPUT_GG_MM) {
-            if (!valore.isEmpty() && !IsDataValida(NormalizzaData(valore + QStringLiteral("2025")))
-                && !DialogoControllo({QStringLiteral("Formato data non valido"), QStringLiteral("Esempio: 1805")}))
-                return rifiuta();
-        } else if (TipoInput == TIPO_INPUT_MM_AAAA) {
-            if (!valore.isEmpty() && !IsDataValida(NormalizzaData(QStringLiteral("01") + valore))
-                && !DialogoControllo({QStringLiteral("Formato data non valido"), QStringLiteral("Es.: 102010")}))
-                return rifiuta();
-        }
-        if (!ControllaTabellaDiControllo(this, valore)) {
-            if (!DialogoControllo({QStringLiteral("Valore non presente in tabella")}))
-                return rifiuta();
-            SetFocusActiveControl(attivoPrima);
-        }
+        if (accettato)
+            AccettaValore();
 
         AggiornaColoreImporto();
         if (OnExit)
             OnExit(this);
-        if (auto* l = qobject_cast<TMaskLabel*>(LabelLink))
-            l->ImpostaColori(QColor(), l->ColoreTesto);
+        if (std::exchange(FUscitaRifiutata, false))
+            return rifiuta();
+        SpegniEtichetta();
         return true;
     } catch (...) {
         LogEccezione(QStringLiteral("OnExit"));

@@ -17,7 +17,7 @@
 #include <QVector>
 
 #include <functional>
-#include <functional>
+#include <optional>
 
 #include <memory>
 
@@ -28,6 +28,20 @@ class TUniTable;
 class TVirtualTable;
 
 class TMaskObj;
+
+// Why leaving a field would not let what it holds through: the lines of the message, and
+// whether "Continua" may let it through while the limit checks are turned off. No lines:
+// the value passes.
+struct TRifiutoCampo {
+    QStringList Righe;
+    bool Forzabile = false;
+    // outside the field's limits (not a text ill-formed for its kind)
+    bool Limiti = false;
+    // not among the values the field offers (its list or its control table)
+    bool Elenco = false;
+    explicit operator bool() const { return !Righe.isEmpty(); }
+};
+
 using TNotifyEvent = std::function<void(TMaskObj* Sender)>;
 using TKeyEvent = std::function<void(TMaskObj* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
 using TKeyPressEvent = std::function<void(TMaskObj* Sender, QChar& Key)>;
@@ -143,6 +157,25 @@ public:
     TKeyPressEvent OnKeyPress;
     TEditButtonClickEvent OnEditButtonClick;
 
+    // ---- what leaving the field would refuse
+    // The checks leaving the field runs, on the value it holds now, without showing
+    // anything.
+    TRifiutoCampo Rifiuto() const;
+    // The operator let the value the field still holds through with "Continua".
+    bool RifiutoAccettato() const;
+    void AccettaValore();
+    // The value the field holds is the one the calculation wrote, from Origini.
+    bool ValoreCalcolato() const;
+    QList<TMaskObj*> Origini() const;
+    // The calculation wrote the field's value, having read the fields given.
+    void SegnaCalcolato(const QList<TMaskObj*>& origini);
+    // Asked while the field's exit events run: the exit ends refused and the focus goes
+    // back to the field.
+    void RifiutaUscita() { FUscitaRifiutata = true; }
+    // The warning of a check: with the limit checks turned off the operator may answer
+    // "Continua" (true); otherwise a plain warning, taken as "Correggi" (false).
+    static bool DialogoControllo(const QStringList& righe);
+
     // ---- handlers of the control's events
     void HandleOnEnter();
     // False when the exit is refused (the focus goes back to the field).
@@ -157,6 +190,9 @@ public:
     void HandleOnEditButtonClick(QPushButton* Sender);
     void HandleCloseUp();
     void HandleShowHint();
+
+    // The layout label back to its colour: the field is not the one being edited.
+    void SpegniEtichetta();
 
     // The description of the code; refreshes the label after a write of a coded field.
     void AggiornaLabelInput();
@@ -219,7 +255,8 @@ private:
     void AggiornaColoreImporto();
     void PosizionaEditButtons();
     bool IsImportoColorato() const;
-    bool DialogoControllo(const QStringList& righe);
+    // What a value is compared by: the number of a well-formed amount, else the text.
+    QString ValoreConfronto() const;
 
     TIstruzioneSQL FLookupSQL;
     QString FLookupTableName, FLookupFieldName;
@@ -242,4 +279,9 @@ private:
     bool FInOnEnter = false, FInOnExit = false, FInOnKeyDown = false, FInOnKeyPress = false, FInOnChange = false,
          FInOnEditButton = false, FInOnClick = false;
     bool FScrivendo = false;
+    bool FUscitaRifiutata = false;
+    // the value let through with "Continua", and the one the calculation wrote
+    std::optional<QString> FValoreAccettato;
+    std::optional<QString> FValoreCalcolato;
+    QList<QPointer<TMaskObj>> FOrigini;
 };
