@@ -1,6 +1,7 @@
 #include "mainwindow/LibMainForm.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/locks/LibLockUtils.h"
 #include "database/schema/LibStatoQuadri.h"
 #include "database/engine/VirtualTable.h"
 #include "frame/LibGlobals.h"
@@ -82,6 +83,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     // the database layer tells the window when the section states change
     InviaMessaggioMainForm = [this](unsigned Msg, int wParam, int lParam) { MessaggioRicevuto(Msg, wParam, lParam); };
+    // a restore or an import of the whole database takes it for itself: the declarant
+    // open here lets it go, and is opened again after
+    SetLiberaLockPropri([this](bool Libera) {
+        Guarded(QStringLiteral("LiberaDichiarante"), [&] { LiberaDichiarante(Libera); });
+    });
     installEventFilter(this);
 }
 
@@ -110,6 +116,7 @@ TMainForm::~TMainForm()
     delete VirtualTableDich;
     VirtualTableDich = nullptr;
     InviaMessaggioMainForm = nullptr;
+    SetLiberaLockPropri(nullptr);
     if (FinestraPrincipale == this)
         FinestraPrincipale = nullptr;
     if (MainForm == this)

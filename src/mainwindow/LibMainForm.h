@@ -100,6 +100,10 @@ public:
     // The database's rows were put back from a backup: the lookup, the recent names, the
     // section tree and the open declarant are read again.
     void DatiRipristinati();
+    // For a full lock of this program: the declarant open on the panel ended (Libera),
+    // or, once that lock is over, opened again as the database has it now. A declarant
+    // with a section or its registry card open over the panel stays open.
+    void LiberaDichiarante(bool Libera);
     // Enter in the declarant box, or in its completion list on the row given.
     void InvioDichiarante(const QModelIndex& Scelta);
     void ApriDichiarante();      // the declarants' list (F8)
@@ -252,6 +256,9 @@ private:
     void AggiornaCompletamento();
     // A click outside the open completion list; true when it was handled here.
     bool ClicFuoriCompletamento(QMouseEvent* Clic);
+    // The completion list sized to show its header, rows and columns whole.
+    bool DimensionaCompletamento();
+    bool m_dimensionandoCompletamento = false;
 
     TUniQuery* FQLookupDich = nullptr;
     QStandardItemModel* m_modelloLookup = nullptr;
@@ -259,6 +266,8 @@ private:
     TPrgConfCurrDich FOldCurrDich;
     // The declarant that was open when the panel was left.
     QString m_dichiaranteDaRiaprire;
+    // The declarant ended for a full lock of this program.
+    QString m_dichiaranteLiberato;
     bool FConvalidaDichiaranteInCorso = false;
     bool FOldShowTabGroups = true;
     bool FSkipEventEditDich = false;

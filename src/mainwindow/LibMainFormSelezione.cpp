@@ -39,6 +39,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabBar>
@@ -251,10 +254,23 @@ void TMainForm::CreaPanelSQ(QWidget* parent)
     auto* popup = new QTreeView();
     popup->setRootIsDecorated(false);
     popup->setObjectName(QStringLiteral("PopupDichiarante"));
+    // the list is as wide as its columns (DimensionaCompletamento), not the other way round
+    popup->header()->setStretchLastSection(false);
     CompleterDichiarante->setPopup(popup);
     EditDichiarante->setCompleter(CompleterDichiarante);
     // after the completer's own: this filter sees the list's keys and clicks first
     popup->installEventFilter(this);
+    // rows that change while the list is open: the completer may set it the same
+    // geometry again, which sends no event
+    const QAbstractItemModel* corrispondenze = CompleterDichiarante->completionModel();
+    const auto ridimensiona = [this] {
+        if (CompleterDichiarante->popup()->isVisible() && !m_dimensionandoCompletamento)
+            DimensionaCompletamento();
+    };
+    connect(corrispondenze, &QAbstractItemModel::modelReset, this, ridimensiona);
+    connect(corrispondenze, &QAbstractItemModel::layoutChanged, this, ridimensiona);
+    connect(corrispondenze, &QAbstractItemModel::rowsInserted, this, ridimensiona);
+    connect(corrispondenze, &QAbstractItemModel::rowsRemoved, this, ridimensiona);
     // a click outside the list is passed on here, once (the system would pass it again)
     popup->setAttribute(Qt::WA_NoMouseReplay);
 
@@ -470,6 +486,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (CompleterDichiarante && watched == CompleterDichiarante->popup() && event->type() == QEvent::MouseButtonPress
         && ClicFuoriCompletamento(static_cast<QMouseEvent*>(event)))
         return true;
+    // the completer sizes its list every time it shows or fills it; the geometry set here
+    // replaces that one, whose event is then stale
+    if (CompleterDichiarante && watched == CompleterDichiarante->popup() && !m_dimensionandoCompletamento
+        && (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        && DimensionaCompletamento())
+        return event->type() != QEvent::Show;
     // Enter while the completion list is open reaches the list, which would hand it to
     // the box past this filter: the box's Enter is run here, with the row chosen
     if (CompleterDichiarante && watched == CompleterDichiarante->popup() && event->type() == QEvent::KeyPress) {
@@ -593,6 +615,56 @@ bool TMainForm::ClicFuoriCompletamento(QMouseEvent* Clic)
     QMouseEvent premuto(QEvent::MouseButtonPress, locale, locale, globale, Clic->button(), Clic->buttons(),
                         Clic->modifiers());
     QCoreApplication::sendEvent(finestra, &premuto);
+    return true;
+}
+
+// The completer makes its list as high as its rows alone and as wide as the box: the
+// header above the rows took the room of the first ones (one match showed only the header
+// and a scroll bar) and the columns ran past the right edge. Here the list takes the header,
+// its rows up to the limit and its columns, within the screen: below the box, or above it
+// when there is more room there. True when the list was moved or resized.
+bool TMainForm::DimensionaCompletamento()
+{
+    auto* vista = qobject_cast<QTreeView*>(CompleterDichiarante->popup());
+    const QAbstractItemModel* modello = vista ? vista->model() : nullptr;
+    const int righe = modello ? std::min(modello->rowCount(), kRigheCompletamento) : 0;
+    if (righe == 0 || modello->columnCount() == 0)
+        return false;
+    const QRect primaRiga = vista->visualRect(modello->index(0, 0));
+    const QRect ultimaRiga = vista->visualRect(modello->index(righe - 1, 0));
+    const int cornice = 2 * vista->frameWidth();
+    int altezza = cornice + ultimaRiga.bottom() - primaRiga.top() + 1;
+    if (!vista->isHeaderHidden())
+        altezza += vista->header()->sizeHint().height();
+    int larghezza = cornice + vista->header()->length();
+    if (modello->rowCount() > righe)
+        larghezza += vista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vista->verticalScrollBar());
+    larghezza = std::max(larghezza, EditDichiarante->width());
+    const QRect schermo = EditDichiarante->screen()->availableGeometry();
+    if (larghezza > schermo.width()) {
+        larghezza = schermo.width();
+        altezza += vista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vista->horizontalScrollBar());
+    }
+    const QPoint sopra = EditDichiarante->mapToGlobal(QPoint(0, 0));
+    const int sotto = sopra.y() + EditDichiarante->height();
+    const int x = std::clamp(sopra.x(), schermo.left(), schermo.right() + 1 - larghezza);
+    int y = sotto;
+    const int spazioSotto = schermo.bottom() + 1 - sotto;
+    const int spazioSopra = sopra.y() - schermo.top();
+    if (spazioSotto <= 0 && spazioSopra <= 0)
+        return false;
+    if (altezza > spazioSotto && spazioSopra > spazioSotto) {
+        altezza = std::min(altezza, spazioSopra);
+        y = sopra.y() - altezza;
+    } else {
+        altezza = std::min(altezza, spazioSotto);
+    }
+    const QRect voluta(x, y, larghezza, altezza);
+    if (vista->geometry() == voluta)
+        return false;
+    m_dimensionandoCompletamento = true;
+    vista->setGeometry(voluta);
+    m_dimensionandoCompletamento = false;
     return true;
 }
 
@@ -1041,6 +1113,30 @@ void TMainForm::DatiRipristinati()
     AggiornaInfoSQ();
     MemoDich->clear();
     CaricaNote();
+}
+
+void TMainForm::LiberaDichiarante(bool Libera)
+{
+    if (Libera) {
+        // only the declarant the panel shows: one a section or a registry card opened
+        // over the panel is working on keeps its locks, and the full lock says so
+        if (PrgConf.CurrDich.CodFiscEsteso.isEmpty() || !m_panelVisibile)
+            return;
+        const QString codice = PrgConf.CurrDich.CodFiscEsteso;
+        ChiudiDichiarante();
+        if (!PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+            return;
+        LabelDichiarante->clear();
+        m_dichiaranteLiberato = codice;
+        return;
+    }
+    if (m_dichiaranteLiberato.isEmpty())
+        return;
+    m_dichiaranteDaRiaprire = m_dichiaranteLiberato;
+    m_dichiaranteLiberato.clear();
+    // off the panel it is opened again when the panel is shown
+    if (m_panelVisibile)
+        RiapriDichiarante();
 }
 
 void TMainForm::ChiudiDichiarante()

@@ -33,6 +33,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -723,6 +725,74 @@ TEST_F(GeometriaTest, MessagesKeepTheirTitleWhole)
         // the main window names the program once
         const QString principale = TitoloSulloSchermo(*MainForm);
         EXPECT_EQ(principale.count(PROGRAMMA), 1) << principale.toStdString();
+    });
+}
+
+// The declarant box's completion list on the office's screen: the matching rows whole
+// under the list's header and within its columns, for one match, a few and more than its
+// limit of 20 (the list then scrolls); the list on the screen, under the box.
+TEST_F(GeometriaTest, TheDeclarantCompletionListShowsItsMatchingRowsWhole)
+{
+    ConLaFinestra([&] {
+        const QString fronte = GetNomeTabella(PrgConf.SelDich.IdRes, meNessuno);
+        const QString au = GetNomeTabella(ID_RES_ANAGRAFICA_UNICA, meNessuno);
+        for (int i = 1; i <= 25; ++i) {
+            const QString codice = QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0'));
+            ASSERT_TRUE(SetValoreCampo(au, {QStringLiteral("key1")}, {codice}, {QStringLiteral("cogn_rag_s")},
+                                       {QStringLiteral("PRATICA %1").arg(i, 2, 10, QLatin1Char('0'))},
+                                       MODO_AGGIORNA_O_INSERISCI, true));
+            ASSERT_TRUE(SetValoreCampo(fronte, {QStringLiteral("key1")}, {codice}, {QStringLiteral("key1")}, {codice},
+                                       MODO_AGGIORNA_O_INSERISCI, true));
+        }
+        DichiaranteCorrente();
+        if (HasFatalFailure())
+            return;
+        MainForm->AggiornaLookupAnagraficaDichiarante();
+        QLineEdit* box = MainForm->EditDichiarante;
+        auto* elenco = qobject_cast<QTreeView*>(MainForm->CompleterDichiarante->popup());
+        ASSERT_NE(elenco, nullptr);
+        const struct {
+            const char* testo;
+            int righe;
+            const char* foto;
+        } casi[] = {{"ROSSI", 1, "geometria-completamento-1.png"},
+                    {"PRATICA 0", 9, "geometria-completamento-9.png"},
+                    {"PRATICA", 25, "geometria-completamento-25.png"}};
+        for (const auto& c : casi) {
+            SCOPED_TRACE(c.testo);
+            box->setFocus();
+            box->clear();
+            QTest::keyClicks(box, QString::fromLatin1(c.testo));
+            ASSERT_TRUE(Atteso([&] { return elenco->isVisible() && elenco->model()->rowCount() == c.righe; },
+                               "the list open with its matches"))
+                << elenco->model()->rowCount();
+            Smaltisci();
+            const QString cartella = qEnvironmentVariable("DZ_FOTO_CARTELLA");
+            if (!cartella.isEmpty())
+                box->screen()->grabWindow(0).save(cartella + QLatin1Char('/') + QLatin1String(c.foto), "PNG");
+            const QAbstractItemModel* m = elenco->model();
+            const QRect vista = elenco->viewport()->rect();
+            const auto riga = [&](int r) {
+                QRect rettangolo;
+                for (int col = 0; col < m->columnCount(); ++col)
+                    rettangolo |= elenco->visualRect(m->index(r, col));
+                return rettangolo;
+            };
+            const int visibili = std::min(c.righe, 20);
+            for (int r = 0; r < visibili; ++r) {
+                EXPECT_TRUE(vista.contains(riga(r)))
+                    << "row " << r << " at " << riga(r).y() << "+" << riga(r).height() << " x " << riga(r).width()
+                    << ", list " << vista.width() << "x" << vista.height();
+            }
+            if (c.righe > visibili) {
+                EXPECT_FALSE(vista.intersects(riga(visibili)));
+            }
+            EXPECT_TRUE(elenco->header()->isVisible());
+            EXPECT_TRUE(Schermo().contains(elenco->frameGeometry()));
+            EXPECT_EQ(elenco->geometry().top(), box->mapToGlobal(QPoint(0, box->height())).y()) << "under the box";
+            QTest::keyClick(elenco, Qt::Key_Escape);
+            EXPECT_TRUE(Atteso([&] { return !elenco->isVisible(); }, "the list closed"));
+        }
     });
 }
 

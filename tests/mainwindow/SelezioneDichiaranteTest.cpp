@@ -14,6 +14,7 @@
 #include "frame/LibMessaggi.h"
 #include "frame/LibFormati.h"
 #include "mainwindow/LibDeleteDichForm.h"
+#include "mainwindow/LibListEditDBGridForm.h"
 #include "mainwindow/LibMainForm.h"
 #include "mainwindow/LibMenuComune.h"
 #include "platform/IniFile.h"
@@ -42,7 +43,10 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <QScreen>
 #include <iostream>
 
 namespace {
@@ -1414,4 +1418,169 @@ TEST_P(SelezioneDichiaranteTest, AfterARestoreThePanelOpensTheDeclarantsAsRestor
         EXPECT_EQ(verifica(rossi), c.verificata ? QStringLiteral("X|02/01/2025 09:30:00|bruno") : QStringLiteral("||"))
             << "read, not written";
     }
+}
+
+// The completion list under the box shows its matching rows whole, below its header and
+// within its columns: one match, a few, and more than its limit of 20 (then it scrolls,
+// the rows past the limit out of sight).
+TEST_P(SelezioneDichiaranteTest, TheCompletionListShowsItsMatchingRowsWhole)
+{
+    for (int i = 1; i <= 25; ++i) {
+        const QString codice = QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0'));
+        const QByteArray nome = QStringLiteral("PRATICA %1").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+        dichiarante(codice, nome.constData(), nome.constData(), QVariant());
+    }
+    TMainForm& f = apri();
+    auto* elenco = qobject_cast<QTreeView*>(f.CompleterDichiarante->popup());
+    ASSERT_NE(elenco, nullptr);
+    const struct {
+        const char* testo;
+        int righe;
+    } casi[] = {{"ACME", 1}, {"PRATICA 0", 9}, {"PRATICA", 25}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        f.EditDichiarante->setFocus();
+        f.EditDichiarante->clear();
+        QTest::keyClicks(f.EditDichiarante, QString::fromLatin1(c.testo));
+        QApplication::processEvents();
+        ASSERT_TRUE(elenco->isVisible());
+        const QAbstractItemModel* m = elenco->model();
+        ASSERT_EQ(m->rowCount(), c.righe);
+        const QRect vista = elenco->viewport()->rect();
+        const auto riga = [&](int r) {
+            QRect rettangolo;
+            for (int col = 0; col < m->columnCount(); ++col)
+                rettangolo |= elenco->visualRect(m->index(r, col));
+            return rettangolo;
+        };
+        const int visibili = std::min(c.righe, 20);
+        for (int r = 0; r < visibili; ++r) {
+            EXPECT_TRUE(vista.contains(riga(r)))
+                << "row " << r << " at " << riga(r).y() << "+" << riga(r).height() << " x " << riga(r).width()
+                << ", list " << vista.width() << "x" << vista.height();
+        }
+        if (c.righe > visibili) {
+            EXPECT_FALSE(vista.intersects(riga(visibili))) << "the rows past the limit scroll into sight";
+        }
+        EXPECT_FALSE(elenco->isHeaderHidden());
+        EXPECT_TRUE(f.EditDichiarante->screen()->availableGeometry().contains(elenco->geometry()));
+        EXPECT_EQ(elenco->geometry().top(), f.EditDichiarante->mapToGlobal(QPoint(0, f.EditDichiarante->height())).y())
+            << "under the box";
+        elenco->hide();
+    }
+}
+
+// "Manutenzione tabelle" (Ctrl+Shift+F12) with a declarant open on the panel: the restore
+// and the import of the whole database need it for themselves alone. The declarant is
+// ended first, the command runs at once, never waiting for the program's own lock, and
+// the declarant is open again after as the database has it; the compaction leaves it
+// open. From a section open over the panel, whose locks stay, the restore says at once
+// why it cannot start and changes nothing.
+TEST_P(SelezioneDichiaranteTest, WholeDatabaseCommandsNeverWaitForTheProgramsOwnLocks)
+{
+    const QString set = cartella.filePath(QStringLiteral("set-xml"));
+    ASSERT_TRUE(QDir().mkpath(set));
+    ui->fileAnswers.push_back(set);
+    BackupDatabaseInXML();
+    ASSERT_FALSE(QDir(set).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty());
+    const auto dittaPresente = [this] {
+        return valore(TIstruzioneSQL("select count(*) from prova_fronte where key1 = ?", {ditta})).toInt();
+    };
+    TMainForm& f = apri();
+    // the command clicked in the window that Ctrl+Shift+F12 opens; how many lock waits it showed
+    const auto manutenzione = [&](auto pulsante, const std::function<void()>& apri) {
+        const int attese = ui->count(QStringLiteral("retry"));
+        bool aperta = false;
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* m = dynamic_cast<TListEditDBGridForm*>(&d);
+            if (!m)
+                return int(QDialog::Rejected);
+            aperta = true;
+            (m->*pulsante)->click();
+            return int(QDialog::Rejected);
+        });
+        ui->retryGiveUpAfter = 2;
+        ui->questionAnswers.push_back(MR_YES); // the command's question, or "Interrompere l'operazione?"
+        apri();
+        QApplication::processEvents();
+        ui->dialogScripts.clear();
+        ui->questionAnswers.clear();
+        EXPECT_TRUE(aperta) << "the window opened";
+        return ui->count(QStringLiteral("retry")) - attese;
+    };
+    const auto dalPannello = [&f] {
+        QTest::keyClick(&f, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    const struct {
+        const char* caso;
+        QToolButton* TListEditDBGridForm::*pulsante;
+        const char* completato;
+        bool ripristina;
+    } casi[] = {
+        {"Restore database da XML", &TListEditDBGridForm::ButtonRestoreInXML, "in formato XML completato", true},
+        {"Importa database da XML", &TListEditDBGridForm::ButtonImportaDatabase, "in formato XML completato", true},
+        {"Compatta database", &TListEditDBGridForm::ButtonCompattaDatabase, "Comando: Compressione del database", false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        esegui(TIstruzioneSQL("delete from prova_fronte where key1 = ?", {ditta}));
+        digita(rossi);
+        ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+        const int mostrati = int(ui->shown.size());
+        ui->fileAnswers.push_back(set);
+        EXPECT_EQ(manutenzione(c.pulsante, dalPannello), 0) << "no wait for a lock";
+        ui->fileAnswers.clear();
+        QStringList dopo;
+        for (size_t i = size_t(mostrati); i < ui->shown.size(); ++i)
+            dopo << ui->shown[i].text;
+        EXPECT_TRUE(dopo.join('\n').contains(QLatin1String(c.completato))) << dopo.join('\n').toStdString();
+        EXPECT_EQ(dittaPresente(), c.ripristina ? 1 : 0);
+        EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi) << "the declarant open again";
+        EXPECT_EQ(f.LabelDichiarante->text(), QStringLiteral("ROSSI MARIO"));
+        EXPECT_FALSE(liberoPerBruno(rossi)) << "under its lock";
+        IniFile elenco;
+        ASSERT_TRUE(Locks->LeggiElenco(elenco, 1000));
+        EXPECT_FALSE(elenco.sectionExists(QStringLiteral("FULL_LOCK")));
+    }
+
+    // from a section of the declarant, open over the panel with its key and table locks
+    esegui(TIstruzioneSQL("delete from prova_fronte where key1 = ?", {ditta}));
+    const int mostrati = int(ui->shown.size());
+    int attese = -1;
+    risposta = [&](unsigned m, int, int l) {
+        if (m != MSG_OPEN_MASKFORM)
+            return 0;
+        EXPECT_TRUE(StartLock(rossi, ltKey, QStringLiteral("Quadro EL"), true));
+        EXPECT_TRUE(StartLockTabellaDB(QStringLiteral("prova_quadro_el"), QStringLiteral("Quadro EL"), true));
+        ui->fileAnswers.push_back(set);
+        // the section's own keys open the window
+        attese = manutenzione(&TListEditDBGridForm::ButtonRestoreInXML, [] { ViewModificaTabelle(); });
+        ui->fileAnswers.clear();
+        EndLockTabellaDB(QStringLiteral("prova_quadro_el"));
+        EndLock(rossi, ltKey);
+        InviaMessaggioMainForm(WM_MASKFORM_CHIUSA, l, 0);
+        return 0;
+    };
+    QTreeWidget* t = f.TreeListQuadri;
+    t->setFocus();
+    t->setCurrentItem(nodo(t, QStringLiteral("EL")));
+    QTest::keyClick(t, Qt::Key_Return);
+    QApplication::processEvents();
+    risposta = nullptr;
+    EXPECT_EQ(attese, 0) << "no wait for the program's own locks";
+    QStringList dopo;
+    for (size_t i = size_t(mostrati); i < ui->shown.size(); ++i)
+        if (ui->shown[i].what == QLatin1String("message"))
+            dopo << ui->shown[i].text;
+    ASSERT_EQ(dopo.size(), 1) << dopo.join('\n').toStdString();
+    EXPECT_TRUE(dopo[0].startsWith(QStringLiteral(
+        "Operazione non avviata: richiede l'uso esclusivo del database (Full Lock)\r\n"
+        "Operazione: Restore database xml in corso...\r\n\r\nQuesto programma ha ancora in uso:\r\n")))
+        << dopo[0].toStdString();
+    EXPECT_TRUE(dopo[0].contains(QStringLiteral(" - Identificativo ") + rossi + QStringLiteral(" (Quadro EL)")));
+    EXPECT_TRUE(dopo[0].contains(QStringLiteral(" - Tabella PROVA_QUADRO_EL (Quadro EL)")));
+    EXPECT_TRUE(dopo[0].endsWith(QStringLiteral("Chiudere i quadri aperti e ripetere l'operazione.")));
+    EXPECT_EQ(dittaPresente(), 0) << "nothing restored";
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    EXPECT_FALSE(liberoPerBruno(rossi));
 }

@@ -220,6 +220,27 @@ QStringList VociScrittura(const IniFile& elenco)
     return voci;
 }
 
+QStringList VociLockProprie(const IniFile& elenco, const TIdentitaLock& io)
+{
+    QStringList voci;
+    for (const QString& sezione : elenco.sections()) {
+        if (!VoceLockPropria(elenco, sezione, io))
+            continue;
+        QString voce;
+        if (sezione.compare(kSezioneFull, Qt::CaseInsensitive) == 0)
+            voce = QStringLiteral("Full lock");
+        else if (sezione.startsWith(kPrefissoKey, Qt::CaseInsensitive))
+            voce = QStringLiteral("Identificativo ") + sezione.mid(kPrefissoKey.size());
+        else if (sezione.startsWith(kPrefissoTabella, Qt::CaseInsensitive))
+            voce = QStringLiteral("Tabella ") + sezione.mid(kPrefissoTabella.size());
+        else
+            continue;
+        const QString info = elenco.readString(sezione, kInfo);
+        voci << (info.isEmpty() ? voce : voce + QStringLiteral(" (") + info + QLatin1Char(')'));
+    }
+    return voci;
+}
+
 QStringList RigheLockRifiutato(const IniFile& elenco, TLockType tipo, const QString& item, int risultato,
                                const QString& nomeSemaforo)
 {
@@ -768,6 +789,63 @@ void ResetLocks()
 
 // ---------------------------------------------------------------- StartLock and EndLock
 
+namespace {
+
+TLiberaLockPropri g_liberaLockPropri;
+// The program let go of what it held for the full lock it asked: taken again when that
+// lock ends (or was not obtained).
+bool g_lockPropriLiberati = false;
+
+void riprendiLockPropri(const TLocks* locks)
+{
+    if (locks != Locks || !g_lockPropriLiberati)
+        return;
+    g_lockPropriLiberati = false;
+    if (g_liberaLockPropri)
+        g_liberaLockPropri(false);
+}
+
+// A full lock refused: the entries of this very program never go while it waits for
+// them, so they are not waited for. What the program can let go it lets go first (the
+// declarant open in the main window) and asks again; entries that stay are told at
+// once and the lock is not obtained (false). True: the lock obtained (esito
+// LOCK_CONCESSO) or refused by others' entries only, to be waited for. Liberati: this
+// call let go of what the program held.
+bool fullLockSenzaLockPropri(TLocks* locks, const QString& info, int& esito, bool& liberati)
+{
+    IniFile elenco;
+    if (esito == LOCK_CONCESSO || esito == LOCK_ERRORE || !locks->LeggiElenco(elenco, 1000))
+        return true;
+    QStringList propri = VociLockProprie(elenco, locks->Identita());
+    if (!propri.isEmpty() && locks == Locks && g_liberaLockPropri && !g_lockPropriLiberati) {
+        g_lockPropriLiberati = liberati = true;
+        g_liberaLockPropri(true);
+        esito = locks->StartLockFull(info, 1000);
+        if (esito == LOCK_CONCESSO || esito == LOCK_ERRORE || !locks->LeggiElenco(elenco, 1000))
+            return true;
+        propri = VociLockProprie(elenco, locks->Identita());
+    }
+    if (propri.isEmpty())
+        return true;
+    QStringList righe{QStringLiteral("Operazione non avviata: richiede l'uso esclusivo del database (Full Lock)")};
+    if (!info.isEmpty())
+        righe << QStringLiteral("Operazione: ") + info;
+    righe << QString() << QStringLiteral("Questo programma ha ancora in uso:");
+    for (const QString& v : propri)
+        righe << QStringLiteral(" - ") + v;
+    righe << QString() << QStringLiteral("Chiudere i quadri aperti e ripetere l'operazione.");
+    ViewMessaggio(righe, QString(), MSG_KIND_ATTENZIONE);
+    return false;
+}
+
+} // namespace
+
+void SetLiberaLockPropri(TLiberaLockPropri Libera)
+{
+    g_liberaLockPropri = std::move(Libera);
+    g_lockPropriLiberati = false;
+}
+
 bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, const QString& Info, bool AbortLockOp)
 {
     if (!locks || !locks->Active())
@@ -778,12 +856,22 @@ bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, con
         return false;
     }
     const QString id = NormalizzaIdentificativoLock(Tipo, Identificativo);
-    if (locks->StartLockTipo(Tipo, id, Info, 1000) == LOCK_CONCESSO)
-        return true;
-    if (erroreSenzaAttesa(*locks))
+    int esito = locks->StartLockTipo(Tipo, id, Info, 1000);
+    bool liberati = false;
+    if (esito != LOCK_CONCESSO && Tipo == ltFull && !fullLockSenzaLockPropri(locks, Info, esito, liberati)) {
+        if (liberati)
+            riprendiLockPropri(locks);
         return false;
-    const bool ok = ExecuteLockForm(locks, id, Info, Tipo, 1000, AbortLockOp, StartLockCallBack);
-    Ui().processEvents(false);
+    }
+    if (esito == LOCK_CONCESSO)
+        return true;
+    bool ok = false;
+    if (!erroreSenzaAttesa(*locks)) {
+        ok = ExecuteLockForm(locks, id, Info, Tipo, 1000, AbortLockOp, StartLockCallBack);
+        Ui().processEvents(false);
+    }
+    if (!ok && liberati)
+        riprendiLockPropri(locks);
     return ok;
 }
 
@@ -804,13 +892,9 @@ QString dettagliAttesa(const TLocks& locks, const QString& primaRiga)
     return righe.join(QStringLiteral("\r\n"));
 }
 
-} // namespace
-
-bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo)
+// The release, with the unlock window while it cannot be written.
+bool rilasciaConAttesa(TLocks* locks, const QString& id, TLockType Tipo)
 {
-    if (!locks || !locks->Active())
-        return false;
-    const QString id = NormalizzaIdentificativoLock(Tipo, Identificativo);
     if (locks->EndLockTipo(Tipo, id, 1000))
         return true;
     if (erroreSenzaAttesa(*locks))
@@ -828,6 +912,19 @@ bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo)
         chiediChiusura();
     if (InterfacciaAttiva)
         Ui().processEvents(false);
+    return ok;
+}
+
+} // namespace
+
+bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo)
+{
+    if (!locks || !locks->Active())
+        return false;
+    const bool ok = rilasciaConAttesa(locks, NormalizzaIdentificativoLock(Tipo, Identificativo), Tipo);
+    // what was let go for the full lock is taken again once that lock is over
+    if (Tipo == ltFull)
+        riprendiLockPropri(locks);
     return ok;
 }
 

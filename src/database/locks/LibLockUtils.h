@@ -73,6 +73,9 @@ void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificati
 void SegnaVoceScrittura(IniFile& elenco, const QString& sezione, bool inCorso);
 // The entries so marked, as a wait names them: "<Info> (utente: <NomeUtente>, computer: <Computer>)".
 QStringList VociScrittura(const IniFile& elenco);
+// The entries of io, as a refused full lock names them: "Identificativo <id> (<Info>)",
+// "Tabella <name> (<Info>)", "Full lock (<Info>)".
+QStringList VociLockProprie(const IniFile& elenco, const TIdentitaLock& io);
 // What the lock window shows for a refusal with that result: a header and its rows.
 QStringList RigheLockRifiutato(const IniFile& elenco, TLockType tipo, const QString& item, int risultato,
                                const QString& nomeSemaforo);
@@ -194,6 +197,15 @@ bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo);
 bool RimuoviUserLocks(TLocks* locks);
 
 void SetLocksActive(bool Value);
+
+// A full lock (a restore, an import of the whole database) never waits for the program's
+// own entries: they would never go while it waits. What the program holds and can let go
+// (the declarant open in the main window) is let go first, through this callback with
+// Libera true, and taken again with Libera false once that full lock is released or was
+// not obtained. Entries that stay are told to the operator at once and the full lock is
+// refused. Installed by the main window; empty: nothing is let go.
+using TLiberaLockPropri = std::function<void(bool Libera)>;
+void SetLiberaLockPropri(TLiberaLockPropri Libera);
 
 // An operation about to keep the database's writes to itself for more than a moment
 // marks the lock it holds (its table's, its named operation's), and takes the mark
