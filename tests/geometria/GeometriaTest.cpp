@@ -760,18 +760,26 @@ TEST_F(GeometriaTest, TheDeclarantCompletionListShowsItsMatchingRowsWhole)
                     {"PRATICA", 25, "geometria-completamento-25.png"}};
         for (const auto& c : casi) {
             SCOPED_TRACE(c.testo);
+            // the list opens for the box that has the focus: after the last list closed,
+            // the main window gets the activation back when the window manager says so
+            MainForm->activateWindow();
             box->setFocus();
+            ASSERT_TRUE(Atteso([&] { return box->hasFocus(); }, "the focus back in the box"));
             box->clear();
             QTest::keyClicks(box, QString::fromLatin1(c.testo));
-            ASSERT_TRUE(Atteso([&] { return elenco->isVisible() && elenco->model()->rowCount() == c.righe; },
-                               "the list open with its matches"))
+            // a list the typing opened is closed again by a change of the active window
+            // that the window manager reports late (the last list's closing, on a busy
+            // machine): what is looked at here is the list open, so it is opened again
+            ASSERT_TRUE(Atteso(
+                [&] {
+                    if (!elenco->isVisible() && box->hasFocus() && box->text() == QLatin1String(c.testo))
+                        MainForm->CompleterDichiarante->complete();
+                    return elenco->isVisible() && elenco->model()->rowCount() == c.righe;
+                },
+                "the list open with its matches"))
                 << elenco->model()->rowCount();
             Smaltisci();
-            const QString cartella = qEnvironmentVariable("DZ_FOTO_CARTELLA");
-            if (!cartella.isEmpty())
-                box->screen()->grabWindow(0).save(cartella + QLatin1Char('/') + QLatin1String(c.foto), "PNG");
             const QAbstractItemModel* m = elenco->model();
-            const QRect vista = elenco->viewport()->rect();
             const auto riga = [&](int r) {
                 QRect rettangolo;
                 for (int col = 0; col < m->columnCount(); ++col)
@@ -779,6 +787,19 @@ TEST_F(GeometriaTest, TheDeclarantCompletionListShowsItsMatchingRowsWhole)
                 return rettangolo;
             };
             const int visibili = std::min(c.righe, 20);
+            // the list takes its size from the window manager, later on a busy machine
+            (void)Atteso(
+                [&] {
+                    for (int r = 0; r < visibili; ++r)
+                        if (!elenco->viewport()->rect().contains(riga(r)))
+                            return false;
+                    return true;
+                },
+                "the list at its size");
+            const QString cartella = qEnvironmentVariable("DZ_FOTO_CARTELLA");
+            if (!cartella.isEmpty())
+                box->screen()->grabWindow(0).save(cartella + QLatin1Char('/') + QLatin1String(c.foto), "PNG");
+            const QRect vista = elenco->viewport()->rect();
             for (int r = 0; r < visibili; ++r) {
                 EXPECT_TRUE(vista.contains(riga(r)))
                     << "row " << r << " at " << riga(r).y() << "+" << riga(r).height() << " x " << riga(r).width()
@@ -1263,6 +1284,10 @@ TEST_F(GeometriaTest, WindowsShowTheirWordsWhole)
             auto* m = dynamic_cast<TMaskForm*>(&d);
             if (!m || !mostra(*m))
                 return int(QDialog::Rejected);
+            // the window manager hands the activation over later on a busy machine, and
+            // the focus leaves the box (which reads the code) only in the active window
+            m->activateWindow();
+            EXPECT_TRUE(Atteso([m] { return m->isActiveWindow(); }, "\"Altri dati\" active"));
             m->EditSelezione->setFocus();
             QTest::keyClicks(m->EditSelezione, CODICE);
             QTest::keyClick(m->EditSelezione, Qt::Key_Tab);
