@@ -186,9 +186,12 @@ QStringList TRipresa::SenzaAnagrafica(const QStringList& chiavi)
         const QString nome = ha("nome") ? QStringLiteral("nome") : QStringLiteral("''");
         // the cards of the codes written, a few hundred a statement
         QStringList codici;
+        QSet<QString> visti;
         for (const QString& k : chiavi)
-            if (const QString c = GetCodFiscReale(k); !codici.contains(c))
+            if (const QString c = GetCodFiscReale(k); !visti.contains(c)) {
+                visti.insert(c);
                 codici << c;
+            }
         QHash<QString, std::pair<QString, QString>> schede;
         for (qsizetype da = 0; da < codici.size(); da += 500) {
             QVariantList parametri;
