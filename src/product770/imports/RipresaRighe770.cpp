@@ -365,13 +365,15 @@ void TRipresa::frontespizio(const TDichiarazioneFile& d, TRigheDichiarante& r, T
 void TRipresa::costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori, bool registra)
 {
     frontespizio(d, r, errori);
-    righeVersamento(m_st, r.ST, "ST", 25, d.D, errori, registra);
-    moduliST(m_st3, r.ST3, m_mappaST3, 26, 27, d.D, errori, registra);
-    moduliST(m_st2, r.ST2, m_mappaST2, 38, 39, d.D, errori, registra);
-    righeVersamento(m_sv, r.SV, "SV", 13, d.D, errori, registra);
+    // every section is built, for its checks; the log names those the import writes
+    const bool st = registra && m_opzioni.QuadroST;
+    righeVersamento(m_st, r.ST, "ST", 25, d.D, errori, st);
+    moduliST(m_st3, r.ST3, m_mappaST3, 26, 27, d.D, errori, st);
+    moduliST(m_st2, r.ST2, m_mappaST2, 38, 39, d.D, errori, st);
+    righeVersamento(m_sv, r.SV, "SV", 13, d.D, errori, registra && m_opzioni.QuadroSV);
     // key2 as the column holds it: a number in SX, a text in SY
-    perModulo(m_sx, r.SX, m_mappaSX, QStringLiteral("SX"), d.D, errori, registra);
-    perModulo(m_sy, r.SY, m_mappaSY, QStringLiteral("SY"), d.I, errori, registra);
+    perModulo(m_sx, r.SX, m_mappaSX, QStringLiteral("SX"), d.D, errori, registra && m_opzioni.QuadroSX);
+    perModulo(m_sy, r.SY, m_mappaSY, QStringLiteral("SY"), d.I, errori, registra && m_opzioni.QuadroSY);
     // the extinct subjects the modules name, ST's first, in the order of the modules
     for (const QString& codice : {QStringLiteral("ST001001"), QStringLiteral("SV001001")})
         for (const auto& [modulo, e] : d.D)
