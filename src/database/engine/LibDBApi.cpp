@@ -256,6 +256,24 @@ TIstruzioneSQL SQLCondizioneLike(const QString& NomeCampo, TTipoLike Tipo, const
     return TIstruzioneSQL(QStringLiteral("( ") + nomeSicuro(NomeCampo) + QStringLiteral(" LIKE  ? ) "), {pattern});
 }
 
+TIstruzioneSQL SQLCondizioneTestoIn(const QString& NomeCampo, const QStringList& Valori)
+{
+    if (Valori.isEmpty())
+        throw EDatabaseError(QStringLiteral("Nessun valore per la condizione sul campo ") + NomeCampo,
+                             TTipoErroreDB::Uso);
+    QStringList segni;
+    QVariantList valori;
+    segni.reserve(Valori.size());
+    valori.reserve(Valori.size());
+    for (const QString& v : Valori) {
+        segni << QStringLiteral("?");
+        valori << (v.isNull() ? QStringLiteral("") : v);
+    }
+    return TIstruzioneSQL(QStringLiteral("( ") + nomeSicuro(NomeCampo) + QStringLiteral(" in (") +
+                              segni.join(QLatin1Char(',')) + QStringLiteral(") ) "),
+                          valori);
+}
+
 // ---------------------------------------------------------------- transactions
 
 bool InizioTransazione()

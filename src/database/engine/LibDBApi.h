@@ -72,6 +72,8 @@ TIstruzioneSQL SQLCondizioneTesto(const QString& NomeCampo, TOperatoreSQL Operat
 // Data "dd/mm/yyyy"; raises on a text that is no date.
 TIstruzioneSQL SQLCondizioneData(const QString& NomeCampo, TOperatoreSQL Operatore, const QString& Data);
 TIstruzioneSQL SQLCondizioneLike(const QString& NomeCampo, TTipoLike Tipo, const QString& Valore);
+// The field equal to one of the texts (at least one), each a value of its own.
+TIstruzioneSQL SQLCondizioneTestoIn(const QString& NomeCampo, const QStringList& Valori);
 
 // ---- transactions
 // Callers bracket their work: InizioTransazione; the statements; ConsolidaTransazione

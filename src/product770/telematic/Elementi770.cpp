@@ -25,7 +25,8 @@ namespace elementi770 {
 TRigheSezione LeggiRigheSezione(int IdRes)
 {
     TRigheSezione r;
-    r.Tabella = GetNomeTabella(IdRes, meMessaggio);
+    r.Tabella = TelematicoCorrente ? TelematicoCorrente->NomeTabella(IdRes, meMessaggio)
+                                   : GetNomeTabella(IdRes, meMessaggio);
     if (r.Tabella.isEmpty())
         throw EDatabaseError(QStringLiteral("Tabella non definita: ") + QString::number(IdRes), TTipoErroreDB::Uso);
     if (TelematicoCorrente && !TelematicoCorrente->ForseRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso))

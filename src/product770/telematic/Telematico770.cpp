@@ -82,9 +82,7 @@ bool Make770Ord::ScriviRecordB770()
             throw EConvertError(QStringLiteral("Codice fiscale \"%1\" non ammesso nel file: %2.").arg(codFisc, e), 2);
 
     // the table's name, as its fields, is looked up once a supply
-    if (m_tabellaFrontespizio.isEmpty())
-        m_tabellaFrontespizio = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
-    const QString tabella = m_tabellaFrontespizio;
+    const QString tabella = NomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
     if (tabella.isEmpty()) {
         PulisciBuffer();
         return false;
@@ -167,9 +165,10 @@ bool Make770Ord::ScriviRecordB770()
             // the section boxes follow the sections' rows, whenever the frontispiece was saved
             QHash<QString, bool> compilati;
             // the keys of the section tables are read once for the whole file
-            if (const auto righe = QuadriCompilati770(PrgConf.CurrDich.CodFiscEsteso, [this](const QString& sezione) {
-                    return HaRighe(sezione, PrgConf.CurrDich.CodFiscEsteso);
-                }))
+            if (const auto righe = QuadriCompilati770(
+                    PrgConf.CurrDich.CodFiscEsteso,
+                    [this](const QString& sezione) { return HaRighe(sezione, PrgConf.CurrDich.CodFiscEsteso); },
+                    [this](int id) { return NomeTabella(id, meNessuno); }))
                 for (const auto& [colonna, compilato] : *righe)
                     compilati.insert(colonna, compilato);
             auto quadro = [&](int c) {
@@ -296,6 +295,16 @@ std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& K
     if (it == m_chiaviTabelle.constEnd() || !it->has_value())
         return std::nullopt;
     return (*it)->contains(Key1.toLower());
+}
+
+QString Make770Ord::NomeTabella(int IdRes, TModoErrore Modo)
+{
+    if (const auto it = m_nomiTabelle.constFind(IdRes); it != m_nomiTabelle.constEnd())
+        return *it;
+    const QString nome = GetNomeTabella(IdRes, Modo);
+    if (!nome.isEmpty())
+        m_nomiTabelle.insert(IdRes, nome);
+    return nome;
 }
 
 void Make770Ord::ControllaElemento(const QString& Num_Mod, const QString& Id, const QString& Valore)

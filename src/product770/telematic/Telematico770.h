@@ -5,6 +5,7 @@
 // ways of producing a file (the operator's "Generazione", the check of the current
 // declaration, the unattended batch export).
 
+#include "database/definitions/LibResUtils.h"
 #include "database/engine/DataSet.h"
 #include "product770/telematic/ControlliElementi770.h"
 #include "telematic/CreaTelematico.h"
@@ -47,6 +48,9 @@ public:
     // they tell nothing sure (not a file, keys not read, a key they may fold otherwise
     // than the engine).
     std::optional<bool> HaRighe(const QString& Tabella, const QString& Key1);
+    // A table's name, looked up once a writer: every declarant reads the same tables.
+    // Empty (said as the mode says) when it is not defined.
+    QString NomeTabella(int IdRes, TModoErrore Modo);
 
 protected:
     // Every element of the D and I records against the import's rules: a value the
@@ -59,9 +63,9 @@ private:
     std::optional<controlli770::TFormatiElementi770> m_formati;
     // by table: the keys it holds, folded to lower case (none: they could not be read)
     QHash<QString, std::optional<QSet<QString>>> m_chiaviTabelle;
-    // record B reads the frontispiece of every declarant: its table and columns are
-    // looked up once a supply
-    QString m_tabellaFrontespizio;
+    QHash<int, QString> m_nomiTabelle;
+    // record B reads the frontispiece of every declarant: its columns are looked up once
+    // a supply
     TCampiPerNome m_campiFrontespizio;
 };
 

@@ -132,6 +132,35 @@ QStringList Riepilogo()
     return righe;
 }
 
+// The codes whose registry cards record B reads, one declaration after the other: read
+// ahead a few hundred a statement (TAnagraficheAnticipate).
+QStringList CodiciReali(const QStringList& chiavi)
+{
+    QStringList codici;
+    codici.reserve(chiavi.size());
+    for (const QString& k : chiavi)
+        codici << GetCodFiscReale(k);
+    return codici;
+}
+
+// The keys of a batch window's table, in the order the window runs them.
+QStringList ChiaviDellaSelezione(const QString& tabella)
+{
+    QStringList chiavi;
+    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(tabella), false, QString(), false);
+    if (!q)
+        return chiavi;
+    try {
+        for (q->First(); !q->Eof(); q->Next())
+            chiavi << q->Fields(0).AsString();
+    } catch (...) {
+        ChiudiDataSet(q);
+        throw;
+    }
+    ChiudiDataSet(q);
+    return chiavi;
+}
+
 void MostraRiepilogo()
 {
     if (Escluse > 0 || !AvvisiGenerazione770().isEmpty())
@@ -304,6 +333,7 @@ bool GeneraFile770(const QString& NomeFile, const QStringList& Chiavi, bool Forz
         return false;
     w->StringaElaborazione.clear();
     const TPrgConfCurrDich salvato = PrgConf.CurrDich;
+    const TAnagraficheAnticipate schede(CodiciReali(Chiavi));
     for (const QString& chiave : Chiavi) {
         PrgConf.CurrDich.CodFiscEsteso = chiave;
         PrgConf.CurrDich.CodFiscReale = GetCodFiscReale(chiave);
@@ -364,6 +394,7 @@ void createlematico770()
         if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
             return;
         w->StringaElaborazione.clear();
+        const TAnagraficheAnticipate schede(CodiciReali(ChiaviDellaSelezione(QStringLiteral("#Selezione"))));
         const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
                                                QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
                                                QStringLiteral("key1"), QStringLiteral("#Selezione"));
@@ -479,6 +510,7 @@ bool createlematicoZR()
             return fallito(QStringLiteral("selezione delle dichiarazioni verificate non riuscita."));
         if (verificate == 0)
             return fallito(QStringLiteral("nessuna dichiarazione verificata."));
+        const TAnagraficheAnticipate schede(CodiciReali(ChiaviDellaSelezione(QStringLiteral("#tempord"))));
         ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(), QStringLiteral("Selezione"),
                          false, QStringLiteral("key1"), QStringLiteral("#tempord"));
         if (!w->ErroreScrittura().isEmpty())
