@@ -2,6 +2,7 @@
 
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
+#include "database/engine/LibRecordDichiarante.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/schema/LibStatoQuadri.h"
 #include "database/engine/UniDataSet.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 #include <QSet>
 #include <functional>
-#include <vector>
 
 TAUdati AUdati;
 
@@ -248,22 +248,10 @@ struct TSchedaLetta {
 
 constexpr qsizetype SCHEDE_PER_LETTURA = 500;
 
-// A code as both engines compare it, ASCII letters without regard to case; empty for a
-// code with other letters, which each engine folds its own way.
-QString codicePiegato(const QString& codice)
-{
-    for (const QChar c : codice)
-        if (c.unicode() > 127)
-            return QString();
-    return codice.toLower();
-}
-
 } // namespace
 
 struct TAnticipoAnagrafiche {
-    QStringList Codici; // folded, each once, in the order they will be asked
-    QHash<QString, qsizetype> Posizione;
-    std::vector<bool> Letti; // already in a reading
+    TChiaviPreviste Codici;
     QHash<QString, TSchedaLetta> Schede; // the last reading's, by folded code
 };
 
@@ -283,7 +271,7 @@ void righePerCodici(const QString& tabella, const QStringList& codici, QHash<QSt
     try {
         QSet<QString> visti;
         for (q->First(); !q->Eof(); q->Next()) {
-            const QString k = codicePiegato(colonna(q, "key1"));
+            const QString k = TChiaviPreviste::Piegata(colonna(q, "key1"));
             const auto it = schede.find(k);
             if (it == schede.end() || visti.contains(k))
                 continue;
@@ -297,31 +285,22 @@ void righePerCodici(const QString& tabella, const QStringList& codici, QHash<QSt
     ChiudiDataSet(q);
 }
 
-// The cards of the next codes not read yet, from posizione on, a statement a table.
-void leggiAnticipate(TAnticipoAnagrafiche& a, qsizetype posizione)
+// The cards of codici (folded), a statement a table.
+QHash<QString, TSchedaLetta> leggiAnticipate(const QStringList& codici)
 {
-    QStringList codici;
     QHash<QString, TSchedaLetta> schede;
-    // a code is never in two readings: a reading that fails leaves its codes to be read
-    // one at a time
-    for (qsizetype i = posizione; i < a.Codici.size() && codici.size() < SCHEDE_PER_LETTURA; ++i) {
-        if (a.Letti[size_t(i)])
-            continue;
-        a.Letti[size_t(i)] = true;
-        codici << a.Codici[i];
-        schede.insert(a.Codici[i], {});
-    }
-    a.Schede.clear();
+    for (const QString& c : codici)
+        schede.insert(c, {});
     const QString tabella = tabellaDiId(ID_RES_AU);
-    if (codici.isEmpty() || tabella.isEmpty())
-        return;
+    if (tabella.isEmpty())
+        return schede;
     righePerCodici(tabella, codici, schede, [](const TDataSet* q, TSchedaLetta& s) {
         s.Trovata = true;
         leggiAnagrafica(q, s.Dati);
     });
     if (const QString altri = tabellaAltriDati(); !altri.isEmpty())
         righePerCodici(altri, codici, schede, [](const TDataSet* q, TSchedaLetta& s) { altriDati(q, s.Dati); });
-    a.Schede = std::move(schede);
+    return schede;
 }
 
 // The card of a code given to TAnagraficheAnticipate; nullptr when it is to be read on its own.
@@ -329,19 +308,20 @@ const TSchedaLetta* schedaAnticipata(const QString& codice)
 {
     if (!Anticipo)
         return nullptr;
-    const QString k = codicePiegato(codice);
+    const QString k = TChiaviPreviste::Piegata(codice);
     if (k.isEmpty())
         return nullptr;
     auto it = Anticipo->Schede.constFind(k);
     if (it == Anticipo->Schede.constEnd()) {
-        const auto p = Anticipo->Posizione.constFind(k);
-        if (p == Anticipo->Posizione.constEnd() || Anticipo->Letti[size_t(*p)])
+        // a code is in one reading only: one that failed leaves its codes to be read one
+        // at a time, which says why
+        const QStringList prossimi = Anticipo->Codici.Prossime(codice, SCHEDE_PER_LETTURA);
+        if (prossimi.isEmpty())
             return nullptr;
-        // cards that cannot be read together are read one at a time, which says why
+        Anticipo->Schede.clear();
         try {
-            leggiAnticipate(*Anticipo, *p);
+            Anticipo->Schede = leggiAnticipate(prossimi);
         } catch (...) {
-            Anticipo->Schede.clear();
             return nullptr;
         }
         it = Anticipo->Schede.constFind(k);
@@ -398,16 +378,9 @@ void vediTabella(const QString& NomeTabella, const QString& Titolo, int IdMask, 
 } // namespace
 
 TAnagraficheAnticipate::TAnagraficheAnticipate(const QStringList& Codici)
-    : m_anticipo(std::make_unique<TAnticipoAnagrafiche>()), m_precedente(Anticipo)
+    : m_anticipo(std::make_unique<TAnticipoAnagrafiche>(TAnticipoAnagrafiche{TChiaviPreviste(Codici), {}})),
+      m_precedente(Anticipo)
 {
-    for (const QString& c : Codici) {
-        const QString k = codicePiegato(c);
-        if (k.isEmpty() || m_anticipo->Posizione.contains(k))
-            continue;
-        m_anticipo->Posizione.insert(k, m_anticipo->Codici.size());
-        m_anticipo->Codici << k;
-    }
-    m_anticipo->Letti.assign(size_t(m_anticipo->Codici.size()), false);
     Anticipo = m_anticipo.get();
 }
 

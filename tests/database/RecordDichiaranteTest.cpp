@@ -8,6 +8,8 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 
+#include <tuple>
+
 namespace {
 
 const QString kRossi = QStringLiteral("RSSMRA80A01H501U");
@@ -96,6 +98,52 @@ TEST_P(RecordDichiarante, WithoutTheDeclarantsDefinitionNothingIsDeleted)
     EXPECT_EQ(righe("prova_fronte", kRossi), 1);
     ASSERT_TRUE(StartLock(kRossi, ltKey, QString(), false));
     EXPECT_TRUE(EndLock(kRossi, ltKey));
+}
+
+// The rows of many declarants read in one statement are, for each, the rows read for it
+// alone: by key2, with the table's columns also when it has none, whatever the case of
+// its key.
+TEST_P(RecordDichiarante, ManyDeclarantsRowsAreEachOnesRows)
+{
+    for (const auto& [cf, key2, importo] : {std::tuple{kRossi, 3, 30.5}, {kBianchi, 1, 7.0}, {kRossi, 1, 10.0},
+                                            {kRossi, 2, 20.25}})
+        esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001, qa001004) values (?, ?, ?, ?)",
+                              {cf, key2, importo, QStringLiteral("nota %1").arg(key2)}));
+    const QStringList chiavi{TChiaviPreviste::Piegata(kRossi), TChiaviPreviste::Piegata(kBianchi),
+                             TChiaviPreviste::Piegata(QStringLiteral("NSSNSS00A00A000A"))};
+    QHash<QString, TRigheDichiarante> insieme;
+    ASSERT_TRUE(LeggiRigheDichiaranti(QStringLiteral("prova_quadro_el"), chiavi, insieme));
+    ASSERT_EQ(insieme.size(), 3);
+    for (const QString& cf : {kRossi, kBianchi, QStringLiteral("NSSNSS00A00A000A")}) {
+        SCOPED_TRACE(cf.toStdString());
+        TRigheDichiarante sola;
+        ASSERT_TRUE(LeggiRigheDichiarante(QStringLiteral("prova_quadro_el"), cf, sola));
+        const TRigheDichiarante& r = insieme[TChiaviPreviste::Piegata(cf)];
+        EXPECT_EQ(r.Tabella, sola.Tabella);
+        EXPECT_EQ(r.Nomi, sola.Nomi);
+        EXPECT_EQ(r.Indice, sola.Indice);
+        EXPECT_EQ(r.Valori, sola.Valori);
+        EXPECT_EQ(r.Dati, sola.Dati);
+    }
+    EXPECT_EQ(insieme[TChiaviPreviste::Piegata(kRossi)].Conta(), 3);
+    EXPECT_EQ(insieme[TChiaviPreviste::Piegata(kRossi)].Elemento(2), 3);
+    EXPECT_TRUE(insieme[TChiaviPreviste::Piegata(QStringLiteral("NSSNSS00A00A000A"))].Nomi.contains("qa001001"));
+    EXPECT_FALSE(LeggiRigheDichiaranti(QStringLiteral("non_esiste"), chiavi, insieme));
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// The keys a run asks for are read ahead once each, from the key asked on, as the engines
+// compare them; a key with letters beyond ASCII never.
+TEST(ChiaviPreviste, EachKeyTakenOnceFromTheOneAsked)
+{
+    TChiaviPreviste p({"AAA", "bbb", "aaa", QStringLiteral("ÀBC"), "CCC", "DDD", "EEE"});
+    EXPECT_EQ(TChiaviPreviste::Piegata(QStringLiteral("ÀBC")), QString());
+    EXPECT_EQ(p.Prossime("bbb", 2), (QStringList{"bbb", "ccc"}));
+    EXPECT_EQ(p.Prossime("Aaa", 3), (QStringList{"aaa", "ddd", "eee"}));
+    EXPECT_TRUE(p.Prossime("CCC", 5).isEmpty());
+    EXPECT_TRUE(p.Prossime(QStringLiteral("ÀBC"), 5).isEmpty());
+    EXPECT_TRUE(p.Prossime("FFF", 5).isEmpty());
+    EXPECT_TRUE(TChiaviPreviste().Prossime("AAA", 5).isEmpty());
 }
 
 DZ_DB_TEST_SUITE(RecordDichiarante);

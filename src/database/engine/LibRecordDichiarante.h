@@ -29,6 +29,34 @@ struct TRigheDichiarante {
 // as stored. False when the query fails (said when ViewError); Righe then holds no row.
 bool LeggiRigheDichiarante(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe,
                            bool PerElemento = true, bool ViewError = true);
+// The rows of many declarants of one table in one statement: for each key given, by the
+// key as TChiaviPreviste folds it, what LeggiRigheDichiarante reads for it (a declarant
+// without rows has none, with the table's columns). False when the query fails (nothing
+// said).
+bool LeggiRigheDichiaranti(const QString& Tabella, const QStringList& Chiavi, QHash<QString, TRigheDichiarante>& Righe,
+                           bool PerElemento = true);
+
+// The keys a piece of work will ask for one after the other (declarants of a telematic
+// supply), so that their records are read a few hundred a statement: for a key asked,
+// the keys from it on that no reading has taken yet. Keys compare as both engines compare
+// them, ASCII letters without regard to case; a key with other letters, which each engine
+// folds its own way, is never read ahead.
+class TChiaviPreviste {
+public:
+    TChiaviPreviste() = default;
+    explicit TChiaviPreviste(const QStringList& Chiavi);
+    // The key as the engines compare it; empty for one never read ahead.
+    static QString Piegata(const QString& Chiave);
+    // Chiave and the keys after it no reading took yet, at most Quante, folded, now taken;
+    // empty when Chiave is not among the keys or a reading took it already.
+    QStringList Prossime(const QString& Chiave, qsizetype Quante);
+
+private:
+    QStringList m_chiavi; // folded, each once, in the order given
+    QHash<QString, qsizetype> m_posizione;
+    QVector<bool> m_prese;
+};
+
 // Writes the fields of the declarant's registry card (table id 0), making the card
 // when missing.
 bool ScriviCampiAnagraficaUnica(const QString& codiceFiscale, const QStringList& campi, const QVariantList& valori);

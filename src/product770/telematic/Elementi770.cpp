@@ -31,7 +31,8 @@ TRigheSezione LeggiRigheSezione(int IdRes)
         throw EDatabaseError(QStringLiteral("Tabella non definita: ") + QString::number(IdRes), TTipoErroreDB::Uso);
     if (TelematicoCorrente && !TelematicoCorrente->ForseRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso))
         return r;
-    if (!LeggiRigheDichiarante(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r))
+    if (!(TelematicoCorrente ? TelematicoCorrente->LeggiRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r)
+                             : LeggiRigheDichiarante(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r)))
         throw EDatabaseError(QStringLiteral("Lettura non riuscita della tabella ") + r.Tabella, TTipoErroreDB::Uso);
     return r;
 }

@@ -81,33 +81,22 @@ bool Make770Ord::ScriviRecordB770()
         if (const QString e = controlli770::ErroreValoreElemento770(codFisc, controlli770::F_CF); !e.isEmpty())
             throw EConvertError(QStringLiteral("Codice fiscale \"%1\" non ammesso nel file: %2.").arg(codFisc, e), 2);
 
-    // the table's name, as its fields, is looked up once a supply
+    // the table's name is looked up once a supply, its rows read ahead
     const QString tabella = NomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
-    if (tabella.isEmpty()) {
-        PulisciBuffer();
-        return false;
-    }
-    TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella)
-                               + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
-                                                             PrgConf.CurrDich.CodFiscEsteso)));
-    if (!q) {
+    TRigheDichiarante fr;
+    if (tabella.isEmpty() || !LeggiRighe(tabella, PrgConf.CurrDich.CodFiscEsteso, fr, false)) {
         PulisciBuffer();
         return false;
     }
     try {
-        if (q->RecordCount() > 0) {
-            q->First();
-            auto col = [&](const QString& nome) {
-                const TField* f = m_campiFrontespizio.Campo(*q, nome);
-                return f ? f->AsString().trimmed() : QString();
-            };
+        if (fr.Conta() > 0) {
+            auto col = [&](const QString& nome) { return fr.Valore(0, nome).trimmed(); };
             auto num = [&](int n) {
                 const QString nome = ColonnaFrontespizio(n);
-                const TField* f = m_campiFrontespizio.Campo(*q, nome);
-                if (!f)
+                if (!fr.Indice.contains(nome))
                     throw EDatabaseError(QStringLiteral("Colonna del frontespizio mancante: ") + nome,
                                          TTipoErroreDB::Uso);
-                return f->AsString().trimmed();
+                return col(nome);
             };
             AzzeraRecordB();
             testata();
@@ -218,9 +207,7 @@ bool Make770Ord::ScriviRecordB770()
             ScrivoBufferA(1773, 16, num(82));
             ScrivoBufferC(1789, num(83));
         }
-        ChiudiDataSet(q);
     } catch (...) {
-        ChiudiDataSet(q);
         PulisciBuffer();
         throw;
     }
@@ -295,6 +282,37 @@ std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& K
     if (it == m_chiaviTabelle.constEnd() || !it->has_value())
         return std::nullopt;
     return (*it)->contains(Key1.toLower());
+}
+
+void Make770Ord::DichiarazioniPreviste(const QStringList& Chiavi)
+{
+    m_previste = TChiaviPreviste(Chiavi);
+    m_letture.clear();
+}
+
+bool Make770Ord::LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento)
+{
+    constexpr qsizetype DICHIARANTI_PER_LETTURA = 500;
+    const QString k = TChiaviPreviste::Piegata(Key1);
+    if (!k.isEmpty()) {
+        auto l = m_letture.find(Tabella);
+        if (l == m_letture.end())
+            l = m_letture.insert(Tabella, {m_previste, {}});
+        auto r = l->Righe.constFind(k);
+        if (r == l->Righe.constEnd()) {
+            // a declaration is in one reading only: one that fails leaves its keys to be
+            // read one at a time, which says why
+            const QStringList prossime = l->Chiavi.Prossime(Key1, DICHIARANTI_PER_LETTURA);
+            l->Righe.clear();
+            if (!prossime.isEmpty() && LeggiRigheDichiaranti(Tabella, prossime, l->Righe, PerElemento))
+                r = l->Righe.constFind(k);
+        }
+        if (r != l->Righe.constEnd()) {
+            Righe = *r;
+            return true;
+        }
+    }
+    return LeggiRigheDichiarante(Tabella, Key1, Righe, PerElemento);
 }
 
 QString Make770Ord::NomeTabella(int IdRes, TModoErrore Modo)

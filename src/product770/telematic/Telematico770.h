@@ -7,6 +7,7 @@
 
 #include "database/definitions/LibResUtils.h"
 #include "database/engine/DataSet.h"
+#include "database/engine/LibRecordDichiarante.h"
 #include "product770/telematic/ControlliElementi770.h"
 #include "telematic/CreaTelematico.h"
 
@@ -51,6 +52,12 @@ public:
     // A table's name, looked up once a writer: every declarant reads the same tables.
     // Empty (said as the mode says) when it is not defined.
     QString NomeTabella(int IdRes, TModoErrore Modo);
+    // The declarations the writer will be given, in order (their stored keys): their rows
+    // are then read a few hundred declarations a statement a table.
+    void DichiarazioniPreviste(const QStringList& Chiavi);
+    // A declarant's rows of a table (Key1 as stored), as LeggiRigheDichiarante reads them;
+    // false when the query fails.
+    bool LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento = true);
 
 protected:
     // Every element of the D and I records against the import's rules: a value the
@@ -64,9 +71,13 @@ private:
     // by table: the keys it holds, folded to lower case (none: they could not be read)
     QHash<QString, std::optional<QSet<QString>>> m_chiaviTabelle;
     QHash<int, QString> m_nomiTabelle;
-    // record B reads the frontispiece of every declarant: its columns are looked up once
-    // a supply
-    TCampiPerNome m_campiFrontespizio;
+    // by table: the declarations still to read ahead, and the rows of the last reading
+    struct TLetturaAnticipata {
+        TChiaviPreviste Chiavi;
+        QHash<QString, TRigheDichiarante> Righe;
+    };
+    TChiaviPreviste m_previste;
+    QHash<QString, TLetturaAnticipata> m_letture;
 };
 
 // The writer in use (none between runs) and the batch window's main option for the

@@ -108,6 +108,7 @@ public:
     TScrittoreCorrente(const TScrittoreCorrente&) = delete;
     TScrittoreCorrente& operator=(const TScrittoreCorrente&) = delete;
     Make770Ord* operator->() const { return m_w.get(); }
+    Make770Ord* get() const { return m_w.get(); }
     // Closes the file; false when it could not be finished.
     bool Chiudi() { return m_w->Dealloca(true); }
 
@@ -132,16 +133,26 @@ QStringList Riepilogo()
     return righe;
 }
 
-// The codes whose registry cards record B reads, one declaration after the other: read
-// ahead a few hundred a statement (TAnagraficheAnticipate).
-QStringList CodiciReali(const QStringList& chiavi)
-{
-    QStringList codici;
-    codici.reserve(chiavi.size());
-    for (const QString& k : chiavi)
-        codici << GetCodFiscReale(k);
-    return codici;
-}
+// The declarations a writer will be given, in order: their rows, and the registry cards
+// record B reads, are read ahead a few hundred a statement while it lives.
+class TDichiarazioniPreviste {
+public:
+    TDichiarazioniPreviste(Make770Ord* w, const QStringList& chiavi) : m_schede(codiciReali(chiavi))
+    {
+        w->DichiarazioniPreviste(chiavi);
+    }
+
+private:
+    static QStringList codiciReali(const QStringList& chiavi)
+    {
+        QStringList codici;
+        codici.reserve(chiavi.size());
+        for (const QString& k : chiavi)
+            codici << GetCodFiscReale(k);
+        return codici;
+    }
+    const TAnagraficheAnticipate m_schede;
+};
 
 // The keys of a batch window's table, in the order the window runs them.
 QStringList ChiaviDellaSelezione(const QString& tabella)
@@ -333,7 +344,7 @@ bool GeneraFile770(const QString& NomeFile, const QStringList& Chiavi, bool Forz
         return false;
     w->StringaElaborazione.clear();
     const TPrgConfCurrDich salvato = PrgConf.CurrDich;
-    const TAnagraficheAnticipate schede(CodiciReali(Chiavi));
+    const TDichiarazioniPreviste previste(w.get(), Chiavi);
     for (const QString& chiave : Chiavi) {
         PrgConf.CurrDich.CodFiscEsteso = chiave;
         PrgConf.CurrDich.CodFiscReale = GetCodFiscReale(chiave);
@@ -394,7 +405,7 @@ void createlematico770()
         if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
             return;
         w->StringaElaborazione.clear();
-        const TAnagraficheAnticipate schede(CodiciReali(ChiaviDellaSelezione(QStringLiteral("#Selezione"))));
+        const TDichiarazioniPreviste previste(w.get(), ChiaviDellaSelezione(QStringLiteral("#Selezione")));
         const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
                                                QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
                                                QStringLiteral("key1"), QStringLiteral("#Selezione"));
@@ -510,7 +521,7 @@ bool createlematicoZR()
             return fallito(QStringLiteral("selezione delle dichiarazioni verificate non riuscita."));
         if (verificate == 0)
             return fallito(QStringLiteral("nessuna dichiarazione verificata."));
-        const TAnagraficheAnticipate schede(CodiciReali(ChiaviDellaSelezione(QStringLiteral("#tempord"))));
+        const TDichiarazioniPreviste previste(w.get(), ChiaviDellaSelezione(QStringLiteral("#tempord")));
         ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(), QStringLiteral("Selezione"),
                          false, QStringLiteral("key1"), QStringLiteral("#tempord"));
         if (!w->ErroreScrittura().isEmpty())

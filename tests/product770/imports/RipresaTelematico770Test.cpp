@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -320,12 +321,17 @@ protected:
     // asked, "Avvia importazione", "Esci". Answers the window's log.
     QString comando126(const QString& file, bool sx)
     {
+        return comando126(file, [sx](TFRipresaTelematico& f) { f.CheckBoxsx->setChecked(sx); });
+    }
+    // The same with the section boxes as caselle ticks them.
+    QString comando126(const QString& file, const std::function<void(TFRipresaTelematico&)>& caselle)
+    {
         QString memo;
         ui->dialogScripts.push_back([&](QDialog& d) {
             auto* f = finestra126(d);
             if (!f)
                 return int(QDialog::Rejected);
-            f->CheckBoxsx->setChecked(sx);
+            caselle(*f);
             f->LMDFileOpenEdit1->setText(file);
             f->SpeedButton1->click();
             memo = f->Memo1->toPlainText();
@@ -1874,25 +1880,13 @@ TEST_P(RipresaTelematico770, ComandoRegistraSoloIQuadriImportati)
     for (const auto& c : casi) {
         SCOPED_TRACE(QStringLiteral("ST %1 SV %2 SX %3 SY %4").arg(c.st).arg(c.sv).arg(c.sx).arg(c.sy).toStdString());
         archivio();
-        QString memo;
         ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
-        ui->dialogScripts.push_back([&](QDialog& d) {
-            auto* f = finestra126(d);
-            if (!f)
-                return int(QDialog::Rejected);
-            f->CheckBoxst->setChecked(c.st);
-            f->CheckBoxSV->setChecked(c.sv);
-            f->CheckBoxsx->setChecked(c.sx);
-            f->CheckBoxSY->setChecked(c.sy);
-            f->LMDFileOpenEdit1->setText(file);
-            f->SpeedButton1->click();
-            memo = f->Memo1->toPlainText();
-            f->Button4->click();
-            return d.result();
+        const QString memo = comando126(file, [&c](TFRipresaTelematico& f) {
+            f.CheckBoxst->setChecked(c.st);
+            f.CheckBoxSV->setChecked(c.sv);
+            f.CheckBoxsx->setChecked(c.sx);
+            f.CheckBoxSY->setChecked(c.sy);
         });
-        THandleEventParams p;
-        EXPECT_EQ(PrgHandleEvent(MSG_ON_MENU, MENU_PRG_IMPORTA_TELEMATICO, 0, p), 0);
-        ASSERT_TRUE(ui->dialogScripts.empty()) << "the window opened";
         EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 2 (nuovi: 1)"))) << memo.toStdString();
         EXPECT_EQ(memo.contains(QStringLiteral("Importazione quadro ST rigo: 002")), c.st) << memo.toStdString();
         EXPECT_EQ(memo.contains(QStringLiteral("Importazione quadro SV rigo: 002")), c.sv) << memo.toStdString();
