@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 #include <functional>
+#include <utility>
 
 TAUdati AUdati;
 
@@ -253,6 +254,7 @@ constexpr qsizetype SCHEDE_PER_LETTURA = 500;
 struct TAnticipoAnagrafiche {
     TChiaviPreviste Codici;
     QHash<QString, TSchedaLetta> Schede; // the last reading's, by folded code
+    bool Preparate = false;              // the tables, for a search by many codes
 };
 
 namespace {
@@ -320,6 +322,10 @@ const TSchedaLetta* schedaAnticipata(const QString& codice)
             return nullptr;
         Anticipo->Schede.clear();
         try {
+            if (!std::exchange(Anticipo->Preparate, true))
+                for (const QString& t : {tabellaDiId(ID_RES_AU), tabellaAltriDati()})
+                    if (!t.isEmpty())
+                        PreparaRicercaPerChiavi(t);
             Anticipo->Schede = leggiAnticipate(prossimi);
         } catch (...) {
             return nullptr;
@@ -378,7 +384,7 @@ void vediTabella(const QString& NomeTabella, const QString& Titolo, int IdMask, 
 } // namespace
 
 TAnagraficheAnticipate::TAnagraficheAnticipate(const QStringList& Codici)
-    : m_anticipo(std::make_unique<TAnticipoAnagrafiche>(TAnticipoAnagrafiche{TChiaviPreviste(Codici), {}})),
+    : m_anticipo(std::make_unique<TAnticipoAnagrafiche>(TAnticipoAnagrafiche{TChiaviPreviste(Codici), {}, false})),
       m_precedente(Anticipo)
 {
     Anticipo = m_anticipo.get();

@@ -4,6 +4,7 @@
 #include "database/DefinizioniSupport.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
+#include "database/engine/LibDBApi.h"
 #include "database/engine/LibRecordDichiarante.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -129,6 +130,29 @@ TEST_P(RecordDichiarante, ManyDeclarantsRowsAreEachOnesRows)
     EXPECT_EQ(insieme[TChiaviPreviste::Piegata(kRossi)].Elemento(2), 3);
     EXPECT_TRUE(insieme[TChiaviPreviste::Piegata(QStringLiteral("NSSNSS00A00A000A"))].Nomi.contains("qa001001"));
     EXPECT_FALSE(LeggiRigheDichiaranti(QStringLiteral("non_esiste"), chiavi, insieme));
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// A table just filled and never analysed is analysed before it is searched by many keys
+// (PostgreSQL), so that the server looks them up in its index; SQLite needs nothing.
+TEST_P(RecordDichiarante, ASearchByManyKeysGivesAFreshTableItsStatistics)
+{
+    for (int i = 0; i < 50; ++i)
+        esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2) values (?, ?)",
+                              {QStringLiteral("CF%1").arg(i), 1}));
+    auto righeStimate = [&] {
+        return valore(TIstruzioneSQL("select reltuples from pg_class where oid = to_regclass(?)",
+                                     {QStringLiteral("prova_quadro_el")}))
+            .toDouble();
+    };
+    if (postgres()) {
+        EXPECT_LT(righeStimate(), 0);
+    }
+    PreparaRicercaPerChiavi(QStringLiteral("prova_quadro_el"));
+    PreparaRicercaPerChiavi(QStringLiteral("non_esiste"));
+    if (postgres()) {
+        EXPECT_EQ(righeStimate(), 50);
+    }
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

@@ -317,6 +317,15 @@ public:
             > 0;
     }
 
+    void PreparaRicercaPerChiavi(TUniConnection& c, const QString& tabella) const override
+    {
+        // reltuples below zero: never analysed
+        const QVariant righe = c.Valore(QStringLiteral("select reltuples from pg_class where oid = to_regclass(?)"),
+                                        {tabella.toLower()});
+        if (righe.isValid() && !righe.isNull() && righe.toDouble() < 0)
+            c.Esegui(QStringLiteral("analyze ") + QuotaNome(tabella.toLower()));
+    }
+
     bool TestoSenzaMaiuscole(TUniConnection& c) const override
     {
         return c.Valore(QStringLiteral("select count(*) from pg_extension where extname = 'citext'")).toInt() > 0;

@@ -520,6 +520,15 @@ bool EsisteTabella(const QString& NomeTabella, bool ShowError)
     return UniDB && UniDB->EsisteTabella(NomeTabella, ShowError);
 }
 
+void PreparaRicercaPerChiavi(const QString& NomeTabella)
+{
+    try {
+        if (UniDB && UniDB->Connessione())
+            UniDB->Connessione()->Dialetto().PreparaRicercaPerChiavi(*UniDB->Connessione(), NomeTabella);
+    } catch (const EDatabaseError&) {
+    }
+}
+
 QString GetNomeTabellaFromDataSet(const TDataSet* DataSet)
 {
     return TUniDB::GetNomeTabellaFromDataSet(DataSet);

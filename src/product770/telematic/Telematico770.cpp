@@ -296,8 +296,10 @@ bool Make770Ord::LeggiRighe(const QString& Tabella, const QString& Key1, TRigheD
     const QString k = TChiaviPreviste::Piegata(Key1);
     if (!k.isEmpty()) {
         auto l = m_letture.find(Tabella);
-        if (l == m_letture.end())
+        if (l == m_letture.end()) {
+            PreparaRicercaPerChiavi(Tabella);
             l = m_letture.insert(Tabella, {m_previste, {}});
+        }
         auto r = l->Righe.constFind(k);
         if (r == l->Righe.constEnd()) {
             // a declaration is in one reading only: one that fails leaves its keys to be
