@@ -252,9 +252,8 @@ constexpr qsizetype SCHEDE_PER_LETTURA = 500;
 } // namespace
 
 struct TAnticipoAnagrafiche {
-    TChiaviPreviste Codici;
-    QHash<QString, TSchedaLetta> Schede; // the last reading's, by folded code
-    bool Preparate = false;              // the tables, for a search by many codes
+    TLetturaAnticipata<TSchedaLetta> Schede;
+    bool Preparate = false; // the tables, for a search by many codes
 };
 
 namespace {
@@ -288,21 +287,20 @@ void righePerCodici(const QString& tabella, const QStringList& codici, QHash<QSt
 }
 
 // The cards of codici (folded), a statement a table.
-QHash<QString, TSchedaLetta> leggiAnticipate(const QStringList& codici)
+bool leggiAnticipate(const QStringList& codici, QHash<QString, TSchedaLetta>& schede)
 {
-    QHash<QString, TSchedaLetta> schede;
     for (const QString& c : codici)
         schede.insert(c, {});
     const QString tabella = tabellaDiId(ID_RES_AU);
     if (tabella.isEmpty())
-        return schede;
+        return true;
     righePerCodici(tabella, codici, schede, [](const TDataSet* q, TSchedaLetta& s) {
         s.Trovata = true;
         leggiAnagrafica(q, s.Dati);
     });
     if (const QString altri = tabellaAltriDati(); !altri.isEmpty())
         righePerCodici(altri, codici, schede, [](const TDataSet* q, TSchedaLetta& s) { altriDati(q, s.Dati); });
-    return schede;
+    return true;
 }
 
 // The card of a code given to TAnagraficheAnticipate; nullptr when it is to be read on its own.
@@ -310,29 +308,16 @@ const TSchedaLetta* schedaAnticipata(const QString& codice)
 {
     if (!Anticipo)
         return nullptr;
-    const QString k = TChiaviPreviste::Piegata(codice);
-    if (k.isEmpty())
+    if (!std::exchange(Anticipo->Preparate, true))
+        for (const QString& t : {tabellaDiId(ID_RES_AU), tabellaAltriDati()})
+            if (!t.isEmpty())
+                PreparaRicercaPerChiavi(t);
+    // cards that cannot be read together are read one at a time, which says why
+    try {
+        return Anticipo->Schede.Valore(codice, SCHEDE_PER_LETTURA, leggiAnticipate);
+    } catch (...) {
         return nullptr;
-    auto it = Anticipo->Schede.constFind(k);
-    if (it == Anticipo->Schede.constEnd()) {
-        // a code is in one reading only: one that failed leaves its codes to be read one
-        // at a time, which says why
-        const QStringList prossimi = Anticipo->Codici.Prossime(codice, SCHEDE_PER_LETTURA);
-        if (prossimi.isEmpty())
-            return nullptr;
-        Anticipo->Schede.clear();
-        try {
-            if (!std::exchange(Anticipo->Preparate, true))
-                for (const QString& t : {tabellaDiId(ID_RES_AU), tabellaAltriDati()})
-                    if (!t.isEmpty())
-                        PreparaRicercaPerChiavi(t);
-            Anticipo->Schede = leggiAnticipate(prossimi);
-        } catch (...) {
-            return nullptr;
-        }
-        it = Anticipo->Schede.constFind(k);
     }
-    return it == Anticipo->Schede.constEnd() ? nullptr : &*it;
 }
 
 // Shows the rows of a select in the grid dialog; the query stays the caller's.
@@ -384,7 +369,8 @@ void vediTabella(const QString& NomeTabella, const QString& Titolo, int IdMask, 
 } // namespace
 
 TAnagraficheAnticipate::TAnagraficheAnticipate(const QStringList& Codici)
-    : m_anticipo(std::make_unique<TAnticipoAnagrafiche>(TAnticipoAnagrafiche{TChiaviPreviste(Codici), {}, false})),
+    : m_anticipo(std::make_unique<TAnticipoAnagrafiche>(
+          TAnticipoAnagrafiche{TLetturaAnticipata<TSchedaLetta>(TChiaviPreviste(Codici)), false})),
       m_precedente(Anticipo)
 {
     Anticipo = m_anticipo.get();

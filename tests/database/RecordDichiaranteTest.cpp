@@ -140,18 +140,19 @@ TEST_P(RecordDichiarante, ASearchByManyKeysGivesAFreshTableItsStatistics)
     for (int i = 0; i < 50; ++i)
         esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2) values (?, ?)",
                               {QStringLiteral("CF%1").arg(i), 1}));
-    auto righeStimate = [&] {
-        return valore(TIstruzioneSQL("select reltuples from pg_class where oid = to_regclass(?)",
+    // the planner's statistics of the key column
+    auto statistiche = [&] {
+        return valore(TIstruzioneSQL("select count(*) from pg_stats where tablename = ? and attname = 'key1'",
                                      {QStringLiteral("prova_quadro_el")}))
-            .toDouble();
+            .toInt();
     };
     if (postgres()) {
-        EXPECT_LT(righeStimate(), 0);
+        EXPECT_EQ(statistiche(), 0);
     }
     PreparaRicercaPerChiavi(QStringLiteral("prova_quadro_el"));
     PreparaRicercaPerChiavi(QStringLiteral("non_esiste"));
     if (postgres()) {
-        EXPECT_EQ(righeStimate(), 50);
+        EXPECT_EQ(statistiche(), 1);
     }
     EXPECT_EQ(erroriMostrati(), 0);
 }
@@ -168,6 +169,37 @@ TEST(ChiaviPreviste, EachKeyTakenOnceFromTheOneAsked)
     EXPECT_TRUE(p.Prossime(QStringLiteral("ÀBC"), 5).isEmpty());
     EXPECT_TRUE(p.Prossime("FFF", 5).isEmpty());
     EXPECT_TRUE(TChiaviPreviste().Prossime("AAA", 5).isEmpty());
+}
+
+// A reading ahead takes the key asked and those after it, once each; a key out of turn, or
+// in a reading that failed, is left to be read on its own; a reading past its time is
+// read again from the key asked.
+TEST(LetturaAnticipata, KeysReadOnceFreshAndOnTheirOwnOutOfTurn)
+{
+    QList<QStringList> letture;
+    auto leggi = [&](const QStringList& chiavi, QHash<QString, int>& valori) {
+        letture << chiavi;
+        for (const QString& k : chiavi)
+            valori.insert(k, int(letture.size()));
+        return !chiavi.contains("eee");
+    };
+    const QStringList chiavi{"AAA", "BBB", "CCC", "DDD", "EEE", "FFF"};
+    TLetturaAnticipata<int> l{TChiaviPreviste(chiavi)};
+    ASSERT_NE(l.Valore("AAA", 2, leggi), nullptr);
+    EXPECT_EQ(*l.Valore("bbb", 2, leggi), 1);
+    EXPECT_EQ(*l.Valore("CCC", 2, leggi), 2);
+    EXPECT_EQ(l.Valore("AAA", 2, leggi), nullptr) << "read before and gone";
+    EXPECT_EQ(l.Valore("EEE", 2, leggi), nullptr) << "its reading failed";
+    EXPECT_EQ(l.Valore("FFF", 2, leggi), nullptr) << "in the reading that failed";
+    EXPECT_EQ(l.Valore("ZZZ", 2, leggi), nullptr);
+    EXPECT_EQ(letture, (QList<QStringList>{{"aaa", "bbb"}, {"ccc", "ddd"}, {"eee", "fff"}}));
+
+    // no time at all: every value asked comes from a reading of its own, from that key on
+    letture.clear();
+    TLetturaAnticipata<int> subito{TChiaviPreviste(chiavi), 0};
+    ASSERT_NE(subito.Valore("AAA", 3, leggi), nullptr);
+    ASSERT_NE(subito.Valore("BBB", 3, leggi), nullptr);
+    EXPECT_EQ(letture, (QList<QStringList>{{"aaa", "bbb", "ccc"}, {"bbb", "ccc", "ddd"}}));
 }
 
 DZ_DB_TEST_SUITE(RecordDichiarante);

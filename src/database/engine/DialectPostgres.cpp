@@ -319,11 +319,15 @@ public:
 
     void PreparaRicercaPerChiavi(TUniConnection& c, const QString& tabella) const override
     {
-        // reltuples below zero: never analysed
-        const QVariant righe = c.Valore(QStringLiteral("select reltuples from pg_class where oid = to_regclass(?)"),
-                                        {tabella.toLower()});
-        if (righe.isValid() && !righe.isNull() && righe.toDouble() < 0)
-            c.Esegui(QStringLiteral("analyze ") + QuotaNome(tabella.toLower()));
+        // no statistics of the key column: never analysed, or analysed while empty
+        const QString nome = tabella.toLower();
+        if (c.Valore(QStringLiteral("select count(*) from pg_class where oid = to_regclass(?)"), {nome}).toInt() == 0)
+            return;
+        if (c.Valore(QStringLiteral("select count(*) from pg_stats where schemaname = current_schema() and "
+                                    "tablename = ? and attname = 'key1'"),
+                     {nome})
+                .toInt() == 0)
+            c.Esegui(QStringLiteral("analyze ") + QuotaNome(nome));
     }
 
     bool TestoSenzaMaiuscole(TUniConnection& c) const override

@@ -158,6 +158,13 @@ QStringList TChiaviPreviste::Prossime(const QString& Chiave, qsizetype Quante)
     return prossime;
 }
 
+void TChiaviPreviste::Ridai(const QStringList& Piegate)
+{
+    for (const QString& k : Piegate)
+        if (const auto p = m_posizione.constFind(k); p != m_posizione.constEnd())
+            m_prese[*p] = false;
+}
+
 bool ScriviCampiAnagraficaUnica(const QString& codiceFiscale, const QStringList& campi, const QVariantList& valori)
 {
     try {

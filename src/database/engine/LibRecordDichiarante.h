@@ -3,11 +3,13 @@
 // of a section table, the registry card's fields written, the declarant's row of the
 // declarants table deleted.
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <functional>
 
 // The declarant has a row in the table of that id (false for an unknown table).
 bool EsisteDichiaranteInTabella(const QString& codiceFiscale, int idRes);
@@ -50,11 +52,70 @@ public:
     // Chiave and the keys after it no reading took yet, at most Quante, folded, now taken;
     // empty when Chiave is not among the keys or a reading took it already.
     QStringList Prossime(const QString& Chiave, qsizetype Quante);
+    // The keys (folded) to be taken again by a later reading.
+    void Ridai(const QStringList& Piegate);
 
 private:
     QStringList m_chiavi; // folded, each once, in the order given
     QHash<QString, qsizetype> m_posizione;
     QVector<bool> m_prese;
+};
+
+// What a reading ahead holds: the value of each key of the last reading, for a short
+// while. A reading older than that (the work waited on a lock or on the operator, and
+// another workstation may have saved in the meantime) is dropped and read again, so that
+// a value is never older than the waits of the work itself.
+template <class T> class TLetturaAnticipata {
+public:
+    static constexpr qint64 VALIDITA_MS = 2000;
+    explicit TLetturaAnticipata(const TChiaviPreviste& Chiavi = {}, qint64 ValiditaMs = VALIDITA_MS)
+        : m_chiavi(Chiavi), m_validitaNs(ValiditaMs * 1000000)
+    {
+    }
+    using TLettura = std::function<bool(const QStringList& Piegate, QHash<QString, T>& Valori)>;
+    // The value of a key: from the last reading, or from a new one of the key and the next
+    // ones (at most Quante) made by Leggi, false when it fails. nullptr when the key is to
+    // be read on its own: not among those to come, read before and gone, or in a reading
+    // that failed.
+    const T* Valore(const QString& Chiave, qsizetype Quante, const TLettura& Leggi)
+    {
+        const QString k = TChiaviPreviste::Piegata(Chiave);
+        if (k.isEmpty())
+            return nullptr;
+        if (!m_lette.isEmpty() && m_quando.nsecsElapsed() > m_validitaNs) {
+            m_chiavi.Ridai(m_lette);
+            m_lette.clear();
+            m_valori.clear();
+        }
+        auto it = m_valori.constFind(k);
+        if (it != m_valori.constEnd())
+            return &*it;
+        m_valori.clear();
+        m_lette = m_chiavi.Prossime(Chiave, Quante);
+        if (m_lette.isEmpty())
+            return nullptr;
+        m_quando.start();
+        bool letti = false;
+        try {
+            letti = Leggi(m_lette, m_valori);
+        } catch (...) {
+            m_valori.clear();
+            throw;
+        }
+        if (!letti) {
+            m_valori.clear();
+            return nullptr;
+        }
+        it = m_valori.constFind(k);
+        return it == m_valori.constEnd() ? nullptr : &*it;
+    }
+
+private:
+    TChiaviPreviste m_chiavi;
+    qint64 m_validitaNs;
+    QStringList m_lette;
+    QHash<QString, T> m_valori;
+    QElapsedTimer m_quando;
 };
 
 // Writes the fields of the declarant's registry card (table id 0), making the card

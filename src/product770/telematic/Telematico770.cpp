@@ -293,26 +293,19 @@ void Make770Ord::DichiarazioniPreviste(const QStringList& Chiavi)
 bool Make770Ord::LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento)
 {
     constexpr qsizetype DICHIARANTI_PER_LETTURA = 500;
-    const QString k = TChiaviPreviste::Piegata(Key1);
-    if (!k.isEmpty()) {
-        auto l = m_letture.find(Tabella);
-        if (l == m_letture.end()) {
-            PreparaRicercaPerChiavi(Tabella);
-            l = m_letture.insert(Tabella, {m_previste, {}});
-        }
-        auto r = l->Righe.constFind(k);
-        if (r == l->Righe.constEnd()) {
-            // a declaration is in one reading only: one that fails leaves its keys to be
-            // read one at a time, which says why
-            const QStringList prossime = l->Chiavi.Prossime(Key1, DICHIARANTI_PER_LETTURA);
-            l->Righe.clear();
-            if (!prossime.isEmpty() && LeggiRigheDichiaranti(Tabella, prossime, l->Righe, PerElemento))
-                r = l->Righe.constFind(k);
-        }
-        if (r != l->Righe.constEnd()) {
-            Righe = *r;
-            return true;
-        }
+    auto l = m_letture.find(Tabella);
+    if (l == m_letture.end()) {
+        PreparaRicercaPerChiavi(Tabella);
+        l = m_letture.insert(Tabella, TLetturaAnticipata<TRigheDichiarante>(m_previste));
+    }
+    // a key out of turn, or in a reading that failed, is read on its own, which says why
+    const TRigheDichiarante* r = l->Valore(Key1, DICHIARANTI_PER_LETTURA,
+                                           [&](const QStringList& chiavi, QHash<QString, TRigheDichiarante>& righe) {
+                                               return LeggiRigheDichiaranti(Tabella, chiavi, righe, PerElemento);
+                                           });
+    if (r) {
+        Righe = *r;
+        return true;
     }
     return LeggiRigheDichiarante(Tabella, Key1, Righe, PerElemento);
 }

@@ -72,12 +72,8 @@ private:
     QHash<QString, std::optional<QSet<QString>>> m_chiaviTabelle;
     QHash<int, QString> m_nomiTabelle;
     // by table: the declarations still to read ahead, and the rows of the last reading
-    struct TLetturaAnticipata {
-        TChiaviPreviste Chiavi;
-        QHash<QString, TRigheDichiarante> Righe;
-    };
     TChiaviPreviste m_previste;
-    QHash<QString, TLetturaAnticipata> m_letture;
+    QHash<QString, TLetturaAnticipata<TRigheDichiarante>> m_letture;
 };
 
 // The writer in use (none between runs) and the batch window's main option for the
