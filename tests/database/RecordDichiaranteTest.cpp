@@ -112,14 +112,16 @@ TEST_P(RecordDichiarante, ManyDeclarantsRowsAreEachOnesRows)
                               {cf, key2, importo, QStringLiteral("nota %1").arg(key2)}));
     const QStringList chiavi{TChiaviPreviste::Piegata(kRossi), TChiaviPreviste::Piegata(kBianchi),
                              TChiaviPreviste::Piegata(QStringLiteral("NSSNSS00A00A000A"))};
+    TRigheDichiaranti lette;
+    ASSERT_TRUE(lette.Leggi(QStringLiteral("prova_quadro_el"), chiavi));
+    ASSERT_EQ(lette.Posizioni().size(), 3);
     QHash<QString, TRigheDichiarante> insieme;
-    ASSERT_TRUE(LeggiRigheDichiaranti(QStringLiteral("prova_quadro_el"), chiavi, insieme));
-    ASSERT_EQ(insieme.size(), 3);
     for (const QString& cf : {kRossi, kBianchi, QStringLiteral("NSSNSS00A00A000A")}) {
         SCOPED_TRACE(cf.toStdString());
         TRigheDichiarante sola;
         ASSERT_TRUE(LeggiRigheDichiarante(QStringLiteral("prova_quadro_el"), cf, sola));
-        const TRigheDichiarante& r = insieme[TChiaviPreviste::Piegata(cf)];
+        TRigheDichiarante& r = insieme[TChiaviPreviste::Piegata(cf)];
+        lette.Righe(lette.Posizioni().value(TChiaviPreviste::Piegata(cf)), r);
         EXPECT_EQ(r.Tabella, sola.Tabella);
         EXPECT_EQ(r.Nomi, sola.Nomi);
         EXPECT_EQ(r.Indice, sola.Indice);
@@ -129,7 +131,7 @@ TEST_P(RecordDichiarante, ManyDeclarantsRowsAreEachOnesRows)
     EXPECT_EQ(insieme[TChiaviPreviste::Piegata(kRossi)].Conta(), 3);
     EXPECT_EQ(insieme[TChiaviPreviste::Piegata(kRossi)].Elemento(2), 3);
     EXPECT_TRUE(insieme[TChiaviPreviste::Piegata(QStringLiteral("NSSNSS00A00A000A"))].Nomi.contains("qa001001"));
-    EXPECT_FALSE(LeggiRigheDichiaranti(QStringLiteral("non_esiste"), chiavi, insieme));
+    EXPECT_FALSE(lette.Leggi(QStringLiteral("non_esiste"), chiavi));
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

@@ -43,15 +43,14 @@ TRigheDichiarante colonne(const QString& tabella, const TDataSet& q)
     return r;
 }
 
-// The current row of q, each value as AsString gives it and as read.
-void riga(const TDataSet& q, QStringList& testi, QVariantList& dati)
+// Row r of q, each value as AsString gives it and as read.
+void riga(const TDataSet& q, int r, QStringList& testi, QVariantList& dati)
 {
     testi.reserve(q.FieldCount());
     dati.reserve(q.FieldCount());
     for (int c = 0; c < q.FieldCount(); ++c) {
-        const TField& f = q.Fields(c);
-        dati << f.Value();
-        testi << TestoValoreCampo(dati.last(), f.DataType());
+        dati << q.ValoreInRiga(r, c);
+        testi << TestoValoreCampo(dati.last(), q.Fields(c).DataType());
     }
 }
 
@@ -73,10 +72,10 @@ bool LeggiRigheDichiarante(const QString& Tabella, const QString& Chiave, TRighe
         return false;
     }
     TRigheDichiarante lette = colonne(Tabella, *q);
-    for (q->First(); !q->Eof(); q->Next()) {
+    for (int r = 0; r < q->RecordCount(); ++r) {
         QStringList testi;
         QVariantList dati;
-        riga(*q, testi, dati);
+        riga(*q, r, testi, dati);
         lette.Valori << testi;
         lette.Dati << dati;
     }
@@ -85,42 +84,53 @@ bool LeggiRigheDichiarante(const QString& Tabella, const QString& Chiave, TRighe
     return true;
 }
 
-bool LeggiRigheDichiaranti(const QString& Tabella, const QStringList& Chiavi, QHash<QString, TRigheDichiarante>& Righe,
-                           bool PerElemento)
+TRigheDichiaranti::~TRigheDichiaranti()
 {
-    Righe.clear();
+    if (m_query && UniDB)
+        ChiudiDataSet(m_query);
+}
+
+bool TRigheDichiaranti::Leggi(const QString& Tabella, const QStringList& Chiavi, bool PerElemento)
+{
+    if (m_query)
+        ChiudiDataSet(m_query);
+    m_posizioni.clear();
+    m_colonne = TRigheDichiarante();
     if (Chiavi.isEmpty())
         return true;
     TIstruzioneSQL sql = SQLSelect({}) + SQLFrom(Tabella) + SQLWhere(SQLCondizioneTestoIn(QStringLiteral("key1"), Chiavi));
     if (PerElemento)
         sql = sql + SQLOrderBy({QStringLiteral("key2")}, true);
-    TUniQuery* q = EseguiQuery(sql, false, QString(), false);
-    if (!q)
+    m_query = EseguiQuery(sql, false, QString(), false);
+    if (!m_query)
         return false;
-    const TRigheDichiarante vuote = colonne(Tabella, *q);
-    const int key1 = vuote.Indice.value(QStringLiteral("key1"), -1);
-    QHash<QString, TRigheDichiarante> lette;
+    m_colonne = colonne(Tabella, *m_query);
     for (const QString& k : Chiavi)
-        lette.insert(TChiaviPreviste::Piegata(k), vuote);
-    try {
-        for (q->First(); !q->Eof(); q->Next()) {
-            QStringList testi;
-            QVariantList dati;
-            riga(*q, testi, dati);
-            const auto it = lette.find(TChiaviPreviste::Piegata(key1 < 0 ? QString() : testi.at(key1)));
-            if (it == lette.end())
-                continue;
-            it->Valori << testi;
-            it->Dati << dati;
+        m_posizioni.insert(TChiaviPreviste::Piegata(k), {});
+    if (const int key1 = m_colonne.Indice.value(QStringLiteral("key1"), -1); key1 >= 0) {
+        const TFieldType tipo = m_query->Fields(key1).DataType();
+        for (int r = 0; r < m_query->RecordCount(); ++r) {
+            const auto it = m_posizioni.find(TChiaviPreviste::Piegata(TestoValoreCampo(m_query->ValoreInRiga(r, key1), tipo)));
+            if (it != m_posizioni.end())
+                it->append(r);
         }
-    } catch (...) {
-        ChiudiDataSet(q);
-        throw;
     }
-    ChiudiDataSet(q);
-    lette.remove(QString());
-    Righe = std::move(lette);
+    m_posizioni.remove(QString());
     return true;
+}
+
+void TRigheDichiaranti::Righe(const QVector<int>& Posizioni, TRigheDichiarante& Righe) const
+{
+    Righe = m_colonne;
+    if (!m_query)
+        return;
+    for (const int r : Posizioni) {
+        QStringList testi;
+        QVariantList dati;
+        riga(*m_query, r, testi, dati);
+        Righe.Valori << testi;
+        Righe.Dati << dati;
+    }
 }
 
 TChiaviPreviste::TChiaviPreviste(const QStringList& Chiavi)

@@ -31,12 +31,30 @@ struct TRigheDichiarante {
 // as stored. False when the query fails (said when ViewError); Righe then holds no row.
 bool LeggiRigheDichiarante(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe,
                            bool PerElemento = true, bool ViewError = true);
-// The rows of many declarants of one table in one statement: for each key given, by the
-// key as TChiaviPreviste folds it, what LeggiRigheDichiarante reads for it (a declarant
-// without rows has none, with the table's columns). False when the query fails (nothing
-// said).
-bool LeggiRigheDichiaranti(const QString& Tabella, const QStringList& Chiavi, QHash<QString, TRigheDichiarante>& Righe,
-                           bool PerElemento = true);
+class TUniQuery;
+
+// The rows of many declarants of one table read in one statement, kept as the data set
+// holds them: a declarant's become what LeggiRigheDichiarante reads for it only when
+// asked, so that a few hundred declarants' rows cost no more memory than their data set.
+class TRigheDichiaranti {
+public:
+    TRigheDichiaranti() = default;
+    ~TRigheDichiaranti();
+    TRigheDichiaranti(const TRigheDichiaranti&) = delete;
+    TRigheDichiaranti& operator=(const TRigheDichiaranti&) = delete;
+    // The rows of the keys given (folded as TChiaviPreviste folds them), in ascending key2
+    // when PerElemento. False when the query fails (nothing said).
+    bool Leggi(const QString& Tabella, const QStringList& Chiavi, bool PerElemento = true);
+    // By key read: the places of its rows (none for a key without rows).
+    const QHash<QString, QVector<int>>& Posizioni() const { return m_posizioni; }
+    // The rows at those places, with the table's columns.
+    void Righe(const QVector<int>& Posizioni, TRigheDichiarante& Righe) const;
+
+private:
+    TUniQuery* m_query = nullptr;
+    TRigheDichiarante m_colonne;
+    QHash<QString, QVector<int>> m_posizioni;
+};
 
 // The keys a piece of work will ask for one after the other (declarants of a telematic
 // supply), so that their records are read a few hundred a statement: for a key asked,

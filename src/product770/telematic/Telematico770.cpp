@@ -247,10 +247,8 @@ void Make770Ord::SegnaInizioDichiarazione()
     m_inizioDichiarazione = Target == TELEMATICO ? PosizioneLavoro() : -1;
 }
 
-bool Make770Ord::ForseRighe(const QString& Tabella, const QString& Key1)
+const std::optional<QSet<QString>>& Make770Ord::chiaviTabella(const QString& Tabella)
 {
-    if (Target != TELEMATICO)
-        return true;
     auto it = m_chiaviTabelle.find(Tabella);
     if (it == m_chiaviTabelle.end()) {
         std::optional<QSet<QString>> chiavi;
@@ -264,9 +262,27 @@ bool Make770Ord::ForseRighe(const QString& Tabella, const QString& Key1)
         }
         it = m_chiaviTabelle.insert(Tabella, chiavi);
     }
+    return *it;
+}
+
+const QString& Make770Ord::chiavePiegata(const QString& Key1)
+{
+    // a declarant's key is asked for each of its tables
+    if (Key1 != m_chiave) {
+        m_chiave = Key1;
+        m_chiavePiegata = Key1.toLower();
+    }
+    return m_chiavePiegata;
+}
+
+bool Make770Ord::ForseRighe(const QString& Tabella, const QString& Key1)
+{
+    if (Target != TELEMATICO)
+        return true;
     // text keys compare without regard to case on both engines: folded here the same
     // way or wider, a declarant is never taken for absent when the table holds it
-    return !it->has_value() || (*it)->contains(Key1.toLower());
+    const std::optional<QSet<QString>>& chiavi = chiaviTabella(Tabella);
+    return !chiavi.has_value() || chiavi->contains(chiavePiegata(Key1));
 }
 
 std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& Key1)
@@ -277,11 +293,10 @@ std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& K
     for (const QChar c : Key1)
         if (c.unicode() > 127)
             return std::nullopt;
-    ForseRighe(Tabella, Key1);
-    const auto it = m_chiaviTabelle.constFind(Tabella);
-    if (it == m_chiaviTabelle.constEnd() || !it->has_value())
+    const std::optional<QSet<QString>>& chiavi = chiaviTabella(Tabella);
+    if (!chiavi.has_value())
         return std::nullopt;
-    return (*it)->contains(Key1.toLower());
+    return chiavi->contains(chiavePiegata(Key1));
 }
 
 void Make770Ord::DichiarazioniPreviste(const QStringList& Chiavi)
@@ -296,15 +311,20 @@ bool Make770Ord::LeggiRighe(const QString& Tabella, const QString& Key1, TRigheD
     auto l = m_letture.find(Tabella);
     if (l == m_letture.end()) {
         PreparaRicercaPerChiavi(Tabella);
-        l = m_letture.insert(Tabella, TLetturaAnticipata<TRigheDichiarante>(m_previste));
+        l = m_letture.insert(Tabella, {TLetturaAnticipata<QVector<int>>(m_previste), nullptr});
     }
     // a key out of turn, or in a reading that failed, is read on its own, which says why
-    const TRigheDichiarante* r = l->Valore(Key1, DICHIARANTI_PER_LETTURA,
-                                           [&](const QStringList& chiavi, QHash<QString, TRigheDichiarante>& righe) {
-                                               return LeggiRigheDichiaranti(Tabella, chiavi, righe, PerElemento);
-                                           });
-    if (r) {
-        Righe = *r;
+    const QVector<int>* posizioni =
+        l->Posizioni.Valore(Key1, DICHIARANTI_PER_LETTURA, [&](const QStringList& chiavi, QHash<QString, QVector<int>>& p) {
+            auto righe = std::make_shared<TRigheDichiaranti>();
+            if (!righe->Leggi(Tabella, chiavi, PerElemento))
+                return false;
+            p = righe->Posizioni();
+            l->Righe = std::move(righe);
+            return true;
+        });
+    if (posizioni && l->Righe) {
+        l->Righe->Righe(*posizioni, Righe);
         return true;
     }
     return LeggiRigheDichiarante(Tabella, Key1, Righe, PerElemento);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The software producer's VAT number, in record B and in every detail header.
@@ -65,15 +66,25 @@ protected:
     void ControllaElemento(const QString& Num_Mod, const QString& Id, const QString& Valore) override;
 
 private:
+    // the keys of a table, read once a file (none: they could not be read)
+    const std::optional<QSet<QString>>& chiaviTabella(const QString& Tabella);
+    // a key folded to lower case, as the keys of the tables are
+    const QString& chiavePiegata(const QString& Key1);
+
     qint64 m_inizioDichiarazione = -1;
     // the rules of the elements, read with the first element of a supply
     std::optional<controlli770::TFormatiElementi770> m_formati;
     // by table: the keys it holds, folded to lower case (none: they could not be read)
     QHash<QString, std::optional<QSet<QString>>> m_chiaviTabelle;
+    QString m_chiave, m_chiavePiegata;
     QHash<int, QString> m_nomiTabelle;
     // by table: the declarations still to read ahead, and the rows of the last reading
     TChiaviPreviste m_previste;
-    QHash<QString, TLetturaAnticipata<TRigheDichiarante>> m_letture;
+    struct TLetturaRighe {
+        TLetturaAnticipata<QVector<int>> Posizioni;
+        std::shared_ptr<TRigheDichiaranti> Righe;
+    };
+    QHash<QString, TLetturaRighe> m_letture;
 };
 
 // The writer in use (none between runs) and the batch window's main option for the
