@@ -2,6 +2,7 @@
 
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
+#include "database/engine/LibRecordDichiarante.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/schema/LibStatoQuadri.h"
 #include "database/engine/UniDataSet.h"
@@ -13,7 +14,10 @@
 #include "masks/LibDBGridForm.h"
 #include "masks/LibMaskApi.h"
 
+#include <QHash>
+#include <QSet>
 #include <functional>
+#include <utility>
 
 TAUdati AUdati;
 
@@ -56,37 +60,48 @@ void riempiSecondarioVuoto(QString& secondario, const QString& primario)
         secondario = primario;
 }
 
-void leggiAltriDati(const QString& codice)
+// The "Altri dati" fields of the current row of q.
+void altriDati(const TDataSet* q, TAUdati& a)
+{
+    static TCampiPerNome campi;
+    auto col = [&](const char* nome) { return colonna(campi, q, nome); };
+    a.Cod_com0101_saldo = col("codcom3112");
+    a.Cod_com0101_acconto = col("com0101ac");
+    if (a.Cod_com0101_acconto.isEmpty())
+        a.Cod_com0101_acconto = a.Cod_com0101_saldo;
+    a.Cod_regione = col("cod_region");
+    a.Cod_attivita = col("cod_att_");
+    a.Cod_quadro = col("cod_quadro");
+    a.Studi = col("studi");
+    a.Parametri = col("parametri");
+    a.Inapplicabilita = col("inapplicab");
+    a.Cod_natura_giuridica = col("cod_nat_gi");
+    a.Liquidazione_Iva = col("liquidaz");
+    a.C_separata = col("c_separata");
+    a.MatricolaInps = col("matr_inps");
+    a.SedeInps = col("sede_inps");
+    a.CodCom_Fusione = col("codcomfus2017");
+    a.CodCom_Fusione_Ac = col("codcomfusac");
+}
+
+// The table of the "Altri dati", when it exists.
+QString tabellaAltriDati()
 {
     const QString tabella = tabellaDiId(ID_RES_AU_ALTRO);
-    if (tabella.isEmpty() || !EsisteTabella(tabella, false))
+    return tabella.isEmpty() || !EsisteTabella(tabella, false) ? QString() : tabella;
+}
+
+void leggiAltriDati(const QString& codice)
+{
+    const QString tabella = tabellaAltriDati();
+    if (tabella.isEmpty())
         return;
     TUniQuery* q = rigaPerCodice(tabella, codice);
     if (!q)
         return;
-    static TCampiPerNome campi;
-    auto col = [&](const char* nome) { return colonna(campi, q, nome); };
     try {
-        if (!q->IsEmpty()) {
-            TAUdati& a = AUdati;
-            a.Cod_com0101_saldo = col("codcom3112");
-            a.Cod_com0101_acconto = col("com0101ac");
-            if (a.Cod_com0101_acconto.isEmpty())
-                a.Cod_com0101_acconto = a.Cod_com0101_saldo;
-            a.Cod_regione = col("cod_region");
-            a.Cod_attivita = col("cod_att_");
-            a.Cod_quadro = col("cod_quadro");
-            a.Studi = col("studi");
-            a.Parametri = col("parametri");
-            a.Inapplicabilita = col("inapplicab");
-            a.Cod_natura_giuridica = col("cod_nat_gi");
-            a.Liquidazione_Iva = col("liquidaz");
-            a.C_separata = col("c_separata");
-            a.MatricolaInps = col("matr_inps");
-            a.SedeInps = col("sede_inps");
-            a.CodCom_Fusione = col("codcomfus2017");
-            a.CodCom_Fusione_Ac = col("codcomfusac");
-        }
+        if (!q->IsEmpty())
+            altriDati(q, AUdati);
     } catch (...) {
         ChiudiDataSet(q);
         throw;
@@ -94,11 +109,11 @@ void leggiAltriDati(const QString& codice)
     ChiudiDataSet(q);
 }
 
-void leggiAnagrafica(const TDataSet* q)
+// The card in the current row of q.
+void leggiAnagrafica(const TDataSet* q, TAUdati& a)
 {
     static TCampiPerNome campi;
     auto col = [&](const char* nome) { return colonna(campi, q, nome); };
-    TAUdati& a = AUdati;
     a.Codice_Fiscale = col("key1");
     if (a.Codice_Fiscale.startsWith(QLatin1Char('#')))
         a.Codice_Fiscale.clear();
@@ -224,6 +239,87 @@ void leggiAnagrafica(const TDataSet* q)
     a.Cf_rappresentante_legale = col("cfrapprleg");
 }
 
+// ---- cards read ahead
+
+// A card as GetAnagraficaUnica leaves it: found or not, the "Altri dati" either way.
+struct TSchedaLetta {
+    bool Trovata = false;
+    TAUdati Dati;
+};
+
+constexpr qsizetype SCHEDE_PER_LETTURA = 500;
+
+} // namespace
+
+struct TAnticipoAnagrafiche {
+    TLetturaAnticipata<TSchedaLetta> Schede;
+    bool Preparate = false; // the tables, for a search by many codes
+};
+
+namespace {
+
+TAnticipoAnagrafiche* Anticipo = nullptr;
+
+// The rows of a table whose key1 is one of the codes, each code's first row to leggi.
+void righePerCodici(const QString& tabella, const QStringList& codici, QHash<QString, TSchedaLetta>& schede,
+                    const std::function<void(const TDataSet*, TSchedaLetta&)>& leggi)
+{
+    TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella) +
+                                   SQLWhere(SQLCondizioneTestoIn(QStringLiteral("key1"), codici)),
+                               false, QString(), false);
+    if (!q)
+        throw EDatabaseError(QStringLiteral("Lettura non riuscita della tabella ") + tabella, TTipoErroreDB::Uso);
+    try {
+        QSet<QString> visti;
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString k = TChiaviPreviste::Piegata(colonna(q, "key1"));
+            const auto it = schede.find(k);
+            if (it == schede.end() || visti.contains(k))
+                continue;
+            visti.insert(k);
+            leggi(q, *it);
+        }
+    } catch (...) {
+        ChiudiDataSet(q);
+        throw;
+    }
+    ChiudiDataSet(q);
+}
+
+// The cards of codici (folded), a statement a table.
+bool leggiAnticipate(const QStringList& codici, QHash<QString, TSchedaLetta>& schede)
+{
+    for (const QString& c : codici)
+        schede.insert(c, {});
+    const QString tabella = tabellaDiId(ID_RES_AU);
+    if (tabella.isEmpty())
+        return true;
+    righePerCodici(tabella, codici, schede, [](const TDataSet* q, TSchedaLetta& s) {
+        s.Trovata = true;
+        leggiAnagrafica(q, s.Dati);
+    });
+    if (const QString altri = tabellaAltriDati(); !altri.isEmpty())
+        righePerCodici(altri, codici, schede, [](const TDataSet* q, TSchedaLetta& s) { altriDati(q, s.Dati); });
+    return true;
+}
+
+// The card of a code given to TAnagraficheAnticipate; nullptr when it is to be read on its own.
+const TSchedaLetta* schedaAnticipata(const QString& codice)
+{
+    if (!Anticipo)
+        return nullptr;
+    if (!std::exchange(Anticipo->Preparate, true))
+        for (const QString& t : {tabellaDiId(ID_RES_AU), tabellaAltriDati()})
+            if (!t.isEmpty())
+                PreparaRicercaPerChiavi(t);
+    // cards that cannot be read together are read one at a time, which says why
+    try {
+        return Anticipo->Schede.Valore(codice, SCHEDE_PER_LETTURA, leggiAnticipate);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 // Shows the rows of a select in the grid dialog; the query stays the caller's.
 // An empty lookup table says where its rows are entered.
 bool scegliRiga(TUniQuery* q, const QString& titolo, const QString& tabella)
@@ -272,14 +368,44 @@ void vediTabella(const QString& NomeTabella, const QString& Titolo, int IdMask, 
 
 } // namespace
 
+TAnagraficheAnticipate::TAnagraficheAnticipate(const QStringList& Codici)
+    : m_anticipo(std::make_unique<TAnticipoAnagrafiche>(
+          TAnticipoAnagrafiche{TLetturaAnticipata<TSchedaLetta>(TChiaviPreviste(Codici)), false})),
+      m_precedente(Anticipo)
+{
+    Anticipo = m_anticipo.get();
+}
+
+TAnagraficheAnticipate::~TAnagraficheAnticipate()
+{
+    Anticipo = m_precedente;
+}
+
 bool GetAnagraficaUnica(const QString& CodiceFiscale)
 {
     AUdati = TAUdati();
     bool trovato = false;
     if (CodiceFiscale.isEmpty())
         return false;
+    auto avvisa = [&] {
+        if (PrgConf.CommandLine.ExpoZR || PrgConf.Impostazioni.Globale.DisabilitaSchedaAC)
+            return;
+        ViewMessaggio({QStringLiteral("E' stata richiesta la scheda anagrafica relativa al"),
+                       QStringLiteral("codice fiscale: ") + CodiceFiscale + QStringLiteral(" la scheda non è "),
+                       QStringLiteral("presente in Anagrafica centrale"), QString(),
+                       QStringLiteral("Per disabilitare questa segnalazione andare nel"),
+                       QStringLiteral("menu \"configurazione\" scheda: Anagrafica centrale")},
+                      QString(), MSG_KIND_ATTENZIONE);
+    };
     TUniQuery* q = nullptr;
     try {
+        if (const TSchedaLetta* letta = schedaAnticipata(CodiceFiscale)) {
+            AUdati = letta->Dati;
+            trovato = letta->Trovata;
+            if (!trovato)
+                avvisa();
+            return trovato;
+        }
         const QString tabella = tabellaDiId(ID_RES_AU);
         if (tabella.isEmpty())
             return false;
@@ -288,14 +414,9 @@ bool GetAnagraficaUnica(const QString& CodiceFiscale)
             return false;
         if (!q->IsEmpty()) {
             trovato = true;
-            leggiAnagrafica(q);
-        } else if (!PrgConf.CommandLine.ExpoZR && !PrgConf.Impostazioni.Globale.DisabilitaSchedaAC) {
-            ViewMessaggio({QStringLiteral("E' stata richiesta la scheda anagrafica relativa al"),
-                           QStringLiteral("codice fiscale: ") + CodiceFiscale + QStringLiteral(" la scheda non è "),
-                           QStringLiteral("presente in Anagrafica centrale"), QString(),
-                           QStringLiteral("Per disabilitare questa segnalazione andare nel"),
-                           QStringLiteral("menu \"configurazione\" scheda: Anagrafica centrale")},
-                          QString(), MSG_KIND_ATTENZIONE);
+            leggiAnagrafica(q, AUdati);
+        } else {
+            avvisa();
         }
         ChiudiDataSet(q);
         leggiAltriDati(CodiceFiscale);

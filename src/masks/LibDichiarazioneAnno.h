@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 // The registry record of one subject; see GetAnagraficaUnica for where each field
 // comes from. "gruppo 1" is the primary address (residence or legal seat), "gruppo 2"
@@ -50,6 +51,25 @@ extern TAUdati AUdati;
 // warns (unless the batch export or the "Anagrafica centrale" setting silences it);
 // the "Altri dati" fields (table id 500) are filled either way.
 bool GetAnagraficaUnica(const QString& CodiceFiscale);
+
+struct TAnticipoAnagrafiche;
+// While one lives, GetAnagraficaUnica answers the codes given from their cards read a few
+// hundred a statement, in the order given, instead of a statement a card: for work that
+// reads the cards of many subjects one after the other (a telematic supply). A code not
+// given, or asked again once the cards after it were read, is read on its own as always;
+// so is a code with letters beyond ASCII, which the engines fold each their own way. The
+// last one made answers until it goes.
+class TAnagraficheAnticipate {
+public:
+    explicit TAnagraficheAnticipate(const QStringList& Codici);
+    ~TAnagraficheAnticipate();
+    TAnagraficheAnticipate(const TAnagraficheAnticipate&) = delete;
+    TAnagraficheAnticipate& operator=(const TAnagraficheAnticipate&) = delete;
+
+private:
+    std::unique_ptr<TAnticipoAnagrafiche> m_anticipo;
+    TAnticipoAnagrafiche* m_precedente;
+};
 
 // The second column of the first row whose key1 is the code; empty when none.
 void GetDescrizioneDaTabella(const QString& NomeTabella, const QString& Codice, QString& Descrizione);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <clocale>
 
 namespace {
@@ -147,6 +148,77 @@ TEST_P(DichiarazioneAnno, AMissingRegistryRowWarnsUnlessSilencedAndStillReadsAlt
     EXPECT_FALSE(GetAnagraficaUnica(CF_PERSONA));
     EXPECT_TRUE(messaggi().isEmpty());
     EXPECT_FALSE(GetAnagraficaUnica(QString()));
+}
+
+// Cards read ahead for a run of subjects are the cards read one at a time, field for
+// field, found or not, with their "Altri dati", in whatever case a code is asked; they
+// take a statement a table for a few hundred codes. A code not given, or asked again
+// after the cards that follow it were read, is read on its own.
+TEST_P(DichiarazioneAnno, CardsReadAheadAreTheCardsReadOneByOne)
+{
+    PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
+    QStringList codici;
+    for (int i = 0; i < 520; ++i)
+        codici << QStringLiteral("CF%1X").arg(i, 4, 10, QLatin1Char('0'));
+    for (int i = 0; i < codici.size(); ++i) {
+        if (i % 7 == 3)
+            continue; // no card
+        if (i % 2 == 0)
+            anagrafica(codici[i], {QStringLiteral("cogn_rag_s"), QStringLiteral("nome"), QStringLiteral("comune_r")},
+                       {QStringLiteral("ROSSI %1").arg(i), QStringLiteral("MARIO"), QStringLiteral("ROMA")});
+        else
+            anagrafica(codici[i], {QStringLiteral("cogn_rag_s"), QStringLiteral("comune_sl")},
+                       {QStringLiteral("SOCIETÀ %1").arg(i), QStringLiteral("MILANO")});
+        if (i % 5 == 0)
+            altriDati(codici[i], QStringLiteral("H501"), QString());
+    }
+    altriDati(codici[3], QStringLiteral("F205"), QStringLiteral("L219"));
+    auto scheda = [](const QString& codice) {
+        const bool trovata = GetAnagraficaUnica(codice);
+        const TAUdati& a = AUdati;
+        return QStringList{trovata ? QStringLiteral("trovata") : QStringLiteral("assente"), a.Codice_Fiscale,
+                           a.Cognome_denominazione, a.Nome, a.Comune_gruppo_1, a.Comune_residenza,
+                           a.Comune_sede_Legale, a.Cod_com0101_saldo, a.Cod_com0101_acconto, a.Cod_attivita};
+    };
+    // asked as the work asks them: in order, one in lower case, the first again at the end
+    QStringList chieste = codici;
+    chieste[12] = chieste[12].toLower();
+    chieste << codici[0] << QStringLiteral("ESTRANEO");
+    QList<QStringList> unaAllaVolta;
+    for (const QString& c : chieste)
+        unaAllaVolta << scheda(c);
+    EXPECT_EQ(unaAllaVolta[3].value(0), QStringLiteral("assente"));
+    EXPECT_EQ(unaAllaVolta[3].value(8), QStringLiteral("L219"));
+    EXPECT_EQ(unaAllaVolta[12].value(1), codici[12]);
+
+    ASSERT_TRUE(InitDBMonitor());
+    DBMonitor->NomeFile.clear();
+    int schede = 0, altri = 0, unaSola = 0;
+    // the statements that read the two tables, without the values the trace adds
+    static const QRegularExpression lettura(QStringLiteral("^select .* from \"?au_2025(_altro)?\"? where (.*)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    DBMonitor->Destinazione = [&](const QString& t) {
+        const QRegularExpressionMatch m = lettura.match(t.section(QStringLiteral("\r\n"), 0, 0).trimmed());
+        if (!m.hasMatch())
+            return;
+        ++(!m.captured(2).contains(QLatin1String(" in (")) ? unaSola : m.captured(1).isEmpty() ? schede : altri);
+    };
+    AbilitaDBMonitor(true);
+    QList<QStringList> anticipate;
+    {
+        const TAnagraficheAnticipate anticipo(codici);
+        for (const QString& c : chieste)
+            anticipate << scheda(c);
+    }
+    AbilitaDBMonitor(false);
+    FreeDBMonitor();
+    for (qsizetype i = 0; i < chieste.size(); ++i)
+        EXPECT_EQ(anticipate[i], unaAllaVolta[i]) << chieste[i].toStdString();
+    EXPECT_EQ(schede, 2);
+    EXPECT_EQ(altri, 2);
+    // the first code and the one not given, card and "Altri dati" each
+    EXPECT_EQ(unaSola, 4);
+    EXPECT_TRUE(messaggi().isEmpty());
 }
 
 TEST_P(DichiarazioneAnno, LastYearsStatesBecomeCarriedOverAndShortStringsStayInside)

@@ -165,6 +165,11 @@ public:
     virtual QStringList ListaDatabase(TUniConnection& c) const = 0;
     // When a database was created; invalid where the engine does not record it (PostgreSQL).
     virtual QDateTime DataCreazioneDatabase(TUniConnection&, const QString&) const { return {}; }
+    // A table about to be searched by some hundred keys a statement: the engine is given
+    // what it needs to look them up in the table's index (PostgreSQL: the statistics of the
+    // key column of a table never analysed since it was filled, without which the planner
+    // takes such a search for most of the table and reads it whole). Nothing by default.
+    virtual void PreparaRicercaPerChiavi(TUniConnection&, const QString&) const {}
     // Text of this database compares ignoring case (SQLite: always; PostgreSQL: citext).
     virtual bool TestoSenzaMaiuscole(TUniConnection& c) const = 0;
     virtual void PreparaTestoSenzaMaiuscole(TUniConnection& c) const = 0;

@@ -476,6 +476,19 @@ public:
             > 0;
     }
 
+    void PreparaRicercaPerChiavi(TUniConnection& c, const QString& tabella) const override
+    {
+        // no statistics of the key column: never analysed, or analysed while empty
+        const QString nome = tabella.toLower();
+        if (c.Valore(QStringLiteral("select count(*) from pg_class where oid = to_regclass(?)"), {nome}).toInt() == 0)
+            return;
+        if (c.Valore(QStringLiteral("select count(*) from pg_stats where schemaname = current_schema() and "
+                                    "tablename = ? and attname = 'key1'"),
+                     {nome})
+                .toInt() == 0)
+            c.Esegui(QStringLiteral("analyze ") + QuotaNome(nome));
+    }
+
     bool TestoSenzaMaiuscole(TUniConnection& c) const override
     {
         return c.Valore(QStringLiteral("select count(*) from pg_extension where extname = 'citext'")).toInt() > 0;

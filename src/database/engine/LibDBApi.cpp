@@ -256,6 +256,24 @@ TIstruzioneSQL SQLCondizioneLike(const QString& NomeCampo, TTipoLike Tipo, const
     return TIstruzioneSQL(QStringLiteral("( ") + nomeSicuro(NomeCampo) + QStringLiteral(" LIKE  ? ) "), {pattern});
 }
 
+TIstruzioneSQL SQLCondizioneTestoIn(const QString& NomeCampo, const QStringList& Valori)
+{
+    if (Valori.isEmpty())
+        throw EDatabaseError(QStringLiteral("Nessun valore per la condizione sul campo ") + NomeCampo,
+                             TTipoErroreDB::Uso);
+    QStringList segni;
+    QVariantList valori;
+    segni.reserve(Valori.size());
+    valori.reserve(Valori.size());
+    for (const QString& v : Valori) {
+        segni << QStringLiteral("?");
+        valori << (v.isNull() ? QStringLiteral("") : v);
+    }
+    return TIstruzioneSQL(QStringLiteral("( ") + nomeSicuro(NomeCampo) + QStringLiteral(" in (") +
+                              segni.join(QLatin1Char(',')) + QStringLiteral(") ) "),
+                          valori);
+}
+
 // ---------------------------------------------------------------- transactions
 
 bool InizioTransazione()
@@ -500,6 +518,15 @@ QHash<QString, TDateTabella> GetDateTabelle()
 bool EsisteTabella(const QString& NomeTabella, bool ShowError)
 {
     return UniDB && UniDB->EsisteTabella(NomeTabella, ShowError);
+}
+
+void PreparaRicercaPerChiavi(const QString& NomeTabella)
+{
+    try {
+        if (UniDB && UniDB->Connessione())
+            UniDB->Connessione()->Dialetto().PreparaRicercaPerChiavi(*UniDB->Connessione(), NomeTabella);
+    } catch (const EDatabaseError&) {
+    }
 }
 
 QString GetNomeTabellaFromDataSet(const TDataSet* DataSet)

@@ -72,6 +72,8 @@ TIstruzioneSQL SQLCondizioneTesto(const QString& NomeCampo, TOperatoreSQL Operat
 // Data "dd/mm/yyyy"; raises on a text that is no date.
 TIstruzioneSQL SQLCondizioneData(const QString& NomeCampo, TOperatoreSQL Operatore, const QString& Data);
 TIstruzioneSQL SQLCondizioneLike(const QString& NomeCampo, TTipoLike Tipo, const QString& Valore);
+// The field equal to one of the texts (at least one), each a value of its own.
+TIstruzioneSQL SQLCondizioneTestoIn(const QString& NomeCampo, const QStringList& Valori);
 
 // ---- transactions
 // Callers bracket their work: InizioTransazione; the statements; ConsolidaTransazione
@@ -112,6 +114,10 @@ std::optional<QStringList> GetListaDatabase();
 std::optional<QStringList> GetListaTabelle(const QString& NomeDatabase, bool Sorted);
 QHash<QString, TDateTabella> GetDateTabelle();
 bool EsisteTabella(const QString& NomeTabella, bool ShowError);
+// Before a table is searched by some hundred keys a statement (SQLCondizioneTestoIn),
+// the engine is given what it needs to use the table's index for it; nothing is said
+// when it cannot be done, the search is then only slower.
+void PreparaRicercaPerChiavi(const QString& NomeTabella);
 QString GetNomeTabellaFromDataSet(const TDataSet* DataSet);
 TTipoCampo ParadoxToTipoCampo(const QString& TipoCampo);
 TListaCampiDef CreaListaCampi(const QVector<TCampoDef>& CampiDef);

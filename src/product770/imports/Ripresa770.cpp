@@ -163,6 +163,10 @@ bool TRipresa::Apri(QString& errore)
     for (const int id : {ID_RES_FRONTESPIZIO, ID_RES_ST, ID_RES_ST3, ID_RES_ST2, ID_RES_SV, ID_RES_SX, ID_RES_SY,
                          ID_RES_SOGGETTI_ESTINTI})
         m_nelloStato.insert(id, EsisteResInfo(id) && !IsQuadroFuoriSQ(id));
+    // the replaced declarants' rows go a few hundred keys a statement
+    for (TTabellaImport* t : tabelle())
+        if (t->Lock)
+            PreparaRicercaPerChiavi(t->Nome);
     return true;
 }
 
@@ -175,6 +179,7 @@ QStringList TRipresa::SenzaAnagrafica(const QStringList& chiavi)
         const QString tabella = EsisteResInfo(0) ? GetNomeTabella(0, meNessuno) : QString();
         if (tabella.isEmpty() || !EsisteTabella(tabella, false))
             return senza;
+        PreparaRicercaPerChiavi(tabella);
         const TFieldDefs campi = Connessione().ColonneTabella(tabella);
         auto ha = [&](const char* nome) {
             for (const TFieldDef& f : campi)
@@ -186,9 +191,12 @@ QStringList TRipresa::SenzaAnagrafica(const QStringList& chiavi)
         const QString nome = ha("nome") ? QStringLiteral("nome") : QStringLiteral("''");
         // the cards of the codes written, a few hundred a statement
         QStringList codici;
+        QSet<QString> visti;
         for (const QString& k : chiavi)
-            if (const QString c = GetCodFiscReale(k); !codici.contains(c))
+            if (const QString c = GetCodFiscReale(k); !visti.contains(c)) {
+                visti.insert(c);
                 codici << c;
+            }
         QHash<QString, std::pair<QString, QString>> schede;
         for (qsizetype da = 0; da < codici.size(); da += 500) {
             QVariantList parametri;

@@ -44,16 +44,16 @@ namespace ripresa770 {
 
 namespace {
 
-// "nel file 2 record B (n. 3, 7); in archivio 1 dichiarazione (CF) e 2 copie estese (CF_2,
-// CF_3)", the stored keys that are verified, and why the operator has no choice to make
-// when there is none.
-QString DescriviDaAbbinare(const TRipresa& ripresa, const TCodiceDaAbbinare& c)
+// "CF: nel file 2 record B (n. 3, 7); in archivio 1 dichiarazione (CF) e 2 copie estese
+// (CF_2, CF_3)", the stored keys that are verified, and why the operator has no choice to
+// make when there is none, after senzaScelta: in the question and in the closing lists alike.
+QString DescriviDaAbbinare(const TRipresa& ripresa, const TCodiceDaAbbinare& c, const QString& senzaScelta)
 {
     QString t = QStringLiteral("%1: %2").arg(c.Codice, StatoCodice(c));
     if (!c.Verificate.isEmpty())
         t += QStringLiteral(" (verificate, non modificabili: %1)").arg(c.Verificate.join(QStringLiteral(", ")));
     if (const QString perche = ripresa.SenzaScelta(c); !perche.isEmpty())
-        t += QStringLiteral("; non importato, nessuna scelta possibile: ") + perche;
+        t += senzaScelta + perche;
     return t;
 }
 
@@ -185,7 +185,7 @@ std::optional<TRifiuto> ChiediDichiarantiPresenti(TRipresa& ripresa, std::vector
         verificate << c.Chiavi;
     int daScegliere = 0;
     for (const TCodiceDaAbbinare& c : ripresa.DaAbbinare()) {
-        daAbbinare << DescriviDaAbbinare(ripresa, c);
+        daAbbinare << DescriviDaAbbinare(ripresa, c, QStringLiteral("; non importato, nessuna scelta possibile: "));
         daScegliere += ripresa.SenzaScelta(c).isEmpty() ? 1 : 0;
     }
     if (presenti.isEmpty() && daAbbinare.isEmpty())
@@ -255,10 +255,7 @@ void EsitoDichiaranti(TRipresa& ripresa, const std::vector<TVoceDichiarante>& vo
             esito.NonAbbinati << conRecord;
             if (const TCodiceDaAbbinare* c = daAbbinare.value(v.CodiceFiscale()); c && !nominati.contains(c->Codice)) {
                 nominati.insert(c->Codice);
-                QString riga = QStringLiteral("%1: %2").arg(c->Codice, StatoCodice(*c));
-                if (const QString perche = ripresa.SenzaScelta(*c); !perche.isEmpty())
-                    riga += QStringLiteral("; nessuna scelta possibile: ") + perche;
-                esito.CodiciNonAbbinati << riga;
+                esito.CodiciNonAbbinati << DescriviDaAbbinare(ripresa, *c, QStringLiteral("; nessuna scelta possibile: "));
             }
             break;
         case TInArchivio::No:

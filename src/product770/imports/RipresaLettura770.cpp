@@ -126,10 +126,9 @@ bool SlotVuoto(const char* codice)
     return std::memcmp(codice, "        ", 8) == 0;
 }
 
-// Of the xxHash64 kind, each record a block whose seed is the digest of those before it:
-// eight bytes a step, and the same in every process (qHash's seed changes from one run
-// to the next).
-quint64 ImprontaRecord(const char* r, int quanti, quint64 seme)
+// Of the xxHash64 kind, the record one block: eight bytes a step, and the same in every
+// process (qHash's seed changes from one run to the next).
+quint64 ImprontaRecord(const char* r)
 {
     constexpr quint64 P1 = 0x9E3779B185EBCA87ULL, P2 = 0xC2B2AE3D27D4EB4FULL, P3 = 0x165667B19E3779F9ULL,
                       P4 = 0x85EBCA77C2B2AE63ULL, P5 = 0x27D4EB2F165667C5ULL;
@@ -137,36 +136,115 @@ quint64 ImprontaRecord(const char* r, int quanti, quint64 seme)
     auto giro = [&](quint64 acc, quint64 dato) { return ruota(acc + dato * P2, 31) * P1; };
     auto unisci = [&](quint64 acc, quint64 v) { return (acc ^ giro(0, v)) * P1 + P4; };
     auto leggi64 = [](const uchar* p) { return qFromLittleEndian<quint64>(p); };
-    quint64 h = seme;
-    for (int k = 0; k < quanti; ++k) {
-        const uchar* p = reinterpret_cast<const uchar*>(r) + qsizetype(k) * LUNGHEZZA_RECORD;
-        const uchar* const fine = p + LUNGHEZZA_RECORD;
-        const quint64 s = h;
-        quint64 v1 = s + P1 + P2, v2 = s + P2, v3 = s, v4 = s - P1;
-        for (; fine - p >= 32; p += 32) {
-            v1 = giro(v1, leggi64(p));
-            v2 = giro(v2, leggi64(p + 8));
-            v3 = giro(v3, leggi64(p + 16));
-            v4 = giro(v4, leggi64(p + 24));
-        }
-        h = ruota(v1, 1) + ruota(v2, 7) + ruota(v3, 12) + ruota(v4, 18);
-        h = unisci(unisci(unisci(unisci(h, v1), v2), v3), v4);
-        h += quint64(LUNGHEZZA_RECORD);
-        for (; fine - p >= 8; p += 8)
-            h = ruota(h ^ giro(0, leggi64(p)), 27) * P1 + P4;
-        if (fine - p >= 4) {
-            h = ruota(h ^ (quint64(qFromLittleEndian<quint32>(p)) * P1), 23) * P2 + P3;
-            p += 4;
-        }
-        for (; p < fine; ++p)
-            h = ruota(h ^ (quint64(*p) * P5), 11) * P1;
-        h ^= h >> 33;
-        h *= P2;
-        h ^= h >> 29;
-        h *= P3;
-        h ^= h >> 32;
+    const uchar* p = reinterpret_cast<const uchar*>(r);
+    const uchar* const fine = p + LUNGHEZZA_RECORD;
+    quint64 v1 = P1 + P2, v2 = P2, v3 = 0, v4 = quint64(0) - P1;
+    for (; fine - p >= 32; p += 32) {
+        v1 = giro(v1, leggi64(p));
+        v2 = giro(v2, leggi64(p + 8));
+        v3 = giro(v3, leggi64(p + 16));
+        v4 = giro(v4, leggi64(p + 24));
     }
+    quint64 h = ruota(v1, 1) + ruota(v2, 7) + ruota(v3, 12) + ruota(v4, 18);
+    h = unisci(unisci(unisci(unisci(h, v1), v2), v3), v4);
+    h += quint64(LUNGHEZZA_RECORD);
+    for (; fine - p >= 8; p += 8)
+        h = ruota(h ^ giro(0, leggi64(p)), 27) * P1 + P4;
+    if (fine - p >= 4) {
+        h = ruota(h ^ (quint64(qFromLittleEndian<quint32>(p)) * P1), 23) * P2 + P3;
+        p += 4;
+    }
+    for (; p < fine; ++p)
+        h = ruota(h ^ (quint64(*p) * P5), 11) * P1;
+    h ^= h >> 33;
+    h *= P2;
+    h ^= h >> 29;
+    h *= P3;
+    h ^= h >> 32;
     return h;
+}
+
+void TFileFornitura::Riavvolgi()
+{
+    if (!m_file.seek(0))
+        throw EOSError(QStringLiteral("Impossibile leggere il file ") + m_file.fileName());
+    m_blocco.clear();
+    m_posizione = 0;
+    m_numero = 0;
+    m_impronte.clear();
+    m_impronte.reserve(size_t(Record()));
+    m_tipi.clear();
+    m_tipi.reserve(Record());
+}
+
+const char* TFileFornitura::Prossimo()
+{
+    if (m_posizione >= m_blocco.size()) {
+        if (m_numero >= Record())
+            return nullptr;
+        const qint64 quanti = std::min<qint64>(RECORD_PER_LETTURA, Record() - m_numero) * LUNGHEZZA_RECORD;
+        m_blocco.resize(quanti);
+        if (m_file.read(m_blocco.data(), quanti) != quanti)
+            throw EOSError(
+                QStringLiteral("Impossibile leggere il file %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        m_posizione = 0;
+    }
+    const char* r = m_blocco.constData() + m_posizione;
+    m_posizione += LUNGHEZZA_RECORD;
+    ++m_numero;
+    m_impronte.push_back(ImprontaRecord(r));
+    m_tipi.append(r[0]);
+    return r;
+}
+
+const char* TFileFornitura::Leggi(int primo, int quanti)
+{
+    m_errore.clear();
+    m_cambiato = 0;
+    if (primo < 1 || quanti < 1 || primo - 1 + quanti > Record())
+        return nullptr;
+    const qint64 byte = qint64(quanti) * LUNGHEZZA_RECORD;
+    m_letti.resize(byte);
+    if (!m_file.seek(qint64(primo - 1) * LUNGHEZZA_RECORD) || m_file.read(m_letti.data(), byte) != byte) {
+        m_errore = m_file.error() == QFileDevice::NoError ? QString() : m_file.errorString();
+        return nullptr;
+    }
+    // any byte that is not what the walk read, even one that reads as a valid value
+    for (int k = 0; k < quanti; ++k) {
+        const size_t n = size_t(primo - 1 + k);
+        if (n >= m_impronte.size() ||
+            ImprontaRecord(m_letti.constData() + qsizetype(k) * LUNGHEZZA_RECORD) != m_impronte[n]) {
+            m_cambiato = primo + k;
+            return nullptr;
+        }
+    }
+    return m_letti.constData();
+}
+
+QString TFileFornitura::NomeRecord(int numero) const
+{
+    const char tipo = numero >= 1 && numero <= m_tipi.size() ? m_tipi.at(numero - 1) : ' ';
+    return tipo != '\0' && std::strchr("ABDEIJZ", tipo)
+               ? QStringLiteral("record %1 n. %2").arg(QChar::fromLatin1(tipo)).arg(numero)
+               : QStringLiteral("record n. %1").arg(numero);
+}
+
+QString TFileFornitura::Cambiamento()
+{
+    const qint64 ora = QFileInfo(m_file.fileName()).size();
+    if (ora < m_dimensione)
+        return QStringLiteral("è più corto: il %1 non c'è più").arg(NomeRecord(int(ora / LUNGHEZZA_RECORD) + 1));
+    if (ora > m_dimensione)
+        return QStringLiteral("è più lungo: %1 byte invece di %2").arg(ora).arg(m_dimensione);
+    for (const int n : {1, Record()}) {
+        if (n < 1 || Leggi(n, 1))
+            continue;
+        if (Cambiato())
+            return NomeRecord(n) + QStringLiteral(" cambiato");
+        return QStringLiteral("il %1 non si legge più%2")
+            .arg(NomeRecord(n), Errore().isEmpty() ? QString() : QStringLiteral(": ") + Errore());
+    }
+    return QString();
 }
 
 bool TRipresa::Scorri(TFileFornitura& f, TErrori& errori,
@@ -189,12 +267,10 @@ bool TRipresa::Rileggi(TFileFornitura& f, const TVoceDichiarante& v, int fine, T
                        const std::function<bool(TDichiarazioneFile&)>& dichiarazione)
 {
     const int quanti = fine - v.RecordB;
+    // records not byte for byte those the first reading checked: nothing of the
+    // declarant may be taken from them
     const char* r = quanti > 0 ? f.Leggi(v.RecordB, quanti) : nullptr;
     if (!r || r[0] != 'B' || std::memcmp(r + 1, v.Codice.data(), v.Codice.size()) != 0)
-        return false;
-    // any byte that is not what the first reading checked, even one that reads as a
-    // valid value: nothing of the declarant may be taken from it
-    if (ImprontaRecord(r, quanti) != v.Impronta)
         return false;
     TLettura l;
     for (int k = 0; k < quanti; ++k) {
@@ -268,7 +344,6 @@ bool TRipresa::record(const char* r, int i, int n, TLettura& l, TErrori& errori,
         l.Corrente.RecordB = i;
         l.Corrente.B = QByteArray(r, LUNGHEZZA_RECORD);
         l.Corrente.CodiceFiscale = CodiceFiscaleRecord(r);
-        l.Corrente.Impronta = ImprontaRecord(r, 1);
         l.Aperta = true;
         ++l.Conteggi[0];
         break;
@@ -288,7 +363,6 @@ bool TRipresa::record(const char* r, int i, int n, TLettura& l, TErrori& errori,
                     .arg(QChar::fromLatin1(tipo))
                     .arg(CodiceFiscaleRecord(r), l.Corrente.CodiceFiscale));
         ++l.Conteggi[int(std::strchr(TIPI, tipo) - TIPI)];
-        l.Corrente.Impronta = ImprontaRecord(r, 1, l.Corrente.Impronta);
         const QString testoModulo = QString::fromLatin1(r + 17, 8);
         bool ok = IsNumerico(testoModulo);
         const int modulo = ok ? testoModulo.toInt() : 0;
@@ -420,7 +494,6 @@ std::optional<TRifiuto> LeggiEControlla(TRipresa& ripresa, TFileFornitura& file,
         TVoceDichiarante v;
         std::memcpy(v.Codice.data(), d.B.constData() + 1, v.Codice.size());
         v.RecordB = d.RecordB;
-        v.Impronta = d.Impronta;
         voci.push_back(v);
         if (progresso && !progresso(file.Numero(), file.Record()))
             fermato = true;

@@ -28,6 +28,10 @@ constexpr int RECORD_PER_LETTURA = 512;
 
 // ---- the file, read a stretch of records at a time
 
+// A 64-bit digest of one record as it stands: the same bytes give the same digest in
+// every run, any other bytes almost surely another.
+quint64 ImprontaRecord(const char* r);
+
 class TFileFornitura {
 public:
     bool Apri(const QString& nome)
@@ -41,50 +45,25 @@ public:
     }
     qint64 Dimensione() const { return m_dimensione; }
     int Record() const { return int(m_dimensione / LUNGHEZZA_RECORD); }
-    void Riavvolgi()
-    {
-        if (!m_file.seek(0))
-            throw EOSError(QStringLiteral("Impossibile leggere il file ") + m_file.fileName());
-        m_blocco.clear();
-        m_posizione = 0;
-        m_numero = 0;
-    }
-    // The next record (nullptr after the last); its number from 1 in Numero().
-    const char* Prossimo()
-    {
-        if (m_posizione >= m_blocco.size()) {
-            if (m_numero >= Record())
-                return nullptr;
-            const qint64 quanti = std::min<qint64>(RECORD_PER_LETTURA, Record() - m_numero) * LUNGHEZZA_RECORD;
-            m_blocco.resize(quanti);
-            if (m_file.read(m_blocco.data(), quanti) != quanti)
-                throw EOSError(QStringLiteral("Impossibile leggere il file %1: %2")
-                                   .arg(m_file.fileName(), m_file.errorString()));
-            m_posizione = 0;
-        }
-        const char* r = m_blocco.constData() + m_posizione;
-        m_posizione += LUNGHEZZA_RECORD;
-        ++m_numero;
-        return r;
-    }
+    // Back to the start of a walk, which keeps the digest and the type of every record
+    // it reads: the file as it was checked.
+    void Riavvolgi();
+    // The next record of the walk (nullptr after the last); its number from 1 in Numero().
+    const char* Prossimo();
     int Numero() const { return m_numero; }
-    // Records primo .. primo+quanti-1 (from 1) wherever the walk stands; nullptr when they
-    // cannot be read, the reason in Errore().
-    const char* Leggi(int primo, int quanti)
-    {
-        m_errore.clear();
-        if (primo < 1 || quanti < 1 || primo - 1 + quanti > Record())
-            return nullptr;
-        const qint64 byte = qint64(quanti) * LUNGHEZZA_RECORD;
-        m_letti.resize(byte);
-        if (!m_file.seek(qint64(primo - 1) * LUNGHEZZA_RECORD) || m_file.read(m_letti.data(), byte) != byte) {
-            m_errore = m_file.error() == QFileDevice::NoError ? QString() : m_file.errorString();
-            return nullptr;
-        }
-        return m_letti.constData();
-    }
+    // Records primo .. primo+quanti-1 (from 1) wherever the walk stands, byte for byte as
+    // the walk read them; nullptr when they cannot be read (the reason in Errore(), empty
+    // when the file is shorter) or are no longer those (the first that changed in
+    // Cambiato()).
+    const char* Leggi(int primo, int quanti);
     QString Errore() const { return m_errore; }
-    bool CambiataDimensione() const { return QFileInfo(m_file.fileName()).size() != m_dimensione; }
+    int Cambiato() const { return m_cambiato; }
+    // Why the file is no longer the one the walk read, in what no declarant's records
+    // hold: its length, its first record and its last (records A and Z). Empty when it is
+    // the same.
+    QString Cambiamento();
+    // "record D n. 3", of the type the walk read there.
+    QString NomeRecord(int numero) const;
 
 private:
     QFile m_file;
@@ -94,6 +73,10 @@ private:
     int m_numero = 0;
     QByteArray m_letti;
     QString m_errore;
+    int m_cambiato = 0;
+    // by record, as the walk read it: a few bytes each, whatever the size of the file
+    std::vector<quint64> m_impronte;
+    QByteArray m_tipi;
 };
 
 // Characters posizione .. posizione+lunghezza-1: empty when all are "0", else without
@@ -102,10 +85,6 @@ QString CampoPosizionale(const char* r, int posizione, int lunghezza);
 QString CodiceFiscaleRecord(const char* r);
 // Eight blanks: an empty element slot.
 bool SlotVuoto(const char* codice);
-// A 64-bit digest of quanti records as they stand, taken on from seme (a record at a
-// time gives what the records at once give): the same bytes give the same digest in
-// every run, any other bytes almost surely another.
-quint64 ImprontaRecord(const char* r, int quanti, quint64 seme = 0);
 
 // ---- elements
 
@@ -153,7 +132,6 @@ struct TDichiarazioneFile {
     QByteArray B;
     QString CodiceFiscale;
     TModuli D, I;
-    quint64 Impronta = 0; // of its records, B and all those after it, as read
 };
 
 // Where a walk of the records stands.
@@ -166,8 +144,8 @@ struct TLettura {
 
 // A declarant of the file, kept from the first reading to the second in a few bytes
 // whatever the size of the file: the codice fiscale as record B holds it, its record B,
-// the digest of its records, what the archive holds of it, what becomes of it, and the
-// stored key its rows go to when that is not the code itself.
+// what the archive holds of it, what becomes of it, and the stored key its rows go to
+// when that is not the code itself.
 enum class TAzione : quint8 { Importa, Sostituisci, Salta };
 enum class TInArchivio : quint8 {
     No,
@@ -183,7 +161,6 @@ struct TVoceDichiarante {
     int RecordB = 0;
     int ChiaveDiversa = -1; // into TRipresa's keys that differ from their code
     qint64 Key3 = 0;        // a new declarant's number
-    quint64 Impronta = 0;   // of its records as the first reading checked them
     TInArchivio InArchivio = TInArchivio::No;
     TAzione Azione = TAzione::Importa;
     bool Scritto = false; // in the archive, by the second reading

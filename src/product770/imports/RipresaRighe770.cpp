@@ -146,31 +146,6 @@ const QList<TCampoB>& CampiRecordB()
     return campi;
 }
 
-// The element codes of a payment row of ST or SV (rows 0 to 49) and the fields they
-// fill, in the order of the writer's columns: made once.
-struct TColonneVersamento {
-    QList<QString> Campi, Formati;
-    std::array<QList<QString>, 50> Codici;
-};
-
-const TColonneVersamento& ColonneVersamento(const QString& sezione)
-{
-    auto fai = [](const char* s) {
-        TColonneVersamento c;
-        const QString p = QString::fromLatin1(s).toLower() + QStringLiteral("xxx");
-        for (const TColonnaVersamento770& v : ColonneVersamento770()) {
-            c.Campi << p + QLatin1String(v.Campo);
-            c.Formati << QLatin1String(v.Formato);
-        }
-        for (int r = 0; r < 50; ++r)
-            for (const TColonnaVersamento770& v : ColonneVersamento770())
-                c.Codici[size_t(r)] << elementi770::Codice(QLatin1String(s), r, v.Colonna);
-        return c;
-    };
-    static const TColonneVersamento st = fai("ST"), sv = fai("SV");
-    return sezione == QLatin1String("ST") ? st : sv;
-}
-
 } // namespace
 
 bool TRipresa::imposta(const TTabellaImport& t, TRigaNuova& riga, const QString& campo, const QString& valore,
@@ -223,7 +198,7 @@ void TRipresa::periodo(const TTabellaImport& t, TRigaNuova& riga, const QString&
 void TRipresa::rigaVersamento(const TTabellaImport& t, TRigaNuova& riga, const TElementi& e, const QString& sezione,
                               int rr, TErrori* errori)
 {
-    const TColonneVersamento& c = ColonneVersamento(sezione);
+    const TColonneSezioneVersamento770& c = ColonneSezioneVersamento770(sezione);
     const QList<QString>& codici = c.Codici[size_t(rr)];
     for (qsizetype k = 0; k < codici.size(); ++k) {
         const QString& codice = codici[k];
@@ -365,13 +340,15 @@ void TRipresa::frontespizio(const TDichiarazioneFile& d, TRigheDichiarante& r, T
 void TRipresa::costruisci(const TDichiarazioneFile& d, TRigheDichiarante& r, TErrori* errori, bool registra)
 {
     frontespizio(d, r, errori);
-    righeVersamento(m_st, r.ST, "ST", 25, d.D, errori, registra);
-    moduliST(m_st3, r.ST3, m_mappaST3, 26, 27, d.D, errori, registra);
-    moduliST(m_st2, r.ST2, m_mappaST2, 38, 39, d.D, errori, registra);
-    righeVersamento(m_sv, r.SV, "SV", 13, d.D, errori, registra);
+    // every section is built, for its checks; the log names those the import writes
+    const bool st = registra && m_opzioni.QuadroST;
+    righeVersamento(m_st, r.ST, "ST", 25, d.D, errori, st);
+    moduliST(m_st3, r.ST3, m_mappaST3, 26, 27, d.D, errori, st);
+    moduliST(m_st2, r.ST2, m_mappaST2, 38, 39, d.D, errori, st);
+    righeVersamento(m_sv, r.SV, "SV", 13, d.D, errori, registra && m_opzioni.QuadroSV);
     // key2 as the column holds it: a number in SX, a text in SY
-    perModulo(m_sx, r.SX, m_mappaSX, QStringLiteral("SX"), d.D, errori, registra);
-    perModulo(m_sy, r.SY, m_mappaSY, QStringLiteral("SY"), d.I, errori, registra);
+    perModulo(m_sx, r.SX, m_mappaSX, QStringLiteral("SX"), d.D, errori, registra && m_opzioni.QuadroSX);
+    perModulo(m_sy, r.SY, m_mappaSY, QStringLiteral("SY"), d.I, errori, registra && m_opzioni.QuadroSY);
     // the extinct subjects the modules name, ST's first, in the order of the modules
     for (const QString& codice : {QStringLiteral("ST001001"), QStringLiteral("SV001001")})
         for (const auto& [modulo, e] : d.D)

@@ -288,9 +288,20 @@ QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, std::vector<T
         DettaglioEccezione(false, QStringLiteral("importazionetelematico"), parametri, {}, 0);
         return motivo;
     };
+    const QString cambiato = QStringLiteral("il file è cambiato durante l'importazione");
+    // what no declarant's records hold (the file's length, records A and Z), looked at
+    // again before every transaction
+    auto fileCambiato = [&]() {
+        const QString come = file.Cambiamento();
+        if (!come.isEmpty())
+            interruzione = QStringLiteral("Importazione interrotta: %1 (%2).").arg(cambiato, come);
+        return !come.isEmpty();
+    };
     auto scriviLotto = [&]() {
         if (lotto.empty())
             return true;
+        if (fileCambiato())
+            return false;
         try {
             ripresa.ScriviLotto(lotto);
             scritti(0, lotto.size());
@@ -333,9 +344,7 @@ QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, std::vector<T
         return true;
     };
     int fatti = 0;
-    const QString cambiato = QStringLiteral("Importazione interrotta: il file è cambiato durante l'importazione");
-    if (file.CambiataDimensione())
-        interruzione = cambiato + QLatin1Char('.');
+    fileCambiato();
     for (size_t k = 0; interruzione.isEmpty() && k < ordine.size(); ++k) {
         const int i = ordine[k];
         const TVoceDichiarante& v = voci[size_t(i)];
@@ -353,14 +362,17 @@ QString ScriviDichiaranti(TRipresa& ripresa, TFileFornitura& file, std::vector<T
                 }
                 return true;
             })) {
-            interruzione = (file.Errore().isEmpty()
-                                ? cambiato
-                                : QStringLiteral("Importazione interrotta al dichiarante %1 (record B n. %2): %3")
-                                      .arg(ripresa.Chiave(v))
-                                      .arg(v.RecordB)
-                                      .arg(file.Errore())) +
-                           (motivo.isEmpty() ? QString() : QStringLiteral(" (") + motivo + QLatin1Char(')')) +
-                           QLatin1Char('.');
+            // the record whose bytes changed, or what became of the file
+            const QString come =
+                file.Cambiato() ? file.NomeRecord(file.Cambiato()) + QStringLiteral(" cambiato") : file.Cambiamento();
+            const QString perche = !file.Errore().isEmpty() ? file.Errore()
+                                   : !come.isEmpty()         ? cambiato + QStringLiteral(" (") + come + QLatin1Char(')')
+                                   : !motivo.isEmpty()       ? cambiato + QStringLiteral(" (") + motivo + QLatin1Char(')')
+                                                             : cambiato;
+            interruzione = QStringLiteral("Importazione interrotta al dichiarante %1 (record B n. %2): %3.")
+                               .arg(ripresa.Chiave(v))
+                               .arg(v.RecordB)
+                               .arg(perche);
             break;
         }
         ++fatti;

@@ -16,8 +16,9 @@
 // operator says which stored key each of its records goes to. The second reading
 // writes each declarant in one transaction, so that a failure leaves the declarants
 // before it whole and nothing of its own; it writes a declarant only when its records
-// are byte for byte those the first reading checked (a digest of them is kept), and
-// stops the import at the first that is not.
+// are byte for byte those the first reading checked (a digest of every record is kept),
+// and stops the import at the first that is not, naming the declarant and the record;
+// records A and Z and the file's length are looked at again before every transaction.
 
 #include "product770/telematic/ControlliElementi770.h" // ConVirgolaDecimale
 
@@ -44,8 +45,9 @@ struct TEsitoRipresaTelematico {
     // records of a code whose stored copies the file does not tell apart, left out:
     // "CF (record B n. 3)"
     QStringList NonAbbinati;
-    // the same by code, with what the archive holds and why no choice was made:
-    // "CF (record B n. 3, 5): in archivio 1 dichiarazione (CF) e nessuna copia estesa"
+    // the same by code, with what the archive holds, which of it is verified and why no
+    // choice was made: "CF: nel file 2 record B (n. 3, 5); in archivio 1 dichiarazione (CF)
+    // e 1 copia estesa (CF_2) (verificate, non modificabili: CF)"
     QStringList CodiciNonAbbinati;
     // extended copies the import created: "CF_2 (record B n. 5)"
     QStringList CopieEstese;

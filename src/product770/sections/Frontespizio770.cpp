@@ -66,9 +66,10 @@ void proponiProgressivo()
 
 // Whether the declaration has rows in the section table; nullopt when they cannot be counted.
 std::optional<bool> haRighe(int IdRes, const QString& Key,
-                            const std::function<std::optional<bool>(const QString&)>& Presenza = {})
+                            const std::function<std::optional<bool>(const QString&)>& Presenza = {},
+                            const std::function<QString(int)>& NomeTabella = {})
 {
-    const QString tabella = GetNomeTabella(IdRes, meNessuno);
+    const QString tabella = NomeTabella ? NomeTabella(IdRes) : GetNomeTabella(IdRes, meNessuno);
     if (tabella.isEmpty())
         return false;
     if (Presenza)
@@ -272,13 +273,14 @@ const QList<TCaselleQuadro>& CaselleQuadriFrontespizio()
 }
 
 std::optional<QList<QPair<QString, bool>>>
-QuadriCompilati770(const QString& Key, const std::function<std::optional<bool>(const QString& Tabella)>& Presenza)
+QuadriCompilati770(const QString& Key, const std::function<std::optional<bool>(const QString& Tabella)>& Presenza,
+                   const std::function<QString(int IdRes)>& NomeTabella)
 {
     QList<QPair<QString, bool>> r;
     for (const TCaselleQuadro& c : CaselleQuadriFrontespizio()) {
         bool compilato = false;
         for (int id : c.IdRes) {
-            const std::optional<bool> righe = haRighe(id, Key, Presenza);
+            const std::optional<bool> righe = haRighe(id, Key, Presenza, NomeTabella);
             if (!righe)
                 return std::nullopt;
             if (*righe) {

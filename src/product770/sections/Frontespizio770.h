@@ -40,10 +40,12 @@ const QList<TCaselleQuadro>& CaselleQuadriFrontespizio();
 // The section boxes of a declaration (its stored key) as its sections' rows give them,
 // column name to ticked, in the order of CaselleQuadriFrontespizio; nullopt when a table
 // cannot be counted. Presenza, when given, answers for a table whether the declaration
-// has rows there (nullopt: it cannot tell, the rows are counted).
+// has rows there (nullopt: it cannot tell, the rows are counted); NomeTabella, when
+// given, gives the tables' names (for many declarations, looked up once).
 std::optional<QList<QPair<QString, bool>>>
 QuadriCompilati770(const QString& Key,
-                   const std::function<std::optional<bool>(const QString& Tabella)>& Presenza = {});
+                   const std::function<std::optional<bool>(const QString& Tabella)>& Presenza = {},
+                   const std::function<QString(int IdRes)>& NomeTabella = {});
 // Brings the section boxes of the declaration's frontispiece row in step with its
 // sections' rows (a declaration without a frontispiece row is left alone); false when
 // they could not be counted or stored.

@@ -25,12 +25,14 @@ namespace elementi770 {
 TRigheSezione LeggiRigheSezione(int IdRes)
 {
     TRigheSezione r;
-    r.Tabella = GetNomeTabella(IdRes, meMessaggio);
+    r.Tabella = TelematicoCorrente ? TelematicoCorrente->NomeTabella(IdRes, meMessaggio)
+                                   : GetNomeTabella(IdRes, meMessaggio);
     if (r.Tabella.isEmpty())
         throw EDatabaseError(QStringLiteral("Tabella non definita: ") + QString::number(IdRes), TTipoErroreDB::Uso);
     if (TelematicoCorrente && !TelematicoCorrente->ForseRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso))
         return r;
-    if (!LeggiRigheDichiarante(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r))
+    if (!(TelematicoCorrente ? TelematicoCorrente->LeggiRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r)
+                             : LeggiRigheDichiarante(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r)))
         throw EDatabaseError(QStringLiteral("Lettura non riuscita della tabella ") + r.Tabella, TTipoErroreDB::Uso);
     return r;
 }

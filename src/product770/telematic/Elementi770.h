@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 
 void StampaQuadroSF();
 void StampaQuadroSG();
@@ -38,6 +39,15 @@ struct TColonnaVersamento770 {
     const char* Formato;
 };
 const QList<TColonnaVersamento770>& ColonneVersamento770();
+// The same for one section ("ST" or "SV"), made once for every declarant: each column's
+// field ("stxxx002"; column 1's is "stxxx001", its period in "stxxx001a" and
+// "stxxx001b") and format, and each column's element code in form rows 0 to 49.
+struct TColonneSezioneVersamento770 {
+    QList<QString> Campi, Formati;
+    QString MesePeriodo, AnnoPeriodo;
+    std::array<QList<QString>, 50> Codici;
+};
+const TColonneSezioneVersamento770& ColonneSezioneVersamento770(const QString& Sezione);
 
 // The extinct subject of the last ST or SV module written; emptied for every declarant.
 extern QString CFEstintoCorrente;

@@ -49,11 +49,11 @@ void SegnalaSoggettiMancanti(const TRigheSezione& r, const QString& colonna, con
 // One payment row as form row rr of its module.
 void RigaVersamento(const TRigheSezione& r, int i, const QString& modulo, const QString& sezione, int rr)
 {
-    const QString p = sezione.toLower() + QStringLiteral("xxx");
-    auto v = [&](const char* c) { return r.Valore(i, p + QString::fromLatin1(c)); };
-    for (const TColonnaVersamento770& c : ColonneVersamento770()) {
-        const QString valore = c.Colonna == 1 ? v("001a").trimmed() + v("001b").trimmed() : v(c.Campo);
-        Elemento(modulo, Codice(sezione, rr, c.Colonna), valore, QString::fromLatin1(c.Formato));
+    const TColonneSezioneVersamento770& c = ColonneSezioneVersamento770(sezione);
+    for (qsizetype k = 0; k < c.Campi.size(); ++k) {
+        const QString valore = k == 0 ? r.Valore(i, c.MesePeriodo).trimmed() + r.Valore(i, c.AnnoPeriodo).trimmed()
+                                      : r.Valore(i, c.Campi[k]);
+        Elemento(modulo, c.Codici[size_t(rr)][k], valore, c.Formati[k]);
     }
 }
 
@@ -127,6 +127,26 @@ const QList<TColonnaVersamento770>& ColonneVersamento770()
         {8, "008", "VP"},  {9, "009", "CB"},  {10, "010", "AN"}, {11, "011", "AN"},
         {12, "012", "CB"}, {14, "014", "D"},  {15, "015", "AN"}, {16, "016", "VP"}};
     return colonne;
+}
+
+const TColonneSezioneVersamento770& ColonneSezioneVersamento770(const QString& Sezione)
+{
+    auto fai = [](const char* s) {
+        TColonneSezioneVersamento770 c;
+        const QString p = QString::fromLatin1(s).toLower() + QStringLiteral("xxx");
+        for (const TColonnaVersamento770& v : ColonneVersamento770()) {
+            c.Campi << p + QLatin1String(v.Campo);
+            c.Formati << QLatin1String(v.Formato);
+        }
+        c.MesePeriodo = c.Campi.first() + QLatin1Char('a');
+        c.AnnoPeriodo = c.Campi.first() + QLatin1Char('b');
+        for (int r = 0; r < int(c.Codici.size()); ++r)
+            for (const TColonnaVersamento770& v : ColonneVersamento770())
+                c.Codici[size_t(r)] << Codice(QLatin1String(s), r, v.Colonna);
+        return c;
+    };
+    static const TColonneSezioneVersamento770 st = fai("ST"), sv = fai("SV");
+    return Sezione == QLatin1String("ST") ? st : sv;
 }
 
 void StampaQuadroST()

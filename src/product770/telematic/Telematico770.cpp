@@ -81,35 +81,22 @@ bool Make770Ord::ScriviRecordB770()
         if (const QString e = controlli770::ErroreValoreElemento770(codFisc, controlli770::F_CF); !e.isEmpty())
             throw EConvertError(QStringLiteral("Codice fiscale \"%1\" non ammesso nel file: %2.").arg(codFisc, e), 2);
 
-    // the table's name, as its fields, is looked up once a supply
-    if (m_tabellaFrontespizio.isEmpty())
-        m_tabellaFrontespizio = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
-    const QString tabella = m_tabellaFrontespizio;
-    if (tabella.isEmpty()) {
-        PulisciBuffer();
-        return false;
-    }
-    TUniQuery* q = EseguiQuery(SQLSelect({}) + SQLFrom(tabella)
-                               + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale,
-                                                             PrgConf.CurrDich.CodFiscEsteso)));
-    if (!q) {
+    // the table's name is looked up once a supply, its rows read ahead
+    const QString tabella = NomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
+    TRigheDichiarante fr;
+    if (tabella.isEmpty() || !LeggiRighe(tabella, PrgConf.CurrDich.CodFiscEsteso, fr, false)) {
         PulisciBuffer();
         return false;
     }
     try {
-        if (q->RecordCount() > 0) {
-            q->First();
-            auto col = [&](const QString& nome) {
-                const TField* f = m_campiFrontespizio.Campo(*q, nome);
-                return f ? f->AsString().trimmed() : QString();
-            };
+        if (fr.Conta() > 0) {
+            auto col = [&](const QString& nome) { return fr.Valore(0, nome).trimmed(); };
             auto num = [&](int n) {
                 const QString nome = ColonnaFrontespizio(n);
-                const TField* f = m_campiFrontespizio.Campo(*q, nome);
-                if (!f)
+                if (!fr.Indice.contains(nome))
                     throw EDatabaseError(QStringLiteral("Colonna del frontespizio mancante: ") + nome,
                                          TTipoErroreDB::Uso);
-                return f->AsString().trimmed();
+                return col(nome);
             };
             AzzeraRecordB();
             testata();
@@ -167,9 +154,10 @@ bool Make770Ord::ScriviRecordB770()
             // the section boxes follow the sections' rows, whenever the frontispiece was saved
             QHash<QString, bool> compilati;
             // the keys of the section tables are read once for the whole file
-            if (const auto righe = QuadriCompilati770(PrgConf.CurrDich.CodFiscEsteso, [this](const QString& sezione) {
-                    return HaRighe(sezione, PrgConf.CurrDich.CodFiscEsteso);
-                }))
+            if (const auto righe = QuadriCompilati770(
+                    PrgConf.CurrDich.CodFiscEsteso,
+                    [this](const QString& sezione) { return HaRighe(sezione, PrgConf.CurrDich.CodFiscEsteso); },
+                    [this](int id) { return NomeTabella(id, meNessuno); }))
                 for (const auto& [colonna, compilato] : *righe)
                     compilati.insert(colonna, compilato);
             auto quadro = [&](int c) {
@@ -219,9 +207,7 @@ bool Make770Ord::ScriviRecordB770()
             ScrivoBufferA(1773, 16, num(82));
             ScrivoBufferC(1789, num(83));
         }
-        ChiudiDataSet(q);
     } catch (...) {
-        ChiudiDataSet(q);
         PulisciBuffer();
         throw;
     }
@@ -261,10 +247,8 @@ void Make770Ord::SegnaInizioDichiarazione()
     m_inizioDichiarazione = Target == TELEMATICO ? PosizioneLavoro() : -1;
 }
 
-bool Make770Ord::ForseRighe(const QString& Tabella, const QString& Key1)
+const std::optional<QSet<QString>>& Make770Ord::chiaviTabella(const QString& Tabella)
 {
-    if (Target != TELEMATICO)
-        return true;
     auto it = m_chiaviTabelle.find(Tabella);
     if (it == m_chiaviTabelle.end()) {
         std::optional<QSet<QString>> chiavi;
@@ -278,9 +262,27 @@ bool Make770Ord::ForseRighe(const QString& Tabella, const QString& Key1)
         }
         it = m_chiaviTabelle.insert(Tabella, chiavi);
     }
+    return *it;
+}
+
+const QString& Make770Ord::chiavePiegata(const QString& Key1)
+{
+    // a declarant's key is asked for each of its tables
+    if (Key1 != m_chiave) {
+        m_chiave = Key1;
+        m_chiavePiegata = Key1.toLower();
+    }
+    return m_chiavePiegata;
+}
+
+bool Make770Ord::ForseRighe(const QString& Tabella, const QString& Key1)
+{
+    if (Target != TELEMATICO)
+        return true;
     // text keys compare without regard to case on both engines: folded here the same
     // way or wider, a declarant is never taken for absent when the table holds it
-    return !it->has_value() || (*it)->contains(Key1.toLower());
+    const std::optional<QSet<QString>>& chiavi = chiaviTabella(Tabella);
+    return !chiavi.has_value() || chiavi->contains(chiavePiegata(Key1));
 }
 
 std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& Key1)
@@ -291,11 +293,51 @@ std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& K
     for (const QChar c : Key1)
         if (c.unicode() > 127)
             return std::nullopt;
-    ForseRighe(Tabella, Key1);
-    const auto it = m_chiaviTabelle.constFind(Tabella);
-    if (it == m_chiaviTabelle.constEnd() || !it->has_value())
+    const std::optional<QSet<QString>>& chiavi = chiaviTabella(Tabella);
+    if (!chiavi.has_value())
         return std::nullopt;
-    return (*it)->contains(Key1.toLower());
+    return chiavi->contains(chiavePiegata(Key1));
+}
+
+void Make770Ord::DichiarazioniPreviste(const QStringList& Chiavi)
+{
+    m_previste = TChiaviPreviste(Chiavi);
+    m_letture.clear();
+}
+
+bool Make770Ord::LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento)
+{
+    constexpr qsizetype DICHIARANTI_PER_LETTURA = 500;
+    auto l = m_letture.find(Tabella);
+    if (l == m_letture.end()) {
+        PreparaRicercaPerChiavi(Tabella);
+        l = m_letture.insert(Tabella, {TLetturaAnticipata<QVector<int>>(m_previste), nullptr});
+    }
+    // a key out of turn, or in a reading that failed, is read on its own, which says why
+    const QVector<int>* posizioni =
+        l->Posizioni.Valore(Key1, DICHIARANTI_PER_LETTURA, [&](const QStringList& chiavi, QHash<QString, QVector<int>>& p) {
+            auto righe = std::make_shared<TRigheDichiaranti>();
+            if (!righe->Leggi(Tabella, chiavi, PerElemento))
+                return false;
+            p = righe->Posizioni();
+            l->Righe = std::move(righe);
+            return true;
+        });
+    if (posizioni && l->Righe) {
+        l->Righe->Righe(*posizioni, Righe);
+        return true;
+    }
+    return LeggiRigheDichiarante(Tabella, Key1, Righe, PerElemento);
+}
+
+QString Make770Ord::NomeTabella(int IdRes, TModoErrore Modo)
+{
+    if (const auto it = m_nomiTabelle.constFind(IdRes); it != m_nomiTabelle.constEnd())
+        return *it;
+    const QString nome = GetNomeTabella(IdRes, Modo);
+    if (!nome.isEmpty())
+        m_nomiTabelle.insert(IdRes, nome);
+    return nome;
 }
 
 void Make770Ord::ControllaElemento(const QString& Num_Mod, const QString& Id, const QString& Valore)

@@ -5,7 +5,9 @@
 // ways of producing a file (the operator's "Generazione", the check of the current
 // declaration, the unattended batch export).
 
+#include "database/definitions/LibResUtils.h"
 #include "database/engine/DataSet.h"
+#include "database/engine/LibRecordDichiarante.h"
 #include "product770/telematic/ControlliElementi770.h"
 #include "telematic/CreaTelematico.h"
 
@@ -14,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The software producer's VAT number, in record B and in every detail header.
@@ -47,6 +50,15 @@ public:
     // they tell nothing sure (not a file, keys not read, a key they may fold otherwise
     // than the engine).
     std::optional<bool> HaRighe(const QString& Tabella, const QString& Key1);
+    // A table's name, looked up once a writer: every declarant reads the same tables.
+    // Empty (said as the mode says) when it is not defined.
+    QString NomeTabella(int IdRes, TModoErrore Modo);
+    // The declarations the writer will be given, in order (their stored keys): their rows
+    // are then read a few hundred declarations a statement a table.
+    void DichiarazioniPreviste(const QStringList& Chiavi);
+    // A declarant's rows of a table (Key1 as stored), as LeggiRigheDichiarante reads them;
+    // false when the query fails.
+    bool LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento = true);
 
 protected:
     // Every element of the D and I records against the import's rules: a value the
@@ -54,15 +66,25 @@ protected:
     void ControllaElemento(const QString& Num_Mod, const QString& Id, const QString& Valore) override;
 
 private:
+    // the keys of a table, read once a file (none: they could not be read)
+    const std::optional<QSet<QString>>& chiaviTabella(const QString& Tabella);
+    // a key folded to lower case, as the keys of the tables are
+    const QString& chiavePiegata(const QString& Key1);
+
     qint64 m_inizioDichiarazione = -1;
     // the rules of the elements, read with the first element of a supply
     std::optional<controlli770::TFormatiElementi770> m_formati;
     // by table: the keys it holds, folded to lower case (none: they could not be read)
     QHash<QString, std::optional<QSet<QString>>> m_chiaviTabelle;
-    // record B reads the frontispiece of every declarant: its table and columns are
-    // looked up once a supply
-    QString m_tabellaFrontespizio;
-    TCampiPerNome m_campiFrontespizio;
+    QString m_chiave, m_chiavePiegata;
+    QHash<int, QString> m_nomiTabelle;
+    // by table: the declarations still to read ahead, and the rows of the last reading
+    TChiaviPreviste m_previste;
+    struct TLetturaRighe {
+        TLetturaAnticipata<QVector<int>> Posizioni;
+        std::shared_ptr<TRigheDichiaranti> Righe;
+    };
+    QHash<QString, TLetturaRighe> m_letture;
 };
 
 // The writer in use (none between runs) and the batch window's main option for the

@@ -108,6 +108,7 @@ public:
     TScrittoreCorrente(const TScrittoreCorrente&) = delete;
     TScrittoreCorrente& operator=(const TScrittoreCorrente&) = delete;
     Make770Ord* operator->() const { return m_w.get(); }
+    Make770Ord* get() const { return m_w.get(); }
     // Closes the file; false when it could not be finished.
     bool Chiudi() { return m_w->Dealloca(true); }
 
@@ -130,6 +131,45 @@ QStringList Riepilogo()
         righe << QStringLiteral("%1 dichiarazioni escluse per errori").arg(Escluse);
     righe << AvvisiGenerazione770();
     return righe;
+}
+
+// The declarations a writer will be given, in order: their rows, and the registry cards
+// record B reads, are read ahead a few hundred a statement while it lives.
+class TDichiarazioniPreviste {
+public:
+    TDichiarazioniPreviste(Make770Ord* w, const QStringList& chiavi) : m_schede(codiciReali(chiavi))
+    {
+        w->DichiarazioniPreviste(chiavi);
+    }
+
+private:
+    static QStringList codiciReali(const QStringList& chiavi)
+    {
+        QStringList codici;
+        codici.reserve(chiavi.size());
+        for (const QString& k : chiavi)
+            codici << GetCodFiscReale(k);
+        return codici;
+    }
+    const TAnagraficheAnticipate m_schede;
+};
+
+// The keys of a batch window's table, in the order the window runs them.
+QStringList ChiaviDellaSelezione(const QString& tabella)
+{
+    QStringList chiavi;
+    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(tabella), false, QString(), false);
+    if (!q)
+        return chiavi;
+    try {
+        for (q->First(); !q->Eof(); q->Next())
+            chiavi << q->Fields(0).AsString();
+    } catch (...) {
+        ChiudiDataSet(q);
+        throw;
+    }
+    ChiudiDataSet(q);
+    return chiavi;
 }
 
 void MostraRiepilogo()
@@ -304,6 +344,7 @@ bool GeneraFile770(const QString& NomeFile, const QStringList& Chiavi, bool Forz
         return false;
     w->StringaElaborazione.clear();
     const TPrgConfCurrDich salvato = PrgConf.CurrDich;
+    const TDichiarazioniPreviste previste(w.get(), Chiavi);
     for (const QString& chiave : Chiavi) {
         PrgConf.CurrDich.CodFiscEsteso = chiave;
         PrgConf.CurrDich.CodFiscReale = GetCodFiscReale(chiave);
@@ -364,6 +405,7 @@ void createlematico770()
         if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
             return;
         w->StringaElaborazione.clear();
+        const TDichiarazioniPreviste previste(w.get(), ChiaviDellaSelezione(QStringLiteral("#Selezione")));
         const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
                                                QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
                                                QStringLiteral("key1"), QStringLiteral("#Selezione"));
@@ -479,6 +521,7 @@ bool createlematicoZR()
             return fallito(QStringLiteral("selezione delle dichiarazioni verificate non riuscita."));
         if (verificate == 0)
             return fallito(QStringLiteral("nessuna dichiarazione verificata."));
+        const TDichiarazioniPreviste previste(w.get(), ChiaviDellaSelezione(QStringLiteral("#tempord")));
         ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(), QStringLiteral("Selezione"),
                          false, QStringLiteral("key1"), QStringLiteral("#tempord"));
         if (!w->ErroreScrittura().isEmpty())

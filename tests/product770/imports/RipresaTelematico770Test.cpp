@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -320,12 +321,17 @@ protected:
     // asked, "Avvia importazione", "Esci". Answers the window's log.
     QString comando126(const QString& file, bool sx)
     {
+        return comando126(file, [sx](TFRipresaTelematico& f) { f.CheckBoxsx->setChecked(sx); });
+    }
+    // The same with the section boxes as caselle ticks them.
+    QString comando126(const QString& file, const std::function<void(TFRipresaTelematico&)>& caselle)
+    {
         QString memo;
         ui->dialogScripts.push_back([&](QDialog& d) {
             auto* f = finestra126(d);
             if (!f)
                 return int(QDialog::Rejected);
-            f->CheckBoxsx->setChecked(sx);
+            caselle(*f);
             f->LMDFileOpenEdit1->setText(file);
             f->SpeedButton1->click();
             memo = f->Memo1->toPlainText();
@@ -1378,8 +1384,9 @@ private:
 // present is open, is noticed there, and nothing of the declarant is written. A change
 // that keeps the file's size and the record's shape is noticed too: a period or an
 // amount the first reading would have refused (the same file imported from the start is
-// refused), or an amount made another valid one. The number of declarants the message
-// gives is the archive's.
+// refused), or an amount made another valid one; so is a change in record A or record Z
+// alone, and a file cut short. The message names the declarant and the record whose
+// bytes changed; the number of declarants it gives is the archive's.
 TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
 {
     constexpr qint64 L = 1900;
@@ -1406,20 +1413,38 @@ TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
         std::function<void(QFile&)> cambia;
         const char* rifiutoDaCapo; // what the changed file gets when imported from the start
         int davanti;               // declarants before CF2 by code, written before it
+        // what the message names: CF2's record, or else what became of the file ({Z}: the
+        // number of record Z)
+        const char* recordDiCF2;
+        const char* file;
     };
     const Caso casi[] = {
-        {"un altro codice nel record B", [](QFile& f) { f.seek(1); f.write(CF3.toLatin1()); }, nullptr, 0},
-        {"un byte non ammesso in un valore", [](QFile& f) { f.seek(L + 89 + 8 + 14); f.write("\x8D"); }, nullptr, 0},
-        {"il record Z tolto", [](QFile& f) { f.resize(2 * L); }, nullptr, 0},
-        {"un importo illeggibile", [](QFile& f) { f.seek(L + 89 + 8 + 11); f.write("ABCDE"); }, nullptr, 0},
-        {"mese 13", valore(QStringLiteral("ST002001"), QStringLiteral("132024")), "1 periodo non valido", 0},
-        {"anno 202X", valore(QStringLiteral("ST002001"), QStringLiteral("01202X")), "1 periodo non valido", 0},
-        {"importo negativo", valore(QStringLiteral("ST002002"), QStringLiteral("-0,50")), "1 importo negativo", 0},
+        {"un altro codice nel record B", [](QFile& f) { f.seek(L + 1); f.write(CF3.toLatin1()); }, nullptr, 0,
+         "record B n. 2", nullptr},
+        {"un byte non ammesso in un valore", [](QFile& f) { f.seek(2 * L + 89 + 8 + 14); f.write("\x8D"); }, nullptr, 0,
+         "record D n. 3", nullptr},
+        {"il file tagliato", [](QFile& f) { f.resize(3 * L); }, nullptr, 0, nullptr,
+         "è più corto: il record B n. 4 non c'è più"},
+        {"solo il record Z tolto", [](QFile& f) { f.resize(f.size() - L); }, nullptr, 0, nullptr,
+         "è più corto: il record Z n. {Z} non c'è più"},
+        {"il record A cambiato", [](QFile& f) { f.seek(100); f.write("X"); }, nullptr, 0, nullptr,
+         "record A n. 1 cambiato"},
+        {"il record Z cambiato", [](QFile& f) { f.seek(f.size() - L + 100); f.write("X"); }, nullptr, 0, nullptr,
+         "record Z n. {Z} cambiato"},
+        {"un importo illeggibile", [](QFile& f) { f.seek(2 * L + 89 + 8 + 11); f.write("ABCDE"); }, nullptr, 0,
+         "record D n. 3", nullptr},
+        {"mese 13", valore(QStringLiteral("ST002001"), QStringLiteral("132024")), "1 periodo non valido", 0,
+         "record D n. 3", nullptr},
+        {"anno 202X", valore(QStringLiteral("ST002001"), QStringLiteral("01202X")), "1 periodo non valido", 0,
+         "record D n. 3", nullptr},
+        {"importo negativo", valore(QStringLiteral("ST002002"), QStringLiteral("-0,50")), "1 importo negativo", 0,
+         "record D n. 3", nullptr},
         {"importo oltre il limite", valore(QStringLiteral("ST002002"), QStringLiteral("9999999999999,99")),
-         "1 importo fuori limite", 0},
-        {"un altro importo valido", valore(QStringLiteral("ST002002"), QStringLiteral("100,57")), nullptr, 0},
+         "1 importo fuori limite", 0, "record D n. 3", nullptr},
+        {"un altro importo valido", valore(QStringLiteral("ST002002"), QStringLiteral("100,57")), nullptr, 0,
+         "record D n. 3", nullptr},
         {"un altro importo valido dopo un lotto scritto", valore(QStringLiteral("ST002002"), QStringLiteral("100,57")),
-         nullptr, 2000},
+         nullptr, 2000, "record D n. 3", nullptr},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -1428,6 +1453,7 @@ TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
         const QString dichiarantiPrima = valoreDi(QStringLiteral("select count(*) from tbl_2025_fr"));
         // CF2 first, so that the places above are its own; CF, already here, asks the question
         QList<QByteArray> record{
+            RecordA(),
             RecordB(CF2, QStringLiteral("VERDI"), QStringLiteral("LUIGI")),
             Dettaglio('D', CF2, 1,
                       {Numero(QStringLiteral("ST002002"), QStringLiteral("100,50")),
@@ -1442,6 +1468,7 @@ TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
                    << Dettaglio('D', davanti.last(), 1, {Numero(QStringLiteral("ST002002"), QStringLiteral("1,00"))});
         }
         const QString file = scrivi(QStringLiteral("cambiato.tel"), ConZ(record));
+        const QString recordZ = QString::number(record.size() + 1);
         bool cambiato = false;
         auto domanda = std::make_unique<DomandaAperta>([&] {
             QFile f(file);
@@ -1456,8 +1483,13 @@ TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
         EXPECT_TRUE(cambiato);
         EXPECT_FALSE(e.Completata);
         EXPECT_EQ(e.Dichiaranti, c.davanti);
-        EXPECT_TRUE(e.Errore.contains(QStringLiteral("il file è cambiato durante l'importazione")))
-            << e.Errore.toStdString();
+        const QString motivo =
+            c.recordDiCF2 ? QStringLiteral("Importazione interrotta al dichiarante %1 (record B n. 2): il file è cambiato "
+                                           "durante l'importazione (%2 cambiato).")
+                                .arg(CF2, QLatin1String(c.recordDiCF2))
+                          : QStringLiteral("Importazione interrotta: il file è cambiato durante l'importazione (%1).")
+                                .arg(QString::fromUtf8(c.file).replace(QLatin1String("{Z}"), recordZ));
+        EXPECT_TRUE(e.Errore.startsWith(motivo + QLatin1Char('\n'))) << e.Errore.toStdString();
         EXPECT_TRUE(e.Errore.contains(
             c.davanti ? QStringLiteral("\nDichiaranti importati prima dell'interruzione: %1 (%1 nuovi)\n").arg(c.davanti)
                       : QStringLiteral("\nNessun dichiarante importato prima dell'interruzione.\n")))
@@ -1476,6 +1508,34 @@ TEST_P(RipresaTelematico770, FileCambiatoTraLeDueLettureNonScriveNulla)
             messaggi();
         }
     }
+}
+
+// A file cut while the second reading goes on, so that only its record Z is gone: the
+// declarants read so far are not written, and the message says what became of the file.
+TEST_P(RipresaTelematico770, FileTagliatoDuranteLaScritturaNonScriveNulla)
+{
+    archivio();
+    const TFoto prima = foto();
+    const QString file = scrivi(QStringLiteral("tagliato.tel"),
+                                FileST({{CF2, QStringLiteral("1,00"), QStringLiteral("1001")},
+                                        {CF4, QStringLiteral("2,00"), QStringLiteral("1040")}}));
+    int letti = 0;
+    const TEsitoRipresaTelematico e = ImportaTelematico770(file, {}, [&](const QString& riga) {
+        // the last declarant read again: record Z goes
+        if (riga.startsWith(QLatin1String("Codice fiscale dichiarante: ")) && ++letti == 2) {
+            QFile f(file);
+            EXPECT_TRUE(f.resize(5 * 1900));
+        }
+    });
+    EXPECT_EQ(letti, 2);
+    EXPECT_FALSE(e.Completata);
+    EXPECT_EQ(e.Dichiaranti, 0);
+    EXPECT_TRUE(e.Errore.startsWith(QStringLiteral("Importazione interrotta: il file è cambiato durante l'importazione "
+                                                   "(è più corto: il record Z n. 6 non c'è più).\nNessun dichiarante "
+                                                   "importato prima dell'interruzione.")))
+        << e.Errore.toStdString();
+    confronta(prima, foto());
+    messaggi();
 }
 
 // An import stopped part-way by a declarant the database refuses ends in one message,
@@ -1806,6 +1866,78 @@ TEST_P(RipresaTelematico770, ComandoApreLaFinestraEImporta)
     EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF}).toDouble(), 777.77);
     EXPECT_EQ(conta(QStringLiteral("tbl_2025_sv"), CF), QStringLiteral("1"));
     EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF3), QStringLiteral("1"));
+}
+
+// The window's log names the sections the import writes, and only those: a section
+// whose box is not ticked keeps its stored rows and gets no line, whatever the file holds.
+TEST_P(RipresaTelematico770, ComandoRegistraSoloIQuadriImportati)
+{
+    InstallaRipresaTelematico770();
+    const QString file = scrivi(QStringLiteral("quadri.tel"), FileDue());
+    const struct {
+        bool st, sv, sx, sy;
+    } casi[] = {{true, true, false, true}, {false, false, true, false}, {true, true, true, true}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(QStringLiteral("ST %1 SV %2 SX %3 SY %4").arg(c.st).arg(c.sv).arg(c.sx).arg(c.sy).toStdString());
+        archivio();
+        ui->questionAnswers.push_back(RISPOSTA_SOSTITUISCI);
+        const QString memo = comando126(file, [&c](TFRipresaTelematico& f) {
+            f.CheckBoxst->setChecked(c.st);
+            f.CheckBoxSV->setChecked(c.sv);
+            f.CheckBoxsx->setChecked(c.sx);
+            f.CheckBoxSY->setChecked(c.sy);
+        });
+        EXPECT_TRUE(memo.contains(QStringLiteral("Dichiaranti importati: 2 (nuovi: 1)"))) << memo.toStdString();
+        EXPECT_EQ(memo.contains(QStringLiteral("Importazione quadro ST rigo: 002")), c.st) << memo.toStdString();
+        EXPECT_EQ(memo.contains(QStringLiteral("Importazione quadro SV rigo: 002")), c.sv) << memo.toStdString();
+        EXPECT_EQ(memo.contains(QStringLiteral("Importazione quadro SX")), c.sx) << memo.toStdString();
+        EXPECT_EQ(memo.contains(QStringLiteral("Importazione quadro SY")), c.sy) << memo.toStdString();
+        // CF's stored rows: 14 SV rows and an SX row of 42.10 before the import
+        EXPECT_EQ(valoreDi(QStringLiteral("select sx001001 from tbl_2025_sx where key1 = ?"), {CF}).toDouble(),
+                  c.sx ? 777.77 : 42.10);
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_sv"), CF), c.sv ? QStringLiteral("1") : QStringLiteral("14"));
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_st"), CF2), c.st ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(conta(QStringLiteral("tbl_2025_sy"), CF2), c.sy ? QStringLiteral("1") : QStringLiteral("0"));
+        messaggi();
+    }
+}
+
+// A code whose stored declarations the file cannot be matched to, one of them verified,
+// left as it is: the closing message names it under the codes not imported with its
+// verified declarations, as the question did.
+TEST_P(RipresaTelematico770, CodiceNonAbbinatoDettoVerificatoAncheAllaFine)
+{
+    const QString cf2 = CF + QStringLiteral("_2");
+    const QString descrizione = QStringLiteral("%1: nel file 1 record B (n. 2); in archivio 1 dichiarazione (%1) e 1 "
+                                               "copia estesa (%2) (verificate, non modificabili: %1)")
+                                    .arg(CF, cf2);
+    const QString nessuno = QStringLiteral("Nessun abbinamento: restano come sono");
+    for (const int risposta : {RISPOSTA_SALTA, RISPOSTA_SOSTITUISCI}) {
+        SCOPED_TRACE(risposta);
+        archivio();
+        dichiarazione(cf2, 11, 222.22, QStringLiteral("1040"));
+        verificata(CF, true);
+        const TFoto prima = foto();
+        messaggi();
+        ui->questionAnswers.push_back(risposta);
+        if (risposta == RISPOSTA_SOSTITUISCI)
+            ui->inputAnswers.push_back(nessuno);
+        const TEsitoRipresaTelematico e = importa(
+            scrivi(QStringLiteral("verificato.tel"), FileST({{CF, QStringLiteral("1,00"), QStringLiteral("1001")}})));
+        ASSERT_TRUE(e.Completata) << e.Errore.toStdString();
+        EXPECT_TRUE(ui->last(QStringLiteral("question"))->text.contains(QStringLiteral("\r\n  ") + descrizione))
+            << ui->last(QStringLiteral("question"))->text.toStdString();
+        EXPECT_EQ(e.CodiciNonAbbinati, QStringList{descrizione});
+        const QString fine = messaggi().join(QLatin1Char('\n'));
+        EXPECT_TRUE(fine.contains(QStringLiteral("Codici fiscali non importati: il file non dice a quale delle loro "
+                                                 "dichiarazioni in archivio vanno i record: 1\r\n  ") +
+                                  descrizione + QStringLiteral("\r\n")))
+            << fine.toStdString();
+        EXPECT_TRUE(registro().contains(QStringLiteral(" -   ") + descrizione));
+        confronta(prima, foto());
+        ui->inputAnswers.clear();
+        ui->questionAnswers.clear();
+    }
 }
 
 // Command 126 on an archive that holds a declaration with its extended copy, a verified
