@@ -204,6 +204,67 @@ TEST(LetturaAnticipata, KeysReadOnceFreshAndOnTheirOwnOutOfTurn)
     EXPECT_EQ(letture, (QList<QStringList>{{"aaa", "bbb", "ccc"}, {"bbb", "ccc", "ddd"}}));
 }
 
+// A declarant another workstation holds (open on its panel, or locked by its own batch)
+// when the work reads ahead may be saved before the work takes its lock: it is left to be
+// read on its own, under that lock. The others are read ahead as before.
+TEST_P(RecordDichiarante, AKeyAnotherWorkstationHoldsIsNotReadAhead)
+{
+    const QString kVerdi = QStringLiteral("VRDGPP60B02L219K");
+    TLocks bruno(CreaLockBackend(db->ParametriServer(), nomeDb),
+                 {"bruno", "PC2", "QRT", "Dazaderuvuved 770 - 2025", "2025"});
+    ASSERT_TRUE(bruno.ApriTabellaLocks());
+    QList<QStringList> letture;
+    auto leggi = [&](const QStringList& chiavi, QHash<QString, int>& valori) {
+        letture << chiavi;
+        for (const QString& k : chiavi)
+            valori.insert(k, int(letture.size()));
+        return true;
+    };
+    const QStringList chiavi{kRossi, kBianchi, kVerdi + QStringLiteral("_1")};
+    // this program's lock manager keeps the list it read a fraction of a second: a new one
+    // reads it as it stands
+    const auto rileggi = [&] {
+        ResetLocks();
+        return InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
+                                   {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"});
+    };
+    const struct {
+        const char* come;
+        std::function<bool()> prendi;
+        std::function<bool()> lascia;
+    } casi[] = {
+        {"a key of its batch", [&] { return bruno.StartLockKey(kBianchi, "Selezione", 1000) == LOCK_CONCESSO; },
+         [&] { return bruno.EndLockKey(kBianchi, 1000); }},
+        {"the declarant open on its panel",
+         [&] { return bruno.StartLockShareKey(kBianchi, "stato quadri", 1000) == LOCK_CONCESSO; },
+         [&] { return bruno.EndLockShareKey(kBianchi, 1000); }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.come);
+        letture.clear();
+        ASSERT_TRUE(c.prendi());
+        ASSERT_TRUE(rileggi());
+        TLetturaAnticipata<int> l{TChiaviPreviste(chiavi)};
+        EXPECT_NE(l.Valore(kRossi, 3, leggi), nullptr);
+        EXPECT_EQ(l.Valore(kBianchi, 3, leggi), nullptr) << "to be read on its own";
+        EXPECT_NE(l.Valore(kVerdi + QStringLiteral("_1"), 3, leggi), nullptr);
+        EXPECT_EQ(letture, (QList<QStringList>{{TChiaviPreviste::Piegata(kRossi),
+                                                 TChiaviPreviste::Piegata(kVerdi + QStringLiteral("_1"))}}));
+        ASSERT_TRUE(c.lascia());
+    }
+    // a declarant open elsewhere is locked by its real code, a batch by the key listed
+    ASSERT_EQ(bruno.StartLockShareKey(kVerdi, "stato quadri", 1000), LOCK_CONCESSO);
+    ASSERT_TRUE(rileggi());
+    letture.clear();
+    TLetturaAnticipata<int> l{TChiaviPreviste(chiavi)};
+    EXPECT_NE(l.Valore(kRossi, 3, leggi), nullptr);
+    EXPECT_NE(l.Valore(kBianchi, 3, leggi), nullptr);
+    EXPECT_EQ(l.Valore(kVerdi + QStringLiteral("_1"), 3, leggi), nullptr);
+    EXPECT_EQ(letture, (QList<QStringList>{{TChiaviPreviste::Piegata(kRossi), TChiaviPreviste::Piegata(kBianchi)}}));
+    EXPECT_TRUE(bruno.EndLockShareKey(kVerdi, 1000));
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
 DZ_DB_TEST_SUITE(RecordDichiarante);
 
 } // namespace

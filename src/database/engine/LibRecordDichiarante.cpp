@@ -145,6 +145,13 @@ TChiaviPreviste::TChiaviPreviste(const QStringList& Chiavi)
     m_prese.fill(false, m_chiavi.size());
 }
 
+QSet<QString> ChiaviInUsoAltrove(const QStringList& Piegate)
+{
+    if (!Locks || !Locks->Active() || !Locks->Aperta())
+        return {};
+    return Locks->ChiaviInUsoAltrove(Piegate);
+}
+
 QString TChiaviPreviste::Piegata(const QString& Chiave)
 {
     for (const QChar c : Chiave)

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -79,10 +80,16 @@ private:
     QVector<bool> m_prese;
 };
 
+// Of the keys (folded) a reading ahead would take, those another workstation holds at
+// this moment (the lock list of the running program); none without a lock manager.
+QSet<QString> ChiaviInUsoAltrove(const QStringList& Piegate);
+
 // What a reading ahead holds: the value of each key of the last reading, for a short
 // while. A reading older than that (the work waited on a lock or on the operator, and
 // another workstation may have saved in the meantime) is dropped and read again, so that
-// a value is never older than the waits of the work itself.
+// a value is never older than the waits of the work itself. A key another workstation
+// holds when the reading is made may be saved before the work takes its lock: it is
+// left to be read on its own.
 template <class T> class TLetturaAnticipata {
 public:
     static constexpr qint64 VALIDITA_MS = 2000;
@@ -98,7 +105,7 @@ public:
     const T* Valore(const QString& Chiave, qsizetype Quante, const TLettura& Leggi)
     {
         const QString k = TChiaviPreviste::Piegata(Chiave);
-        if (k.isEmpty())
+        if (k.isEmpty() || m_altrove.contains(k))
             return nullptr;
         if (!m_lette.isEmpty() && m_quando.nsecsElapsed() > m_validitaNs) {
             m_chiavi.Ridai(m_lette);
@@ -112,6 +119,12 @@ public:
         m_lette = m_chiavi.Prossime(Chiave, Quante);
         if (m_lette.isEmpty())
             return nullptr;
+        // the key asked is the work's own now (its lock taken, when the work locks)
+        for (const QString& c : ChiaviInUsoAltrove(m_lette))
+            if (c != k) {
+                m_lette.removeOne(c);
+                m_altrove.insert(c);
+            }
         m_quando.start();
         bool letti = false;
         try {
@@ -134,6 +147,7 @@ private:
     QStringList m_lette;
     QHash<QString, T> m_valori;
     QElapsedTimer m_quando;
+    QSet<QString> m_altrove;
 };
 
 // Writes the fields of the declarant's registry card (table id 0), making the card
