@@ -243,6 +243,8 @@ protected:
         for (const TVoceRestore& v : StoricoRestoreRegistrati())
             if (v.Database == suo)
                 registrati << DescrizioneTipoRestore(v.Tipo);
+        // (the two may fall within the same second of the record: no order between them)
+        registrati.sort();
         EXPECT_EQ(registrati, QStringList({"Database", "XML"}));
         EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QStringLiteral("\n")).toStdString();
         EXPECT_EQ(ui->count(QStringLiteral("retry")), 0);
