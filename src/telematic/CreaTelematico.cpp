@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ namespace {
 
 const QString TABELLA_SORT = QStringLiteral("#telsort");
 // Sort rows kept before they go to the table.
-constexpr size_t RIGHE_IN_ATTESA = 2000;
+constexpr size_t RIGHE_IN_ATTESA = 4096;
 // Records reach the work file and the result file in pieces of about this size: one
 // system call per record or per small buffer costs more than the copy itself.
 constexpr qsizetype BYTE_PER_SCRITTURA = qsizetype(1) << 20;
@@ -128,11 +129,56 @@ bool ValoreNonScrivibile(TargetTelematico target)
     }
 }
 
+// Whether every character of the text is its own byte in a record, refused nowhere:
+// printable ASCII and Latin-1 from 0xA0, where Windows-1252 keeps them. Such a text
+// goes into the record as it is, without being encoded and checked first.
+bool TuttiDiretti(const QChar* testo, qsizetype n)
+{
+    return std::all_of(testo, testo + n, [](QChar q) {
+        const char16_t c = q.unicode();
+        return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF);
+    });
+}
+
+// Writes all of it, again after a short write: a disk that fills up part way through
+// takes the bytes it has room for and gives no reason; the next write then fails with
+// the system's. False, with the file's error set, when a write failed.
+bool ScriviTutto(QFileDevice& f, const char* dati, qint64 quanti)
+{
+    while (quanti > 0) {
+        const qint64 scritti = f.write(dati, quanti);
+        if (scritti <= 0)
+            return false;
+        dati += scritti;
+        quanti -= scritti;
+    }
+    return true;
+}
+
+[[noreturn]] void ErroreDiScrittura(const QFileDevice& f)
+{
+    throw EOSError(QStringLiteral("Errore di scrittura nel file: ") + f.fileName() + QStringLiteral(" (")
+                   + MotivoErroreScrittura(f) + QLatin1Char(')'));
+}
+
 void ScriviOSolleva(QFile& f, const QByteArray& dati)
 {
-    if (f.write(dati) != dati.size())
-        throw EOSError(QStringLiteral("Errore di scrittura nel file: ") + f.fileName() + QStringLiteral(" (")
-                       + f.errorString() + QLatin1Char(')'));
+    if (!ScriviTutto(f, dati.constData(), dati.size()))
+        ErroreDiScrittura(f);
+}
+
+// What the file keeps in its buffer onto the disk, again after a flush that wrote only
+// part of it (and so gave no reason): false, with the file's error set, when refused.
+bool SvuotaBuffer(QFileDevice& f)
+{
+    qint64 prima = f.bytesToWrite();
+    while (!f.flush()) {
+        const qint64 dopo = f.bytesToWrite();
+        if (dopo >= prima)
+            return false;
+        prima = dopo;
+    }
+    return true;
 }
 
 } // namespace
@@ -171,8 +217,10 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
     PulisciBuffer();
     NomeFileLavoro = NomeFile.isEmpty() ? GetDirectoryTemp() + QStringLiteral("FIL") + QStringLiteral(".TEL") : NomeFile;
     if (Target == TELEMATICO) {
-        if ((!EsisteTabella(TABELLA_SORT, false) && !CreaFilediSort(TABELLA_SORT))
-            || !EseguiSQL(QStringLiteral("delete from ") + TABELLA_SORT))
+        // Made anew for every supply: the rows of the last one deleted would leave their
+        // room behind (PostgreSQL never reclaims it in a session's own tables), and every
+        // later sort would read it again.
+        if (!CreaFilediSort(TABELLA_SORT))
             throw EDatabaseError(QStringLiteral("Impossibile preparare la tabella di ordinamento dei record ")
                                      + TABELLA_SORT,
                                  TTipoErroreDB::Uso);
@@ -191,7 +239,8 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
     if (Target == TELEMATICO) {
         m_nomeFinale = NomeRisultato;
         ToRis.setFileName(NomeFileTelematicoParziale(NomeRisultato));
-        ApriOSolleva(ToRis, QIODevice::WriteOnly | QIODevice::Truncate);
+        // written in large pieces of its own, as the work file
+        ApriOSolleva(ToRis, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
         TempNomeFile = NomeRisultato;
     }
     StringaElaborazione.clear();
@@ -235,6 +284,16 @@ void TCreaTelematico::ScrivoBufferA(int Start, int Lung, const QString& Dettagli
 {
     if (Dettaglio.isEmpty() || Lung <= 0)
         return;
+    // the usual text, every character its own byte: straight into the record
+    const qsizetype n = std::min<qsizetype>(Dettaglio.size(), Lung);
+    if (Start >= 1 && BufRec.size() == LUNGHEZZA_RECORD_TELEMATICO && TuttiDiretti(Dettaglio.constData(), n)) {
+        const QChar* testo = Dettaglio.constData();
+        char* campo = BufRec.data() + (Start - 1);
+        const qsizetype quanti = std::min<qsizetype>(n, qsizetype(LUNGHEZZA_RECORD_TELEMATICO) - (Start - 1));
+        for (qsizetype i = 0; i < quanti; ++i)
+            campo[i] = char(testo[i].unicode());
+        return;
+    }
     QByteArray byte;
     // the position travels as the error's code: the return's writer names its field
     const auto dove = [&] {
@@ -263,6 +322,18 @@ void TCreaTelematico::ScrivoBufferN(int Start, int Lung, const QString& Dettagli
         ViewMessaggio({QStringLiteral("Errore nella scrivo Buffer Numero lunghezza > 255 caratteri")},
                       QStringLiteral("Errore"), MSG_KIND_ERRORE);
         throw EAbort();
+    }
+    // the usual text, every character its own byte: zeros and digits straight into the record
+    const qsizetype n = std::min<qsizetype>(Dettaglio.size(), std::max(Lung, 0));
+    if (Lung > 0 && Start >= 1 && BufRec.size() == LUNGHEZZA_RECORD_TELEMATICO
+        && TuttiDiretti(Dettaglio.constData(), n)) {
+        const QChar* testo = Dettaglio.constData();
+        char* campo = BufRec.data() + (Start - 1);
+        const qsizetype zeri = Lung - n;
+        const qsizetype quanti = std::min<qsizetype>(Lung, qsizetype(LUNGHEZZA_RECORD_TELEMATICO) - (Start - 1));
+        for (qsizetype i = 0; i < quanti; ++i)
+            campo[i] = i < zeri ? '0' : char(testo[i - zeri].unicode());
+        return;
     }
     QString testo = Dettaglio.isEmpty() ? QStringLiteral("0") : Dettaglio;
     if (testo.size() > Lung)
@@ -395,7 +466,7 @@ bool TCreaTelematico::ScaricaLavoro()
 {
     if (m_lavoroInAttesa.isEmpty())
         return true;
-    const bool ok = ToF.write(m_lavoroInAttesa) == m_lavoroInAttesa.size();
+    const bool ok = ScriviTutto(ToF, m_lavoroInAttesa.constData(), m_lavoroInAttesa.size());
     m_lavoroInAttesa.resize(0);
     if (!ok)
         m_lavoroFallito = true;
@@ -574,8 +645,52 @@ void TCreaTelematico::ScrivoRecordA_Fittizio(const QString& IdDich)
 
 void TCreaTelematico::ScriviRisultato(const QByteArray& dati, const QStringList& righeErrore)
 {
-    if (ToRis.write(dati) != dati.size())
+    ScriviRisultato(dati.constData(), dati.size(), righeErrore);
+}
+
+void TCreaTelematico::ScriviRisultato(const char* dati, qint64 quanti, const QStringList& righeErrore)
+{
+    if (!ScriviTutto(ToRis, dati, quanti))
         ErroreRisultato(righeErrore);
+    m_scrittoRisultato += quanti;
+}
+
+void TCreaTelematico::SpingiRisultato(const QStringList& righeErrore)
+{
+#ifdef __linux__
+    // A large file written whole and only then synced waits at the end for all of it,
+    // and meanwhile fills the cache with pages nobody reads again. A stretch at a time
+    // goes to the disk instead while the next is prepared; once there its pages are let
+    // go and serve the next one.
+    if (!m_suDisco || m_scrittoRisultato == m_fineSuDisco)
+        return;
+    const int fd = ToRis.handle();
+    const auto fallita = [&] {
+        // a file system that cannot do it (the final sync does all the work then)
+        if (errno == EINVAL || errno == ESPIPE || errno == ENOSYS || errno == EOPNOTSUPP) {
+            m_suDisco = false;
+            return;
+        }
+        ScritturaFallita(MotivoErroreScrittura(errno, ToRis.fileName()), righeErrore);
+    };
+    if (m_fineSuDisco > m_inizioSuDisco) {
+        if (::sync_file_range(fd, m_inizioSuDisco, m_fineSuDisco - m_inizioSuDisco,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            != 0) {
+            fallita();
+            return;
+        }
+        ::posix_fadvise(fd, m_inizioSuDisco, m_fineSuDisco - m_inizioSuDisco, POSIX_FADV_DONTNEED);
+    }
+    if (::sync_file_range(fd, m_fineSuDisco, m_scrittoRisultato - m_fineSuDisco, SYNC_FILE_RANGE_WRITE) != 0) {
+        fallita();
+        return;
+    }
+    m_inizioSuDisco = m_fineSuDisco;
+    m_fineSuDisco = m_scrittoRisultato;
+#else
+    Q_UNUSED(righeErrore);
+#endif
 }
 
 void TCreaTelematico::ErroreRisultato(const QStringList& righeErrore)
@@ -608,6 +723,18 @@ void TCreaTelematico::RegistroRecordZ()
 
 namespace {
 
+// A whole number of a sort row as the engines hand it: a decimal or an integer, read in
+// place (as QVariant::toLongLong reads them, at a fraction of the cost).
+qint64 NumeroCella(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double: return qRound64(*static_cast<const double*>(v.constData()));
+    case QMetaType::LongLong: return *static_cast<const qlonglong*>(v.constData());
+    case QMetaType::Int: return *static_cast<const int*>(v.constData());
+    default: return v.toLongLong();
+    }
+}
+
 // The offset and module number of each sort row, in the order they are read; nothing else
 // of the row is kept.
 class TRaccoltaOrdinati : public TRaccoltaRighe {
@@ -626,7 +753,7 @@ public:
     void RigaCompatta(TCostruttoreRiga& riga) override
     {
         const TValoriRiga r = riga.Fine();
-        Righe.emplace_back(r.value(1).toLongLong(), r.value(0).toLongLong());
+        Righe.emplace_back(NumeroCella(r.value(1)), NumeroCella(r.value(0)));
     }
     void Rivedi(const QVector<int>& colonne, const std::function<void(QVector<QVariant>&)>& f) override
     {
@@ -659,7 +786,8 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
                                            "è stato creato."),
                             QStringLiteral("donetelematico"));
         if (!ScaricaLavoro() || m_lavoroFallito)
-            ScritturaFallita(ToF, {QStringLiteral("Errore di scrittura nel file di lavoro: ") + NomeFileLavoro});
+            ScritturaFallita(ToF, {QStringLiteral("Errore di scrittura nel file di lavoro: ") + NomeFileLavoro,
+                                   QStringLiteral("Nome file: ") + TempNomeFile});
         QByteArray recordA;
         if (m_fineLavoro >= LUNGHEZZA_RECORD_TELEMATICO && ToF.seek(0))
             recordA = ToF.read(LUNGHEZZA_RECORD_TELEMATICO);
@@ -787,8 +915,8 @@ void TCreaTelematico::CopiaOrdinati(const std::vector<std::pair<qint64, qint64>>
                 }
             }
         }
-        if (ToRis.write(tratto.constData(), qint64(n) * L) != qint64(n) * L)
-            ErroreRisultato(erroreFinale);
+        ScriviRisultato(tratto.constData(), qint64(n) * L, erroreFinale);
+        SpingiRisultato(erroreFinale);
     }
 }
 
@@ -1285,9 +1413,8 @@ void TCreaTelematico::ScrivoGenerico()
         F.close();
         F.setFileName(NomeFileElementi());
         ApriOSolleva(F, QIODevice::ReadOnly);
-    } else if (!F.flush()) {
-        throw EOSError(QStringLiteral("Errore di scrittura nel file: ") + F.fileName() + QStringLiteral(" (")
-                       + F.errorString() + QLatin1Char(')'));
+    } else if (!SvuotaBuffer(F)) {
+        ErroreDiScrittura(F);
     }
     F.seek(0);
     m_elementiLetti = true;

@@ -172,8 +172,9 @@ public:
     QString StringaElaborazione;
 
 protected:
-    // Appends raw bytes to the result file; a short write fails the supply.
+    // Appends raw bytes to the result file; a write that fails fails the supply, saying why.
     void ScriviRisultato(const QByteArray& dati, const QStringList& righeErrore);
+    void ScriviRisultato(const char* dati, qint64 quanti, const QStringList& righeErrore);
     [[noreturn]] void ErroreRisultato(const QStringList& righeErrore);
     // The supply fails: the lines, what failed and why (disk full and where) are told
     // once, the program goes on, and EAbort ends what was being written.
@@ -219,6 +220,9 @@ private:
     bool ScaricaLavoro();
     // Cuts the work file to the records of this supply and closes it.
     void ChiudiLavoro();
+    // What was written of the result since the last call starts for the disk, and the
+    // stretch handed over the time before is waited for and leaves the cache.
+    void SpingiRisultato(const QStringList& righeErrore);
     // Copies the records of the sorted rows into the result file, a stretch at a time.
     void CopiaOrdinati(const std::vector<std::pair<qint64, qint64>>& ordinati, bool SettoElementi,
                        const QStringList& erroreFinale);
@@ -233,6 +237,12 @@ private:
     bool m_ordinamentoFallito = false;
     bool m_lavoroFallito = false;
     qint64 m_fineLavoro = 0;
+    // The result file's size so far; the stretch [m_inizioSuDisco, m_fineSuDisco) is on its
+    // way to the disk. m_suDisco: the file system lets a stretch be sent early.
+    qint64 m_scrittoRisultato = 0;
+    qint64 m_inizioSuDisco = 0;
+    qint64 m_fineSuDisco = 0;
+    bool m_suDisco = true;
     // Records not yet in the work file: written in large pieces, not one by one.
     QByteArray m_lavoroInAttesa;
     // After ScrivoGenerico the next element line starts a new element file.

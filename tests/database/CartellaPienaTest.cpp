@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,10 +20,7 @@ namespace {
 // where nothing can be mounted (not root).
 bool montaPiena(const QString& cartella)
 {
-    if (!QDir().mkpath(cartella)
-        || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                       QStringLiteral("size=64k"), QStringLiteral("tmpfs"), cartella})
-               != 0)
+    if (!testsupport::MontaDiscoPiccolo(cartella, QStringLiteral("64k")))
         return false;
     QFile riempitivo(cartella + QStringLiteral("/riempitivo"));
     if (riempitivo.open(QIODevice::WriteOnly)) {
@@ -37,7 +33,7 @@ bool montaPiena(const QString& cartella)
 
 void smonta(const QString& cartella)
 {
-    QProcess::execute(QStringLiteral("umount"), {cartella});
+    testsupport::SmontaDisco(cartella);
 }
 
 QString testiMostrati(testsupport::ScriptedUi& ui)

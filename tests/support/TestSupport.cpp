@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QProcess>
 #include <atomic>
 #include <clocale>
 
@@ -41,6 +43,20 @@ QString UniqueName(const QString& prefix)
 QString FixturesDir()
 {
     return QStringLiteral(DZ_FIXTURES_DIR);
+}
+
+bool MontaDiscoPiccolo(const QString& Cartella, const QString& Dimensione)
+{
+    return QDir().mkpath(Cartella)
+           && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                          QStringLiteral("size=") + Dimensione, QStringLiteral("tmpfs"),
+                                                          Cartella})
+                  == 0;
+}
+
+void SmontaDisco(const QString& Cartella)
+{
+    QProcess::execute(QStringLiteral("umount"), {Cartella});
 }
 
 LocaleItaliano::LocaleItaliano()

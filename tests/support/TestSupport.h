@@ -39,6 +39,11 @@ QString UniqueName(const QString& prefix);
 // The folder of small fixture files (tests/fixtures).
 QString FixturesDir();
 
+// A small file system (tmpfs of Dimensione, e.g. "64k") mounted on the folder, made if
+// missing: a disk that fills up. False where nothing can be mounted (not root).
+bool MontaDiscoPiccolo(const QString& Cartella, const QString& Dimensione);
+void SmontaDisco(const QString& Cartella);
+
 // The office's number conventions (it_IT.UTF-8: decimal comma) in the C library for
 // the scope of the object, whatever LANG the tests run under; the previous ones come
 // back after. tools/install-deps generates the locale: Attivo() says whether it took.

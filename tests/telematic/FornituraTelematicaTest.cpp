@@ -10,6 +10,7 @@
 #include "telematic/LibIntermediarioAttivo.h"
 
 #include "platform/Exceptions.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -608,6 +609,47 @@ TEST_P(FornituraTest, DiscoPienoFallisceLaFornituraNonIlProgramma)
         EXPECT_FALSE(ApplicazioneTerminata) << "the program is not ended";
         EXPECT_EQ(leggi(risultato), vecchia);
         EXPECT_FALSE(QFileInfo(parziale).exists() || QFileInfo(parziale).isSymLink());
+    }
+}
+
+// A disk that fills up part way through a write takes the bytes it has room for and
+// refuses the rest: the operator still reads that the disk is full and where, never a
+// reason-less "Unknown error", and no file is left behind. A small file system holds
+// the result, then the work file.
+TEST_P(FornituraTest, DiscoPienoAMetaScritturaDettoConLaCartella)
+{
+    intermediarioPersona();
+    const QString disco = cartella.filePath(QStringLiteral("disco"));
+    if (!testsupport::MontaDiscoPiccolo(disco, QStringLiteral("64k")))
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+    struct TSmonta {
+        QString cartella;
+        ~TSmonta() { testsupport::SmontaDisco(cartella); }
+    } smonta{disco};
+    for (const bool lavoroPieno : {false, true}) {
+        SCOPED_TRACE(lavoroPieno ? "work file" : "result file");
+        const QString finale = lavoroPieno ? risultato : disco + QStringLiteral("/77025.tel");
+        const QString lavoro = lavoroPieno ? disco + QStringLiteral("/FIL.TEL") : QString();
+        messaggi();
+        {
+            ScrittoreScarti w(finale, lavoro, true, TELEMATICO);
+            ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+            // some 380 KB: more than the disk holds, all in one write of either file
+            for (int i = 0; i < 200; ++i)
+                w.record(CF_X, 1, i);
+            EXPECT_FALSE(w.Dealloca(true));
+            EXPECT_EQ(w.ErroreScrittura().toStdString(),
+                      (QStringLiteral("disco pieno: spazio esaurito nella cartella ") + disco).toStdString());
+        }
+        const QStringList visti = messaggi();
+        ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+        for (const QString& riga : {QStringLiteral("Nome file: ") + finale,
+                                    QStringLiteral("Errore: disco pieno: spazio esaurito nella cartella ") + disco,
+                                    QStringLiteral("Il file telematico non è stato creato.")})
+            EXPECT_TRUE(visti[0].contains(riga)) << visti[0].toStdString();
+        EXPECT_FALSE(QFile::exists(finale));
+        EXPECT_FALSE(QFile::exists(NomeFileTelematicoParziale(finale))) << "no partial file";
+        QFile::remove(lavoro);
     }
 }
 

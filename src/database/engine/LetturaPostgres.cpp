@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <libpq-fe.h>
@@ -742,17 +743,59 @@ bool TLetturaPostgres::Scrivi(pg_conn* conn, const QString& sql, const QVariantL
 
 namespace {
 
-// A value into COPY's text form: NULL as \N, the separators and the backslash escaped.
+// One byte of a value into COPY's text form at p, the separators and the backslash
+// escaped: where the next one goes.
+char* byteCopia(char c, char* p)
+{
+    switch (c) {
+    case '\\': *p++ = '\\'; *p++ = '\\'; break;
+    case '\t': *p++ = '\\'; *p++ = 't'; break;
+    case '\n': *p++ = '\\'; *p++ = 'n'; break;
+    case '\r': *p++ = '\\'; *p++ = 'r'; break;
+    default: *p++ = c; break;
+    }
+    return p;
+}
+
+// A value into COPY's text form (NULL is \N): each byte at most two once escaped.
 void testoCopia(const QByteArray& t, QByteArray& out)
 {
-    for (const char c : t) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c; break;
-        }
+    const qsizetype inizio = out.size();
+    out.resize(inizio + 2 * t.size());
+    char* p = out.data() + inizio;
+    for (const char c : t)
+        p = byteCopia(c, p);
+    out.resize(p - out.constData());
+}
+
+// The usual values straight into COPY's text form, without a text made of each first:
+// a whole number, a text in ASCII without a NUL. False, with nothing added, for any
+// other value, which takes the long way.
+bool copiaSemplice(const QVariant& v, QByteArray& out)
+{
+    if (v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        char cifre[24];
+        const auto fine = std::to_chars(cifre, cifre + sizeof cifre, v.toLongLong()).ptr;
+        out.append(cifre, fine - cifre);
+        return true;
+    }
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (!std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() != 0 && c.unicode() < 0x80; }))
+            return false;
+        const qsizetype inizio = out.size();
+        out.resize(inizio + 2 * s.size());
+        char* p = out.data() + inizio;
+        for (const QChar c : s)
+            p = byteCopia(char(c.unicode()), p);
+        out.resize(p - out.constData());
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -791,6 +834,8 @@ bool CopiaPostgres(pg_conn* conn, const QByteArray& istruzione, const std::vecto
             if (i > 0)
                 pezzo += '\t';
             const QVariant v = TUniConnection::ValorePerMotore(riga[i], TMotoreDB::PostgreSQL);
+            if (copiaSemplice(v, pezzo))
+                continue;
             // the Qt driver binds a null byte array as NULL, as an insert of the row would
             const bool nullo = v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull();
             if (nullo || !testoValore(v, testo)) {

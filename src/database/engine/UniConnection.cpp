@@ -854,6 +854,8 @@ int legaSQLite(sqlite3_stmt* st, int i, const QVariant& v)
     switch (v.typeId()) {
     case QMetaType::QByteArray: {
         const auto* b = static_cast<const QByteArray*>(v.constData());
+        if (b->isNull())
+            return sqlite3_bind_null(st, i);
         return sqlite3_bind_blob(st, i, b->constData(), int(b->size()), SQLITE_TRANSIENT);
     }
     case QMetaType::Int:
@@ -871,6 +873,9 @@ int legaSQLite(sqlite3_stmt* st, int i, const QVariant& v)
     }
     case QMetaType::QString: {
         const auto* t = static_cast<const QString*>(v.constData());
+        // a null text (an invalid date made text), as a null byte array, is NULL to the driver
+        if (t->isNull())
+            return sqlite3_bind_null(st, i);
         return sqlite3_bind_text16(st, i, t->utf16(), int(t->size() * sizeof(QChar)), SQLITE_TRANSIENT);
     }
     default: {
@@ -938,16 +943,7 @@ bool TUniConnection::interrogaSQLite(const QString& sql, const QVariantList& par
             }
         }
     } fine{*this, sql, is};
-    if (sqlite3_bind_parameter_count(st) != parametri.size())
-        lanciaErrore(QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError), sql);
-    for (int i = 0; i < parametri.size(); ++i) {
-        const int rc = legaSQLite(st, i + 1, ValorePerMotore(parametri[i], TMotoreDB::SQLite));
-        if (rc != SQLITE_OK)
-            lanciaErroreSQLite(st, rc);
-    }
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        lanciaErroreSQLite(st, rc);
+    passoSQLite(st, parametri, sql);
     // described again only when the engine prepared it again (a table changed)
     const int preparazioni = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
     if (is->preparazioni != preparazioni) {
@@ -959,6 +955,21 @@ bool TUniConnection::interrogaSQLite(const QString& sql, const QVariantList& par
     toccate = sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes(m_sqlite);
     fine.riuscita = true;
     return true;
+}
+
+int TUniConnection::passoSQLite(sqlite3_stmt* st, const QVariantList& parametri, const QString& sql)
+{
+    if (sqlite3_bind_parameter_count(st) != parametri.size())
+        lanciaErrore(QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError), sql);
+    for (int i = 0; i < parametri.size(); ++i) {
+        const int rc = legaSQLite(st, i + 1, ValorePerMotore(parametri[i], TMotoreDB::SQLite));
+        if (rc != SQLITE_OK)
+            lanciaErroreSQLite(st, rc);
+    }
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        lanciaErroreSQLite(st, rc);
+    return rc;
 }
 
 void TUniConnection::finisciSQLite(sqlite3_stmt* st)
@@ -1699,6 +1710,10 @@ int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::
                 verificaSchemaSQLite();
             const std::shared_ptr<QSqlQuery> tenuta = preparata(sql);
             QSqlQuery& q = *tenuta;
+            if (sqlite3_stmt* st = Motore() == TMotoreDB::SQLite ? istruzioneSQLite(q) : nullptr) {
+                totale += eseguiLottoSQLite(st, *righe, sql);
+                continue;
+            }
             for (const QVariantList& valori : *righe) {
                 for (int i = 0; i < valori.size(); ++i)
                     q.bindValue(i, ValorePerMotore(valori[i], Motore()));
@@ -1726,6 +1741,27 @@ int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::
         if (e.kind() == TTipoErroreDB::Connessione)
             m_inTransazione = false;
         throw;
+    }
+    return totale;
+}
+
+int TUniConnection::eseguiLottoSQLite(sqlite3_stmt* st, const std::vector<QVariantList>& righe, const QString& sql)
+{
+    // The values go straight onto the engine's statement: the driver would copy each
+    // one and look its placeholder up by a name made for it, most of a lot's time.
+    struct TFine {
+        sqlite3_stmt* st;
+        ~TFine()
+        {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    } fine{st};
+    int totale = 0;
+    for (const QVariantList& valori : righe) {
+        passoSQLite(st, valori, sql);
+        totale += sqlite3_changes(sqlite3_db_handle(st));
+        sqlite3_reset(st);
     }
     return totale;
 }

@@ -236,6 +236,11 @@ private:
     // Each statement run once per set of values, all under one point of undo inside a
     // transaction; intero: outside one too (SQLite).
     int eseguiLotti(const std::vector<std::pair<QString, const std::vector<QVariantList>*>>& parti, bool intero);
+    // The values bound on SQLite's own statement as the driver binds them, and the
+    // statement stepped once: SQLITE_ROW or SQLITE_DONE, any other end raised.
+    int passoSQLite(sqlite3_stmt* st, const QVariantList& parametri, const QString& sql);
+    // One lot's sets of values on SQLite's own statement: the rows touched.
+    int eseguiLottoSQLite(sqlite3_stmt* st, const std::vector<QVariantList>& righe, const QString& sql);
     // The rows of a statement the driver has run, stepped here (SQLite).
     void leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out);
     // A query run on SQLite's own statement, kept per text when it has values to
