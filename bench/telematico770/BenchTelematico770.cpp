@@ -184,6 +184,17 @@ bool Dichiaranti(int n)
         return false;
     }
     Db->ConfermaTransazione();
+    // An office's rows were written long before its supply: on PostgreSQL the server's own
+    // vacuum has been through them by then. Rows just written would instead have it run
+    // beside the supply at a moment of its choosing, and the supply's time with it.
+    if (MotoreAperto == QLatin1String("PostgreSQL")) {
+        try {
+            Db->Connessione()->Esegui(QStringLiteral("vacuum (analyze) au_2025, tbl_2025_fr, tbl_2025_st"));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return false;
+        }
+    }
     DichiarantiPresenti = std::max(DichiarantiPresenti, n);
     return true;
 }
