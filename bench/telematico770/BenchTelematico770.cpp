@@ -1,7 +1,8 @@
 // The 770 supply on SQLite and (with DZ_PG_PORT set) on PostgreSQL: the file of 1,000,
 // 10,000 and 100,000 generated declarants (a registry card, a frontispiece and a few ST
 // rows each), declarations per second in items_per_second and the ratios of the times at
-// the end (linear growth keeps each near 10). Each file is read back as a reader of the
+// the end (linear growth keeps each near 10): each supply written --giri times, the least
+// time counted, as a machine's other work only ever adds to a run. Each file is read back as a reader of the
 // supply counts it (header, a record B and a record D a declarant, trailer: 2N+2
 // records, the trailer's counts agreeing): a run that wrote less prints no figure of its
 // own and the program ends with 1. Then 125,000 records through the writer, in turns,
@@ -61,8 +62,9 @@ QTemporaryDir& cartella()
 std::unique_ptr<TUniDB> Db;
 QString MotoreAperto;
 int DichiarantiPresenti = 0;
-// the seconds of each supply written whole, by engine and size
+// the least seconds of each supply written whole, by engine and size, and every run's
 std::map<std::pair<QString, int>, double> Secondi;
+std::map<std::pair<QString, int>, QStringList> Giro;
 
 // A company's partita IVA per declarant, with its check digit: the writer refuses a code
 // the agency would refuse, and the declaration with it.
@@ -282,6 +284,8 @@ void MisuraFornitura(benchmark::State& s, const QString& motore, int n)
     for (int i = 0; i < n; ++i)
         chiavi << Chiave(i);
     const QString file = cartella().path() + QStringLiteral("/770.tel");
+    Secondi.erase({motore, n});
+    Giro.erase({motore, n});
     for (auto _ : s) {
         QFile::remove(file);
         const auto inizio = std::chrono::steady_clock::now();
@@ -301,7 +305,10 @@ void MisuraFornitura(benchmark::State& s, const QString& motore, int n)
             Secondi.erase({motore, n});
             break;
         }
-        Secondi[{motore, n}] = secondi;
+        const auto prima = Secondi.find({motore, n});
+        if (prima == Secondi.end() || secondi < prima->second)
+            Secondi[{motore, n}] = secondi;
+        Giro[{motore, n}] << QString::number(secondi, 'f', 2);
     }
     QFile::remove(file);
     s.SetItemsProcessed(s.iterations() * n);
@@ -428,7 +435,7 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark(qPrintable(QStringLiteral("Fornitura770/%1/%2").arg(motore).arg(n)),
                                              [motore, n](benchmark::State& s) { Fornitura(s, motore, n); })
                     ->Unit(benchmark::kMillisecond)
-                    ->Iterations(1);
+                    ->Iterations(Giri);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // figures only of supplies written whole
@@ -439,13 +446,17 @@ int main(int argc, char** argv)
             if (piccolo == Secondi.end() || grande == Secondi.end() || piccolo->second <= 0)
                 continue;
             const double volte = grande->second / piccolo->second;
-            std::printf("%s, %d / %d dichiaranti: tempo x%.2f (lineare entro x11: %s), %.0f dichiarazioni al secondo\n",
+            std::printf("%s, %d / %d dichiaranti: tempo x%.2f (lineare entro x11: %s), %.0f dichiarazioni al secondo "
+                        "(giri: %s s / %s s)\n",
                         qPrintable(motore), dimensioni[i], dimensioni[i - 1], volte,
-                        volte <= 11 ? "raggiunto" : "NON raggiunto", dimensioni[i] / grande->second);
+                        volte <= 11 ? "raggiunto" : "NON raggiunto", dimensioni[i] / grande->second,
+                        qPrintable(Giro[grande->first].join(QStringLiteral(", "))),
+                        qPrintable(Giro[piccolo->first].join(QStringLiteral(", "))));
         }
         if (const auto cento = Secondi.find({motore, 100000}); cento != Secondi.end())
-            std::printf("%s, 100000 dichiaranti in %.1f s (obiettivo 25 s: %s)\n", qPrintable(motore), cento->second,
-                        cento->second <= 25 ? "raggiunto" : "NON raggiunto");
+            std::printf("%s, 100000 dichiaranti in %.1f s (obiettivo 25 s: %s; il minore di %s s)\n",
+                        qPrintable(motore), cento->second, cento->second <= 25 ? "raggiunto" : "NON raggiunto",
+                        qPrintable(Giro[cento->first].join(QStringLiteral(", "))));
     }
     if (!Fallito)
         std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "grezzo", "rapporto");
