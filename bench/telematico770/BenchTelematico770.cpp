@@ -1,8 +1,13 @@
 // The 770 supply on SQLite and (with DZ_PG_PORT set) on PostgreSQL: the file of 1,000,
 // 10,000 and 100,000 generated declarants (a registry card, a frontispiece and a few ST
 // rows each), declarations per second in items_per_second and the ratios of the times at
-// the end (linear growth keeps each near 10): each supply written --giri times, the least
-// time counted, as a machine's other work only ever adds to a run. Each file is read back as a reader of the
+// the end (linear growth keeps each near 10). Each size has a database of its own, and the
+// sizes are written in turn, --giri rounds of them, so that a slow spell of the machine does
+// not fall on one size only; in a round each size is written as many times as makes the
+// declarations of the largest (ten supplies of 10,000 beside one of 100,000), so that every
+// time measured spans the same stretch of the machine's noise, and their mean is the round's
+// time. The least round counts, as a machine's other work only ever adds to a run. Each file
+// is read back as a reader of the
 // supply counts it (header, a record B and a record D a declarant, trailer: 2N+2
 // records, the trailer's counts agreeing): a run that wrote less prints no figure of its
 // own and the program ends with 1. Then 125,000 records through the writer, in turns,
@@ -59,10 +64,16 @@ QTemporaryDir& cartella()
     return d;
 }
 
-std::unique_ptr<TUniDB> Db;
-QString MotoreAperto;
-int DichiarantiPresenti = 0;
-// the least seconds of each supply written whole, by engine and size, and every run's
+// A database of the benchmark: one per engine and size, all open for the whole run, so
+// that the sizes can be written in turn; UniDB is the one in use.
+struct TArchivio {
+    std::unique_ptr<TUniDB> Db;
+    QString Motore;
+    int Dichiaranti = 0;
+    bool Pronto = false; // its tables and intermediary made
+};
+std::map<std::pair<QString, int>, TArchivio> Archivi;
+// the least seconds of each supply written whole, by engine and size, and every round's
 std::map<std::pair<QString, int>, double> Secondi;
 std::map<std::pair<QString, int>, QStringList> Giro;
 
@@ -95,28 +106,36 @@ QString Server(const QString& motore)
            + qEnvironmentVariable("DZ_PG_PORT");
 }
 
-// The database of the engine open now goes (SQLite's with the temporary folder).
-// Closed even when the server is gone, which then raises as the database is dropped.
-void ChiudiMotore()
+// The databases go (SQLite's with the temporary folder). Each is closed even when the
+// server is gone, which then raises, once all were tried, as a database is dropped.
+void ChiudiArchivi()
 {
     UniDB = nullptr;
-    const std::unique_ptr<TUniDB> db = std::move(Db);
-    const bool pg = MotoreAperto == QLatin1String("PostgreSQL");
-    MotoreAperto.clear();
-    DichiarantiPresenti = 0;
-    if (db && pg) {
-        const QString nome = db->Database();
-        db->DisconnettiDatabase();
-        db->EliminaDatabase(nome);
+    std::exception_ptr primo;
+    for (auto& [chiave, a] : Archivi) {
+        try {
+            const std::unique_ptr<TUniDB> db = std::move(a.Db);
+            if (db && a.Motore == QLatin1String("PostgreSQL")) {
+                const QString nome = db->Database();
+                db->DisconnettiDatabase();
+                db->EliminaDatabase(nome);
+            }
+        } catch (...) {
+            if (!primo)
+                primo = std::current_exception();
+        }
     }
+    Archivi.clear();
+    if (primo)
+        std::rethrow_exception(primo);
 }
 
 // A new database on the engine with the 770 tables and one intermediary, the current one
-// from now on.
-bool Prepara(const QString& motore)
+// from now on; kept in a, to be dropped at the end even when it was left half made.
+bool Prepara(TArchivio& a, const QString& motore)
 {
     static int progressivo = 0;
-    ChiudiMotore();
+    UniDB = nullptr;
     const QString base = cartella().path() + QLatin1Char('/');
     PrgConf.Dirs.ImportaDati = base + QStringLiteral("ImportaDati/");
     PrgConf.Dirs.Temp = base + QStringLiteral("Temp/");
@@ -129,17 +148,17 @@ bool Prepara(const QString& motore)
         // the files of an engine prepared before stay
         if (!QFile::exists(PrgConf.Dirs.ImportaDati + n) && !QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n))
             return false;
-    Db = std::make_unique<TUniDB>();
+    a.Motore = motore;
+    a.Db = std::make_unique<TUniDB>();
     const QString nome = QStringLiteral("bench770_%1_%2").arg(QCoreApplication::applicationPid()).arg(++progressivo);
     const bool pg = motore == QLatin1String("PostgreSQL");
-    if (!Db->ConnettiServer(Server(motore), pg ? qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")) : QString(),
-                            QString(), pg ? QStringLiteral("auServer") : QString())
-        || !Db->CreaDatabase(nome) || !Db->ConnettiDatabase(nome)) {
-        Db.reset();
+    if (!a.Db->ConnettiServer(Server(motore), pg ? qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")) : QString(),
+                              QString(), pg ? QStringLiteral("auServer") : QString())
+        || !a.Db->CreaDatabase(nome) || !a.Db->ConnettiDatabase(nome)) {
+        a.Db.reset();
         return false;
     }
-    UniDB = Db.get();
-    MotoreAperto = motore;
+    UniDB = a.Db.get();
     PrgConf.AppInfo.SiglaTel = Valori.Sigla;
     PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
     if (!(CreaTabellaImpostazioni() && CreaTabellaVersioneApplicazione() && AggiornaTabelleDiSistema()
@@ -149,17 +168,38 @@ bool Prepara(const QString& motore)
     return record770::RegistraIntermediario(Valori);
 }
 
-bool UsaMotore(const QString& motore)
+// The database of the engine for n declarants, made at the first call, in use from now on;
+// nullptr when it could not be made.
+TArchivio* UsaArchivio(const QString& motore, int n)
 {
-    return MotoreAperto == motore || Prepara(motore);
+    auto it = Archivi.find({motore, n});
+    if (it == Archivi.end()) {
+        it = Archivi.emplace(std::make_pair(motore, n), TArchivio()).first;
+        it->second.Pronto = Prepara(it->second, motore);
+    }
+    if (!it->second.Pronto) {
+        UniDB = nullptr;
+        return nullptr;
+    }
+    UniDB = it->second.Db.get();
+    return &it->second;
 }
 
-// Declarants 0..n-1 exist after the call (added on top of the ones already there): the
-// registry card of a company, the frontispiece and the ST rows.
-bool Dichiaranti(int n)
+// Any database of the engine (the writer's work needs only its tables).
+TArchivio* UsaMotore(const QString& motore)
+{
+    for (auto& [chiave, a] : Archivi)
+        if (chiave.first == motore && a.Pronto)
+            return UsaArchivio(motore, chiave.second);
+    return UsaArchivio(motore, 0);
+}
+
+// Declarants 0..n-1 exist in a after the call (added on top of the ones already there):
+// the registry card of a company, the frontispiece and the ST rows.
+bool Dichiaranti(TArchivio& a, int n)
 {
     std::vector<QVariantList> au, fr, st;
-    for (int i = DichiarantiPresenti; i < n; ++i) {
+    for (int i = a.Dichiaranti; i < n; ++i) {
         au.push_back({Chiave(i), QStringLiteral("SOCIETA' DI PROVA %1 SRL").arg(i), QStringLiteral("posta@esempio.it"),
                       QStringLiteral("0612345")});
         fr.push_back({Chiave(i), QStringLiteral("X")});
@@ -167,10 +207,13 @@ bool Dichiaranti(int n)
             st.push_back({Chiave(i), r, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.0 + r,
                           100.0 + r, QStringLiteral("1001")});
     }
-    auto lotto = [](const QString& sql, const std::vector<QVariantList>& righe) {
-        return Db->Connessione()->EseguiLotto(sql, righe) == int(righe.size());
+    if (au.empty())
+        return true;
+    TUniDB* db = a.Db.get();
+    auto lotto = [db](const QString& sql, const std::vector<QVariantList>& righe) {
+        return db->Connessione()->EseguiLotto(sql, righe) == int(righe.size());
     };
-    Db->IniziaTransazione();
+    db->IniziaTransazione();
     bool fatto = false;
     try {
         fatto = lotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, email, fax) values (?, ?, ?, ?)"), au)
@@ -182,22 +225,22 @@ bool Dichiaranti(int n)
         std::fprintf(stderr, "%s\n", e.what());
     }
     if (!fatto) {
-        Db->AnnullaTransazione();
+        db->AnnullaTransazione();
         return false;
     }
-    Db->ConfermaTransazione();
+    db->ConfermaTransazione();
     // An office's rows were written long before its supply: on PostgreSQL the server's own
     // vacuum has been through them by then. Rows just written would instead have it run
     // beside the supply at a moment of its choosing, and the supply's time with it.
-    if (MotoreAperto == QLatin1String("PostgreSQL")) {
+    if (a.Motore == QLatin1String("PostgreSQL")) {
         try {
-            Db->Connessione()->Esegui(QStringLiteral("vacuum (analyze) au_2025, tbl_2025_fr, tbl_2025_st"));
+            db->Connessione()->Esegui(QStringLiteral("vacuum (analyze) au_2025, tbl_2025_fr, tbl_2025_st"));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return false;
         }
     }
-    DichiarantiPresenti = std::max(DichiarantiPresenti, n);
+    a.Dichiaranti = std::max(a.Dichiaranti, n);
     return true;
 }
 
@@ -268,14 +311,16 @@ QString ErroreFornitura(const QString& file, int n)
     return QString();
 }
 
-void MisuraFornitura(benchmark::State& s, const QString& motore, int n)
+// One round of the supply of n declarants: written Volte times, their mean the round's time.
+void MisuraFornitura(benchmark::State& s, const QString& motore, int n, int volte)
 {
-    if (!UsaMotore(motore)) {
+    TArchivio* archivio = UsaArchivio(motore, n);
+    if (!archivio) {
         Fallisce(QStringLiteral("archivio %1 non preparato").arg(motore));
         s.SkipWithError("archivio non preparato");
         return;
     }
-    if (!Dichiaranti(n)) {
+    if (!Dichiaranti(*archivio, n)) {
         Fallisce(QStringLiteral("%1: dichiaranti non inseriti").arg(motore));
         s.SkipWithError("dichiaranti non inseriti");
         return;
@@ -284,19 +329,21 @@ void MisuraFornitura(benchmark::State& s, const QString& motore, int n)
     for (int i = 0; i < n; ++i)
         chiavi << Chiave(i);
     const QString file = cartella().path() + QStringLiteral("/770.tel");
-    Secondi.erase({motore, n});
-    Giro.erase({motore, n});
     for (auto _ : s) {
-        QFile::remove(file);
-        const auto inizio = std::chrono::steady_clock::now();
-        const bool scritto = GeneraFile770(file, chiavi);
-        const double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
-        s.PauseTiming();
-        QString errore = scritto ? ErroreFornitura(file, n)
-                                 : QStringLiteral("file non scritto") + esito::UltimoErrore(Servizio->lines());
-        if (errore.isEmpty() && DichiarazioniEscluse770() != 0)
-            errore = QStringLiteral("%1 dichiarazioni escluse").arg(DichiarazioniEscluse770());
-        s.ResumeTiming();
+        double totale = 0;
+        QString errore;
+        for (int v = 0; v < volte && errore.isEmpty(); ++v) {
+            QFile::remove(file);
+            const auto inizio = std::chrono::steady_clock::now();
+            const bool scritto = GeneraFile770(file, chiavi);
+            totale += std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+            s.PauseTiming();
+            errore = scritto ? ErroreFornitura(file, n)
+                             : QStringLiteral("file non scritto") + esito::UltimoErrore(Servizio->lines());
+            if (errore.isEmpty() && DichiarazioniEscluse770() != 0)
+                errore = QStringLiteral("%1 dichiarazioni escluse").arg(DichiarazioniEscluse770());
+            s.ResumeTiming();
+        }
         if (!errore.isEmpty()) {
             QStringList avvisi = AvvisiGenerazione770().mid(0, 3);
             Fallisce(QStringLiteral("%1, %2 dichiaranti: %3").arg(motore).arg(n).arg(errore)
@@ -305,17 +352,18 @@ void MisuraFornitura(benchmark::State& s, const QString& motore, int n)
             Secondi.erase({motore, n});
             break;
         }
+        const double secondi = totale / volte;
         const auto prima = Secondi.find({motore, n});
         if (prima == Secondi.end() || secondi < prima->second)
             Secondi[{motore, n}] = secondi;
         Giro[{motore, n}] << QString::number(secondi, 'f', 2);
     }
     QFile::remove(file);
-    s.SetItemsProcessed(s.iterations() * n);
+    s.SetItemsProcessed(s.iterations() * n * volte);
 }
 
 // The supply of n declarants, failed by anything that stops it (a full disk, the server gone).
-void Fornitura(benchmark::State& s, const QString& motore, int n)
+void Fornitura(benchmark::State& s, const QString& motore, int n, int volte)
 {
     // the disk or the server that failed would fail what follows too
     if (Fallito) {
@@ -323,7 +371,7 @@ void Fornitura(benchmark::State& s, const QString& motore, int n)
         return;
     }
     try {
-        MisuraFornitura(s, motore, n);
+        MisuraFornitura(s, motore, n, volte);
     } catch (...) {
         Fallisce(QStringLiteral("%1, %2 dichiaranti: interrotto: ").arg(motore).arg(n) + Interruzione());
         s.SkipWithError("interrotto");
@@ -429,13 +477,18 @@ int main(int argc, char** argv)
     else
         std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
     const QList<int> dimensioni{1000, 10000, 100000};
-    for (const QString& motore : motori)
+    // the sizes in turn, registered in the order they run
+    for (int giro = 1; giro <= Giri; ++giro)
         for (const int n : dimensioni)
-            if (n <= MassimoDichiaranti)
-                benchmark::RegisterBenchmark(qPrintable(QStringLiteral("Fornitura770/%1/%2").arg(motore).arg(n)),
-                                             [motore, n](benchmark::State& s) { Fornitura(s, motore, n); })
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(Giri);
+            for (const QString& motore : motori)
+                if (n <= MassimoDichiaranti) {
+                    const int volte = std::max(1, MassimoDichiaranti / n);
+                    benchmark::RegisterBenchmark(
+                        qPrintable(QStringLiteral("Fornitura770/%1/%2/giro:%3").arg(motore).arg(n).arg(giro)),
+                        [motore, n, volte](benchmark::State& s) { Fornitura(s, motore, n, volte); })
+                        ->Unit(benchmark::kMillisecond)
+                        ->Iterations(1);
+                }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // figures only of supplies written whole
@@ -453,10 +506,23 @@ int main(int argc, char** argv)
                         qPrintable(Giro[grande->first].join(QStringLiteral(", "))),
                         qPrintable(Giro[piccolo->first].join(QStringLiteral(", "))));
         }
-        if (const auto cento = Secondi.find({motore, 100000}); cento != Secondi.end())
+        // SQLite's goal is its time, PostgreSQL's within twice SQLite's
+        const auto cento = Secondi.find({motore, 100000});
+        if (cento == Secondi.end())
+            continue;
+        const QString giri = Giro[cento->first].join(QStringLiteral(", "));
+        const auto sqlite = Secondi.find({QStringLiteral("SQLite"), 100000});
+        if (motore == QLatin1String("SQLite"))
             std::printf("%s, 100000 dichiaranti in %.1f s (obiettivo 25 s: %s; il minore di %s s)\n",
                         qPrintable(motore), cento->second, cento->second <= 25 ? "raggiunto" : "NON raggiunto",
-                        qPrintable(Giro[cento->first].join(QStringLiteral(", "))));
+                        qPrintable(giri));
+        else if (sqlite != Secondi.end() && sqlite->second > 0)
+            std::printf("%s, 100000 dichiaranti in %.1f s, x%.2f SQLite (obiettivo entro x2: %s; il minore di %s s)\n",
+                        qPrintable(motore), cento->second, cento->second / sqlite->second,
+                        cento->second <= 2 * sqlite->second ? "raggiunto" : "NON raggiunto", qPrintable(giri));
+        else
+            std::printf("%s, 100000 dichiaranti in %.1f s (il minore di %s s)\n", qPrintable(motore), cento->second,
+                        qPrintable(giri));
     }
     if (!Fallito)
         std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "grezzo", "rapporto");
@@ -466,7 +532,7 @@ int main(int argc, char** argv)
     // the database goes while the application object still exists; a server already gone
     // keeps it
     try {
-        ChiudiMotore();
+        ChiudiArchivi();
     } catch (...) {
         Fallisce(QStringLiteral("archivio di prova non eliminato: ") + Interruzione());
     }
