@@ -51,6 +51,10 @@ TEST(SqlTesto, SelectSemplice)
         {"select * from a join b on a.x = b.x", false},
         {"select * from a, b", false},
         {"select x, count(*) from a group by x", false},
+        {"select count(key1) from a where key1 = ?", false},
+        {"select coalesce(MAX (key2), 0) from a", false},
+        {"select x from a where x in (select max(y) from b)", true},
+        {"select counter, maximum from a", true},
         {"select x from a union select x from b", false},
         {"select 1", false},
     };

@@ -329,6 +329,18 @@ bool AnalizzaSelectSemplice(const QVector<TTokenSQL>& t, TSelectSemplice& out)
     }
     if (fromAt < 0)
         return false;
+    // an aggregate makes one row of many, which no row id names (PostgreSQL refuses the
+    // statement with one)
+    for (int m = i; m < fromAt; ++m) {
+        if (t[m].tipo != TTokenSQL::Parola)
+            continue;
+        const int dopo = skipSpaces(t, m + 1);
+        if (dopo < t.size() && t[dopo].simbolo("("))
+            for (const char* f : {"count", "sum", "min", "max", "avg", "total", "group_concat", "string_agg",
+                                  "array_agg", "bool_and", "bool_or", "every"})
+                if (t[m].parola(f))
+                    return false;
+    }
     int k = skipSpaces(t, fromAt + 1);
     if (k >= t.size() || !isNameToken(t[k]))
         return false;

@@ -62,7 +62,7 @@ QString NomeDaToken(const TTokenSQL& t);
 // empty when none is found.
 QString NomeTabellaDaSQL(const QString& sql);
 
-// A select on one table only, without joins, grouping, DISTINCT or UNION: its rows can
+// A select on one table only, without joins, grouping, aggregates, DISTINCT or UNION: its rows can
 // be written back. On success fills the table name and where the column list starts.
 struct TSelectSemplice {
     QString tabella;
