@@ -10,7 +10,7 @@
 // is read back as a reader of the
 // supply counts it (header, a record B and a record D a declarant, trailer: 2N+2
 // records, the trailer's counts agreeing): a run that wrote less prints no figure of its
-// own and the program ends with 1. Then 125,000 records through the writer, in turns,
+// own and the program ends with 1. Then 125,000 records through the writer, in turns (3 x --giri rounds),
 // beside the same bytes written raw and beside the same records built, sorted and
 // written in memory, on each engine: each round's two files compared whole, then ours,
 // the baseline and their ratio. The first work that fails (a full disk, the server gone)
@@ -403,7 +403,9 @@ void ConfrontaScrittore(const QString& motore, const QString& base,
     std::vector<double> n, b, r;
     QString errore;
     try {
-        for (int g = 0; g < Giri && errore.isEmpty(); ++g) {
+        // a round takes about a second, and its ratio moves by a third with the machine's
+        // noise: three times the rounds of the supplies steady the median
+        for (int g = 0; g < 3 * Giri && errore.isEmpty(); ++g) {
             bool fattoNostro = false, fattoBase = false;
             n.push_back(misure::millisecondi([&] { fattoNostro = record770::ConScrittore(nostro, Valori); }));
             b.push_back(misure::millisecondi([&] { fattoBase = lavoro(grezzo, Valori); }));
