@@ -1909,13 +1909,28 @@ QStringList TUniConnection::ChiaveTabella(const QString& tabella)
     return k;
 }
 
-void TUniConnection::IniziaTransazione()
+void TUniConnection::iniziaTransazione(const QString& sql)
 {
     if (m_inTransazione)
         throw EDatabaseError(QStringLiteral("Una transazione è già aperta sulla connessione"), TTipoErroreDB::Uso);
-    Esegui(m_dialetto->SQLInizioTransazione());
+    Esegui(sql);
     m_inTransazione = true;
     m_savepointAperto = false;
+}
+
+void TUniConnection::IniziaTransazione()
+{
+    iniziaTransazione(m_dialetto->SQLInizioTransazione());
+}
+
+void TUniConnection::IniziaLetturaCoerente()
+{
+    iniziaTransazione(m_dialetto->SQLInizioLetturaCoerente());
+}
+
+QString TUniConnection::MarcaDati()
+{
+    return Valore(m_dialetto->SQLMarcaDati()).toString();
 }
 
 void TUniConnection::Conferma()
