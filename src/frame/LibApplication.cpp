@@ -865,7 +865,8 @@ namespace {
 bool passiConnessione(bool& databaseNuovo)
 {
     TFrameHooks& h = FrameHooks();
-    ImpostaSplash(QStringLiteral("Connessione al server ") + PrgConf.DBParams.Server + QStringLiteral(" in corso..."), 40);
+    ImpostaSplash(QStringLiteral("Connessione al server ") + PrgConf.DBParams.Server + QStringLiteral(" in corso..."),
+                  40);
     if (!Esegui(h.CreaConnessioneSQLServer) || !Esegui(h.VerificaVersioneSQLServer))
         return false;
 

@@ -282,7 +282,8 @@ protected:
         TUniConnection m(parametri, QString());
         m.Apri();
         for (const QString& d : {nomeDb, nuovo})
-            m.Esegui(QStringLiteral("drop database if exists ") + TDialect::QuotaNome(d) + QStringLiteral(" with (force)"));
+            m.Esegui(QStringLiteral("drop database if exists ") + TDialect::QuotaNome(d)
+                     + QStringLiteral(" with (force)"));
         m.Esegui(QStringLiteral("drop role if exists %1, %2, %3").arg(membro, estraneo, ufficio));
     }
     TDBParams login(const QString& utente) const
