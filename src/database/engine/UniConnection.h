@@ -203,6 +203,8 @@ public:
     // Asked when the server cannot be reached during an operation: true reconnects
     // and repeats it (outside a transaction), false lets the error through.
     std::function<bool(const QString& componente, const QString& causa)> SuConnessionePersa;
+    // Told when the engine refuses this session a right, before the error is raised.
+    std::function<void()> SuPermessoNegato;
 
     // Values as the engine must receive them, and back as the data sets keep them.
     static QVariant ValorePerMotore(const QVariant& v, TMotoreDB motore);
