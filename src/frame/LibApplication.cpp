@@ -287,6 +287,10 @@ void EseguiCicloMessaggi()
     ProgrammaChiusuraAutomatica();
     CicloPrincipaleInCorso = true;
     QApplication::exec();
+    // Qt queues a quit of its own when the main window was the last one open; delivered
+    // later by whatever processes events, it would close the windows of shutdown and end
+    // every dialog after it before it is answered.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     CicloPrincipaleInCorso = false;
     if (FinestraPrincipale)
         FinestraPrincipale->OnChiusa = nullptr;
