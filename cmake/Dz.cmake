@@ -69,7 +69,9 @@ endfunction()
 
 # dz_add_test(<name> [DEPS <targets>...] [PROPERTIES <name> <value>...]): one GoogleTest
 # executable from every source in the calling folder, its tests registered with CTest one
-# by one, each with the properties given.
+# by one, each with the properties given, and once more all in one process
+# ("<name>.intero", label "intero"): what one test leaves behind then fails the tests
+# after it, which the runs one by one never see. "tools/test -LE intero" leaves it out.
 function(dz_add_test name)
   cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -85,4 +87,7 @@ function(dz_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${ARG_PROPERTIES})
+  add_test(NAME ${name}.intero COMMAND ${name})
+  set_tests_properties(${name}.intero PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS intero COST 1000
+                       TIMEOUT 3600 ${ARG_PROPERTIES})
 endfunction()
