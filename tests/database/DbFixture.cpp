@@ -26,6 +26,10 @@ void DbTest::SetUp()
     InterfacciaAttiva = true;
     if (postgres() && !testsupport::TestPgServer().available())
         FAIL() << "PostgreSQL di prova non disponibile: avviare i test con tools/test (DZ_PG_PORT non impostata)";
+    if (postgres() && serverProprio()) {
+        m_serverProprio = std::make_unique<testsupport::ServerPostgresProprio>();
+        ASSERT_TRUE(m_serverProprio->Avviato()) << "server PostgreSQL proprio del test non avviato";
+    }
     nomeDb = testsupport::UniqueName(QStringLiteral("dzt")).toLower();
     db = std::make_unique<TUniDB>();
     ASSERT_TRUE(db->ConnettiServer(server(), utente(), QString(), authentication()))
@@ -41,6 +45,11 @@ void DbTest::TearDown()
     InterfacciaAttiva = false;
     sessioni.clear();
     db.reset();
+    // a server of the test's own goes with its databases
+    if (m_serverProprio) {
+        m_serverProprio.reset();
+        return;
+    }
     if (!nomeDb.isEmpty() && postgres() && testsupport::TestPgServer().available()) {
         TUniDB manutenzione;
         if (manutenzione.ConnettiServer(server(), utente(), QString(), authentication()))

@@ -16,6 +16,8 @@ protected:
     void TearDown() override;
 
     bool postgres() const { return GetParam() == TMotoreDB::PostgreSQL; }
+    // On PostgreSQL the test runs on a server of its own, where no other test commits.
+    virtual bool serverProprio() const { return false; }
     // The server text and authentication for ConnettiServer.
     QString server() const;
     QString authentication() const { return postgres() ? QStringLiteral("auServer") : QString(); }
@@ -38,6 +40,7 @@ protected:
     QString nomeDb;
     std::unique_ptr<TUniDB> db;
     std::vector<std::unique_ptr<TUniDB>> sessioni;
+    std::unique_ptr<testsupport::ServerPostgresProprio> m_serverProprio;
 };
 
 std::string NomeMotore(const ::testing::TestParamInfo<TMotoreDB>& info);

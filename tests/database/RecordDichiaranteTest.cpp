@@ -174,11 +174,18 @@ TEST(ChiaviPreviste, EachKeyTakenOnceFromTheOneAsked)
     EXPECT_TRUE(TChiaviPreviste().Prossime("AAA", 5).isEmpty());
 }
 
+// Rows read ahead count every commit of another session: on PostgreSQL, of any database of
+// the server, so these tests have one of their own.
+class LetturaAnticipata : public RecordDichiarante {
+protected:
+    bool serverProprio() const override { return true; }
+};
+
 // Rows read ahead serve a declarant's turn only while no other session has committed since
 // they were read: then a new block starts at the turn's declarant, shorter the sooner the
 // last one was overtaken, and its rows are the rows stored now. The program's own lock
 // changes, on a session of their own, overtake nothing.
-TEST_P(RecordDichiarante, RowsReadAheadServeATurnOnlyWhileNoOtherSessionCommitted)
+TEST_P(LetturaAnticipata, RowsReadAheadServeATurnOnlyWhileNoOtherSessionCommitted)
 {
     QStringList chiavi;
     for (int i = 0; i < 12; ++i) {
@@ -219,7 +226,7 @@ TEST_P(RecordDichiarante, RowsReadAheadServeATurnOnlyWhileNoOtherSessionCommitte
 // A table first asked while a block is under way is read then, outside the turn's consistent
 // reading: another session's commit in between means its rows may be newer than the turn's
 // others, and the turn is to be done again; done again, it reads everything in one state.
-TEST_P(RecordDichiarante, ATableReadLateInATurnOvertakenByACommitAsksForTheTurnAgain)
+TEST_P(LetturaAnticipata, ATableReadLateInATurnOvertakenByACommitAsksForTheTurnAgain)
 {
     const QStringList chiavi{kRossi, kBianchi};
     for (const QString& cf : chiavi)
@@ -245,5 +252,6 @@ TEST_P(RecordDichiarante, ATableReadLateInATurnOvertakenByACommitAsksForTheTurnA
 }
 
 DZ_DB_TEST_SUITE(RecordDichiarante);
+DZ_DB_TEST_SUITE(LetturaAnticipata);
 
 } // namespace

@@ -30,6 +30,28 @@ PgServer TestPgServer()
     return s;
 }
 
+ServerPostgresProprio::ServerPostgresProprio() : m_portaComune(qgetenv("DZ_PG_PORT"))
+{
+    const QString cartella = QDir::temp().filePath(UniqueName(QStringLiteral("dz-pg-proprio")));
+    QProcess p;
+    p.start(QStringLiteral(DZ_TOOLS_DIR "/pg-test-server"), {QStringLiteral("start"), cartella});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return;
+    const QByteArray porta = p.readAllStandardOutput().trimmed().split('\n').last();
+    if (porta.toInt() <= 0)
+        return;
+    m_cartella = cartella;
+    qputenv("DZ_PG_PORT", porta);
+}
+
+ServerPostgresProprio::~ServerPostgresProprio()
+{
+    if (m_cartella.isEmpty())
+        return;
+    qputenv("DZ_PG_PORT", m_portaComune);
+    QProcess::execute(QStringLiteral(DZ_TOOLS_DIR "/pg-test-server"), {QStringLiteral("stop"), m_cartella});
+}
+
 QString UniqueName(const QString& prefix)
 {
     static std::atomic<int> counter{0};

@@ -33,6 +33,23 @@ struct PgServer {
 };
 PgServer TestPgServer();
 
+// A PostgreSQL cluster of the test's own (tools/pg-test-server), made the test run's server
+// (DZ_PG_PORT) for the object's life: for a test that counts what another session committed,
+// which on the shared server every other test running beside it does too.
+class ServerPostgresProprio {
+public:
+    ServerPostgresProprio();
+    ~ServerPostgresProprio();
+    ServerPostgresProprio(const ServerPostgresProprio&) = delete;
+    ServerPostgresProprio& operator=(const ServerPostgresProprio&) = delete;
+    // False when the cluster did not start: the run's server stays.
+    bool Avviato() const { return !m_cartella.isEmpty(); }
+
+private:
+    QString m_cartella;
+    QByteArray m_portaComune;
+};
+
 // A name unique to this process and call, for databases and files of one test.
 QString UniqueName(const QString& prefix);
 

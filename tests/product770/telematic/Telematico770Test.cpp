@@ -754,10 +754,19 @@ TEST_P(Telematico770Test, SenzaNomiDellAnagraficaUnicaFuoriDalFile)
     EXPECT_FALSE(controllo.contains(QStringLiteral("Controllo superato"))) << controllo.toStdString();
 }
 
+// Counts the statements of a reading ahead, which any commit of another session on the
+// server shortens: on PostgreSQL a server of the test's own, where no other test commits.
+class SchedeLetteAvanti770 : public Telematico770Test {
+protected:
+    bool serverProprio() const override { return true; }
+};
+
+DZ_DB_TEST_SUITE(SchedeLetteAvanti770);
+
 // An office's declarations name signers and subjects that have registry cards of their own:
 // the supply reads every card, the declarants' and the subjects' alike, a few hundred a
 // statement, and a card that is no declarant's never sends the others to be read one by one.
-TEST_P(Telematico770Test, SchedeDeiDichiarantiEDeiSoggettiNominatiLetteAPiuCentinaia)
+TEST_P(SchedeLetteAvanti770, SchedeDeiDichiarantiEDeiSoggettiNominatiLetteAPiuCentinaia)
 {
     QStringList chiavi;
     for (int i = 0; i < 200; ++i) {
