@@ -8,6 +8,7 @@
 #include "database/engine/SqlTesto.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "platform/EventGuard.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -360,6 +361,7 @@ bool TUniDB::EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelle
         return false;
     bool ok = false;
     bool bloccate = false;
+    std::exception_ptr abbandono;
     try {
         if (!NomeTabelleLock.isEmpty()) {
             // a statement whose tables another workstation keeps locked does not run
@@ -376,7 +378,10 @@ bool TUniDB::EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelle
         RowsAffected = cmd.RowsAffected;
         ok = true;
     } catch (...) {
-        if (ViewError)
+        // the silent abort of a stopped work goes on to whoever stops it
+        if (IsSilentAbort(std::current_exception()))
+            abbandono = std::current_exception();
+        else if (ViewError)
             LogEccezioneParametri(QStringLiteral("EseguiSQL"),
                                   {QStringLiteral("SQL: ") + SQL.Descrizione(),
                                    QStringLiteral("Nome tabelle di lock: ") + NomeTabelleLock.join(kCRLF),
@@ -384,6 +389,8 @@ bool TUniDB::EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelle
     }
     if (bloccate || !NomeTabelleLock.isEmpty())
         LockTabelleHook().EndLockTabelle(NomeTabelleLock);
+    if (abbandono)
+        std::rethrow_exception(abbandono);
     return ok;
 }
 
@@ -418,6 +425,8 @@ bool TUniDB::EseguiScript(const QString& Script, int& RowsAffected, bool Preconn
         RowsAffected = script.RowsAffected;
         return true;
     } catch (...) {
+        if (IsSilentAbort(std::current_exception()))
+            throw;
         LogEccezioneParametri(QStringLiteral("EseguiScriptSQL"), {QStringLiteral("Script: ") + Script});
         return false;
     }
@@ -457,6 +466,8 @@ TUniQuery* TUniDB::EseguiQuery(const TIstruzioneSQL& SQL, bool AbilitaLock, cons
         delete q;
         if (bloccata)
             LockTabelleHook().EndLockTabella(nomeLock);
+        if (IsSilentAbort(std::current_exception()))
+            throw;
         return nullptr;
     }
 }
@@ -494,6 +505,8 @@ TUniTable* TUniDB::ApriTabella(const QString& NomeTabella, const QString& InfoLo
         delete t;
         if (AbilitaLock)
             LockTabelleHook().EndLockTabella(NomeTabella);
+        if (IsSilentAbort(std::current_exception()))
+            throw;
         return nullptr;
     }
 }

@@ -366,10 +366,12 @@ void TUniConnection::Apri(bool creaSeManca)
         Chiudi();
         throw;
     }
+    m_inUso = true;
 }
 
 void TUniConnection::Chiudi()
 {
+    m_inUso = false;
     m_preparate.clear();
     // SQLite closes only a handle whose statements are all finalized
     m_istruzioniSQLite.clear();
@@ -392,7 +394,58 @@ void TUniConnection::Chiudi()
 
 void TUniConnection::riconnetti()
 {
-    Apri();
+    try {
+        Apri();
+    } catch (...) {
+        // still the program's connection: the next statement tries again
+        m_inUso = true;
+        throw;
+    }
+}
+
+void TUniConnection::LegaSessione(std::function<void(const EDatabaseError&)> Persa)
+{
+    m_legami.push_back(std::move(Persa));
+}
+
+void TUniConnection::SlegaSessione()
+{
+    if (!m_legami.empty())
+        m_legami.pop_back();
+    if (m_legami.empty())
+        m_legataPersa = false;
+}
+
+void TUniConnection::verificaLegame() const
+{
+    if (m_legataPersa)
+        throw EAbort();
+}
+
+void TUniConnection::perditaLegata(const EDatabaseError& e)
+{
+    // a transaction cut off with the connection is gone on the server
+    m_inTransazione = false;
+    if (!m_legataPersa) {
+        m_legataPersa = true;
+        if (m_legami.back())
+            m_legami.back()(e);
+    }
+    throw EAbort();
+}
+
+TLegameSessione::TLegameSessione(std::shared_ptr<TUniConnection> connessione,
+                                 std::function<void(const EDatabaseError&)> Persa)
+    : m_connessione(std::move(connessione))
+{
+    if (m_connessione)
+        m_connessione->LegaSessione(std::move(Persa));
+}
+
+TLegameSessione::~TLegameSessione()
+{
+    if (m_connessione)
+        m_connessione->SlegaSessione();
 }
 
 void TUniConnection::SetLockTimeoutMs(int ms)
@@ -1137,6 +1190,7 @@ void TUniConnection::tornaAlSavepoint()
 
 int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out)
 {
+    verificaLegame();
     // a copy: the statements this one sets off fill the same cache
     const TAnalisi a = analisi(sql);
     const TDialect::TRiscrittura& r = a.riscrittura;
@@ -1177,6 +1231,8 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
             return n;
         } catch (const EDatabaseError& e) {
             if (e.kind() == TTipoErroreDB::Connessione) {
+                if (!m_legami.empty())
+                    perditaLegata(e);
                 // a transaction cut off with the connection is gone on the server
                 const bool eraInTransazione = m_inTransazione;
                 m_inTransazione = false;
@@ -1688,6 +1744,7 @@ int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::
             testi.emplace_back(analisi(sql).riscrittura.sql, righe);
     if (testi.empty())
         return 0;
+    verificaLegame();
     traccia(testi.front().first, testi.front().second->front());
     const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
     // SQLite would keep the rows before a failed one in the caller's transaction: a
@@ -1738,8 +1795,11 @@ int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::
             } catch (const EDatabaseError&) {
             }
         }
-        if (e.kind() == TTipoErroreDB::Connessione)
+        if (e.kind() == TTipoErroreDB::Connessione) {
             m_inTransazione = false;
+            if (!m_legami.empty())
+                perditaLegata(e);
+        }
         throw;
     }
     return totale;
@@ -1779,6 +1839,7 @@ int TUniConnection::InserisciRighe(const QString& tabella, const QStringList& co
                                      .arg(colonne.size()),
                                  TTipoErroreDB::Uso);
     const QString destinazione = tabella + QStringLiteral(" (") + colonne.join(QStringLiteral(", ")) + QLatin1Char(')');
+    verificaLegame();
     if (Motore() == TMotoreDB::PostgreSQL && LetturaDiretta) {
         PGconn* conn = connessionePostgres();
         if (conn && PQtransactionStatus(conn) != PQTRANS_ACTIVE && !PQisBusy(conn)) {
@@ -1797,7 +1858,13 @@ int TUniConnection::InserisciRighe(const QString& tabella, const QStringList& co
                     tornaAlSavepoint();
                 if (persa)
                     m_inTransazione = false;
-                lanciaErrore(e, sql);
+                try {
+                    lanciaErrore(e, sql);
+                } catch (const EDatabaseError& x) {
+                    if (x.kind() == TTipoErroreDB::Connessione && !m_legami.empty())
+                        perditaLegata(x);
+                    throw;
+                }
             }
             return scritte;
         }
