@@ -1,6 +1,7 @@
 // The 770 supply on SQLite and (with DZ_PG_PORT set) on PostgreSQL: the file of 1,000,
-// 10,000 and 100,000 generated declarants (a registry card, a frontispiece and a few ST
-// rows each), declarations per second in items_per_second and the ratios of the times at
+// 10,000 and 100,000 generated declarants (as an office's: a registry card, a frontispiece
+// naming its signer, a few ST rows and an SF row of a recipient, the signer and the recipient
+// with registry cards of their own), declarations per second in items_per_second and the ratios of the times at
 // the end (linear growth keeps each near 10). Each size has a database of its own, and the
 // sizes are written in turn, --giri rounds of them, so that a slow spell of the machine does
 // not fall on one size only; in a round each size is written as many times as makes the
@@ -8,7 +9,7 @@
 // time measured spans the same stretch of the machine's noise, and their mean is the round's
 // time. The least round counts, as a machine's other work only ever adds to a run. Each file
 // is read back as a reader of the
-// supply counts it (header, a record B and a record D a declarant, trailer: 2N+2
+// supply counts it (header, a record B, D and E a declarant, trailer: 3N+2
 // records, the trailer's counts agreeing): a run that wrote less prints no figure of its
 // own and the program ends with 1. Then 125,000 records through the writer, in turns (3 x --giri rounds),
 // beside the same bytes written raw and beside the same records built, sorted and
@@ -36,6 +37,7 @@
 #include "product770/telematic/Telematico770.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -194,18 +196,26 @@ TArchivio* UsaMotore(const QString& motore)
     return UsaArchivio(motore, 0);
 }
 
-// Declarants 0..n-1 exist in a after the call (added on top of the ones already there):
-// the registry card of a company, the frontispiece and the ST rows.
+// Declarants 0..n-1 exist in a after the call (added on top of the ones already there), as
+// an office's declarations are: the registry card of a company, the frontispiece naming the
+// signer, the ST rows and an SF row of one recipient; the signer and the recipient have
+// registry cards of their own.
 bool Dichiaranti(TArchivio& a, int n)
 {
-    std::vector<QVariantList> au, fr, st;
+    std::vector<QVariantList> au, persone, fr, st, sf;
     for (int i = a.Dichiaranti; i < n; ++i) {
+        const QString firmatario = codici770::CodiceFiscaleNumerato(2 * i);
+        const QString percipiente = codici770::CodiceFiscaleNumerato(2 * i + 1);
         au.push_back({Chiave(i), QStringLiteral("SOCIETA' DI PROVA %1 SRL").arg(i), QStringLiteral("posta@esempio.it"),
                       QStringLiteral("0612345")});
-        fr.push_back({Chiave(i), QStringLiteral("X")});
+        for (const QString& p : {firmatario, percipiente})
+            persone.push_back({p, QStringLiteral("COGNOME %1").arg(i), QStringLiteral("NOME"), QDate(1970, 1, 1),
+                               QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("M")});
+        fr.push_back({Chiave(i), QStringLiteral("X"), firmatario, QStringLiteral("1"), QDate(2020, 6, 30)});
         for (int r = 1; r <= kRigheST; ++r)
             st.push_back({Chiave(i), r, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.0 + r,
                           100.0 + r, QStringLiteral("1001")});
+        sf.push_back({Chiave(i), 1, percipiente, QStringLiteral("A"), 1500.0, 26.0, 390.0});
     }
     if (au.empty())
         return true;
@@ -217,10 +227,18 @@ bool Dichiaranti(TArchivio& a, int n)
     bool fatto = false;
     try {
         fatto = lotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, email, fax) values (?, ?, ?, ?)"), au)
-                && lotto(QStringLiteral("insert into tbl_2025_fr (key1, key20) values (?, ?)"), fr)
+                && lotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, datanascit, luogonasci, "
+                                        "prov_nasci, sesso) values (?, ?, ?, ?, ?, ?, ?)"),
+                         persone)
+                && lotto(QStringLiteral("insert into tbl_2025_fr (key1, key20, cfrappr, codcarica, datacarica) values "
+                                        "(?, ?, ?, ?, ?)"),
+                         fr)
                 && lotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, stxxx002, "
                                         "stxxx007, stxxx011) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                         st);
+                         st)
+                && lotto(QStringLiteral("insert into tbl_2025_sf (key1, key2, sf004001, sf004013, sf004014, sf004016, "
+                                        "sf004017) values (?, ?, ?, ?, ?, ?, ?)"),
+                         sf);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
@@ -234,7 +252,7 @@ bool Dichiaranti(TArchivio& a, int n)
     // beside the supply at a moment of its choosing, and the supply's time with it.
     if (a.Motore == QLatin1String("PostgreSQL")) {
         try {
-            db->Connessione()->Esegui(QStringLiteral("vacuum (analyze) au_2025, tbl_2025_fr, tbl_2025_st"));
+            db->Connessione()->Esegui(QStringLiteral("vacuum (analyze) au_2025, tbl_2025_fr, tbl_2025_st, tbl_2025_sf"));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return false;
@@ -292,21 +310,27 @@ TConteggio ContaRecord(const QString& nome)
     return c;
 }
 
-// The supply of n declarants is whole: 2n+2 records, one B and one D a declarant, and the
-// trailer counting them so.
+// The supply of n declarants is whole: 3n+2 records, one B, one D and one E a declarant,
+// and the trailer counting them so.
 QString ErroreFornitura(const QString& file, int n)
 {
     const TConteggio c = ContaRecord(file);
     if (!c.Errore.isEmpty())
         return c.Errore;
     auto tipo = [&c](char t) { return c.Tipi.count(t) ? c.Tipi.at(t) : 0; };
-    if (c.Record != 2 * qint64(n) + 2 || tipo('B') != n || tipo('D') != n)
-        return QStringLiteral("%1 record scritti (%2 B, %3 D) invece di %4").arg(c.Record).arg(tipo('B')).arg(tipo('D'))
-            .arg(2 * qint64(n) + 2);
-    // the trailer's counts of B and D at 16 and 25
-    if (c.Coda.mid(15, 9).toLongLong() != n || c.Coda.mid(24, 9).toLongLong() != n)
-        return QStringLiteral("il record Z conta %1 B e %2 D invece di %3")
-            .arg(QString::fromLatin1(c.Coda.mid(15, 9)), QString::fromLatin1(c.Coda.mid(24, 9)))
+    if (c.Record != 3 * qint64(n) + 2 || tipo('B') != n || tipo('D') != n || tipo('E') != n)
+        return QStringLiteral("%1 record scritti (%2 B, %3 D, %4 E) invece di %5")
+            .arg(c.Record)
+            .arg(tipo('B'))
+            .arg(tipo('D'))
+            .arg(tipo('E'))
+            .arg(3 * qint64(n) + 2);
+    // the trailer's counts of B, D and E at 16, 25 and 34
+    if (c.Coda.mid(15, 9).toLongLong() != n || c.Coda.mid(24, 9).toLongLong() != n
+        || c.Coda.mid(33, 9).toLongLong() != n)
+        return QStringLiteral("il record Z conta %1 B, %2 D e %3 E invece di %4")
+            .arg(QString::fromLatin1(c.Coda.mid(15, 9)), QString::fromLatin1(c.Coda.mid(24, 9)),
+                 QString::fromLatin1(c.Coda.mid(33, 9)))
             .arg(n);
     return QString();
 }

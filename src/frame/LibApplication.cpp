@@ -287,6 +287,10 @@ void EseguiCicloMessaggi()
     ProgrammaChiusuraAutomatica();
     CicloPrincipaleInCorso = true;
     QApplication::exec();
+    // Qt queues a quit of its own when the main window was the last one open; delivered
+    // later by whatever processes events, it would close the windows of shutdown and end
+    // every dialog after it before it is answered.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     CicloPrincipaleInCorso = false;
     if (FinestraPrincipale)
         FinestraPrincipale->OnChiusa = nullptr;
@@ -430,24 +434,8 @@ bool InitApplication()
         if (!CheckConnessioneAlServer())
             return stop();
 
-        ImpostaSplash(QStringLiteral("Connessione al server ") + PrgConf.DBParams.Server + QStringLiteral(" in corso..."),
-                      40);
-        if (!Esegui(h.CreaConnessioneSQLServer) || !Esegui(h.VerificaVersioneSQLServer))
-            return stop();
-
-        const QString& database = PrgConf.DBParams.Database;
-        ImpostaSplash(QStringLiteral("Verifica database: ") + database, 60);
-        const bool databaseNuovo = h.EsisteDatabase && !h.EsisteDatabase(database);
-        if (h.CreaDatabase && !h.CreaDatabase(database))
-            return stop();
-
-        ImpostaSplash(QStringLiteral("Connessione al database: ") + database, 70);
-        if (h.ConnettiDatabase && !h.ConnettiDatabase(database))
-            return stop();
-
-        // the lock list lives beside the application's database: it needs it connected
-        ImpostaSplash(QStringLiteral("Creazione tabella locks"), 75);
-        if (h.InitLocks && !h.InitLocks(database))
+        bool databaseNuovo = false;
+        if (!ConnessioneAlDatabase(databaseNuovo))
             return stop();
 
         if (!Esegui(h.CreaTabellaImpostazioni) || !Esegui(h.CaricaImpostazioni) || !Esegui(h.SalvaImpostazioni)
@@ -874,6 +862,60 @@ bool CheckConnessioneAlServer()
         LogEccezione(QStringLiteral("CheckConnessioneAlServer"));
         return false;
     }
+}
+
+namespace {
+
+bool passiConnessione(bool& databaseNuovo)
+{
+    TFrameHooks& h = FrameHooks();
+    ImpostaSplash(QStringLiteral("Connessione al server ") + PrgConf.DBParams.Server + QStringLiteral(" in corso..."),
+                  40);
+    if (!Esegui(h.CreaConnessioneSQLServer) || !Esegui(h.VerificaVersioneSQLServer))
+        return false;
+
+    const QString& database = PrgConf.DBParams.Database;
+    ImpostaSplash(QStringLiteral("Verifica database: ") + database, 60);
+    databaseNuovo = h.EsisteDatabase && !h.EsisteDatabase(database);
+    if (h.CreaDatabase && !h.CreaDatabase(database))
+        return false;
+
+    ImpostaSplash(QStringLiteral("Connessione al database: ") + database, 70);
+    if (h.ConnettiDatabase && !h.ConnettiDatabase(database))
+        return false;
+
+    // the lock list lives beside the application's database: it needs it connected
+    ImpostaSplash(QStringLiteral("Creazione tabella locks"), 75);
+    return !h.InitLocks || h.InitLocks(database);
+}
+
+} // namespace
+
+bool ConnessioneAlDatabase(bool& databaseNuovo)
+{
+    TFrameHooks& h = FrameHooks();
+    TDBParams& db = PrgConf.DBParams;
+    bool loginScelto = false;
+    while (!passiConnessione(databaseNuovo)) {
+        // Only a refused right is mended by another login: the operator, told which
+        // right, may type one that has it.
+        if (!h.LoginSenzaDiritti || !h.LoginSQLServer || !h.LoginSenzaDiritti())
+            return false;
+        // the next login starts on a connection and a lock list of its own
+        if (h.DoneLocks)
+            h.DoneLocks();
+        if (h.ChiudiConnessioneSQLServer)
+            h.ChiudiConnessioneSQLServer();
+        TDBParams scelti = db;
+        if (!h.LoginSQLServer(scelti))
+            return false;
+        db = scelti;
+        loginScelto = true;
+    }
+    // a login refused in between is never stored: the next start would be refused again
+    if (loginScelto)
+        SalvaParametriDatabase(db);
+    return true;
 }
 
 void SuggerisciPercorsiBackup()

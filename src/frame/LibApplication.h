@@ -51,6 +51,10 @@ void ChiudiDesktopControl();
 bool RisoluzioneInsufficiente(const QSize& schermo);
 bool CheckRisoluzioneSchermo();
 bool CheckConnessioneAlServer();
+// The connection to the server, the program's database (made when missing: databaseNuovo)
+// and the lock list beside it. A login the server refuses a right gets the server
+// window, where the operator may type another; the one that then works is stored.
+bool ConnessioneAlDatabase(bool& databaseNuovo);
 void SuggerisciPercorsiBackup();
 
 // ---- run and shutdown steps

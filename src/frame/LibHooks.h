@@ -79,6 +79,9 @@ struct TFrameHooks {
     std::function<bool(const QString& database)> EsisteDatabase;
     std::function<bool(const QString& database)> CreaDatabase;
     std::function<bool(const QString& database)> ConnettiDatabase;
+    // After a connection step failed: the server refused the login a right (the operator
+    // was told which), a failure another login may mend. Missing: never.
+    std::function<bool()> LoginSenzaDiritti;
     std::function<bool()> CreaTabellaImpostazioni;
     std::function<bool()> CaricaImpostazioni;
     std::function<bool()> SalvaImpostazioni;

@@ -139,18 +139,41 @@ bool indirizzo(const QString& file)
 
 const int kRiuscito = 33;
 
-// The shell launcher: a code above 32 on success, else a launcher code; dettaglio
-// takes the print spooler's own words when it refuses.
+// What the shell launcher reports besides its code: the reason in the operator's words,
+// the launcher's own words for the log, and where a failure the desktop's opener says
+// only after its wait goes.
+struct TLancio {
+    QString Motivo;
+    QString Dettaglio;
+    AperturaFallitaDopo Dopo;
+};
+
+int apriConDesktop(const QUrl& url, TLancio& lancio)
+{
+    TErroreApertura e;
+    if (ShellOpenUrl(url, &e, lancio.Dopo))
+        return kRiuscito;
+    lancio.Motivo = e.Motivo;
+    lancio.Dettaglio = e.Dettaglio;
+    return 31;
+}
+
+// The shell launcher: a code above 32 on success, else a launcher code.
 int lanciaShell(const QString& file, const QString& operazione, const QString& parametri, const QString& cartella,
-                QString& dettaglio)
+                TLancio& lancio)
 {
     const QString op = operazione.trimmed().toLower();
     const bool apri = op.isEmpty() || op == QLatin1String("open") || op == QLatin1String("explore")
                       || op == QLatin1String("edit");
+    const auto nonDisponibile = [&] {
+        lancio.Motivo = QStringLiteral("L'operazione \"") + operazione.trimmed()
+                        + QStringLiteral("\" non è disponibile su questo sistema");
+        return 31;
+    };
     if (indirizzo(file)) {
         if (!apri)
-            return 31;
-        return ShellOpenUrl(QUrl(file), &dettaglio) ? kRiuscito : 31;
+            return nonDisponibile();
+        return apriConDesktop(QUrl(file), lancio);
     }
     QFileInfo fi(file);
     if (fi.isRelative() && !cartella.isEmpty())
@@ -169,11 +192,12 @@ int lanciaShell(const QString& file, const QString& operazione, const QString& p
         p.waitForFinished(-1);
         if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
             return kRiuscito;
-        dettaglio = QStringLiteral("Stampa non riuscita: ") + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        lancio.Dettaglio =
+            QStringLiteral("Stampa non riuscita: ") + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         return -1;
     }
     if (!apri)
-        return 31;
+        return nonDisponibile();
     if (eseguibile(fi)) {
         QProcess p;
         p.setProgram(fi.absoluteFilePath());
@@ -182,10 +206,35 @@ int lanciaShell(const QString& file, const QString& operazione, const QString& p
         silenzia(p);
         if (p.startDetached())
             return kRiuscito;
-        dettaglio = p.errorString();
+        lancio.Motivo = QStringLiteral("Il programma non si avvia");
+        lancio.Dettaglio = p.errorString();
         return -1;
     }
-    return ShellOpenUrl(QUrl::fromLocalFile(fi.absoluteFilePath()), &dettaglio) ? kRiuscito : 31;
+    return apriConDesktop(QUrl::fromLocalFile(fi.absoluteFilePath()), lancio);
+}
+
+// An opening that did not go, in the operator's words: the file or address and why,
+// the same whether the desktop's opener failed at once or after its wait. The
+// launcher's own words go to the log.
+void messaggioApertura(bool mostra, const QString& file, const QString& operazione, const QString& parametri,
+                       const QString& cartella, const QString& motivo, const QString& dettaglio)
+{
+    ScriviLog({QStringLiteral("RunShellExecute ") + operazione + QStringLiteral(": ") + file,
+               QStringLiteral("Messaggio: ") + motivo + (dettaglio.isEmpty() ? QString() : QStringLiteral(" - ") + dettaglio),
+               QStringLiteral("Parametri: ") + parametri, QStringLiteral("Directory: ") + cartella});
+    if (mostra)
+        ViewMessaggio({MessaggioAperturaFallita(QDir::toNativeSeparators(file), motivo)}, QString(), MSG_KIND_ERRORE);
+}
+
+QString motivoApertura(int codice, const QString& motivo)
+{
+    if (!motivo.isEmpty())
+        return motivo;
+    switch (codice) {
+    case 2: return QStringLiteral("Il file non esiste");
+    case 3: return QStringLiteral("La cartella del file non esiste");
+    default: return QStringLiteral("Nessun programma del desktop è associato a questo tipo di file o indirizzo");
+    }
 }
 
 } // namespace
@@ -306,18 +355,20 @@ void messaggioStampa(const QString& file, int codice, const QString& dettaglio)
 bool RunShellExecute(const QString& File, bool MostraErrore, const QString& Operazione, const QString& Parametri,
                      const QString& Cartella, int)
 {
-    QString dettaglio;
-    const int codice = lanciaShell(File, Operazione, Parametri, Cartella, dettaglio);
+    TLancio lancio;
+    lancio.Dopo = [MostraErrore, File, Operazione, Parametri, Cartella](const TErroreApertura& e) {
+        messaggioApertura(MostraErrore, File, Operazione, Parametri, Cartella, e.Motivo, e.Dettaglio);
+    };
+    const int codice = lanciaShell(File, Operazione, Parametri, Cartella, lancio);
     if (codice > 32)
         return true;
-    if (MostraErrore && Operazione.trimmed().compare(QLatin1String("print"), Qt::CaseInsensitive) == 0)
-        messaggioStampa(File, codice, dettaglio);
-    else if (MostraErrore)
-        ViewMessaggio({QStringLiteral("Funzione: RunShellExecute"),
-                       QStringLiteral("Messaggio: ") + (dettaglio.isEmpty() ? testoShell(codice, File) : dettaglio),
-                       QStringLiteral("Nome file: ") + File, QStringLiteral("Parametri: ") + Parametri,
-                       QStringLiteral("Directory: ") + Cartella, QStringLiteral("Operazione: ") + Operazione},
-                      QString(), MSG_KIND_ERRORE, true);
+    if (Operazione.trimmed().compare(QLatin1String("print"), Qt::CaseInsensitive) == 0) {
+        if (MostraErrore)
+            messaggioStampa(File, codice, lancio.Dettaglio);
+    } else {
+        messaggioApertura(MostraErrore, File, Operazione, Parametri, Cartella, motivoApertura(codice, lancio.Motivo),
+                          lancio.Dettaglio.isEmpty() ? testoShell(codice, File) : lancio.Dettaglio);
+    }
     return false;
 }
 
@@ -353,11 +404,21 @@ bool RunShellExecuteWait(QWidget*, const QString& File, const QString& Parametri
         p.waitForFinished(-1);
         return true;
     }
-    QString dettaglio;
-    const int codice = lanciaShell(File, QStringLiteral("open"), Parametri, QString(), dettaglio);
+    const QString apri = QStringLiteral("open");
+    TLancio lancio;
+    lancio.Dopo = [File, Parametri, apri](const TErroreApertura& e) {
+        messaggioApertura(true, File, apri, Parametri, QString(), e.Motivo, e.Dettaglio);
+    };
+    const int codice = lanciaShell(File, apri, Parametri, QString(), lancio);
     if (codice > 32)
         return true;
-    messaggioAvvio(MSG_KIND_ERRORE, errore, File, dettaglio.isEmpty() ? testoShell(codice, File) : dettaglio);
+    // a document the desktop did not open says so as every opening does
+    if (codice == 31)
+        messaggioApertura(true, File, apri, Parametri, QString(), motivoApertura(codice, lancio.Motivo),
+                          lancio.Dettaglio);
+    else
+        messaggioAvvio(MSG_KIND_ERRORE, errore, File,
+                       lancio.Dettaglio.isEmpty() ? testoShell(codice, File) : lancio.Dettaglio);
     return false;
 }
 

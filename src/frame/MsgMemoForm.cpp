@@ -5,12 +5,12 @@
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibProcessi.h"
 #include "platform/Cp1252.h"
 #include "platform/PdfDocumento.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -36,12 +36,10 @@ const QString CRLF = QStringLiteral("\r\n");
 
 bool apriConDesktop(const QString& fileOIndirizzo)
 {
-    const QUrl url = QFileInfo::exists(fileOIndirizzo) ? QUrl::fromLocalFile(fileOIndirizzo)
-                                                        : QUrl::fromUserInput(fileOIndirizzo);
-    if (QDesktopServices::openUrl(url))
-        return true;
-    ViewMessaggio({QStringLiteral("Impossibile aprire: ") + fileOIndirizzo}, QString(), MSG_KIND_ERRORE);
-    return false;
+    // through the desktop's opener, whose verdict is read and said in plain words
+    if (QFileInfo::exists(fileOIndirizzo))
+        return RunShellOpen(fileOIndirizzo);
+    return RunShellOpen(QUrl::fromUserInput(fileOIndirizzo).toString());
 }
 
 bool stampaConLp(const QString& file)

@@ -23,11 +23,11 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
 #include "frame/LibMessaggi.h"
+#include "frame/LibProcessi.h"
 #include "mainwindow/LibCodFiscForms.h"
 #include "mainwindow/LibElementiForm.h"
 #include "masks/LibDBGridForm.h"
 #include "platform/EventGuard.h"
-#include "platform/ShellOpen.h"
 #include "platform/UiService.h"
 
 #include <QButtonGroup>
@@ -47,7 +47,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -652,8 +651,7 @@ void TListEditDBGridForm::ButtonLogErroriClick()
                       MSG_KIND_INFORMAZIONE);
         return;
     }
-    if (!ShellOpenUrl(QUrl::fromLocalFile(file)))
-        ViewMessaggio({QStringLiteral("Impossibile aprire il file:"), file}, QString(), MSG_KIND_ERRORE);
+    RunShellOpen(file);
 }
 
 void TListEditDBGridForm::ButtonCompattaDatabaseClick()
@@ -1089,7 +1087,7 @@ void TListEditDBGridForm::esportaStrutturaXLS(bool ConDati)
     if (ViewQueryMessaggioRigheSemplice({QStringLiteral("Aprire il file: ") + file + QStringLiteral("?")}, QString(),
                                         MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI)
         != MR_NO)
-        ShellOpenUrl(QUrl::fromLocalFile(file));
+        RunShellOpen(file);
 }
 
 void TListEditDBGridForm::ButtonEsportaStrutturaTabellaXMLClick()

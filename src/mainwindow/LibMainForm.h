@@ -106,6 +106,9 @@ public:
     void LiberaDichiarante(bool Libera);
     // Enter in the declarant box, or in its completion list on the row given.
     void InvioDichiarante(const QModelIndex& Scelta);
+    // Tab (Avanti) or Shift+Tab out of the declarant box or its completion list: what the
+    // box holds is opened as Enter opens it, then the focus moves on.
+    void TabDichiarante(const QModelIndex& Scelta, bool Avanti);
     void ApriDichiarante();      // the declarants' list (F8)
     void ApriElencoAnagrafica(); // the registry list (F7)
     void ApriElencoGruppi();
@@ -254,6 +257,13 @@ private:
     void RiapriDichiarante();
     void ImpostaLegenda(bool visibili);
     void AggiornaCompletamento();
+    // The row of the completion list that Enter or Tab takes into the box, if any.
+    void PrendiRigaCompletamento(const QModelIndex& Scelta);
+    // The box left with a code that opens nothing shows the declarant open on the panel.
+    void RimettiDichiaranteAperto();
+    // A panel button's window closed without a declarant: the box left for the button
+    // shows again the declarant open.
+    void DichiaranteNonScelto();
     // A click outside the open completion list; true when it was handled here.
     bool ClicFuoriCompletamento(QMouseEvent* Clic);
     // The completion list sized to show its header, rows and columns whole.

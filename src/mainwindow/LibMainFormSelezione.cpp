@@ -120,6 +120,18 @@ bool sembraCodice(const QString& testo)
     return cifre.match(reale).hasMatch() || fiscale.match(reale).hasMatch();
 }
 
+// 1 for Tab, -1 for Shift+Tab, 0 for any other key.
+int TastoTab(const QKeyEvent* k)
+{
+    const Qt::KeyboardModifiers m = k->modifiers() & ~Qt::KeypadModifier;
+    if (k->key() == Qt::Key_Tab && m == Qt::NoModifier)
+        return 1;
+    if ((k->key() == Qt::Key_Backtab && (m == Qt::ShiftModifier || m == Qt::NoModifier))
+        || (k->key() == Qt::Key_Tab && m == Qt::ShiftModifier))
+        return -1;
+    return 0;
+}
+
 QString minuscolo(const QString& s)
 {
     return s.toLower();
@@ -496,16 +508,29 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     // the box past this filter: the box's Enter is run here, with the row chosen
     if (CompleterDichiarante && watched == CompleterDichiarante->popup() && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
+        // only a row the operator moved to: the completer keeps the first row whose code
+        // starts with the text current, unselected, which is not always the code typed
+        QAbstractItemView* elenco = CompleterDichiarante->popup();
+        const QModelIndex scelta =
+            elenco->selectionModel() && elenco->selectionModel()->hasSelection() ? elenco->currentIndex() : QModelIndex();
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
             && (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier)) {
-            const QModelIndex scelta = CompleterDichiarante->popup()->currentIndex();
             Guarded(QStringLiteral("EditDichiarante"), [&] { InvioDichiarante(scelta); });
+            return true;
+        }
+        // the list would put its row into the box and move on, opening nothing
+        if (const int verso = TastoTab(k); verso != 0 && m_panelVisibile && !FSkipEventEditDich) {
+            Guarded(QStringLiteral("EditDichiarante"), [&] { TabDichiarante(scelta, verso > 0); });
             return true;
         }
     }
     if (watched == EditDichiarante) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
+            if (const int verso = TastoTab(k); verso != 0 && m_panelVisibile && !FSkipEventEditDich) {
+                Guarded(QStringLiteral("EditDichiarante"), [&] { TabDichiarante(QModelIndex(), verso > 0); });
+                return true;
+            }
             if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
                 switch (k->key()) {
                 case Qt::Key_Return:
@@ -529,9 +554,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             }
         } else if (event->type() == QEvent::FocusOut) {
             auto* f = static_cast<QFocusEvent*>(event);
-            // a list, a message or a popup taking the focus is not leaving the box
+            // a list, a message or a popup taking the focus is not leaving the box; Tab
+            // was dealt with at its key
             if (m_panelVisibile && !FSkipEventEditDich && f->reason() != Qt::PopupFocusReason
-                && f->reason() != Qt::ActiveWindowFocusReason && f->reason() != Qt::OtherFocusReason) {
+                && f->reason() != Qt::ActiveWindowFocusReason && f->reason() != Qt::OtherFocusReason
+                && f->reason() != Qt::TabFocusReason && f->reason() != Qt::BacktabFocusReason) {
                 QTimer::singleShot(0, this, [this] {
                     Guarded(QStringLiteral("EditDichiarante"), [this] {
                         QWidget* fuoco = QApplication::focusWidget();
@@ -544,10 +571,14 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
                                 || fuoco == ButtonSelezionaGruppo))
                             return;
                         if (!fuoco) {
-                            ConvalidaDichiarante(true, true);
-                        } else if (fuoco != EditDichiarante && !ConvalidaDichiarante(false, true)
-                                   && (fuoco == TreeListQuadri || fuoco == CheckBoxVerificata || fuoco == MemoDich)) {
-                            EditDichiarante->setFocus();
+                            if (!ConvalidaDichiarante(true, true))
+                                RimettiDichiaranteAperto();
+                        } else if (fuoco != EditDichiarante && !ConvalidaDichiarante(false, true)) {
+                            // back to the box to mend the code, or the box shows what is open
+                            if (fuoco == TreeListQuadri || fuoco == CheckBoxVerificata || fuoco == MemoDich)
+                                EditDichiarante->setFocus();
+                            else if (focusWidget() != EditDichiarante)
+                                RimettiDichiaranteAperto();
                         }
                     });
                 });
@@ -668,7 +699,7 @@ bool TMainForm::DimensionaCompletamento()
     return true;
 }
 
-void TMainForm::InvioDichiarante(const QModelIndex& Scelta)
+void TMainForm::PrendiRigaCompletamento(const QModelIndex& Scelta)
 {
     QAbstractItemView* elenco = CompleterDichiarante->popup();
     const bool aperto = elenco->isVisible();
@@ -682,8 +713,49 @@ void TMainForm::InvioDichiarante(const QModelIndex& Scelta)
         EditDichiarante->setText(m_modelloLookup->item(0, colonna)->text());
     }
     elenco->hide();
+}
+
+void TMainForm::InvioDichiarante(const QModelIndex& Scelta)
+{
+    PrendiRigaCompletamento(Scelta);
     if (ConvalidaDichiarante(false, true) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
         TreeListQuadri->setFocus();
+}
+
+// Tab leaves the box as Enter confirms it: a code left behind unopened read as the
+// declarant while the heading, the name and the tree told another one, and the next
+// command opened it unasked.
+void TMainForm::TabDichiarante(const QModelIndex& Scelta, bool Avanti)
+{
+    // an emptied box asks for nothing: it only gives the open declarant back
+    if (EditDichiarante->text().trimmed().isEmpty())
+        CompleterDichiarante->popup()->hide();
+    else {
+        PrendiRigaCompletamento(Scelta);
+        ConvalidaDichiarante(false, true);
+    }
+    RimettiDichiaranteAperto();
+    // a question or a section opened on the way may have put the focus elsewhere. The
+    // window's own focus: right after a message box closes the window may not be active
+    // again yet
+    if (focusWidget() == EditDichiarante)
+        focusNextPrevChild(Avanti);
+}
+
+void TMainForm::DichiaranteNonScelto()
+{
+    // with no declarant open the code typed stays, still to be opened
+    if (focusWidget() != EditDichiarante && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
+        RimettiDichiaranteAperto();
+}
+
+void TMainForm::RimettiDichiaranteAperto()
+{
+    const QString aperto = PrgConf.CurrDich.CodFiscEsteso;
+    if (EditDichiarante->text().trimmed().compare(aperto, Qt::CaseInsensitive) == 0)
+        return;
+    EditDichiarante->setText(aperto);
+    LabelDichiarante->setText(aperto.isEmpty() ? QString() : ConvCodFiscToDenom(GetCodFiscReale(aperto)));
 }
 
 // ---------------------------------------------------------------- lookup
@@ -1462,8 +1534,10 @@ void TMainForm::ApriElencoAnagrafica()
             return;
         }
         const QString nuovo = NuovaAnagraficaUnica();
-        if (nuovo.isEmpty())
+        if (nuovo.isEmpty()) {
+            DichiaranteNonScelto();
             return;
+        }
         AggiornaLookupAnagraficaDichiarante();
         EditDichiarante->setText(nuovo);
         if (ConvalidaDichiarante(false, false) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
@@ -1477,8 +1551,10 @@ void TMainForm::ApriElencoAnagrafica()
         QStringLiteral("Anagrafica centrale"),
         {QStringLiteral("Codice fiscale"), QStringLiteral("P.iva"), QStringLiteral("Cognome/denominazione"),
          QStringLiteral("Nome")});
-    if (!scelto || valore.toString().isEmpty())
+    if (!scelto || valore.toString().isEmpty()) {
+        DichiaranteNonScelto();
         return;
+    }
     AggiornaLookupAnagraficaDichiarante();
     EditDichiarante->setText(valore.toString());
     if (ConvalidaDichiarante(false, false) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
@@ -1560,8 +1636,10 @@ void TMainForm::ApriDichiarantiRecenti()
                         QString(), caption, false, QString(),
                         QStringLiteral("Nessun ") + minuscolo(caption) + QStringLiteral(" trovato"), 0,
                         EditDichiarante->text().trimmed(), QStringLiteral("key1"), caption,
-                        {QString(), QString(), QString(), QStringLiteral("Ultimo accesso")}))
+                        {QString(), QString(), QString(), QStringLiteral("Ultimo accesso")})) {
+        DichiaranteNonScelto();
         return;
+    }
     EditDichiarante->setText(VirtualTableDich->FieldByName(QStringLiteral("key1")).AsString());
     EditDichiarante->setFocus();
     QTimer::singleShot(0, this, [this] {
@@ -1577,8 +1655,10 @@ void TMainForm::ApriCreaCodiceFiscale()
     if (EditDichiarante->isReadOnly() || PrgConf.SelDich.DisabilitaListaCampi)
         return;
     TInfoCodiceFiscale info;
-    if (!CreaCodFiscForm(info) || info.CodiceFiscale.isEmpty())
+    if (!CreaCodFiscForm(info) || info.CodiceFiscale.isEmpty()) {
+        DichiaranteNonScelto();
         return;
+    }
     // the registry card of the new subject starts from the data the code was built on
     ProponiDatiAnagrafica(info);
     EditDichiarante->setText(info.CodiceFiscale);
@@ -1587,6 +1667,8 @@ void TMainForm::ApriCreaCodiceFiscale()
     ProponiDatiAnagrafica(TInfoCodiceFiscale());
     if (convalidato && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
         TreeListQuadri->setFocus();
+    else
+        DichiaranteNonScelto();
 }
 
 // ---------------------------------------------------------------- recent declarants

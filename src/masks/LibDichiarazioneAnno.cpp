@@ -252,8 +252,8 @@ constexpr qsizetype SCHEDE_PER_LETTURA = 500;
 } // namespace
 
 struct TAnticipoAnagrafiche {
-    TLetturaAnticipata<TSchedaLetta> Schede;
-    bool Preparate = false; // the tables, for a search by many codes
+    QHash<QString, TSchedaLetta> Schede; // by code as the engines compare it
+    int Letture = 0;
 };
 
 namespace {
@@ -287,37 +287,29 @@ void righePerCodici(const QString& tabella, const QStringList& codici, QHash<QSt
 }
 
 // The cards of codici (folded), a statement a table.
-bool leggiAnticipate(const QStringList& codici, QHash<QString, TSchedaLetta>& schede)
+void leggiAnticipate(const QStringList& codici, QHash<QString, TSchedaLetta>& schede)
 {
     for (const QString& c : codici)
         schede.insert(c, {});
     const QString tabella = tabellaDiId(ID_RES_AU);
     if (tabella.isEmpty())
-        return true;
+        return;
     righePerCodici(tabella, codici, schede, [](const TDataSet* q, TSchedaLetta& s) {
         s.Trovata = true;
         leggiAnagrafica(q, s.Dati);
     });
     if (const QString altri = tabellaAltriDati(); !altri.isEmpty())
         righePerCodici(altri, codici, schede, [](const TDataSet* q, TSchedaLetta& s) { altriDati(q, s.Dati); });
-    return true;
 }
 
-// The card of a code given to TAnagraficheAnticipate; nullptr when it is to be read on its own.
+// The card of a code read ahead; nullptr when it is to be read on its own.
 const TSchedaLetta* schedaAnticipata(const QString& codice)
 {
     if (!Anticipo)
         return nullptr;
-    if (!std::exchange(Anticipo->Preparate, true))
-        for (const QString& t : {tabellaDiId(ID_RES_AU), tabellaAltriDati()})
-            if (!t.isEmpty())
-                PreparaRicercaPerChiavi(t);
-    // cards that cannot be read together are read one at a time, which says why
-    try {
-        return Anticipo->Schede.Valore(codice, SCHEDE_PER_LETTURA, leggiAnticipate);
-    } catch (...) {
-        return nullptr;
-    }
+    const QString k = TChiaviPreviste::Piegata(codice);
+    const auto it = k.isEmpty() ? Anticipo->Schede.constEnd() : Anticipo->Schede.constFind(k);
+    return it == Anticipo->Schede.constEnd() ? nullptr : &*it;
 }
 
 // Shows the rows of a select in the grid dialog; the query stays the caller's.
@@ -368,12 +360,14 @@ void vediTabella(const QString& NomeTabella, const QString& Titolo, int IdMask, 
 
 } // namespace
 
-TAnagraficheAnticipate::TAnagraficheAnticipate(const QStringList& Codici)
-    : m_anticipo(std::make_unique<TAnticipoAnagrafiche>(
-          TAnticipoAnagrafiche{TLetturaAnticipata<TSchedaLetta>(TChiaviPreviste(Codici)), false})),
-      m_precedente(Anticipo)
+TAnagraficheAnticipate::TAnagraficheAnticipate()
+    : m_anticipo(std::make_unique<TAnticipoAnagrafiche>()), m_precedente(Anticipo)
 {
     Anticipo = m_anticipo.get();
+    // before any reading: the statistics it may write would count as another session's commit
+    for (const QString& t : {tabellaDiId(ID_RES_AU), tabellaAltriDati()})
+        if (!t.isEmpty())
+            PreparaRicercaPerChiavi(t);
 }
 
 TAnagraficheAnticipate::~TAnagraficheAnticipate()
@@ -381,14 +375,52 @@ TAnagraficheAnticipate::~TAnagraficheAnticipate()
     Anticipo = m_precedente;
 }
 
-bool GetAnagraficaUnica(const QString& CodiceFiscale)
+bool TAnagraficheAnticipate::Leggi(const QStringList& Codici)
+{
+    m_anticipo->Schede.clear();
+    QStringList codici;
+    QSet<QString> visti;
+    for (const QString& c : Codici) {
+        const QString k = TChiaviPreviste::Piegata(c);
+        if (!k.isEmpty() && !visti.contains(k)) {
+            visti.insert(k);
+            codici << k;
+        }
+    }
+    if (codici.isEmpty())
+        return true;
+    ++m_anticipo->Letture;
+    // cards that cannot be read together are read one at a time, which says why
+    try {
+        for (qsizetype da = 0; da < codici.size(); da += SCHEDE_PER_LETTURA)
+            leggiAnticipate(codici.mid(da, SCHEDE_PER_LETTURA), m_anticipo->Schede);
+        return true;
+    } catch (...) {
+        m_anticipo->Schede.clear();
+        return false;
+    }
+}
+
+void TAnagraficheAnticipate::Dimentica()
+{
+    m_anticipo->Schede.clear();
+}
+
+int TAnagraficheAnticipate::Letture() const
+{
+    return m_anticipo->Letture;
+}
+
+namespace {
+
+bool leggiAnagraficaUnica(const QString& CodiceFiscale, bool avvisaSeManca)
 {
     AUdati = TAUdati();
     bool trovato = false;
     if (CodiceFiscale.isEmpty())
         return false;
     auto avvisa = [&] {
-        if (PrgConf.CommandLine.ExpoZR || PrgConf.Impostazioni.Globale.DisabilitaSchedaAC)
+        if (!avvisaSeManca || PrgConf.CommandLine.ExpoZR || PrgConf.Impostazioni.Globale.DisabilitaSchedaAC)
             return;
         ViewMessaggio({QStringLiteral("E' stata richiesta la scheda anagrafica relativa al"),
                        QStringLiteral("codice fiscale: ") + CodiceFiscale + QStringLiteral(" la scheda non è "),
@@ -425,6 +457,18 @@ bool GetAnagraficaUnica(const QString& CodiceFiscale)
         LogEccezioneParametri(QStringLiteral("GetAnagraficaUnica"), {});
     }
     return trovato;
+}
+
+} // namespace
+
+bool GetAnagraficaUnica(const QString& CodiceFiscale)
+{
+    return leggiAnagraficaUnica(CodiceFiscale, true);
+}
+
+bool CercaAnagraficaUnica(const QString& CodiceFiscale)
+{
+    return leggiAnagraficaUnica(CodiceFiscale, false);
 }
 
 void GetDescrizioneDaTabella(const QString& NomeTabella, const QString& Codice, QString& Descrizione)

@@ -52,19 +52,31 @@ extern TAUdati AUdati;
 // the "Altri dati" fields (table id 500) are filled either way.
 bool GetAnagraficaUnica(const QString& CodiceFiscale);
 
+// As GetAnagraficaUnica, without the warning for a missing card: for work that says itself
+// what a missing card means.
+bool CercaAnagraficaUnica(const QString& CodiceFiscale);
+
 struct TAnticipoAnagrafiche;
-// While one lives, GetAnagraficaUnica answers the codes given from their cards read a few
-// hundred a statement, in the order given, instead of a statement a card: for work that
-// reads the cards of many subjects one after the other (a telematic supply). A code not
-// given, or asked again once the cards after it were read, is read on its own as always;
-// so is a code with letters beyond ASCII, which the engines fold each their own way. The
-// last one made answers until it goes.
+// While one lives, GetAnagraficaUnica answers the codes last given to Leggi from their
+// cards read a few hundred a statement, instead of a statement a card: for work that reads
+// the cards of many subjects one after the other (a telematic supply), which says when
+// they are read. Any other code is read on its own as always, and so is a code with
+// letters beyond ASCII, which the engines fold each their own way. The last one made
+// answers until it goes.
 class TAnagraficheAnticipate {
 public:
-    explicit TAnagraficheAnticipate(const QStringList& Codici);
+    // Makes the card tables ready for a search by many codes.
+    TAnagraficheAnticipate();
     ~TAnagraficheAnticipate();
     TAnagraficheAnticipate(const TAnagraficheAnticipate&) = delete;
     TAnagraficheAnticipate& operator=(const TAnagraficheAnticipate&) = delete;
+    // The cards of the codes, read now in place of those in hand; false, none in hand, when
+    // they could not be read together.
+    bool Leggi(const QStringList& Codici);
+    // The cards in hand go (they may have changed since).
+    void Dimentica();
+    // Readings made (tests and benchmarks).
+    int Letture() const;
 
 private:
     std::unique_ptr<TAnticipoAnagrafiche> m_anticipo;

@@ -670,7 +670,7 @@ void TMaskForm::ControllaCalcolati(TMaskObj* uscito, const QHash<TMaskObj*, QStr
         if (p == uscito || !c || !p->Visible() || !prima.contains(p) || prima.value(p) == c->Testo())
             continue;
         const TRifiutoCampo r = p->Rifiuto();
-        if (!r || p->RifiutoAccettato())
+        if (!r || p->RifiutoAccettato(r))
             continue;
         const QStringList righe = r.Righe + RigheCampo(p);
         if (r.Forzabile && TMaskObj::DialogoControllo(righe)) {

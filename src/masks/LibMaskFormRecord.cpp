@@ -607,7 +607,7 @@ bool TMaskForm::ControllaValoriCampi()
         const TRifiutoCampo r = o->Rifiuto();
         // a value outside the field's list is never stored, whatever was answered on leaving it
         const bool lista = r.Elenco && IsTipoLista(o->TipoInput);
-        if (!r || (!lista && o->RifiutoAccettato()))
+        if (!r || (!lista && o->RifiutoAccettato(r)))
             continue;
         // The focus goes first where the operator corrects it (the field, or for a
         // calculated one the first field it comes from that can take it), while the

@@ -1112,11 +1112,12 @@ TRifiutoCampo TMaskObj::Rifiuto() const
         if (IsTipoIntero(TipoInput) && !grezzo.isEmpty() && !TryStrToInt(grezzo, intero))
             return rifiutato(limitiInteri);
     }
+    // Nor is a date or day that does not exist: turning the limit checks off lets a value
+    // outside its limits through, never a text the save could only store as empty.
     if (IsTipoData(TipoInput) && !grezzo.isEmpty() && LeggiAsString(TipoInput, grezzo).isEmpty()) {
         const QString oggi = DateToStr(QDate::currentDate());
-        return forzabile({QStringLiteral("Formato data non valido"), QStringLiteral("Es.: "),
-                          oggi + QStringLiteral(" - ") + QString(oggi).remove(QLatin1Char('/'))},
-                         false);
+        return rifiutato({QStringLiteral("Formato data non valido"), QStringLiteral("Es.: "),
+                          oggi + QStringLiteral(" - ") + QString(oggi).remove(QLatin1Char('/'))});
     }
 
     // 0 and empty values are never out of range.
@@ -1150,19 +1151,19 @@ TRifiutoCampo TMaskObj::Rifiuto() const
                              false, true);
     } else if (TipoInput == TIPO_INPUT_GG_MM) {
         if (!valore.isEmpty() && !IsDataValida(NormalizzaData(valore + QStringLiteral("2025"))))
-            return forzabile({QStringLiteral("Formato data non valido"), QStringLiteral("Esempio: 1805")}, false);
+            return rifiutato({QStringLiteral("Formato data non valido"), QStringLiteral("Esempio: 1805")});
     } else if (TipoInput == TIPO_INPUT_MM_AAAA) {
         if (!valore.isEmpty() && !IsDataValida(NormalizzaData(QStringLiteral("01") + valore)))
-            return forzabile({QStringLiteral("Formato data non valido"), QStringLiteral("Es.: 102010")}, false);
+            return rifiutato({QStringLiteral("Formato data non valido"), QStringLiteral("Es.: 102010")});
     }
     if (!ControllaTabellaDiControllo(this, valore))
         return forzabile({QStringLiteral("Valore non presente in tabella")}, false, true);
     return r;
 }
 
-bool TMaskObj::RifiutoAccettato() const
+bool TMaskObj::RifiutoAccettato(const TRifiutoCampo& r) const
 {
-    return FValoreAccettato && *FValoreAccettato == ValoreConfronto();
+    return r.Forzabile && FValoreAccettato && *FValoreAccettato == ValoreConfronto();
 }
 
 void TMaskObj::AccettaValore()
@@ -1223,7 +1224,7 @@ bool TMaskObj::HandleOnExit()
         bool accettato = false;
         if (!ReadOnly() && !ValoreCalcolato()) {
             const TRifiutoCampo r = Rifiuto();
-            if (r && !RifiutoAccettato()) {
+            if (r && !RifiutoAccettato(r)) {
                 if (!r.Forzabile) {
                     ViewMessaggio(r.Righe, QString(), MSG_KIND_ATTENZIONE);
                     return rifiuta();
@@ -1250,7 +1251,7 @@ bool TMaskObj::HandleOnExit()
             ControllaCodiceFiscale(codice);
             SetAsString(codice);
         } else if (IsTipoData(TipoInput)) {
-            // a text that is no date stays as typed (let through with "Continua")
+            // a text that is no date was refused above and stays as typed, to be corrected
             const QString data = LeggiAsString(TipoInput, TestoGrezzo());
             if (!data.isEmpty())
                 SetAsString(data);

@@ -161,8 +161,9 @@ public:
     // The checks leaving the field runs, on the value it holds now, without showing
     // anything.
     TRifiutoCampo Rifiuto() const;
-    // The operator let the value the field still holds through with "Continua".
-    bool RifiutoAccettato() const;
+    // The operator let the value the field still holds through with "Continua"; only a
+    // refusal that may be let through ever is.
+    bool RifiutoAccettato(const TRifiutoCampo& r) const;
     void AccettaValore();
     // The value the field holds is the one the calculation wrote, from Origini.
     bool ValoreCalcolato() const;

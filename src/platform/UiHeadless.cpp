@@ -273,18 +273,24 @@ int ScriptedUiService::exec(QDialog& dialog)
 std::unique_ptr<UiProgress> ScriptedUiService::beginProgress(UiProgressKind kind, const QString& caption,
                                                              int maximum, bool)
 {
-    progressEvents << QStringLiteral("open %1 %2").arg(kindName(kind), caption);
-    progressEvents << QStringLiteral("max ") + QString::number(maximum);
-    return std::make_unique<LoggingProgress>([this](const QString& e) { progressEvents << e; },
-                                             progressCancelled);
+    evento(QStringLiteral("open %1 %2").arg(kindName(kind), caption));
+    evento(QStringLiteral("max ") + QString::number(maximum));
+    return std::make_unique<LoggingProgress>([this](const QString& e) { evento(e); }, progressCancelled);
 }
 
 void ScriptedUiService::runLog(const QString& caption, bool autoClose, const std::function<bool(UiLog&)>& work)
 {
-    progressEvents << QStringLiteral("log open ") + caption;
-    LoggingLog sink([this](const QString& e) { progressEvents << e; });
+    evento(QStringLiteral("log open ") + caption);
+    LoggingLog sink([this](const QString& e) { evento(e); });
     const bool ok = work ? work(sink) : true;
-    progressEvents << (ok && autoClose ? QStringLiteral("log close") : QStringLiteral("log stays open"));
+    evento(ok && autoClose ? QStringLiteral("log close") : QStringLiteral("log stays open"));
+}
+
+void ScriptedUiService::evento(const QString& e)
+{
+    progressEvents << e;
+    if (onProgressEvent)
+        onProgressEvent(e);
 }
 
 bool ScriptedUiService::retry(const UiRetry& spec, const std::function<bool()>& attempt)

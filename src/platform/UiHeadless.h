@@ -75,6 +75,9 @@ public:
     // adds "log open <caption>", "log label<n> <t>", "log meter<n> <p>", "log text <t>"
     // and "log close" or "log stays open".
     QStringList progressEvents;
+    // Called with each progress event as it happens: a test acts at a given moment of
+    // long work (another workstation saving between two declarations).
+    std::function<void(const QString& event)> onProgressEvent;
 
     // Answers, consumed in order. An empty queue answers with the default button,
     // cancels an input or a file choice and rejects a dialog. A question answer that
@@ -95,4 +98,7 @@ public:
 
     int count(const QString& what) const;
     const Shown* last(const QString& what) const;
+
+private:
+    void evento(const QString& e);
 };

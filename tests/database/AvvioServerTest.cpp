@@ -4,6 +4,8 @@
 
 #include "database/DbFixture.h"
 #include "database/engine/LibDbAvvio.h"
+#include "database/engine/UniConnection.h"
+#include "database/locks/LibLockUtils.h"
 #include "database/windows/LibConfigForm.h"
 #include "database/windows/LibLoginSqlForm.h"
 #include "frame/LibApplication.h"
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpServer>
+
+#include <algorithm>
 
 namespace {
 
@@ -248,6 +252,157 @@ TEST_P(AvvioServer, WhatConnettiTriedIsWhatTheNextStartUses)
     EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0) << "the next start connects as tried";
 }
 
+// An office's server: its database belongs to the office's role, one login is a
+// member of that role and another is not.
+class AvvioLoginSenzaDiritti : public AvvioServer {
+protected:
+    void SetUp() override
+    {
+        AvvioServer::SetUp();
+        if (HasFatalFailure() || !postgres())
+            return;
+        InstallaLocks();
+        ufficio = QStringLiteral("dz_uf_") + nomeDb;
+        membro = QStringLiteral("dz_um_") + nomeDb;
+        estraneo = QStringLiteral("dz_ux_") + nomeDb;
+        nuovo = nomeDb + QStringLiteral("_n");
+        parametri = db->ParametriServer();
+        esegui(TIstruzioneSQL(QStringLiteral("create role %1 nologin createdb nosuperuser").arg(ufficio)));
+        esegui(TIstruzioneSQL(QStringLiteral("create role %1 login nosuperuser in role %2").arg(membro, ufficio)));
+        esegui(TIstruzioneSQL(QStringLiteral("alter role %1 set role to %2").arg(membro, ufficio)));
+        esegui(TIstruzioneSQL(QStringLiteral("create role %1 login nosuperuser").arg(estraneo)));
+        esegui(TIstruzioneSQL(QStringLiteral("alter database %1 owner to %2").arg(nomeDb, ufficio)));
+    }
+    void TearDown() override
+    {
+        ResetLocks();
+        AvvioServer::TearDown();
+        if (ufficio.isEmpty() || !testsupport::TestPgServer().available())
+            return;
+        TUniConnection m(parametri, QString());
+        m.Apri();
+        for (const QString& d : {nomeDb, nuovo})
+            m.Esegui(QStringLiteral("drop database if exists ") + TDialect::QuotaNome(d)
+                     + QStringLiteral(" with (force)"));
+        m.Esegui(QStringLiteral("drop role if exists %1, %2, %3").arg(membro, estraneo, ufficio));
+    }
+    TDBParams login(const QString& utente) const
+    {
+        TDBParams p;
+        p.Server = server();
+        p.Database = nomeDb;
+        p.LoginModificato = true;
+        p.Authentication = auServer;
+        p.Username = utente;
+        p.Password = QStringLiteral("qualsiasi");
+        p.SalvaPassword = true;
+        return p;
+    }
+    // What start-up opened is closed, as at the end of a run.
+    static void chiudi()
+    {
+        DoneLocks();
+        ChiudiConnessioneSQLServer(UniDB);
+    }
+
+    TParametriServer parametri;
+    QString ufficio;
+    QString membro;
+    QString estraneo;
+    QString nuovo; // a database the office has not made yet
+};
+
+// A login that is no member of the office's role is told which right it lacks and what
+// to grant, then gets "Selezione del server" on its own login: the member's login typed
+// there starts the database (made when missing) and its lock list and is what the next
+// start uses; "Annulla" stops start-up with the settings as they were.
+TEST_P(AvvioLoginSenzaDiritti, ALoginWithoutRightsMayTypeAMembersLogin)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    // the office works already: its lock list is there, the office's
+    PrgConf.DBParams = login(membro);
+    bool databaseNuovo = true;
+    ASSERT_TRUE(ConnessioneAlDatabase(databaseNuovo)) << ui->last(QStringLiteral("message"))->text.toStdString();
+    EXPECT_FALSE(databaseNuovo);
+    chiudi();
+    EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0);
+
+    const struct {
+        const char* caso;
+        QString database;
+        bool annulla;
+        QString consiglio; // what the refusal tells to do
+    } casi[] = {
+        {"la lista dei lock, Annulla", nomeDb, true, QStringLiteral("GRANT \"%1\" TO \"%2\";").arg(ufficio, estraneo)},
+        {"la lista dei lock", nomeDb, false, QStringLiteral("GRANT \"%1\" TO \"%2\";").arg(ufficio, estraneo)},
+        {"un database da creare", nuovo, false, QStringLiteral("ALTER ROLE \"%1\" CREATEDB;").arg(estraneo)},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        PrgConf.DBParams = login(estraneo);
+        PrgConf.DBParams.Database = c.database;
+        ASSERT_TRUE(SalvaParametriDatabase(PrgConf.DBParams));
+        ui->shown.clear();
+        ui->questionAnswers = {MR_YES}; // the server holds the database already
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* f = dynamic_cast<TLoginSQLForm*>(&d);
+            if (!f)
+                return int(QDialog::Rejected);
+            f->show();
+            EXPECT_EQ(f->EditServer->currentText(), server());
+            EXPECT_TRUE(f->CheckBoxModificaLogin->isChecked());
+            EXPECT_EQ(f->EditUsername->text(), estraneo) << "the refused login is shown";
+            if (c.annulla) {
+                f->ButtonAnnulla->click();
+            } else {
+                f->EditUsername->setText(membro);
+                f->EditPassword->setText(QStringLiteral("qualsiasi"));
+                f->ButtonConnetti->click();
+            }
+            return f->result();
+        });
+
+        EXPECT_EQ(ConnessioneAlDatabase(databaseNuovo), !c.annulla);
+        EXPECT_TRUE(ui->dialogScripts.empty());
+        EXPECT_EQ(ui->count(QStringLiteral("dialog")), 1);
+        // told first, then the window
+        const auto detto = std::find_if(ui->shown.begin(), ui->shown.end(), [](const auto& s) {
+            return s.what == QLatin1String("message") && s.kind == MSG_KIND_ERRORE;
+        });
+        ASSERT_NE(detto, ui->shown.end());
+        EXPECT_TRUE(detto->text.startsWith(QStringLiteral("Permesso negato dal server PostgreSQL: l'utente \"")
+                                           + estraneo + QLatin1Char('"')))
+            << detto->text.toStdString();
+        EXPECT_TRUE(detto->text.contains(c.consiglio)) << detto->text.toStdString();
+        const auto finestra = std::find_if(ui->shown.begin(), ui->shown.end(),
+                                           [](const auto& s) { return s.what == QLatin1String("dialog"); });
+        EXPECT_LT(detto - ui->shown.begin(), finestra - ui->shown.begin());
+        EXPECT_EQ(finestra->title, QStringLiteral("Selezione del server"));
+        EXPECT_EQ(erroriMostrati(), 1) << "the refusal, told once";
+
+        EXPECT_EQ(serverSalvato(), server());
+        TDBParams salvati;
+        ASSERT_TRUE(CaricaParametriDatabase(salvati));
+        EXPECT_EQ(salvati.Username, c.annulla ? estraneo : membro);
+        if (c.annulla) {
+            EXPECT_EQ(UniDB, nullptr) << "the refused login's connection is closed";
+            EXPECT_EQ(Locks, nullptr);
+            continue;
+        }
+        EXPECT_EQ(databaseNuovo, c.database == nuovo);
+        ASSERT_NE(UniDB, nullptr);
+        EXPECT_EQ(UniDB->Utente(), membro);
+        EXPECT_EQ(UniDB->Database(), c.database);
+        ASSERT_NE(Locks, nullptr);
+        EXPECT_TRUE(Locks->Aperta());
+        EXPECT_EQ(Locks->StartLockKey(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("Frontespizio"), 1000),
+                  LOCK_CONCESSO);
+        chiudi();
+    }
+}
+
 } // namespace
 
 DZ_DB_TEST_SUITE(AvvioServer);
+DZ_DB_TEST_SUITE(AvvioLoginSenzaDiritti);

@@ -6,6 +6,7 @@
 #include "database/locks/LibLockUtils.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibRecordDichiarante.h"
+#include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 
@@ -173,95 +174,73 @@ TEST(ChiaviPreviste, EachKeyTakenOnceFromTheOneAsked)
     EXPECT_TRUE(TChiaviPreviste().Prossime("AAA", 5).isEmpty());
 }
 
-// A reading ahead takes the key asked and those after it, once each; a key out of turn, or
-// in a reading that failed, is left to be read on its own; a reading past its time is
-// read again from the key asked.
-TEST(LetturaAnticipata, KeysReadOnceFreshAndOnTheirOwnOutOfTurn)
+// Rows read ahead serve a declarant's turn only while no other session has committed since
+// they were read: then a new block starts at the turn's declarant, shorter the sooner the
+// last one was overtaken, and its rows are the rows stored now. The program's own lock
+// changes, on a session of their own, overtake nothing.
+TEST_P(RecordDichiarante, RowsReadAheadServeATurnOnlyWhileNoOtherSessionCommitted)
 {
-    QList<QStringList> letture;
-    auto leggi = [&](const QStringList& chiavi, QHash<QString, int>& valori) {
-        letture << chiavi;
-        for (const QString& k : chiavi)
-            valori.insert(k, int(letture.size()));
-        return !chiavi.contains("eee");
+    QStringList chiavi;
+    for (int i = 0; i < 12; ++i) {
+        chiavi << QStringLiteral("CF%1").arg(i, 2, 10, QLatin1Char('0'));
+        esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)",
+                              {chiavi.last(), 1, 100.5}));
+    }
+    TUniConnection altra(db->ParametriServer(), nomeDb);
+    altra.Apri();
+    TLetturaAnticipata l(chiavi, {QStringLiteral("prova_quadro_el")});
+    // whether the turn began a block, the declarant's amount, the declarants the block holds from it on
+    const auto turno = [&](const QString& cf) {
+        const bool nuovo = l.InizioTurno(cf);
+        TRigheDichiarante r;
+        EXPECT_TRUE(l.Righe(QStringLiteral("prova_quadro_el"), cf, r));
+        l.FineTurno();
+        return std::tuple{nuovo, r.Conta() == 0 ? QStringLiteral("nessuna riga") : r.Valore(0, QStringLiteral("qa001001")),
+                          l.Blocco().size()};
     };
-    const QStringList chiavi{"AAA", "BBB", "CCC", "DDD", "EEE", "FFF"};
-    TLetturaAnticipata<int> l{TChiaviPreviste(chiavi)};
-    ASSERT_NE(l.Valore("AAA", 2, leggi), nullptr);
-    EXPECT_EQ(*l.Valore("bbb", 2, leggi), 1);
-    EXPECT_EQ(*l.Valore("CCC", 2, leggi), 2);
-    EXPECT_EQ(l.Valore("AAA", 2, leggi), nullptr) << "read before and gone";
-    EXPECT_EQ(l.Valore("EEE", 2, leggi), nullptr) << "its reading failed";
-    EXPECT_EQ(l.Valore("FFF", 2, leggi), nullptr) << "in the reading that failed";
-    EXPECT_EQ(l.Valore("ZZZ", 2, leggi), nullptr);
-    EXPECT_EQ(letture, (QList<QStringList>{{"aaa", "bbb"}, {"ccc", "ddd"}, {"eee", "fff"}}));
-
-    // no time at all: every value asked comes from a reading of its own, from that key on
-    letture.clear();
-    TLetturaAnticipata<int> subito{TChiaviPreviste(chiavi), 0};
-    ASSERT_NE(subito.Valore("AAA", 3, leggi), nullptr);
-    ASSERT_NE(subito.Valore("BBB", 3, leggi), nullptr);
-    EXPECT_EQ(letture, (QList<QStringList>{{"aaa", "bbb", "ccc"}, {"bbb", "ccc", "ddd"}}));
+    EXPECT_EQ(turno("CF00"), std::tuple(true, QStringLiteral("100,5"), 12));
+    // the program's own locks are taken and let go around the turns
+    ASSERT_TRUE(StartLock("CF01", ltKey, QString(), false));
+    EXPECT_EQ(turno("CF01"), std::tuple(false, QStringLiteral("100,5"), 11));
+    EXPECT_TRUE(EndLock("CF01", ltKey));
+    // another workstation saves a later declarant (it takes no lock here: it need not)
+    altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {999.0, "CF03"});
+    EXPECT_EQ(turno("CF02"), std::tuple(true, QStringLiteral("100,5"), 4)) << "the last block served two turns";
+    EXPECT_EQ(turno("CF03"), std::tuple(false, QStringLiteral("999"), 3));
+    altra.Esegui("delete from prova_quadro_el where key1 = ?", {"CF04"});
+    EXPECT_EQ(turno("CF04"), std::tuple(true, QStringLiteral("nessuna riga"), 4));
+    for (const char* cf : {"CF05", "CF06", "CF07"})
+        EXPECT_EQ(std::get<0>(turno(cf)), false) << cf;
+    EXPECT_EQ(turno("CF08"), std::tuple(true, QStringLiteral("100,5"), 4)) << "a block used up: the next twice as long";
+    EXPECT_EQ(l.Blocchi(), 4);
+    EXPECT_EQ(erroriMostrati(), 0);
 }
 
-// A declarant another workstation holds (open on its panel, or locked by its own batch)
-// when the work reads ahead may be saved before the work takes its lock: it is left to be
-// read on its own, under that lock. The others are read ahead as before.
-TEST_P(RecordDichiarante, AKeyAnotherWorkstationHoldsIsNotReadAhead)
+// A table first asked while a block is under way is read then, outside the turn's consistent
+// reading: another session's commit in between means its rows may be newer than the turn's
+// others, and the turn is to be done again; done again, it reads everything in one state.
+TEST_P(RecordDichiarante, ATableReadLateInATurnOvertakenByACommitAsksForTheTurnAgain)
 {
-    const QString kVerdi = QStringLiteral("VRDGPP60B02L219K");
-    TLocks bruno(CreaLockBackend(db->ParametriServer(), nomeDb),
-                 {"bruno", "PC2", "QRT", "Dazaderuvuved 770 - 2025", "2025"});
-    ASSERT_TRUE(bruno.ApriTabellaLocks());
-    QList<QStringList> letture;
-    auto leggi = [&](const QStringList& chiavi, QHash<QString, int>& valori) {
-        letture << chiavi;
-        for (const QString& k : chiavi)
-            valori.insert(k, int(letture.size()));
-        return true;
-    };
-    const QStringList chiavi{kRossi, kBianchi, kVerdi + QStringLiteral("_1")};
-    // this program's lock manager keeps the list it read a fraction of a second: a new one
-    // reads it as it stands
-    const auto rileggi = [&] {
-        ResetLocks();
-        return InitLocksConBackend(CreaLockBackend(db->ParametriServer(), nomeDb),
-                                   {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"});
-    };
-    const struct {
-        const char* come;
-        std::function<bool()> prendi;
-        std::function<bool()> lascia;
-    } casi[] = {
-        {"a key of its batch", [&] { return bruno.StartLockKey(kBianchi, "Selezione", 1000) == LOCK_CONCESSO; },
-         [&] { return bruno.EndLockKey(kBianchi, 1000); }},
-        {"the declarant open on its panel",
-         [&] { return bruno.StartLockShareKey(kBianchi, "stato quadri", 1000) == LOCK_CONCESSO; },
-         [&] { return bruno.EndLockShareKey(kBianchi, 1000); }},
-    };
-    for (const auto& c : casi) {
-        SCOPED_TRACE(c.come);
-        letture.clear();
-        ASSERT_TRUE(c.prendi());
-        ASSERT_TRUE(rileggi());
-        TLetturaAnticipata<int> l{TChiaviPreviste(chiavi)};
-        EXPECT_NE(l.Valore(kRossi, 3, leggi), nullptr);
-        EXPECT_EQ(l.Valore(kBianchi, 3, leggi), nullptr) << "to be read on its own";
-        EXPECT_NE(l.Valore(kVerdi + QStringLiteral("_1"), 3, leggi), nullptr);
-        EXPECT_EQ(letture, (QList<QStringList>{{TChiaviPreviste::Piegata(kRossi),
-                                                 TChiaviPreviste::Piegata(kVerdi + QStringLiteral("_1"))}}));
-        ASSERT_TRUE(c.lascia());
-    }
-    // a declarant open elsewhere is locked by its real code, a batch by the key listed
-    ASSERT_EQ(bruno.StartLockShareKey(kVerdi, "stato quadri", 1000), LOCK_CONCESSO);
-    ASSERT_TRUE(rileggi());
-    letture.clear();
-    TLetturaAnticipata<int> l{TChiaviPreviste(chiavi)};
-    EXPECT_NE(l.Valore(kRossi, 3, leggi), nullptr);
-    EXPECT_NE(l.Valore(kBianchi, 3, leggi), nullptr);
-    EXPECT_EQ(l.Valore(kVerdi + QStringLiteral("_1"), 3, leggi), nullptr);
-    EXPECT_EQ(letture, (QList<QStringList>{{TChiaviPreviste::Piegata(kRossi), TChiaviPreviste::Piegata(kBianchi)}}));
-    EXPECT_TRUE(bruno.EndLockShareKey(kVerdi, 1000));
+    const QStringList chiavi{kRossi, kBianchi};
+    for (const QString& cf : chiavi)
+        esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {cf, 1, 1.0}));
+    TUniConnection altra(db->ParametriServer(), nomeDb);
+    altra.Apri();
+    TLetturaAnticipata l(chiavi, {QStringLiteral("prova_fronte"), QStringLiteral("prova_quadro_el")});
+    TRigheDichiarante r;
+    ASSERT_TRUE(l.InizioTurno(kRossi));
+    ASSERT_TRUE(l.Righe(QStringLiteral("prova_fronte"), kRossi, r, false));
+    l.FineTurno();
+    ASSERT_FALSE(l.InizioTurno(kBianchi));
+    altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {2.0, kBianchi});
+    EXPECT_THROW(l.Righe(QStringLiteral("prova_quadro_el"), kBianchi, r), ELetturaSuperata);
+    l.FineTurno();
+    ASSERT_TRUE(l.InizioTurno(kBianchi, true));
+    ASSERT_TRUE(l.Righe(QStringLiteral("prova_fronte"), kBianchi, r, false));
+    altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {3.0, kBianchi});
+    ASSERT_TRUE(l.Righe(QStringLiteral("prova_quadro_el"), kBianchi, r));
+    EXPECT_EQ(r.Valore(0, QStringLiteral("qa001001")), QStringLiteral("2")) << "the state the turn began with";
+    l.FineTurno();
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

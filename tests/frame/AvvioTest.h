@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -131,7 +132,13 @@ protected:
         FrameHooks().CheckConnessioneInternet = [](const QString&) { return false; };
     }
 
-    void TearDown() override { ResetFrameGlobals(); }
+    void TearDown() override
+    {
+        // A run's end may leave the application's quit request posted: delivered by a
+        // later test's processEvents, it would end at once every event loop started after.
+        QCoreApplication::removePostedEvents(nullptr, QEvent::Quit);
+        ResetFrameGlobals();
+    }
 
     // The stand-in main window's state when shutdown freed it.
     struct StatoFinestra {

@@ -3,6 +3,7 @@
 #include "frame/LibContenitore.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QIcon>
 #include <QFileInfo>
@@ -278,6 +279,39 @@ TEST_F(AvvioTest, MainWindowGetsTitleHandlerAndLastDeclarant)
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("dazaderuvuved770"));
     EXPECT_FALSE(QApplication::windowIcon().pixmap(64, 64).isNull());
     EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(64, 64)));
+}
+
+// The answer a dialog gets a moment after it shows, once a window of progress has
+// repainted before it: 0 when the dialog returned without waiting.
+int RispostaDopoUnAvanzamento()
+{
+    QCoreApplication::processEvents();
+    QDialog d;
+    QTimer::singleShot(0, &d, [&d] { d.done(7); });
+    return d.exec();
+}
+
+// Closing the main window ends the loop, and Qt queues its own quit for the last window
+// closed beside it: none of it may outlive the loop, or whatever shutdown and the process
+// show next (a backup's progress, then its outcome) returns unseen.
+TEST_F(AvvioTest, TheClosedMainWindowLeavesNoQuitBehind)
+{
+    InstallaFinestra();
+    Registratore r;
+    auto base = r.handler();
+    int allaChiusura = -1;
+    THandleEventCallBack h = [&](unsigned m, int w, int l, THandleEventParams& p) {
+        const int esito = base(m, w, l, p);
+        if (m == MSG_DONE_PRG)
+            allaChiusura = RispostaDopoUnAvanzamento();
+        return esito;
+    };
+    QByteArray a0("x");
+    char* argv[] = {a0.data(), nullptr};
+    EXPECT_EQ(RunFramework(h, 1, argv), 0);
+    EXPECT_EQ(r.eventi, Concatena({AVVIO, RUN_INIZIO, {EVENTO_CICLO, MSG_DONE_PRG}, CHIUSURA}));
+    EXPECT_EQ(allaChiusura, 7) << "shutdown's dialog";
+    EXPECT_EQ(RispostaDopoUnAvanzamento(), 7) << "a dialog after the run";
 }
 
 TEST_F(AvvioTest, BatchExportShowsNoWindow)

@@ -1,5 +1,8 @@
 #include "AvvioTest.h"
 
+#include "frame/LibImpostazioni.h"
+#include "platform/IniFile.h"
+
 namespace avvio {
 namespace {
 
@@ -169,6 +172,95 @@ TEST_F(PassiAvvioTest, AFailingStepStopsStartUp)
         ASSERT_GE(p, 0) << nome;
         // Nothing after the failed step but the shutdown.
         EXPECT_EQ(t.mid(p + 1), CHIUSURA) << nome;
+    }
+}
+
+// A connection step refused for a right of the login: the server window opens on that
+// login; the one typed there connects from the start, on a connection and a lock list
+// of its own, and only the one that works is stored. A failure of another kind, or
+// "Annulla", stops start-up.
+TEST_F(PassiAvvioTest, ALoginRefusedARightMayTypeAnotherInTheServerWindow)
+{
+    const QString predefinito = QStringLiteral("postgres");
+    const struct {
+        const char* passo;
+        bool perDiritti;       // the step failed for a right the login lacks
+        QStringList digitati;  // typed in the server window, in turn; empty: "Annulla"
+        QStringList mostrati;  // the login each window opened on
+        QString salvato;       // the login of the settings file after the start
+        bool avviato;
+    } casi[] = {
+        {"InitLocks", true, {"anna"}, {predefinito}, "anna", true},
+        {"CreaDatabase", true, {"bruno", "anna"}, {predefinito, "bruno"}, "anna", true},
+        {"ConnettiDatabase", true, {""}, {predefinito}, "", false},
+        {"InitLocks", true, {"bruno", ""}, {predefinito, "bruno"}, "", false},
+        {"InitLocks", false, {}, {}, "", false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.passo) + (c.perDiritti ? " per diritti" : " per altro"));
+        TearDown();
+        SetUp();
+        traccia.clear();
+        // the settings of the case before are not this start's
+        QDir(app + QStringLiteral("Configs")).removeRecursively();
+        // "anna" has the rights; the default login and "bruno" have not
+        const auto rifiutato = [] { return PrgConf.DBParams.Username != QLatin1String("anna"); };
+        TFrameHooks& h = FrameHooks();
+        h.CreaConnessioneSQLServer = [this] {
+            traccia << QStringLiteral("CreaConnessioneSQLServer ") + PrgConf.DBParams.Username;
+            return true;
+        };
+        const auto passoRifiutabile = [&, this](const char* nome) {
+            return [&, this, nome](const QString&) {
+                traccia << QLatin1String(nome);
+                return QLatin1String(nome) != QLatin1String(c.passo) || !rifiutato();
+            };
+        };
+        h.CreaDatabase = passoRifiutabile("CreaDatabase");
+        h.ConnettiDatabase = passoRifiutabile("ConnettiDatabase");
+        h.InitLocks = passoRifiutabile("InitLocks");
+        h.LoginSenzaDiritti = [&] { return c.perDiritti && rifiutato(); };
+        QStringList mostrati;
+        QStringList digitati = c.digitati;
+        h.LoginSQLServer = [&, this](TDBParams& p) {
+            traccia << QStringLiteral("LoginSQLServer");
+            mostrati << p.Username;
+            const QString login = digitati.isEmpty() ? QString() : digitati.takeFirst();
+            if (login.isEmpty())
+                return false;
+            p.LoginModificato = true;
+            p.Authentication = auServer;
+            p.Username = login;
+            return true;
+        };
+
+        const QStringList t = Esegui();
+        EXPECT_EQ(mostrati, c.mostrati);
+        EXPECT_TRUE(digitati.isEmpty());
+        EXPECT_EQ(t.contains(QStringLiteral("evento 12")), c.avviato) << t.join(QLatin1Char(' ')).toStdString();
+        const IniFile impostazioni(PrgConf.Impostazioni.NomeFileSuDisco);
+        EXPECT_EQ(impostazioni.readString(QStringLiteral("Database"), QStringLiteral("Username")), c.salvato);
+        EXPECT_EQ(impostazioni.readBool(QStringLiteral("Database"), QStringLiteral("LoginModificato"), false),
+                  !c.salvato.isEmpty());
+        // each window comes after the refused step, once what that login opened is closed,
+        // and the next login starts from the connection
+        qsizetype da = 0;
+        for (int i = 0; i < c.mostrati.size(); ++i) {
+            const qsizetype finestra = t.indexOf(QStringLiteral("LoginSQLServer"), da);
+            ASSERT_GE(finestra, 3);
+            EXPECT_EQ(t.mid(finestra - 3, 3),
+                      QStringList({QString::fromLatin1(c.passo), QStringLiteral("DoneLocks"),
+                                   QStringLiteral("ChiudiConnessioneSQLServer")}));
+            if (i < c.digitati.size() && !c.digitati[i].isEmpty()) {
+                EXPECT_EQ(t.value(finestra + 1), QStringLiteral("CreaConnessioneSQLServer ") + c.digitati[i]);
+            } else {
+                EXPECT_EQ(t.mid(finestra + 1), CHIUSURA);
+            }
+            da = finestra + 1;
+        }
+        if (c.mostrati.isEmpty()) {
+            EXPECT_EQ(t.mid(t.indexOf(QString::fromLatin1(c.passo)) + 1), CHIUSURA);
+        }
     }
 }
 

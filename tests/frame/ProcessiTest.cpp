@@ -1,17 +1,20 @@
 // Launchers, process look-ups by name, the program's own windows and the internet test.
 
 #include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
 #include "frame/LibProcessi.h"
 #include "platform/ProcessList.h"
 #include "platform/ShellOpen.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -164,27 +167,99 @@ TEST_F(Processi, ShellOpenAndPrint)
     EXPECT_EQ(aperti[0], QUrl::fromLocalFile(pdf));
     EXPECT_EQ(aperti[1], QUrl(QStringLiteral("https://www.example.com/video")));
 
+    // A failure reads plainly: the file and why; the launcher's words go to the log.
+    PrgConf.Dirs.Configs.Configs = tmp.path() + QLatin1Char('/');
+    PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
     risposta = false;
     EXPECT_FALSE(RunShellExecute(pdf, false, QStringLiteral("open"), QString(), QString(), SW_SHOWNORMAL));
     EXPECT_EQ(ui->count(QStringLiteral("message")), 0);
-    EXPECT_FALSE(RunShellOpen(pdf));
-    ASSERT_EQ(ui->count(QStringLiteral("message")), 1);
-    EXPECT_EQ(ui->last(QStringLiteral("message"))->text,
-              QStringLiteral("Funzione: RunShellExecute\r\nMessaggio: Acrobat Reader non installato\r\n"
-                             "Nessuna applicazione associata a questa estensione di file\r\nNome file: ")
-                  + pdf + QStringLiteral("\r\nParametri: \r\nDirectory: \r\nOperazione: open"));
-
-    EXPECT_FALSE(RunShellOpen(tmp.filePath(QStringLiteral("manca.doc"))));
-    EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.contains(QStringLiteral("Messaggio: File non trovato")));
-    EXPECT_FALSE(RunShellOpen(tmp.filePath(QStringLiteral("manca/manca.doc"))));
-    EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.contains(QStringLiteral("Messaggio: Percorso non trovato")));
-    EXPECT_FALSE(RunShellExecute(pdf, true, QStringLiteral("runas")));
-    EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.contains(QStringLiteral("Operazione: runas")));
+    const struct {
+        QString file;
+        const char* operazione;
+        const char* motivo;
+    } casi[] = {
+        {pdf, "open", "Nessun programma del desktop è associato a questo tipo di file o indirizzo"},
+        {tmp.filePath(QStringLiteral("manca.doc")), "open", "Il file non esiste"},
+        {tmp.filePath(QStringLiteral("manca/manca.doc")), "open", "La cartella del file non esiste"},
+        {pdf, "runas", "L'operazione \"runas\" non è disponibile su questo sistema"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.motivo);
+        const int prima = ui->count(QStringLiteral("message"));
+        EXPECT_FALSE(RunShellExecute(c.file, true, QString::fromLatin1(c.operazione), QStringLiteral("/p"),
+                                     tmp.path()));
+        ASSERT_EQ(ui->count(QStringLiteral("message")), prima + 1);
+        EXPECT_EQ(ui->last(QStringLiteral("message"))->kind, MSG_KIND_ERRORE);
+        EXPECT_EQ(ui->last(QStringLiteral("message"))->text,
+                  QStringLiteral("Impossibile aprire: ") + c.file + QStringLiteral("\r\n") + QString::fromUtf8(c.motivo));
+    }
+    QFile log(GetNomeFileLog());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << GetNomeFileLog().toStdString();
+    const QString scritto = QString::fromLatin1(log.readAll());
+    for (const char* tecnico : {"RunShellExecute open: ", "RunShellExecute runas: ", "Parametri: /p", "File non trovato",
+                                "Percorso non trovato"})
+        EXPECT_TRUE(scritto.contains(QString::fromLatin1(tecnico))) << tecnico;
 
     // An executable opened through the shell runs; waited for, it ends first.
     EXPECT_TRUE(RunShellExecuteWait(nullptr, programma, QStringLiteral("0.05"), SW_SHOWNORMAL));
     EXPECT_FALSE(ProcessoAttivo(nome));
     SetShellOpener(previous);
+}
+
+// The desktop's opener may say it cannot open a document at once or only after the wait,
+// as the machine's load decides: "Stampa modelli", "Riepilogo", "Stampa file" and "Sito
+// internet" show the same plain message either way, and log the opener's own words.
+TEST_F(Processi, AnOpenerFailureReadsTheSameAtOnceAndAfterTheWait)
+{
+    testsupport::ScriptedUi ui;
+    PrgConf.Dirs.Configs.Configs = tmp.path() + QLatin1Char('/');
+    PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
+    const QString pdf = tmp.filePath(QStringLiteral("Modelli.pdf"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString opener = tmp.filePath(QStringLiteral("xdg-open"));
+    const auto scriviOpener = [&](const QByteArray& prima) {
+        QFile o(opener);
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        o.write("#!/bin/sh\n" + prima + "\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        o.close();
+        o.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    struct Ripristina {
+        QString prima;
+        ~Ripristina() { SetProgrammaApertura(prima); }
+    } ripristina{SetProgrammaApertura(opener, 300)};
+    for (const QString& documento : {pdf, QStringLiteral("https://www.telvacor.example/")}) {
+        SCOPED_TRACE(documento.toStdString());
+        QStringList visti;
+        QList<int> tipi;
+        for (const QByteArray& attesa : {QByteArray(), QByteArray("sleep 1")}) {
+            SCOPED_TRACE(attesa.isEmpty() ? "at once" : "after the wait");
+            scriviOpener(attesa);
+            const int messaggi = ui->count(QStringLiteral("message"));
+            const bool aperto = RunShellOpen(documento);
+            EXPECT_EQ(aperto, !attesa.isEmpty()) << "after the wait the opener is still running";
+            const QDeadlineTimer scadenza(10000);
+            while (ui->count(QStringLiteral("message")) == messaggi && !scadenza.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                QThread::msleep(10);
+            }
+            ASSERT_EQ(ui->count(QStringLiteral("message")), messaggi + 1);
+            visti << ui->last(QStringLiteral("message"))->text;
+            tipi << ui->last(QStringLiteral("message"))->kind;
+        }
+        ASSERT_EQ(visti.size(), 2);
+        EXPECT_EQ(visti[0], QStringLiteral("Impossibile aprire: ") + documento
+                                + QStringLiteral("\r\nNessun programma del desktop è associato a questo tipo di file o "
+                                                 "indirizzo"));
+        EXPECT_EQ(visti[1], visti[0]) << "the same whatever the timing";
+        EXPECT_EQ(tipi, (QList<int>{MSG_KIND_ERRORE, MSG_KIND_ERRORE}));
+    }
+    QFile log(GetNomeFileLog());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << GetNomeFileLog().toStdString();
+    const QString scritto = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(scritto.count(QStringLiteral("xdg-open: no method available")), 4) << scritto.toStdString();
 }
 
 TEST_F(Processi, OwnWindowsAreFoundByCaptionAndClass)

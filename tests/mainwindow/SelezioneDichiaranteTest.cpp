@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QCompleter>
 #include <QPushButton>
@@ -991,6 +992,16 @@ TEST_P(SelezioneDichiaranteTest, EnterOnTheOpenCompletionListSelectsTheDeclarant
     QTest::keyClick(elenco, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, scelto);
+
+    // a whole code typed, the list showing codes that extend it too (listed first by
+    // name): the code typed, not a row the operator never moved to
+    digita(ditta);
+    scrivi(rossi);
+    ASSERT_TRUE(elenco->isVisible());
+    ASSERT_GE(elenco->model()->rowCount(), 3);
+    QTest::keyClick(elenco, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso.toStdString(), rossi.toStdString());
 }
 
 // The declarant the window is on, deleted through the command: the window no longer
@@ -1319,6 +1330,168 @@ TEST_P(SelezioneDichiaranteTest, WithTheCompletionListOpenTheFirstClickActs)
     EXPECT_FALSE(elenco->isVisible());
     EXPECT_EQ(f.EditDichiarante->text(), QStringLiteral("ACM"));
     EXPECT_TRUE(f.EditDichiarante->hasFocus());
+}
+
+// A new operator leaves the declarant box with Tab, its completion list open or not:
+// what the box holds opens as Enter opens it; a code that opens nothing gives way to the
+// declarant open, so that the box, the name under it, the heading and the tree tell the
+// same declarant, and the section opened next is that one's. A panel button's window
+// closed without a choice leaves the box showing the declarant open too.
+TEST_P(SelezioneDichiaranteTest, LeavingTheBoxWithTabOpensItsCodeOrGivesBackTheOpenOne)
+{
+    TMainForm& f = apri();
+    QAbstractItemView* elenco = f.CompleterDichiarante->popup();
+    QString sezioneDi;
+    risposta = [&sezioneDi](unsigned m, int, int) {
+        if (m == MSG_OPEN_MASKFORM)
+            sezioneDi = PrgConf.CurrDich.CodFiscEsteso;
+        return 0;
+    };
+    // Ctrl+A and the text typed over it, as the operator does
+    const auto scrivi = [&](const QString& testo) {
+        f.EditDichiarante->setFocus();
+        QTest::keyClick(f.EditDichiarante, Qt::Key_A, Qt::ControlModifier);
+        if (testo.isEmpty())
+            QTest::keyClick(f.EditDichiarante, Qt::Key_Backspace);
+        QTest::keyClicks(f.EditDichiarante, testo);
+        QApplication::processEvents();
+    };
+    // the window in front again, its focus events real: on the offscreen platform the
+    // completion list takes the activation with it when it closes
+    const auto attiva = [&] {
+        f.activateWindow();
+        const QDeadlineTimer scadenza(30000);
+        while (QApplication::activeWindow() != &f && !scadenza.hasExpired())
+            QTest::qWait(10);
+        ASSERT_EQ(QApplication::activeWindow(), &f) << "the main window active again";
+    };
+    // the key goes where the keyboard sends it: to the list while it is open
+    const auto tasto = [&](Qt::Key k) {
+        QWidget* dove = elenco->isVisible() ? static_cast<QWidget*>(elenco) : f.EditDichiarante;
+        QTest::keyClick(dove, k, k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+    const QString nessuno;
+    QString riga; // the row moved to
+    const struct {
+        const char* caso;
+        TFiltroCF filtro;
+        std::function<void()> azione;
+        const QString& aperto;   // open after it, and in the box
+        const char* messaggio;   // told on the way
+        QWidget* fuoco;          // where the focus went; null: anywhere but the box
+    } casi[] = {
+        {"Tab, the list open on the code typed", tlAll,
+         [&] {
+             scrivi(rossi);
+             ASSERT_TRUE(elenco->isVisible());
+             tasto(Qt::Key_Tab);
+         },
+         rossi, nullptr, f.ButtonSelezionaDichiarante},
+        {"Tab, the list open on a row moved to", tlAll,
+         [&] {
+             scrivi(rossi.left(6));
+             ASSERT_TRUE(elenco->isVisible());
+             ASSERT_GE(elenco->model()->rowCount(), 2);
+             QTest::keyClick(elenco, Qt::Key_Down);
+             QTest::keyClick(elenco, Qt::Key_Down);
+             const QModelIndex i = elenco->currentIndex();
+             riga = i.sibling(i.row(), f.CompleterDichiarante->completionColumn()).data().toString();
+             ASSERT_TRUE(riga.startsWith(rossi.left(6))) << riga.toStdString();
+             tasto(Qt::Key_Tab);
+         },
+         riga, nullptr, f.ButtonSelezionaDichiarante},
+        {"Tab, the list open on part of a name, its only row", tlAll,
+         [&] {
+             scrivi(QStringLiteral("ROSSI M"));
+             ASSERT_TRUE(elenco->isVisible());
+             tasto(Qt::Key_Tab);
+         },
+         rossi, nullptr, f.ButtonSelezionaDichiarante},
+        {"Tab, the list closed", tlAll,
+         [&] {
+             scrivi(rossi);
+             QTest::keyClick(elenco, Qt::Key_Escape);
+             ASSERT_FALSE(elenco->isVisible());
+             attiva();
+             tasto(Qt::Key_Tab);
+         },
+         rossi, nullptr, f.ButtonSelezionaDichiarante},
+        {"Tab, a declarant of a kind refused", tlSocieta,
+         [&] {
+             scrivi(rossi);
+             tasto(Qt::Key_Tab);
+         },
+         ditta, "Tipo dichiarante incompatibile", f.ButtonSelezionaDichiarante},
+        {"Tab, the box emptied", tlAll,
+         [&] {
+             scrivi(QString());
+             ASSERT_EQ(f.EditDichiarante->text(), QString());
+             tasto(Qt::Key_Tab);
+         },
+         ditta, nullptr, f.ButtonSelezionaDichiarante},
+        {"Shift+Tab, a name nobody has: as Enter, no declarant stays open", tlAll,
+         [&] {
+             scrivi(QStringLiteral("NESSUNO TALE"));
+             ASSERT_FALSE(elenco->isVisible()) << "no row has it";
+             tasto(Qt::Key_Backtab);
+         },
+         nessuno, "Dichiarante non selezionato", nullptr},
+        {"a click on \"Dichiaranti recenti\", its window closed without a choice", tlAll,
+         [&] {
+             scrivi(rossi);
+             QTest::keyClick(elenco, Qt::Key_Escape);
+             attiva();
+             ASSERT_TRUE(f.EditDichiarante->hasFocus());
+             QTest::mouseClick(f.ButtonDichiarantiRecenti, Qt::LeftButton);
+         },
+         ditta, nullptr, f.ButtonDichiarantiRecenti},
+    };
+    const QMap<QString, QString> nomi{{rossi, QStringLiteral("ROSSI MARIO")}, {ditta, QStringLiteral("ACME SRL")}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        PrgConf.SelDich.FiltroCF = tlAll;
+        digita(ditta);
+        ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
+        attiva();
+        PrgConf.SelDich.FiltroCF = c.filtro;
+        const int messaggi = ui->count(QStringLiteral("message"));
+        c.azione();
+        // whatever the leaving left for later runs too
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        PrgConf.SelDich.FiltroCF = tlAll;
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(elenco->isVisible());
+        const QString nome = nomi.value(GetCodFiscReale(c.aperto));
+        EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso.toStdString(), c.aperto.toStdString());
+        EXPECT_EQ(f.EditDichiarante->text().toStdString(), c.aperto.toStdString()) << "the box shows the declarant open";
+        EXPECT_EQ(f.LabelDichiarante->text().toStdString(), nome.toStdString());
+        EXPECT_EQ(f.LabelHeader->text().toStdString(),
+                  c.aperto.isEmpty() ? std::string() : ("[" + c.aperto + "] " + nome).toStdString());
+        EXPECT_EQ(liberoPerBruno(ditta), c.aperto != ditta) << "the lock follows the declarant open";
+        // the window's own focus, whether the list left it active or not
+        QWidget* fuoco = f.focusWidget();
+        const std::string dove = fuoco ? fuoco->objectName().toStdString() : std::string("(nessuno)");
+        if (c.fuoco) {
+            EXPECT_EQ(dove, c.fuoco->objectName().toStdString());
+        } else {
+            EXPECT_TRUE(fuoco && fuoco != f.EditDichiarante) << dove;
+        }
+        ASSERT_EQ(ui->count(QStringLiteral("message")), messaggi + (c.messaggio ? 1 : 0))
+            << "one validation, its message once";
+        if (c.messaggio) {
+            EXPECT_EQ(ui->last(QStringLiteral("message"))->text.toStdString(), std::string(c.messaggio));
+        }
+
+        // the section opened next is the declarant's the panel shows
+        sezioneDi = QStringLiteral("(nessuna)");
+        f.TreeListQuadri->setFocus();
+        f.TreeListQuadri->setCurrentItem(nodo(f.TreeListQuadri, QStringLiteral("FR")));
+        QTest::keyClick(f.TreeListQuadri, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(sezioneDi.toStdString(), c.aperto.isEmpty() ? std::string("(nessuna)") : c.aperto.toStdString());
+    }
 }
 
 // A restore (the database's own backup, or an XML set) or an XML import brings back

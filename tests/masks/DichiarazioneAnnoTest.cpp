@@ -152,8 +152,8 @@ TEST_P(DichiarazioneAnno, AMissingRegistryRowWarnsUnlessSilencedAndStillReadsAlt
 
 // Cards read ahead for a run of subjects are the cards read one at a time, field for
 // field, found or not, with their "Altri dati", in whatever case a code is asked; they
-// take a statement a table for a few hundred codes. A code not given, or asked again
-// after the cards that follow it were read, is read on its own.
+// take a statement a table for a few hundred codes. A code not given is read on its own
+// and leaves the cards in hand to serve the codes after it.
 TEST_P(DichiarazioneAnno, CardsReadAheadAreTheCardsReadOneByOne)
 {
     PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
@@ -180,10 +180,12 @@ TEST_P(DichiarazioneAnno, CardsReadAheadAreTheCardsReadOneByOne)
                            a.Cognome_denominazione, a.Nome, a.Comune_gruppo_1, a.Comune_residenza,
                            a.Comune_sede_Legale, a.Cod_com0101_saldo, a.Cod_com0101_acconto, a.Cod_attivita};
     };
-    // asked as the work asks them: in order, one in lower case, the first again at the end
+    // asked as the work asks them: in order, one in lower case, a subject not given (a
+    // signer) among them, the first again at the end
     QStringList chieste = codici;
     chieste[12] = chieste[12].toLower();
-    chieste << codici[0] << QStringLiteral("ESTRANEO");
+    chieste.insert(20, QStringLiteral("ESTRANEO"));
+    chieste << codici[0];
     QList<QStringList> unaAllaVolta;
     for (const QString& c : chieste)
         unaAllaVolta << scheda(c);
@@ -206,7 +208,8 @@ TEST_P(DichiarazioneAnno, CardsReadAheadAreTheCardsReadOneByOne)
     AbilitaDBMonitor(true);
     QList<QStringList> anticipate;
     {
-        const TAnagraficheAnticipate anticipo(codici);
+        TAnagraficheAnticipate anticipo;
+        ASSERT_TRUE(anticipo.Leggi(codici));
         for (const QString& c : chieste)
             anticipate << scheda(c);
     }
@@ -216,8 +219,8 @@ TEST_P(DichiarazioneAnno, CardsReadAheadAreTheCardsReadOneByOne)
         EXPECT_EQ(anticipate[i], unaAllaVolta[i]) << chieste[i].toStdString();
     EXPECT_EQ(schede, 2);
     EXPECT_EQ(altri, 2);
-    // the first code and the one not given, card and "Altri dati" each
-    EXPECT_EQ(unaSola, 4);
+    // the one not given, card and "Altri dati"
+    EXPECT_EQ(unaSola, 2);
     EXPECT_TRUE(messaggi().isEmpty());
 }
 

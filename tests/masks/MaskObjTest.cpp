@@ -379,6 +379,61 @@ TEST_F(MaskObj, DayMonthAndMonthYearChecks)
     EXPECT_EQ(data->AsString(), QStringLiteral("31/12/2024"));
 }
 
+// The limit checks turned off let a date outside its limits through with "Continua", never
+// a date, day or month that does not exist: that is refused as with the checks on, the
+// text kept for correction, and the exit's events never run on it.
+TEST_F(MaskObj, WithTheLimitChecksOffADateThatDoesNotExistIsStillRefused)
+{
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = true;
+    struct Caso {
+        int tipo;
+        int len;
+        const char* scritto;
+        const char* messaggio; // start of the message; empty: asked with "Continua"
+    };
+    const Caso casi[] = {
+        {TIPO_INPUT_DATA, 10, "31/02/2024", "Formato data non valido\r\nEs.: "},
+        {TIPO_INPUT_DATA, 10, "31022024", "Formato data non valido\r\nEs.: "},
+        {TIPO_INPUT_DATA, 10, "29/02/2023", "Formato data non valido\r\nEs.: "},
+        {TIPO_INPUT_DATA, 10, "1/13/2024", "Formato data non valido\r\nEs.: "},
+        {TIPO_INPUT_GG_MM, 4, "3102", "Formato data non valido\r\nEsempio: 1805"},
+        {TIPO_INPUT_MM_AAAA, 6, "132010", "Formato data non valido\r\nEs.: 102010"},
+        // a real date before the field's lower limit: the setting's own case
+        {TIPO_INPUT_DATA, 10, "01/01/1850", ""},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.scritto);
+        TMaskObj* o = campo(c.tipo, c.len);
+        int uscite = 0;
+        o->OnExit = [&](TMaskObj*) { ++uscite; };
+        o->Controllo()->SetTesto(QString::fromLatin1(c.scritto));
+        const int domande = ui->count(QStringLiteral("question"));
+        const int messaggi = ui->count(QStringLiteral("message"));
+        ui->questionAnswers.push_back(MR_OK); // "Continua", where it is offered
+        const bool lasciato = o->HandleOnExit();
+        if (*c.messaggio) {
+            EXPECT_FALSE(lasciato);
+            EXPECT_EQ(ui->count(QStringLiteral("question")), domande) << "no \"Continua\"";
+            ASSERT_EQ(ui->count(QStringLiteral("message")), messaggi + 1);
+            EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.startsWith(QString::fromLatin1(c.messaggio)))
+                << ui->last(QStringLiteral("message"))->text.toStdString();
+            EXPECT_EQ(testo(o), QString::fromLatin1(c.scritto)) << "kept for correction";
+            EXPECT_EQ(uscite, 0);
+            EXPECT_TRUE(o->Rifiuto()) << "a save refuses it too";
+            EXPECT_FALSE(o->Rifiuto().Forzabile);
+        } else {
+            EXPECT_TRUE(lasciato);
+            ASSERT_EQ(ui->count(QStringLiteral("question")), domande + 1);
+            EXPECT_EQ(ui->last(QStringLiteral("question"))->buttons,
+                      (QStringList{QStringLiteral("Continua"), QStringLiteral("Correggi")}));
+            EXPECT_EQ(uscite, 1);
+            EXPECT_TRUE(o->RifiutoAccettato(o->Rifiuto()));
+        }
+        ui->questionAnswers.clear();
+    }
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = false;
+}
+
 TEST_F(MaskObj, KeyAndTextFilters)
 {
     TMaskObj* nodec = campo(TIPO_INPUT_DOUBLE_0_MAX_NO_ARR_NO_DEC, 10);

@@ -42,10 +42,10 @@ QString testo(TMaskForm& f, int idMask)
     return o ? o->AsString() : QString();
 }
 
-// "Salva" clicked on its bar, as the operator does: the focus stays where it was.
-void salva(TMaskForm& f)
+// A command button clicked on its bar, as the operator does: the focus stays where it was.
+void clicca(TMaskForm& f, int bottone)
 {
-    QAction* a = f.Bottone(bmSalva);
+    QAction* a = f.Bottone(bottone);
     QWidget* pulsante = nullptr;
     for (QToolBar* b : f.findChildren<QToolBar*>())
         if (b->actions().contains(a))
@@ -54,6 +54,11 @@ void salva(TMaskForm& f)
     ASSERT_TRUE(pulsante->isVisible() && pulsante->isEnabled());
     QTest::mouseClick(pulsante, Qt::LeftButton);
     processa();
+}
+
+void salva(TMaskForm& f)
+{
+    clicca(f, bmSalva);
 }
 
 // The field given the focus, its text selected and replaced: by the clipboard's text
@@ -497,4 +502,66 @@ TEST_P(RegistryCard, PastedTabsAndLineBreaksAreStoredAsSpaces)
     const QVariant grezzo = valore(TIstruzioneSQL(QStringLiteral("select cogn_rag_s from au_2025 where key1 = ?"), {piva}));
     EXPECT_EQ(grezzo.toString(), atteso) << "stored as shown, nothing around it";
     EXPECT_EQ(colonna(QStringLiteral("frazione_r"), piva), QStringLiteral("LOC. BOSCO DI SOTTO"));
+}
+
+// "Data di nascita" with "Disabilita controllo limiti" on: a date that does not exist is
+// refused on leaving and by every way to save, with no "Continua"; the stored date and the
+// rest of the card stay as they were.
+TEST_P(RegistryCard, WithTheLimitChecksOffABirthDateThatDoesNotExistIsNeverStored)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, datanascit, frazione_r) "
+                                         "values (?, ?, ?, ?, ?)"),
+                          {CF, QStringLiteral("ROSSI"), QStringLiteral("MARIO"), QDate(1980, 1, 1),
+                           QStringLiteral("PRIMA")}));
+    const auto nascita = [this] {
+        return valore(TIstruzioneSQL(QStringLiteral("select datanascit from au_2025 where key1 = ?"), {CF})).toDate();
+    };
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = true;
+    PrgConf.Temp.CFModificaAU = CF;
+    ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
+        TMaskObj* data = campo(f, 104);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(testo(f, 104), QStringLiteral("01/01/1980"));
+        scrivi(f, 220, QStringLiteral("Dopo"));
+        messaggi();
+        const int domande = ui->count(QStringLiteral("question"));
+        const struct {
+            const char* nome;
+            std::function<void()> salva;
+        } modi[] = {
+            {"Salva", [&] { clicca(f, bmSalva); }},
+            {"Salva ed esci", [&] { clicca(f, bmSalvaEdEsci); }},
+            {"F10", [&] { tasto(f, Qt::Key_F10); }},
+            {"F11", [&] { tasto(f, Qt::Key_F11); }},
+        };
+        for (const auto& m : modi) {
+            SCOPED_TRACE(m.nome);
+            scrivi(f, 104, QStringLiteral("31/02/1980"));
+            QStringList visti = messaggi();
+            ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(visti[0].startsWith(QStringLiteral("Formato data non valido"))) << visti[0].toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), data->InputControl()) << "the field keeps the focus";
+            m.salva();
+            visti = messaggi();
+            ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(visti[0].startsWith(QStringLiteral("Formato data non valido"))) << visti[0].toStdString();
+            EXPECT_TRUE(visti[0].contains(QStringLiteral("Campo: Data di nascita"))) << visti[0].toStdString();
+            EXPECT_EQ(ui->count(QStringLiteral("question")), domande) << "no \"Continua\"";
+            EXPECT_TRUE(f.isVisible()) << "the refused save keeps the card";
+            EXPECT_EQ(qobject_cast<QLineEdit*>(data->InputControl())->text(), QStringLiteral("31/02/1980"));
+            EXPECT_EQ(QApplication::focusWidget(), data->InputControl()) << "the field to correct has the focus";
+            EXPECT_EQ(nascita(), QDate(1980, 1, 1)) << "nothing written";
+            EXPECT_EQ(colonna(QStringLiteral("frazione_r"), CF), QStringLiteral("PRIMA")) << "nothing written";
+        }
+        // corrected, the card saves
+        scrivi(f, 104, QStringLiteral("01/01/1980"));
+        tasto(f, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible()) << messaggi().join(QLatin1Char('|')).toStdString();
+    }));
+    FrameHooks().ModificaAnagrafica();
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = false;
+    EXPECT_TRUE(ui->dialogScripts.empty()) << "the card opened";
+    EXPECT_EQ(nascita(), QDate(1980, 1, 1));
+    EXPECT_EQ(colonna(QStringLiteral("frazione_r"), CF), QStringLiteral("DOPO"));
+    EXPECT_EQ(righe(QStringLiteral("au_2025")), 1);
 }

@@ -27,6 +27,24 @@ inline QString CodiceFiscalePersona(int n)
     return c + QChar('A' + somma % 26);
 }
 
+// A person's codice fiscale for every n below 26^6, never the same twice: its six
+// letters spell n.
+inline QString CodiceFiscaleNumerato(int n)
+{
+    static const int dispari[] = {1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
+    QString c(6, QLatin1Char('A'));
+    for (int i = 5, v = n; i >= 0; --i, v /= 26)
+        c[i] = QChar('A' + v % 26);
+    c += QStringLiteral("70A01H501");
+    int somma = 0;
+    for (int i = 0; i < 15; ++i) {
+        const QChar ch = c[i];
+        const int v = ch.isDigit() ? ch.digitValue() : ch.unicode() - 'A';
+        somma += i % 2 == 0 ? dispari[v] : v;
+    }
+    return c + QChar('A' + somma % 26);
+}
+
 // A company's partita IVA, different for every n below 1,000,000; the office code (digits
 // 8-10) one the agency assigns unless another is given.
 inline QString PartitaIva(int n, const char* ufficio = "015")

@@ -73,6 +73,10 @@ struct TPianoCompattazione {
     int TabelleSistemaEscluse = 0;
 };
 
+// A transaction this program committed on a session of its own beside the main one (the
+// lock list's, PostgreSQL): not a change of another workstation for DatiInvariati.
+void SegnaTransazionePropria(qint64 xid);
+
 class TDialect {
 public:
     virtual ~TDialect();
@@ -111,6 +115,15 @@ public:
     virtual QString FunzioneDataOra() const = 0;
 
     virtual QString SQLInizioTransazione() const = 0;
+    // A transaction whose statements all read one state of the data, while other sessions
+    // go on writing (no write lock is taken for it).
+    virtual QString SQLInizioLetturaCoerente() const = 0;
+    // A mark of what other sessions have committed, read on this session with SQLMarcaDati:
+    // two marks equal for DatiInvariati mean no other session committed anything between
+    // them, so that what was read before the first is still what is stored at the second.
+    // Inside a consistent reading the mark is that reading's own state.
+    virtual QString SQLMarcaDati() const = 0;
+    virtual bool DatiInvariati(const QString& prima, const QString& dopo) const = 0;
     // Inside a transaction: keeps every other session from writing the table until it
     // ends (readers go on); empty where the transaction's write lock does it already.
     virtual QString SQLEsclusivaScrittura(const QString& tabella) const = 0;

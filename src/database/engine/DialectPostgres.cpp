@@ -191,6 +191,15 @@ public:
     QString TipoBinario() const override { return QStringLiteral("bytea"); }
     QString FunzioneDataOra() const override { return QStringLiteral("localtimestamp"); }
     QString SQLInizioTransazione() const override { return QStringLiteral("begin"); }
+    QString SQLInizioLetturaCoerente() const override
+    {
+        return QStringLiteral("begin isolation level repeatable read");
+    }
+    // The snapshot says which transactions had ended: any transaction that ended between
+    // two snapshots was either running at the first or began after it and is below the
+    // second's xmax, and is running at neither end of it no more.
+    QString SQLMarcaDati() const override { return QStringLiteral("select txid_current_snapshot()::text"); }
+    bool DatiInvariati(const QString& prima, const QString& dopo) const override;
     QString SQLEsclusivaScrittura(const QString& tabella) const override
     {
         return QStringLiteral("lock table ") + tabella + QStringLiteral(" in share row exclusive mode");
@@ -1025,7 +1034,67 @@ private:
     }
 };
 
+// "xmin:xmax:xip,xip,..." as the server writes a snapshot.
+struct TSnapshot {
+    qint64 Xmax = 0;
+    QSet<qint64> InCorso;
+};
+
+std::optional<TSnapshot> leggiSnapshot(const QString& testo)
+{
+    const QStringList parti = testo.split(QLatin1Char(':'));
+    if (parti.size() != 3)
+        return std::nullopt;
+    TSnapshot s;
+    bool ok = false;
+    s.Xmax = parti.at(1).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    for (const QString& x : parti.at(2).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        s.InCorso.insert(x.toLongLong(&ok));
+        if (!ok)
+            return std::nullopt;
+    }
+    return s;
+}
+
+// Kept while they may fall between two marks of a piece of work; an older one forgotten
+// only makes a mark look changed.
+constexpr qsizetype MASSIMO_TRANSAZIONI_PROPRIE = 65536;
+QSet<qint64>& transazioniProprie()
+{
+    static QSet<qint64> s;
+    return s;
+}
+
+bool TDialectPostgres::DatiInvariati(const QString& prima, const QString& dopo) const
+{
+    const std::optional<TSnapshot> a = leggiSnapshot(prima);
+    const std::optional<TSnapshot> b = leggiSnapshot(dopo);
+    // a span too wide to look through is taken as changed
+    constexpr qint64 MASSIMO_INTERVALLO = 100000;
+    if (!a || !b || b->Xmax < a->Xmax || b->Xmax - a->Xmax > MASSIMO_INTERVALLO)
+        return false;
+    const QSet<qint64>& proprie = transazioniProprie();
+    const auto finitaAltrui = [&](qint64 x) { return !b->InCorso.contains(x) && !proprie.contains(x); };
+    for (const qint64 x : a->InCorso)
+        if (finitaAltrui(x))
+            return false;
+    for (qint64 x = a->Xmax; x < b->Xmax; ++x)
+        if (finitaAltrui(x))
+            return false;
+    return true;
+}
+
 } // namespace
+
+void SegnaTransazionePropria(qint64 xid)
+{
+    QSet<qint64>& s = transazioniProprie();
+    if (s.size() >= MASSIMO_TRANSAZIONI_PROPRIE)
+        s.clear();
+    s.insert(xid);
+}
 
 std::unique_ptr<TDialect> CreaDialettoPostgres()
 {

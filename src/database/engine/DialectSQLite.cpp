@@ -63,6 +63,14 @@ public:
     // The write lock is taken at the start: a transaction never meets a busy
     // database half-way, where retrying could not help.
     QString SQLInizioTransazione() const override { return QStringLiteral("begin immediate"); }
+    // deferred: a snapshot from the first read (WAL), other connections writing on
+    QString SQLInizioLetturaCoerente() const override { return QStringLiteral("begin"); }
+    // changes whenever another connection commits to the file, never for this one's own writes
+    QString SQLMarcaDati() const override { return QStringLiteral("pragma data_version"); }
+    bool DatiInvariati(const QString& prima, const QString& dopo) const override
+    {
+        return !prima.isEmpty() && prima == dopo;
+    }
     QString SQLEsclusivaScrittura(const QString&) const override { return QString(); }
 
     TTipoErroreDB ClassificaErrore(const QSqlError& e) const override

@@ -184,6 +184,7 @@ std::shared_ptr<TUniConnection> TUniDB::nuovaConnessione(const QString& database
     c->SuConnessionePersa = [this](const QString& componente, const QString& causa) {
         return ConnectionLost(componente, causa);
     };
+    c->SuPermessoNegato = [this] { m_permessoNegato = true; };
     c->Apri();
     return c;
 }
@@ -192,6 +193,7 @@ bool TUniDB::ConnettiServer(const QString& AServer, const QString& AUtente, cons
                             const QString& AAuthentication)
 {
     DisconnettiServer();
+    m_permessoNegato = false;
     try {
         QString errore;
         TParametriServer p;
@@ -309,6 +311,7 @@ bool TUniDB::CreaDatabase(const QString& NomeDatabase)
         }
         // a first session makes the file (SQLite) and the case-insensitive text type (PostgreSQL)
         TUniConnection nuova(m_parametri, nome);
+        nuova.SuPermessoNegato = [this] { m_permessoNegato = true; };
         nuova.Apri(true);
         nuova.Chiudi();
         return true;

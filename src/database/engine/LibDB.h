@@ -127,6 +127,9 @@ public:
 
     // Asked when the server cannot be reached during an operation: true to reconnect and retry.
     bool ConnectionLost(const QString& componente, const QString& causa);
+    // The engine refused this object's login (SQLite: the system user) a right since it
+    // connected to the server: a database it may not open or make, a statement.
+    bool PermessoNegato() const { return m_permessoNegato; }
 
     // Statements. The lock list names tables locked for the statement's duration.
     bool EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelleLock, int& RowsAffected,
@@ -296,6 +299,7 @@ private:
     QString m_authentication;
     qint64 m_spid = 0;
     bool m_connesso = false;
+    bool m_permessoNegato = false;
     bool m_sqlDebug = false;
     int m_lockTimeoutMs = 1000;
     std::vector<TElemento> m_elementi;

@@ -8,6 +8,7 @@
 #include "database/engine/LibDescrizioni.h"
 #include "database/definitions/LibFileTabelle.h"
 #include "database/definitions/LibResUtils.h"
+#include "database/locks/LibLockUtils.h"
 #include "frame/LibHooks.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibIniUtils.h"
@@ -78,6 +79,12 @@ void InstallaConnessioneDatabase()
         };
     if (!h.ConnettiDatabase)
         h.ConnettiDatabase = [](const QString& database) { return UniDB && UniDB->ConnettiDatabase(database); };
+    if (!h.LoginSenzaDiritti)
+        h.LoginSenzaDiritti = [] {
+            // SQLite's rights are the system user's, which no login of the server window changes
+            return UniDB && UniDB->Motore() == TMotoreDB::PostgreSQL
+                   && (UniDB->PermessoNegato() || (Locks && Locks->ErroreDiPermesso()));
+        };
     if (!h.IsDBAssegnato)
         h.IsDBAssegnato = [] { return UniDB != nullptr; };
     if (!h.ChiudiConnessioneSQLServer)

@@ -11,5 +11,6 @@ void InstallaServiziDefinizioni();
 // The connection steps (server check, connection, version check, database created
 // when missing and connected, closed at the end), for those the frame's hooks do not
 // have yet. The server check tries the configured server (empty: the embedded
-// database); when it fails, start-up offers the login window.
+// database); when it fails, start-up offers the login window, as it does when the
+// server refuses the login a right on the program's database or its lock list.
 void InstallaConnessioneDatabase();

@@ -3,6 +3,7 @@
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
+#include "database/engine/UniConnection.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibGlobals.h"
@@ -119,6 +120,19 @@ bool TRigheDichiaranti::Leggi(const QString& Tabella, const QStringList& Chiavi,
     return true;
 }
 
+QStringList TRigheDichiaranti::Valori(const QString& Colonna) const
+{
+    QStringList valori;
+    const int c = m_colonne.Indice.value(Colonna.toLower(), -1);
+    if (!m_query || c < 0)
+        return valori;
+    const TFieldType tipo = m_query->Fields(c).DataType();
+    valori.reserve(m_query->RecordCount());
+    for (int r = 0; r < m_query->RecordCount(); ++r)
+        valori << TestoValoreCampo(m_query->ValoreInRiga(r, c), tipo);
+    return valori;
+}
+
 void TRigheDichiaranti::Righe(const QVector<int>& Posizioni, TRigheDichiarante& Righe) const
 {
     Righe = m_colonne;
@@ -143,13 +157,6 @@ TChiaviPreviste::TChiaviPreviste(const QStringList& Chiavi)
         m_chiavi << k;
     }
     m_prese.fill(false, m_chiavi.size());
-}
-
-QSet<QString> ChiaviInUsoAltrove(const QStringList& Piegate)
-{
-    if (!Locks || !Locks->Active() || !Locks->Aperta())
-        return {};
-    return Locks->ChiaviInUsoAltrove(Piegate);
 }
 
 QString TChiaviPreviste::Piegata(const QString& Chiave)
@@ -180,6 +187,169 @@ void TChiaviPreviste::Ridai(const QStringList& Piegate)
     for (const QString& k : Piegate)
         if (const auto p = m_posizione.constFind(k); p != m_posizione.constEnd())
             m_prese[*p] = false;
+}
+
+TLetturaAnticipata::TLetturaAnticipata(const QStringList& Chiavi, const QStringList& Tabelle) : m_chiavi(Chiavi)
+{
+    for (const QString& t : Tabelle)
+        if (!t.isEmpty() && !m_preparate.contains(t.toLower())) {
+            PreparaRicercaPerChiavi(t);
+            m_preparate.insert(t.toLower());
+        }
+}
+
+TLetturaAnticipata::~TLetturaAnticipata()
+{
+    try {
+        chiudiLettura();
+    } catch (...) {
+        LogEccezione(QStringLiteral("TLetturaAnticipata"));
+    }
+}
+
+namespace {
+
+TUniConnection* connessione()
+{
+    TUniConnection* c = UniDB ? UniDB->Connessione().get() : nullptr;
+    if (!c)
+        throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+    return c;
+}
+
+} // namespace
+
+bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
+{
+    chiudiLettura();
+    TUniConnection* c = connessione();
+    const QString k = TChiaviPreviste::Piegata(Chiave);
+    const auto p = k.isEmpty() ? m_posizione.constEnd() : m_posizione.constFind(k);
+    if (!Nuovo && p != m_posizione.constEnd() && *p > m_turno) {
+        // another session's commit, since the rows in hand were read, may have been theirs
+        const QString marca = c->MarcaDati();
+        if (c->DatiInvariati(m_marca, marca)) {
+            m_turno = *p;
+            m_marca = marca;
+            return false;
+        }
+        // other sessions are at work: a block that served n turns is followed by one of 2n
+        m_dimensione = qBound(qsizetype(1), 2 * (m_turno + 1), MASSIMO_BLOCCO);
+    } else if (Nuovo) {
+        // a turn done again reads its declarant alone
+        m_dimensione = 1;
+    } else if (!m_blocco.isEmpty()) {
+        m_dimensione = qMin(2 * m_dimensione, MASSIMO_BLOCCO);
+    }
+    // the keys not written yet are taken again by the new block
+    m_chiavi.Ridai(m_blocco);
+    m_tabelle.clear();
+    m_blocco.clear();
+    m_posizione.clear();
+    m_turno = -1;
+    // a workstation's own open transaction already reads as one
+    if (!c->InTransazione()) {
+        c->IniziaLetturaCoerente();
+        m_inLettura = true;
+    }
+    m_marca = c->MarcaDati();
+    m_blocco = m_chiavi.Prossime(Chiave, m_dimensione);
+    for (qsizetype i = 0; i < m_blocco.size(); ++i)
+        m_posizione.insert(m_blocco[i], i);
+    if (!m_blocco.isEmpty())
+        m_turno = 0;
+    ++m_blocchi;
+    return true;
+}
+
+void TLetturaAnticipata::FineTurno()
+{
+    chiudiLettura();
+}
+
+void TLetturaAnticipata::chiudiLettura()
+{
+    if (!m_inLettura)
+        return;
+    m_inLettura = false;
+    TUniConnection* c = UniDB ? UniDB->Connessione().get() : nullptr;
+    if (!c || !c->InTransazione())
+        return;
+    // what the work wrote meanwhile (its own temporary rows) stays
+    try {
+        c->Conferma();
+    } catch (...) {
+        try {
+            if (c->InTransazione())
+                c->Annulla();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+QStringList TLetturaAnticipata::Blocco() const
+{
+    return m_turno < 0 ? QStringList() : m_blocco.mid(m_turno);
+}
+
+const TRigheDichiaranti* TLetturaAnticipata::tabella(const QString& Tabella, bool PerElemento)
+{
+    if (m_turno < 0)
+        return nullptr;
+    const QString nome = Tabella.toLower();
+    if (const auto t = m_tabelle.constFind(nome); t != m_tabelle.constEnd())
+        return t->Righe.get();
+    if (!m_preparate.contains(nome)) {
+        PreparaRicercaPerChiavi(Tabella);
+        m_preparate.insert(nome);
+    }
+    auto righe = std::make_shared<TRigheDichiaranti>();
+    if (!righe->Leggi(Tabella, Blocco(), PerElemento))
+        return nullptr;
+    // read after the turn began: another session's commit meanwhile makes these rows
+    // newer than the turn's others
+    if (!m_inLettura) {
+        TUniConnection* c = connessione();
+        if (!c->DatiInvariati(m_marca, c->MarcaDati()))
+            throw ELetturaSuperata();
+    }
+    return m_tabelle.insert(nome, {std::move(righe)})->Righe.get();
+}
+
+const QVector<int>* TLetturaAnticipata::posizioni(const QString& Tabella, const QString& Chiave, bool PerElemento)
+{
+    const QString k = TChiaviPreviste::Piegata(Chiave);
+    if (k.isEmpty() || m_posizione.value(k, -1) < qMax(m_turno, qsizetype(0)))
+        return nullptr;
+    const TRigheDichiaranti* t = tabella(Tabella, PerElemento);
+    if (!t)
+        return nullptr;
+    const auto it = t->Posizioni().constFind(k);
+    return it == t->Posizioni().constEnd() ? nullptr : &*it;
+}
+
+QStringList TLetturaAnticipata::Valori(const QString& Tabella, const QString& Colonna, bool PerElemento)
+{
+    const TRigheDichiaranti* t = tabella(Tabella, PerElemento);
+    return t ? t->Valori(Colonna) : QStringList();
+}
+
+bool TLetturaAnticipata::Righe(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe, bool PerElemento)
+{
+    if (const QVector<int>* p = posizioni(Tabella, Chiave, PerElemento)) {
+        m_tabelle.value(Tabella.toLower()).Righe->Righe(*p, Righe);
+        return true;
+    }
+    // not in the block, or the block's reading failed: read on its own, which says why
+    return LeggiRigheDichiarante(Tabella, Chiave, Righe, PerElemento);
+}
+
+std::optional<bool> TLetturaAnticipata::HaRighe(const QString& Tabella, const QString& Chiave)
+{
+    if (const QVector<int>* p = posizioni(Tabella, Chiave, true))
+        return !p->isEmpty();
+    return std::nullopt;
 }
 
 bool ScriviCampiAnagraficaUnica(const QString& codiceFiscale, const QStringList& campi, const QVariantList& valori)

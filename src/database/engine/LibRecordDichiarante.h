@@ -3,14 +3,16 @@
 // of a section table, the registry card's fields written, the declarant's row of the
 // declarants table deleted.
 
-#include <QElapsedTimer>
+#include "platform/Exceptions.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
-#include <functional>
+#include <memory>
+#include <optional>
 
 // The declarant has a row in the table of that id (false for an unknown table).
 bool EsisteDichiaranteInTabella(const QString& codiceFiscale, int idRes);
@@ -50,6 +52,8 @@ public:
     const QHash<QString, QVector<int>>& Posizioni() const { return m_posizioni; }
     // The rows at those places, with the table's columns.
     void Righe(const QVector<int>& Posizioni, TRigheDichiarante& Righe) const;
+    // The column's values in every row read (none for a column the table lacks).
+    QStringList Valori(const QString& Colonna) const;
 
 private:
     TUniQuery* m_query = nullptr;
@@ -80,74 +84,78 @@ private:
     QVector<bool> m_prese;
 };
 
-// Of the keys (folded) a reading ahead would take, those another workstation holds at
-// this moment (the lock list of the running program); none without a lock manager.
-QSet<QString> ChiaviInUsoAltrove(const QStringList& Piegate);
-
-// What a reading ahead holds: the value of each key of the last reading, for a short
-// while. A reading older than that (the work waited on a lock or on the operator, and
-// another workstation may have saved in the meantime) is dropped and read again, so that
-// a value is never older than the waits of the work itself. A key another workstation
-// holds when the reading is made may be saved before the work takes its lock: it is
-// left to be read on its own.
-template <class T> class TLetturaAnticipata {
+// Rows read ahead turned out newer than the rest of a declarant's turn (another session
+// committed while they were read outside the turn's consistent reading): the turn is to be
+// done again, with TLetturaAnticipata::InizioTurno(..., true).
+class ELetturaSuperata : public Exception {
 public:
-    static constexpr qint64 VALIDITA_MS = 2000;
-    explicit TLetturaAnticipata(const TChiaviPreviste& Chiavi = {}, qint64 ValiditaMs = VALIDITA_MS)
-        : m_chiavi(Chiavi), m_validitaNs(ValiditaMs * 1000000)
-    {
-    }
-    using TLettura = std::function<bool(const QStringList& Piegate, QHash<QString, T>& Valori)>;
-    // The value of a key: from the last reading, or from a new one of the key and the next
-    // ones (at most Quante) made by Leggi, false when it fails. nullptr when the key is to
-    // be read on its own: not among those to come, read before and gone, or in a reading
-    // that failed.
-    const T* Valore(const QString& Chiave, qsizetype Quante, const TLettura& Leggi)
-    {
-        const QString k = TChiaviPreviste::Piegata(Chiave);
-        if (k.isEmpty() || m_altrove.contains(k))
-            return nullptr;
-        if (!m_lette.isEmpty() && m_quando.nsecsElapsed() > m_validitaNs) {
-            m_chiavi.Ridai(m_lette);
-            m_lette.clear();
-            m_valori.clear();
-        }
-        auto it = m_valori.constFind(k);
-        if (it != m_valori.constEnd())
-            return &*it;
-        m_valori.clear();
-        m_lette = m_chiavi.Prossime(Chiave, Quante);
-        if (m_lette.isEmpty())
-            return nullptr;
-        // the key asked is the work's own now (its lock taken, when the work locks)
-        for (const QString& c : ChiaviInUsoAltrove(m_lette))
-            if (c != k) {
-                m_lette.removeOne(c);
-                m_altrove.insert(c);
-            }
-        m_quando.start();
-        bool letti = false;
-        try {
-            letti = Leggi(m_lette, m_valori);
-        } catch (...) {
-            m_valori.clear();
-            throw;
-        }
-        if (!letti) {
-            m_valori.clear();
-            return nullptr;
-        }
-        it = m_valori.constFind(k);
-        return it == m_valori.constEnd() ? nullptr : &*it;
-    }
+    ELetturaSuperata() : Exception(QStringLiteral("Dati cambiati da un'altra postazione durante la lettura")) {}
+    QString className() const override { return QStringLiteral("ELetturaSuperata"); }
+};
+
+// The rows of the declarants a piece of work takes one after the other (a telematic
+// supply), read a block of declarants a statement a table, and each declarant's as stored
+// at its turn (its lock held, when the work locks). At a turn, the rows in hand serve only
+// when no other session has committed anything since they were read (TDialect::DatiInvariati:
+// no clock, and a writer that takes no lock is seen too); otherwise, and when the declarant
+// is not in the block in hand, a new block starts at it, read inside a consistent reading of
+// the database that lasts until the turn ends, so that the declarant's tables all show one
+// state. A table first asked later in a block is read then for the rest of the block, and
+// when another session committed meanwhile the turn is done again (ELetturaSuperata). While
+// other sessions keep committing the blocks shrink, down to the declarant alone.
+class TLetturaAnticipata {
+public:
+    static constexpr qsizetype MASSIMO_BLOCCO = 500;
+    // The declarants' keys (as stored), in the order their turns will come, and the tables
+    // that will be read: they are made ready for a search by many keys now, before any
+    // reading (PreparaRicercaPerChiavi may write the server's statistics, which would
+    // count as a commit).
+    explicit TLetturaAnticipata(const QStringList& Chiavi = {}, const QStringList& Tabelle = {});
+    ~TLetturaAnticipata();
+    TLetturaAnticipata(const TLetturaAnticipata&) = delete;
+    TLetturaAnticipata& operator=(const TLetturaAnticipata&) = delete;
+
+    // The turn of the declarant; Nuovo starts a new block whatever is in hand (a turn done
+    // again). True when a new block started: what the caller reads with the block (inside
+    // the turn's consistent reading) is to be read again. Raises on a database error.
+    bool InizioTurno(const QString& Chiave, bool Nuovo = false);
+    // Ends the turn's consistent reading, when one is open. Raises when it cannot be ended.
+    void FineTurno();
+    // The block's keys from the turn's declarant on (folded), for what the caller reads with it.
+    QStringList Blocco() const;
+    // The declarant's rows of the table (Key1 as stored): from the block when it holds the
+    // declarant, else read on their own, as LeggiRigheDichiarante reads them. False when the
+    // query fails; raises ELetturaSuperata (see above).
+    bool Righe(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe, bool PerElemento = true);
+    // Whether the table holds rows of the declarant, from the same rows; nullopt when the
+    // block does not hold it.
+    std::optional<bool> HaRighe(const QString& Tabella, const QString& Chiave);
+    // The column's values in the table's rows read for the block.
+    QStringList Valori(const QString& Tabella, const QString& Colonna, bool PerElemento = true);
+    // Blocks started (tests and benchmarks).
+    int Blocchi() const { return m_blocchi; }
 
 private:
+    // The rows of the table for the rest of the block, read now when missing; nullptr when
+    // the block holds no declarant or the reading failed.
+    const TRigheDichiaranti* tabella(const QString& Tabella, bool PerElemento);
+    // The declarant's places in them; nullptr for a declarant the block does not hold.
+    const QVector<int>* posizioni(const QString& Tabella, const QString& Chiave, bool PerElemento);
+    void chiudiLettura();
+
+    struct TTabella {
+        std::shared_ptr<TRigheDichiaranti> Righe;
+    };
     TChiaviPreviste m_chiavi;
-    qint64 m_validitaNs;
-    QStringList m_lette;
-    QHash<QString, T> m_valori;
-    QElapsedTimer m_quando;
-    QSet<QString> m_altrove;
+    QStringList m_blocco;          // folded, in order
+    QHash<QString, qsizetype> m_posizione; // in the block
+    qsizetype m_turno = -1;        // the turn's place in the block
+    qsizetype m_dimensione = MASSIMO_BLOCCO;
+    QString m_marca;               // the state the rows in hand show
+    bool m_inLettura = false;      // the turn's consistent reading is open
+    QHash<QString, TTabella> m_tabelle;
+    QSet<QString> m_preparate; // tables made ready for a search by many keys
+    int m_blocchi = 0;
 };
 
 // Writes the fields of the declarant's registry card (table id 0), making the card

@@ -341,10 +341,13 @@ void TUniConnection::Apri(bool creaSeManca)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_nomeConnessione);
             // a login refused the database is told so, not that the server cannot be reached
-            if (m_dialetto->ClassificaErrore(e) == TTipoErroreDB::Permesso)
+            if (m_dialetto->ClassificaErrore(e) == TTipoErroreDB::Permesso) {
+                if (SuPermessoNegato)
+                    SuPermessoNegato();
                 throw EDatabaseError(m_dialetto->MessaggioPermesso(*this, e.text().trimmed(), QString()),
                                      TTipoErroreDB::Permesso, TDialect::CodiceNumerico(e.nativeErrorCode()),
                                      e.nativeErrorCode());
+            }
             throw EDatabaseError(QStringLiteral("Impossibile connettersi al database: ") + e.text().trimmed(),
                                  TTipoErroreDB::Connessione, TDialect::CodiceNumerico(e.nativeErrorCode()),
                                  e.nativeErrorCode());
@@ -508,8 +511,11 @@ void TUniConnection::lanciaErrore(const QSqlError& e, const QString& sql)
         testo = QStringLiteral("Disco pieno: non c'è più spazio sul disco per il database \"%1\" (%2): %3")
                     .arg(m_database, dove, testo);
     }
-    if (tipo == TTipoErroreDB::Permesso)
+    if (tipo == TTipoErroreDB::Permesso) {
         testo = m_dialetto->MessaggioPermesso(*this, testo, sql);
+        if (SuPermessoNegato)
+            SuPermessoNegato();
+    }
     throw EDatabaseError(testo, tipo, TDialect::CodiceNumerico(e.nativeErrorCode()), e.nativeErrorCode());
 }
 
@@ -1976,13 +1982,28 @@ QStringList TUniConnection::ChiaveTabella(const QString& tabella)
     return k;
 }
 
-void TUniConnection::IniziaTransazione()
+void TUniConnection::iniziaTransazione(const QString& sql)
 {
     if (m_inTransazione)
         throw EDatabaseError(QStringLiteral("Una transazione è già aperta sulla connessione"), TTipoErroreDB::Uso);
-    Esegui(m_dialetto->SQLInizioTransazione());
+    Esegui(sql);
     m_inTransazione = true;
     m_savepointAperto = false;
+}
+
+void TUniConnection::IniziaTransazione()
+{
+    iniziaTransazione(m_dialetto->SQLInizioTransazione());
+}
+
+void TUniConnection::IniziaLetturaCoerente()
+{
+    iniziaTransazione(m_dialetto->SQLInizioLetturaCoerente());
+}
+
+QString TUniConnection::MarcaDati()
+{
+    return Valore(m_dialetto->SQLMarcaDati()).toString();
 }
 
 void TUniConnection::Conferma()

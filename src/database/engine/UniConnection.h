@@ -147,6 +147,15 @@ public:
     QVariant Valore(const QString& sql, const QVariantList& parametri = {});
 
     void IniziaTransazione();
+    // A transaction in which every read sees one state of the data, other sessions writing
+    // on (TDialect::SQLInizioLetturaCoerente); Conferma or Annulla end it.
+    void IniziaLetturaCoerente();
+    // What other sessions have committed, as a mark (TDialect::SQLMarcaDati). Raises.
+    QString MarcaDati();
+    bool DatiInvariati(const QString& prima, const QString& dopo) const
+    {
+        return m_dialetto->DatiInvariati(prima, dopo);
+    }
     void Conferma();
     void Annulla();
     bool InTransazione() const { return m_inTransazione; }
@@ -194,6 +203,8 @@ public:
     // Asked when the server cannot be reached during an operation: true reconnects
     // and repeats it (outside a transaction), false lets the error through.
     std::function<bool(const QString& componente, const QString& causa)> SuConnessionePersa;
+    // Told when the engine refuses this session a right, before the error is raised.
+    std::function<void()> SuPermessoNegato;
 
     // Work that lives in this very session (a session table it fills) binds it while it
     // lasts (TLegameSessione): a lost connection is not opened again under it, which would
@@ -241,6 +252,7 @@ private:
     bool dalLayout(const QString& sql);
     // The columns of a statement that ran (SQLite), described once per text.
     const TFieldDefs& descrizioneSQLite(const QString& sql, sqlite3_stmt* st, QSqlQuery& q);
+    void iniziaTransazione(const QString& sql);
     // Inside a transaction on PostgreSQL: the point a failed statement goes back to.
     void segnaSavepoint();
     // SQLite: whether the engine still holds a transaction open.

@@ -677,31 +677,6 @@ bool TLocks::LeggiElenco(IniFile& elenco, int TimeOut)
     return true;
 }
 
-QSet<QString> TLocks::ChiaviInUsoAltrove(const QStringList& Chiavi)
-{
-    constexpr qint64 VALIDITA_ELENCO_MS = 250;
-    QSet<QString> inUso;
-    if (Chiavi.isEmpty())
-        return inUso;
-    if (!m_quandoElencoRecente.isValid() || m_quandoElencoRecente.elapsed() > VALIDITA_ELENCO_MS) {
-        if (!LeggiElenco(m_elencoRecente, 1000)) {
-            m_quandoElencoRecente.invalidate();
-            return QSet<QString>(Chiavi.begin(), Chiavi.end());
-        }
-        m_quandoElencoRecente.start();
-    }
-    for (const QString& k : Chiavi) {
-        // the batch locks the key as listed, the main window the declarant's real code
-        for (const QString& id : {k, GetCodFiscReale(k)})
-            if (VerificaLock(m_elencoRecente, ltKey, NormalizzaIdentificativoLock(ltKey, id), m_identita)
-                != LOCK_CONCESSO) {
-                inUso.insert(k);
-                break;
-            }
-    }
-    return inUso;
-}
-
 // ---------------------------------------------------------------- hooks of the rest of the program
 
 namespace {

@@ -18,9 +18,7 @@
 
 #include "platform/IniFile.h"
 
-#include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -122,12 +120,6 @@ public:
 
     // The list as it stands (read under the semaphore); false when it cannot be read.
     bool LeggiElenco(IniFile& elenco, int TimeOut);
-    // Of the keys given, those another holder has now (a key, a shared key, the whole
-    // database), as a key lock of this holder would be refused for them; every key when
-    // the list cannot be read. The list read is kept for a fraction of a second, so that
-    // the readings of one moment share it.
-    QSet<QString> ChiaviInUsoAltrove(const QStringList& Chiavi);
-
     // Why the last request got LOCK_ERRORE when waiting cannot help: the server could
     // not be reached (the server named, TTipoErroreDB::Connessione), or a right is
     // refused on the list or its semaphore (who lacks which, TTipoErroreDB::Permesso);
@@ -176,8 +168,6 @@ private:
     QString m_erroreDefinitivo;
     bool m_erroreDiPermesso = false;
     QString m_erroreMostrato;
-    IniFile m_elencoRecente;
-    QElapsedTimer m_quandoElencoRecente;
 };
 
 // The one lock manager (nullptr before InitLocks and after DoneLocks).

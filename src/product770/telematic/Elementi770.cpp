@@ -29,8 +29,6 @@ TRigheSezione LeggiRigheSezione(int IdRes)
                                    : GetNomeTabella(IdRes, meMessaggio);
     if (r.Tabella.isEmpty())
         throw EDatabaseError(QStringLiteral("Tabella non definita: ") + QString::number(IdRes), TTipoErroreDB::Uso);
-    if (TelematicoCorrente && !TelematicoCorrente->ForseRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso))
-        return r;
     if (!(TelematicoCorrente ? TelematicoCorrente->LeggiRighe(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r)
                              : LeggiRigheDichiarante(r.Tabella, PrgConf.CurrDich.CodFiscEsteso, r)))
         throw EDatabaseError(QStringLiteral("Lettura non riuscita della tabella ") + r.Tabella, TTipoErroreDB::Uso);
@@ -156,14 +154,45 @@ using TExtra = std::function<void(const TRigheSezione&, int riga, const QString&
 
 // One module per row: the registry blocks of the anchors, what the section adds, then
 // the map's elements of the same row.
-void ScriviSezione(int IdRes, const QString& Sezione, const QString& Mappa, const QString& Etichetta,
-                   const QList<TAncora>& Ancore, const TExtra& Extra = {})
+// The cells of a section's rows that name a subject, whose registry block each module carries.
+struct TAncoreSezione {
+    int IdRes;
+    const char* Sezione;
+    QList<TAncora> Ancore;
+};
+const QList<TAncoreSezione>& AncoreSezioni()
 {
+    static const QList<TAncoreSezione> a{
+        {ID_RES_SF, "sf", QList<TAncora>{{3, 3, TBlocco::S3}} + Coppie(4, 8, 1, 21)},
+        {ID_RES_SG, "sg", Righe(2, 10, 1, TBlocco::F10)},
+        {ID_RES_SH, "sh", {{2, 3, TBlocco::S3}}},
+        {ID_RES_SI, "si", {{2, 3, TBlocco::S3}}},
+        {ID_RES_SK, "sk", QList<TAncora>{{3, 1, TBlocco::SK003}, {4, 3, TBlocco::S3}} + Coppie(5, 7, 1, 13)},
+        {ID_RES_SL, "sl", QList<TAncora>{{3, 3, TBlocco::S3}} + Righe(4, 12, 1, TBlocco::F12)},
+        {ID_RES_SM, "sm", {{2, 3, TBlocco::S3}}},
+        {ID_RES_SO, "so", QList<TAncora>{{2, 3, TBlocco::SO002}} + Coppie(3, 6, 1, 22)},
+        {ID_RES_SP, "sp", {{20, 1, TBlocco::SP020}, {21, 1, TBlocco::SP021}}},
+        {ID_RES_SQ, "sq", {{2, 3, TBlocco::S3}}}};
+    return a;
+}
+
+QList<TAncora> Ancore(int IdRes)
+{
+    for (const TAncoreSezione& s : AncoreSezioni())
+        if (s.IdRes == IdRes)
+            return s.Ancore;
+    return {};
+}
+
+void ScriviSezione(int IdRes, const QString& Sezione, const QString& Mappa, const QString& Etichetta,
+                   const TExtra& Extra = {})
+{
+    const QList<TAncora> ancore = Ancore(IdRes);
     try {
         const TRigheSezione r = LeggiRigheSezione(IdRes);
         for (int i = 0; i < r.Conta(); ++i) {
             const QString modulo = QString::number(i + 1);
-            for (const TAncora& a : Ancore)
+            for (const TAncora& a : ancore)
                 BloccoAnagrafico(modulo, Sezione, a.Riga, a.Colonna, a.Blocco,
                                  r.Valore(i, Codice(Sezione.toLower(), a.Riga, a.Colonna)));
             if (Extra)
@@ -178,64 +207,73 @@ void ScriviSezione(int IdRes, const QString& Sezione, const QString& Mappa, cons
 
 } // namespace
 
+const QList<QPair<int, QStringList>>& ColonneSoggetti770()
+{
+    static const QList<QPair<int, QStringList>> c = [] {
+        QList<QPair<int, QStringList>> l;
+        for (const TAncoreSezione& s : AncoreSezioni()) {
+            QStringList colonne;
+            for (const TAncora& a : s.Ancore)
+                colonne << Codice(QString::fromLatin1(s.Sezione), a.Riga, a.Colonna);
+            l.append({s.IdRes, colonne});
+        }
+        // rows 26 and 38 of ST: the subject of a module of its own
+        l.append({ID_RES_ST3, {Codice(QStringLiteral("st"), 26, 3)}});
+        l.append({ID_RES_ST2, {Codice(QStringLiteral("st"), 38, 3)}});
+        return l;
+    }();
+    return c;
+}
+
 void StampaQuadroSF()
 {
-    ScriviSezione(ID_RES_SF, QStringLiteral("SF"), QStringLiteral("qrt-2025-SF"), QStringLiteral("Stampa Quadro SF"),
-                  QList<TAncora>{{3, 3, TBlocco::S3}} + Coppie(4, 8, 1, 21));
+    ScriviSezione(ID_RES_SF, QStringLiteral("SF"), QStringLiteral("qrt-2025-SF"), QStringLiteral("Stampa Quadro SF"));
 }
 
 void StampaQuadroSG()
 {
-    ScriviSezione(ID_RES_SG, QStringLiteral("SG"), QStringLiteral("qrt-2025-SG"), QStringLiteral("Stampa Quadro SG"),
-                  Righe(2, 10, 1, TBlocco::F10));
+    ScriviSezione(ID_RES_SG, QStringLiteral("SG"), QStringLiteral("qrt-2025-SG"), QStringLiteral("Stampa Quadro SG"));
 }
 
 void StampaQuadroSH()
 {
-    ScriviSezione(ID_RES_SH, QStringLiteral("SH"), QStringLiteral("QRT-2025-SH"), QStringLiteral("Stampa Quadro SH"),
-                  {{2, 3, TBlocco::S3}});
+    ScriviSezione(ID_RES_SH, QStringLiteral("SH"), QStringLiteral("QRT-2025-SH"), QStringLiteral("Stampa Quadro SH"));
 }
 
 void StampaQuadroSI()
 {
-    ScriviSezione(ID_RES_SI, QStringLiteral("SI"), QStringLiteral("QRT-2025-SI"), QStringLiteral("Stampa Quadro SI"),
-                  {{2, 3, TBlocco::S3}});
+    ScriviSezione(ID_RES_SI, QStringLiteral("SI"), QStringLiteral("QRT-2025-SI"), QStringLiteral("Stampa Quadro SI"));
 }
 
 void StampaQuadroSK()
 {
-    ScriviSezione(ID_RES_SK, QStringLiteral("SK"), QStringLiteral("QRT-2025-SK"), QStringLiteral("Stampa Quadro SK"),
-                  QList<TAncora>{{3, 1, TBlocco::SK003}, {4, 3, TBlocco::S3}} + Coppie(5, 7, 1, 13));
+    ScriviSezione(ID_RES_SK, QStringLiteral("SK"), QStringLiteral("QRT-2025-SK"), QStringLiteral("Stampa Quadro SK"));
 }
 
 void StampaQuadroSL()
 {
-    ScriviSezione(ID_RES_SL, QStringLiteral("SL"), QStringLiteral("QRT-2025-SL"), QStringLiteral("Stampa Quadro SL"),
-                  QList<TAncora>{{3, 3, TBlocco::S3}} + Righe(4, 12, 1, TBlocco::F12));
+    ScriviSezione(ID_RES_SL, QStringLiteral("SL"), QStringLiteral("QRT-2025-SL"), QStringLiteral("Stampa Quadro SL"));
 }
 
 void StampaQuadroSM()
 {
-    ScriviSezione(ID_RES_SM, QStringLiteral("SM"), QStringLiteral("QRT-2025-SM"), QStringLiteral("Stampa Quadro SM"),
-                  {{2, 3, TBlocco::S3}});
+    ScriviSezione(ID_RES_SM, QStringLiteral("SM"), QStringLiteral("QRT-2025-SM"), QStringLiteral("Stampa Quadro SM"));
 }
 
 void StampaQuadroSO()
 {
-    ScriviSezione(ID_RES_SO, QStringLiteral("SO"), QStringLiteral("QRT-2025-SO"), QStringLiteral("Stampa Quadro SO"),
-                  QList<TAncora>{{2, 3, TBlocco::SO002}} + Coppie(3, 6, 1, 22));
+    ScriviSezione(ID_RES_SO, QStringLiteral("SO"), QStringLiteral("QRT-2025-SO"), QStringLiteral("Stampa Quadro SO"));
 }
 
 void StampaQuadroSP()
 {
-    ScriviSezione(ID_RES_SP, QStringLiteral("SP"), QStringLiteral("QRT-2025-SP"), QStringLiteral("Stampa Quadro SP"),
-                  {{20, 1, TBlocco::SP020}, {21, 1, TBlocco::SP021}});
+    ScriviSezione(ID_RES_SP, QStringLiteral("SP"), QStringLiteral("QRT-2025-SP"), QStringLiteral("Stampa Quadro SP"));
 }
 
 void StampaQuadroSQ()
 {
     ScriviSezione(ID_RES_SQ, QStringLiteral("SQ"), QStringLiteral("QRT-2025-SQ"), QStringLiteral("Stampa Quadro SQ"),
-                  {{2, 3, TBlocco::S3}}, [](const TRigheSezione& r, int i, const QString& modulo) {
+                  [](const TRigheSezione& r, int i, const QString& modulo) {
                       for (int riga = 3; riga <= 12; ++riga) {
                           const QString base = Codice(QStringLiteral("sq"), riga, 1);
                           const QString periodo = r.Valore(i, base + QLatin1Char('a')).trimmed()
@@ -247,20 +285,20 @@ void StampaQuadroSQ()
 
 void StampaQuadroSS()
 {
-    ScriviSezione(ID_RES_SS, QStringLiteral("SS"), QStringLiteral("QRT-2025-SS"), QStringLiteral("Stampa Quadro SS"), {});
+    ScriviSezione(ID_RES_SS, QStringLiteral("SS"), QStringLiteral("QRT-2025-SS"), QStringLiteral("Stampa Quadro SS"));
 }
 
 void StampaQuadroSX()
 {
-    ScriviSezione(ID_RES_SX, QStringLiteral("SX"), QStringLiteral("QRT-2025-SX"), QStringLiteral("Stampa Quadro SX"), {});
+    ScriviSezione(ID_RES_SX, QStringLiteral("SX"), QStringLiteral("QRT-2025-SX"), QStringLiteral("Stampa Quadro SX"));
 }
 
 void StampaQuadroDI()
 {
-    ScriviSezione(ID_RES_DI, QStringLiteral("DI"), QStringLiteral("QRT-2025-DI"), QStringLiteral("Stampa Quadro DI"), {});
+    ScriviSezione(ID_RES_DI, QStringLiteral("DI"), QStringLiteral("QRT-2025-DI"), QStringLiteral("Stampa Quadro DI"));
 }
 
 void StampaQuadroSY()
 {
-    ScriviSezione(ID_RES_SY, QStringLiteral("SY"), QStringLiteral("QRT-2025-SY"), QStringLiteral("Stampa Quadro SY"), {});
+    ScriviSezione(ID_RES_SY, QStringLiteral("SY"), QStringLiteral("QRT-2025-SY"), QStringLiteral("Stampa Quadro SY"));
 }

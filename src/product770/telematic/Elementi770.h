@@ -6,6 +6,8 @@
 // fails logs under its label and lets the failure reach the driver, which leaves the
 // declaration out of the file.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -24,6 +26,10 @@ void StampaQuadroSS();
 void StampaQuadroSX();
 void StampaQuadroDI();
 void StampaQuadroSY();
+
+// The columns of the section tables (by table id) whose values name a subject that its
+// module carries with its registry card's data.
+const QList<QPair<int, QStringList>>& ColonneSoggetti770();
 
 void StampaQuadroST();
 void StampaQuadroST3();

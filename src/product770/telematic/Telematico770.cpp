@@ -3,12 +3,14 @@
 #include "database/engine/LibDBApi.h"
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibFormati.h"
+#include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "masks/LibDichiarazioneAnno.h"
 #include "platform/Exceptions.h"
 #include "product770/Tabelle770.h"
 #include "product770/sections/Frontespizio770.h"
+#include "product770/telematic/Elementi770.h"
 
 Make770Ord* TelematicoCorrente = nullptr;
 bool FlagForzatura = false;
@@ -151,9 +153,9 @@ bool Make770Ord::ScriviRecordB770()
 
             ScrivoBufferN(1095, 11, num(17));
             ScrivoBufferN(1130, 1, col(QStringLiteral("tipoinvio")));
-            // the section boxes follow the sections' rows, whenever the frontispiece was saved
+            // the section boxes follow the sections' rows the declaration is written from,
+            // whenever the frontispiece was saved
             QHash<QString, bool> compilati;
-            // the keys of the section tables are read once for the whole file
             if (const auto righe = QuadriCompilati770(
                     PrgConf.CurrDich.CodFiscEsteso,
                     [this](const QString& sezione) { return HaRighe(sezione, PrgConf.CurrDich.CodFiscEsteso); },
@@ -247,87 +249,71 @@ void Make770Ord::SegnaInizioDichiarazione()
     m_inizioDichiarazione = Target == TELEMATICO ? PosizioneLavoro() : -1;
 }
 
-const std::optional<QSet<QString>>& Make770Ord::chiaviTabella(const QString& Tabella)
+void Make770Ord::DichiarazioniPreviste(const QStringList& Chiavi)
 {
-    auto it = m_chiaviTabelle.find(Tabella);
-    if (it == m_chiaviTabelle.end()) {
-        std::optional<QSet<QString>> chiavi;
-        if (TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(Tabella), false, QString(), false)) {
-            if (const TField* key1 = q->FindField(QStringLiteral("key1"))) {
-                chiavi.emplace();
-                for (q->First(); !q->Eof(); q->Next())
-                    chiavi->insert(key1->AsString().toLower());
-            }
-            ChiudiDataSet(q);
-        }
-        it = m_chiaviTabelle.insert(Tabella, chiavi);
-    }
-    return *it;
+    // every table a declaration may be written from
+    QList<int> id{ID_RES_FRONTESPIZIO_770, ID_RES_SOGGETTI_ESTINTI};
+    for (const TCaselleQuadro& c : CaselleQuadriFrontespizio())
+        id += c.IdRes;
+    QStringList tabelle;
+    for (const int i : id)
+        if (const QString t = NomeTabella(i, meNessuno); !t.isEmpty() && !tabelle.contains(t))
+            tabelle << t;
+    m_lettura = std::make_unique<TLetturaAnticipata>(Chiavi, tabelle);
+    m_schede = std::make_unique<TAnagraficheAnticipate>();
 }
 
-const QString& Make770Ord::chiavePiegata(const QString& Key1)
-{
-    // a declarant's key is asked for each of its tables
-    if (Key1 != m_chiave) {
-        m_chiave = Key1;
-        m_chiavePiegata = Key1.toLower();
-    }
-    return m_chiavePiegata;
-}
-
-bool Make770Ord::ForseRighe(const QString& Tabella, const QString& Key1)
+void Make770Ord::InizioDichiarazione(const QString& Key, bool Rileggi)
 {
     if (Target != TELEMATICO)
-        return true;
-    // text keys compare without regard to case on both engines: folded here the same
-    // way or wider, a declarant is never taken for absent when the table holds it
-    const std::optional<QSet<QString>>& chiavi = chiaviTabella(Tabella);
-    return !chiavi.has_value() || chiavi->contains(chiavePiegata(Key1));
+        return;
+    if (m_lettura->InizioTurno(Key, Rileggi))
+        leggiSchedeBlocco();
+}
+
+void Make770Ord::FineDichiarazione()
+{
+    m_lettura->FineTurno();
+}
+
+void Make770Ord::leggiSchedeBlocco()
+{
+    if (!m_schede)
+        return;
+    m_schede->Dimentica();
+    const QStringList blocco = m_lettura->Blocco();
+    if (blocco.isEmpty())
+        return;
+    QStringList codici;
+    for (const QString& k : blocco)
+        codici << GetCodFiscReale(k);
+    // the signer of record B and the subjects of the sections' registry blocks
+    QList<QPair<int, QStringList>> colonne{{ID_RES_FRONTESPIZIO_770, {QStringLiteral("cfrappr")}}};
+    colonne += ColonneSoggetti770();
+    for (const auto& [idRes, nomi] : colonne) {
+        const QString tabella = NomeTabella(idRes, meNessuno);
+        if (tabella.isEmpty())
+            continue;
+        for (const QString& colonna : nomi)
+            for (const QString& codice : m_lettura->Valori(tabella, colonna, idRes != ID_RES_FRONTESPIZIO_770))
+                if (!codice.trimmed().isEmpty())
+                    codici << codice.trimmed();
+    }
+    m_schede->Leggi(codici);
+}
+
+bool Make770Ord::LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento)
+{
+    if (Target != TELEMATICO)
+        return LeggiRigheDichiarante(Tabella, Key1, Righe, PerElemento);
+    return m_lettura->Righe(Tabella, Key1, Righe, PerElemento);
 }
 
 std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& Key1)
 {
     if (Target != TELEMATICO)
         return std::nullopt;
-    // the engines fold letters beyond ASCII each their own way
-    for (const QChar c : Key1)
-        if (c.unicode() > 127)
-            return std::nullopt;
-    const std::optional<QSet<QString>>& chiavi = chiaviTabella(Tabella);
-    if (!chiavi.has_value())
-        return std::nullopt;
-    return chiavi->contains(chiavePiegata(Key1));
-}
-
-void Make770Ord::DichiarazioniPreviste(const QStringList& Chiavi)
-{
-    m_previste = TChiaviPreviste(Chiavi);
-    m_letture.clear();
-}
-
-bool Make770Ord::LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento)
-{
-    constexpr qsizetype DICHIARANTI_PER_LETTURA = 500;
-    auto l = m_letture.find(Tabella);
-    if (l == m_letture.end()) {
-        PreparaRicercaPerChiavi(Tabella);
-        l = m_letture.insert(Tabella, {TLetturaAnticipata<QVector<int>>(m_previste), nullptr});
-    }
-    // a key out of turn, or in a reading that failed, is read on its own, which says why
-    const QVector<int>* posizioni =
-        l->Posizioni.Valore(Key1, DICHIARANTI_PER_LETTURA, [&](const QStringList& chiavi, QHash<QString, QVector<int>>& p) {
-            auto righe = std::make_shared<TRigheDichiaranti>();
-            if (!righe->Leggi(Tabella, chiavi, PerElemento))
-                return false;
-            p = righe->Posizioni();
-            l->Righe = std::move(righe);
-            return true;
-        });
-    if (posizioni && l->Righe) {
-        l->Righe->Righe(*posizioni, Righe);
-        return true;
-    }
-    return LeggiRigheDichiarante(Tabella, Key1, Righe, PerElemento);
+    return m_lettura->HaRighe(Tabella, Key1);
 }
 
 QString Make770Ord::NomeTabella(int IdRes, TModoErrore Modo)

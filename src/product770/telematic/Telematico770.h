@@ -8,11 +8,11 @@
 #include "database/definitions/LibResUtils.h"
 #include "database/engine/DataSet.h"
 #include "database/engine/LibRecordDichiarante.h"
+#include "masks/LibDichiarazioneAnno.h"
 #include "product770/telematic/ControlliElementi770.h"
 #include "telematic/CreaTelematico.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -42,23 +42,26 @@ public:
     void SegnaInizioDichiarazione();
     void AnnullaDichiarazione();
 
-    // False only when the table surely holds no row of the declarant (Key1 as stored).
-    // Writing a file, the keys of a table are read once for the whole file, so that the
-    // many sections a declarant leaves empty cost no query each.
-    bool ForseRighe(const QString& Tabella, const QString& Key1);
-    // Whether the table holds rows of the declarant, from the same keys; nullopt when
-    // they tell nothing sure (not a file, keys not read, a key they may fold otherwise
-    // than the engine).
+    // The declarations the writer will be given, in order (their stored keys): their rows,
+    // and the registry cards of the declarants and of the subjects they name, are then read
+    // a block of declarations a statement a table (TLetturaAnticipata).
+    void DichiarazioniPreviste(const QStringList& Chiavi);
+    // A declaration's turn, its lock held when the run locks: what it is written from is
+    // what is stored now, in one state of the data; Rileggi drops what was read ahead
+    // (the turn done again after ELetturaSuperata). FineDichiarazione ends it.
+    void InizioDichiarazione(const QString& Key, bool Rileggi = false);
+    void FineDichiarazione();
+    // A declarant's rows of a table (Key1 as stored), as LeggiRigheDichiarante reads them;
+    // false when the query fails.
+    bool LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento = true);
+    // Whether the table holds rows of the declarant, from the rows the declaration is
+    // written from; nullopt when they are not in hand.
     std::optional<bool> HaRighe(const QString& Tabella, const QString& Key1);
     // A table's name, looked up once a writer: every declarant reads the same tables.
     // Empty (said as the mode says) when it is not defined.
     QString NomeTabella(int IdRes, TModoErrore Modo);
-    // The declarations the writer will be given, in order (their stored keys): their rows
-    // are then read a few hundred declarations a statement a table.
-    void DichiarazioniPreviste(const QStringList& Chiavi);
-    // A declarant's rows of a table (Key1 as stored), as LeggiRigheDichiarante reads them;
-    // false when the query fails.
-    bool LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento = true);
+    // Blocks of declarations read ahead (tests and benchmarks).
+    int BlocchiLetti() const { return m_lettura->Blocchi(); }
 
 protected:
     // Every element of the D and I records against the import's rules: a value the
@@ -66,25 +69,15 @@ protected:
     void ControllaElemento(const QString& Num_Mod, const QString& Id, const QString& Valore) override;
 
 private:
-    // the keys of a table, read once a file (none: they could not be read)
-    const std::optional<QSet<QString>>& chiaviTabella(const QString& Tabella);
-    // a key folded to lower case, as the keys of the tables are
-    const QString& chiavePiegata(const QString& Key1);
+    // The cards of the block's declarants and of the subjects its rows name.
+    void leggiSchedeBlocco();
 
     qint64 m_inizioDichiarazione = -1;
     // the rules of the elements, read with the first element of a supply
     std::optional<controlli770::TFormatiElementi770> m_formati;
-    // by table: the keys it holds, folded to lower case (none: they could not be read)
-    QHash<QString, std::optional<QSet<QString>>> m_chiaviTabelle;
-    QString m_chiave, m_chiavePiegata;
     QHash<int, QString> m_nomiTabelle;
-    // by table: the declarations still to read ahead, and the rows of the last reading
-    TChiaviPreviste m_previste;
-    struct TLetturaRighe {
-        TLetturaAnticipata<QVector<int>> Posizioni;
-        std::shared_ptr<TRigheDichiaranti> Righe;
-    };
-    QHash<QString, TLetturaRighe> m_letture;
+    std::unique_ptr<TLetturaAnticipata> m_lettura = std::make_unique<TLetturaAnticipata>();
+    std::unique_ptr<TAnagraficheAnticipate> m_schede;
 };
 
 // The writer in use (none between runs) and the batch window's main option for the

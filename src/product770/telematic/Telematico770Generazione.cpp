@@ -33,78 +33,57 @@ TInvioTelematico InvioInstallato;
 int Escluse = 0;
 int Scritte = 0;
 
-// The registry's names by codice fiscale in lower case, read once a file: record B takes
-// the declarant's names from its card, and the check costs no query a declaration.
-struct TNomiScheda {
-    QString Cognome, Nome;
-};
-std::optional<QHash<QString, TNomiScheda>> Schede;
-QString SchedeNonLette;
+// Declarations that were no longer verified at their turn, in a supply of the verified ones.
+int NonVerificate = 0;
+// The run's supply is of the verified declarations only (the commands' selection).
+bool SoloVerificate = false;
 
-void LeggiSchede()
-{
-    Schede.emplace();
-    TUniQuery* q = nullptr;
-    try {
-        const QString tabella = EsisteResInfo(0) ? GetNomeTabella(0, meNessuno) : QString();
-        if (tabella.isEmpty() || !EsisteTabella(tabella, false))
-            return;
-        q = EseguiQuery(SQLSelect({QStringLiteral("key1"), QStringLiteral("cogn_rag_s"), QStringLiteral("nome")}) +
-                            SQLFrom(tabella),
-                        false, QString(), false);
-        if (!q) {
-            SchedeNonLette = QStringLiteral("anagrafica unica non leggibile");
-            return;
-        }
-        const TField* key1 = q->FindField(QStringLiteral("key1"));
-        const TField* cognome = q->FindField(QStringLiteral("cogn_rag_s"));
-        const TField* nome = q->FindField(QStringLiteral("nome"));
-        if (!key1) {
-            ChiudiDataSet(q);
-            SchedeNonLette = QStringLiteral("anagrafica unica senza la colonna key1");
-            return;
-        }
-        for (q->First(); !q->Eof(); q->Next())
-            Schede->insert(key1->AsString().trimmed().toLower(),
-                           {cognome ? cognome->AsString() : QString(), nome ? nome->AsString() : QString()});
-        ChiudiDataSet(q);
-    } catch (const Exception& e) {
-        ChiudiDataSet(q);
-        SchedeNonLette = QStringLiteral("anagrafica unica non leggibile: ") + e.message();
-    }
-}
-
-// What record B would lack of the declarant's names; empty when its registry card gives them.
+// What record B would lack of the declarant's names; empty when its registry card, as
+// stored at the declaration's turn, gives them.
 QString MancaAnagrafica(const QString& CodFisc)
 {
-    if (!Schede)
-        LeggiSchede();
-    if (!SchedeNonLette.isEmpty())
-        return SchedeNonLette;
-    const auto it = Schede->constFind(CodFisc.toLower());
-    const bool scheda = it != Schede->constEnd();
-    return controlli770::MancaAnagrafica770(CodFisc, scheda, scheda ? it->Cognome : QString(),
-                                            scheda ? it->Nome : QString());
+    const bool scheda = CercaAnagraficaUnica(CodFisc);
+    return controlli770::MancaAnagrafica770(CodFisc, scheda, scheda ? AUdati.Cognome_denominazione : QString(),
+                                            scheda ? AUdati.Nome : QString());
+}
+
+// In a supply of verified declarations, why the declaration is no longer one to send (its
+// flag taken away, or the declaration gone, after the selection); empty when it is.
+QString NonPiuVerificata(Make770Ord* w, const QString& Key)
+{
+    if (!SoloVerificate)
+        return QString();
+    const QString tabella = w->NomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
+    TRigheDichiarante fr;
+    if (tabella.isEmpty() || !w->LeggiRighe(tabella, Key, fr, false))
+        throw EDatabaseError(QStringLiteral("Frontespizio non leggibile per il dichiarante ") + Key, TTipoErroreDB::Uso);
+    if (fr.Conta() == 0)
+        return QStringLiteral("%1 - la dichiarazione non è più in archivio: non inserita nel file.").arg(Key);
+    if (fr.Valore(0, QStringLiteral("key20")).trimmed().compare(QLatin1String("X"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("%1 - la dichiarazione non è più verificata (tolta la spunta \"Dichiarazione "
+                              "verificata\" dopo la selezione): non inserita nel file.")
+            .arg(Key);
+    return QString();
 }
 
 // The writer lives in TelematicoCorrente for the whole run and is released whatever
 // happens, so that no later run finds a stale one.
 class TScrittoreCorrente {
 public:
-    explicit TScrittoreCorrente(std::unique_ptr<Make770Ord> w)
+    explicit TScrittoreCorrente(std::unique_ptr<Make770Ord> w, bool soloVerificate = false)
         : m_w(std::move(w))
     {
         TelematicoCorrente = m_w.get();
         Escluse = 0;
         Scritte = 0;
-        Schede.reset();
-        SchedeNonLette.clear();
+        NonVerificate = 0;
+        SoloVerificate = soloVerificate;
         AvvisiGenerazione770().clear();
     }
     ~TScrittoreCorrente()
     {
         TelematicoCorrente = nullptr;
-        Schede.reset();
+        SoloVerificate = false;
     }
     TScrittoreCorrente(const TScrittoreCorrente&) = delete;
     TScrittoreCorrente& operator=(const TScrittoreCorrente&) = delete;
@@ -130,30 +109,11 @@ QStringList Riepilogo()
     righe << QStringLiteral("%1 dichiarazioni inserite nel file").arg(Scritte);
     if (Escluse > 0)
         righe << QStringLiteral("%1 dichiarazioni escluse per errori").arg(Escluse);
+    if (NonVerificate > 0)
+        righe << QStringLiteral("%1 dichiarazioni escluse perché non più verificate").arg(NonVerificate);
     righe << AvvisiGenerazione770();
     return righe;
 }
-
-// The declarations a writer will be given, in order: their rows, and the registry cards
-// record B reads, are read ahead a few hundred a statement while it lives.
-class TDichiarazioniPreviste {
-public:
-    TDichiarazioniPreviste(Make770Ord* w, const QStringList& chiavi) : m_schede(codiciReali(chiavi))
-    {
-        w->DichiarazioniPreviste(chiavi);
-    }
-
-private:
-    static QStringList codiciReali(const QStringList& chiavi)
-    {
-        QStringList codici;
-        codici.reserve(chiavi.size());
-        for (const QString& k : chiavi)
-            codici << GetCodFiscReale(k);
-        return codici;
-    }
-    const TAnagraficheAnticipate m_schede;
-};
 
 // The keys of a batch window's table, in the order the window runs them.
 QStringList ChiaviDellaSelezione(const QString& tabella)
@@ -175,7 +135,7 @@ QStringList ChiaviDellaSelezione(const QString& tabella)
 
 void MostraRiepilogo()
 {
-    if (Escluse > 0 || !AvvisiGenerazione770().isEmpty())
+    if (Escluse > 0 || NonVerificate > 0 || !AvvisiGenerazione770().isEmpty())
         ViewMessaggio(Riepilogo(), QStringLiteral("Generazione file telematico"), MSG_KIND_ATTENZIONE);
 }
 
@@ -257,6 +217,84 @@ bool EliminaFilediComodo(const QString& Key)
     return true;
 }
 
+namespace {
+
+enum class TEsitoDichiarazione { Scritta, Esclusa };
+
+// One declaration at its turn, from what is stored now: raises ELetturaSuperata when
+// rows read meanwhile turned out newer than the others, and what stops the run.
+TEsitoDichiarazione ScriviDichiarazione(Make770Ord* w, const QString& Key, bool Rileggi)
+{
+    w->InizioDichiarazione(Key, Rileggi);
+    if (w->Target == TELEMATICO) {
+        if (const QString perche = NonPiuVerificata(w, Key); !perche.isEmpty()) {
+            AvvisiGenerazione770() << perche;
+            ++NonVerificate;
+            w->FineDichiarazione();
+            return TEsitoDichiarazione::Esclusa;
+        }
+        // the agency refuses a record B without the declarant's names: the declaration stays out, named
+        if (w->ElaboroQuadro(QStringLiteral("FR#")))
+            if (const QString manca = MancaAnagrafica(PrgConf.CurrDich.CodFiscReale); !manca.isEmpty()) {
+                AvvisiGenerazione770() << QStringLiteral("%1 - anagrafica unica: %2. Dichiarazione non inserita nel "
+                                                         "file: compilare la scheda \"Anagrafica unica\" del "
+                                                         "dichiarante e generare di nuovo.")
+                                              .arg(Key, manca);
+                ++Escluse;
+                w->FineDichiarazione();
+                return TEsitoDichiarazione::Esclusa;
+            }
+    }
+    w->SegnaInizioDichiarazione();
+    if (w->ElaboroQuadro(QStringLiteral("FR#")) && !w->ScriviRecordB770())
+        GeneraEccezione(QStringLiteral("Frontespizio non leggibile per il dichiarante ") + Key,
+                        QStringLiteral("GeneraTelematico770"));
+    w->PuliscoFileTemporaneo();
+    const std::pair<const char*, void (*)()> gruppoE[] = {
+        {"SF#", StampaQuadroSF}, {"SG#", StampaQuadroSG}, {"SH#", StampaQuadroSH}, {"SI#", StampaQuadroSI},
+        {"SK#", StampaQuadroSK}, {"SL#", StampaQuadroSL}, {"SM#", StampaQuadroSM}, {"SO#", StampaQuadroSO},
+        {"SP#", StampaQuadroSP}, {"SQ#", StampaQuadroSQ}};
+    for (const auto& [codice, scrittore] : gruppoE)
+        if (w->ElaboroQuadro(QString::fromLatin1(codice)))
+            scrittore();
+    Gruppo(w, "E");
+    if (w->ElaboroQuadro(QStringLiteral("ST#"))) {
+        StampaQuadroST();
+        StampaQuadroST3();
+        StampaQuadroST2();
+    }
+    if (w->ElaboroQuadro(QStringLiteral("SV#")))
+        StampaQuadroSV();
+    if (w->ElaboroQuadro(QStringLiteral("SX#")))
+        StampaQuadroSX();
+    if (w->ElaboroQuadro(QStringLiteral("DI#")))
+        StampaQuadroDI();
+    Gruppo(w, "D");
+    if (w->ElaboroQuadro(QStringLiteral("SY#")))
+        StampaQuadroSY();
+    Gruppo(w, "I");
+    if (w->ElaboroQuadro(QStringLiteral("SS#")))
+        StampaQuadroSS();
+    w->Tipo_Record = QStringLiteral("J");
+    w->ScrivoGenerico();
+    w->FineDichiarazione();
+    return TEsitoDichiarazione::Scritta;
+}
+
+// The records of a declaration that will not be in the file go, and its turn ends.
+void TogliDichiarazione(Make770Ord* w, const QString& Key)
+{
+    try {
+        w->AnnullaDichiarazione();
+        w->PuliscoFileTemporaneo();
+        w->FineDichiarazione();
+    } catch (...) {
+        LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
+    }
+}
+
+} // namespace
+
 int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
 {
     Q_UNUSED(DocuWare);
@@ -264,80 +302,48 @@ int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
     if (!w)
         return 0;
     FlagForzatura = Checked;
-    // a declarant never inherits the extinct subject of the one before
-    CFEstintoCorrente.clear();
     // the traces are written, and so emptied first, only for the print
     if (w->Target == STAMPA)
         EliminaFilediComodo(PrgConf.CurrDich.CodFiscReale);
-    // the agency refuses a record B without the declarant's names: the declaration stays out, named
-    if (w->Target == TELEMATICO && w->ElaboroQuadro(QStringLiteral("FR#")))
-        if (const QString manca = MancaAnagrafica(PrgConf.CurrDich.CodFiscReale); !manca.isEmpty()) {
-            AvvisiGenerazione770() << QStringLiteral("%1 - anagrafica unica: %2. Dichiarazione non inserita nel file: "
-                                                     "compilare la scheda \"Anagrafica unica\" del dichiarante e "
-                                                     "generare di nuovo.")
-                                          .arg(Key, manca);
-            ++Escluse;
-            return 0;
-        }
     MostraMessaggioAttesa(QStringLiteral("elaborazione dati: ") + PrgConf.AppInfo.Titolo);
-    w->SegnaInizioDichiarazione();
-    try {
-        if (w->ElaboroQuadro(QStringLiteral("FR#")) && !w->ScriviRecordB770())
-            GeneraEccezione(QStringLiteral("Frontespizio non leggibile per il dichiarante ") + Key,
-                            QStringLiteral("GeneraTelematico770"));
-        w->PuliscoFileTemporaneo();
-        const std::pair<const char*, void (*)()> gruppoE[] = {
-            {"SF#", StampaQuadroSF}, {"SG#", StampaQuadroSG}, {"SH#", StampaQuadroSH}, {"SI#", StampaQuadroSI},
-            {"SK#", StampaQuadroSK}, {"SL#", StampaQuadroSL}, {"SM#", StampaQuadroSM}, {"SO#", StampaQuadroSO},
-            {"SP#", StampaQuadroSP}, {"SQ#", StampaQuadroSQ}};
-        for (const auto& [codice, scrittore] : gruppoE)
-            if (w->ElaboroQuadro(QString::fromLatin1(codice)))
-                scrittore();
-        Gruppo(w, "E");
-        if (w->ElaboroQuadro(QStringLiteral("ST#"))) {
-            StampaQuadroST();
-            StampaQuadroST3();
-            StampaQuadroST2();
-        }
-        if (w->ElaboroQuadro(QStringLiteral("SV#")))
-            StampaQuadroSV();
-        if (w->ElaboroQuadro(QStringLiteral("SX#")))
-            StampaQuadroSX();
-        if (w->ElaboroQuadro(QStringLiteral("DI#")))
-            StampaQuadroDI();
-        Gruppo(w, "D");
-        if (w->ElaboroQuadro(QStringLiteral("SY#")))
-            StampaQuadroSY();
-        Gruppo(w, "I");
-        if (w->ElaboroQuadro(QStringLiteral("SS#")))
-            StampaQuadroSS();
-        w->Tipo_Record = QStringLiteral("J");
-        w->ScrivoGenerico();
-        ++Scritte;
-    } catch (...) {
-        // a supply that can no longer be finished was told why: what failed after is no
-        // fault of the declaration
-        if (!w->ErroreScrittura().isEmpty()) {
-            ChiudiMessaggioAttesa();
-            return -1;
-        }
+    for (bool rileggi = false;; rileggi = true) {
         try {
-            throw;
-        } catch (const EEncodingError& e) {
-            AvvisiGenerazione770() << AvvisoDato(Key, e);
-        } catch (const EConvertError& e) {
-            AvvisiGenerazione770() << AvvisoDato(Key, e);
+            // a declarant never inherits the extinct subject of the one before
+            CFEstintoCorrente.clear();
+            if (ScriviDichiarazione(w, Key, rileggi) == TEsitoDichiarazione::Scritta)
+                ++Scritte;
+            break;
+        } catch (const ELetturaSuperata&) {
+            // another workstation saved while the declaration was read: it is read again
+            // whole, in one state
+            TogliDichiarazione(w, Key);
+            if (!rileggi)
+                continue;
+            AvvisiGenerazione770() << QStringLiteral("%1 - i dati sono stati cambiati da un'altra postazione durante "
+                                                     "la lettura. Dichiarazione non inserita nel file: generare di "
+                                                     "nuovo.")
+                                          .arg(Key);
         } catch (...) {
-        }
-        LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
-        // half a declaration must not reach the agency
-        try {
-            w->AnnullaDichiarazione();
-            w->PuliscoFileTemporaneo();
-        } catch (...) {
+            // a supply that can no longer be finished was told why: what failed after is no
+            // fault of the declaration
+            if (!w->ErroreScrittura().isEmpty()) {
+                ChiudiMessaggioAttesa();
+                return -1;
+            }
+            try {
+                throw;
+            } catch (const EEncodingError& e) {
+                AvvisiGenerazione770() << AvvisoDato(Key, e);
+            } catch (const EConvertError& e) {
+                AvvisiGenerazione770() << AvvisoDato(Key, e);
+            } catch (...) {
+            }
             LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
+            // half a declaration must not reach the agency
+            TogliDichiarazione(w, Key);
         }
         ++Escluse;
+        break;
     }
     ChiudiMessaggioAttesa();
     // a supply that cannot be written (a full disk) ends the run: the operator was told
@@ -351,7 +357,7 @@ bool GeneraFile770(const QString& NomeFile, const QStringList& Chiavi, bool Forz
         return false;
     w->StringaElaborazione.clear();
     const TPrgConfCurrDich salvato = PrgConf.CurrDich;
-    const TDichiarazioniPreviste previste(w.get(), Chiavi);
+    w->DichiarazioniPreviste(Chiavi);
     for (const QString& chiave : Chiavi) {
         PrgConf.CurrDich.CodFiscEsteso = chiave;
         PrgConf.CurrDich.CodFiscReale = GetCodFiscReale(chiave);
@@ -412,11 +418,11 @@ void createlematico770()
         const QString nomeFile = GetNomeFileTelematico(true, QStringLiteral("770"), 0);
         if (nomeFile.isEmpty())
             return;
-        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));
+        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO), true);
         if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
             return;
         w->StringaElaborazione.clear();
-        const TDichiarazioniPreviste previste(w.get(), ChiaviDellaSelezione(QStringLiteral("#Selezione")));
+        w->DichiarazioniPreviste(ChiaviDellaSelezione(QStringLiteral("#Selezione")));
         const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
                                                QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
                                                QStringLiteral("key1"), QStringLiteral("#Selezione"));
@@ -517,7 +523,7 @@ bool createlematicoZR()
         const QString frontespizio = GetNomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
         if (frontespizio.isEmpty())
             return fallito(QStringLiteral("tabella del frontespizio non definita."));
-        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO));
+        TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO), true);
         if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
             return fallito(QStringLiteral("record di testa non scritto."));
         w->StringaElaborazione.clear();
@@ -533,7 +539,7 @@ bool createlematicoZR()
             return fallito(QStringLiteral("selezione delle dichiarazioni verificate non riuscita."));
         if (verificate == 0)
             return fallito(QStringLiteral("nessuna dichiarazione verificata."));
-        const TDichiarazioniPreviste previste(w.get(), ChiaviDellaSelezione(QStringLiteral("#tempord")));
+        w->DichiarazioniPreviste(ChiaviDellaSelezione(QStringLiteral("#tempord")));
         const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(),
                                                QStringLiteral("Selezione"), false, QStringLiteral("key1"),
                                                QStringLiteral("#tempord"));

@@ -611,6 +611,117 @@ TEST_P(RifiutiSalvataggio770, WithTheLimitChecksOffTheOperatorMayGoOn)
     }
 }
 
+// ST's and SV's payment dates with "Disabilita controllo limiti" on, on the first of two
+// stored elements: a date that does not exist is no value the setting could let through.
+// Left with Tab or still being typed, it is refused with no "Continua", and every way to
+// save writes nothing, the date stored before included; corrected, it is stored.
+TEST_P(RifiutiSalvataggio770, WithTheLimitChecksOffADateThatDoesNotExistIsNeverStored)
+{
+    PrgConf.Impostazioni.DisabilitaControlloLimiti = true;
+    const struct {
+        int codice;
+        const char* tabella;
+        int idData;
+        const char* colonnaData;
+        std::vector<std::pair<const char*, QVariant>> riga;
+    } casi[] = {
+        {611,
+         "tbl_2025_st",
+         116,
+         "stxxx014",
+         {{"stscelta", QStringLiteral("1")},
+          {"stxxx001a", QStringLiteral("01")},
+          {"stxxx001b", QStringLiteral("2024")},
+          {"stxxx002", 100.5},
+          {"stxxx007", 100.5},
+          {"stxxx011", QStringLiteral("1001")}}},
+        {6113, "tbl_2025_sv", 114, "svxxx014", {{"svxxx002", 12.0}, {"svxxx011", QStringLiteral("1713")}}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codice);
+        const QString tabella = QString::fromLatin1(c.tabella);
+        const QString colonnaData = QString::fromLatin1(c.colonnaData);
+        esegui(TIstruzioneSQL(QStringLiteral("delete from %1 where key1 = ?").arg(tabella), {CF}));
+        for (const auto& [elemento, data] : {std::pair{1, QDate(2024, 2, 16)}, std::pair{2, QDate(2024, 3, 18)}}) {
+            QStringList nomi{QStringLiteral("key1"), QStringLiteral("key2"), colonnaData};
+            QList<QVariant> valori{CF, elemento, data};
+            for (const auto& [n, v] : c.riga) {
+                nomi << QString::fromLatin1(n);
+                valori << v;
+            }
+            esegui(TIstruzioneSQL(QStringLiteral("insert into %1 (%2) values (%3)")
+                                      .arg(tabella, nomi.join(QStringLiteral(", ")),
+                                           QStringList(nomi.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                                  valori));
+        }
+        const auto dataSalvata = [&](int elemento) {
+            return valore(TIstruzioneSQL(QStringLiteral("select %1 from %2 where key1 = ? and key2 = ?")
+                                             .arg(colonnaData, tabella),
+                                         {CF, elemento}))
+                .toDate();
+        };
+        ASSERT_EQ(dataSalvata(1), QDate(2024, 2, 16));
+        const QStringList prima = righe(tabella);
+        PrgConf.CurrDich.Elemento = 1;
+        sullaSezione(c.codice, [&](TMaskForm& f) {
+            attiva(f);
+            ASSERT_EQ(f.CurrKey2, 1);
+            TMaskObj* o = campo(f, c.idData);
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(edit(o)->text(), QStringLiteral("16/02/2024"));
+            nuovi();
+            int domande = ui->count(QStringLiteral("question"));
+            for (const bool lasciato : {true, false}) {
+                for (int m = mSalva; m <= mChiudiSalvando; ++m) {
+                    const TModo modo = TModo(m);
+                    if (modo == mSuccessivo || modo == mPrecedente) {
+                        const QAction* a = f.Bottone(modo == mSuccessivo ? bmSuccessivo : bmPrecedente);
+                        if (!a->isEnabled() || !a->isVisible())
+                            continue;
+                    }
+                    SCOPED_TRACE(std::string(lasciato ? "left with Tab, " : "still typed, ") + NOMI_MODI[m]);
+                    digita(o, QStringLiteral("31/02/2024"));
+                    if (lasciato) {
+                        QTest::keyClick(o->InputControl(), Qt::Key_Tab);
+                        processa();
+                        attiva(f);
+                        const QStringList v = nuovi();
+                        ASSERT_EQ(v.size(), 1) << v.join(QLatin1Char('|')).toStdString();
+                        EXPECT_TRUE(v.first().startsWith(QStringLiteral("Formato data non valido"))) << v.first().toStdString();
+                        EXPECT_TRUE(
+                            QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 5000))
+                            << "the field keeps the focus";
+                    }
+                    prova(f, modo, *ui);
+                    attiva(f);
+                    const QStringList visti = nuovi();
+                    ASSERT_EQ(visti.size(), 1) << visti.join(QLatin1Char('|')).toStdString();
+                    EXPECT_TRUE(visti.first().startsWith(QStringLiteral("Formato data non valido")))
+                        << visti.first().toStdString();
+                    EXPECT_TRUE(visti.first().contains(o->NomeVisibile())) << visti.first().toStdString();
+                    EXPECT_EQ(ui->count(QStringLiteral("question")), domande + (modo == mChiudiSalvando ? 1 : 0))
+                        << "no \"Continua\"";
+                    domande = ui->count(QStringLiteral("question"));
+                    EXPECT_TRUE(f.isVisible());
+                    EXPECT_TRUE(
+                        QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 5000));
+                    EXPECT_EQ(edit(o)->text(), QStringLiteral("31/02/2024")) << "kept for correction";
+                    EXPECT_EQ(f.CurrKey2, 1);
+                    EXPECT_EQ(righe(tabella), prima) << "nothing written";
+                }
+            }
+            // corrected, the date is stored as typed
+            digita(o, QStringLiteral("28/02/2024"));
+            tasto(f, Qt::Key_F10);
+            attiva(f);
+            const QStringList visti = nuovi();
+            EXPECT_TRUE(visti.isEmpty()) << visti.join(QLatin1Char('|')).toStdString();
+        });
+        EXPECT_EQ(dataSalvata(1), QDate(2024, 2, 28));
+        EXPECT_EQ(dataSalvata(2), QDate(2024, 3, 18));
+    }
+}
+
 // Closing leaves what was typed unsaved unless the setting "ChiediConfermaExitMaskForm"
 // asks first: off (as shipped) Esc closes at once, on the question comes and "Annulla"
 // keeps the window.

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <set>
 #include <tuple>
 
@@ -751,6 +752,55 @@ TEST_P(Telematico770Test, SenzaNomiDellAnagraficaUnicaFuoriDalFile)
     const QString controllo = messaggi().join(QLatin1Char('\n'));
     EXPECT_TRUE(controllo.contains(attesi[0])) << controllo.toStdString();
     EXPECT_FALSE(controllo.contains(QStringLiteral("Controllo superato"))) << controllo.toStdString();
+}
+
+// An office's declarations name signers and subjects that have registry cards of their own:
+// the supply reads every card, the declarants' and the subjects' alike, a few hundred a
+// statement, and a card that is no declarant's never sends the others to be read one by one.
+TEST_P(Telematico770Test, SchedeDeiDichiarantiEDeiSoggettiNominatiLetteAPiuCentinaia)
+{
+    QStringList chiavi;
+    for (int i = 0; i < 200; ++i) {
+        const QString cf = codici770::PartitaIva(100 + i);
+        const QString rappresentante = codici770::CodiceFiscalePersona(100 + i);
+        const QString percipiente = codici770::CodiceFiscalePersona(1000 + i);
+        anagrafica(cf, QStringLiteral("SOCIETA %1 SRL").arg(i), QString(), QDate());
+        anagrafica(rappresentante, QStringLiteral("RAPPRESENTANTE %1").arg(i), QStringLiteral("LUIGI"), QDate(1970, 1, 1));
+        anagrafica(percipiente, QStringLiteral("PERCIPIENTE %1").arg(i), QStringLiteral("PAOLO"), QDate(1980, 1, 1));
+        frontespizio(cf, {{"cfrappr", rappresentante}, {"codcarica", QStringLiteral("1")},
+                          {"datacarica", QDate(2020, 6, 30)}});
+        inserisci(QStringLiteral("tbl_2025_sf"), {{"key1", cf}, {"key2", 1}, {"sf004001", percipiente},
+                                                  {"sf004013", QStringLiteral("A")}, {"sf004014", 1500.0},
+                                                  {"sf004016", 26.0}, {"sf004017", 390.0}});
+        chiavi << cf;
+    }
+    ASSERT_TRUE(InitDBMonitor());
+    DBMonitor->NomeFile.clear();
+    int perBlocco = 0, unaSola = 0;
+    static const QRegularExpression lettura(QStringLiteral("^select .* from \"?au_2025\"? where (.*)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    DBMonitor->Destinazione = [&](const QString& t) {
+        const QRegularExpressionMatch m = lettura.match(t.section(QStringLiteral("\r\n"), 0, 0).trimmed());
+        if (m.hasMatch())
+            ++(m.captured(1).contains(QLatin1String(" in (")) ? perBlocco : unaSola);
+    };
+    AbilitaDBMonitor(true);
+    const bool scritto = GeneraFile770(risultato, chiavi);
+    AbilitaDBMonitor(false);
+    FreeDBMonitor();
+    ASSERT_TRUE(scritto) << messaggi().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(perBlocco, 2) << "the 600 cards of 200 declarations, 500 a statement";
+    EXPECT_EQ(unaSola, 0);
+    const QVector<Record> r = leggi();
+    for (int i : {0, 117, 199}) {
+        const QVector<Record> b = diTipo(r, 'B', chiavi[i]);
+        ASSERT_EQ(b.size(), 1);
+        EXPECT_EQ(b[0].campo(894, 24).trimmed(), QStringLiteral("RAPPRESENTANTE %1").arg(i).toLatin1());
+        bool percipiente = false;
+        for (const Record& e : diTipo(r, 'E', chiavi[i]))
+            percipiente = percipiente || e.b.contains(QStringLiteral("PERCIPIENTE %1").arg(i).toLatin1());
+        EXPECT_TRUE(percipiente) << i;
+    }
 }
 
 TEST_P(Telematico770Test, SenzaDichiarazioniNessunFile)
