@@ -2010,12 +2010,18 @@ void TUniConnection::Conferma()
 {
     if (!m_inTransazione)
         throw EDatabaseError(QStringLiteral("Nessuna transazione aperta sulla connessione"), TTipoErroreDB::Uso);
+    verificaLegame();
     traccia(QStringLiteral("commit"), {});
     m_savepointAperto = false;
     try {
         eseguiDiretto(QStringLiteral("commit"), {}, Modo::Esegui, nullptr);
-    } catch (...) {
+    } catch (const EDatabaseError& e) {
         // PostgreSQL ends a transaction whose commit failed; SQLite may keep it open
+        m_inTransazione = Motore() == TMotoreDB::SQLite && transazioneSQLiteAperta();
+        if (e.kind() == TTipoErroreDB::Connessione && !m_legami.empty())
+            perditaLegata(e);
+        throw;
+    } catch (...) {
         m_inTransazione = Motore() == TMotoreDB::SQLite && transazioneSQLiteAperta();
         throw;
     }
@@ -2043,6 +2049,9 @@ void TUniConnection::Annulla()
     m_tipiTestoCreati.clear();
     // SQLite undoes the whole transaction itself on some failures (a full disk)
     if (Motore() == TMotoreDB::SQLite && !transazioneSQLiteAperta())
+        return;
+    // a bound session already lost has nothing left to undo
+    if (m_legataPersa)
         return;
     traccia(QStringLiteral("rollback"), {});
     eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);
