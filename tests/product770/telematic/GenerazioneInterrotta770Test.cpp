@@ -262,6 +262,7 @@ TEST_P(ConnessionePersa770, SessioneFinitaFermaLaGenerazioneUnaVoltaELaSeguenteE
     const Caso casi[] = {
         {"sessione finita alla copia delle righe di ordinamento", copiaOrdinamento, false},
         {"sessione finita alla lettura anticipata dei frontespizi", lettura("tbl_2025_fr"), false},
+        {"sessione finita alla lettura anticipata delle anagrafiche", lettura("au_2025"), false},
         {"server fermato a metà, alla lettura anticipata dei quadri SF", lettura("tbl_2025_sf"), true},
     };
     int intere = 0;
