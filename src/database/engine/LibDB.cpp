@@ -8,7 +8,6 @@
 #include "database/engine/SqlTesto.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
-#include "platform/EventGuard.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -25,6 +24,17 @@ TDBMonitor* DBMonitor = nullptr;
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
+
+bool SessionePersa(std::exception_ptr errore)
+{
+    try {
+        std::rethrow_exception(errore);
+    } catch (const ESessionePersa&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 QString descriviParametro(const QVariant& v)
 {
@@ -381,8 +391,8 @@ bool TUniDB::EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelle
         RowsAffected = cmd.RowsAffected;
         ok = true;
     } catch (...) {
-        // the silent abort of a stopped work goes on to whoever stops it
-        if (IsSilentAbort(std::current_exception()))
+        // the work whose session was lost is stopped by whoever bound it
+        if (SessionePersa(std::current_exception()))
             abbandono = std::current_exception();
         else if (ViewError)
             LogEccezioneParametri(QStringLiteral("EseguiSQL"),
@@ -428,7 +438,7 @@ bool TUniDB::EseguiScript(const QString& Script, int& RowsAffected, bool Preconn
         RowsAffected = script.RowsAffected;
         return true;
     } catch (...) {
-        if (IsSilentAbort(std::current_exception()))
+        if (SessionePersa(std::current_exception()))
             throw;
         LogEccezioneParametri(QStringLiteral("EseguiScriptSQL"), {QStringLiteral("Script: ") + Script});
         return false;
@@ -469,7 +479,7 @@ TUniQuery* TUniDB::EseguiQuery(const TIstruzioneSQL& SQL, bool AbilitaLock, cons
         delete q;
         if (bloccata)
             LockTabelleHook().EndLockTabella(nomeLock);
-        if (IsSilentAbort(std::current_exception()))
+        if (SessionePersa(std::current_exception()))
             throw;
         return nullptr;
     }
@@ -508,7 +518,7 @@ TUniTable* TUniDB::ApriTabella(const QString& NomeTabella, const QString& InfoLo
         delete t;
         if (AbilitaLock)
             LockTabelleHook().EndLockTabella(NomeTabella);
-        if (IsSilentAbort(std::current_exception()))
+        if (SessionePersa(std::current_exception()))
             throw;
         return nullptr;
     }

@@ -422,7 +422,7 @@ void TUniConnection::SlegaSessione()
 void TUniConnection::verificaLegame() const
 {
     if (m_legataPersa)
-        throw EAbort();
+        throw ESessionePersa();
 }
 
 void TUniConnection::perditaLegata(const EDatabaseError& e)
@@ -434,7 +434,7 @@ void TUniConnection::perditaLegata(const EDatabaseError& e)
         if (m_legami.back())
             m_legami.back()(e);
     }
-    throw EAbort();
+    throw ESessionePersa();
 }
 
 TLegameSessione::TLegameSessione(std::shared_ptr<TUniConnection> connessione,

@@ -3,6 +3,7 @@
 // fetches every row of a query, keeps the transaction and the engine's row ids.
 // The database object (LibDB.h) owns one; data sets keep it alive while they live.
 
+#include "database/engine/DBError.h"
 #include "database/engine/Dialect.h"
 #include "database/engine/FieldDef.h"
 #include "database/engine/ValoriRiga.h"
@@ -210,7 +211,7 @@ public:
     // lasts (TLegameSessione): a lost connection is not opened again under it, which would
     // leave the work going on in a session without its tables. The loss is told once,
     // through Persa of the innermost binding, and then that statement and every later one
-    // end as a silent abort (EAbort) until the last binding is let go; a statement after
+    // end as a silent abort (ESessionePersa) until the last binding is let go; a statement after
     // that meets the lost connection as any does.
     void LegaSessione(std::function<void(const EDatabaseError&)> Persa);
     void SlegaSessione();
@@ -328,6 +329,13 @@ private:
     std::vector<std::function<void(const EDatabaseError&)>> m_legami;
     bool m_legataPersa = false;
     bool m_inUso = false;
+};
+
+// A statement of work whose bound session was lost (told already): silent as any abort,
+// and let through by the layer's calls that otherwise answer a failure with false.
+class ESessionePersa : public EAbort {
+public:
+    QString className() const override { return QStringLiteral("ESessionePersa"); }
 };
 
 // A binding of the connection's session for as long as the object lives
