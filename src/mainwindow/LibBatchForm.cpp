@@ -64,6 +64,13 @@ QString primaMaiuscola(const QString& t)
     return t.isEmpty() ? t : t.left(1).toUpper() + t.mid(1).toLower();
 }
 
+// The work of the callback lived in the database's session, lost meanwhile and told
+// (TUniConnection::LegaSessione).
+bool SessionePersa()
+{
+    return UniDB && UniDB->Connessione() && UniDB->Connessione()->SessioneLegataPersa();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- proxy
@@ -581,6 +588,7 @@ void TBatchForm::BtnElaboraClick()
     int spuntate = 0;
     bool interrotto = false;
     QStringList nonElaborati; // keys whose lock was not granted
+    bool sessionePersa = false; // the callback stopped the run as the database's session was lost
     QElapsedTimer mostrato;
     int ultima = -1; // the grid row of the last key taken
     try {
@@ -629,13 +637,25 @@ void TBatchForm::BtnElaboraClick()
             int esito = 0;
             if (m_enableLock) {
                 if (!StartLock(key, ltKey, m_titolo, true)) {
+                    // a lock list out of reach (told by the lock manager) holds no key of
+                    // another user: the run cannot go on
+                    if (Locks && !Locks->ErroreDefinitivo().isEmpty()) {
+                        interrotto = true;
+                        break;
+                    }
                     nonElaborati << key;
                     continue;
                 }
                 esito = ChiamaCallback(key);
-                EndLock(key, ltKey);
+                sessionePersa = esito == -1 && SessionePersa();
+                // told already: the key's release, when the server is out of reach too, is not told again
+                if (sessionePersa)
+                    EndLockSenzaAvviso(key, ltKey);
+                else
+                    EndLock(key, ltKey);
             } else {
                 esito = ChiamaCallback(key);
+                sessionePersa = esito == -1 && SessionePersa();
             }
             if (esito == -1) {
                 interrotto = true;
@@ -668,7 +688,8 @@ void TBatchForm::BtnElaboraClick()
         done(QDialog::Rejected);
         return;
     }
-    if (raggiunti == 0) {
+    // a run the lost session stopped was told so: nothing is left to do in the window
+    if (raggiunti == 0 && !sessionePersa) {
         // with nothing ticked the operator learns how rows are chosen
         ViewMessaggio(spuntate == 0 ? QStringList{QStringLiteral("Nessun identificativo elaborato: nessuna riga spuntata."),
                                                   QStringLiteral("Spuntare le righe da elaborare nella colonna "

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -181,7 +183,74 @@ bool SvuotaBuffer(QFileDevice& f)
     return true;
 }
 
+enum class TPresaParziale { Presa, SenzaBlocco, InUso, Assente, Errore };
+
+// Takes a partial file as its writer does: opened (made when crea), locked for as long
+// as the descriptor stays open, and still the file under its name (one its last holder
+// removed meanwhile is no hold on the name). SenzaBlocco: opened on a file system that
+// takes no locks. errno is kept for Errore.
+TPresaParziale PrendiParziale(const QString& nome, bool crea, int& fd)
+{
+    const QByteArray percorso = QFile::encodeName(nome);
+    fd = -1;
+    for (int tentativo = 0; tentativo < 100; ++tentativo) {
+        const int f = ::open(percorso.constData(), O_RDWR | O_CLOEXEC | (crea ? O_CREAT : 0), 0666);
+        if (f < 0)
+            return errno == ENOENT && !crea ? TPresaParziale::Assente : TPresaParziale::Errore;
+        if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
+            const int errore = errno;
+            if (errore == EWOULDBLOCK || errore == EINTR) {
+                ::close(f);
+                return TPresaParziale::InUso;
+            }
+            fd = f;
+            return TPresaParziale::SenzaBlocco;
+        }
+        struct stat aperto {};
+        struct stat chiamato {};
+        if (::fstat(f, &aperto) == 0 && ::stat(percorso.constData(), &chiamato) == 0
+            && aperto.st_dev == chiamato.st_dev && aperto.st_ino == chiamato.st_ino) {
+            fd = f;
+            return TPresaParziale::Presa;
+        }
+        ::close(f);
+        if (!crea && !QFileInfo::exists(nome))
+            return TPresaParziale::Assente;
+    }
+    errno = EAGAIN;
+    return TPresaParziale::Errore;
+}
+
 } // namespace
+
+bool FileTelematicoInScrittura(const QString& FileParziale)
+{
+    int fd = -1;
+    switch (PrendiParziale(FileParziale, false, fd)) {
+    case TPresaParziale::Presa:
+        // removed while held, so that no writer takes it in between
+        ::unlink(QFile::encodeName(FileParziale).constData());
+        ::close(fd);
+        return false;
+    case TPresaParziale::SenzaBlocco:
+        ::close(fd);
+        return true;
+    case TPresaParziale::InUso: return true;
+    case TPresaParziale::Assente:
+    case TPresaParziale::Errore: break;
+    }
+    return false;
+}
+
+void TogliFileTelematiciInterrotti(const QString& Cartella)
+{
+    if (Cartella.isEmpty())
+        return;
+    const QDir cartella(Cartella);
+    for (const QString& f : cartella.entryList({NomeFileTelematicoParziale(QStringLiteral("*"))},
+                                               QDir::Files | QDir::Hidden))
+        FileTelematicoInScrittura(cartella.filePath(f));
+}
 
 QString DescrizioneByteNonAmmesso(unsigned char Byte)
 {
@@ -224,6 +293,9 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
             throw EDatabaseError(QStringLiteral("Impossibile preparare la tabella di ordinamento dei record ")
                                      + TABELLA_SORT,
                                  TTipoErroreDB::Uso);
+        if (UniDB && UniDB->Connessione())
+            m_legame = std::make_unique<TLegameSessione>(UniDB->Connessione(),
+                                                         [this](const EDatabaseError& e) { ConnessionePersa(e); });
     }
     ToF.setFileName(NomeFileLavoro);
     // The writer keeps its own, larger buffer. Emptied for a supply, the work file is
@@ -238,9 +310,30 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
     ToF.seek(m_fineLavoro);
     if (Target == TELEMATICO) {
         m_nomeFinale = NomeRisultato;
-        ToRis.setFileName(NomeFileTelematicoParziale(NomeRisultato));
+        const QString parziale = NomeFileTelematicoParziale(NomeRisultato);
+        // held until the file is renamed or removed: another program asking for the name
+        // then knows the supply in progress from one a killed program left
+        switch (PrendiParziale(parziale, true, m_bloccoParziale)) {
+        case TPresaParziale::Presa:
+        case TPresaParziale::SenzaBlocco: break;
+        case TPresaParziale::InUso:
+            throw EOSError(QStringLiteral("Il file: ") + NomeRisultato
+                           + QStringLiteral("\r\nè in corso di generazione da un'altra postazione."));
+        case TPresaParziale::Assente:
+        case TPresaParziale::Errore: {
+            const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+            throw EOSError(QStringLiteral("Impossibile aprire il file: ") + parziale + QStringLiteral(" (") + motivo
+                           + QLatin1Char(')'));
+        }
+        }
+        ToRis.setFileName(parziale);
         // written in large pieces of its own, as the work file
-        ApriOSolleva(ToRis, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        try {
+            ApriOSolleva(ToRis, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        } catch (...) {
+            TogliParziale();
+            throw;
+        }
         TempNomeFile = NomeRisultato;
     }
     StringaElaborazione.clear();
@@ -251,11 +344,31 @@ TCreaTelematico::~TCreaTelematico()
     ChiudiLavoro();
     // a supply abandoned before Dealloca leaves no partial file behind
     if (Target == TELEMATICO && ToRis.isOpen()) {
-        const QString nome = ToRis.fileName();
         ToRis.close();
-        // the partial name is the writer's own, whatever lies there now
-        QFile::remove(nome);
+        TogliParziale();
     }
+    if (m_bloccoParziale >= 0)
+        ::close(m_bloccoParziale);
+}
+
+void TCreaTelematico::ConnessionePersa(const EDatabaseError& Errore)
+{
+    if (!m_erroreScrittura.isEmpty())
+        return;
+    m_erroreScrittura = QStringLiteral("connessione al database persa");
+    ViewMessaggio({QStringLiteral("Connessione al database persa durante la generazione del file telematico."),
+                   QStringLiteral("Nome file: ") + TempNomeFile, QStringLiteral("Errore: ") + Errore.message().trimmed(),
+                   QStringLiteral("Il file telematico non è stato creato: ripetere la generazione.")},
+                  QStringLiteral("Errore"), MSG_KIND_ERRORE);
+}
+
+void TCreaTelematico::TogliParziale()
+{
+    // the partial name is the writer's own, whatever lies there now
+    QFile::remove(NomeFileTelematicoParziale(m_nomeFinale));
+    if (m_bloccoParziale >= 0)
+        ::close(m_bloccoParziale);
+    m_bloccoParziale = -1;
 }
 
 bool TCreaTelematico::CreaFilediSort(const QString& NomeTabella)
@@ -502,8 +615,12 @@ void TCreaTelematico::RegistraRigheOrdinamento()
 void TCreaTelematico::ScartaRecordDa(qint64 Posizione)
 {
     std::erase_if(m_righeOrdinamento, [Posizione](const TRigaOrdinamento& r) { return r.Posizione >= Posizione; });
+    // a supply that will not be finished has nothing to take back
+    if (!m_erroreScrittura.isEmpty())
+        return;
     if (!EseguiSQL(TIstruzioneSQL(QStringLiteral("delete from ") + TABELLA_SORT + QStringLiteral(" where posizione >= ?"),
-                                  {double(Posizione)})))
+                                  {double(Posizione)}))
+        && m_erroreScrittura.isEmpty())
         throw EDatabaseError(QStringLiteral("Impossibile togliere dal file una dichiarazione non riuscita"),
                              TTipoErroreDB::Uso);
 }
@@ -778,7 +895,16 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
     }
     const QStringList erroreFinale = {QStringLiteral("Errore di scrittura nel file finale!!"),
                                       QStringLiteral("Nome file: ") + TempNomeFile};
+    // past this the supply is done, whole or not: a loss of the session later on is no
+    // failure of it
+    struct TFineLegame {
+        std::unique_ptr<TLegameSessione>& legame;
+        ~TFineLegame() { legame.reset(); }
+    } fineLegame{m_legame};
     try {
+        // a supply that failed on the way (told then) is not closed as if whole
+        if (!m_erroreScrittura.isEmpty())
+            throw EAbort();
         TotRecordRis.fill(0);
         RegistraRigheOrdinamento();
         if (m_ordinamentoFallito)
@@ -823,10 +949,11 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
             ScritturaFallita(MotivoErroreScrittura(errno, ToRis.fileName()), erroreFinale);
         ToRis.close();
         std::error_code ec;
+        // renamed while still held: the name is never free before the file has left it
         std::filesystem::rename(QFileInfo(ToRis.fileName()).filesystemAbsoluteFilePath(),
                                 QFileInfo(m_nomeFinale).filesystemAbsoluteFilePath(), ec);
         if (ec) {
-            QFile::remove(ToRis.fileName());
+            TogliParziale();
             ViewMessaggio({QStringLiteral("Impossibile scrivere il file: ") + m_nomeFinale,
                            QStringLiteral("Errore: ") + QString::fromStdString(ec.message()),
                            QStringLiteral("Il file telematico non è stato creato.")},
@@ -834,14 +961,14 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
             m_erroreScrittura = QString::fromStdString(ec.message());
             return false;
         }
+        ::close(m_bloccoParziale);
+        m_bloccoParziale = -1;
         return true;
     } catch (...) {
         ChiudiLavoro();
         // an incomplete file must not look like one ready to be checked and sent
-        const QString nome = ToRis.fileName();
         ToRis.close();
-        // the partial name is the writer's own, whatever lies there now
-        QFile::remove(nome);
+        TogliParziale();
         PulisciBuffer();
         LogEccezioneParametri(QStringLiteral("donetelematico"), {QStringLiteral("Nome file: ") + TempNomeFile});
         return false;

@@ -26,8 +26,12 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
+
+class EDatabaseError;
+class TLegameSessione;
 
 enum TargetTelematico : int { STAMPA = 0, TELEMATICO = 1 };
 enum TipoRecordA : int { FULL = 0, LIGHT = 1, L730 = 2 };
@@ -52,6 +56,13 @@ QString NomeFileElementi();
 // The name a supply is written under, beside its final name, until it is whole: a
 // supply cut short (a kill, a full disk) never lies under the final name.
 QString NomeFileTelematicoParziale(const QString& NomeFinale);
+// Whether a supply is being written under that partial file now. Its writer keeps the
+// file locked for as long as it lives, and the lock dies with its program: a partial
+// file no one holds is what a killed program left, and is removed here (false once it
+// is gone). A file system that takes no locks cannot tell: the file stays, true.
+bool FileTelematicoInScrittura(const QString& FileParziale);
+// Every partial file of the folder that no live writer holds, removed.
+void TogliFileTelematiciInterrotti(const QString& Cartella);
 
 // The digits an "N" + number type holds ("N5" 5), 0 for any other type.
 int CifreTipoN(const QString& Tipo);
@@ -109,8 +120,9 @@ public:
     // number at 26-28. Print mode: only closes the work file. False on any failure, with
     // the incomplete file removed and whatever lay under the final name untouched.
     bool Dealloca(bool SettoElementi);
-    // Why the supply could not be written (a full disk, a file refused), already told to
-    // the operator; empty while it can. Once set, every further record raises EAbort.
+    // Why the supply could not be written (a full disk, a file refused, the connection
+    // to the database lost), already told to the operator; empty while it can. Once set,
+    // every further record raises EAbort.
     const QString& ErroreScrittura() const { return m_erroreScrittura; }
     // Appends the buffer to the result file as the trailer and empties the buffer.
     void RegistroRecordZ();
@@ -232,7 +244,17 @@ private:
     // The lines of a field map, split at "|", read once per writer.
     const QList<QStringList>& RigheMappa(const QString& NomeMappa);
 
+    // Removes the partial file while still holding it, then lets it go.
+    void TogliParziale();
+    // The session holding the sort table is gone: the supply cannot be finished, in that
+    // session or in a new one; told once.
+    void ConnessionePersa(const EDatabaseError& Errore);
+
     QString m_erroreScrittura;
+    // The lock on the partial file, held from its creation until it is renamed or removed.
+    int m_bloccoParziale = -1;
+    // The database session bound to the supply while it lives (its sort table is there).
+    std::unique_ptr<TLegameSessione> m_legame;
     std::vector<TRigaOrdinamento> m_righeOrdinamento;
     bool m_ordinamentoFallito = false;
     bool m_lavoroFallito = false;

@@ -233,9 +233,9 @@ int CreaSelezioneTelematico(const QString& Colonne)
 
     TUniQuery* q = EseguiQuery(sql);
     if (!q)
-        return 0;
+        return -1;
     const bool copiata = CreaTabellaTemp(q, QStringLiteral("#Selezione"), batCopy, false);
-    const int n = copiata ? q->RecordCount() : 0;
+    const int n = copiata ? q->RecordCount() : -1;
     ChiudiDataSet(q);
     return n;
 }
@@ -253,6 +253,11 @@ QStringList FileTelematicoPresente(const QString& Nome)
     cerca(PrgConf.Dirs.TelematiciTemp, Nome);
     cerca(PrgConf.Dirs.TelematiciTemp, NomeFileTelematicoParziale(Nome));
     cerca(PrgConf.Dirs.Telematici, Nome);
+    // a partial file counts only while its writer lives: what a killed one left goes
+    const QString parziale = NomeFileTelematicoParziale(Nome);
+    trovati.removeIf([&](const QString& f) {
+        return QFileInfo(f).fileName().compare(parziale, Qt::CaseInsensitive) == 0 && !FileTelematicoInScrittura(f);
+    });
     return trovati;
 }
 
@@ -285,6 +290,7 @@ QString GetNomeFileTelematico(bool Crea, const QString& Codice, int NonUsato)
     if (PrgConf.CommandLine.ExpoZR) {
         percorso = PrgConf.Dirs.Porting + PrgConf.AppInfo.SiglaTel + QStringLiteral("2025");
     } else {
+        TogliFileTelematiciInterrotti(PrgConf.Dirs.TelematiciTemp);
         const QString proposto = NomeFileTelematicoProposto(Codice);
         for (;;) {
             QString nome = proposto;
@@ -344,9 +350,16 @@ QString GetNomeFileTelematico(bool Crea, const QString& Codice, int NonUsato)
         }
     }
     // The folder is tried with the name the supply is written under until whole: an
-    // empty file under the final name would pass for a finished supply.
+    // empty file under the final name would pass for a finished supply. A partial file
+    // there now is a writer's that began meanwhile: it is left as it is.
     QFile f(Crea ? NomeFileTelematicoParziale(percorso) : percorso);
-    if (!f.open(Crea ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadOnly)) {
+    if (Crea && FileTelematicoInScrittura(f.fileName())) {
+        ViewMessaggio({QStringLiteral("Il file: ") + percorso,
+                       QStringLiteral("è in corso di generazione da un'altra postazione.")},
+                      QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE);
+        return QString();
+    }
+    if (!f.open(Crea ? QIODevice::WriteOnly | QIODevice::NewOnly : QIODevice::ReadOnly)) {
         ViewMessaggio({QStringLiteral("Impossibile creare il file ") + percorso}, QStringLiteral("Errore"),
                       MSG_KIND_ERRORE);
         return QString();

@@ -27,16 +27,17 @@ void AttivaIntermediario();
 bool AttivaPrimoIntermediario();
 
 // Fills "#Selezione" with the columns (a comma-separated list of plain names) plus key5
-// and key4 of the declarations the active intermediary may send; answers their number
-// (0 when the selection failed).
+// and key4 of the declarations the active intermediary may send; answers their number,
+// -1 when the selection failed (told where it failed).
 int CreaSelezioneTelematico(const QString& Colonne);
 // What an empty selection means to the operator: the rules the active intermediary's
 // supplier type applied, and where a declaration meets them.
 QStringList PercheNessunaDichiarazione();
 
 // The files of that name where a supply of this installation may lie: the folder of
-// files not yet controlled (with the partial file of a generation still writing) and
-// the folder of controlled ones; letter case aside.
+// files not yet controlled (with the partial file of a generation still writing; one
+// no live writer holds is removed instead) and the folder of controlled ones; letter
+// case aside.
 QStringList FileTelematicoPresente(const QString& Nome);
 // The rules of a new file's name: ddmm, "_", the register's next progressive in four
 // digits, "_", the code, ".tel"; a number whose name the register or one of the folders

@@ -329,6 +329,71 @@ TEST_P(BatchFormTest, EachKeyLockedForItsCallAndAKeyInUseIsNotTakenAsDone)
     EXPECT_EQ(altro->StartLockKey("AAAAAA00A00A000A", "prova", 1000), LOCK_CONCESSO);
 }
 
+namespace {
+
+// The lock list of the database, until its server goes away.
+class ListaCheSiPerde : public TLockBackend {
+public:
+    ListaCheSiPerde(std::unique_ptr<TLockBackend> vera, const bool& persa) : m_vera(std::move(vera)), m_persa(persa) {}
+    QString NomeSemaforo() const override { return m_vera->NomeSemaforo(); }
+    QString NomeTabellaLocks() const override { return m_vera->NomeTabellaLocks(); }
+    void CreaTabellaLocks() override { m_vera->CreaTabellaLocks(); }
+    void ApriTabellaLocks() override { m_vera->ApriTabellaLocks(); }
+    void ChiudiTabellaLocks() override { m_vera->ChiudiTabellaLocks(); }
+    bool Aperta() const override { return m_vera->Aperta(); }
+    bool ProvaSemaforo() override
+    {
+        if (m_persa)
+            throw EDatabaseError(QStringLiteral("Server non raggiungibile: 127.0.0.1:5432"), TTipoErroreDB::Connessione);
+        return m_vera->ProvaSemaforo();
+    }
+    bool RilasciaSemaforo() override { return m_vera->RilasciaSemaforo(); }
+    QString LeggiTesto() override { return m_vera->LeggiTesto(); }
+    void ScriviTesto(const QString& testo) override { m_vera->ScriviTesto(testo); }
+    void Ricrea() override { m_vera->Ricrea(); }
+    QString Sessione() override { return m_vera->Sessione(); }
+    bool SessioneViva(const QString& sessione) override { return m_vera->SessioneViva(sessione); }
+
+private:
+    std::unique_ptr<TLockBackend> m_vera;
+    const bool& m_persa;
+};
+
+} // namespace
+
+// The server of the lock list gone part way through a run: the run stops there, told
+// once why; the keys after it were not reached, and none is said to be in use by
+// another user.
+TEST_P(BatchFormTest, LockListOutOfReachStopsTheRunAndNoKeyIsInUse)
+{
+    bool persa = false;
+    ASSERT_TRUE(InitLocksConBackend(std::make_unique<ListaCheSiPerde>(CreaLockBackend(db->ParametriServer(), nomeDb), persa),
+                                    {"anna", "PC1", "QRT", "Dazaderuvuved 770 - 2025", "2025"}));
+    ui->dialogScripts.push_back([](QDialog& d) {
+        TBatchForm& f = Avvia(d);
+        f.SelDeselTutti(true);
+        f.ButtonElabora->click();
+        return d.result();
+    });
+    QStringList chiamate;
+    const bool esito = esegui(
+        [&](const QString& key, bool, bool) {
+            chiamate << key;
+            persa = chiamate.size() == 2;
+            return 0;
+        },
+        {}, true, true);
+    EXPECT_FALSE(esito) << "a run that stopped part way is not whole";
+    EXPECT_EQ(chiamate, (QStringList{"AAAAAA00A00A000A", "BBBBBB00B00B000B_2"}));
+    QStringList detto;
+    for (const auto& s : ui->shown)
+        if (s.what == QLatin1String("message") || s.what == QLatin1String("question"))
+            detto << s.text;
+    ASSERT_EQ(detto.size(), 1) << detto.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("Server non raggiungibile"))) << detto[0].toStdString();
+    EXPECT_FALSE(detto[0].contains(QStringLiteral("in uso")));
+}
+
 TEST_P(BatchFormTest, UnattendedExportRunsEveryRowWithoutAWindow)
 {
     PrgConf.CommandLine.ExpoZR = true;

@@ -94,4 +94,26 @@ LocaleItaliano::~LocaleItaliano()
         std::setlocale(LC_NUMERIC, m_precedente.c_str());
 }
 
+FileTenutoAltrove::FileTenutoAltrove(const QString& File) : m_programma(std::make_unique<QProcess>())
+{
+    // util-linux flock takes the lock and, without forking, becomes the program that keeps it
+    m_programma->start(QStringLiteral("flock"), {QStringLiteral("-F"), File, QStringLiteral("sh"), QStringLiteral("-c"),
+                                                 QStringLiteral("echo tenuto; exec sleep 600")});
+    m_tenuto = m_programma->waitForStarted(10000) && m_programma->waitForReadyRead(10000)
+               && m_programma->readAllStandardOutput().startsWith("tenuto");
+}
+
+FileTenutoAltrove::~FileTenutoAltrove()
+{
+    Uccidi();
+}
+
+bool FileTenutoAltrove::Uccidi()
+{
+    if (m_programma->state() == QProcess::NotRunning)
+        return true;
+    m_programma->kill();
+    return m_programma->waitForFinished(10000);
+}
+
 } // namespace testsupport

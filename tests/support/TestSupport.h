@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class QProcess;
+
 namespace testsupport {
 
 // Installs a fresh scripted UI service for the scope of the object.
@@ -75,6 +77,24 @@ public:
 private:
     std::string m_precedente;
     bool m_attivo = false;
+};
+
+// Another program holding a file locked (flock), as a program writing it does, until it
+// is killed as a crash ends a program: the system lets the lock go then.
+class FileTenutoAltrove {
+public:
+    explicit FileTenutoAltrove(const QString& File);
+    ~FileTenutoAltrove();
+    FileTenutoAltrove(const FileTenutoAltrove&) = delete;
+    FileTenutoAltrove& operator=(const FileTenutoAltrove&) = delete;
+    // The lock is held (false: the program did not start or did not take it).
+    bool Tenuto() const { return m_tenuto; }
+    // False when the program did not end.
+    bool Uccidi();
+
+private:
+    std::unique_ptr<QProcess> m_programma;
+    bool m_tenuto = false;
 };
 
 } // namespace testsupport

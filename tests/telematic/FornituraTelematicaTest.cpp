@@ -572,6 +572,52 @@ TEST_P(FornituraTest, FornituraSottoIlNomeFinaleSoloQuandoIntera)
     EXPECT_EQ(r.back().tipo(), 'Z');
 }
 
+// The partial file is its writer's for as long as the writer lives, and no longer: asked
+// meanwhile it is a supply in progress; another program's partial file makes a writer
+// refuse the name and leaves that file alone; once that program is killed, what it left
+// is taken over and the supply is whole.
+TEST_P(FornituraTest, FileParzialeDelloScrittoreFinCheVive)
+{
+    intermediarioPersona();
+    const QString parziale = NomeFileTelematicoParziale(risultato);
+    {
+        ScrittoreProva w(risultato, QString(), true, TELEMATICO);
+        ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+        EXPECT_TRUE(FileTelematicoInScrittura(parziale));
+        EXPECT_TRUE(QFile::exists(parziale)) << "a live writer's file is not taken for a leftover";
+        dichiarazione(w, CF_X, {{QStringLiteral("D"), {{QStringLiteral("1"), QStringLiteral("7")}}}});
+        ASSERT_TRUE(w.Dealloca(true));
+        EXPECT_FALSE(FileTelematicoInScrittura(parziale));
+    }
+    EXPECT_EQ(recordRisultato().size(), 4u);
+
+    const QByteArray lasciato = QByteArray(LUNGHEZZA_RECORD_TELEMATICO * 2, 'L');
+    QFile::remove(risultato);
+    scrivi(parziale, lasciato);
+    testsupport::FileTenutoAltrove altro(parziale);
+    ASSERT_TRUE(altro.Tenuto());
+    EXPECT_TRUE(FileTelematicoInScrittura(parziale));
+    try {
+        ScrittoreProva w(risultato, QString(), true, TELEMATICO);
+        ADD_FAILURE() << "a writer took a name another program is writing";
+    } catch (const EOSError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("è in corso di generazione da un'altra postazione")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(leggi(parziale), lasciato);
+
+    ASSERT_TRUE(altro.Uccidi());
+    EXPECT_EQ(leggi(parziale), lasciato) << "a killed program leaves its file";
+    ScrittoreProva w(risultato, QString(), true, TELEMATICO);
+    ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+    dichiarazione(w, CF_Y, {{QStringLiteral("D"), {{QStringLiteral("1"), QStringLiteral("8")}}}});
+    ASSERT_TRUE(w.Dealloca(true));
+    const std::vector<Record> r = recordRisultato();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[1].campo(2, 16), CF_Y.toLatin1());
+    EXPECT_FALSE(QFile::exists(parziale));
+}
+
 // A full disk while a supply is written fails that supply with a message naming what
 // and where, and the program goes on: the work file and the result file each on a
 // device that answers every write with "no space left".

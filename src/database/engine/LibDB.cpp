@@ -25,6 +25,17 @@ namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
+bool SessionePersa(std::exception_ptr errore)
+{
+    try {
+        std::rethrow_exception(errore);
+    } catch (const ESessionePersa&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString descriviParametro(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -363,6 +374,7 @@ bool TUniDB::EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelle
         return false;
     bool ok = false;
     bool bloccate = false;
+    std::exception_ptr abbandono;
     try {
         if (!NomeTabelleLock.isEmpty()) {
             // a statement whose tables another workstation keeps locked does not run
@@ -379,7 +391,10 @@ bool TUniDB::EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelle
         RowsAffected = cmd.RowsAffected;
         ok = true;
     } catch (...) {
-        if (ViewError)
+        // the work whose session was lost is stopped by whoever bound it
+        if (SessionePersa(std::current_exception()))
+            abbandono = std::current_exception();
+        else if (ViewError)
             LogEccezioneParametri(QStringLiteral("EseguiSQL"),
                                   {QStringLiteral("SQL: ") + SQL.Descrizione(),
                                    QStringLiteral("Nome tabelle di lock: ") + NomeTabelleLock.join(kCRLF),
@@ -387,6 +402,8 @@ bool TUniDB::EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelle
     }
     if (bloccate || !NomeTabelleLock.isEmpty())
         LockTabelleHook().EndLockTabelle(NomeTabelleLock);
+    if (abbandono)
+        std::rethrow_exception(abbandono);
     return ok;
 }
 
@@ -421,6 +438,8 @@ bool TUniDB::EseguiScript(const QString& Script, int& RowsAffected, bool Preconn
         RowsAffected = script.RowsAffected;
         return true;
     } catch (...) {
+        if (SessionePersa(std::current_exception()))
+            throw;
         LogEccezioneParametri(QStringLiteral("EseguiScriptSQL"), {QStringLiteral("Script: ") + Script});
         return false;
     }
@@ -460,6 +479,8 @@ TUniQuery* TUniDB::EseguiQuery(const TIstruzioneSQL& SQL, bool AbilitaLock, cons
         delete q;
         if (bloccata)
             LockTabelleHook().EndLockTabella(nomeLock);
+        if (SessionePersa(std::current_exception()))
+            throw;
         return nullptr;
     }
 }
@@ -497,6 +518,8 @@ TUniTable* TUniDB::ApriTabella(const QString& NomeTabella, const QString& InfoLo
         delete t;
         if (AbilitaLock)
             LockTabelleHook().EndLockTabella(NomeTabella);
+        if (SessionePersa(std::current_exception()))
+            throw;
         return nullptr;
     }
 }

@@ -369,10 +369,12 @@ void TUniConnection::Apri(bool creaSeManca)
         Chiudi();
         throw;
     }
+    m_inUso = true;
 }
 
 void TUniConnection::Chiudi()
 {
+    m_inUso = false;
     m_preparate.clear();
     // SQLite closes only a handle whose statements are all finalized
     m_istruzioniSQLite.clear();
@@ -395,7 +397,58 @@ void TUniConnection::Chiudi()
 
 void TUniConnection::riconnetti()
 {
-    Apri();
+    try {
+        Apri();
+    } catch (...) {
+        // still the program's connection: the next statement tries again
+        m_inUso = true;
+        throw;
+    }
+}
+
+void TUniConnection::LegaSessione(std::function<void(const EDatabaseError&)> Persa)
+{
+    m_legami.push_back(std::move(Persa));
+}
+
+void TUniConnection::SlegaSessione()
+{
+    if (!m_legami.empty())
+        m_legami.pop_back();
+    if (m_legami.empty())
+        m_legataPersa = false;
+}
+
+void TUniConnection::verificaLegame() const
+{
+    if (m_legataPersa)
+        throw ESessionePersa();
+}
+
+void TUniConnection::perditaLegata(const EDatabaseError& e)
+{
+    // a transaction cut off with the connection is gone on the server
+    m_inTransazione = false;
+    if (!m_legataPersa) {
+        m_legataPersa = true;
+        if (m_legami.back())
+            m_legami.back()(e);
+    }
+    throw ESessionePersa();
+}
+
+TLegameSessione::TLegameSessione(std::shared_ptr<TUniConnection> connessione,
+                                 std::function<void(const EDatabaseError&)> Persa)
+    : m_connessione(std::move(connessione))
+{
+    if (m_connessione)
+        m_connessione->LegaSessione(std::move(Persa));
+}
+
+TLegameSessione::~TLegameSessione()
+{
+    if (m_connessione)
+        m_connessione->SlegaSessione();
 }
 
 void TUniConnection::SetLockTimeoutMs(int ms)
@@ -1143,6 +1196,7 @@ void TUniConnection::tornaAlSavepoint()
 
 int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri, Modo modo, TRaccoltaRighe* out)
 {
+    verificaLegame();
     // a copy: the statements this one sets off fill the same cache
     const TAnalisi a = analisi(sql);
     const TDialect::TRiscrittura& r = a.riscrittura;
@@ -1183,6 +1237,8 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
             return n;
         } catch (const EDatabaseError& e) {
             if (e.kind() == TTipoErroreDB::Connessione) {
+                if (!m_legami.empty())
+                    perditaLegata(e);
                 // a transaction cut off with the connection is gone on the server
                 const bool eraInTransazione = m_inTransazione;
                 m_inTransazione = false;
@@ -1694,6 +1750,7 @@ int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::
             testi.emplace_back(analisi(sql).riscrittura.sql, righe);
     if (testi.empty())
         return 0;
+    verificaLegame();
     traccia(testi.front().first, testi.front().second->front());
     const bool savepoint = Motore() == TMotoreDB::PostgreSQL && m_inTransazione;
     // SQLite would keep the rows before a failed one in the caller's transaction: a
@@ -1744,8 +1801,11 @@ int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::
             } catch (const EDatabaseError&) {
             }
         }
-        if (e.kind() == TTipoErroreDB::Connessione)
+        if (e.kind() == TTipoErroreDB::Connessione) {
             m_inTransazione = false;
+            if (!m_legami.empty())
+                perditaLegata(e);
+        }
         throw;
     }
     return totale;
@@ -1785,6 +1845,7 @@ int TUniConnection::InserisciRighe(const QString& tabella, const QStringList& co
                                      .arg(colonne.size()),
                                  TTipoErroreDB::Uso);
     const QString destinazione = tabella + QStringLiteral(" (") + colonne.join(QStringLiteral(", ")) + QLatin1Char(')');
+    verificaLegame();
     if (Motore() == TMotoreDB::PostgreSQL && LetturaDiretta) {
         PGconn* conn = connessionePostgres();
         if (conn && PQtransactionStatus(conn) != PQTRANS_ACTIVE && !PQisBusy(conn)) {
@@ -1803,7 +1864,13 @@ int TUniConnection::InserisciRighe(const QString& tabella, const QStringList& co
                     tornaAlSavepoint();
                 if (persa)
                     m_inTransazione = false;
-                lanciaErrore(e, sql);
+                try {
+                    lanciaErrore(e, sql);
+                } catch (const EDatabaseError& x) {
+                    if (x.kind() == TTipoErroreDB::Connessione && !m_legami.empty())
+                        perditaLegata(x);
+                    throw;
+                }
             }
             return scritte;
         }
@@ -1943,12 +2010,18 @@ void TUniConnection::Conferma()
 {
     if (!m_inTransazione)
         throw EDatabaseError(QStringLiteral("Nessuna transazione aperta sulla connessione"), TTipoErroreDB::Uso);
+    verificaLegame();
     traccia(QStringLiteral("commit"), {});
     m_savepointAperto = false;
     try {
         eseguiDiretto(QStringLiteral("commit"), {}, Modo::Esegui, nullptr);
-    } catch (...) {
+    } catch (const EDatabaseError& e) {
         // PostgreSQL ends a transaction whose commit failed; SQLite may keep it open
+        m_inTransazione = Motore() == TMotoreDB::SQLite && transazioneSQLiteAperta();
+        if (e.kind() == TTipoErroreDB::Connessione && !m_legami.empty())
+            perditaLegata(e);
+        throw;
+    } catch (...) {
         m_inTransazione = Motore() == TMotoreDB::SQLite && transazioneSQLiteAperta();
         throw;
     }
@@ -1976,6 +2049,9 @@ void TUniConnection::Annulla()
     m_tipiTestoCreati.clear();
     // SQLite undoes the whole transaction itself on some failures (a full disk)
     if (Motore() == TMotoreDB::SQLite && !transazioneSQLiteAperta())
+        return;
+    // a bound session already lost has nothing left to undo
+    if (m_legataPersa)
         return;
     traccia(QStringLiteral("rollback"), {});
     eseguiDiretto(QStringLiteral("rollback"), {}, Modo::Esegui, nullptr);

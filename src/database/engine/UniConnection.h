@@ -3,6 +3,7 @@
 // fetches every row of a query, keeps the transaction and the engine's row ids.
 // The database object (LibDB.h) owns one; data sets keep it alive while they live.
 
+#include "database/engine/DBError.h"
 #include "database/engine/Dialect.h"
 #include "database/engine/FieldDef.h"
 #include "database/engine/ValoriRiga.h"
@@ -206,6 +207,21 @@ public:
     // Told when the engine refuses this session a right, before the error is raised.
     std::function<void()> SuPermessoNegato;
 
+    // Work that lives in this very session (a session table it fills) binds it while it
+    // lasts (TLegameSessione): a lost connection is not opened again under it, which would
+    // leave the work going on in a session without its tables. The loss is told once,
+    // through Persa of the innermost binding, and then that statement and every later one
+    // end as a silent abort (ESessionePersa) until the last binding is let go; a statement after
+    // that meets the lost connection as any does.
+    void LegaSessione(std::function<void(const EDatabaseError&)> Persa);
+    void SlegaSessione();
+    // The bound session was lost (and told).
+    bool SessioneLegataPersa() const { return m_legataPersa; }
+    // Opened and not closed since (Chiudi): a session lost meanwhile, even one that could
+    // not be opened again yet, is tried again by the next statement, which asks to
+    // reconnect; only a connection closed on purpose refuses statements.
+    bool InUso() const { return m_inUso; }
+
     // Values as the engine must receive them, and back as the data sets keep them.
     static QVariant ValorePerMotore(const QVariant& v, TMotoreDB motore);
     static QVariant ValoreDaMotore(const QVariant& v, const TFieldDef& campo);
@@ -269,6 +285,10 @@ private:
     void completaCampi(TRaccoltaRighe& out);
     [[noreturn]] void lanciaErrore(const QSqlError& e, const QString& sql);
     void riconnetti();
+    // Under a binding: a statement after the loss runs no more.
+    void verificaLegame() const;
+    // A lost connection met under a binding: told once, a silent abort from then on.
+    [[noreturn]] void perditaLegata(const EDatabaseError& e);
     void traccia(const QString& sql, const QVariantList& parametri);
     // A table just made, left usable by every login of the office (TDialect::AffidaTabellaCreata).
     void affidaTabella(const QString& tabella);
@@ -306,6 +326,29 @@ private:
     QHash<QString, std::shared_ptr<TIstruzioneSQLite>> m_istruzioniSQLite;
     std::unique_ptr<TLetturaPostgres> m_lettura;
     qint64 m_versioneSchema = -1;
+    std::vector<std::function<void(const EDatabaseError&)>> m_legami;
+    bool m_legataPersa = false;
+    bool m_inUso = false;
+};
+
+// A statement of work whose bound session was lost (told already): silent as any abort,
+// and let through by the layer's calls that otherwise answer a failure with false.
+class ESessionePersa : public EAbort {
+public:
+    QString className() const override { return QStringLiteral("ESessionePersa"); }
+};
+
+// A binding of the connection's session for as long as the object lives
+// (TUniConnection::LegaSessione).
+class TLegameSessione {
+public:
+    TLegameSessione(std::shared_ptr<TUniConnection> connessione, std::function<void(const EDatabaseError&)> Persa);
+    ~TLegameSessione();
+    TLegameSessione(const TLegameSessione&) = delete;
+    TLegameSessione& operator=(const TLegameSessione&) = delete;
+
+private:
+    std::shared_ptr<TUniConnection> m_connessione;
 };
 
 // The session's large page cache for as long as it lives (TUniConnection::CacheAmpia).

@@ -50,7 +50,8 @@ TCustomUniDataSet::TCustomUniDataSet(std::shared_ptr<TUniConnection> connessione
 
 TUniConnection& TCustomUniDataSet::connessione() const
 {
-    if (!m_connessione || !m_connessione->Aperta())
+    // a session lost, even one not opened again yet, is tried again by the statement
+    if (!m_connessione || !m_connessione->InUso())
         Errore(QStringLiteral("Connessione al database non attiva"));
     return *m_connessione;
 }
@@ -461,7 +462,7 @@ QString TUniTable::Istruzione(bool conRowId, QString& tabella) const
 
 void TUniSQL::Execute()
 {
-    if (!m_connessione || !m_connessione->Aperta())
+    if (!m_connessione || !m_connessione->InUso())
         throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
     RowsAffected = 0;
     const QStringList istruzioni = DividiScript(SQL);
@@ -477,7 +478,7 @@ void TUniSQL::Execute()
 
 void TUniScript::Execute()
 {
-    if (!m_connessione || !m_connessione->Aperta())
+    if (!m_connessione || !m_connessione->InUso())
         throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
     RowsAffected = 0;
     for (const QString& s : DividiScript(SQL))

@@ -933,6 +933,13 @@ bool EndLock(const QString& Identificativo, TLockType Tipo)
     return EndLock(Locks, Identificativo, Tipo);
 }
 
+bool EndLockSenzaAvviso(const QString& Identificativo, TLockType Tipo)
+{
+    if (!Locks || !Locks->Active())
+        return false;
+    return Locks->EndLockTipo(Tipo, NormalizzaIdentificativoLock(Tipo, Identificativo), 1000);
+}
+
 bool RimuoviUserLocks(TLocks* locks)
 {
     if (!locks || !locks->Active())

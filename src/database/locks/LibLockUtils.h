@@ -193,6 +193,9 @@ bool EndLock(const QString& Identificativo, TLockType Tipo);
 bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, const QString& Info,
                bool AbortLockOp);
 bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo);
+// The release without its window and without telling a failure: for work stopped by a
+// loss already told to the operator. An entry left behind dies with its session.
+bool EndLockSenzaAvviso(const QString& Identificativo, TLockType Tipo);
 bool RimuoviUserLocks(TLocks* locks);
 
 void SetLocksActive(bool Value);

@@ -7,6 +7,7 @@
 
 #include "database/engine/LibDBApi.h"
 #include "database/definitions/LibResUtils.h"
+#include "database/locks/LibLockUtils.h"
 #include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibForms.h"
 #include "frame/LibGlobals.h"
@@ -323,6 +324,12 @@ int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
                                                      "nuovo.")
                                           .arg(Key);
         } catch (...) {
+            // a supply that can no longer be finished was told why: what failed after is no
+            // fault of the declaration
+            if (!w->ErroreScrittura().isEmpty()) {
+                ChiudiMessaggioAttesa();
+                return -1;
+            }
             try {
                 throw;
             } catch (const EEncodingError& e) {
@@ -398,7 +405,11 @@ void createlematico770()
                           QStringLiteral("Generazione"), MSG_KIND_ATTENZIONE);
             return;
         }
-        if (CreaSelezioneTelematico(QStringLiteral("key1,cognome,nome")) <= 0) {
+        const int selezionate = CreaSelezioneTelematico(QStringLiteral("key1,cognome,nome"));
+        // a selection that failed said why where it failed: it found nothing only when it ran
+        if (selezionate < 0)
+            return;
+        if (selezionate == 0) {
             ViewMessaggio(QStringList{QStringLiteral("Nessuna dichiarazione trovata"), QString()}
                               + PercheNessunaDichiarazione(),
                           QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE);
@@ -415,8 +426,9 @@ void createlematico770()
         const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
                                                QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
                                                QStringLiteral("key1"), QStringLiteral("#Selezione"));
-        // a supply that could not be written was explained when it failed
-        if (!w->ErroreScrittura().isEmpty())
+        // a supply that could not be written was explained when it failed, and so was a
+        // lock list out of reach that stopped the run
+        if (!w->ErroreScrittura().isEmpty() || (!eseguito && Locks && !Locks->ErroreDefinitivo().isEmpty()))
             return;
         // a run cancelled or that wrote no declaration leaves no file and no register row
         if (!eseguito || Scritte == 0) {
@@ -528,10 +540,15 @@ bool createlematicoZR()
         if (verificate == 0)
             return fallito(QStringLiteral("nessuna dichiarazione verificata."));
         w->DichiarazioniPreviste(ChiaviDellaSelezione(QStringLiteral("#tempord")));
-        ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(), QStringLiteral("Selezione"),
-                         false, QStringLiteral("key1"), QStringLiteral("#tempord"));
+        const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(),
+                                               QStringLiteral("Selezione"), false, QStringLiteral("key1"),
+                                               QStringLiteral("#tempord"));
         if (!w->ErroreScrittura().isEmpty())
             return fallito(w->ErroreScrittura());
+        // a run stopped part way (declarations passed over, the lock list out of reach)
+        // would leave the file short of them
+        if (!eseguito)
+            return fallito(QStringLiteral("elaborazione delle dichiarazioni interrotta."));
         if (Scritte == 0)
             return fallito(QStringLiteral("nessuna dichiarazione scritta nel file."));
         if (!w.Chiudi())
