@@ -618,11 +618,25 @@ void TCreaTelematico::ScartaRecordDa(qint64 Posizione)
     // a supply that will not be finished has nothing to take back
     if (!m_erroreScrittura.isEmpty())
         return;
-    if (!EseguiSQL(TIstruzioneSQL(QStringLiteral("delete from ") + TABELLA_SORT + QStringLiteral(" where posizione >= ?"),
-                                  {double(Posizione)}))
-        && m_erroreScrittura.isEmpty())
-        throw EDatabaseError(QStringLiteral("Impossibile togliere dal file una dichiarazione non riuscita"),
-                             TTipoErroreDB::Uso);
+    // records that stay would put half a declaration, counted as left out, into the file:
+    // the supply cannot be finished then
+    QString motivo;
+    try {
+        if (!UniDB || !UniDB->Connessione())
+            throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Uso);
+        UniDB->Connessione()->Esegui(QStringLiteral("delete from ") + TABELLA_SORT + QStringLiteral(" where posizione >= ?"),
+                                     {double(Posizione)});
+        return;
+    } catch (const EDatabaseError& e) {
+        if (e.kind() == TTipoErroreDB::Connessione)
+            throw;
+        motivo = e.message();
+    }
+    if (!m_erroreScrittura.isEmpty())
+        throw EAbort();
+    ScritturaFallita(QStringLiteral("una dichiarazione non riuscita non è stata tolta dal file")
+                         + (motivo.isEmpty() ? QString() : QStringLiteral(" (") + motivo.trimmed() + QLatin1Char(')')),
+                     {});
 }
 
 void TCreaTelematico::ScrivoRecordB()

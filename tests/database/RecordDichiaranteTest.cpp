@@ -174,18 +174,14 @@ TEST(ChiaviPreviste, EachKeyTakenOnceFromTheOneAsked)
     EXPECT_TRUE(TChiaviPreviste().Prossime("AAA", 5).isEmpty());
 }
 
-// Rows read ahead count every commit of another session: on PostgreSQL, of any database of
-// the server, so these tests have one of their own.
-class LetturaAnticipata : public RecordDichiarante {
-protected:
-    bool serverProprio() const override { return true; }
-};
+class LetturaAnticipata : public RecordDichiarante {};
 
-// Rows read ahead serve a declarant's turn only while no other session has committed since
-// they were read: then a new block starts at the turn's declarant, shorter the sooner the
-// last one was overtaken, and its rows are the rows stored now. The program's own lock
-// changes, on a session of their own, overtake nothing.
-TEST_P(LetturaAnticipata, RowsReadAheadServeATurnOnlyWhileNoOtherSessionCommitted)
+// Rows read ahead serve a declarant's turn unless the declarant's rows, or a key the block
+// depends on (a registry card), were written since they were read: then a new block starts
+// at the turn's declarant, shorter the sooner the last one was cut short, and its rows are
+// the rows stored now. Commits of other tables, of other declarants, of the program's own
+// locks and (PostgreSQL) of other databases of the server, cut nothing short.
+TEST_P(LetturaAnticipata, RowsReadAheadServeATurnUnlessTheDeclarantWasWritten)
 {
     QStringList chiavi;
     for (int i = 0; i < 12; ++i) {
@@ -206,29 +202,51 @@ TEST_P(LetturaAnticipata, RowsReadAheadServeATurnOnlyWhileNoOtherSessionCommitte
                           l.Blocco().size()};
     };
     EXPECT_EQ(turno("CF00"), std::tuple(true, QStringLiteral("100,5"), 12));
-    // the program's own locks are taken and let go around the turns
+    // the program's own locks are taken and let go around the turns; another workstation
+    // writes a table the work does not read, and a declarant the work does not take
     ASSERT_TRUE(StartLock("CF01", ltKey, QString(), false));
+    altra.Esegui("update prova_fronte set denominaz = ? where key1 = ?", {"Y", kRossi});
+    altra.Esegui("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"ZZ99", 1, 1.0});
+    if (postgres()) {
+        TUniDB* altroDb = nuovaSessione();
+        const QString nome = testsupport::UniqueName(QStringLiteral("altro"));
+        ASSERT_TRUE(altroDb->CreaDatabase(nome));
+        TUniConnection c(db->ParametriServer(), nome);
+        c.Apri();
+        c.Esegui("create table t (x integer)");
+        c.Esegui("insert into t values (1)");
+        c.Chiudi();
+        ASSERT_TRUE(altroDb->EliminaDatabase(nome));
+    }
     EXPECT_EQ(turno("CF01"), std::tuple(false, QStringLiteral("100,5"), 11));
     EXPECT_TRUE(EndLock("CF01", ltKey));
     // another workstation saves a later declarant (it takes no lock here: it need not)
     altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {999.0, "CF03"});
-    EXPECT_EQ(turno("CF02"), std::tuple(true, QStringLiteral("100,5"), 4)) << "the last block served two turns";
-    EXPECT_EQ(turno("CF03"), std::tuple(false, QStringLiteral("999"), 3));
+    EXPECT_EQ(turno("CF02"), std::tuple(false, QStringLiteral("100,5"), 10)) << "not the declarant written";
+    EXPECT_EQ(turno("CF03"), std::tuple(true, QStringLiteral("999"), 6)) << "the last block served three turns";
     altra.Esegui("delete from prova_quadro_el where key1 = ?", {"CF04"});
-    EXPECT_EQ(turno("CF04"), std::tuple(true, QStringLiteral("nessuna riga"), 4));
-    for (const char* cf : {"CF05", "CF06", "CF07"})
+    EXPECT_EQ(turno("CF04"), std::tuple(true, QStringLiteral("nessuna riga"), 2));
+    EXPECT_EQ(std::get<0>(turno("CF05")), false);
+    EXPECT_EQ(turno("CF06"), std::tuple(true, QStringLiteral("100,5"), 4)) << "a block used up: the next twice as long";
+    // the keys the block depends on (its registry cards)
+    l.DipendeDa({kRossi});
+    altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {5.0, "ZZ99"});
+    EXPECT_EQ(std::get<0>(turno("CF07")), false) << "a key the block does not depend on";
+    esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {kRossi, 1, 1.0}));
+    EXPECT_EQ(turno("CF08"), std::tuple(true, QStringLiteral("100,5"), 4)) << "a key the block was read with";
+    for (const char* cf : {"CF09", "CF10", "CF11"})
         EXPECT_EQ(std::get<0>(turno(cf)), false) << cf;
-    EXPECT_EQ(turno("CF08"), std::tuple(true, QStringLiteral("100,5"), 4)) << "a block used up: the next twice as long";
-    EXPECT_EQ(l.Blocchi(), 4);
+    EXPECT_EQ(l.Blocchi(), 5);
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
 // A table first asked while a block is under way is read then, outside the turn's consistent
-// reading: another session's commit in between means its rows may be newer than the turn's
+// reading: the declarant written in between means its rows may be newer than the turn's
 // others, and the turn is to be done again; done again, it reads everything in one state.
-TEST_P(LetturaAnticipata, ATableReadLateInATurnOvertakenByACommitAsksForTheTurnAgain)
+// Another declarant written in between asks for nothing.
+TEST_P(LetturaAnticipata, ATableReadLateInATurnAfterTheDeclarantWasWrittenAsksForTheTurnAgain)
 {
-    const QStringList chiavi{kRossi, kBianchi};
+    const QStringList chiavi{kRossi, kBianchi, QStringLiteral("CF00")};
     for (const QString& cf : chiavi)
         esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {cf, 1, 1.0}));
     TUniConnection altra(db->ParametriServer(), nomeDb);
@@ -239,15 +257,27 @@ TEST_P(LetturaAnticipata, ATableReadLateInATurnOvertakenByACommitAsksForTheTurnA
     ASSERT_TRUE(l.Righe(QStringLiteral("prova_fronte"), kRossi, r, false));
     l.FineTurno();
     ASSERT_FALSE(l.InizioTurno(kBianchi));
+    altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {7.0, "CF00"});
+    ASSERT_TRUE(l.Righe(QStringLiteral("prova_quadro_el"), kBianchi, r)) << "another declarant written";
+    EXPECT_EQ(r.Valore(0, QStringLiteral("qa001001")), QStringLiteral("1"));
+    l.FineTurno();
+    ASSERT_TRUE(l.InizioTurno(QStringLiteral("CF00"))) << "written since the block was read";
+    l.FineTurno();
+
+    TLetturaAnticipata m(chiavi, {QStringLiteral("prova_fronte"), QStringLiteral("prova_quadro_el")});
+    ASSERT_TRUE(m.InizioTurno(kRossi));
+    ASSERT_TRUE(m.Righe(QStringLiteral("prova_fronte"), kRossi, r, false));
+    m.FineTurno();
+    ASSERT_FALSE(m.InizioTurno(kBianchi));
     altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {2.0, kBianchi});
-    EXPECT_THROW(l.Righe(QStringLiteral("prova_quadro_el"), kBianchi, r), ELetturaSuperata);
-    l.FineTurno();
-    ASSERT_TRUE(l.InizioTurno(kBianchi, true));
-    ASSERT_TRUE(l.Righe(QStringLiteral("prova_fronte"), kBianchi, r, false));
+    EXPECT_THROW(m.Righe(QStringLiteral("prova_quadro_el"), kBianchi, r), ELetturaSuperata);
+    m.FineTurno();
+    ASSERT_TRUE(m.InizioTurno(kBianchi, true));
+    ASSERT_TRUE(m.Righe(QStringLiteral("prova_fronte"), kBianchi, r, false));
     altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {3.0, kBianchi});
-    ASSERT_TRUE(l.Righe(QStringLiteral("prova_quadro_el"), kBianchi, r));
+    ASSERT_TRUE(m.Righe(QStringLiteral("prova_quadro_el"), kBianchi, r));
     EXPECT_EQ(r.Valore(0, QStringLiteral("qa001001")), QStringLiteral("2")) << "the state the turn began with";
-    l.FineTurno();
+    m.FineTurno();
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

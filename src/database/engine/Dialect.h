@@ -42,6 +42,11 @@ struct TConnessioneDB {
 inline constexpr const char* DATABASE_STORICO_RESTORE = "dz_storico_restore";
 
 // One restore the program ran, as a server keeps it (Tipo: its one-letter code).
+// The change log of the declarations' tables (TDialect::SQLCreaRegistroModifiche).
+inline constexpr const char* TABELLA_MODIFICHE = "dz_modifiche";
+// PostgreSQL: how far back the log may be pruned.
+inline constexpr const char* TABELLA_SOGLIE_MODIFICHE = "dz_modifiche_soglie";
+
 struct TRestoreRegistrato {
     QDateTime Data;
     QString Database;
@@ -72,10 +77,6 @@ struct TPianoCompattazione {
     // The server's own tables left out, counted.
     int TabelleSistemaEscluse = 0;
 };
-
-// A transaction this program committed on a session of its own beside the main one (the
-// lock list's, PostgreSQL): not a change of another workstation for DatiInvariati.
-void SegnaTransazionePropria(qint64 xid);
 
 class TDialect {
 public:
@@ -118,12 +119,20 @@ public:
     // A transaction whose statements all read one state of the data, while other sessions
     // go on writing (no write lock is taken for it).
     virtual QString SQLInizioLetturaCoerente() const = 0;
-    // A mark of what other sessions have committed, read on this session with SQLMarcaDati:
-    // two marks equal for DatiInvariati mean no other session committed anything between
-    // them, so that what was read before the first is still what is stored at the second.
-    // Inside a consistent reading the mark is that reading's own state.
-    virtual QString SQLMarcaDati() const = 0;
-    virtual bool DatiInvariati(const QString& prima, const QString& dopo) const = 0;
+    // The change log: every write of a table given to SQLNotaModifiche notes there the key1
+    // of each row it touched (old and new), whoever writes (other programs and imports too).
+    // SQLCreaRegistroModifiche makes it when missing (each statement may be run again);
+    // SQLTabelleNotate lists, lower case, the tables whose writes are noted.
+    virtual QStringList SQLCreaRegistroModifiche() const = 0;
+    virtual QString SQLTabelleNotate() const = 0;
+    virtual QStringList SQLNotaModifiche(const QString& tabella) const = 0;
+    // What is no longer of use to any reading (kept at least a day); may be empty.
+    virtual QStringList SQLPotaRegistroModifiche() const = 0;
+    // Inside a consistent reading: a mark of the log as that reading sees it. Then the keys
+    // noted by transactions that reading does not see, committed by now (one bound value:
+    // the mark).
+    virtual QString SQLMarcaModifiche() const = 0;
+    virtual QString SQLModificheDopo() const = 0;
     // Inside a transaction: keeps every other session from writing the table until it
     // ends (readers go on); empty where the transaction's write lock does it already.
     virtual QString SQLEsclusivaScrittura(const QString& tabella) const = 0;

@@ -195,11 +195,65 @@ public:
     {
         return QStringLiteral("begin isolation level repeatable read");
     }
-    // The snapshot says which transactions had ended: any transaction that ended between
-    // two snapshots was either running at the first or began after it and is below the
-    // second's xmax, and is running at neither end of it no more.
-    QString SQLMarcaDati() const override { return QStringLiteral("select txid_current_snapshot()::text"); }
-    bool DatiInvariati(const QString& prima, const QString& dopo) const override;
+    // A row a statement and key, with the writing transaction: what a reading has not seen
+    // is what its snapshot does not show, whatever order the transactions took their
+    // numbers and committed in. The triggers see each statement's rows whole.
+    QStringList SQLCreaRegistroModifiche() const override
+    {
+        const auto funzione = [](const char* nome, const char* righe) {
+            return QStringLiteral("do $$ begin if to_regprocedure('%1()') is null then create function %1() returns "
+                                  "trigger language plpgsql as $f$ begin insert into dz_modifiche (key1) %2; return "
+                                  "null; end $f$; end if; end $$")
+                .arg(QLatin1String(nome), QLatin1String(righe));
+        };
+        return {QStringLiteral("create table if not exists dz_modifiche (key1 text not null, xid xid8 not null "
+                               "default pg_current_xact_id())"),
+                QStringLiteral("create index if not exists dz_modifiche_xid on dz_modifiche (xid)"),
+                QStringLiteral("create table if not exists dz_modifiche_soglie (quando timestamptz not null default "
+                               "now(), xid bigint not null)"),
+                funzione("dz_nota_nuove", "select distinct key1::text from dz_nuove"),
+                funzione("dz_nota_vecchie", "select distinct key1::text from dz_vecchie"),
+                funzione("dz_nota_cambiate", "select key1::text from dz_vecchie union select key1::text from dz_nuove")};
+    }
+    QString SQLTabelleNotate() const override
+    {
+        return QStringLiteral("select lower(c.relname) from pg_trigger t join pg_class c on c.oid = t.tgrelid where "
+                              "c.relnamespace = current_schema()::regnamespace and t.tgname in ('dz_modifiche_i', "
+                              "'dz_modifiche_u', 'dz_modifiche_d') group by c.relname having count(*) = 3");
+    }
+    QStringList SQLNotaModifiche(const QString& tabella) const override
+    {
+        const QString t = QuotaNome(tabella);
+        QStringList istruzioni;
+        const auto trigger = [&](const char* nome, const char* evento, const char* transizioni, const char* funzione) {
+            istruzioni << QStringLiteral("drop trigger if exists %1 on %2").arg(QLatin1String(nome), t)
+                       << QStringLiteral("create trigger %1 after %2 on %3 referencing %4 for each statement execute "
+                                         "function %5()")
+                              .arg(QLatin1String(nome), QLatin1String(evento), t, QLatin1String(transizioni),
+                                   QLatin1String(funzione));
+        };
+        trigger("dz_modifiche_i", "insert", "new table as dz_nuove", "dz_nota_nuove");
+        trigger("dz_modifiche_u", "update", "old table as dz_vecchie new table as dz_nuove", "dz_nota_cambiate");
+        trigger("dz_modifiche_d", "delete", "old table as dz_vecchie", "dz_nota_vecchie");
+        return istruzioni;
+    }
+    // A row is of no more use once every transaction it could be hidden from has ended a day
+    // ago: a threshold is the oldest transaction still running when it was set, hourly.
+    QStringList SQLPotaRegistroModifiche() const override
+    {
+        return {QStringLiteral("delete from dz_modifiche where xid < (select max(xid) from dz_modifiche_soglie where "
+                               "quando < now() - interval '1 day')::text::xid8"),
+                QStringLiteral("delete from dz_modifiche_soglie where quando < now() - interval '1 day'"),
+                QStringLiteral("insert into dz_modifiche_soglie (xid) select "
+                               "pg_snapshot_xmin(pg_current_snapshot())::text::bigint where not exists (select 1 from "
+                               "dz_modifiche_soglie where quando > now() - interval '1 hour')")};
+    }
+    QString SQLMarcaModifiche() const override { return QStringLiteral("select pg_current_snapshot()::text"); }
+    QString SQLModificheDopo() const override
+    {
+        return QStringLiteral("select distinct m.key1 from dz_modifiche m, (select ?::text::pg_snapshot as s) l where "
+                              "m.xid >= pg_snapshot_xmin(l.s) and not pg_visible_in_snapshot(m.xid, l.s)");
+    }
     QString SQLEsclusivaScrittura(const QString& tabella) const override
     {
         return QStringLiteral("lock table ") + tabella + QStringLiteral(" in share row exclusive mode");
@@ -1034,67 +1088,7 @@ private:
     }
 };
 
-// "xmin:xmax:xip,xip,..." as the server writes a snapshot.
-struct TSnapshot {
-    qint64 Xmax = 0;
-    QSet<qint64> InCorso;
-};
-
-std::optional<TSnapshot> leggiSnapshot(const QString& testo)
-{
-    const QStringList parti = testo.split(QLatin1Char(':'));
-    if (parti.size() != 3)
-        return std::nullopt;
-    TSnapshot s;
-    bool ok = false;
-    s.Xmax = parti.at(1).toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    for (const QString& x : parti.at(2).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        s.InCorso.insert(x.toLongLong(&ok));
-        if (!ok)
-            return std::nullopt;
-    }
-    return s;
-}
-
-// Kept while they may fall between two marks of a piece of work; an older one forgotten
-// only makes a mark look changed.
-constexpr qsizetype MASSIMO_TRANSAZIONI_PROPRIE = 65536;
-QSet<qint64>& transazioniProprie()
-{
-    static QSet<qint64> s;
-    return s;
-}
-
-bool TDialectPostgres::DatiInvariati(const QString& prima, const QString& dopo) const
-{
-    const std::optional<TSnapshot> a = leggiSnapshot(prima);
-    const std::optional<TSnapshot> b = leggiSnapshot(dopo);
-    // a span too wide to look through is taken as changed
-    constexpr qint64 MASSIMO_INTERVALLO = 100000;
-    if (!a || !b || b->Xmax < a->Xmax || b->Xmax - a->Xmax > MASSIMO_INTERVALLO)
-        return false;
-    const QSet<qint64>& proprie = transazioniProprie();
-    const auto finitaAltrui = [&](qint64 x) { return !b->InCorso.contains(x) && !proprie.contains(x); };
-    for (const qint64 x : a->InCorso)
-        if (finitaAltrui(x))
-            return false;
-    for (qint64 x = a->Xmax; x < b->Xmax; ++x)
-        if (finitaAltrui(x))
-            return false;
-    return true;
-}
-
 } // namespace
-
-void SegnaTransazionePropria(qint64 xid)
-{
-    QSet<qint64>& s = transazioniProprie();
-    if (s.size() >= MASSIMO_TRANSAZIONI_PROPRIE)
-        s.clear();
-    s.insert(xid);
-}
 
 std::unique_ptr<TDialect> CreaDialettoPostgres()
 {

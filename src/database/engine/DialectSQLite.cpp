@@ -65,11 +65,43 @@ public:
     QString SQLInizioTransazione() const override { return QStringLiteral("begin immediate"); }
     // deferred: a snapshot from the first read (WAL), other connections writing on
     QString SQLInizioLetturaCoerente() const override { return QStringLiteral("begin"); }
-    // changes whenever another connection commits to the file, never for this one's own writes
-    QString SQLMarcaDati() const override { return QStringLiteral("pragma data_version"); }
-    bool DatiInvariati(const QString& prima, const QString& dopo) const override
+    // One row a key, its number renewed at each write: what a reading has not seen has a
+    // higher number than any it saw, as writers commit one at a time. The row goes and comes
+    // back rather than being replaced, so that an "or ignore" of the writing statement, which
+    // its triggers inherit, can drop nothing.
+    QStringList SQLCreaRegistroModifiche() const override
     {
-        return !prima.isEmpty() && prima == dopo;
+        return {QStringLiteral("create table if not exists dz_modifiche (seq integer primary key autoincrement, "
+                               "key1 text not null collate nocase)"),
+                QStringLiteral("create index if not exists dz_modifiche_key1 on dz_modifiche (key1)")};
+    }
+    QString SQLTabelleNotate() const override
+    {
+        return QStringLiteral("select lower(tbl_name) from sqlite_master where type = 'trigger' and name like "
+                              "'dz\\_modifiche\\_%' escape '\\' group by lower(tbl_name) having count(*) = 3");
+    }
+    QStringList SQLNotaModifiche(const QString& tabella) const override
+    {
+        const QString t = QuotaNome(tabella);
+        const auto nota = [](const char* riga) {
+            return QStringLiteral("delete from dz_modifiche where key1 = %1.key1; insert into dz_modifiche (key1) "
+                                  "values (%1.key1);")
+                .arg(QLatin1String(riga));
+        };
+        const auto trigger = [&](const char* tipo, const char* evento, const QString& corpo) {
+            const QString nome = QuotaNome(QStringLiteral("dz_modifiche_%1_").arg(QLatin1String(tipo)) + tabella);
+            return QStringList{QStringLiteral("drop trigger if exists ") + nome,
+                               QStringLiteral("create trigger %1 after %2 on %3 begin %4 end")
+                                   .arg(nome, QLatin1String(evento), t, corpo)};
+        };
+        return trigger("i", "insert", nota("new")) + trigger("u", "update", nota("old") + QLatin1Char(' ') + nota("new"))
+               + trigger("d", "delete", nota("old"));
+    }
+    QStringList SQLPotaRegistroModifiche() const override { return {}; }
+    QString SQLMarcaModifiche() const override { return QStringLiteral("select coalesce(max(seq), 0) from dz_modifiche"); }
+    QString SQLModificheDopo() const override
+    {
+        return QStringLiteral("select distinct key1 from dz_modifiche where seq > ?");
     }
     QString SQLEsclusivaScrittura(const QString&) const override { return QString(); }
 

@@ -3,6 +3,7 @@
 #include "database/engine/LibDB.h"
 
 #include "database/engine/DBError.h"
+#include "database/engine/Dialect.h"
 #include "database/locks/LockTabelleHook.h"
 #include "database/engine/NomeSQL.h"
 #include "frame/LibFormati.h"
@@ -168,6 +169,8 @@ std::optional<QStringList> TUniDB::GetListaTabelle(const QString& NomeDatabase, 
         tabelle.removeAll(QStringLiteral("dz_tabelle_globali")); // who owns the "##" tables
         tabelle.removeAll(QStringLiteral("dz_impronte_file"));   // the files the start loaded last
         tabelle.removeAll(QStringLiteral("dz_date_tabelle"));    // when each table was made and changed
+        tabelle.removeAll(QString::fromLatin1(TABELLA_MODIFICHE)); // which declarants were written lately
+        tabelle.removeAll(QString::fromLatin1(TABELLA_SOGLIE_MODIFICHE));
         if (Sorted)
             tabelle.sort(Qt::CaseInsensitive);
         return tabelle;

@@ -3,6 +3,7 @@
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBKey.h"
+#include "database/engine/RegistroModifiche.h"
 #include "database/engine/UniConnection.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/definitions/LibResUtils.h"
@@ -191,6 +192,20 @@ void TChiaviPreviste::Ridai(const QStringList& Piegate)
 
 TLetturaAnticipata::TLetturaAnticipata(const QStringList& Chiavi, const QStringList& Tabelle) : m_chiavi(Chiavi)
 {
+    if (Chiavi.isEmpty())
+        return;
+    if (TUniConnection* c = UniDB ? UniDB->Connessione().get() : nullptr) {
+        try {
+            PreparaRegistroModifiche(*c, Tabelle);
+            m_registro = true;
+        } catch (const EDatabaseError& e) {
+            if (e.kind() != TTipoErroreDB::Permesso)
+                throw;
+            // correct all the same, one declarant a reading
+            ScriviLog({QStringLiteral("Registro delle modifiche non disponibile: ogni dichiarazione è letta da sola."),
+                       e.message()});
+        }
+    }
     for (const QString& t : Tabelle)
         if (!t.isEmpty() && !m_preparate.contains(t.toLower())) {
             PreparaRicercaPerChiavi(t);
@@ -219,24 +234,31 @@ TUniConnection* connessione()
 
 } // namespace
 
+bool TLetturaAnticipata::scritto(const QString& Chiave)
+{
+    for (const QString& k : ModificheDopo(*connessione(), m_marca)) {
+        const QString p = TChiaviPreviste::Piegata(k);
+        if (p == Chiave || m_dipendenze.contains(p))
+            return true;
+    }
+    return false;
+}
+
 bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
 {
     chiudiLettura();
     TUniConnection* c = connessione();
     const QString k = TChiaviPreviste::Piegata(Chiave);
     const auto p = k.isEmpty() ? m_posizione.constEnd() : m_posizione.constFind(k);
-    if (!Nuovo && p != m_posizione.constEnd() && *p > m_turno) {
-        // another session's commit, since the rows in hand were read, may have been theirs
-        const QString marca = c->MarcaDati();
-        if (c->DatiInvariati(m_marca, marca)) {
+    if (!Nuovo && m_registro && p != m_posizione.constEnd() && *p > m_turno) {
+        if (!m_letto.hasExpired(DURATA_MASSIMA_BLOCCO_MS) && !scritto(k)) {
             m_turno = *p;
-            m_marca = marca;
             return false;
         }
-        // other sessions are at work: a block that served n turns is followed by one of 2n
+        // another workstation is at work on the block: one that served n turns is followed by one of 2n
         m_dimensione = qBound(qsizetype(1), 2 * (m_turno + 1), MASSIMO_BLOCCO);
-    } else if (Nuovo) {
-        // a turn done again reads its declarant alone
+    } else if (Nuovo || !m_registro) {
+        // a turn done again, and every turn without the log, reads its declarant alone
         m_dimensione = 1;
     } else if (!m_blocco.isEmpty()) {
         m_dimensione = qMin(2 * m_dimensione, MASSIMO_BLOCCO);
@@ -246,13 +268,15 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     m_tabelle.clear();
     m_blocco.clear();
     m_posizione.clear();
+    m_dipendenze.clear();
     m_turno = -1;
     // a workstation's own open transaction already reads as one
     if (!c->InTransazione()) {
         c->IniziaLetturaCoerente();
         m_inLettura = true;
     }
-    m_marca = c->MarcaDati();
+    m_marca = m_registro ? MarcaModifiche(*c) : QString();
+    m_letto.start();
     m_blocco = m_chiavi.Prossime(Chiave, m_dimensione);
     for (qsizetype i = 0; i < m_blocco.size(); ++i)
         m_posizione.insert(m_blocco[i], i);
@@ -260,6 +284,13 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
         m_turno = 0;
     ++m_blocchi;
     return true;
+}
+
+void TLetturaAnticipata::DipendeDa(const QStringList& Chiavi)
+{
+    for (const QString& k : Chiavi)
+        if (const QString p = TChiaviPreviste::Piegata(k); !p.isEmpty())
+            m_dipendenze.insert(p);
 }
 
 void TLetturaAnticipata::FineTurno()
@@ -307,13 +338,10 @@ const TRigheDichiaranti* TLetturaAnticipata::tabella(const QString& Tabella, boo
     auto righe = std::make_shared<TRigheDichiaranti>();
     if (!righe->Leggi(Tabella, Blocco(), PerElemento))
         return nullptr;
-    // read after the turn began: another session's commit meanwhile makes these rows
-    // newer than the turn's others
-    if (!m_inLettura) {
-        TUniConnection* c = connessione();
-        if (!c->DatiInvariati(m_marca, c->MarcaDati()))
-            throw ELetturaSuperata();
-    }
+    // read after the turn began: the declarant written meanwhile makes these rows newer
+    // than the turn's others
+    if (!m_inLettura && m_registro && scritto(m_blocco.value(m_turno)))
+        throw ELetturaSuperata();
     return m_tabelle.insert(nome, {std::move(righe)})->Righe.get();
 }
 

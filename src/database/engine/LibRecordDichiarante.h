@@ -5,6 +5,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -84,9 +85,9 @@ private:
     QVector<bool> m_prese;
 };
 
-// Rows read ahead turned out newer than the rest of a declarant's turn (another session
-// committed while they were read outside the turn's consistent reading): the turn is to be
-// done again, with TLetturaAnticipata::InizioTurno(..., true).
+// Rows read ahead turned out newer than the rest of a declarant's turn (the declarant's
+// data were written while they were read outside the turn's consistent reading): the turn
+// is to be done again, with TLetturaAnticipata::InizioTurno(..., true).
 class ELetturaSuperata : public Exception {
 public:
     ELetturaSuperata() : Exception(QStringLiteral("Dati cambiati da un'altra postazione durante la lettura")) {}
@@ -95,21 +96,25 @@ public:
 
 // The rows of the declarants a piece of work takes one after the other (a telematic
 // supply), read a block of declarants a statement a table, and each declarant's as stored
-// at its turn (its lock held, when the work locks). At a turn, the rows in hand serve only
-// when no other session has committed anything since they were read (TDialect::DatiInvariati:
-// no clock, and a writer that takes no lock is seen too); otherwise, and when the declarant
-// is not in the block in hand, a new block starts at it, read inside a consistent reading of
-// the database that lasts until the turn ends, so that the declarant's tables all show one
-// state. A table first asked later in a block is read then for the rest of the block, and
-// when another session committed meanwhile the turn is done again (ELetturaSuperata). While
-// other sessions keep committing the blocks shrink, down to the declarant alone.
+// at its turn (its lock held, when the work locks). The database notes which keys every
+// write touches (RegistroModifiche): at a turn, the rows in hand serve unless the
+// declarant's own rows, or a registry card the block was written from (DipendeDa), were
+// written since they were read; then, and when the declarant is not in the block in hand,
+// a new block starts at it, read inside a consistent reading of the database that lasts
+// until the turn ends, so that the declarant's tables all show one state. Commits that
+// touch nothing of the block (other tables, other declarants, the lock list, other
+// databases) cost nothing. A table first asked later in a block is read then for the rest
+// of the block, and when the declarant was written meanwhile the turn is done again
+// (ELetturaSuperata). Where the log cannot be kept (a login that may not make triggers),
+// every declarant is read alone at its turn.
 class TLetturaAnticipata {
 public:
     static constexpr qsizetype MASSIMO_BLOCCO = 500;
+    // Rows read longer ago than this are read again rather than checked.
+    static constexpr qint64 DURATA_MASSIMA_BLOCCO_MS = 3600 * 1000;
     // The declarants' keys (as stored), in the order their turns will come, and the tables
-    // that will be read: they are made ready for a search by many keys now, before any
-    // reading (PreparaRicercaPerChiavi may write the server's statistics, which would
-    // count as a commit).
+    // that will be read, registry cards included: their writes are noted from now on, and
+    // they are made ready for a search by many keys, before any reading.
     explicit TLetturaAnticipata(const QStringList& Chiavi = {}, const QStringList& Tabelle = {});
     ~TLetturaAnticipata();
     TLetturaAnticipata(const TLetturaAnticipata&) = delete;
@@ -123,6 +128,9 @@ public:
     void FineTurno();
     // The block's keys from the turn's declarant on (folded), for what the caller reads with it.
     QStringList Blocco() const;
+    // Other keys of the log (registry cards) the block's rows were read with: a write of one
+    // of them reads the block again from the turn it is seen at.
+    void DipendeDa(const QStringList& Chiavi);
     // The declarant's rows of the table (Key1 as stored): from the block when it holds the
     // declarant, else read on their own, as LeggiRigheDichiarante reads them. False when the
     // query fails; raises ELetturaSuperata (see above).
@@ -141,6 +149,9 @@ private:
     const TRigheDichiaranti* tabella(const QString& Tabella, bool PerElemento);
     // The declarant's places in them; nullptr for a declarant the block does not hold.
     const QVector<int>* posizioni(const QString& Tabella, const QString& Chiave, bool PerElemento);
+    // Whether the turn's declarant (folded), or a card the block depends on, was written
+    // since the block was read.
+    bool scritto(const QString& Chiave);
     void chiudiLettura();
 
     struct TTabella {
@@ -151,7 +162,10 @@ private:
     QHash<QString, qsizetype> m_posizione; // in the block
     qsizetype m_turno = -1;        // the turn's place in the block
     qsizetype m_dimensione = MASSIMO_BLOCCO;
-    QString m_marca;               // the state the rows in hand show
+    bool m_registro = false;       // the change log is kept for the tables read
+    QString m_marca;               // the log as the block's reading saw it
+    QElapsedTimer m_letto;         // since the block was read
+    QSet<QString> m_dipendenze;    // folded
     bool m_inLettura = false;      // the turn's consistent reading is open
     QHash<QString, TTabella> m_tabelle;
     QSet<QString> m_preparate; // tables made ready for a search by many keys

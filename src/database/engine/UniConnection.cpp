@@ -2001,11 +2001,6 @@ void TUniConnection::IniziaLetturaCoerente()
     iniziaTransazione(m_dialetto->SQLInizioLetturaCoerente());
 }
 
-QString TUniConnection::MarcaDati()
-{
-    return Valore(m_dialetto->SQLMarcaDati()).toString();
-}
-
 void TUniConnection::Conferma()
 {
     if (!m_inTransazione)

@@ -151,12 +151,6 @@ public:
     // A transaction in which every read sees one state of the data, other sessions writing
     // on (TDialect::SQLInizioLetturaCoerente); Conferma or Annulla end it.
     void IniziaLetturaCoerente();
-    // What other sessions have committed, as a mark (TDialect::SQLMarcaDati). Raises.
-    QString MarcaDati();
-    bool DatiInvariati(const QString& prima, const QString& dopo) const
-    {
-        return m_dialetto->DatiInvariati(prima, dopo);
-    }
     void Conferma();
     void Annulla();
     bool InTransazione() const { return m_inTransazione; }

@@ -381,17 +381,8 @@ public:
     void ScriviTesto(const QString& testo) override
     {
         TUniConnection& c = connessione();
-        // the program's own lock changes are no change of the declarations that a piece of
-        // work reading ahead must see (TDialect::DatiInvariati)
-        QVector<QVariant> xid(1);
-        if (!c.EseguiRiga(QStringLiteral("update ") + m_tabella
-                              + QStringLiteral(" set valore = ? returning txid_current()"),
-                          {testo}, xid)
-            && !c.EseguiRiga(QStringLiteral("insert into ") + m_tabella
-                                 + QStringLiteral(" (valore) values (?) returning txid_current()"),
-                             {testo}, xid))
-            return;
-        SegnaTransazionePropria(xid.at(0).toLongLong());
+        if (c.Esegui(QStringLiteral("update ") + m_tabella + QStringLiteral(" set valore = ?"), {testo}) == 0)
+            c.Esegui(QStringLiteral("insert into ") + m_tabella + QStringLiteral(" (valore) values (?)"), {testo});
     }
 
     void Ricrea() override

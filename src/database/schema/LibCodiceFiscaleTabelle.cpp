@@ -1,5 +1,6 @@
 #include "database/schema/LibCodiceFiscaleTabelle.h"
 
+#include "database/engine/Dialect.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibDBViste.h"
 #include "database/engine/NomeSQL.h"
@@ -217,7 +218,9 @@ bool IsTabellaDiServizio(const QString& NomeTabella)
     return NomeTabella.startsWith(QLatin1String("locks_"), Qt::CaseInsensitive)
            || NomeTabella.compare(QLatin1String("dz_tabelle_globali"), Qt::CaseInsensitive) == 0
            || NomeTabella.compare(QLatin1String("dz_impronte_file"), Qt::CaseInsensitive) == 0
-           || NomeTabella.compare(QLatin1String("dz_date_tabelle"), Qt::CaseInsensitive) == 0;
+           || NomeTabella.compare(QLatin1String("dz_date_tabelle"), Qt::CaseInsensitive) == 0
+           || NomeTabella.compare(QLatin1String(TABELLA_MODIFICHE), Qt::CaseInsensitive) == 0
+           || NomeTabella.compare(QLatin1String(TABELLA_SOGLIE_MODIFICHE), Qt::CaseInsensitive) == 0;
 }
 
 QString PatternRicercaTesto(const QString& Testo, int Modo)

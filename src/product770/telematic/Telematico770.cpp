@@ -251,8 +251,8 @@ void Make770Ord::SegnaInizioDichiarazione()
 
 void Make770Ord::DichiarazioniPreviste(const QStringList& Chiavi)
 {
-    // every table a declaration may be written from
-    QList<int> id{ID_RES_FRONTESPIZIO_770, ID_RES_SOGGETTI_ESTINTI};
+    // every table a declaration may be written from, the registry cards included
+    QList<int> id{ID_RES_FRONTESPIZIO_770, ID_RES_SOGGETTI_ESTINTI, 0};
     for (const TCaselleQuadro& c : CaselleQuadriFrontespizio())
         id += c.IdRes;
     QStringList tabelle;
@@ -300,6 +300,8 @@ void Make770Ord::leggiSchedeBlocco()
                     codici << codice.trimmed();
     }
     m_schede->Leggi(codici);
+    // a card written meanwhile is read again with the declarations written from it
+    m_lettura->DipendeDa(codici);
 }
 
 bool Make770Ord::LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento)
@@ -344,6 +346,9 @@ void Make770Ord::AnnullaDichiarazione()
 {
     if (Target != TELEMATICO || m_inizioDichiarazione < 0)
         return;
-    ScartaRecordDa(m_inizioDichiarazione);
+    const qint64 inizio = m_inizioDichiarazione;
+    // taken back once: a later failure before the next turn's mark takes nothing more
+    m_inizioDichiarazione = -1;
+    ScartaRecordDa(inizio);
     PulisciBuffer();
 }

@@ -33,8 +33,10 @@ TInvioTelematico InvioInstallato;
 int Escluse = 0;
 int Scritte = 0;
 
-// Declarations that were no longer verified at their turn, in a supply of the verified ones.
+// Declarations that were no longer verified, or no longer stored, at their turn, in a
+// supply of the verified ones.
 int NonVerificate = 0;
+int NonInArchivio = 0;
 // The run's supply is of the verified declarations only (the commands' selection).
 bool SoloVerificate = false;
 
@@ -47,23 +49,32 @@ QString MancaAnagrafica(const QString& CodFisc)
                                             scheda ? AUdati.Nome : QString());
 }
 
-// In a supply of verified declarations, why the declaration is no longer one to send (its
-// flag taken away, or the declaration gone, after the selection); empty when it is.
-QString NonPiuVerificata(Make770Ord* w, const QString& Key)
+// In a supply of verified declarations, whether the declaration is still one to send: its
+// flag may have been taken away, or the declaration deleted, after the selection.
+enum class TStatoVerifica { Verificata, NonVerificata, NonInArchivio };
+
+TStatoVerifica StatoVerifica(Make770Ord* w, const QString& Key)
 {
     if (!SoloVerificate)
-        return QString();
+        return TStatoVerifica::Verificata;
     const QString tabella = w->NomeTabella(ID_RES_FRONTESPIZIO_770, meMessaggio);
     TRigheDichiarante fr;
     if (tabella.isEmpty() || !w->LeggiRighe(tabella, Key, fr, false))
         throw EDatabaseError(QStringLiteral("Frontespizio non leggibile per il dichiarante ") + Key, TTipoErroreDB::Uso);
     if (fr.Conta() == 0)
-        return QStringLiteral("%1 - la dichiarazione non è più in archivio: non inserita nel file.").arg(Key);
+        return TStatoVerifica::NonInArchivio;
     if (fr.Valore(0, QStringLiteral("key20")).trimmed().compare(QLatin1String("X"), Qt::CaseInsensitive) != 0)
-        return QStringLiteral("%1 - la dichiarazione non è più verificata (tolta la spunta \"Dichiarazione "
-                              "verificata\" dopo la selezione): non inserita nel file.")
-            .arg(Key);
-    return QString();
+        return TStatoVerifica::NonVerificata;
+    return TStatoVerifica::Verificata;
+}
+
+QString MotivoNonVerificata(const QString& Key, TStatoVerifica Stato)
+{
+    if (Stato == TStatoVerifica::NonInArchivio)
+        return QStringLiteral("%1 - la dichiarazione non è più in archivio: non inserita nel file.").arg(Key);
+    return QStringLiteral("%1 - la dichiarazione non è più verificata (tolta la spunta \"Dichiarazione "
+                          "verificata\" dopo la selezione): non inserita nel file.")
+        .arg(Key);
 }
 
 // The writer lives in TelematicoCorrente for the whole run and is released whatever
@@ -77,6 +88,7 @@ public:
         Escluse = 0;
         Scritte = 0;
         NonVerificate = 0;
+        NonInArchivio = 0;
         SoloVerificate = soloVerificate;
         AvvisiGenerazione770().clear();
     }
@@ -103,6 +115,11 @@ void Gruppo(Make770Ord* w, const char* tipo)
     w->PuliscoFileTemporaneo();
 }
 
+QString ConPunto(const QString& testo)
+{
+    return testo.isEmpty() || testo.endsWith(QLatin1Char('.')) ? testo : testo + QLatin1Char('.');
+}
+
 QStringList Riepilogo()
 {
     QStringList righe;
@@ -111,6 +128,8 @@ QStringList Riepilogo()
         righe << QStringLiteral("%1 dichiarazioni escluse per errori").arg(Escluse);
     if (NonVerificate > 0)
         righe << QStringLiteral("%1 dichiarazioni escluse perché non più verificate").arg(NonVerificate);
+    if (NonInArchivio > 0)
+        righe << QStringLiteral("%1 dichiarazioni escluse perché non più in archivio").arg(NonInArchivio);
     righe << AvvisiGenerazione770();
     return righe;
 }
@@ -135,7 +154,7 @@ QStringList ChiaviDellaSelezione(const QString& tabella)
 
 void MostraRiepilogo()
 {
-    if (Escluse > 0 || NonVerificate > 0 || !AvvisiGenerazione770().isEmpty())
+    if (Escluse > 0 || NonVerificate > 0 || NonInArchivio > 0 || !AvvisiGenerazione770().isEmpty())
         ViewMessaggio(Riepilogo(), QStringLiteral("Generazione file telematico"), MSG_KIND_ATTENZIONE);
 }
 
@@ -225,11 +244,13 @@ enum class TEsitoDichiarazione { Scritta, Esclusa };
 // rows read meanwhile turned out newer than the others, and what stops the run.
 TEsitoDichiarazione ScriviDichiarazione(Make770Ord* w, const QString& Key, bool Rileggi)
 {
+    // what a failure takes back starts here, never at an earlier declaration's records
+    w->SegnaInizioDichiarazione();
     w->InizioDichiarazione(Key, Rileggi);
     if (w->Target == TELEMATICO) {
-        if (const QString perche = NonPiuVerificata(w, Key); !perche.isEmpty()) {
-            AvvisiGenerazione770() << perche;
-            ++NonVerificate;
+        if (const TStatoVerifica stato = StatoVerifica(w, Key); stato != TStatoVerifica::Verificata) {
+            AvvisiGenerazione770() << MotivoNonVerificata(Key, stato);
+            ++(stato == TStatoVerifica::NonInArchivio ? NonInArchivio : NonVerificate);
             w->FineDichiarazione();
             return TEsitoDichiarazione::Esclusa;
         }
@@ -245,7 +266,6 @@ TEsitoDichiarazione ScriviDichiarazione(Make770Ord* w, const QString& Key, bool 
                 return TEsitoDichiarazione::Esclusa;
             }
     }
-    w->SegnaInizioDichiarazione();
     if (w->ElaboroQuadro(QStringLiteral("FR#")) && !w->ScriviRecordB770())
         GeneraEccezione(QStringLiteral("Frontespizio non leggibile per il dichiarante ") + Key,
                         QStringLiteral("GeneraTelematico770"));
@@ -337,6 +357,11 @@ int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
             } catch (const EConvertError& e) {
                 AvvisiGenerazione770() << AvvisoDato(Key, e);
             } catch (...) {
+                // every declaration left out is named with its reason, not only counted
+                AvvisiGenerazione770() << QStringLiteral("%1 - errore durante la lettura o la scrittura della "
+                                                         "dichiarazione: %2 Dichiarazione non inserita nel file: "
+                                                         "generare di nuovo.")
+                                              .arg(Key, ConPunto(GetMessaggioEccezione().simplified()));
             }
             LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
             // half a declaration must not reach the agency

@@ -9,6 +9,7 @@
 #include "CodiciFiscali770.h"
 #include "Prodotto770Test.h"
 #include "database/definitions/LibFileTabelle.h"
+#include "database/engine/LibDB.h"
 #include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
 #include "mainwindow/LibMenuComune.h"
@@ -64,6 +65,8 @@ protected:
     void TearDown() override
     {
         ui->onProgressEvent = {};
+        AbilitaDBMonitor(false);
+        chiudiRumore();
         bruno.reset();
         altra.reset();
         AzzeraIntermediarioAttivo();
@@ -82,23 +85,23 @@ protected:
         inserisci(c, QStringLiteral("tbl_2025_sx"), {"key1", "key2", "sx001001", "sx001002"}, {cf, 1, 250.0, 40.25});
     }
     // D1-D3: a registry card, a verified frontispiece naming a signer, one ST row of 100,50;
-    // D1 and D3 one SX row. The signer has a card of its own.
+    // D1 and D3 one SX row. Each signer has a card of its own.
     void archivio()
     {
         TUniConnection& c = *db->Connessione();
         for (const char* t : {"au_2025", "tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx"})
             c.Esegui(QStringLiteral("delete from ") + QLatin1String(t));
-        inserisci(c, QStringLiteral("au_2025"), {"key1", "cogn_rag_s", "nome", "datanascit", "luogonasci", "prov_nasci", "sesso"},
-                  {firmatario, QStringLiteral("VERDI"), QStringLiteral("LUIGIA"), QDate(1975, 3, 1), QStringLiteral("ROMA"),
-                   QStringLiteral("RM"), QStringLiteral("F")});
         for (qsizetype i = 0; i < d.size(); ++i) {
+            inserisci(c, QStringLiteral("au_2025"), {"key1", "cogn_rag_s", "nome", "datanascit", "luogonasci", "prov_nasci", "sesso"},
+                      {firmatario(i), QStringLiteral("VERDI"), QStringLiteral("LUIGIA"), QDate(1975, 3, 1),
+                       QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("F")});
             inserisci(c, QStringLiteral("au_2025"), {"key1", "cogn_rag_s", "email", "fax"},
                       {d[i], QStringLiteral("SOCIETA %1 SRL").arg(i + 1), QStringLiteral("posta@esempio.it"),
                        QStringLiteral("0612345")});
             inserisci(c, QStringLiteral("tbl_2025_fr"),
                       {"key1", "cognome", "tipoinvio", "key4", "key20", "cfrappr", "codcarica", "datacarica"},
                       {d[i], QStringLiteral("SOCIETA %1 SRL").arg(i + 1), QStringLiteral("1"), INTERMEDIARIO,
-                       QStringLiteral("X"), firmatario, QStringLiteral("1"), QDate(2020, 6, 30)});
+                       QStringLiteral("X"), firmatario(i), QStringLiteral("1"), QDate(2020, 6, 30)});
             inserisci(c, QStringLiteral("tbl_2025_st"),
                       {"key1", "key2", "stscelta", "stxxx001a", "stxxx001b", "stxxx002", "stxxx007", "stxxx011", "stxxx014"},
                       {d[i], 1, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.5, 100.5,
@@ -114,7 +117,11 @@ protected:
     {
         bool fatto = false;
         ui->onProgressEvent = [&](const QString& e) {
-            if (dopoIlPrimo && !fatto && e == QLatin1String("close")) {
+            if (e != QLatin1String("close"))
+                return;
+            if (aOgniTurno)
+                aOgniTurno();
+            if (dopoIlPrimo && !fatto) {
                 fatto = true;
                 dopoIlPrimo();
             }
@@ -141,6 +148,46 @@ protected:
             EXPECT_TRUE(bruno->EndLockKey(cf, 1000));
         }
     }
+    // What the office does beside a supply without touching anything it reads: a commit to a
+    // table of its own, another workstation's lock taken and let go and, on PostgreSQL, a
+    // commit in another database of the server.
+    void rumore()
+    {
+        if (!m_rumore) {
+            altra->Esegui(QStringLiteral("create table if not exists rumore_ufficio (n integer)"));
+            if (postgres()) {
+                m_altroDb = testsupport::UniqueName(QStringLiteral("altro"));
+                ASSERT_TRUE(db->CreaDatabase(m_altroDb));
+                m_altroServer = std::make_unique<TUniConnection>(db->ParametriServer(), m_altroDb);
+                m_altroServer->Apri();
+                m_altroServer->Esegui(QStringLiteral("create table rumore (n integer)"));
+            }
+            m_rumore = true;
+        }
+        altra->Esegui(QStringLiteral("insert into rumore_ufficio (n) values (1)"));
+        const QString chiave = QStringLiteral("ALTRO%1").arg(++m_commitRumore);
+        EXPECT_EQ(bruno->StartLockKey(chiave, QStringLiteral("Stampa"), 1000), LOCK_CONCESSO);
+        EXPECT_TRUE(bruno->EndLockKey(chiave, 1000));
+        if (m_altroServer)
+            m_altroServer->Esegui(QStringLiteral("insert into rumore (n) values (1)"));
+    }
+    void chiudiRumore()
+    {
+        if (m_altroServer) {
+            m_altroServer->Chiudi();
+            m_altroServer.reset();
+            db->EliminaDatabase(m_altroDb);
+        }
+    }
+    // The summary says as many declarations inserted as the file holds.
+    void riepilogoComeIlFile(const QString& riepilogo, const QByteArray& file)
+    {
+        const lettura::Fornitura letta = lettura::LeggiFornitura(file);
+        if (riepilogo.contains(QStringLiteral("dichiarazioni inserite nel file"))) {
+            EXPECT_TRUE(riepilogo.contains(QStringLiteral("%1 dichiarazioni inserite nel file").arg(letta.Dichiarazioni.size())))
+                << riepilogo.toStdString();
+        }
+    }
     const lettura::Dichiarazione* dichiarazione(const lettura::Fornitura& f, const QString& cf)
     {
         for (const lettura::Dichiarazione& x : f.Dichiarazioni)
@@ -150,9 +197,16 @@ protected:
     }
 
     QStringList d;
-    const QString firmatario = codici770::CodiceFiscalePersona(7);
+    // each declarant's signer, with a card of its own
+    static QString firmatario(qsizetype i) { return codici770::CodiceFiscalePersona(7 + int(i)); }
     std::unique_ptr<TUniConnection> altra;
     std::unique_ptr<TLocks> bruno;
+    // Runs at the end of every declaration's turn, before dopoIlPrimo.
+    std::function<void()> aOgniTurno;
+    bool m_rumore = false;
+    int m_commitRumore = 0;
+    QString m_altroDb;
+    std::unique_ptr<TUniConnection> m_altroServer;
 };
 
 DZ_DB_TEST_SUITE(FornituraConcorrente770);
@@ -194,6 +248,11 @@ TEST_P(FornituraConcorrente770, EachDeclarationAsStoredWhenItsTurnComes)
          [&](const lettura::Dichiarazione& x) {
              EXPECT_EQ(x.Valore('D', 1, QStringLiteral("ST002002")), QStringLiteral("999,00"));
          }},
+        {"the signer's registry card", 1, true,
+         [&](TUniConnection& c) {
+             c.Esegui(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"), {QStringLiteral("NERI"), firmatario(1)});
+         },
+         [&](const lettura::Dichiarazione& x) { EXPECT_EQ(x.B(894, 24).trimmed(), QStringLiteral("NERI")); }},
         {"written without a lock", 2, true,
          [&](TUniConnection& c) {
              c.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {999.0, d[2]});
@@ -206,10 +265,13 @@ TEST_P(FornituraConcorrente770, EachDeclarationAsStoredWhenItsTurnComes)
     };
     int n = 0;
     for (const auto& c : casi)
-        for (const bool pausa : {false, true}) {
+        for (const char* modo : {"", ", long before its turn", ", the office committing around it"}) {
+            const bool pausa = modo[2] == 'l';
             if (pausa && c.senzaLock)
                 continue;
-            SCOPED_TRACE(std::string(c.caso) + (pausa ? ", long before its turn" : ""));
+            SCOPED_TRACE(c.caso + std::string(modo));
+            if (modo[2] == 't')
+                aOgniTurno = [this] { rumore(); };
             archivio();
             const QString cf = d[c.dichiarante];
             const QByteArray prima = genera(QStringLiteral("prima_%1.tel").arg(++n), [&] {
@@ -218,6 +280,7 @@ TEST_P(FornituraConcorrente770, EachDeclarationAsStoredWhenItsTurnComes)
                 if (pausa)
                     QThread::msleep(2500);
             });
+            aOgniTurno = {};
             const QByteArray dopo = genera(QStringLiteral("dopo_%1.tel").arg(n));
             const lettura::Fornitura letta = lettura::LeggiFornitura(prima);
             EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
@@ -231,27 +294,195 @@ TEST_P(FornituraConcorrente770, EachDeclarationAsStoredWhenItsTurnComes)
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
-// A declaration whose verified flag the other workstation takes off after the selection is
-// left out of the file and named; the supply written afterwards does not select it.
-TEST_P(FornituraConcorrente770, ADeclarationNoLongerVerifiedIsLeftOutAndNamed)
+// A declaration whose verified flag the other workstation takes off after the selection, and
+// one it deletes, are left out of the file, named and counted apart; the supply written
+// afterwards does not select them.
+TEST_P(FornituraConcorrente770, ADeclarationNoLongerVerifiedOrStoredIsLeftOutAndNamed)
 {
     archivio();
     const QByteArray prima = genera(QStringLiteral("prima.tel"), [&] {
         altrove(d[1], false, [&](TUniConnection& c) {
             c.Esegui(QStringLiteral("update tbl_2025_fr set key20 = ? where key1 = ?"), {QString(), d[1]});
         });
+        altrove(d[2], false, [&](TUniConnection& c) {
+            for (const char* t : {"tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx"})
+                c.Esegui(QStringLiteral("delete from %1 where key1 = ?").arg(QLatin1String(t)), {d[2]});
+        });
     });
     const QString riepilogo = messaggi().join(QLatin1Char('\n'));
-    EXPECT_TRUE(riepilogo.contains(QStringLiteral("2 dichiarazioni inserite nel file"))) << riepilogo.toStdString();
-    EXPECT_TRUE(riepilogo.contains(QStringLiteral("1 dichiarazioni escluse perché non più verificate")))
-        << riepilogo.toStdString();
-    EXPECT_TRUE(riepilogo.contains(d[1] + QStringLiteral(" - la dichiarazione non è più verificata")))
-        << riepilogo.toStdString();
+    riepilogoComeIlFile(riepilogo, prima);
+    for (const QString& atteso :
+         {QStringLiteral("1 dichiarazioni inserite nel file"), QStringLiteral("1 dichiarazioni escluse perché non più verificate"),
+          QStringLiteral("1 dichiarazioni escluse perché non più in archivio"),
+          d[1] + QStringLiteral(" - la dichiarazione non è più verificata"),
+          d[2] + QStringLiteral(" - la dichiarazione non è più in archivio")})
+        EXPECT_TRUE(riepilogo.contains(atteso)) << atteso.toStdString() << "\n" << riepilogo.toStdString();
     const lettura::Fornitura letta = lettura::LeggiFornitura(prima);
-    EXPECT_EQ(letta.Dichiarazioni.size(), 2);
-    EXPECT_EQ(dichiarazione(letta, d[1]), nullptr);
+    ASSERT_EQ(letta.Dichiarazioni.size(), 1);
+    EXPECT_NE(dichiarazione(letta, d[0]), nullptr);
     const QByteArray dopo = genera(QStringLiteral("dopo.tel"));
     EXPECT_EQ(prima.mid(1900), dopo.mid(1900));
+}
+
+// A turn that fails takes out of the file its own declaration only, never the one written
+// before it: D2's frontispiece unreadable at its turn, the opening of D2's turn failing, and
+// D2's reading overtaken by another workstation's save (D2 then read again whole). The
+// summary counts what the file holds and names the declaration left out.
+TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
+{
+    ASSERT_TRUE(InitDBMonitor());
+    DBMonitor->NomeFile.clear();
+    const auto rinomina = [this](const char* da, const char* a) {
+        altra->Esegui(QStringLiteral("alter table %1 rename to %2").arg(QLatin1String(da), QLatin1String(a)));
+    };
+    const auto cambiaD2 = [this] {
+        altra->Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {999.0, d[1]});
+    };
+    // statements reading the frontispieces of D2 and of the declarants named
+    const auto frontespizi = [this](const QString& testo, std::initializer_list<int> con, std::initializer_list<int> senza) {
+        if (!testo.contains(QLatin1String("tbl_2025_fr")) || !testo.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+            return false;
+        for (const int i : con)
+            if (!testo.contains(QLatin1Char('\'') + d[i] + QLatin1Char('\'')))
+                return false;
+        for (const int i : senza)
+            if (testo.contains(QLatin1Char('\'') + d[i] + QLatin1Char('\'')))
+                return false;
+        return true;
+    };
+    struct Caso {
+        const char* caso;
+        std::function<void()> dopoD1; // at the end of D1's turn
+        std::function<void()> dopoD2;
+        std::function<void(const QString&)> istruzione; // before each statement of the program's session
+        bool D2Esclusa;
+    };
+    int turno = 0;
+    bool cambiata = false;
+    const Caso casi[] = {
+        {"the frontispiece unreadable at D2's turn",
+         [&] {
+             cambiaD2();
+             rinomina("tbl_2025_fr", "tbl_2025_fr_altrove");
+         },
+         [&] { rinomina("tbl_2025_fr_altrove", "tbl_2025_fr"); }, {}, true},
+        {"the opening of D2's turn failing",
+         [&] { rinomina("dz_modifiche", "dz_modifiche_altrove"); },
+         [&] { rinomina("dz_modifiche_altrove", "dz_modifiche"); }, {}, true},
+        {"D2's reading overtaken by a save", {}, {},
+         [&](const QString& testo) {
+             // the block's frontispieces fail at D1's turn, so that D2's are read late, at its
+             // own turn, when the other workstation saves D2
+             if (turno == 0 && frontespizi(testo, {0, 1}, {}))
+                 throw EDatabaseError(QStringLiteral("canceling statement due to user request"));
+             if (turno == 1 && !cambiata && frontespizi(testo, {1}, {0})) {
+                 cambiata = true;
+                 cambiaD2();
+             }
+         },
+         false},
+    };
+    int n = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.caso);
+        archivio();
+        turno = 0;
+        cambiata = false;
+        aOgniTurno = [&] {
+            if (turno == 0 && c.dopoD1)
+                c.dopoD1();
+            if (turno == 1 && c.dopoD2)
+                c.dopoD2();
+            ++turno;
+        };
+        if (c.istruzione) {
+            DBMonitor->Destinazione = c.istruzione;
+            AbilitaDBMonitor(true);
+        }
+        messaggi();
+        const QByteArray prima = genera(QStringLiteral("fallita_%1.tel").arg(++n));
+        AbilitaDBMonitor(false);
+        DBMonitor->Destinazione = {};
+        aOgniTurno = {};
+        const QString riepilogo = messaggi().join(QLatin1Char('\n'));
+        riepilogoComeIlFile(riepilogo, prima);
+        const lettura::Fornitura letta = lettura::LeggiFornitura(prima);
+        EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(letta.Dichiarazioni.size(), c.D2Esclusa ? 2 : 3) << riepilogo.toStdString();
+        EXPECT_NE(dichiarazione(letta, d[0]), nullptr) << "the declaration written before the failure stays";
+        EXPECT_NE(dichiarazione(letta, d[2]), nullptr);
+        if (c.D2Esclusa) {
+            EXPECT_TRUE(riepilogo.contains(QStringLiteral("2 dichiarazioni inserite nel file"))) << riepilogo.toStdString();
+            EXPECT_TRUE(riepilogo.contains(QStringLiteral("1 dichiarazioni escluse per errori"))) << riepilogo.toStdString();
+            EXPECT_TRUE(riepilogo.contains(d[1] + QStringLiteral(" - errore durante la lettura o la scrittura")))
+                << riepilogo.toStdString();
+        } else {
+            EXPECT_TRUE(cambiata);
+            ASSERT_NE(dichiarazione(letta, d[1]), nullptr);
+            EXPECT_EQ(dichiarazione(letta, d[1])->Valore('D', 1, QStringLiteral("ST002002")), QStringLiteral("999,00"));
+        }
+        // the declarations in the file are whole: as a supply of the still archive writes them
+        const QByteArray dopo = genera(QStringLiteral("ferma_%1.tel").arg(n));
+        const lettura::Fornitura ferma = lettura::LeggiFornitura(dopo);
+        for (const lettura::Dichiarazione& x : letta.Dichiarazioni) {
+            const lettura::Dichiarazione* y = dichiarazione(ferma, x.CodiceFiscale);
+            ASSERT_NE(y, nullptr);
+            EXPECT_EQ(prima.mid(1900 * (x.PrimoRecord - 1), 1900 * (x.UltimoRecord - x.PrimoRecord + 1)),
+                      dopo.mid(1900 * (y->PrimoRecord - 1), 1900 * (y->UltimoRecord - y->PrimoRecord + 1)))
+                << x.CodiceFiscale.toStdString();
+        }
+    }
+}
+
+// Commits that touch nothing the supply reads (a table of the office's own, another
+// workstation's locks, on PostgreSQL another database of the server), a hundred of them
+// during a supply of 2,000 declarations, read nothing again: the blocks read are the quiet
+// supply's, give or take one, and so is the file.
+TEST_P(FornituraConcorrente770, CommitsThatTouchNothingOfTheSupplyReadNothingAgain)
+{
+    constexpr int N = 2000;
+    TUniConnection& c = *db->Connessione();
+    for (const char* t : {"au_2025", "tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx"})
+        c.Esegui(QStringLiteral("delete from ") + QLatin1String(t));
+    std::vector<QVariantList> au, fr, st;
+    for (int i = 1; i <= N; ++i) {
+        const QString cf = codici770::PartitaIva(i);
+        au.push_back({cf, QStringLiteral("SOCIETA %1 SRL").arg(i), QStringLiteral("posta@esempio.it")});
+        fr.push_back({cf, QStringLiteral("1"), INTERMEDIARIO, QStringLiteral("X")});
+        st.push_back({cf, 1, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.5, 100.5,
+                      QStringLiteral("1001"), QDate(2024, 2, 16)});
+    }
+    c.IniziaTransazione();
+    c.EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, email) values (?, ?, ?)"), au);
+    c.EseguiLotto(QStringLiteral("insert into tbl_2025_fr (key1, tipoinvio, key4, key20) values (?, ?, ?, ?)"), fr);
+    c.EseguiLotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, stxxx002, "
+                                 "stxxx007, stxxx011, stxxx014) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  st);
+    c.Conferma();
+    int blocchi = 0;
+    int turni = 0;
+    const auto conta = [&] {
+        ++turni;
+        if (TelematicoCorrente)
+            blocchi = TelematicoCorrente->BlocchiLetti();
+    };
+    aOgniTurno = conta;
+    const QByteArray quieta = genera(QStringLiteral("quieta.tel"));
+    const int blocchiQuieta = blocchi;
+    ASSERT_EQ(turni, N);
+    turni = 0;
+    aOgniTurno = [&] {
+        conta();
+        if (turni % (N / 100) == 0)
+            rumore();
+    };
+    const QByteArray conRumore = genera(QStringLiteral("rumore.tel"));
+    aOgniTurno = {};
+    EXPECT_EQ(m_commitRumore, 100);
+    EXPECT_LE(blocchi, blocchiQuieta + 1) << "quiet: " << blocchiQuieta;
+    EXPECT_EQ(lettura::LeggiFornitura(quieta).Dichiarazioni.size(), N);
+    EXPECT_EQ(quieta.mid(1900), conRumore.mid(1900));
+    EXPECT_EQ(erroriMostrati(), 0);
 }
 
 } // namespace
