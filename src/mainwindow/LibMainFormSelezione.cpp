@@ -1416,6 +1416,8 @@ void TMainForm::ApriDichiarante()
 {
     if (EditDichiarante->isReadOnly() || PrgConf.SelDich.DisabilitaListaCampi)
         return;
+    // F8 in the box leaves a code being typed there; the button or the command left the box
+    const bool dalBox = focusWidget() == EditDichiarante;
     EditDichiarante->setFocus();
     const QString frd = nomeTabella(PrgConf.SelDich.IdRes);
     if (frd.isEmpty())
@@ -1492,8 +1494,13 @@ void TMainForm::ApriDichiarante()
         LogEccezioneParametri(QStringLiteral("ApriDichiarante"), {QStringLiteral("SQL: ") + sql.Descrizione()});
         return;
     }
-    if (!scelto || codice.isEmpty())
+    if (!scelto || codice.isEmpty()) {
+        // the box back on the declarant open, empty with none: a code typed before the
+        // list and left there read as the declarant while the panel showed another one
+        if (!dalBox)
+            RimettiDichiaranteAperto();
         return;
+    }
     EditDichiarante->setText(codice);
     if (ConvalidaDichiarante(false, true) && !PrgConf.CurrDich.CodFiscEsteso.isEmpty())
         TreeListQuadri->setFocus();

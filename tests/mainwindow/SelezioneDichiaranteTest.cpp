@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -1492,6 +1493,146 @@ TEST_P(SelezioneDichiaranteTest, LeavingTheBoxWithTabOpensItsCodeOrGivesBackTheO
         QApplication::processEvents();
         EXPECT_EQ(sezioneDi.toStdString(), c.aperto.isEmpty() ? std::string("(nessuna)") : c.aperto.toStdString());
     }
+}
+
+// A code typed in the box, then "Elenco dichiaranti": its window closed without a choice
+// (Esc, "Annulla", the window's own close) gives the box back the declarant open, an empty
+// box with none, so that the box, the name under it, the heading and the tree tell one
+// declarant and the section opened next is that one's. F8 pressed in the box leaves the
+// code there, still being typed; a row chosen opens its declarant.
+TEST_P(SelezioneDichiaranteTest, TheDeclarantListClosedWithoutAChoiceGivesBackTheOpenDeclarant)
+{
+    // the code typed and the declarant open tell apart in the tree
+    esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2) values (?, 1)", {rossi}));
+    esegui(TIstruzioneSQL("update prova_fronte set statosq = ? where key1 = ?", {QStringLiteral("VVC"), rossi}));
+    for (int k = 1; k <= 2; ++k)
+        esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2) values (?, ?)", {ditta, k}));
+    TMainForm& f = apri();
+    QAbstractItemView* elenco = f.CompleterDichiarante->popup();
+    QString sezioneDi;
+    risposta = [&sezioneDi](unsigned m, int, int) {
+        if (m == MSG_OPEN_MASKFORM)
+            sezioneDi = PrgConf.CurrDich.CodFiscEsteso;
+        return 0;
+    };
+    // elements of "FR" and "EL", the state shown on "FR"
+    const auto albero = [&f]() -> std::string {
+        QTreeWidgetItem* fr = nodo(f.TreeListQuadri, QStringLiteral("FR"));
+        QTreeWidgetItem* el = nodo(f.TreeListQuadri, QStringLiteral("EL"));
+        if (!fr || !el)
+            return "(no FR or EL)";
+        return (fr->text(1) + QLatin1Char('|') + el->text(1)).toStdString()
+               + (ImmagineNodoQuadro(fr) == IMMAGINE_COMPILATO ? "|compilato" : "|vuoto");
+    };
+    const QMap<QString, std::string> alberi{{QString(), "||vuoto"}, {ditta, "1|2|vuoto"}, {rossi, "1|1|compilato"}};
+    const QMap<QString, QString> nomi{{rossi, QStringLiteral("ROSSI MARIO")}, {ditta, QStringLiteral("ACME SRL")}};
+    // rossi typed over what the box holds, its completion list closed, the window in front
+    const auto scriviRossi = [&] {
+        f.EditDichiarante->setFocus();
+        QTest::keyClick(f.EditDichiarante, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f.EditDichiarante, rossi);
+        QApplication::processEvents();
+        if (elenco->isVisible())
+            QTest::keyClick(elenco, Qt::Key_Escape);
+        f.activateWindow();
+        const QDeadlineTimer scadenza(30000);
+        while (QApplication::activeWindow() != &f && !scadenza.hasExpired())
+            QTest::qWait(10);
+        ASSERT_EQ(QApplication::activeWindow(), &f) << "the main window active again";
+        ASSERT_TRUE(f.EditDichiarante->hasFocus());
+        ASSERT_EQ(f.EditDichiarante->text(), rossi);
+    };
+    // the list's window shown as on screen, then left as the case says
+    const auto lista = [&](std::function<void(TDBGridForm&)> chiudi) {
+        ui->dialogScripts.push_back([chiudi](QDialog& d) {
+            auto* g = dynamic_cast<TDBGridForm*>(&d);
+            EXPECT_NE(g, nullptr) << d.windowTitle().toStdString();
+            if (!g)
+                return int(QDialog::Rejected);
+            d.show();
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            chiudi(*g);
+            EXPECT_FALSE(d.isVisible()) << "the window closed";
+            return d.result();
+        });
+    };
+    const auto bottone = [&f] { QTest::mouseClick(f.ButtonSelezionaDichiarante, Qt::LeftButton); };
+    // the key where the list's window has its focus
+    const auto esc = [](TDBGridForm& g) {
+        QWidget* dove = g.focusWidget() ? g.focusWidget() : static_cast<QWidget*>(&g);
+        QTest::keyClick(dove, Qt::Key_Escape);
+    };
+    const struct {
+        const char* caso;
+        std::function<void(TDBGridForm&)> chiudi;
+        std::function<void()> apri;
+        bool restaDigitato; // the code typed stays in the box
+    } casi[] = {
+        {"Esc", esc, bottone, false},
+        {"\"Annulla\"", [](TDBGridForm& g) { QTest::mouseClick(g.ButtonAnnulla, Qt::LeftButton); }, bottone, false},
+        {"the window's close", [](TDBGridForm& g) { g.close(); }, bottone, false},
+        {"F8 in the box, then Esc", esc, [&f] { QTest::keyClick(f.EditDichiarante, Qt::Key_F8); }, true},
+    };
+    // with no declarant open yet, then with one open
+    for (const QString& aperto : {QString(), ditta}) {
+        if (!aperto.isEmpty())
+            digita(aperto);
+        ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, aperto);
+        for (const auto& c : casi) {
+            SCOPED_TRACE(std::string(c.caso) + (aperto.isEmpty() ? ", no declarant open" : ", a declarant open"));
+            scriviRossi();
+            if (HasFatalFailure())
+                return;
+            const int messaggi = ui->count(QStringLiteral("message"));
+            const int finestre = ui->count(QStringLiteral("dialog"));
+            lista(c.chiudi);
+            c.apri();
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            ui->dialogScripts.clear();
+            ASSERT_EQ(ui->count(QStringLiteral("dialog")), finestre + 1) << "the list opened";
+            EXPECT_EQ(ui->count(QStringLiteral("message")), messaggi);
+            EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso.toStdString(), aperto.toStdString());
+            EXPECT_EQ(f.EditDichiarante->text().toStdString(), (c.restaDigitato ? rossi : aperto).toStdString());
+            EXPECT_EQ(f.LabelDichiarante->text().toStdString(), nomi.value(aperto).toStdString());
+            EXPECT_EQ(f.LabelHeader->text().toStdString(),
+                      aperto.isEmpty() ? std::string() : ("[" + aperto + "] " + nomi.value(aperto)).toStdString());
+            EXPECT_EQ(albero(), alberi.value(aperto));
+            EXPECT_TRUE(liberoPerBruno(rossi)) << "the code typed took no lock";
+            QWidget* fuoco = f.focusWidget();
+            EXPECT_EQ(fuoco, f.EditDichiarante) << (fuoco ? fuoco->objectName().toStdString() : "(nessuno)");
+            if (c.restaDigitato)
+                continue;
+            // the section opened next is the declarant's the panel shows
+            sezioneDi = QStringLiteral("(nessuna)");
+            f.TreeListQuadri->setFocus();
+            f.TreeListQuadri->setCurrentItem(nodo(f.TreeListQuadri, QStringLiteral("FR")));
+            QTest::keyClick(f.TreeListQuadri, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(sezioneDi.toStdString(), aperto.isEmpty() ? std::string("(nessuna)") : aperto.toStdString());
+            EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso.toStdString(), aperto.toStdString());
+        }
+    }
+
+    // a row chosen, Enter on the row of the code typed: that declarant opens
+    scriviRossi();
+    if (HasFatalFailure())
+        return;
+    lista([](TDBGridForm& g) {
+        g.TableView->setFocus();
+        QTest::keyClick(g.TableView, Qt::Key_Return);
+    });
+    bottone();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ui->dialogScripts.clear();
+    EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    EXPECT_EQ(f.EditDichiarante->text(), rossi);
+    EXPECT_EQ(f.LabelDichiarante->text(), QStringLiteral("ROSSI MARIO"));
+    EXPECT_EQ(f.LabelHeader->text(), QStringLiteral("[") + rossi + QStringLiteral("] ROSSI MARIO"));
+    EXPECT_EQ(albero(), alberi.value(rossi));
+    EXPECT_TRUE(liberoPerBruno(ditta)) << "the declarant open before was ended";
 }
 
 // A restore (the database's own backup, or an XML set) or an XML import brings back
