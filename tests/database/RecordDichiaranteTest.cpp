@@ -6,6 +6,7 @@
 #include "database/locks/LibLockUtils.h"
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibRecordDichiarante.h"
+#include "database/engine/RegistroModifiche.h"
 #include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -278,6 +279,53 @@ TEST_P(LetturaAnticipata, ATableReadLateInATurnAfterTheDeclarantWasWrittenAsksFo
     ASSERT_TRUE(m.Righe(QStringLiteral("prova_quadro_el"), kBianchi, r));
     EXPECT_EQ(r.Valore(0, QStringLiteral("qa001001")), QStringLiteral("2")) << "the state the turn began with";
     m.FineTurno();
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// The change log notes the key of every row any session writes, old and new key of a row
+// renamed, and not what a reading already saw; a table made again (a restore, a change of
+// its columns) is watched again once the log is prepared for it.
+TEST_P(LetturaAnticipata, TheChangeLogNotesEveryWriteOfAWatchedTable)
+{
+    TUniConnection& c = *db->Connessione();
+    esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"VECCHIO", 1, 1.0}));
+    esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"VIA", 1, 1.0}));
+    PreparaRegistroModifiche(c, {QStringLiteral("prova_quadro_el"), QStringLiteral("prova_fronte")});
+    TUniConnection altra(db->ParametriServer(), nomeDb);
+    altra.Apri();
+    const auto marca = [&] {
+        c.IniziaLetturaCoerente();
+        const QString m = MarcaModifiche(c);
+        c.Conferma();
+        return m;
+    };
+    const auto dopo = [&](const QString& m) {
+        QStringList k = ModificheDopo(c, m);
+        for (QString& x : k)
+            x = x.toUpper();
+        k.sort();
+        return k;
+    };
+    altra.Esegui("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"PRIMA", 1, 1.0});
+    const QString m = marca();
+    EXPECT_TRUE(dopo(m).isEmpty()) << "what the reading saw";
+    altra.Esegui("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"NUOVO", 1, 1.0});
+    altra.Esegui("update prova_quadro_el set key1 = ? where key1 = ?", {"RINOMINATO", "VECCHIO"});
+    altra.Esegui("delete from prova_quadro_el where key1 = ?", {"VIA"});
+    // a transaction still open is not seen until it commits
+    altra.IniziaTransazione();
+    altra.Esegui("update prova_fronte set denominaz = ? where key1 = ?", {"Y", kRossi});
+    EXPECT_EQ(dopo(m), (QStringList{"NUOVO", "RINOMINATO", "VECCHIO", "VIA"}));
+    altra.Conferma();
+    EXPECT_EQ(dopo(m), (QStringList{"NUOVO", "RINOMINATO", kRossi, "VECCHIO", "VIA"}));
+
+    // the table made again, as a restore does
+    esegui(TIstruzioneSQL("drop table prova_quadro_el"));
+    esegui(TIstruzioneSQL("create table prova_quadro_el (key1 varchar(20), key2 integer, qa001001 numeric(15, 2))"));
+    PreparaRegistroModifiche(c, {QStringLiteral("prova_quadro_el")});
+    const QString n = marca();
+    altra.Esegui("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"DOPO", 1, 1.0});
+    EXPECT_EQ(dopo(n), (QStringList{"DOPO"}));
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
