@@ -215,11 +215,16 @@ void EsploraDirectory(const QString& Path, bool Ricorsivo, const TEsploraDirecto
 
 QString MotivoErroreScrittura(const QFileDevice& File)
 {
+    return MotivoErroreScrittura(File, File.fileName());
+}
+
+QString MotivoErroreScrittura(const QFileDevice& File, const QString& NomeFile)
+{
     const QString testo = File.errorString();
     if (testo == qt_error_string(ENOSPC))
-        return MotivoErroreScrittura(ENOSPC, File.fileName());
+        return MotivoErroreScrittura(ENOSPC, NomeFile);
     if (testo == qt_error_string(EDQUOT))
-        return MotivoErroreScrittura(EDQUOT, File.fileName());
+        return MotivoErroreScrittura(EDQUOT, NomeFile);
     return testo.isEmpty() ? QStringLiteral("errore sconosciuto") : testo;
 }
 

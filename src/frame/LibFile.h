@@ -56,6 +56,8 @@ void EsploraDirectory(const QString& Path, bool Ricorsivo, const TEsploraDirecto
 // Why a write to the file failed, as the operator reads it: "disco pieno" with the
 // folder when the disk (or the user's quota) is full, the system's text otherwise.
 QString MotivoErroreScrittura(const QFileDevice& File);
+// The same for a file opened on a descriptor, which has no name of its own: told by NomeFile.
+QString MotivoErroreScrittura(const QFileDevice& File, const QString& NomeFile);
 // The same from the system's error code of an operation on the file.
 QString MotivoErroreScrittura(int CodiceErrore, const QString& NomeFile);
 

@@ -326,14 +326,18 @@ TCreaTelematico::TCreaTelematico(const QString& NomeRisultato, const QString& No
                            + QLatin1Char(')'));
         }
         }
-        ToRis.setFileName(parziale);
-        // written in large pieces of its own, as the work file
-        try {
-            ApriOSolleva(ToRis, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-        } catch (...) {
+        // Emptied only once held: a leftover taken over keeps its bytes until then (a
+        // device has nothing to cut). Written through the locked descriptor, in large
+        // pieces of its own as the work file; closing ToRis leaves the descriptor open.
+        const auto nonAperto = [&](const QString& motivo) {
             TogliParziale();
-            throw;
-        }
+            throw EOSError(QStringLiteral("Impossibile aprire il file: ") + parziale + QStringLiteral(" (") + motivo
+                           + QLatin1Char(')'));
+        };
+        if (::ftruncate(m_bloccoParziale, 0) != 0 && errno != EINVAL)
+            nonAperto(QString::fromLocal8Bit(std::strerror(errno)));
+        if (!ToRis.open(m_bloccoParziale, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+            nonAperto(ToRis.errorString());
         TempNomeFile = NomeRisultato;
     }
     StringaElaborazione.clear();
@@ -362,10 +366,15 @@ void TCreaTelematico::ConnessionePersa(const EDatabaseError& Errore)
                   QStringLiteral("Errore"), MSG_KIND_ERRORE);
 }
 
+QString TCreaTelematico::NomeParziale() const
+{
+    return NomeFileTelematicoParziale(m_nomeFinale);
+}
+
 void TCreaTelematico::TogliParziale()
 {
     // the partial name is the writer's own, whatever lies there now
-    QFile::remove(NomeFileTelematicoParziale(m_nomeFinale));
+    QFile::remove(NomeParziale());
     if (m_bloccoParziale >= 0)
         ::close(m_bloccoParziale);
     m_bloccoParziale = -1;
@@ -802,7 +811,7 @@ void TCreaTelematico::SpingiRisultato(const QStringList& righeErrore)
             m_suDisco = false;
             return;
         }
-        ScritturaFallita(MotivoErroreScrittura(errno, ToRis.fileName()), righeErrore);
+        ScritturaFallita(MotivoErroreScrittura(errno, NomeParziale()), righeErrore);
     };
     if (m_fineSuDisco > m_inizioSuDisco) {
         if (::sync_file_range(fd, m_inizioSuDisco, m_fineSuDisco - m_inizioSuDisco,
@@ -826,7 +835,7 @@ void TCreaTelematico::SpingiRisultato(const QStringList& righeErrore)
 
 void TCreaTelematico::ErroreRisultato(const QStringList& righeErrore)
 {
-    ScritturaFallita(ToRis, righeErrore);
+    ScritturaFallita(MotivoErroreScrittura(ToRis, NomeParziale()), righeErrore);
 }
 
 void TCreaTelematico::ScritturaFallita(const QFileDevice& File, const QStringList& righeErrore)
@@ -954,18 +963,23 @@ bool TCreaTelematico::Dealloca(bool SettoElementi)
         PulisciBuffer();
         ScrivoRecordZ();
         RegistroRecordZ();
+        if (Passo)
+            Passo(TPassoFornitura::CodaScritta);
         // what is still in the buffer may yet fail to reach the disk; only a whole file,
         // on the disk, takes the final name
         if (!ToRis.flush())
             ErroreRisultato(erroreFinale);
         // a file system that cannot sync (EINVAL) has nothing to wait for
         if (::fsync(ToRis.handle()) != 0 && errno != EINVAL)
-            ScritturaFallita(MotivoErroreScrittura(errno, ToRis.fileName()), erroreFinale);
-        ToRis.close();
+            ScritturaFallita(MotivoErroreScrittura(errno, NomeParziale()), erroreFinale);
+        if (Passo)
+            Passo(TPassoFornitura::PrimaDelNome);
         std::error_code ec;
-        // renamed while still held: the name is never free before the file has left it
-        std::filesystem::rename(QFileInfo(ToRis.fileName()).filesystemAbsoluteFilePath(),
+        // renamed while still held, no descriptor of it closed before: the name is never
+        // free before the file has left it
+        std::filesystem::rename(QFileInfo(NomeParziale()).filesystemAbsoluteFilePath(),
                                 QFileInfo(m_nomeFinale).filesystemAbsoluteFilePath(), ec);
+        ToRis.close();
         if (ec) {
             TogliParziale();
             ViewMessaggio({QStringLiteral("Impossibile scrivere il file: ") + m_nomeFinale,

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -35,6 +36,12 @@ class TLegameSessione;
 
 enum TargetTelematico : int { STAMPA = 0, TELEMATICO = 1 };
 enum TipoRecordA : int { FULL = 0, LIGHT = 1, L730 = 2 };
+
+// Where the closing of a supply stands, for a caller that stops it there (the tests).
+enum class TPassoFornitura {
+    CodaScritta, // the trailer written, the last write of the file
+    PrimaDelNome // the file whole and on the disk, about to take its final name
+};
 
 using TTelemBuffer = QByteArray;
 
@@ -126,6 +133,8 @@ public:
     const QString& ErroreScrittura() const { return m_erroreScrittura; }
     // Appends the buffer to the result file as the trailer and empties the buffer.
     void RegistroRecordZ();
+    // Called by Dealloca at each of its steps.
+    std::function<void(TPassoFornitura)> Passo;
 
     // ---- the record buffer (positions from 1)
 
@@ -212,7 +221,9 @@ protected:
 
     QFile F;     // CICUS.FIL
     QFile ToF;   // the record work file
-    QFile ToRis; // the result file, under its partial name until Dealloca
+    // The result file, under its partial name until Dealloca; written through the descriptor
+    // that holds its lock, so it has no name of its own (NomeParziale).
+    QFile ToRis;
     QString m_nomeFinale;
     QString NomeFileLavoro;
     bool RecordAScritto = false;
@@ -246,12 +257,15 @@ private:
 
     // Removes the partial file while still holding it, then lets it go.
     void TogliParziale();
+    QString NomeParziale() const;
     // The session holding the sort table is gone: the supply cannot be finished, in that
     // session or in a new one; told once.
     void ConnessionePersa(const EDatabaseError& Errore);
 
     QString m_erroreScrittura;
-    // The lock on the partial file, held from its creation until it is renamed or removed.
+    // The partial file, locked, from its creation until it is renamed or removed; the only
+    // descriptor of it. Where flock is carried by POSIX locks (NFS, some SMB clients) the
+    // lock is the process's, and closing any descriptor of the file would drop it.
     int m_bloccoParziale = -1;
     // The database session bound to the supply while it lives (its sort table is there).
     std::unique_ptr<TLegameSessione> m_legame;

@@ -14,8 +14,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -616,6 +621,66 @@ TEST_P(FornituraTest, FileParzialeDelloScrittoreFinCheVive)
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[1].campo(2, 16), CF_Y.toLatin1());
     EXPECT_FALSE(QFile::exists(parziale));
+}
+
+// What another workstation finds of the file now, "tenuto" or "libero": by its flock
+// ("flock"), by a POSIX lock ("posix"), by the program's own check ("inscrittura").
+std::string VistoDaAltroProgramma(const QString& modo, const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral(DZ_PARZIALE_HELPER), {modo, file});
+    if (!p.waitForFinished(30000))
+        return "non terminato";
+    return (p.readAllStandardOutput() + p.readAllStandardError()).trimmed().toStdString();
+}
+
+// The partial file is held from its creation until it has its final name: another
+// workstation asking after the last write or right before the rename finds a supply in
+// progress and leaves it. Where flock is carried by POSIX locks (NFS, some SMB clients)
+// the lock is the process's, and closing any descriptor of the file drops it. On a local
+// Linux file system the two kinds are apart and the writer's flock is no POSIX lock: the
+// test process takes a POSIX lock of its own on the file, which lasts, as the writer's
+// would there, only while the process closes no descriptor of the file.
+TEST_P(FornituraTest, FileParzialeTenutoFinoAlNomeFinale)
+{
+    intermediarioPersona();
+    const QString parziale = NomeFileTelematicoParziale(risultato);
+    ScrittoreProva w(risultato, QString(), true, TELEMATICO);
+    const int comePosix = ::open(QFile::encodeName(parziale).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(comePosix, 0) << std::strerror(errno);
+    struct TChiudi {
+        int fd;
+        ~TChiudi() { ::close(fd); }
+    } chiudi{comePosix};
+    struct flock blocco {};
+    blocco.l_type = F_WRLCK;
+    blocco.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(comePosix, F_SETLK, &blocco), 0) << std::strerror(errno);
+
+    const auto tenuto = [&](const char* dove) {
+        SCOPED_TRACE(dove);
+        for (const QString& modo : {QStringLiteral("flock"), QStringLiteral("posix"), QStringLiteral("inscrittura")})
+            EXPECT_EQ(VistoDaAltroProgramma(modo, parziale), "tenuto") << modo.toStdString();
+        EXPECT_TRUE(QFile::exists(parziale));
+        EXPECT_FALSE(QFile::exists(risultato));
+    };
+    tenuto("created");
+    ASSERT_TRUE(w.ScrivoRecordA(QStringLiteral("77025"), LIGHT));
+    dichiarazione(w, CF_X, {{QStringLiteral("D"), {{QStringLiteral("1"), QStringLiteral("7")}}}});
+    std::vector<TPassoFornitura> passi;
+    w.Passo = [&](TPassoFornitura passo) {
+        passi.push_back(passo);
+        tenuto(passo == TPassoFornitura::CodaScritta ? "trailer written" : "before the rename");
+    };
+    ASSERT_TRUE(w.Dealloca(true)) << messaggi().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(passi, (std::vector<TPassoFornitura>{TPassoFornitura::CodaScritta, TPassoFornitura::PrimaDelNome}));
+    // let go once renamed; the POSIX lock with it, as the writer's own close drops it
+    for (const QString& modo : {QStringLiteral("flock"), QStringLiteral("posix")})
+        EXPECT_EQ(VistoDaAltroProgramma(modo, risultato), "libero") << modo.toStdString();
+    EXPECT_FALSE(QFile::exists(parziale));
+    const std::vector<Record> r = recordRisultato();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[1].campo(2, 16), CF_X.toLatin1());
 }
 
 // A full disk while a supply is written fails that supply with a message naming what
