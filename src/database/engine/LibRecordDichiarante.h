@@ -75,13 +75,16 @@ public:
     // Chiave and the keys after it no reading took yet, at most Quante, folded, now taken;
     // empty when Chiave is not among the keys or a reading took it already.
     QStringList Prossime(const QString& Chiave, qsizetype Quante);
-    // The keys (folded) to be taken again by a later reading.
+    // The keys (folded) to be taken again by a later reading; a key written stays taken.
     void Ridai(const QStringList& Piegate);
+    // The key's work is done (folded): no reading takes it again.
+    void Scritta(const QString& Piegata);
 
 private:
     QStringList m_chiavi; // folded, each once, in the order given
     QHash<QString, qsizetype> m_posizione;
     QVector<bool> m_prese;
+    QVector<bool> m_scritte;
 };
 
 // Rows read ahead turned out newer than the rest of a declarant's turn (another session
@@ -98,7 +101,8 @@ public:
 // at its turn (its lock held, when the work locks). At a turn, the rows in hand serve only
 // when no other session has committed anything since they were read (TDialect::DatiInvariati:
 // no clock, and a writer that takes no lock is seen too); otherwise, and when the declarant
-// is not in the block in hand, a new block starts at it, read inside a consistent reading of
+// is not in the block in hand, a new block starts at it (of declarants whose turn has not
+// come: a declarant done is never read again), read inside a consistent reading of
 // the database that lasts until the turn ends, so that the declarant's tables all show one
 // state. A table first asked later in a block is read then for the rest of the block, and
 // when another session committed meanwhile the turn is done again (ELetturaSuperata). While
