@@ -517,6 +517,26 @@ QString TBatchForm::ChiaveRiga(int rigaGriglia) const
     return TestoValoreCampo(m_tv->ValoreInRiga(riga, 0), m_tv->Fields(0).DataType());
 }
 
+QVector<TBatchForm::TRigaElaborata> TBatchForm::RigheDaElaborare() const
+{
+    QVector<TRigaElaborata> elenco;
+    const int selezione = m_tv->FieldByName(kCampoSelezione).Index();
+    const TFieldType tipoChiave = m_tv->Fields(0).DataType();
+    for (int r = 0; r < m_proxy->rowCount(); ++r) {
+        const int riga = m_proxy->mapToSource(m_proxy->index(r, 0)).row();
+        if (m_tv->ValoreInRiga(riga, selezione).toBool())
+            elenco.append({riga, TestoValoreCampo(m_tv->ValoreInRiga(riga, 0), tipoChiave)});
+    }
+    return elenco;
+}
+
+void TBatchForm::mostraRiga(int rigaDati)
+{
+    const QModelIndex cella = m_proxy->mapFromSource(m_modello->index(rigaDati, 0));
+    if (cella.isValid())
+        Grid->setCurrentIndex(m_proxy->index(cella.row(), qMax(0, Grid->currentIndex().column())));
+}
+
 bool TBatchForm::RigaSelezionata(int rigaGriglia) const
 {
     return m_proxy && m_proxy->data(m_proxy->index(rigaGriglia, m_proxy->ColonnaSelezione), Qt::EditRole).toBool();
@@ -581,8 +601,6 @@ void TBatchForm::BtnElaboraClick()
     ImpostaCursore();
     const TPrgConfCurrDich salvato = PrgConf.CurrDich;
     Grid->setFocus();
-    const int righe = m_proxy->rowCount();
-    ProgressBar->setMaximum(qMax(1, righe));
     m_params.DataSet = m_tv;
     int raggiunti = 0;
     int spuntate = 0;
@@ -590,27 +608,29 @@ void TBatchForm::BtnElaboraClick()
     QStringList nonElaborati; // keys whose lock was not granted
     bool sessionePersa = false; // the callback stopped the run as the database's session was lost
     QElapsedTimer mostrato;
-    int ultima = -1; // the grid row of the last key taken
+    int ultima = -1; // the data set's row of the last key taken
     try {
-        const int selezione = m_tv->FieldByName(kCampoSelezione).Index();
-        const TFieldType tipoChiave = m_tv->Fields(0).DataType();
-        // the rows stay the same during a run: the count is read again only after the
-        // window has handled its events
-        int righeGriglia = m_proxy->rowCount();
-        spuntate = 0;
-        for (int r = 0; r < righeGriglia; ++r) {
+        // the run is the grid as it stands now: a heading clicked while the run goes
+        // sorts the grid, neither the run's order nor what it runs
+        const QVector<TRigaElaborata> elenco = RigheDaElaborare();
+        spuntate = int(elenco.size());
+        ProgressBar->setMaximum(qMax(1, spuntate));
+        if (m_chiaviElaborazione && !elenco.isEmpty()) {
+            QStringList chiavi;
+            chiavi.reserve(elenco.size());
+            for (const TRigaElaborata& e : elenco)
+                chiavi << e.Chiave;
+            m_chiaviElaborazione(chiavi);
+        }
+        for (int passo = 0; passo < spuntate; ++passo) {
             if (m_interrompi) {
                 interrotto = true;
                 break;
             }
-            // the row of the data set under the grid row: its tick and its key
-            const int rigaDati = m_proxy->mapToSource(m_proxy->index(r, 0)).row();
-            if (!m_tv->ValoreInRiga(rigaDati, selezione).toBool())
-                continue;
-            ++spuntate;
-            ultima = r;
+            const int rigaDati = elenco[passo].Riga;
+            const QString& key = elenco[passo].Chiave;
+            ultima = rigaDati;
             m_tv->SetRecNo(rigaDati + 1);
-            const QString key = TestoValoreCampo(m_tv->ValoreInRiga(rigaDati, 0), tipoChiave);
             PrgConf.CurrDich.CodFiscEsteso = key;
             PrgConf.CurrDich.CodFiscReale = m_key1IsCodFisc ? GetCodFiscReale(key) : key;
             if (m_nomeTabella.isEmpty()) {
@@ -625,12 +645,10 @@ void TBatchForm::BtnElaboraClick()
             // the window follows the run a few times a second: laying it out for each
             // of many quick keys would cost more than the keys themselves
             if (!mostrato.isValid() || mostrato.hasExpired(kAggiornaOgniMs)) {
-                Grid->setCurrentIndex(
-                    m_proxy->index(r, Grid->currentIndex().column() < 0 ? 0 : Grid->currentIndex().column()));
+                mostraRiga(rigaDati);
                 StatusTesto->setText(QStringLiteral("Codice: ") + key);
-                ProgressBar->setValue(r + 1);
+                ProgressBar->setValue(passo + 1);
                 Ui().processEvents();
-                righeGriglia = m_proxy->rowCount();
                 mostrato.start();
             }
 
@@ -667,8 +685,8 @@ void TBatchForm::BtnElaboraClick()
         interrotto = true;
         LogEccezione(QStringLiteral("BtnElaboraClick"));
     }
-    if (ultima >= 0 && ultima < m_proxy->rowCount())
-        Grid->setCurrentIndex(m_proxy->index(ultima, Grid->currentIndex().column() < 0 ? 0 : Grid->currentIndex().column()));
+    if (ultima >= 0)
+        mostraRiga(ultima);
     PrgConf.CurrDich = salvato;
     ProgressBar->hide();
     StatusTesto->clear();
@@ -828,10 +846,10 @@ int RigheSelezionateBatch(const TParamsEventBatchForm& Params)
 }
 
 bool ExecuteBatchFormParams(const TBatchEventCallBack& BatchEvent, const TBatchEventParamsCallBack& BatchEventParams,
-                            const TArrayOfPointer& Data, bool EnableLock, bool MostraDefinitiva,
-                            bool MostraEntratel, const QString& CaptionMain, const QString& Titolo,
-                            bool TipoCampoInteger, const QString& NomeCampo, const QString& NomeTabella,
-                            const QStringList& NomiColonne, bool Key1IsCodFisc)
+                            const TArrayOfPointer& Data, bool EnableLock, bool MostraDefinitiva, bool MostraEntratel,
+                            const QString& CaptionMain, const QString& Titolo, bool TipoCampoInteger,
+                            const QString& NomeCampo, const QString& NomeTabella, const QStringList& NomiColonne,
+                            bool Key1IsCodFisc, const TBatchChiaviCallBack& ChiaviElaborazione)
 {
     if (!BatchEvent && !BatchEventParams) {
         ViewMessaggio({QStringLiteral("BatchEventCallBack = nil"), QStringLiteral("BatchEventParamsCallBack = nil")},
@@ -852,6 +870,7 @@ bool ExecuteBatchFormParams(const TBatchEventCallBack& BatchEvent, const TBatchE
         form.CheckBoxEntratel->setVisible(MostraEntratel);
         form.m_batchEvent = BatchEvent;
         form.m_batchEventParams = BatchEventParams;
+        form.m_chiaviElaborazione = ChiaviElaborazione;
         form.m_nomeTabella = NomeTabella;
         form.m_nomeCampo = NomeCampo;
         form.m_enableLock = EnableLock;
@@ -877,8 +896,9 @@ bool ExecuteBatchFormParams(const TBatchEventCallBack& BatchEvent, const TBatchE
 bool ExecuteBatchForm(const TBatchEventCallBack& BatchEvent, bool Key1IsCodFisc, const QStringList& NomiColonne,
                       bool EnableLock, bool MostraDefinitiva, bool MostraEntratel, const QString& CaptionMain,
                       const QString& Titolo, bool TipoCampoInteger, const QString& NomeCampo,
-                      const QString& NomeTabella)
+                      const QString& NomeTabella, const TBatchChiaviCallBack& ChiaviElaborazione)
 {
     return ExecuteBatchFormParams(BatchEvent, nullptr, {}, EnableLock, MostraDefinitiva, MostraEntratel, CaptionMain,
-                                  Titolo, TipoCampoInteger, NomeCampo, NomeTabella, NomiColonne, Key1IsCodFisc);
+                                  Titolo, TipoCampoInteger, NomeCampo, NomeTabella, NomiColonne, Key1IsCodFisc,
+                                  ChiaviElaborazione);
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The batch runner: the rows of one table whose key lies between two bounds, ticked
-// by the operator, handed one key at a time to the caller's routine, with a progress
-// bar, an optional lock per key, and a way to pause or stop.
+// by the operator, handed one key at a time to the caller's routine in the grid's order
+// at "Elabora", with a progress bar, an optional lock per key, and a way to pause or stop.
 
 #include <QDialog>
 #include <QHash>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct TParamsEventBatchForm {
 // Per key: -1 stops the run, any other value goes on.
 using TBatchEventCallBack = std::function<int(const QString& Key, bool Checked, bool DocuWare)>;
 using TBatchEventParamsCallBack = std::function<int(TParamsEventBatchForm& Params)>;
+// The keys of a run, in the order it will take them, told once before the first: a caller
+// that reads ahead reads in that order.
+using TBatchChiaviCallBack = std::function<void(const QStringList& Chiavi)>;
 
 // The grid's view of the rows: the selection column as a check box, the other
 // columns read-only, sortable.
@@ -109,7 +113,15 @@ protected:
 private:
     friend bool ExecuteBatchFormParams(const TBatchEventCallBack&, const TBatchEventParamsCallBack&,
                                        const TArrayOfPointer&, bool, bool, bool, const QString&, const QString&, bool,
-                                       const QString&, const QString&, const QStringList&, bool);
+                                       const QString&, const QString&, const QStringList&, bool,
+                                       const TBatchChiaviCallBack&);
+    // A ticked row of the run: its row in the data set and its key.
+    struct TRigaElaborata {
+        int Riga;
+        QString Chiave;
+    };
+    // The ticked rows in the grid's order.
+    QVector<TRigaElaborata> RigheDaElaborare() const;
     QString TabellaLetta() const;
     // The range statement over the bounds asked for, their values in parametri.
     QString IstruzioneRange(bool conInizio, bool conFine, QVariantList& parametri) const;
@@ -118,6 +130,8 @@ private:
     QString DescrizioneColonna(const QString& nome) const;
     void PrendiLimite(bool inizio);
     int ChiamaCallback(const QString& key);
+    // Makes the grid row of that data set's row current, on the current column.
+    void mostraRiga(int rigaDati);
     void Mostra();
 
     TVirtualTable* m_tv = nullptr;
@@ -127,6 +141,7 @@ private:
     QStringList m_nomeColonna; // up to 8 captions from the caller
     TBatchEventCallBack m_batchEvent;
     TBatchEventParamsCallBack m_batchEventParams;
+    TBatchChiaviCallBack m_chiaviElaborazione;
     QString m_nomeTabella;
     QString m_nomeCampo;
     QString m_titolo;
@@ -145,11 +160,11 @@ int RigheSelezionateBatch(const TParamsEventBatchForm& Params);
 
 // True when a run went through to its end (the window closed with OK).
 bool ExecuteBatchFormParams(const TBatchEventCallBack& BatchEvent, const TBatchEventParamsCallBack& BatchEventParams,
-                            const TArrayOfPointer& Data, bool EnableLock, bool MostraDefinitiva,
-                            bool MostraEntratel, const QString& CaptionMain, const QString& Titolo,
-                            bool TipoCampoInteger, const QString& NomeCampo, const QString& NomeTabella,
-                            const QStringList& NomiColonne, bool Key1IsCodFisc);
+                            const TArrayOfPointer& Data, bool EnableLock, bool MostraDefinitiva, bool MostraEntratel,
+                            const QString& CaptionMain, const QString& Titolo, bool TipoCampoInteger,
+                            const QString& NomeCampo, const QString& NomeTabella, const QStringList& NomiColonne,
+                            bool Key1IsCodFisc, const TBatchChiaviCallBack& ChiaviElaborazione = {});
 bool ExecuteBatchForm(const TBatchEventCallBack& BatchEvent, bool Key1IsCodFisc, const QStringList& NomiColonne,
                       bool EnableLock, bool MostraDefinitiva, bool MostraEntratel, const QString& CaptionMain,
                       const QString& Titolo, bool TipoCampoInteger, const QString& NomeCampo,
-                      const QString& NomeTabella);
+                      const QString& NomeTabella, const TBatchChiaviCallBack& ChiaviElaborazione = {});

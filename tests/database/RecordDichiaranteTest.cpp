@@ -175,6 +175,24 @@ TEST(ChiaviPreviste, EachKeyTakenOnceFromTheOneAsked)
     EXPECT_TRUE(TChiaviPreviste().Prossime("AAA", 5).isEmpty());
 }
 
+// A key whose work is done stays taken whatever is given back: no later reading takes it.
+TEST(ChiaviPreviste, AKeyWrittenIsNeverTakenAgain)
+{
+    TChiaviPreviste p({"AAA", "BBB", "CCC", "DDD"});
+    EXPECT_EQ(p.Prossime("AAA", 3), (QStringList{"aaa", "bbb", "ccc"}));
+    p.Scritta("aaa");
+    p.Scritta("ccc");
+    p.Ridai({"aaa", "bbb", "ccc"});
+    EXPECT_TRUE(p.Prossime("AAA", 5).isEmpty());
+    EXPECT_TRUE(p.Prossime("CCC", 5).isEmpty());
+    EXPECT_EQ(p.Prossime("BBB", 5), (QStringList{"bbb", "ddd"}));
+    // written without a reading having taken it
+    TChiaviPreviste q({"AAA", "BBB"});
+    q.Scritta("bbb");
+    EXPECT_EQ(q.Prossime("AAA", 5), (QStringList{"aaa"}));
+    EXPECT_TRUE(q.Prossime("BBB", 5).isEmpty());
+}
+
 class LetturaAnticipata : public RecordDichiarante {};
 
 // Rows read ahead serve a declarant's turn unless the declarant's rows, or a key the block
@@ -326,6 +344,47 @@ TEST_P(LetturaAnticipata, TheChangeLogNotesEveryWriteOfAWatchedTable)
     const QString n = marca();
     altra.Esegui("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"DOPO", 1, 1.0});
     EXPECT_EQ(dopo(n), (QStringList{"DOPO"}));
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// Turns in another order than the keys were given: a new block holds the declarants whose
+// turn has not come, never one already done (which would be read once more at every block);
+// a turn done again reads its declarant alone. Each turn's rows are its declarant's.
+TEST_P(LetturaAnticipata, ADeclarantDoneIsNeverReadAgainByALaterBlock)
+{
+    QStringList chiavi;
+    for (int i = 0; i < 10; ++i) {
+        chiavi << QStringLiteral("CF%1").arg(i, 2, 10, QLatin1Char('0'));
+        esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)",
+                              {chiavi.last(), 1, i}));
+    }
+    TLetturaAnticipata l(chiavi, {QStringLiteral("prova_quadro_el")});
+    const struct {
+        int dichiarante;
+        bool nuovo; // a turn done again
+        bool nuovoBlocco;
+        QStringList blocco;
+    } turni[] = {
+        {7, false, true, {"cf07", "cf08", "cf09"}},
+        {3, false, true, {"cf03", "cf04", "cf05", "cf06", "cf08", "cf09"}},
+        {8, false, false, {"cf08", "cf09"}},
+        {4, false, true, {"cf04", "cf05", "cf06", "cf09"}},
+        {9, false, false, {"cf09"}},
+        {2, false, true, {"cf02", "cf05", "cf06"}},
+        {2, true, true, {"cf02"}},
+    };
+    for (const auto& t : turni) {
+        const QString cf = chiavi[t.dichiarante];
+        SCOPED_TRACE(cf.toStdString() + (t.nuovo ? " done again" : ""));
+        EXPECT_EQ(l.InizioTurno(cf, t.nuovo), t.nuovoBlocco);
+        EXPECT_EQ(l.Blocco(), t.blocco);
+        TRigheDichiarante r;
+        ASSERT_TRUE(l.Righe(QStringLiteral("prova_quadro_el"), cf, r));
+        ASSERT_EQ(r.Conta(), 1);
+        EXPECT_EQ(r.Valore(0, QStringLiteral("qa001001")), QStringLiteral("%1").arg(t.dichiarante));
+        l.FineTurno();
+    }
+    EXPECT_EQ(l.Blocchi(), 5);
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

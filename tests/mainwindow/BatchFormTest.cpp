@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -171,6 +172,66 @@ TEST_P(BatchFormTest, RangeTicksAndARunKeyByKey)
     EXPECT_EQ(reali.first(), QStringLiteral("BBBBBB00B00B000B")) << "the tax code without its suffix";
     EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, QStringLiteral("CORRENTE_1")) << "the current declarant comes back";
     EXPECT_EQ(PrgConf.CurrDich.CodFiscReale, QStringLiteral("CORRENTE"));
+}
+
+// The run is the grid as it stands at "Elabora": its ticked keys in its order, told to the
+// caller once before the first key. Headings clicked while the run goes sort the grid, not
+// the run: no key is passed over or taken twice. Nothing ticked tells nothing.
+TEST_P(BatchFormTest, TheRunKeepsTheGridsOrderAtElaboraWhateverIsSortedMeanwhile)
+{
+    TBatchForm* form = nullptr;
+    // the operator's click on the heading of a column
+    const auto clicIntestazione = [&](const char* colonna) {
+        QHeaderView* h = form->Grid->horizontalHeader();
+        const int c = form->TV()->FieldByName(colonna).Index();
+        form->Grid->scrollTo(form->Proxy()->index(0, c));
+        const int x = qMax(0, h->sectionViewportPosition(c));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(x + qMin(h->sectionSize(c), h->viewport()->width() - x) / 2, h->height() / 2));
+    };
+    QStringList previste;
+    int dette = 0;
+    QStringList allElabora;
+    QStringList dopo; // the grid after the run
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        TBatchForm& f = Avvia(d);
+        form = &f;
+        f.ButtonElabora->click();
+        EXPECT_EQ(dette, 0) << "nothing ticked, nothing told";
+        f.SelDeselTutti(true);
+        clicIntestazione("cognome");
+        f.SelezionaRiga(int(chiaviGriglia(f).indexOf("MMMMMM00M00M000M")), false);
+        allElabora = chiaviGriglia(f);
+        f.ButtonElabora->click();
+        dopo = chiaviGriglia(f);
+        return d.result();
+    });
+    QStringList chiamate;
+    EXPECT_TRUE(ExecuteBatchForm(
+        [&](const QString& key, bool, bool) {
+            EXPECT_EQ(dette, 1) << "told before the first key";
+            chiamate << key;
+            // by number, then by number the other way
+            if (chiamate.size() <= 2)
+                clicIntestazione("numero");
+            return 0;
+        },
+        true, {}, false, true, false, {}, QStringLiteral("Selezione"), false, QStringLiteral("key1"),
+        QStringLiteral("elenco"),
+        [&](const QStringList& chiavi) {
+            ++dette;
+            previste = chiavi;
+        }));
+    // BIANCHI, GIALLI, NERI (unticked), ROSSI, VERDI
+    EXPECT_EQ(allElabora, (QStringList{"BBBBBB00B00B000B_2", "ZZZZZZ00Z00Z000Z", "MMMMMM00M00M000M", "AAAAAA00A00A000A",
+                                       "CCCCCC00C00C000C"}));
+    const QStringList spuntate{"BBBBBB00B00B000B_2", "ZZZZZZ00Z00Z000Z", "AAAAAA00A00A000A", "CCCCCC00C00C000C"};
+    EXPECT_EQ(previste, spuntate);
+    EXPECT_EQ(chiamate, spuntate);
+    EXPECT_EQ(dette, 1);
+    EXPECT_EQ(dopo, (QStringList{"MMMMMM00M00M000M", "CCCCCC00C00C000C", "ZZZZZZ00Z00Z000Z", "BBBBBB00B00B000B_2",
+                                 "AAAAAA00A00A000A"}))
+        << "the clicks sorted the grid";
 }
 
 TEST_P(BatchFormTest, SelectAllAndNoneKeepTheSortedGridOnItsRow)
@@ -400,6 +461,7 @@ TEST_P(BatchFormTest, UnattendedExportRunsEveryRowWithoutAWindow)
     TParamsEventBatchForm visti;
     int valore = 7;
     QStringList chiamate;
+    QStringList previste;
     EXPECT_TRUE(ExecuteBatchFormParams(
         nullptr,
         [&](TParamsEventBatchForm& p) {
@@ -407,8 +469,10 @@ TEST_P(BatchFormTest, UnattendedExportRunsEveryRowWithoutAWindow)
             visti = p;
             return 0;
         },
-        {&valore}, false, true, false, {}, "Selezione", false, "key1", "elenco", {}, true));
+        {&valore}, false, true, false, {}, "Selezione", false, "key1", "elenco", {}, true,
+        [&](const QStringList& chiavi) { previste = chiavi; }));
     EXPECT_EQ(chiamate.size(), 5);
+    EXPECT_EQ(previste, chiamate);
     EXPECT_EQ(ui->count(QStringLiteral("dialog")), 0);
     ASSERT_EQ(visti.Data.size(), 1u);
     EXPECT_EQ(visti.Data[0], &valore);

@@ -158,6 +158,7 @@ TChiaviPreviste::TChiaviPreviste(const QStringList& Chiavi)
         m_chiavi << k;
     }
     m_prese.fill(false, m_chiavi.size());
+    m_scritte.fill(false, m_chiavi.size());
 }
 
 QString TChiaviPreviste::Piegata(const QString& Chiave)
@@ -186,8 +187,16 @@ QStringList TChiaviPreviste::Prossime(const QString& Chiave, qsizetype Quante)
 void TChiaviPreviste::Ridai(const QStringList& Piegate)
 {
     for (const QString& k : Piegate)
-        if (const auto p = m_posizione.constFind(k); p != m_posizione.constEnd())
+        if (const auto p = m_posizione.constFind(k); p != m_posizione.constEnd() && !m_scritte[*p])
             m_prese[*p] = false;
+}
+
+void TChiaviPreviste::Scritta(const QString& Piegata)
+{
+    if (const auto p = m_posizione.constFind(Piegata); p != m_posizione.constEnd()) {
+        m_prese[*p] = true;
+        m_scritte[*p] = true;
+    }
 }
 
 TLetturaAnticipata::TLetturaAnticipata(const QStringList& Chiavi, const QStringList& Tabelle) : m_chiavi(Chiavi)
@@ -249,6 +258,10 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     chiudiLettura();
     TUniConnection* c = connessione();
     const QString k = TChiaviPreviste::Piegata(Chiave);
+    // the turn before is over: a new block never reads its declarant again (but for a
+    // turn of its own done again)
+    if (m_turno >= 0 && m_blocco[m_turno] != k)
+        m_chiavi.Scritta(m_blocco[m_turno]);
     const auto p = k.isEmpty() ? m_posizione.constEnd() : m_posizione.constFind(k);
     if (!Nuovo && m_registro && p != m_posizione.constEnd() && *p > m_turno) {
         if (!m_letto.hasExpired(DURATA_MASSIMA_BLOCCO_MS) && !scritto(k)) {
@@ -263,7 +276,7 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     } else if (!m_blocco.isEmpty()) {
         m_dimensione = qMin(2 * m_dimensione, MASSIMO_BLOCCO);
     }
-    // the keys not written yet are taken again by the new block
+    // the keys not written yet are taken again by the new block (Ridai leaves the written ones)
     m_chiavi.Ridai(m_blocco);
     m_tabelle.clear();
     m_blocco.clear();

@@ -76,13 +76,16 @@ public:
     // Chiave and the keys after it no reading took yet, at most Quante, folded, now taken;
     // empty when Chiave is not among the keys or a reading took it already.
     QStringList Prossime(const QString& Chiave, qsizetype Quante);
-    // The keys (folded) to be taken again by a later reading.
+    // The keys (folded) to be taken again by a later reading; a key written stays taken.
     void Ridai(const QStringList& Piegate);
+    // The key's work is done (folded): no reading takes it again.
+    void Scritta(const QString& Piegata);
 
 private:
     QStringList m_chiavi; // folded, each once, in the order given
     QHash<QString, qsizetype> m_posizione;
     QVector<bool> m_prese;
+    QVector<bool> m_scritte;
 };
 
 // Rows read ahead turned out newer than the rest of a declarant's turn (the declarant's
@@ -100,7 +103,8 @@ public:
 // write touches (RegistroModifiche): at a turn, the rows in hand serve unless the
 // declarant's own rows, or a registry card the block was written from (DipendeDa), were
 // written since they were read; then, and when the declarant is not in the block in hand,
-// a new block starts at it, read inside a consistent reading of the database that lasts
+// a new block starts at it (of declarants whose turn has not come: a declarant done is
+// never read again), read inside a consistent reading of the database that lasts
 // until the turn ends, so that the declarant's tables all show one state. Commits that
 // touch nothing of the block (other tables, other declarants, the lock list, other
 // databases) cost nothing. A table first asked later in a block is read then for the rest

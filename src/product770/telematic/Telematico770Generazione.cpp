@@ -134,24 +134,6 @@ QStringList Riepilogo()
     return righe;
 }
 
-// The keys of a batch window's table, in the order the window runs them.
-QStringList ChiaviDellaSelezione(const QString& tabella)
-{
-    QStringList chiavi;
-    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key1")}) + SQLFrom(tabella), false, QString(), false);
-    if (!q)
-        return chiavi;
-    try {
-        for (q->First(); !q->Eof(); q->Next())
-            chiavi << q->Fields(0).AsString();
-    } catch (...) {
-        ChiudiDataSet(q);
-        throw;
-    }
-    ChiudiDataSet(q);
-    return chiavi;
-}
-
 void MostraRiepilogo()
 {
     if (Escluse > 0 || NonVerificate > 0 || NonInArchivio > 0 || !AvvisiGenerazione770().isEmpty())
@@ -447,10 +429,11 @@ void createlematico770()
         if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
             return;
         w->StringaElaborazione.clear();
-        w->DichiarazioniPreviste(ChiaviDellaSelezione(QStringLiteral("#Selezione")));
-        const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
-                                               QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
-                                               QStringLiteral("key1"), QStringLiteral("#Selezione"));
+        // the declarations are read ahead in the order the batch window runs them
+        const bool eseguito =
+            ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QStringLiteral("Flag forzatura"),
+                             QStringLiteral("Selezione"), false, QStringLiteral("key1"), QStringLiteral("#Selezione"),
+                             [&w](const QStringList& chiavi) { w->DichiarazioniPreviste(chiavi); });
         // a supply that could not be written was explained when it failed, and so was a
         // lock list out of reach that stopped the run
         if (!w->ErroreScrittura().isEmpty() || (!eseguito && Locks && !Locks->ErroreDefinitivo().isEmpty()))
@@ -564,10 +547,10 @@ bool createlematicoZR()
             return fallito(QStringLiteral("selezione delle dichiarazioni verificate non riuscita."));
         if (verificate == 0)
             return fallito(QStringLiteral("nessuna dichiarazione verificata."));
-        w->DichiarazioniPreviste(ChiaviDellaSelezione(QStringLiteral("#tempord")));
-        const bool eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(),
-                                               QStringLiteral("Selezione"), false, QStringLiteral("key1"),
-                                               QStringLiteral("#tempord"));
+        const bool eseguito =
+            ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QString(), QStringLiteral("Selezione"),
+                             false, QStringLiteral("key1"), QStringLiteral("#tempord"),
+                             [&w](const QStringList& chiavi) { w->DichiarazioniPreviste(chiavi); });
         if (!w->ErroreScrittura().isEmpty())
             return fallito(w->ErroreScrittura());
         // a run stopped part way (declarations passed over, the lock list out of reach)
