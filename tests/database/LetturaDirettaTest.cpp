@@ -415,7 +415,8 @@ TEST_P(LetturaDiretta, ConnessioneTagliataSenzaParolaDelServer)
         std::function<void()> istruzione;
     };
     const Caso casi[] = {
-        {"istruzione senza valori", false, [&] { c.Esegui(QStringLiteral("update tipi set memo = memo where k = 1")); }},
+        {"istruzione senza valori", false,
+         [&] { c.Esegui(QStringLiteral("update tipi set memo = memo where k = 1")); }},
         {"istruzione con valori", false,
          [&] { c.Esegui(QStringLiteral("update tipi set memo = ? where k = 1"), {QStringLiteral("x")}); }},
         {"lettura dal driver Qt", false,
@@ -453,5 +454,7 @@ TEST_P(LetturaDiretta, ConnessioneTagliataSenzaParolaDelServer)
     taglia();
     ui->questionAnswers.push_back(MR_YES); // "Riprova"
     EXPECT_EQ(c.Esegui(QStringLiteral("update tipi set memo = memo where k > ?"), {0}), 7);
-    EXPECT_TRUE(ui->shown.size() == 1 && ui->shown[0].text.startsWith(QStringLiteral("Impossibile connettersi al server.")));
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_TRUE(ui->shown[0].text.startsWith(QStringLiteral("Impossibile connettersi al server.")))
+        << ui->shown[0].text.toStdString();
 }
