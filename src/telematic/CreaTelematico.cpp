@@ -360,10 +360,17 @@ void TCreaTelematico::ConnessionePersa(const EDatabaseError& Errore)
     if (!m_erroreScrittura.isEmpty())
         return;
     m_erroreScrittura = QStringLiteral("connessione al database persa");
-    ViewMessaggio({QStringLiteral("Connessione al database persa durante la generazione del file telematico."),
-                   QStringLiteral("Nome file: ") + TempNomeFile, QStringLiteral("Errore: ") + Errore.message().trimmed(),
-                   QStringLiteral("Il file telematico non è stato creato: ripetere la generazione.")},
-                  QStringLiteral("Errore"), MSG_KIND_ERRORE);
+    MostraConnessionePersaTelematico(TempNomeFile, Errore);
+}
+
+void MostraConnessionePersaTelematico(const QString& NomeFile, const EDatabaseError& Errore)
+{
+    QStringList righe{QStringLiteral("Connessione al database persa durante la generazione del file telematico.")};
+    if (!NomeFile.isEmpty())
+        righe << QStringLiteral("Nome file: ") + NomeFile;
+    righe << QStringLiteral("Errore: ") + Errore.message().trimmed()
+          << QStringLiteral("Il file telematico non è stato creato: ripetere la generazione.");
+    ViewMessaggio(righe, QStringLiteral("Errore"), MSG_KIND_ERRORE);
 }
 
 QString TCreaTelematico::NomeParziale() const

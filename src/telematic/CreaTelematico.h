@@ -70,6 +70,9 @@ QString NomeFileTelematicoParziale(const QString& NomeFinale);
 bool FileTelematicoInScrittura(const QString& FileParziale);
 // Every partial file of the folder that no live writer holds, removed.
 void TogliFileTelematiciInterrotti(const QString& Cartella);
+// Tells the operator that the session a supply lives in was lost and the file not made;
+// NomeFile, when already given, is named.
+void MostraConnessionePersaTelematico(const QString& NomeFile, const EDatabaseError& Errore);
 
 // The digits an "N" + number type holds ("N5" 5), 0 for any other type.
 int CifreTipoN(const QString& Tipo);

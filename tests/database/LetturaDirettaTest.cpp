@@ -1,6 +1,7 @@
 // PostgreSQL rows read straight from libpq give what the Qt driver's variants gave:
 // the same columns and values of every kind, the same bound values, the same errors,
-// inside transactions too; statements kept on the server are let go again.
+// inside transactions too; statements kept on the server are let go again. A connection
+// that goes is a lost connection whichever of the two ways met it.
 
 #include "database/engine/DBError.h"
 #include "database/DbFixture.h"
@@ -8,7 +9,11 @@
 #include "database/engine/UniConnection.h"
 #include "frame/LibMessaggi.h"
 
+#include <QSqlDriver>
 #include <cmath>
+#include <functional>
+#include <libpq-fe.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -387,4 +392,69 @@ TEST_P(LetturaDiretta, ConnessionePersa)
     r = leggi(c, true, sql, {0});
     ASSERT_FALSE(r.errore) << r.testo.toStdString();
     EXPECT_EQ(r.r.Righe.size(), 7u);
+}
+
+// The connection cut without a word from the server (the program's socket shut, as a cut
+// in the network leaves it): every statement the Qt driver runs, which then reports only
+// a failed statement with no code, raises a lost connection, and a transaction cut off
+// with it is over. Outside one, the statement is offered again on a new connection.
+TEST_P(LetturaDiretta, ConnessioneTagliataSenzaParolaDelServer)
+{
+    TUniConnection& c = *db->Connessione();
+    const auto chiedi = c.SuConnessionePersa;
+    c.SuConnessionePersa = nullptr;
+    const auto taglia = [&c] {
+        const QVariant h = c.Db().driver()->handle();
+        ASSERT_TRUE(h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+            << h.typeName();
+        ASSERT_EQ(::shutdown(PQsocket(*static_cast<PGconn* const*>(h.constData())), SHUT_RDWR), 0);
+    };
+    struct Caso {
+        const char* caso;
+        bool inTransazione;
+        std::function<void()> istruzione;
+    };
+    const Caso casi[] = {
+        {"istruzione senza valori", false,
+         [&] { c.Esegui(QStringLiteral("update tipi set memo = memo where k = 1")); }},
+        {"istruzione con valori", false,
+         [&] { c.Esegui(QStringLiteral("update tipi set memo = ? where k = 1"), {QStringLiteral("x")}); }},
+        {"lettura dal driver Qt", false,
+         [&] {
+             c.LetturaDiretta = false;
+             c.Interroga(QStringLiteral("select * from tipi where k > ?"), {0});
+         }},
+        {"lotto", false,
+         [&] {
+             c.EseguiLotto(QStringLiteral("update tipi set memo = ? where k = ?"),
+                           {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}});
+         }},
+        {"inizio di una transazione", false, [&] { c.IniziaLetturaCoerente(); }},
+        {"istruzione in una transazione", true, [&] { c.Esegui(QStringLiteral("update tipi set memo = memo")); }},
+        {"conferma", true, [&] { c.Conferma(); }},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.caso);
+        if (caso.inTransazione)
+            c.IniziaTransazione();
+        taglia();
+        try {
+            caso.istruzione();
+            ADD_FAILURE() << "the statement ran on a connection cut";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.kind(), TTipoErroreDB::Connessione) << e.message().toStdString();
+        }
+        c.LetturaDiretta = true;
+        EXPECT_FALSE(c.InTransazione());
+        c.Apri();
+    }
+
+    // asked, the operator has the statement run again on a new connection
+    c.SuConnessionePersa = chiedi;
+    taglia();
+    ui->questionAnswers.push_back(MR_YES); // "Riprova"
+    EXPECT_EQ(c.Esegui(QStringLiteral("update tipi set memo = memo where k > ?"), {0}), 7);
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_TRUE(ui->shown[0].text.startsWith(QStringLiteral("Impossibile connettersi al server.")))
+        << ui->shown[0].text.toStdString();
 }

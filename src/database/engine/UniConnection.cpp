@@ -500,9 +500,27 @@ void TUniConnection::traccia(const QString& sql, const QVariantList& parametri)
     Traccia(riga);
 }
 
+bool TUniConnection::connessioneCaduta() const
+{
+    // libpq marks the connection bad once it has met the loss, whoever ran the statement
+    // (the Qt driver then no longer calls itself open)
+    if (Motore() != TMotoreDB::PostgreSQL || !QSqlDatabase::contains(m_nomeConnessione))
+        return false;
+    const QSqlDatabase db = Db();
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
 void TUniConnection::lanciaErrore(const QSqlError& e, const QString& sql)
 {
-    const TTipoErroreDB tipo = m_dialetto->ClassificaErrore(e);
+    TTipoErroreDB tipo = m_dialetto->ClassificaErrore(e);
+    // the Qt driver tells a connection cut without a word from the server as a statement
+    // that failed with no code of the engine's: the connection's state says what it was
+    if (tipo == TTipoErroreDB::Generico && e.nativeErrorCode().isEmpty() && connessioneCaduta())
+        tipo = TTipoErroreDB::Connessione;
     QString testo = e.databaseText().trimmed();
     if (testo.isEmpty())
         testo = e.text().trimmed();

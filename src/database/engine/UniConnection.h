@@ -278,6 +278,8 @@ private:
     // The kinds of the columns the driver could not tell, and their values made fit.
     void completaCampi(TRaccoltaRighe& out);
     [[noreturn]] void lanciaErrore(const QSqlError& e, const QString& sql);
+    // The connection known gone, whatever the failed statement's error said.
+    bool connessioneCaduta() const;
     void riconnetti();
     // Under a binding: a statement after the loss runs no more.
     void verificaLegame() const;

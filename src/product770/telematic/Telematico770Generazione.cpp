@@ -404,6 +404,8 @@ void DoveEIlFile(const QString& nomeFile, int esito)
 
 void createlematico770()
 {
+    // told already: what fails after it is the loss's doing
+    bool sessionePersa = false;
     try {
         if (IntermediarioAttivoCodFisc.isEmpty())
             AttivaIntermediario();
@@ -422,8 +424,17 @@ void createlematico770()
                           QStringLiteral("Attenzione"), MSG_KIND_ATTENZIONE);
             return;
         }
-        const QString nomeFile = GetNomeFileTelematico(true, QStringLiteral("770"), 0);
-        if (nomeFile.isEmpty())
+        // The selection lives in this session: lost from here on (the operator naming the
+        // file meanwhile), it is the supply's loss, told once and never reconnected under
+        // the supply. The writer, while it lives, tells it naming the file.
+        QString nomeFile;
+        std::optional<TLegameSessione> legame(std::in_place, UniDB ? UniDB->Connessione() : nullptr,
+                                              [&](const EDatabaseError& e) {
+                                                  sessionePersa = true;
+                                                  MostraConnessionePersaTelematico(nomeFile, e);
+                                              });
+        nomeFile = GetNomeFileTelematico(true, QStringLiteral("770"), 0);
+        if (nomeFile.isEmpty() || sessionePersa)
             return;
         TScrittoreCorrente w(std::make_unique<Make770Ord>(nomeFile, QString(), true, TELEMATICO), true);
         if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
@@ -449,6 +460,8 @@ void createlematico770()
         }
         if (!w.Chiudi())
             return;
+        // the file is made: what comes after no longer needs the selection
+        legame.reset();
         MostraRiepilogo();
         if (!MemorizzaRegistroTelematici(nomeFile))
             return;
@@ -459,7 +472,8 @@ void createlematico770()
             InvioInstallato(nomeFile);
         DoveEIlFile(nomeFile, esito);
     } catch (...) {
-        LogEccezione(QStringLiteral("createlematico770"));
+        if (!sessionePersa)
+            LogEccezione(QStringLiteral("createlematico770"));
     }
 }
 

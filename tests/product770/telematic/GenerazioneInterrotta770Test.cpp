@@ -18,7 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDriver>
 #include <functional>
+#include <libpq-fe.h>
+#include <sys/socket.h>
+#include <utility>
 
 using namespace test770;
 
@@ -105,10 +109,11 @@ protected:
         EXPECT_EQ(prg(MSG_ON_MENU, MENU_PRG_GENERAZIONE), 0);
     }
     // What the operator was told, the rules of the selection aside.
-    QStringList detto()
+    QStringList detto() { return detto(*ui); }
+    static QStringList detto(const ScriptedUiService& servizio)
     {
         QStringList r;
-        for (const auto& s : ui->shown)
+        for (const auto& s : servizio.shown)
             if ((s.what == QLatin1String("message") || s.what == QLatin1String("question")
                  || s.what == QLatin1String("system"))
                 && !s.text.startsWith(QStringLiteral("La selezione avviene tramite le seguenti regole")))
@@ -228,6 +233,15 @@ protected:
         esegui(*altra, TIstruzioneSQL(QStringLiteral("select pg_terminate_backend(?, 10000)"), {db->GetSPID()}));
         chiudiSessione(altra);
     }
+    // The program's socket shut under it, as a cut in the network does: the server says nothing.
+    void tagliaConnessione()
+    {
+        const QVariant h = db->Connessione()->Db().driver()->handle();
+        ASSERT_TRUE(h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+            << h.typeName();
+        PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+        ASSERT_EQ(::shutdown(PQsocket(conn), SHUT_RDWR), 0);
+    }
 
     QString m_portaComune;
     QString m_cartellaServer;
@@ -312,6 +326,135 @@ TEST_P(ConnessionePersa770, SessioneFinitaFermaLaGenerazioneUnaVoltaELaSeguenteE
         for (const QString& t : dopo.mid(1))
             EXPECT_FALSE(t.contains(QStringLiteral("Nessuna dichiarazione")) || t.contains(QStringLiteral("Errore"))
                          || t.contains(QStringLiteral("in uso")))
+                << t.toStdString();
+        intera(seguente);
+        EXPECT_EQ(registrati(), intere);
+    }
+}
+
+
+namespace {
+
+// The scripted service, with something done while the file name is asked, before it is given.
+class NomeChiesto : public ScriptedUiService {
+public:
+    explicit NomeChiesto(std::function<void()> azione) : m_azione(std::move(azione)) {}
+    int input(const UiInput& in, QString& value) override
+    {
+        if (m_azione)
+            std::exchange(m_azione, {})();
+        return ScriptedUiService::input(in, value);
+    }
+
+private:
+    std::function<void()> m_azione;
+};
+
+} // namespace
+
+// The connection cut without a word from the server, where the statement that meets it is
+// one the Qt driver runs, or the session lost while the operator names the file (the
+// selection is in it): the supply stops with the one message of a lost connection, no raw
+// error before or after it and no offer to reconnect for a supply that cannot go on; no
+// file. The next "Generazione" of the same program reconnects and is whole.
+TEST_P(ConnessionePersa770, ConnessioneTagliataFermaLaGenerazioneConUnSoloMessaggio)
+{
+    bool inLettura = false;
+    const auto inizioLettura = [](const QString& testo) {
+        return testo.startsWith(QStringLiteral("begin isolation level"), Qt::CaseInsensitive);
+    };
+    // the commit that ends the reading ahead of the declarants' rows
+    const auto fineLettura = [&](const QString& testo) {
+        inLettura = inLettura || inizioLettura(testo);
+        return inLettura && testo.trimmed().compare(QLatin1String("commit"), Qt::CaseInsensitive) == 0;
+    };
+    // the records of a declaration left out taken back from the sort table
+    const auto esclusione = [](const QString& testo) {
+        return testo.startsWith(QStringLiteral("delete from"), Qt::CaseInsensitive)
+               && testo.contains(QStringLiteral("telsort"));
+    };
+    struct Caso {
+        const char* caso;
+        std::function<bool(const QString&)> quando; // none: while the file name is asked
+        bool sessioneFinita;                         // else the socket is shut
+        bool esclusa;                                // a declaration with a name the file cannot carry
+    };
+    const Caso casi[] = {
+        {"socket chiuso al commit che chiude la lettura anticipata", fineLettura, false, false},
+        {"socket chiuso al begin della lettura anticipata", inizioLettura, false, false},
+        {"socket chiuso al delete di una dichiarazione esclusa", esclusione, false, true},
+        {"socket chiuso mentre si sceglie il nome del file", {}, false, false},
+        {"sessione finita mentre si sceglie il nome del file", {}, true, false},
+    };
+    const QString esclusa = Dichiarante(PRIMA_CON_SF + 2);
+    int intere = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.caso);
+        inLettura = false;
+        if (c.esclusa)
+            esegui(TIstruzioneSQL(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"),
+                                  {QStringLiteral("SOCIETA \u0141 SRL"), esclusa}));
+        const QString nome = QStringLiteral("tagliata_%1.tel").arg(intere + 1);
+        bool fatto = false;
+        const auto azione = [&] {
+            // what was said before is the excluded declaration's own
+            if (c.esclusa)
+                ui->shown.clear();
+            if (c.sessioneFinita)
+                terminaSessione();
+            else
+                tagliaConnessione();
+            fatto = true;
+        };
+        auto chiesto = std::make_unique<NomeChiesto>(c.quando ? std::function<void()>() : azione);
+        ScriptedUiService& s = c.quando ? *ui : *chiesto;
+        s.shown.clear();
+        s.inputAnswers.push_back(nome);
+        s.dialogScripts.push_back(elaboraTutte());
+        if (c.quando)
+            alPrimo(c.quando, azione);
+        // swapped in for the supply, and back
+        std::unique_ptr<UiService> altro = std::move(chiesto);
+        if (!c.quando)
+            altro = SetUiService(std::move(altro));
+        EXPECT_EQ(prg(MSG_ON_MENU, MENU_PRG_GENERAZIONE), 0);
+        if (!c.quando)
+            altro = SetUiService(std::move(altro));
+        AbilitaDBMonitor(false);
+        ASSERT_TRUE(fatto) << "the connection was cut where the case says";
+        const QStringList tagliata = detto(s);
+        EXPECT_EQ(tagliata.size(), 1) << tagliata.join(QStringLiteral("\n---\n")).toStdString();
+        ASSERT_FALSE(tagliata.isEmpty());
+        EXPECT_TRUE(tagliata.last().startsWith(
+            QStringLiteral("Connessione al database persa durante la generazione del file telematico.")))
+            << tagliata.last().toStdString();
+        EXPECT_TRUE(tagliata.last().contains(QStringLiteral("Il file telematico non è stato creato")));
+        int errori = 0;
+        for (const auto& m : s.shown)
+            errori += m.kind == MSG_KIND_ERRORE ? 1 : 0;
+        EXPECT_EQ(errori, 1) << "the raw errors of the engine are not shown";
+        EXPECT_EQ(s.count(QStringLiteral("retry")), 0);
+        EXPECT_FALSE(QFile::exists(file(nome)));
+        EXPECT_FALSE(QFile::exists(NomeFileTelematicoParziale(file(nome))));
+        if (c.esclusa) {
+            // from another session: the program's meets its lost connection in the next supply
+            TUniDB* altra = nuovaSessione();
+            esegui(*altra, TIstruzioneSQL(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"),
+                                          {QStringLiteral("SOCIETA %1 SRL").arg(PRIMA_CON_SF + 2), esclusa}));
+            chiudiSessione(altra);
+        }
+
+        // the next one: the question that reconnects, then the whole supply
+        const QString seguente = QStringLiteral("ripresa_%1.tel").arg(++intere);
+        ui->questionAnswers.push_back(MR_YES);
+        genera(seguente);
+        EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+        const QStringList dopo = detto();
+        ASSERT_FALSE(dopo.isEmpty());
+        EXPECT_TRUE(dopo[0].startsWith(QStringLiteral("Impossibile connettersi al server."))) << dopo[0].toStdString();
+        for (const QString& t : dopo.mid(1))
+            EXPECT_FALSE(t.contains(QStringLiteral("Nessuna dichiarazione")) || t.contains(QStringLiteral("Errore"))
+                         || t.contains(QStringLiteral("in uso")) || t.contains(QStringLiteral("escluse")))
                 << t.toStdString();
         intera(seguente);
         EXPECT_EQ(registrati(), intere);
