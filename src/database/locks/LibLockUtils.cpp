@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace {
@@ -343,10 +344,14 @@ bool TLocks::permessoNegato(const QString& routine)
 
 bool TLocks::AcquisisciSemaforo(int TimeOut)
 {
-    const int tentativi = qMax(TimeOut, kPassoSemaforo) / kPassoSemaforo;
+    // another workstation holds it for a moment (a list read and written): asked again
+    // soon, then less and less often, until the time-out's worth of waits
+    const int attesaMassima = (qMax(TimeOut, kPassoSemaforo) / kPassoSemaforo - 1) * kPassoSemaforo;
+    QElapsedTimer attesa;
+    attesa.start();
     m_erroreDefinitivo.clear();
     m_erroreDiPermesso = false;
-    for (int i = 0; i < tentativi; ++i) {
+    for (int passo = 1;; passo = qMin(2 * passo, kPassoSemaforo)) {
         try {
             if (m_backend->ProvaSemaforo())
                 return true;
@@ -356,10 +361,10 @@ bool TLocks::AcquisisciSemaforo(int TimeOut)
             ScriviLog({QStringLiteral("Semaforo ") + NomeTabellaSemaforo(), m_erroreDefinitivo});
             return false;
         }
-        if (i + 1 < tentativi)
-            QThread::msleep(kPassoSemaforo);
+        if (attesa.elapsed() + passo > attesaMassima)
+            return false;
+        QThread::msleep(passo);
     }
-    return false;
 }
 
 bool TLocks::RilasciaSemaforo(int TimeOut)
