@@ -5,9 +5,8 @@
 // an office's noise:
 //   - another workstation committing one row of a table the supply never reads, in the
 //     same database, 10 and 100 times a second;
-//   - other workstations' lock managers taking and releasing locks of other keys, 100
-//     times a second (two of 50 a second: a lock taken and given back changes the list
-//     twice, each change a commit);
+//   - another workstation's lock manager taking and releasing locks of other keys, 100
+//     times a second;
 //   - PostgreSQL only: another database of the same server committing 1,000 times a second
 //     (ten workstations of 100 a second: one session commits no faster than the server's
 //     disk flushes).
@@ -246,7 +245,7 @@ void MisuraMotore(const QString& motore, const QString& cartella)
     std::vector<TRumore> rumori{{QStringLiteral("nessuno"), QString(), 0, false, 0},
                                 {QStringLiteral("commit di una riga, 10/s"), QStringLiteral("riga"), 10, false, 1},
                                 {QStringLiteral("commit di una riga, 100/s"), QStringLiteral("riga"), 100, false, 1},
-                                {QStringLiteral("lock di altre chiavi, 100/s"), QStringLiteral("lock"), 100, false, 2}};
+                                {QStringLiteral("lock di altre chiavi, 100/s"), QStringLiteral("lock"), 100, false, 1}};
     if (pg)
         rumori.push_back({QStringLiteral("altro database, commit 1000/s"), QStringLiteral("riga"), 1000, true, 10});
 

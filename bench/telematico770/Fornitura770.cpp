@@ -192,11 +192,13 @@ bool Dichiaranti(TArchivio& a, int n, const record770::TValori& v)
     }
     db->ConfermaTransazione();
     // An office's rows were written long before its supply: on PostgreSQL the server's own
-    // vacuum has been through them by then. Rows just written would instead have it run
-    // beside the supply at a moment of its choosing, and the supply's time with it.
+    // vacuum has been through them by then, and a checkpoint has put them on disk. Rows just
+    // written would instead have the vacuum, and the checkpoint's writes spread over minutes,
+    // run beside the supply, and the supply's time with them (its commits wait for the disk).
     if (Postgres(a.Motore)) {
         try {
             db->Connessione()->Esegui(QStringLiteral("vacuum (analyze) au_2025, tbl_2025_fr, tbl_2025_st, tbl_2025_sf"));
+            db->Connessione()->Esegui(QStringLiteral("checkpoint"));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return false;
