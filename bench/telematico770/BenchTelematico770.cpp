@@ -1,44 +1,50 @@
 // The 770 supply on SQLite and (with DZ_PG_PORT set) on PostgreSQL: the file of 1,000,
 // 10,000 and 100,000 generated declarants (as an office's: a registry card, a frontispiece
-// naming its signer, a few ST rows and an SF row of a recipient, the signer and the recipient
-// with registry cards of their own), declarations per second in items_per_second and the ratios of the times at
-// the end (linear growth keeps each near 10). Each size has a database of its own, and the
-// sizes are written in turn, --giri rounds of them, so that a slow spell of the machine does
-// not fall on one size only; in a round each size is written as many times as makes the
-// declarations of the largest (ten supplies of 10,000 beside one of 100,000), so that every
-// time measured spans the same stretch of the machine's noise, and their mean is the round's
-// time. The least round counts, as a machine's other work only ever adds to a run. Each file
-// is read back as a reader of the
-// supply counts it (header, a record B, D and E a declarant, trailer: 3N+2
-// records, the trailer's counts agreeing): a run that wrote less prints no figure of its
-// own and the program ends with 1. Then 125,000 records through the writer, in turns (3 x --giri rounds),
-// beside the same bytes written raw and beside the same records built, sorted and
-// written in memory, on each engine: each round's two files compared whole, then ours,
-// the baseline and their ratio. The first work that fails (a full disk, the server gone)
-// ends the measuring: the figures measured before it are printed, then the line naming
-// it, and the program ends with 1.
+// naming its signer and the intermediary, a few ST rows and an SF row of a recipient, the
+// signer and the recipient with registry cards of their own), by two routes: the file
+// written from the keys (GeneraFile770: no batch window, no lock per declarant), and
+// "Generazione" as the operator runs it (the command, its batch window offscreen with
+// "Seleziona tutti" and "Elabora", the lock manager the program opens on the database taking
+// each declarant's lock), whose time runs from the command to the end of the file.
+// Declarations per second in items_per_second and the ratios of the times at the end
+// (linear growth keeps each near 10). Each size has a database of its own, which both
+// routes write, and the sizes are written in turn, --giri rounds of them, so that a slow
+// spell of the machine does not fall on one size only; in a round each size is written
+// from the keys as many times as makes the declarations of the largest (ten supplies of
+// 10,000 beside one of 100,000), so that every time measured spans the same stretch of the
+// machine's noise, and their mean is the round's time; through "Generazione", as many
+// times as make 10,000 (ten of 1,000, one of each larger). The least round counts, as a
+// machine's other work only ever adds to a run. After the rounds, one "Generazione" of
+// --inverso declarants (10,000 by default) with the grid sorted descending by its key
+// heading, as an operator clicks it, beside the same size in the grid's own order: its
+// file must equal that one's after record A (the writer sorts the declarations). Each file
+// is read back as a reader of the supply counts it (header, a record B, D and E a
+// declarant, trailer: 3N+2 records, the trailer's counts agreeing): a run that wrote less
+// prints no figure of its own and the program ends with 1. Then 125,000 records through the
+// writer, in turns (3 x --giri rounds), beside the same bytes written raw and beside the
+// same records built, sorted and written in memory, on each engine: each round's two files
+// compared whole, then ours, the baseline and their ratio. The first work that fails (a full
+// disk, the server gone) ends the measuring: the figures measured before it are printed,
+// then the line naming it, and the program ends with 1.
 //
-//   bench_telematico770 [--record N] [--giri N] [--dichiaranti 1000|10000|100000] [--benchmark_...]
-//   (--dichiaranti: the largest file, 100000 by default; 10000 skips the longest run)
+//   bench_telematico770 [--record N] [--giri N] [--dichiaranti 1000|10000|100000]
+//                       [--inverso 0|1000|10000] [--benchmark_...]
+//   (--dichiaranti: the largest file, 100000 by default; 10000 skips the longest runs;
+//    --inverso 0 skips the run in reverse order, 1000 shortens it)
+// Widgets need a platform: offscreen unless QT_QPA_PLATFORM names another.
 
 #include "ArgomentiBenchmark.h"
 #include "Esito.h"
 #include "Misure.h"
+#include "telematico770/Fornitura770.h"
 #include "telematico770/RecordConfronto.h"
 #include "database/engine/LibDB.h"
-#include "database/engine/LibDBApi.h"
-#include "database/schema/LibDbSchema.h"
-#include "database/definitions/LibFileTabelle.h"
-#include "database/definitions/LibResUtils.h"
 #include "frame/LibGlobals.h"
 #include "platform/UiHeadless.h"
-#include "product770/CodiciFiscali770.h"
 #include "product770/telematic/Elementi770.h"
 #include "product770/telematic/Telematico770.h"
 
-#include <QCoreApplication>
-#include <QDate>
-#include <QDir>
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -48,12 +54,18 @@
 #include <functional>
 #include <map>
 
+using fornitura770::Chiave;
+using fornitura770::ContaRecord;
+using fornitura770::ErroreFornitura;
+using fornitura770::TArchivio;
+using fornitura770::TConteggio;
+
 namespace {
 
-constexpr int kRigheST = 4;
 record770::TValori Valori;
 int Giri = 3;
 int MassimoDichiaranti = 100000;
+int DichiarantiInverso = 10000;
 // Some work was not done: no figure of it was printed, nothing after it was measured, and
 // the program ends with 1 after the line naming the first.
 bool Fallito = false;
@@ -68,23 +80,16 @@ QTemporaryDir& cartella()
 
 // A database of the benchmark: one per engine and size, all open for the whole run, so
 // that the sizes can be written in turn; UniDB is the one in use.
-struct TArchivio {
-    std::unique_ptr<TUniDB> Db;
-    QString Motore;
-    int Dichiaranti = 0;
-    bool Pronto = false; // its tables and intermediary made
-};
 std::map<std::pair<QString, int>, TArchivio> Archivi;
-// the least seconds of each supply written whole, by engine and size, and every round's
+// the least seconds of each supply written whole, by engine and size, and every round's:
+// from the keys, and through "Generazione" (with the blocks read ahead of its last run)
 std::map<std::pair<QString, int>, double> Secondi;
 std::map<std::pair<QString, int>, QStringList> Giro;
-
-// A company's partita IVA per declarant, with its check digit: the writer refuses a code
-// the agency would refuse, and the declaration with it.
-QString Chiave(int i)
-{
-    return codici770::PartitaIva(i);
-}
+std::map<std::pair<QString, int>, double> SecondiGenerazione;
+std::map<std::pair<QString, int>, QStringList> GiroGenerazione;
+std::map<std::pair<QString, int>, int> BlocchiGenerazione;
+// the last file of "Generazione" of each engine and size, for the run in reverse order
+std::map<std::pair<QString, int>, QString> FileGenerazione;
 
 void Fallisce(const QString& perche)
 {
@@ -100,14 +105,6 @@ QString Interruzione()
     return esito::Interruzione(Servizio->lines());
 }
 
-QString Server(const QString& motore)
-{
-    if (motore == QLatin1String("SQLite"))
-        return QStringLiteral("sqlite:") + cartella().path() + QLatin1Char('/');
-    return qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':')
-           + qEnvironmentVariable("DZ_PG_PORT");
-}
-
 // The databases go (SQLite's with the temporary folder). Each is closed even when the
 // server is gone, which then raises, once all were tried, as a database is dropped.
 void ChiudiArchivi()
@@ -116,12 +113,7 @@ void ChiudiArchivi()
     std::exception_ptr primo;
     for (auto& [chiave, a] : Archivi) {
         try {
-            const std::unique_ptr<TUniDB> db = std::move(a.Db);
-            if (db && a.Motore == QLatin1String("PostgreSQL")) {
-                const QString nome = db->Database();
-                db->DisconnettiDatabase();
-                db->EliminaDatabase(nome);
-            }
+            fornitura770::Elimina(a);
         } catch (...) {
             if (!primo)
                 primo = std::current_exception();
@@ -132,44 +124,6 @@ void ChiudiArchivi()
         std::rethrow_exception(primo);
 }
 
-// A new database on the engine with the 770 tables and one intermediary, the current one
-// from now on; kept in a, to be dropped at the end even when it was left half made.
-bool Prepara(TArchivio& a, const QString& motore)
-{
-    static int progressivo = 0;
-    UniDB = nullptr;
-    const QString base = cartella().path() + QLatin1Char('/');
-    PrgConf.Dirs.ImportaDati = base + QStringLiteral("ImportaDati/");
-    PrgConf.Dirs.Temp = base + QStringLiteral("Temp/");
-    QDir().mkpath(PrgConf.Dirs.ImportaDati);
-    QDir().mkpath(PrgConf.Dirs.Temp);
-    const QDir dati(QStringLiteral(DZ_DATA_DIR));
-    for (const QString& n :
-         dati.entryList({QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
-                                QDir::Files))
-        // the files of an engine prepared before stay
-        if (!QFile::exists(PrgConf.Dirs.ImportaDati + n) && !QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n))
-            return false;
-    a.Motore = motore;
-    a.Db = std::make_unique<TUniDB>();
-    const QString nome = QStringLiteral("bench770_%1_%2").arg(QCoreApplication::applicationPid()).arg(++progressivo);
-    const bool pg = motore == QLatin1String("PostgreSQL");
-    if (!a.Db->ConnettiServer(Server(motore), pg ? qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")) : QString(),
-                              QString(), pg ? QStringLiteral("auServer") : QString())
-        || !a.Db->CreaDatabase(nome) || !a.Db->ConnettiDatabase(nome)) {
-        a.Db.reset();
-        return false;
-    }
-    UniDB = a.Db.get();
-    PrgConf.AppInfo.SiglaTel = Valori.Sigla;
-    PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
-    if (!(CreaTabellaImpostazioni() && CreaTabellaVersioneApplicazione() && AggiornaTabelleDiSistema()
-          && CreaResInfoList(QStringLiteral("qrt-2025.INF")) && CreaTabelleDiServizio() && CreaTabellaInfoPC()
-          && CreaTabelleDiPartenza(true)))
-        return false;
-    return record770::RegistraIntermediario(Valori);
-}
-
 // The database of the engine for n declarants, made at the first call, in use from now on;
 // nullptr when it could not be made.
 TArchivio* UsaArchivio(const QString& motore, int n)
@@ -177,7 +131,7 @@ TArchivio* UsaArchivio(const QString& motore, int n)
     auto it = Archivi.find({motore, n});
     if (it == Archivi.end()) {
         it = Archivi.emplace(std::make_pair(motore, n), TArchivio()).first;
-        it->second.Pronto = Prepara(it->second, motore);
+        it->second.Pronto = fornitura770::Prepara(it->second, motore, cartella().path(), Valori);
     }
     if (!it->second.Pronto) {
         UniDB = nullptr;
@@ -196,159 +150,39 @@ TArchivio* UsaMotore(const QString& motore)
     return UsaArchivio(motore, 0);
 }
 
-// Declarants 0..n-1 exist in a after the call (added on top of the ones already there), as
-// an office's declarations are: the registry card of a company, the frontispiece naming the
-// signer, the ST rows and an SF row of one recipient; the signer and the recipient have
-// registry cards of their own.
-bool Dichiaranti(TArchivio& a, int n)
-{
-    std::vector<QVariantList> au, persone, fr, st, sf;
-    for (int i = a.Dichiaranti; i < n; ++i) {
-        const QString firmatario = codici770::CodiceFiscaleNumerato(2 * i);
-        const QString percipiente = codici770::CodiceFiscaleNumerato(2 * i + 1);
-        au.push_back({Chiave(i), QStringLiteral("SOCIETA' DI PROVA %1 SRL").arg(i), QStringLiteral("posta@esempio.it"),
-                      QStringLiteral("0612345")});
-        for (const QString& p : {firmatario, percipiente})
-            persone.push_back({p, QStringLiteral("COGNOME %1").arg(i), QStringLiteral("NOME"), QDate(1970, 1, 1),
-                               QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("M")});
-        fr.push_back({Chiave(i), QStringLiteral("X"), firmatario, QStringLiteral("1"), QDate(2020, 6, 30)});
-        for (int r = 1; r <= kRigheST; ++r)
-            st.push_back({Chiave(i), r, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.0 + r,
-                          100.0 + r, QStringLiteral("1001")});
-        sf.push_back({Chiave(i), 1, percipiente, QStringLiteral("A"), 1500.0, 26.0, 390.0});
-    }
-    if (au.empty())
-        return true;
-    TUniDB* db = a.Db.get();
-    auto lotto = [db](const QString& sql, const std::vector<QVariantList>& righe) {
-        return db->Connessione()->EseguiLotto(sql, righe) == int(righe.size());
-    };
-    db->IniziaTransazione();
-    bool fatto = false;
-    try {
-        fatto = lotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, email, fax) values (?, ?, ?, ?)"), au)
-                && lotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, datanascit, luogonasci, "
-                                        "prov_nasci, sesso) values (?, ?, ?, ?, ?, ?, ?)"),
-                         persone)
-                && lotto(QStringLiteral("insert into tbl_2025_fr (key1, key20, cfrappr, codcarica, datacarica) values "
-                                        "(?, ?, ?, ?, ?)"),
-                         fr)
-                && lotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, stxxx002, "
-                                        "stxxx007, stxxx011) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                         st)
-                && lotto(QStringLiteral("insert into tbl_2025_sf (key1, key2, sf004001, sf004013, sf004014, sf004016, "
-                                        "sf004017) values (?, ?, ?, ?, ?, ?, ?)"),
-                         sf);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-    if (!fatto) {
-        db->AnnullaTransazione();
-        return false;
-    }
-    db->ConfermaTransazione();
-    // An office's rows were written long before its supply: on PostgreSQL the server's own
-    // vacuum has been through them by then. Rows just written would instead have it run
-    // beside the supply at a moment of its choosing, and the supply's time with it.
-    if (a.Motore == QLatin1String("PostgreSQL")) {
-        try {
-            db->Connessione()->Esegui(QStringLiteral("vacuum (analyze) au_2025, tbl_2025_fr, tbl_2025_st, tbl_2025_sf"));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return false;
-        }
-    }
-    a.Dichiaranti = std::max(a.Dichiaranti, n);
-    return true;
-}
-
-// The records of a file as a reader of the supply counts them: 1900 bytes each, ending
-// "A" CR LF, the header first and the trailer last; by type. Errore says what broke.
-struct TConteggio {
-    qint64 Record = 0;
-    std::map<char, qint64> Tipi;
-    QByteArray Coda;
-    QString Errore;
-};
-
-TConteggio ContaRecord(const QString& nome)
-{
-    TConteggio c;
-    QFile f(nome);
-    if (!f.open(QIODevice::ReadOnly)) {
-        c.Errore = QStringLiteral("%1 non aperto").arg(nome);
-        return c;
-    }
-    if (f.size() % 1900 != 0 || f.size() == 0) {
-        c.Errore = QStringLiteral("%1: %2 byte, non un multiplo di 1900").arg(nome).arg(f.size());
-        return c;
-    }
-    const qint64 totale = f.size() / 1900;
-    char tipoPrimo = 0;
-    while (!f.atEnd()) {
-        const QByteArray blocco = f.read(qint64(1900) * 4096);
-        if (blocco.size() % 1900 != 0) {
-            c.Errore = QStringLiteral("%1 letto a metà").arg(nome);
-            return c;
-        }
-        for (qsizetype p = 0; p < blocco.size(); p += 1900) {
-            const char* r = blocco.constData() + p;
-            ++c.Record;
-            if (r[1897] != 'A' || r[1898] != '\r' || r[1899] != '\n') {
-                c.Errore = QStringLiteral("%1: il record %2 non finisce con A CR LF").arg(nome).arg(c.Record);
-                return c;
-            }
-            ++c.Tipi[r[0]];
-            if (c.Record == 1)
-                tipoPrimo = r[0];
-            if (c.Record == totale)
-                c.Coda = QByteArray(r, 1900);
-        }
-    }
-    if (tipoPrimo != 'A' || c.Coda.isEmpty() || c.Coda.at(0) != 'Z')
-        c.Errore = QStringLiteral("%1: senza record di testa A o di coda Z").arg(nome);
-    return c;
-}
-
-// The supply of n declarants is whole: 3n+2 records, one B, one D and one E a declarant,
-// and the trailer counting them so.
-QString ErroreFornitura(const QString& file, int n)
-{
-    const TConteggio c = ContaRecord(file);
-    if (!c.Errore.isEmpty())
-        return c.Errore;
-    auto tipo = [&c](char t) { return c.Tipi.count(t) ? c.Tipi.at(t) : 0; };
-    if (c.Record != 3 * qint64(n) + 2 || tipo('B') != n || tipo('D') != n || tipo('E') != n)
-        return QStringLiteral("%1 record scritti (%2 B, %3 D, %4 E) invece di %5")
-            .arg(c.Record)
-            .arg(tipo('B'))
-            .arg(tipo('D'))
-            .arg(tipo('E'))
-            .arg(3 * qint64(n) + 2);
-    // the trailer's counts of B, D and E at 16, 25 and 34
-    if (c.Coda.mid(15, 9).toLongLong() != n || c.Coda.mid(24, 9).toLongLong() != n
-        || c.Coda.mid(33, 9).toLongLong() != n)
-        return QStringLiteral("il record Z conta %1 B, %2 D e %3 E invece di %4")
-            .arg(QString::fromLatin1(c.Coda.mid(15, 9)), QString::fromLatin1(c.Coda.mid(24, 9)),
-                 QString::fromLatin1(c.Coda.mid(33, 9)))
-            .arg(n);
-    return QString();
-}
-
-// One round of the supply of n declarants: written Volte times, their mean the round's time.
-void MisuraFornitura(benchmark::State& s, const QString& motore, int n, int volte)
+// The archive of the engine for n declarants with all of them in it; nullptr, the failure
+// told, when it could not be made.
+TArchivio* ArchivioPieno(benchmark::State& s, const QString& motore, int n)
 {
     TArchivio* archivio = UsaArchivio(motore, n);
     if (!archivio) {
         Fallisce(QStringLiteral("archivio %1 non preparato").arg(motore));
         s.SkipWithError("archivio non preparato");
-        return;
+        return nullptr;
     }
-    if (!Dichiaranti(*archivio, n)) {
+    if (!fornitura770::Dichiaranti(*archivio, n, Valori)) {
         Fallisce(QStringLiteral("%1: dichiaranti non inseriti").arg(motore));
         s.SkipWithError("dichiaranti non inseriti");
-        return;
+        return nullptr;
     }
+    return archivio;
+}
+
+// The least of the rounds, and the round's time among them.
+void Registra(std::map<std::pair<QString, int>, double>& minimi, std::map<std::pair<QString, int>, QStringList>& giri,
+              const std::pair<QString, int>& chiave, double secondi)
+{
+    const auto prima = minimi.find(chiave);
+    if (prima == minimi.end() || secondi < prima->second)
+        minimi[chiave] = secondi;
+    giri[chiave] << QString::number(secondi, 'f', 2);
+}
+
+// One round of the supply of n declarants: written Volte times, their mean the round's time.
+void MisuraFornitura(benchmark::State& s, const QString& motore, int n, int volte)
+{
+    if (!ArchivioPieno(s, motore, n))
+        return;
     QStringList chiavi;
     for (int i = 0; i < n; ++i)
         chiavi << Chiave(i);
@@ -376,30 +210,117 @@ void MisuraFornitura(benchmark::State& s, const QString& motore, int n, int volt
             Secondi.erase({motore, n});
             break;
         }
-        const double secondi = totale / volte;
-        const auto prima = Secondi.find({motore, n});
-        if (prima == Secondi.end() || secondi < prima->second)
-            Secondi[{motore, n}] = secondi;
-        Giro[{motore, n}] << QString::number(secondi, 'f', 2);
+        Registra(Secondi, Giro, {motore, n}, totale / volte);
     }
     QFile::remove(file);
     s.SetItemsProcessed(s.iterations() * n * volte);
 }
 
-// The supply of n declarants, failed by anything that stops it (a full disk, the server gone).
-void Fornitura(benchmark::State& s, const QString& motore, int n, int volte)
+// One round of "Generazione" of n declarants: run Volte times, their mean the round's time.
+// The file of the last run stays, for the run in reverse order.
+void MisuraGenerazione(benchmark::State& s, const QString& motore, int n, int volte)
 {
-    // the disk or the server that failed would fail what follows too
+    TArchivio* archivio = ArchivioPieno(s, motore, n);
+    if (!archivio)
+        return;
+    for (auto _ : s) {
+        double totale = 0;
+        QString errore;
+        for (int v = 0; v < volte && errore.isEmpty(); ++v) {
+            s.PauseTiming();
+            if (const QString prima = FileGenerazione[{motore, n}]; !prima.isEmpty())
+                QFile::remove(prima);
+            s.ResumeTiming();
+            const fornitura770::TGenerazione g = fornitura770::Generazione(*archivio, n, false, Valori);
+            totale += g.Secondi;
+            s.PauseTiming();
+            FileGenerazione[{motore, n}] = g.File;
+            errore = g.Errore;
+            BlocchiGenerazione[{motore, n}] = g.Blocchi;
+            s.ResumeTiming();
+        }
+        if (!errore.isEmpty()) {
+            Fallisce(QStringLiteral("%1, Generazione, %2 dichiaranti: %3").arg(motore).arg(n).arg(errore));
+            s.SkipWithError(qPrintable(errore));
+            SecondiGenerazione.erase({motore, n});
+            break;
+        }
+        Registra(SecondiGenerazione, GiroGenerazione, {motore, n}, totale / volte);
+    }
+    s.SetItemsProcessed(s.iterations() * n * volte);
+}
+
+// Whatever stops the work (a full disk, the server gone) fails it; after a failure nothing
+// more is measured, as the disk or the server that failed would fail it too.
+void Esegui(benchmark::State& s, const QString& cosa, const std::function<void()>& lavoro,
+            const std::function<void()>& scarta)
+{
     if (Fallito) {
         s.SkipWithError("non eseguito: un lavoro precedente non è riuscito");
         return;
     }
     try {
-        MisuraFornitura(s, motore, n, volte);
+        lavoro();
     } catch (...) {
-        Fallisce(QStringLiteral("%1, %2 dichiaranti: interrotto: ").arg(motore).arg(n) + Interruzione());
+        Fallisce(cosa + QStringLiteral(": interrotto: ") + Interruzione());
         s.SkipWithError("interrotto");
-        Secondi.erase({motore, n});
+        scarta();
+    }
+}
+
+// The supply of n declarants from the keys.
+void Fornitura(benchmark::State& s, const QString& motore, int n, int volte)
+{
+    Esegui(s, QStringLiteral("%1, %2 dichiaranti").arg(motore).arg(n), [&] { MisuraFornitura(s, motore, n, volte); },
+           [&] { Secondi.erase({motore, n}); });
+}
+
+// The supply of n declarants through "Generazione".
+void Generazione(benchmark::State& s, const QString& motore, int n, int volte)
+{
+    Esegui(s, QStringLiteral("%1, Generazione, %2 dichiaranti").arg(motore).arg(n),
+           [&] { MisuraGenerazione(s, motore, n, volte); }, [&] { SecondiGenerazione.erase({motore, n}); });
+}
+
+// "Generazione" of n declarants with the grid sorted descending by its key heading, once,
+// beside the same size in the grid's own order: the time, the ratio, the blocks, and the
+// file equal to that one's after record A.
+void GenerazioneInversa(const QString& motore, int n)
+{
+    if (Fallito)
+        return;
+    const QString riga = QStringLiteral("%1, Generazione in ordine inverso, %2 dichiaranti").arg(motore).arg(n);
+    try {
+        TArchivio* archivio = UsaArchivio(motore, n);
+        if (!archivio || !fornitura770::Dichiaranti(*archivio, n, Valori)) {
+            Fallisce(riga + QStringLiteral(": archivio non preparato"));
+            return;
+        }
+        const fornitura770::TGenerazione g = fornitura770::Generazione(*archivio, n, true, Valori);
+        QString errore = g.Errore;
+        const auto diretto = SecondiGenerazione.find({motore, n});
+        const QString riferimento = FileGenerazione[{motore, n}];
+        if (errore.isEmpty()) {
+            QFile a(g.File), b(riferimento);
+            if (riferimento.isEmpty() || !b.open(QIODevice::ReadOnly))
+                errore = QStringLiteral("manca il file dell'ordine diretto");
+            else if (!a.open(QIODevice::ReadOnly))
+                errore = QStringLiteral("%1 non aperto").arg(g.File);
+            else if (a.readAll().mid(1900) != b.readAll().mid(1900))
+                errore = QStringLiteral("il file non è quello dell'ordine diretto (dopo il record A)");
+        }
+        QFile::remove(g.File);
+        if (!errore.isEmpty()) {
+            Fallisce(riga + QStringLiteral(": ") + errore);
+            return;
+        }
+        std::printf("%s in %.1f s", qPrintable(riga), g.Secondi);
+        if (diretto != SecondiGenerazione.end() && diretto->second > 0)
+            std::printf(", x%.2f l'ordine della griglia (%.1f s)", g.Secondi / diretto->second, diretto->second);
+        std::printf(", %d blocchi letti in anticipo (in ordine: %d)\n", g.Blocchi, BlocchiGenerazione[{motore, n}]);
+        std::fflush(stdout);
+    } catch (...) {
+        Fallisce(riga + QStringLiteral(": interrotto: ") + Interruzione());
     }
 }
 
@@ -482,14 +403,17 @@ void ConfrontaScrittore(const QString& motore)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QStringList opzioniBenchmark;
     argomenti::TArgomenti argomenti(QStringLiteral("bench_telematico770"),
                                     QStringLiteral("[--record N] [--giri N] [--dichiaranti 1000|10000|100000] "
-                                                   "[--benchmark_...]"));
+                                                   "[--inverso 0|1000|10000] [--benchmark_...]"));
     argomenti.Intero(QStringLiteral("--record"), Valori.Record, 1, record770::MASSIMO_RECORD)
         .Intero(QStringLiteral("--giri"), Giri, 1)
         .Scelta(QStringLiteral("--dichiaranti"), MassimoDichiaranti, {1000, 10000, 100000})
+        .Scelta(QStringLiteral("--inverso"), DichiarantiInverso, {0, 1000, 10000})
         .Oltre(argomenti::PREFISSO_BENCHMARK, opzioniBenchmark)
         .ServerPostgreSQL()
         .LeggiOEsci(argc, argv);
@@ -497,11 +421,25 @@ int main(int argc, char** argv)
     auto servizio = std::make_unique<UnattendedUiService>();
     Servizio = servizio.get();
     SetUiService(std::move(servizio));
+    fornitura770::PreparaGenerazione(cartella().path());
     QStringList motori{QStringLiteral("SQLite")};
     if (!qEnvironmentVariable("DZ_PG_PORT").isEmpty())
         motori << QStringLiteral("PostgreSQL");
     else
         std::fprintf(stderr, "DZ_PG_PORT non impostata: misuro solo SQLite (tools/bench avvia PostgreSQL)\n");
+    // how each engine commits weighs on both routes: said before the figures
+    for (const QString& motore : motori) {
+        try {
+            TArchivio* a = UsaArchivio(motore, 1000);
+            if (!a)
+                Fallisce(QStringLiteral("archivio %1 non preparato").arg(motore));
+            else
+                std::printf("%s: %s\n", qPrintable(motore), qPrintable(fornitura770::Impostazioni(*a->Db)));
+        } catch (...) {
+            Fallisce(QStringLiteral("archivio %1 non preparato: ").arg(motore) + Interruzione());
+        }
+    }
+    std::fflush(stdout);
     const QList<int> dimensioni{1000, 10000, 100000};
     // the sizes in turn, registered in the order they run
     for (int giro = 1; giro <= Giri; ++giro)
@@ -514,25 +452,38 @@ int main(int argc, char** argv)
                         [motore, n, volte](benchmark::State& s) { Fornitura(s, motore, n, volte); })
                         ->Unit(benchmark::kMillisecond)
                         ->Iterations(1);
+                    const int volteGenerazione = std::max(1, std::min(MassimoDichiaranti, 10000) / n);
+                    benchmark::RegisterBenchmark(
+                        qPrintable(QStringLiteral("Generazione770/%1/%2/giro:%3").arg(motore).arg(n).arg(giro)),
+                        [motore, n, volteGenerazione](benchmark::State& s) {
+                            Generazione(s, motore, n, volteGenerazione);
+                        })
+                        ->Unit(benchmark::kMillisecond)
+                        ->Iterations(1);
                 }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // figures only of supplies written whole
-    for (const QString& motore : motori) {
+    const auto rapporti = [&](const QString& motore, const QString& percorso,
+                              const std::map<std::pair<QString, int>, double>& minimi,
+                              std::map<std::pair<QString, int>, QStringList>& giri) {
         for (qsizetype i = 1; i < dimensioni.size(); ++i) {
-            const auto piccolo = Secondi.find({motore, dimensioni[i - 1]});
-            const auto grande = Secondi.find({motore, dimensioni[i]});
-            if (piccolo == Secondi.end() || grande == Secondi.end() || piccolo->second <= 0)
+            const auto piccolo = minimi.find({motore, dimensioni[i - 1]});
+            const auto grande = minimi.find({motore, dimensioni[i]});
+            if (piccolo == minimi.end() || grande == minimi.end() || piccolo->second <= 0)
                 continue;
             const double volte = grande->second / piccolo->second;
-            std::printf("%s, %d / %d dichiaranti: tempo x%.2f (lineare entro x11: %s), %.0f dichiarazioni al secondo "
+            std::printf("%s%s, %d / %d dichiaranti: tempo x%.2f (lineare entro x11: %s), %.0f dichiarazioni al secondo "
                         "(giri: %s s / %s s)\n",
-                        qPrintable(motore), dimensioni[i], dimensioni[i - 1], volte,
+                        qPrintable(motore), qPrintable(percorso), dimensioni[i], dimensioni[i - 1], volte,
                         volte <= 11 ? "raggiunto" : "NON raggiunto", dimensioni[i] / grande->second,
-                        qPrintable(Giro[grande->first].join(QStringLiteral(", "))),
-                        qPrintable(Giro[piccolo->first].join(QStringLiteral(", "))));
+                        qPrintable(giri[grande->first].join(QStringLiteral(", "))),
+                        qPrintable(giri[piccolo->first].join(QStringLiteral(", "))));
         }
-        // SQLite's goal is its time, PostgreSQL's within twice SQLite's
+    };
+    for (const QString& motore : motori) {
+        rapporti(motore, QString(), Secondi, Giro);
+        // SQLite's goal is its time, PostgreSQL's within 1.6 times SQLite's
         const auto cento = Secondi.find({motore, 100000});
         if (cento == Secondi.end())
             continue;
@@ -543,13 +494,41 @@ int main(int argc, char** argv)
                         qPrintable(motore), cento->second, cento->second <= 25 ? "raggiunto" : "NON raggiunto",
                         qPrintable(giri));
         else if (sqlite != Secondi.end() && sqlite->second > 0)
-            std::printf("%s, 100000 dichiaranti in %.1f s, x%.2f SQLite (obiettivo entro x2: %s; il minore di %s s)\n",
+            std::printf("%s, 100000 dichiaranti in %.1f s, x%.2f SQLite (obiettivo entro x1.6: %s; il minore di %s s)\n",
                         qPrintable(motore), cento->second, cento->second / sqlite->second,
-                        cento->second <= 2 * sqlite->second ? "raggiunto" : "NON raggiunto", qPrintable(giri));
+                        cento->second <= 1.6 * sqlite->second ? "raggiunto" : "NON raggiunto", qPrintable(giri));
         else
             std::printf("%s, 100000 dichiaranti in %.1f s (il minore di %s s)\n", qPrintable(motore), cento->second,
                         qPrintable(giri));
     }
+    // "Generazione": each size against the one below, the largest against SQLite's (PostgreSQL
+    // within twice), and the blocks of declarations read ahead
+    for (const QString& motore : motori) {
+        rapporti(motore, QStringLiteral(", Generazione"), SecondiGenerazione, GiroGenerazione);
+        const int massimo = std::min(MassimoDichiaranti, 100000);
+        for (const int n : dimensioni) {
+            const auto g = SecondiGenerazione.find({motore, n});
+            if (g == SecondiGenerazione.end())
+                continue;
+            const auto chiave = Secondi.find({motore, n});
+            std::printf("%s, Generazione, %d dichiaranti in %.1f s", qPrintable(motore), n, g->second);
+            if (chiave != Secondi.end() && chiave->second > 0)
+                std::printf(", x%.2f il file dalle chiavi", g->second / chiave->second);
+            const auto sqlite = SecondiGenerazione.find({QStringLiteral("SQLite"), n});
+            if (motore != QLatin1String("SQLite") && n == massimo && sqlite != SecondiGenerazione.end()
+                && sqlite->second > 0)
+                std::printf(", x%.2f SQLite (obiettivo entro x2: %s)", g->second / sqlite->second,
+                            g->second <= 2 * sqlite->second ? "raggiunto" : "NON raggiunto");
+            std::printf(", %d blocchi letti in anticipo (il minore di %s s)\n", BlocchiGenerazione[g->first],
+                        qPrintable(GiroGenerazione[g->first].join(QStringLiteral(", "))));
+        }
+    }
+    std::fflush(stdout);
+    if (DichiarantiInverso > 0 && DichiarantiInverso <= MassimoDichiaranti)
+        for (const QString& motore : motori)
+            GenerazioneInversa(motore, DichiarantiInverso);
+    for (const auto& [chiave, file] : FileGenerazione)
+        QFile::remove(file);
     if (!Fallito)
         std::printf("%-52s %14s %14s %7s\n", "lavoro", "nostro", "grezzo", "rapporto");
     for (const QString& motore : motori)
