@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kCampoSelezione = QStringLiteral("camposelezione");
@@ -609,6 +611,7 @@ void TBatchForm::BtnElaboraClick()
     bool sessionePersa = false; // the callback stopped the run as the database's session was lost
     QElapsedTimer mostrato;
     int ultima = -1; // the data set's row of the last key taken
+    QString tenuta;  // the key whose lock the run still holds
     try {
         // the run is the grid as it stands now: a heading clicked while the run goes
         // sorts the grid, neither the run's order nor what it runs
@@ -654,7 +657,11 @@ void TBatchForm::BtnElaboraClick()
 
             int esito = 0;
             if (m_enableLock) {
-                if (!StartLock(key, ltKey, m_titolo, true)) {
+                // the previous key's lock goes with this key's taking: one change of the
+                // lock list a key instead of two
+                const QString precedente = std::exchange(tenuta, QString());
+                if (!(precedente.isEmpty() ? StartLock(key, ltKey, m_titolo, true)
+                                           : PassaLock(precedente, key, m_titolo, true))) {
                     // a lock list out of reach (told by the lock manager) holds no key of
                     // another user: the run cannot go on
                     if (Locks && !Locks->ErroreDefinitivo().isEmpty()) {
@@ -670,7 +677,7 @@ void TBatchForm::BtnElaboraClick()
                 if (sessionePersa)
                     EndLockSenzaAvviso(key, ltKey);
                 else
-                    EndLock(key, ltKey);
+                    tenuta = key;
             } else {
                 esito = ChiamaCallback(key);
                 sessionePersa = esito == -1 && SessionePersa();
@@ -685,6 +692,8 @@ void TBatchForm::BtnElaboraClick()
         interrotto = true;
         LogEccezione(QStringLiteral("BtnElaboraClick"));
     }
+    if (!tenuta.isEmpty())
+        EndLock(tenuta, ltKey);
     if (ultima >= 0)
         mostraRiga(ultima);
     PrgConf.CurrDich = salvato;

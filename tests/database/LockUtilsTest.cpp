@@ -349,6 +349,30 @@ TEST_P(LockTest, RimuoviUserTogliSoloLeVociProprie)
     EXPECT_EQ(elenco().sections(), QStringList{QStringLiteral("KEY_Y")});
 }
 
+// A run going from one key to the next changes the list once: the old key goes, the new
+// one is taken when free; a refused key still lets the old one go; a key held twice keeps
+// its entry.
+TEST_P(LockTest, IlPassaggioDaUnaChiaveAllaSuccessiva)
+{
+    ASSERT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(anna->PassaLockKey(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Lotto"), 1000),
+              LOCK_CONCESSO);
+    EXPECT_EQ(elenco().sections(), QStringList{QStringLiteral("KEY_Y")});
+    EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(anna->PassaLockKey(QStringLiteral("Y"), QStringLiteral("X"), QStringLiteral("Lotto"), 1000),
+              LOCK_IN_USO);
+    EXPECT_EQ(elenco().sections(), QStringList{QStringLiteral("KEY_X")});
+    EXPECT_EQ(elenco().readString(QStringLiteral("KEY_X"), QStringLiteral("NomeUtente")), QStringLiteral("bruno"));
+    ASSERT_EQ(anna->StartLockKey(QStringLiteral("Z"), QString(), 1000), LOCK_CONCESSO);
+    ASSERT_EQ(anna->StartLockKey(QStringLiteral("Z"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(anna->PassaLockKey(QStringLiteral("Z"), QStringLiteral("W"), QStringLiteral("Lotto"), 1000),
+              LOCK_CONCESSO);
+    EXPECT_EQ(bruno->StartLockKey(QStringLiteral("Z"), QString(), 1000), LOCK_IN_USO);
+    EXPECT_TRUE(anna->EndLockKey(QStringLiteral("Z"), 1000));
+    EXPECT_EQ(bruno->StartLockKey(QStringLiteral("Z"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(bruno->StartLockKey(QStringLiteral("W"), QString(), 1000), LOCK_IN_USO);
+}
+
 TEST_P(LockTest, LockInattiviEOperazioniNominate)
 {
     // before the lock manager starts the operation locks are granted without a list

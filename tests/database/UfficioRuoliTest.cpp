@@ -346,6 +346,31 @@ TEST_P(UfficioRuoli, UnLoginSenzaDirittiLoSaSubitoSenzaAttese)
 
 // A table another login made for itself, in a database of the office's role: the member
 // is told that the table is another role's, and what its owner must do.
+// Another login of the office sees a session of anna's without its start: her lock is
+// still hers while her session lives, and bruno's lock list never takes it out.
+TEST_P(UfficioRuoli, IlLockDiUnAltroLoginDellUfficioResta)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    creaRuoli(true);
+    ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(StartLock(QStringLiteral("RSSMRA80A01H501U"), ltKey, QStringLiteral("Quadro ST"), true));
+    TUniDB postazione;
+    ASSERT_TRUE(postazione.ConnettiServer(server(), bruno, QString(), authentication()));
+    ASSERT_TRUE(postazione.ConnettiDatabase(suo));
+    TLocks suoi(CreaLockBackend(postazione.ParametriServer(), suo),
+                {bruno, QStringLiteral("PC-bruno"), QStringLiteral("QRT"), QStringLiteral("Dazaderuvuved 770 - 2025"),
+                 QStringLiteral("2025")});
+    ASSERT_TRUE(suoi.ApriTabellaLocks());
+    EXPECT_EQ(suoi.StartLockKey(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("Quadro ST"), 1000), LOCK_IN_USO);
+    EXPECT_EQ(suoi.StartLockKey(QStringLiteral("BNCLRA70C41F205Z"), QStringLiteral("Quadro ST"), 1000), LOCK_CONCESSO);
+    IniFile elenco;
+    ASSERT_TRUE(suoi.LeggiElenco(elenco, 1000));
+    EXPECT_EQ(elenco.readString(QStringLiteral("KEY_RSSMRA80A01H501U"), QStringLiteral("NomeUtente")), anna);
+    EXPECT_EQ(elenco.readString(QStringLiteral("KEY_BNCLRA70C41F205Z"), QStringLiteral("NomeUtente")), bruno);
+    EXPECT_TRUE(suoi.RimuoviUser(1000));
+}
+
 TEST_P(UfficioRuoli, UnaTabellaDiUnAltroLoginNelDatabaseDellUfficio)
 {
     if (!postgres())

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -337,9 +339,7 @@ public:
         // session is not reachable
         for (int tentativo = 0;; ++tentativo) {
             try {
-                m_semaforo = connessione()
-                                 .Valore(QStringLiteral("select pg_try_advisory_lock(?)"), {m_chiaveSemaforo})
-                                 .toBool();
+                m_semaforo = prendiELeggi();
                 return m_semaforo;
             } catch (const EDatabaseError& e) {
                 chiudi();
@@ -361,6 +361,7 @@ public:
 
     bool RilasciaSemaforo() override
     {
+        dimenticaLettura();
         if (!m_semaforo)
             return true;
         try {
@@ -375,18 +376,40 @@ public:
 
     QString LeggiTesto() override
     {
+        if (m_letto) {
+            const QString t = *m_letto;
+            m_letto.reset();
+            return t;
+        }
         return connessione().Valore(QStringLiteral("select valore from ") + m_tabella).toString();
     }
 
     void ScriviTesto(const QString& testo) override
     {
         TUniConnection& c = connessione();
-        if (c.Esegui(QStringLiteral("update ") + m_tabella + QStringLiteral(" set valore = ?"), {testo}) == 0)
-            c.Esegui(QStringLiteral("insert into ") + m_tabella + QStringLiteral(" (valore) values (?)"), {testo});
+        if (m_semaforo) {
+            // The semaphore goes in the same statement, before the commit: whoever takes it
+            // next reads the list "for update", so waits for this commit and reads what it
+            // wrote. A list with no row yet keeps the semaphore until its row is in.
+            QVector<QVariant> r(1);
+            c.EseguiRiga(QStringLiteral("with u as (update ") + m_tabella
+                             + QStringLiteral(" set valore = ? returning 1) select case when exists (select 1 from u) "
+                                              "then pg_advisory_unlock(?) else false end"),
+                         {testo, m_chiaveSemaforo}, r);
+            if (!r.isEmpty() && r.at(0).toBool()) {
+                m_semaforo = false;
+                dimenticaLettura();
+                return;
+            }
+        } else if (c.Esegui(QStringLiteral("update ") + m_tabella + QStringLiteral(" set valore = ?"), {testo}) != 0) {
+            return;
+        }
+        c.Esegui(QStringLiteral("insert into ") + m_tabella + QStringLiteral(" (valore) values (?)"), {testo});
     }
 
     void Ricrea() override
     {
+        dimenticaLettura();
         connessione().Esegui(QStringLiteral("drop table if exists ") + m_tabella);
         connessione().SvuotaCacheCatalogo();
         CreaTabellaLocks();
@@ -414,10 +437,16 @@ public:
         const qint64 avvio = parti.at(2).toLongLong(&okAvvio);
         if (!okPid || !okAvvio)
             return true;
+        if (m_vive) {
+            const auto it = m_vive->constFind(pid);
+            return it != m_vive->constEnd() && (it.value().isEmpty() || it.value() == parti.at(2));
+        }
         try {
+            // another login's session shows its pid but not its start: alive while the pid is
             return connessione()
                        .Valore(QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
-                                              "(extract(epoch from backend_start) * 1000000)::bigint = ?"),
+                                              "(backend_start is null or "
+                                              "(extract(epoch from backend_start) * 1000000)::bigint = ?)"),
                                {pid, avvio})
                        .toLongLong()
                    > 0;
@@ -435,16 +464,62 @@ private:
             m_semaforo = false;
             auto c = std::make_unique<TUniConnection>(m_server, m_database);
             c->Apri();
-            // a helper session: not one of the program's users of the database
-            c->Valore(QStringLiteral("select set_config('application_name', ?, false)"),
+            // a helper session: not one of the program's users of the database. The list's
+            // commits wait for no disk flush: its entries belong to live sessions, and a
+            // server that crashes before the flush ends them all.
+            c->Valore(QStringLiteral("select set_config('application_name', ?, false), "
+                                     "set_config('synchronous_commit', 'off', false)"),
                       {QString::fromLatin1(NOME_SESSIONE_AUSILIARIA)});
             m_connessione = std::move(c);
         }
         return *m_connessione;
     }
 
+    // The semaphore, the list and the sessions of the database alive, in one round trip.
+    // The list is read "for update": it waits for a writer that let the semaphore go
+    // before its commit and reads the newest list whatever the statement's snapshot. A list
+    // that cannot be read so (no table yet) is read apart, where its error is handled.
+    bool prendiELeggi()
+    {
+        dimenticaLettura();
+        TUniConnection& c = connessione();
+        QVector<QVariant> r(3);
+        try {
+            c.EseguiRiga(QStringLiteral("select pg_try_advisory_lock(?), (select valore from ") + m_tabella
+                             + QStringLiteral(" limit 1 for update), (select string_agg(pid || ':' || "
+                                              "coalesce(((extract(epoch from backend_start) * 1000000)::bigint)::text, ''), "
+                                              "',') from pg_stat_activity where datname = current_database())"),
+                         {m_chiaveSemaforo}, r);
+        } catch (const EDatabaseError& e) {
+            if (e.kind() == TTipoErroreDB::Connessione)
+                throw;
+            // (a login that may only read the list cannot read it "for update") a session
+            // lock stays after a failed statement: one the statement may have taken goes
+            // before the semaphore is asked alone
+            c.Valore(QStringLiteral("select pg_advisory_unlock(?)"), {m_chiaveSemaforo});
+            return c.Valore(QStringLiteral("select pg_try_advisory_lock(?)"), {m_chiaveSemaforo}).toBool();
+        }
+        if (!r.at(0).toBool())
+            return false;
+        m_letto = r.at(1).toString();
+        QHash<qint64, QString> vive;
+        for (const QString& s : r.at(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const qsizetype i = s.indexOf(QLatin1Char(':'));
+            vive.insert(s.left(i).toLongLong(), s.mid(i + 1));
+        }
+        m_vive = std::move(vive);
+        return true;
+    }
+
+    void dimenticaLettura()
+    {
+        m_letto.reset();
+        m_vive.reset();
+    }
+
     void chiudi()
     {
+        dimenticaLettura();
         if (m_connessione)
             m_connessione->Chiudi();
         m_connessione.reset();
@@ -462,6 +537,9 @@ private:
     QString m_sessione;
     bool m_semaforo = false;
     bool m_aperta = false;
+    // what taking the semaphore read, for as long as it is held
+    std::optional<QString> m_letto;
+    std::optional<QHash<qint64, QString>> m_vive;
 };
 
 } // namespace

@@ -596,6 +596,39 @@ bool TLocks::endLock(TLockType tipo, const QString& identificativo, int TimeOut,
     return true;
 }
 
+int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut)
+{
+    const QString vecchia = SezioneLock(ltKey, Vecchia).toUpper();
+    const auto tenuta = m_tenuti.find(vecchia);
+    // held more than once: only the count goes
+    if (Vecchia.isEmpty() || (tenuta != m_tenuti.end() && tenuta.value() > 1)) {
+        if (!Vecchia.isEmpty())
+            --tenuta.value();
+        return StartLockKey(Nuova, Info, TimeOut);
+    }
+    const QString sezioneVecchia = SezioneLock(ltKey, Vecchia);
+    const int r = sottoSemaforo(TimeOut, QStringLiteral("PassaLockKey"), {QStringLiteral("Key: ") + Nuova},
+                                [&](bool& scrivi) {
+                                    if (VoceLockPropria(m_fileLocks, sezioneVecchia, m_identita)) {
+                                        m_fileLocks.eraseSection(sezioneVecchia);
+                                        scrivi = true;
+                                    }
+                                    const int esito = VerificaLock(m_fileLocks, ltKey, Nuova, m_identita);
+                                    if (esito == LOCK_CONCESSO) {
+                                        ScriviVoceLock(m_fileLocks, ltKey, Nuova, Info, m_identita,
+                                                       m_backend->Sessione());
+                                        scrivi = true;
+                                    }
+                                    return esito;
+                                });
+    if (r == LOCK_ERRORE)
+        return r;
+    m_tenuti.remove(vecchia);
+    if (r == LOCK_CONCESSO)
+        ++m_tenuti[SezioneLock(ltKey, Nuova).toUpper()];
+    return r;
+}
+
 bool TLocks::EndLockKey(const QString& Key, int TimeOut)
 {
     return endLock(ltKey, Key, TimeOut, QStringLiteral("EndLockKey"), QStringLiteral("Key: "));
@@ -936,6 +969,24 @@ bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo)
 bool EndLock(const QString& Identificativo, TLockType Tipo)
 {
     return EndLock(Locks, Identificativo, Tipo);
+}
+
+bool PassaLock(const QString& Vecchia, const QString& Nuova, const QString& Info, bool AbortLockOp)
+{
+    if (!Locks || !Locks->Active())
+        return false;
+    if (!Vecchia.isEmpty() && !Nuova.isEmpty()) {
+        const int esito = Locks->PassaLockKey(NormalizzaIdentificativoLock(ltKey, Vecchia),
+                                              NormalizzaIdentificativoLock(ltKey, Nuova), Info, 1000);
+        if (esito == LOCK_CONCESSO)
+            return true;
+        // the old key is released; the new one waits in the lock window as any other
+        if (esito != LOCK_ERRORE)
+            return StartLock(Nuova, ltKey, Info, AbortLockOp);
+    }
+    if (!Vecchia.isEmpty() && !EndLock(Vecchia, ltKey) && !Locks->ErroreDefinitivo().isEmpty())
+        return false;
+    return StartLock(Nuova, ltKey, Info, AbortLockOp);
 }
 
 bool EndLockSenzaAvviso(const QString& Identificativo, TLockType Tipo)

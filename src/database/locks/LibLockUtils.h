@@ -98,6 +98,10 @@ public:
     bool EndLockShareKey(const QString& ShareKey, int TimeOut);
     bool EndLockTabella(const QString& NomeTabella, int TimeOut);
     bool EndLockFull(int TimeOut);
+    // Releases Vecchia and takes Nuova in one change of the list (a run going from one key
+    // to the next). LOCK_ERRORE: the list was not changed, Vecchia is still held;
+    // otherwise Vecchia is released and the result is Nuova's.
+    int PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut);
     // Removes every entry of this holder.
     bool RimuoviUser(int TimeOut);
     bool RimuoviUserLocks();
@@ -193,6 +197,8 @@ bool EndLock(const QString& Identificativo, TLockType Tipo);
 bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, const QString& Info,
                bool AbortLockOp);
 bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo);
+// EndLock of Vecchia and StartLock of Nuova (keys), in one change of the list when it can.
+bool PassaLock(const QString& Vecchia, const QString& Nuova, const QString& Info, bool AbortLockOp);
 // The release without its window and without telling a failure: for work stopped by a
 // loss already told to the operator. An entry left behind dies with its session.
 bool EndLockSenzaAvviso(const QString& Identificativo, TLockType Tipo);
