@@ -7,6 +7,7 @@
 // and named.
 
 #include "CodiciFiscali770.h"
+#include "Generazione770Test.h"
 #include "Prodotto770Test.h"
 #include "database/definitions/LibFileTabelle.h"
 #include "database/engine/LibDB.h"
@@ -29,30 +30,16 @@ namespace {
 
 const QString INTERMEDIARIO = QStringLiteral("BNCGNN60M12L219E");
 
-class FornituraConcorrente770 : public Prodotto770Test {
+class FornituraConcorrente770 : public Generazione770Test {
 protected:
     void SetUp() override
     {
-        Prodotto770Test::SetUp();
+        Generazione770Test::SetUp();
         if (HasFatalFailure())
             return;
-        // the element maps of the sections, as a start loads them
-        const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n : dati.entryList({QStringLiteral("*.DEF")}, QDir::Files)) {
-            QFile::remove(importa + n);
-            ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
-        }
-        ASSERT_TRUE(AggiornaTabelleDiSistema());
-        InstallaServiziTelematici();
-        AzzeraIntermediarioAttivo();
-        PrgConf.AppInfo.SiglaTel = QStringLiteral("77025");
-        PrgConf.Dirs.Telematici = temp + QStringLiteral("TELEMATICI/");
-        PrgConf.Dirs.TelematiciTemp = PrgConf.Dirs.Telematici + QStringLiteral("Telematici Non controllati/");
-        ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.TelematiciTemp));
-        esegui(TIstruzioneSQL(QStringLiteral("insert into tel_fornitori (key1, cognome, nome, tipo_utent) values (?, ?, ?, ?)"),
-                              {INTERMEDIARIO, QStringLiteral("BIANCHI"), QStringLiteral("GIOVANNI"), QStringLiteral("10")}));
-        ASSERT_TRUE(ImpostaIntermediarioAttivo(INTERMEDIARIO));
-        InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
+        PreparaGenerazione(INTERMEDIARIO);
+        if (HasFatalFailure())
+            return;
         for (int i = 1; i <= 3; ++i)
             d << codici770::PartitaIva(i);
         // the other workstation: a session and a lock manager of its own
@@ -71,7 +58,7 @@ protected:
         altra.reset();
         AzzeraIntermediarioAttivo();
         ResetComandiPrg();
-        Prodotto770Test::TearDown();
+        Generazione770Test::TearDown();
     }
 
     void inserisci(TUniConnection& c, const QString& tabella, const QStringList& colonne, const QVariantList& valori)

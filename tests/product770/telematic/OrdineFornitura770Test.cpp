@@ -4,6 +4,7 @@
 // same file, and a heading clicked while the run goes changes neither.
 
 #include "CodiciFiscali770.h"
+#include "Generazione770Test.h"
 #include "Prodotto770Test.h"
 #include "database/engine/LibDB.h"
 #include "database/engine/UniConnection.h"
@@ -47,34 +48,19 @@ void perColonna(TBatchForm& f, const char* colonna, Qt::SortOrder verso)
     f.Grid->sortByColumn(f.TV()->FieldByName(QString::fromLatin1(colonna)).Index(), verso);
 }
 
-class OrdineFornitura770 : public Prodotto770Test {
+class OrdineFornitura770 : public Generazione770Test {
 protected:
     // the reading ahead counts any commit of another session on the server
     bool serverProprio() const override { return true; }
 
     void SetUp() override
     {
-        Prodotto770Test::SetUp();
+        Generazione770Test::SetUp();
         if (HasFatalFailure())
             return;
-        // the element maps of the sections, as a start loads them
-        const QDir dati(QStringLiteral(DZ_DATA_DIR));
-        for (const QString& n : dati.entryList({QStringLiteral("*.DEF")}, QDir::Files)) {
-            QFile::remove(importa + n);
-            ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
-        }
-        ASSERT_TRUE(AggiornaTabelleDiSistema());
-        InstallaServiziTelematici();
-        AzzeraIntermediarioAttivo();
-        PrgConf.AppInfo.SiglaTel = QStringLiteral("77025");
-        PrgConf.Dirs.Telematici = temp + QStringLiteral("TELEMATICI/");
-        PrgConf.Dirs.TelematiciTemp = PrgConf.Dirs.Telematici + QStringLiteral("Telematici Non controllati/");
-        ASSERT_TRUE(QDir().mkpath(PrgConf.Dirs.TelematiciTemp));
-        esegui(TIstruzioneSQL(
-            QStringLiteral("insert into tel_fornitori (key1, cognome, nome, tipo_utent) values (?, ?, ?, ?)"),
-            {INTERMEDIARIO, QStringLiteral("BIANCHI"), QStringLiteral("GIOVANNI"), QStringLiteral("10")}));
-        ASSERT_TRUE(ImpostaIntermediarioAttivo(INTERMEDIARIO));
-        InstallaComandoPrg(MENU_PRG_GENERAZIONE, [] { createlematico770(); });
+        PreparaGenerazione(INTERMEDIARIO);
+        if (HasFatalFailure())
+            return;
         archivio();
         messaggi();
     }
@@ -86,7 +72,7 @@ protected:
         FreeDBMonitor();
         AzzeraIntermediarioAttivo();
         ResetComandiPrg();
-        Prodotto770Test::TearDown();
+        Generazione770Test::TearDown();
     }
 
     // The declarations stored in the order of their codes, which the selection keeps; their
