@@ -362,7 +362,8 @@ TEST_P(UfficioRuoli, IlLockDiUnAltroLoginDellUfficioResta)
                 {bruno, QStringLiteral("PC-bruno"), QStringLiteral("QRT"), QStringLiteral("Dazaderuvuved 770 - 2025"),
                  QStringLiteral("2025")});
     ASSERT_TRUE(suoi.ApriTabellaLocks());
-    EXPECT_EQ(suoi.StartLockKey(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("Quadro ST"), 1000), LOCK_IN_USO);
+    EXPECT_EQ(suoi.StartLockKey(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("Quadro ST"), 1000), LOCK_IN_USO)
+        << suoi.ErroreDefinitivo().toStdString();
     EXPECT_EQ(suoi.StartLockKey(QStringLiteral("BNCLRA70C41F205Z"), QStringLiteral("Quadro ST"), 1000), LOCK_CONCESSO);
     IniFile elenco;
     ASSERT_TRUE(suoi.LeggiElenco(elenco, 1000));
