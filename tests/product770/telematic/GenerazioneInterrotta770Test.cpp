@@ -120,6 +120,21 @@ protected:
                 r << s.text;
         return r;
     }
+    // The supply after a lost connection, in the same program: the question that
+    // reconnects first, then the whole supply and no word of what must not be (Vietato).
+    void ripresaIntera(const QString& nome, const QStringList& vietato)
+    {
+        ui->questionAnswers.push_back(MR_YES);
+        genera(nome);
+        EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
+        const QStringList dopo = detto();
+        ASSERT_FALSE(dopo.isEmpty());
+        EXPECT_TRUE(dopo[0].startsWith(QStringLiteral("Impossibile connettersi al server."))) << dopo[0].toStdString();
+        for (const QString& t : dopo.mid(1))
+            for (const QString& v : vietato)
+                EXPECT_FALSE(t.contains(v)) << t.toStdString();
+        intera(nome);
+    }
     // The supply under that name holds every declaration, whole.
     void intera(const QString& nome)
     {
@@ -317,17 +332,7 @@ TEST_P(ConnessionePersa770, SessioneFinitaFermaLaGenerazioneUnaVoltaELaSeguenteE
 
         // the next one in the same program: the question that reconnects, then the whole supply
         const QString seguente = QStringLiteral("intera_%1.tel").arg(++intere);
-        ui->questionAnswers.push_back(MR_YES);
-        genera(seguente);
-        EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
-        const QStringList dopo = detto();
-        ASSERT_FALSE(dopo.isEmpty());
-        EXPECT_TRUE(dopo[0].startsWith(QStringLiteral("Impossibile connettersi al server."))) << dopo[0].toStdString();
-        for (const QString& t : dopo.mid(1))
-            EXPECT_FALSE(t.contains(QStringLiteral("Nessuna dichiarazione")) || t.contains(QStringLiteral("Errore"))
-                         || t.contains(QStringLiteral("in uso")))
-                << t.toStdString();
-        intera(seguente);
+        ripresaIntera(seguente, {QStringLiteral("Nessuna dichiarazione"), QStringLiteral("Errore"), QStringLiteral("in uso")});
         EXPECT_EQ(registrati(), intere);
     }
 }
@@ -446,17 +451,8 @@ TEST_P(ConnessionePersa770, ConnessioneTagliataFermaLaGenerazioneConUnSoloMessag
 
         // the next one: the question that reconnects, then the whole supply
         const QString seguente = QStringLiteral("ripresa_%1.tel").arg(++intere);
-        ui->questionAnswers.push_back(MR_YES);
-        genera(seguente);
-        EXPECT_TRUE(ui->dialogScripts.empty()) << "the batch window opened";
-        const QStringList dopo = detto();
-        ASSERT_FALSE(dopo.isEmpty());
-        EXPECT_TRUE(dopo[0].startsWith(QStringLiteral("Impossibile connettersi al server."))) << dopo[0].toStdString();
-        for (const QString& t : dopo.mid(1))
-            EXPECT_FALSE(t.contains(QStringLiteral("Nessuna dichiarazione")) || t.contains(QStringLiteral("Errore"))
-                         || t.contains(QStringLiteral("in uso")) || t.contains(QStringLiteral("escluse")))
-                << t.toStdString();
-        intera(seguente);
+        ripresaIntera(seguente, {QStringLiteral("Nessuna dichiarazione"), QStringLiteral("Errore"), QStringLiteral("in uso"),
+                                 QStringLiteral("escluse")});
         EXPECT_EQ(registrati(), intere);
     }
 }
