@@ -339,7 +339,9 @@ QString TBatchForm::IstruzioneRange(bool conInizio, bool conFine, QVariantList& 
     }
     if (!condizioni.isEmpty())
         sql += QStringLiteral(" where ") + condizioni.join(QStringLiteral(" and "));
-    return sql;
+    // by the first column, the key the grid is sorted by: the order a server returns rows
+    // in is none (PostgreSQL's moves a row it updated to the end)
+    return sql + QStringLiteral(" order by 1");
 }
 
 void TBatchForm::AssegnaMinMax(bool selezionaTutti)
@@ -395,6 +397,7 @@ void TBatchForm::CreateBatchQuery(bool selezionaTutti)
         if (m_tv)
             UnlockTabella(m_tv);
         m_tv = nuova;
+        const bool primaVolta = !m_modello;
         if (!m_modello) {
             m_modello = new TDataSetModel(nullptr, this);
             m_modello->SetEditabile(true);
@@ -406,6 +409,10 @@ void TBatchForm::CreateBatchQuery(bool selezionaTutti)
         }
         m_modello->SetDataSet(m_tv);
         CreaColonne();
+        // the heading shows the key ascending from the start, and the rows follow it; a
+        // heading the operator clicks later stays for the next range
+        if (primaVolta)
+            Grid->sortByColumn(0, Qt::AscendingOrder);
         if (m_proxy->rowCount() > 0)
             Grid->setCurrentIndex(m_proxy->index(0, 0));
     } catch (...) {

@@ -2,10 +2,16 @@
 
 #include "database/DbFixture.h"
 #include "database/engine/UniConnection.h"
+#include "database/locks/LibLockBackend.h"
 #include "frame/LibGlobals.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 class Connessione : public DbTest {};
 DZ_DB_TEST_SUITE(Connessione);
@@ -127,6 +133,60 @@ TEST_P(Connessione, CacheAmpiaSoloPerLeScrittureLunghe)
     }
     EXPECT_FALSE(c->CacheAmpiaAttiva());
     EXPECT_EQ(cache(), comeDistribuita);
+}
+
+// A workstation that vanishes (a power cut, a cable pulled) answers nothing: each of the
+// program's sessions, the main one and the lock list's, has the server give it up within
+// two minutes of silence (probes after a time idle, then a few more; data never
+// acknowledged), and the workstation's own end does the same with the server.
+TEST_P(Connessione, OgniSessioneCedeEntroDueMinutiDiSilenzio)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a SQLite file has no connection";
+    const std::unique_ptr<TLockBackend> lista = CreaLockBackend(db->ParametriServer(), nomeDb);
+    const std::pair<const char*, TUniConnection*> sessioni[] = {{"principale", db->Connessione().get()},
+                                                                {"lista dei lock", lista->ConnessioneLista()}};
+    for (const auto& [nome, c] : sessioni) {
+        SCOPED_TRACE(nome);
+        ASSERT_NE(c, nullptr);
+        // the server's end, as the session reads its settings (seconds, and milliseconds)
+        QHash<QString, int> server;
+        for (const auto& riga : c->Interroga(QStringLiteral(
+                                              "select name::text, setting::int from pg_settings where name in "
+                                              "('tcp_keepalives_idle', 'tcp_keepalives_interval', "
+                                              "'tcp_keepalives_count', 'tcp_user_timeout')"))
+                                    .Righe)
+            server.insert(riga.value(0).toString(), riga.value(1).toInt());
+        EXPECT_GT(server.value("tcp_keepalives_idle"), 0);
+        EXPECT_GT(server.value("tcp_keepalives_interval"), 0);
+        EXPECT_GT(server.value("tcp_keepalives_count"), 0);
+        EXPECT_LE(server.value("tcp_keepalives_idle")
+                      + server.value("tcp_keepalives_interval") * server.value("tcp_keepalives_count"),
+                  120);
+        EXPECT_GT(server.value("tcp_user_timeout"), 0);
+        EXPECT_LE(server.value("tcp_user_timeout"), 120000);
+
+        // the workstation's end: the options of its socket
+        const QVariant h = c->Db().driver()->handle();
+        ASSERT_TRUE(h.isValid());
+        const int fd = PQsocket(*static_cast<PGconn* const*>(h.constData()));
+        ASSERT_GE(fd, 0);
+        const auto opzione = [fd](int livello, int nomeOpzione) {
+            int v = -1;
+            socklen_t n = sizeof v;
+            EXPECT_EQ(getsockopt(fd, livello, nomeOpzione, &v, &n), 0);
+            return v;
+        };
+        EXPECT_EQ(opzione(SOL_SOCKET, SO_KEEPALIVE), 1);
+        EXPECT_GT(opzione(IPPROTO_TCP, TCP_KEEPIDLE), 0);
+        EXPECT_GT(opzione(IPPROTO_TCP, TCP_KEEPINTVL), 0);
+        EXPECT_GT(opzione(IPPROTO_TCP, TCP_KEEPCNT), 0);
+        EXPECT_LE(opzione(IPPROTO_TCP, TCP_KEEPIDLE)
+                      + opzione(IPPROTO_TCP, TCP_KEEPINTVL) * opzione(IPPROTO_TCP, TCP_KEEPCNT),
+                  120);
+        EXPECT_GT(opzione(IPPROTO_TCP, TCP_USER_TIMEOUT), 0);
+        EXPECT_LE(opzione(IPPROTO_TCP, TCP_USER_TIMEOUT), 120000);
+    }
 }
 
 TEST(VersioniDB, Regole)

@@ -174,6 +174,33 @@ TEST_P(BatchFormTest, RangeTicksAndARunKeyByKey)
     EXPECT_EQ(PrgConf.CurrDich.CodFiscReale, QStringLiteral("CORRENTE"));
 }
 
+// The grid opens in the order its heading shows, the key ascending, whatever order the
+// server keeps the rows in: PostgreSQL gives a row it updated last. A run of them all goes
+// in that order too.
+TEST_P(BatchFormTest, TheGridOpensInTheOrderItsHeadingShows)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("update elenco set numero = ? where key1 = ?"), {4, "AAAAAA00A00A000A"}));
+    const QStringList crescenti{"AAAAAA00A00A000A", "BBBBBB00B00B000B_2", "CCCCCC00C00C000C", "MMMMMM00M00M000M",
+                                "ZZZZZZ00Z00Z000Z"};
+    ui->dialogScripts.push_back([&](QDialog& d) {
+        TBatchForm& f = Avvia(d);
+        const QHeaderView* h = f.Grid->horizontalHeader();
+        EXPECT_TRUE(h->isSortIndicatorShown());
+        EXPECT_EQ(f.Proxy()->headerData(h->sortIndicatorSection(), Qt::Horizontal).toString(), "Codice");
+        EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
+        EXPECT_EQ(chiaviGriglia(f), crescenti);
+        f.SelDeselTutti(true);
+        f.ButtonElabora->click();
+        return d.result();
+    });
+    QStringList chiamate;
+    EXPECT_TRUE(esegui([&](const QString& key, bool, bool) {
+        chiamate << key;
+        return 0;
+    }));
+    EXPECT_EQ(chiamate, crescenti);
+}
+
 // The run is the grid as it stands at "Elabora": its ticked keys in its order, told to the
 // caller once before the first key. Headings clicked while the run goes sort the grid, not
 // the run: no key is passed over or taken twice. Nothing ticked tells nothing.

@@ -300,6 +300,35 @@ void configuraSQLite()
     Q_UNUSED(configurato);
 }
 
+// A machine that vanishes (a power cut, a cable pulled) says nothing: its sessions, and
+// the locks they hold, would stay on the server until TCP gives them up, over two hours
+// with the systems' defaults. Both ends probe a connection silent for a minute and give
+// it up when nothing answers for 110 s, nor acknowledges what was sent; a live machine's
+// kernel answers the probes whatever its program is doing. The server's side is asked
+// for in the startup packet, so it holds from the first statement on and through a
+// "reset all".
+constexpr int KEEPALIVE_SILENZIO_S = 60;
+constexpr int KEEPALIVE_INTERVALLO_S = 10;
+constexpr int KEEPALIVE_SONDE = 5;
+constexpr int SCADENZA_SENZA_RISPOSTA_MS = 110000;
+
+QString OpzioniVitaConnessione()
+{
+    const QString cliente = QStringLiteral("keepalives=1;keepalives_idle=%1;keepalives_interval=%2;"
+                                           "keepalives_count=%3;tcp_user_timeout=%4")
+                                .arg(KEEPALIVE_SILENZIO_S)
+                                .arg(KEEPALIVE_INTERVALLO_S)
+                                .arg(KEEPALIVE_SONDE)
+                                .arg(SCADENZA_SENZA_RISPOSTA_MS);
+    const QString server = QStringLiteral("options='-c tcp_keepalives_idle=%1 -c tcp_keepalives_interval=%2 "
+                                          "-c tcp_keepalives_count=%3 -c tcp_user_timeout=%4'")
+                               .arg(KEEPALIVE_SILENZIO_S)
+                               .arg(KEEPALIVE_INTERVALLO_S)
+                               .arg(KEEPALIVE_SONDE)
+                               .arg(SCADENZA_SENZA_RISPOSTA_MS);
+    return cliente + QLatin1Char(';') + server;
+}
+
 } // namespace
 
 void TUniConnection::Apri(bool creaSeManca)
@@ -332,7 +361,8 @@ void TUniConnection::Apri(bool creaSeManca)
             for (QChar& ch : programma)
                 if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('.') || ch == QLatin1Char('-')))
                     ch = QLatin1Char('_');
-            db.setConnectOptions(QStringLiteral("connect_timeout=60;application_name=") + programma.left(63));
+            db.setConnectOptions(QStringLiteral("connect_timeout=60;application_name=") + programma.left(63)
+                                 + QLatin1Char(';') + OpzioniVitaConnessione());
         }
         if (Motore() == TMotoreDB::SQLite)
             configuraSQLite();

@@ -455,6 +455,8 @@ public:
         }
     }
 
+    TUniConnection* ConnessioneLista() override { return &connessione(); }
+
 private:
     TUniConnection& connessione()
     {

@@ -19,6 +19,7 @@
 #include <memory>
 
 struct TParametriServer;
+class TUniConnection;
 
 class TLockBackend {
 public:
@@ -54,6 +55,10 @@ public:
     virtual QString Sessione() = 0;
     // False only when the session is surely gone; true when it lives or cannot be told.
     virtual bool SessioneViva(const QString& sessione) = 0;
+
+    // The session the list is reached through (PostgreSQL: opened when missing, raises as
+    // the attempts do); nullptr where the list is a file.
+    virtual TUniConnection* ConnessioneLista() { return nullptr; }
 };
 
 // The backend of a database of the server: the semaphore "##sem_" + name and the list
