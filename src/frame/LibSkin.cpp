@@ -10,8 +10,10 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionHeader>
 #include <QTimer>
 
 namespace {
@@ -146,12 +148,34 @@ void installaControllore()
     qApp->installEventFilter(controllore);
 }
 
+// Fusion draws an ascending sort as an arrow pointing down; the office's grids have always
+// shown ascending as an arrow pointing up, and an operator reads the order from it.
+class TStileProgramma : public QProxyStyle {
+public:
+    TStileProgramma() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override
+    {
+        if (pe == PE_IndicatorHeaderArrow)
+            if (const auto* h = qstyleoption_cast<const QStyleOptionHeader*>(opt)) {
+                QStyleOptionHeader girata(*h);
+                if (h->sortIndicator == QStyleOptionHeader::SortUp)
+                    girata.sortIndicator = QStyleOptionHeader::SortDown;
+                else if (h->sortIndicator == QStyleOptionHeader::SortDown)
+                    girata.sortIndicator = QStyleOptionHeader::SortUp;
+                QProxyStyle::drawPrimitive(pe, &girata, p, w);
+                return;
+            }
+        QProxyStyle::drawPrimitive(pe, opt, p, w);
+    }
+};
+
 void applicaSkinApplicazione(const QString& nome)
 {
     if (nome.isEmpty())
         return;
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!dynamic_cast<TStileProgramma*>(QApplication::style()))
+        QApplication::setStyle(new TStileProgramma);
     QApplication::setPalette(PaletteSkin(nome));
 }
 

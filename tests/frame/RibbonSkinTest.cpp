@@ -8,7 +8,11 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QHeaderView>
+#include <QImage>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QSet>
 #include <QStyle>
@@ -298,7 +302,9 @@ TEST_F(RibbonSkin, ChoosingASkinChecksItsItemAndSavesIt)
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(item->imageIndex(), IMMAGINE_SKIN_CORRENTE);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), PaletteSkin(QStringLiteral("McSkin")).color(QPalette::Window));
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    const auto* stile = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(stile, nullptr);
+    EXPECT_EQ(stile->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     EXPECT_EQ(ribbon->colorSchemeName(), QStringLiteral("McSkin"));
     EXPECT_EQ(ribbon->colorSchemeAccent(), rcsaOrange); // the application's accent, whatever the skin
 
@@ -342,6 +348,36 @@ TEST_F(RibbonSkin, StoredIndexWithoutASkinLeavesThePlainLook)
     later.show();
     QApplication::processEvents();
     EXPECT_EQ(glow->property("glowStyle").toString(), QStringLiteral("tsOffice2013LightGray"));
+}
+
+// A grid's heading sorted ascending shows an arrow pointing up, descending one pointing
+// down, whatever skin is chosen.
+TEST_F(RibbonSkin, ASortedHeadingPointsUpWhenAscending)
+{
+    SetSkinGlb(16);
+    QStandardItemModel modello(0, 1);
+    modello.setHorizontalHeaderLabels({QString()});
+    QHeaderView intestazione(Qt::Horizontal);
+    intestazione.setModel(&modello);
+    intestazione.setSortIndicatorShown(true);
+    intestazione.resize(160, 28);
+    // the arrow's width row by row: narrow at its tip
+    const auto punta = [&](Qt::SortOrder ordine) {
+        intestazione.setSortIndicator(0, ordine);
+        const QImage img = intestazione.grab().toImage();
+        const QRgb fondo = img.pixel(img.width() / 2, img.height() / 2);
+        QVector<int> larghezze;
+        for (int y = 0; y < img.height(); ++y) {
+            int scuri = 0;
+            for (int x = 0; x < img.width(); ++x)
+                scuri += qGray(img.pixel(x, y)) + 60 < qGray(fondo) ? 1 : 0;
+            if (scuri > 0 && scuri < img.width() / 4)
+                larghezze << scuri;
+        }
+        return larghezze.size() < 2 ? 0 : (larghezze.first() < larghezze.last() ? 1 : -1);
+    };
+    EXPECT_EQ(punta(Qt::AscendingOrder), 1) << "up";
+    EXPECT_EQ(punta(Qt::DescendingOrder), -1) << "down";
 }
 
 } // namespace
