@@ -84,10 +84,12 @@ function(dz_add_test name)
   target_link_libraries(${name} PRIVATE testsupport ${ARG_DEPS})
   target_compile_options(${name} PRIVATE ${DZ_WARNINGS})
   target_precompile_headers(${name} REUSE_FROM dz_pch_test)
+  # The time-outs only catch a hang: with a busy loop on every core and other builds beside,
+  # the longest single tests took some 190 s and the longest whole run some 41 min.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${ARG_PROPERTIES})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900 ${ARG_PROPERTIES})
   add_test(NAME ${name}.intero COMMAND ${name})
   set_tests_properties(${name}.intero PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS intero COST 1000
-                       TIMEOUT 3600 ${ARG_PROPERTIES})
+                       TIMEOUT 7200 ${ARG_PROPERTIES})
 endfunction()

@@ -34,15 +34,15 @@ TEST(NomeNuovoDatabase, RefusedNamesAndTheirMessages)
 
 class CambiaDb : public DefinizioniTest {
 protected:
+    // The default database and the ones made here have the program's fixed names, which
+    // the main road's runs of the program use too: on a server of the test's own.
+    bool serverProprio() const override { return true; }
     void SetUp() override
     {
         DefinizioniTest::SetUp();
         if (HasFatalFailure())
             return;
-        // The default database is the one the switch copies from; only this test makes
-        // it on the shared test server.
-        if (postgres())
-            db->EliminaDatabase(NomeDatabasePredefinito);
+        // The default database is the one the switch copies from.
         ASSERT_TRUE(db->CreaDatabase(NomeDatabasePredefinito));
         ASSERT_TRUE(db->ConnettiDatabase(NomeDatabasePredefinito));
         ASSERT_TRUE(InitLocks(NomeDatabasePredefinito));
@@ -55,11 +55,6 @@ protected:
     void TearDown() override
     {
         DoneLocks();
-        if (db && postgres()) {
-            db->ConnettiDatabase(nomeDb);
-            for (const QString& n : {NomeDatabasePredefinito, QStringLiteral("ufficio_2"), QStringLiteral("copia_2")})
-                db->EliminaDatabase(n);
-        }
         DefinizioniTest::TearDown();
     }
     int righe(const QString& tabella) { return valore(TIstruzioneSQL(QStringLiteral("select count(*) from ") + tabella)).toInt(); }

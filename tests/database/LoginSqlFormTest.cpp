@@ -161,7 +161,7 @@ TEST_P(LoginSql, SavePasswordIsTickedByTheFirstClickAfterThePasswordIsTyped)
             auto& f = Form(d);
             f.show();
             f.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&f, 30000));
             f.EditServer->setEditText(server());
             if (!f.CheckBoxModificaLogin->isChecked())
                 QTest::mouseClick(f.CheckBoxModificaLogin, Qt::LeftButton, {},

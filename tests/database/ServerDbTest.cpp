@@ -244,12 +244,19 @@ TEST_P(ServerDb, RestoreNonRiuscitoLasciaIlDatabaseComEra)
         EXPECT_FALSE(d.startsWith(nomeDb) && d != nomeDb) << "a database left aside: " << d.toStdString();
 }
 
+// The rows earlier versions kept in the maintenance database are made and dropped there,
+// where every test's history listing reads: on a server of the test's own.
+class ServerDbProprio : public ServerDb {
+protected:
+    bool serverProprio() const override { return true; }
+};
+
 // The record of the restores, in a database of the program's own on the server: a login
 // that may not create databases cannot make it (and reading it makes nothing); the
 // office's roles that may, no superusers, make it at the same moment and all of them
 // write it; then every login writes and reads it. The rows earlier versions kept in the
 // maintenance database are still read.
-TEST_P(ServerDb, StoricoDeiRestoreDiUnUfficioSenzaSuperuser)
+TEST_P(ServerDbProprio, StoricoDeiRestoreDiUnUfficioSenzaSuperuser)
 {
     if (!postgres())
         GTEST_SKIP() << "SQLite keeps the record in the databases' folder";
@@ -457,3 +464,4 @@ TEST_P(ServerDb, PuliziaDeiBackupVecchi)
 }
 
 DZ_DB_TEST_SUITE(ServerDb);
+DZ_DB_TEST_SUITE(ServerDbProprio);

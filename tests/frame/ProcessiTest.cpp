@@ -237,6 +237,8 @@ TEST_F(Processi, AnOpenerFailureReadsTheSameAtOnceAndAfterTheWait)
         for (const QByteArray& attesa : {QByteArray(), QByteArray("sleep 1")}) {
             SCOPED_TRACE(attesa.isEmpty() ? "at once" : "after the wait");
             scriviOpener(attesa);
+            // "at once" within a wait that a loaded machine meets too
+            SetProgrammaApertura(opener, attesa.isEmpty() ? 60000 : 300);
             const int messaggi = ui->count(QStringLiteral("message"));
             const bool aperto = RunShellOpen(documento);
             EXPECT_EQ(aperto, !attesa.isEmpty()) << "after the wait the opener is still running";

@@ -5,7 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMargins>
+#include <QProcess>
+#include <QRect>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -43,6 +48,54 @@ inline void Smaltisci()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+// The frame the window manager drew around the window, from the extents it set on the
+// window (_NET_FRAME_EXTENTS); null until it has.
+inline QMargins EstensioniCornice(const QWidget& w)
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.winId()), QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!p.waitForFinished(10000))
+        return QMargins();
+    const QString riga = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    const QStringList n = riga.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (!riga.contains(QLatin1Char('=')) || n.size() != 4)
+        return QMargins();
+    return QMargins(n[0].trimmed().toInt(), n[2].trimmed().toInt(), n[1].trimmed().toInt(), n[3].trimmed().toInt());
+}
+
+// Waits until the window is on the screen in the window manager's frame (the frame's
+// extents set on it); the extents in Cornice.
+inline ::testing::AssertionResult InCornice(QWidget& w, QMargins* Cornice = nullptr)
+{
+    QMargins m;
+    ::testing::AssertionResult r = Atteso(
+        [&] {
+            return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed()
+                   && !(m = EstensioniCornice(w)).isNull();
+        },
+        "the window \"" + w.windowTitle().toStdString() + "\" on the screen in the window manager's frame");
+    if (!r)
+        r << " (visible " << w.isVisible() << ", exposed " << (w.windowHandle() && w.windowHandle()->isExposed())
+          << ")";
+    if (Cornice)
+        *Cornice = m;
+    return r;
+}
+
+// The window's rectangle with the window manager's frame (Qt's own frame geometry can
+// miss extents set after the window showed); an empty one, and the failure saying why,
+// if the frame never came.
+inline QRect Incorniciata(QWidget& w)
+{
+    QMargins m;
+    const ::testing::AssertionResult r = InCornice(w, &m);
+    if (!r) {
+        ADD_FAILURE() << r.message();
+        return QRect();
+    }
+    return w.geometry().marginsAdded(m);
 }
 
 } // namespace attesa

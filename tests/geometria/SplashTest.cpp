@@ -23,6 +23,7 @@
 namespace {
 
 using attesa::Atteso;
+using attesa::EstensioniCornice;
 
 QWidget* splashVisibile()
 {
@@ -53,20 +54,22 @@ TEST(SplashXvfb, TheServerWindowIsNeverUnderTheSplash)
             return;
         attesa.stop();
         visto = true;
-        // the splash steps aside once the window is up, the window manager's frames placed
+        // the splash steps aside once the window is up, the window manager's frame placed
+        // (its extents as the manager set them: Qt's own frame geometry can miss them)
+        QMargins cornice;
         const ::testing::AssertionResult libera = Atteso(
-            [finestra] {
+            [&] {
                 QWidget* sopra = splashVisibile();
-                return finestra->frameGeometry() != finestra->geometry()
-                       && (!sopra || !sopra->frameGeometry().intersects(finestra->frameGeometry()));
+                return !(cornice = EstensioniCornice(*finestra)).isNull()
+                       && (!sopra || !sopra->frameGeometry().intersects(finestra->geometry().marginsAdded(cornice)));
             },
             "the server window framed and no splash over it");
         QWidget* sopra = splashVisibile();
         EXPECT_TRUE(libera) << (sopra ? "the splash at " + std::to_string(sopra->frameGeometry().x()) + ","
                                             + std::to_string(sopra->frameGeometry().y())
                                       : std::string("no splash"))
-                            << ", the server window at " << finestra->frameGeometry().x() << ","
-                            << finestra->frameGeometry().y();
+                            << ", the server window at " << finestra->geometry().marginsAdded(cornice).x() << ","
+                            << finestra->geometry().marginsAdded(cornice).y();
         // the operator can work in it: the server box takes what is typed
         finestra->activateWindow();
         EXPECT_TRUE(Atteso([finestra] { return finestra->isActiveWindow(); }, "the server window taking the keys"));

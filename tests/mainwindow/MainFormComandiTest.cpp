@@ -391,7 +391,7 @@ TEST_F(MainFormComandi, FilePickerShowsItalianTypesAndDates)
             return;
         auto* vista = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
         if (vista) {
-            if (!QTest::qWaitFor([&] { return vista->model()->rowCount(vista->rootIndex()) > 0; }, 5000))
+            if (!QTest::qWaitFor([&] { return vista->model()->rowCount(vista->rootIndex()) > 0; }, 30000))
                 ADD_FAILURE() << "the folder's list never filled";
             for (int r = 0; r < vista->model()->rowCount(vista->rootIndex()); ++r) {
                 const QModelIndex nome = vista->model()->index(r, 0, vista->rootIndex());
@@ -595,7 +595,7 @@ TEST_F(MainFormComandi, ExitClosesTheWindowByItsIdTheApplicationMenuAndTheKeyboa
         SCOPED_TRACE(v.nome);
         MainForm->show();
         MainForm->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm, 30000));
         MainForm->RibbonMainForm->setActiveTab(MainForm->RibbonTabStatoQuadri);
         MainForm->ApriStatoQuadri();
         ASSERT_TRUE(MainForm->PanelSQVisibile());
@@ -633,7 +633,7 @@ TEST_F(MainFormComandi, InstalledProgramsDropDownWithNoDeclarantAndTheBoxKeepsTh
     menu.close();
     MainForm->show();
     MainForm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm, 30000));
     MainForm->RibbonMainForm->setActiveTab(MainForm->RibbonTabStatoQuadri);
     MainForm->ApriStatoQuadri();
     ASSERT_TRUE(MainForm->PanelSQVisibile());

@@ -277,7 +277,7 @@ TEST_F(BldMaskForm, LeavingAFieldWithTheKeyboardRunsItsChecks)
 {
     TMaskForm* f = costruisci(ID_PROVA);
     f->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 30000));
     TMaskObj* importo = campo(QStringLiteral("pr003001"));
     ASSERT_TRUE(importo && importo->InputControl());
     importo->SetFloatRange(0, 100);

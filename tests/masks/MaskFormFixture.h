@@ -73,7 +73,7 @@ inline std::function<int(QDialog&)> sullaMaschera(const std::function<void(TMask
             return int(QDialog::Rejected);
         d.show();
         d.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d, 30000));
         processa();
         script(*f);
         processa();

@@ -306,7 +306,8 @@ TEST_P(MaskDocumenti, InstructionsOpenAtTheSectionPageOrSayTheyAreNotInstalled)
     {
         QFile s(xdg.filePath(QStringLiteral("bin/okular")));
         ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n").arg(registro).toUtf8());
+        // the whole list at once, under its name only when written
+        s.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(registro).toUtf8());
         s.close();
         s.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile m(xdg.filePath(QStringLiteral("config/mimeapps.list")));
@@ -328,8 +329,7 @@ TEST_P(MaskDocumenti, InstructionsOpenAtTheSectionPageOrSayTheyAreNotInstalled)
     qputenv("XDG_DATA_DIRS", xdg.filePath(QStringLiteral("data")).toUtf8());
     const auto avviato = [&] {
         QFile f(registro);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.exists() && f.size() > 0; }, 10000)) << "the viewer started";
-        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.exists(); }, 30000)) << "the viewer started";
         QStringList righe;
         if (f.open(QIODevice::ReadOnly))
             righe = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

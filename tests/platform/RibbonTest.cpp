@@ -213,7 +213,7 @@ TEST(Ribbon, TabsHaveTheirOwnMnemonics)
 
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 30000));
     const QString telematico = ribbon->tabBar()->tabText(3);
     const QChar lettera = telematico.at(telematico.indexOf('&') + 1);
     QTest::keyClick(&form, Qt::Key(lettera.toUpper().unicode()), Qt::AltModifier);

@@ -135,7 +135,7 @@ std::function<int(QDialog&)> maschera(const std::function<void(TMaskForm&)>& scr
             return int(QDialog::Rejected);
         d.show();
         d.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d, 30000));
         processa();
         script(*f);
         processa();

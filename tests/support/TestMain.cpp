@@ -5,12 +5,24 @@
 #include "platform/EventGuard.h"
 #include "platform/Rete.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What the program keeps under the user's folders when a test names no folder of its
+    // own (the databases' default folder and its backups, settings) goes to a folder of
+    // this process: the test processes of one run, the same program's among them, never
+    // write one file, and the user's home stays as it was.
+    QTemporaryDir casa;
+    if (casa.isValid()) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(casa.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(casa.filePath(QStringLiteral("config"))));
+    }
     ::testing::InitGoogleTest(&argc, argv);
     GuardedApplication app(argc, argv);
     SetControlloIndirizzo([](const QUrl& url) {

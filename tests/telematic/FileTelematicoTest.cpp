@@ -270,7 +270,7 @@ TEST_F(ListaTelematico, DialogoUnioneConLaSolaCartellaDiceCheNessunFileEScelto)
         auto& f = dynamic_cast<TaduniscifilesForm&>(d);
         f.show();
         f.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f, 30000));
         // the first and the last chosen through their browse buttons, the second left alone
         const QList<QToolButton*> sfoglia = f.findChildren<QToolButton*>();
         EXPECT_EQ(sfoglia.size(), 3);

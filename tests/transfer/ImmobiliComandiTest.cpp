@@ -157,7 +157,7 @@ protected:
         };
         // on screen, as the operator has it: the windows the commands open fit inside it
         MainForm->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(MainForm, 30000));
         processa();
         messaggi();
     }
@@ -226,7 +226,7 @@ protected:
                 return int(QDialog::Rejected);
             d.show();
             d.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d, 30000));
             processa();
             script(*f);
             processa();
@@ -251,7 +251,7 @@ protected:
     {
         // back to the mask after a window it opened
         f.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f, 30000));
         f.EditSelezione->setFocus();
         processa();
         f.EditSelezione->selectAll();
@@ -386,7 +386,7 @@ TEST_P(ImmobiliComandi, ComandiDelMainFormCheNonPossonoProcedere)
                                    MENU_RINTRACCIO_AGGIUNGI_FABBRICATI};
     convalidaRiuscita = false;
     MainForm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm, 30000));
     for (int id : comandi) {
         SCOPED_TRACE(id);
         MainForm->EditDichiarante->clearFocus();

@@ -65,7 +65,7 @@ void tasto(TMaskForm& f, int key)
 // Waits until the field's control holds the focus again.
 bool fuocoSul(const TMaskObj* o)
 {
-    return QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 5000);
+    return QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 30000);
 }
 
 // ST's rows unfold once their section is chosen.

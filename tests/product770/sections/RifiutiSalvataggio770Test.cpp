@@ -83,7 +83,7 @@ void attiva(TMaskForm& f)
             const QWidget* w = QApplication::focusWidget();
             return f.isActiveWindow() && w && w->window() == &f;
         },
-        5000);
+        30000);
     EXPECT_TRUE(attiva || !f.isVisible()) << "the window active again";
     processa();
 }
@@ -306,7 +306,7 @@ TEST_P(RifiutiSalvataggio770, ARefusedTextStopsEveryWayToSave)
                         EXPECT_TRUE(visti.first().contains(o->NomeVisibile())) << visti.first().toStdString();
                         EXPECT_TRUE(f.isVisible());
                         EXPECT_TRUE(
-                            QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 5000))
+                            QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 30000))
                             << "the focus stays on the field";
                         EXPECT_EQ(edit(o)->text(), QStringLiteral("12A,50"));
                         EXPECT_EQ(f.CurrKey2, elemento);
@@ -376,7 +376,7 @@ TEST_P(RifiutiSalvataggio770, ACorrectionAfterARefusedSaveIsStoredAsTyped)
             EXPECT_TRUE(rifiuto.first().contains(importo->NomeVisibile()));
             EXPECT_EQ(righe(tabella).last(), QStringLiteral("0")) << "nothing written";
             EXPECT_TRUE(
-                QTest::qWaitFor([importo] { return QApplication::focusWidget() == importo->InputControl(); }, 5000));
+                QTest::qWaitFor([importo] { return QApplication::focusWidget() == importo->InputControl(); }, 30000));
 
             digita(importo, QStringLiteral("7,00"));
             tasto(f, Qt::Key_Tab);
@@ -508,7 +508,7 @@ TEST_P(RifiutiSalvataggio770, ACalculatedFieldOutOfItsLimitsNeverTrapsAndIsNever
                 for (const int id : c.origini)
                     EXPECT_TRUE(m.contains(campo(f, id)->NomeVisibile())) << id << ": " << m.toStdString();
                 EXPECT_TRUE(
-                    QTest::qWaitFor([ultimo] { return QApplication::focusWidget() == ultimo->InputControl(); }, 5000))
+                    QTest::qWaitFor([ultimo] { return QApplication::focusWidget() == ultimo->InputControl(); }, 30000))
                     << "back to the field whose exit produced it";
 
                 // nothing holds the focus: the same field left again, the calculated one
@@ -599,7 +599,7 @@ TEST_P(RifiutiSalvataggio770, WithTheLimitChecksOffTheOperatorMayGoOn)
                 EXPECT_FALSE(f.isVisible()) << "saved";
             } else {
                 EXPECT_TRUE(QTest::qWaitFor(
-                    [&f] { return QApplication::focusWidget() == campo(f, 125)->InputControl(); }, 5000));
+                    [&f] { return QApplication::focusWidget() == campo(f, 125)->InputControl(); }, 30000));
                 ui->questionAnswers.push_back(MR_CANCEL);
                 tasto(f, Qt::Key_F11);
                 EXPECT_TRUE(f.isVisible());
@@ -689,7 +689,7 @@ TEST_P(RifiutiSalvataggio770, WithTheLimitChecksOffADateThatDoesNotExistIsNeverS
                         ASSERT_EQ(v.size(), 1) << v.join(QLatin1Char('|')).toStdString();
                         EXPECT_TRUE(v.first().startsWith(QStringLiteral("Formato data non valido"))) << v.first().toStdString();
                         EXPECT_TRUE(
-                            QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 5000))
+                            QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 30000))
                             << "the field keeps the focus";
                     }
                     prova(f, modo, *ui);
@@ -704,7 +704,7 @@ TEST_P(RifiutiSalvataggio770, WithTheLimitChecksOffADateThatDoesNotExistIsNeverS
                     domande = ui->count(QStringLiteral("question"));
                     EXPECT_TRUE(f.isVisible());
                     EXPECT_TRUE(
-                        QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 5000));
+                        QTest::qWaitFor([o] { return QApplication::focusWidget() == o->InputControl(); }, 30000));
                     EXPECT_EQ(edit(o)->text(), QStringLiteral("31/02/2024")) << "kept for correction";
                     EXPECT_EQ(f.CurrKey2, 1);
                     EXPECT_EQ(righe(tabella), prima) << "nothing written";
