@@ -13,7 +13,10 @@
 //               session of its own; list: a table of the application database,
 //               reached through that session so that every change is committed at
 //               once, whatever transaction the program has open;
-//               session: the backend's pid and start time (pg_stat_activity).
+//               session: the backend's pid and start time (pg_stat_activity), which
+//               a login working as a role of its own cannot see even of itself;
+//               mark: a session-level advisory lock on a random key, held by that
+//               session for its whole life, which pg_locks shows to every login.
 
 #include <QString>
 #include <memory>
@@ -54,6 +57,16 @@ public:
     virtual QString Sessione() = 0;
     // False only when the session is surely gone; true when it lives or cannot be told.
     virtual bool SessioneViva(const QString& sessione) = 0;
+    // The mark of this session's life written into the entries beside the session: one
+    // that any session of the database can test whatever its login and role, and that
+    // ends with the session. Empty where the engine needs none (the session says it).
+    virtual QString Segno() { return QString(); }
+    // False only when the session that held the mark is surely gone.
+    virtual bool SegnoVivo(const QString& segno)
+    {
+        Q_UNUSED(segno);
+        return true;
+    }
 };
 
 // The backend of a database of the server: the semaphore "##sem_" + name and the list
