@@ -88,6 +88,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     SetLiberaLockPropri([this](bool Libera) {
         Guarded(QStringLiteral("LiberaDichiarante"), [&] { LiberaDichiarante(Libera); });
     });
+    m_ascoltoLockPersi = AggiungiAscoltoLockPersi([this](const QList<TLockPerso>& persi) {
+        QStringList chiavi;
+        for (const TLockPerso& p : persi)
+            if (p.Tipo == ltKey || p.Tipo == ltShareKey)
+                chiavi << p.Identificativo;
+        Guarded(QStringLiteral("DichiarantePerso"), [&] { DichiarantePerso(chiavi); });
+    });
     installEventFilter(this);
 }
 
@@ -117,6 +124,7 @@ TMainForm::~TMainForm()
     VirtualTableDich = nullptr;
     InviaMessaggioMainForm = nullptr;
     SetLiberaLockPropri(nullptr);
+    RimuoviAscoltoLockPersi(m_ascoltoLockPersi);
     if (FinestraPrincipale == this)
         FinestraPrincipale = nullptr;
     if (MainForm == this)

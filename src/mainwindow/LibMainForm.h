@@ -104,6 +104,10 @@ public:
     // or, once that lock is over, opened again as the database has it now. A declarant
     // with a section or its registry card open over the panel stays open.
     void LiberaDichiarante(bool Libera);
+    // The lock session found these keys taken by another workstation: a declarant among
+    // them is no longer the panel's, as when its lock is refused (its code stays in the
+    // box); with a section or registry card open over the panel, once the panel shows again.
+    void DichiarantePerso(const QStringList& Identificativi);
     // Enter in the declarant box, or in its completion list on the row given.
     void InvioDichiarante(const QModelIndex& Scelta);
     // Tab (Avanti) or Shift+Tab out of the declarant box or its completion list: what the
@@ -278,6 +282,9 @@ private:
     QString m_dichiaranteDaRiaprire;
     // The declarant ended for a full lock of this program.
     QString m_dichiaranteLiberato;
+    // The declarant another workstation took while a section was open over the panel.
+    QString m_dichiarantePerso;
+    int m_ascoltoLockPersi = 0;
     bool FConvalidaDichiaranteInCorso = false;
     bool FOldShowTabGroups = true;
     bool FSkipEventEditDich = false;

@@ -53,6 +53,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -420,6 +421,8 @@ void TMainForm::MostraPanelSQ()
     LabelHeader->show();
     PanelSQ->show();
     m_panelVisibile = true;
+    if (!m_dichiarantePerso.isEmpty())
+        DichiarantePerso({std::exchange(m_dichiarantePerso, QString())});
     if (PrgConf.CommandLine.ApriQuadro != 0)
         QTimer::singleShot(0, this, [this] {
             Guarded(QStringLiteral("ApriQuadro"), [this] { ApriQuadroDaRigaComando(); });
@@ -1209,6 +1212,20 @@ void TMainForm::LiberaDichiarante(bool Libera)
     // off the panel it is opened again when the panel is shown
     if (m_panelVisibile)
         RiapriDichiarante();
+}
+
+void TMainForm::DichiarantePerso(const QStringList& Identificativi)
+{
+    const QString reale = PrgConf.CurrDich.CodFiscReale;
+    if (reale.isEmpty() || !Identificativi.contains(NormalizzaIdentificativoLock(ltShareKey, reale)))
+        return;
+    if (!m_panelVisibile) {
+        m_dichiarantePerso = reale;
+        return;
+    }
+    ChiudiDichiarante();
+    // the code stays in the box, only typed: no name beside it
+    LabelDichiarante->clear();
 }
 
 void TMainForm::ChiudiDichiarante()

@@ -406,10 +406,33 @@ TMaskForm::TMaskForm(QWidget* parent) : QDialog(parent)
     principale->addWidget(StatusBarMaskForm);
 
     qApp->installEventFilter(new TFiltroMaskForm(this));
+    m_ascoltoLockPersi = AggiungiAscoltoLockPersi([this](const QList<TLockPerso>& persi) {
+        QStringList chiavi;
+        for (const TLockPerso& p : persi)
+            if (p.Tipo == ltKey || p.Tipo == ltShareKey)
+                chiavi << p.Identificativo;
+        Guarded(QStringLiteral("ChiavePersa"), [&] { ChiavePersa(chiavi); });
+    });
+}
+
+void TMaskForm::ChiavePersa(const QStringList& Identificativi)
+{
+    // its own code (a registry card) or, for a section, the declarant the main window holds
+    QStringList proprie;
+    if (!CurrKey1.isEmpty())
+        proprie << NormalizzaIdentificativoLock(ltKey, CurrKey1);
+    if (FTipoQuadro != tqFuoriSQ && !PrgConf.CurrDich.CodFiscReale.isEmpty())
+        proprie << NormalizzaIdentificativoLock(ltKey, PrgConf.CurrDich.CodFiscReale);
+    for (const QString& id : Identificativi)
+        if (proprie.contains(id)) {
+            SetQuadroSolaConsultazione(true);
+            return;
+        }
 }
 
 TMaskForm::~TMaskForm()
 {
+    RimuoviAscoltoLockPersi(m_ascoltoLockPersi);
     --s_numeroMaskForm;
     EditSelezione->removeEventFilter(this);
     FreeProgressForm(ProgressForm);

@@ -201,6 +201,10 @@ public:
     void SetCalcoloManuale(bool v);
     bool QuadroSolaConsultazione() const { return FQuadroSolaConsultazione; }
     void SetQuadroSolaConsultazione(bool v);
+    // The declarant (or code) the form shows was taken by another workstation while this
+    // one's lock session was lost: as after a refused lock, nothing more of it is saved
+    // from here; the form stays to be read and closed.
+    void ChiavePersa(const QStringList& Identificativi);
     void SetEditMode(TEditMode v);
     bool Ricalcolo() const { return FRicalcolo; }
     bool CompattaElementi() const { return FCompattaElementi; }
@@ -354,6 +358,7 @@ private:
     bool FQuadroModificato = false;
     bool FCalcoloManuale = false;
     bool FQuadroSolaConsultazione = false;
+    int m_ascoltoLockPersi = 0;
     bool FInSalva = false;
     // a save is checking and moving the focus: the exits it runs leave their warnings to it
     bool FSalvataggio = false;

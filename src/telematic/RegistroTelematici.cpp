@@ -20,13 +20,14 @@ QString Oggi()
     return DateToStr(QDate::currentDate());
 }
 
-// Opens the register under its lock; null (silently) when it has no table.
-TUniTable* ApriRegistro(const QString& infoLock)
+// Opens the register under its lock; null (silently) when it has no table. Interrompibile:
+// the lock window lets the operator stop waiting without closing the program.
+TUniTable* ApriRegistro(const QString& infoLock, bool interrompibile = false)
 {
     const QString tabella = NomeTabellaRegistroTelematici();
     if (tabella.isEmpty())
         return nullptr;
-    return ApriTabella(tabella, infoLock, true, false, true, true);
+    return ApriTabella(tabella, infoLock, true, interrompibile, true, true);
 }
 
 // Writes the columns of the first row whose file name matches; false when there is none.
@@ -107,7 +108,8 @@ bool MemorizzaRegistroTelematici(const QString& NomeFile)
 {
     TUniTable* t = nullptr;
     try {
-        t = ApriRegistro(INFO_LOCK_REGISTRO);
+        // the file is made already: the caller tells the operator when it is not registered
+        t = ApriRegistro(INFO_LOCK_REGISTRO, true);
         if (!t)
             return false;
         t->Append();

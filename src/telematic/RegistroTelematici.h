@@ -29,7 +29,9 @@ int GetUltimoProgressivoRegistroTelematici();
 bool EsisteFileNelRegistroTelematici(const QString& NomeFile);
 
 // The row of a new file: next progressive, active intermediary, today, "DA CONTROLLARE".
-// False when nothing was written (errors are reported).
+// The register held by another workstation is waited for in the lock window, which the
+// operator may stop. False when nothing was written (errors are reported, a stopped
+// wait is not).
 bool MemorizzaRegistroTelematici(const QString& NomeFile);
 // The writers by file name act on the first row with that name, ignoring case and
 // application code; a name not in the register writes nothing and says nothing.

@@ -2,6 +2,7 @@
 // their own identities over one database, the retry windows, holders that die.
 
 #include "database/DbFixture.h"
+#include "database/engine/UniConnection.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
 #include "frame/LibForms.h"
@@ -9,8 +10,10 @@
 #include "frame/LibMessaggi.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -146,6 +149,18 @@ TEST(LockRegole, VoceScrittaERigheDellaFinestra)
                            "Anno: 2025", ""}));
     EXPECT_EQ(RigheLockRifiutato(e, ltTabella, QStringLiteral("T"), LOCK_ERRORE, QStringLiteral("##sem_db")),
               (QStringList{"  Attesa sincronizzazione semaforo", "Nome tabella: ##sem_db"}));
+
+    // since when, told in the workstation's time; the entries above (as an older program
+    // wrote them) do not say
+    const QDateTime presa(QDate(2025, 3, 14), QTime(9, 5, 7), Qt::UTC);
+    ScriviVoceLock(e, ltKey, QStringLiteral("Z"), QStringLiteral("Quadro ST"), kBruno, QStringLiteral("s4"),
+                   QStringLiteral("12345"), presa);
+    EXPECT_EQ(e.readString(QStringLiteral("KEY_Z"), QStringLiteral("Inizio")), QStringLiteral("2025-03-14T09:05:07Z"));
+    EXPECT_EQ(e.readString(QStringLiteral("KEY_Z"), QStringLiteral("Vita")), QStringLiteral("12345"));
+    EXPECT_EQ(RigheLockRifiutato(e, ltKey, QStringLiteral("Z"), LOCK_IN_USO, QString()),
+              (QStringList{"  Identificativo (Z) già in uso da:", "Dettaglio: Quadro ST", "Nome utente: bruno",
+                           "Computer: PC2", "Applicazione: Dazaderuvuved 770 - 2025", "Anno: 2025",
+                           "In uso dal: " + presa.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))}));
 }
 
 // ---------------------------------------------------------------- two workstations
@@ -487,7 +502,7 @@ TEST_P(LockTest, IlSemaforoDiUnProcessoUccisoSiLibera)
 
 namespace {
 
-// A list that cannot be read once (a damaged row).
+// A list that cannot be read once (a damaged row), a semaphore held elsewhere.
 class TBackendGuasto : public TLockBackend {
 public:
     explicit TBackendGuasto(std::unique_ptr<TLockBackend> vero) : m_vero(std::move(vero)) {}
@@ -497,7 +512,7 @@ public:
     void ApriTabellaLocks() override { m_vero->ApriTabellaLocks(); }
     void ChiudiTabellaLocks() override { m_vero->ChiudiTabellaLocks(); }
     bool Aperta() const override { return m_vero->Aperta(); }
-    bool ProvaSemaforo() override { return m_vero->ProvaSemaforo(); }
+    bool ProvaSemaforo() override { return !semaforoOccupato && m_vero->ProvaSemaforo(); }
     bool RilasciaSemaforo() override { return m_vero->RilasciaSemaforo(); }
     QString LeggiTesto() override
     {
@@ -515,7 +530,11 @@ public:
     }
     QString Sessione() override { return m_vero->Sessione(); }
     bool SessioneViva(const QString& sessione) override { return m_vero->SessioneViva(sessione); }
+    QString Segno() override { return m_vero->Segno(); }
+    bool SegnoVivo(const QString& segno) override { return m_vero->SegnoVivo(segno); }
     int guasti = 0;
+    // another workstation holds the semaphore beyond every wait
+    bool semaforoOccupato = false;
     int ricreazioni = 0;
 
 private:
@@ -542,6 +561,35 @@ TEST_P(LockTest, UnaListaIlleggibileRiparteVuota)
     EXPECT_EQ(elenco().sections(), QStringList{QStringLiteral("KEY_X")});
 }
 
+// A pass to the next key that cannot change the list (the semaphore busy beyond its
+// wait) leaves the previous key held as many times as it was: the declarant still open
+// on the panel stays refused to the other workstation until its last release.
+TEST_P(LockTest, UnPassaggioNonRiuscitoNonLasciaLaChiave)
+{
+    for (const int volte : {1, 2}) {
+        SCOPED_TRACE(volte);
+        auto guasto = std::make_unique<TBackendGuasto>(backend());
+        TBackendGuasto* b = guasto.get();
+        TLocks locks(std::move(guasto), kAnna);
+        ASSERT_TRUE(locks.ApriTabellaLocks());
+        for (int i = 0; i < volte; ++i)
+            ASSERT_EQ(locks.StartLockKey(QStringLiteral("X"), QStringLiteral("Quadro ST"), 1000), LOCK_CONCESSO);
+        b->semaforoOccupato = true;
+        EXPECT_EQ(locks.PassaLockKey(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Lotto"), 100),
+                  LOCK_ERRORE);
+        b->semaforoOccupato = false;
+        // what the caller does after a failed pass: the previous key released once
+        EXPECT_TRUE(locks.EndLockKey(QStringLiteral("X"), 1000));
+        EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QString(), 1000), volte > 1 ? LOCK_IN_USO : LOCK_CONCESSO);
+        EXPECT_EQ(bruno->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO) << "never taken";
+        if (volte > 1) {
+            EXPECT_TRUE(locks.EndLockKey(QStringLiteral("X"), 1000));
+            EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
+        }
+        ASSERT_TRUE(bruno->RimuoviUser(1000));
+    }
+}
+
 TEST_P(LockTest, LeIstruzioniDelDatabaseRispettanoILockDiTabella)
 {
     esegui(QStringLiteral("create table quadro (key1 varchar(16))"));
@@ -562,6 +610,114 @@ TEST_P(LockTest, LeIstruzioniDelDatabaseRispettanoILockDiTabella)
     EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("quadro"), QString(), 1000), LOCK_IN_USO);
     ASSERT_TRUE(EndLockTabellaDB(QStringLiteral("quadro")));
     EXPECT_TRUE(elenco().isEmpty());
+}
+
+namespace {
+
+// Two workstations on a server of the test's own, which the test stops and starts again.
+class LockSessioneInterrotta : public LockTest {
+protected:
+    bool serverProprio() const override { return true; }
+
+    // The lock session of anna's workstation ends while her program lives.
+    void interrompi(bool riavvioServer)
+    {
+        if (riavvioServer) {
+            ASSERT_TRUE(m_serverProprio->Ferma());
+            ASSERT_TRUE(m_serverProprio->Riprendi());
+            return;
+        }
+        // the server's administrator ends it, found by the mark it holds
+        TUniConnection c(db->ParametriServer(), nomeDb);
+        c.Apri();
+        EXPECT_TRUE(c.Valore(QStringLiteral("select pg_terminate_backend(pid, 30000) from pg_locks where "
+                                            "locktype = 'advisory' and objsubid = 1 and "
+                                            "((classid::bigint << 32) | objid::bigint) = ?"),
+                             {anna->Backend().Segno().toLongLong()})
+                        .toBool());
+    }
+
+    // The message that told the lost locks, once the event loop delivered it.
+    QString avvisoLockPersi()
+    {
+        QElapsedTimer attesa;
+        attesa.start();
+        while (attesa.elapsed() < 30000) {
+            QCoreApplication::processEvents();
+            for (const auto& m : ui->shown)
+                if (m.text.startsWith(QStringLiteral("Il collegamento di questa postazione con la lista dei lock")))
+                    return m.text;
+            QThread::msleep(5);
+        }
+        return QString();
+    }
+};
+
+DZ_DB_TEST_SUITE(LockSessioneInterrotta);
+
+} // namespace
+
+// A workstation whose lock session ends while it lives (the server restarted, the session
+// ended by the server) keeps what it held: its next use of the list writes its entries
+// anew under its new session, whichever workstation reads the list first, and the other
+// workstation stays refused. A key the other took meanwhile is lost: the operator is told
+// which, and its release no longer touches the other's entry.
+TEST_P(LockSessioneInterrotta, UnaPostazioneVivaTieneISuoiLockDopoLaSessioneInterrotta)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a SQLite workstation's session is its process";
+    const struct {
+        const char* descrizione;
+        bool riavvio;
+    } interruzioni[] = {{"server riavviato", true}, {"sessione terminata", false}};
+    enum { TieneLeggePrima, AltraLeggePrima, AltraPrende };
+    const struct {
+        const char* descrizione;
+        int ordine;
+    } ordini[] = {
+        {"la postazione che tiene il lock legge per prima", TieneLeggePrima},
+        {"l'altra postazione legge per prima", AltraLeggePrima},
+        {"l'altra postazione prende la chiave nel frattempo", AltraPrende},
+    };
+    const QString X = QStringLiteral("RSSMRA80A01H501U");
+    for (const auto& i : interruzioni) {
+        for (const auto& o : ordini) {
+            SCOPED_TRACE(std::string(i.descrizione) + ", " + o.descrizione);
+            ui->shown.clear();
+            ASSERT_EQ(anna->StartLockKey(X, QStringLiteral("Quadro ST"), 1000), LOCK_CONCESSO);
+            ASSERT_EQ(bruno->StartLockKey(X, QString(), 1000), LOCK_IN_USO);
+            const QString presa = elenco().readString(QStringLiteral("KEY_") + X, QStringLiteral("Inizio"));
+            ASSERT_FALSE(presa.isEmpty());
+            interrompi(i.riavvio);
+            if (o.ordine == AltraLeggePrima) {
+                EXPECT_EQ(bruno->StartLockKey(QStringLiteral("Z"), QString(), 1000), LOCK_CONCESSO);
+            }
+            if (o.ordine == AltraPrende) {
+                EXPECT_EQ(bruno->StartLockKey(X, QString(), 1000), LOCK_CONCESSO);
+            }
+            // anna's workstation goes on: its next use of the list
+            EXPECT_EQ(anna->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
+            if (o.ordine != AltraPrende) {
+                EXPECT_EQ(bruno->StartLockKey(X, QString(), 1000), LOCK_IN_USO);
+                const IniFile e = elenco();
+                EXPECT_EQ(e.readString(QStringLiteral("KEY_") + X, QStringLiteral("NomeUtente")), QStringLiteral("anna"));
+                EXPECT_EQ(e.readString(QStringLiteral("KEY_") + X, QStringLiteral("Inizio")), presa) << "since when stays";
+                EXPECT_EQ(e.readString(QStringLiteral("KEY_") + X, QStringLiteral("Vita")), anna->Backend().Segno());
+                QCoreApplication::processEvents();
+                EXPECT_EQ(ui->count(QStringLiteral("message")), 0) << "nothing lost, nothing told";
+            } else {
+                const QString avviso = avvisoLockPersi();
+                EXPECT_TRUE(avviso.contains(QStringLiteral(" - Identificativo ") + X
+                                            + QStringLiteral(", ora in uso da: bruno / PC2")))
+                    << avviso.toStdString();
+                EXPECT_TRUE(anna->EndLockKey(X, 1000));
+                EXPECT_EQ(elenco().readString(QStringLiteral("KEY_") + X, QStringLiteral("NomeUtente")),
+                          QStringLiteral("bruno"));
+            }
+            ASSERT_TRUE(anna->RimuoviUser(1000));
+            ASSERT_TRUE(bruno->RimuoviUser(1000));
+        }
+    }
 }
 
 TEST(FileInUse, LaFinestraSiChiudeQuandoIlFileSiLibera)

@@ -13,12 +13,14 @@
 #include "database/schema/LibBackupDB.h"
 #include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -44,6 +46,7 @@ protected:
         anna = QStringLiteral("dz_ua_") + nomeDb;
         bruno = QStringLiteral("dz_ub_") + nomeDb;
         estraneo = QStringLiteral("dz_ux_") + nomeDb;
+        carla = QStringLiteral("dz_uc_") + nomeDb;
         suo = nomeDb + QStringLiteral("_uf");
         if (postgres()) {
             // the record of the restores is there already: no login of this test makes it
@@ -65,7 +68,7 @@ protected:
             storico.Apri();
             storico.Esegui(QStringLiteral("delete from dz_storico_restore where nome_database in (?, ?)"),
                            {nomeDb, suo});
-            m.Esegui(QStringLiteral("drop role if exists %1, %2, %3, %4").arg(anna, bruno, estraneo, ufficio));
+            m.Esegui(QStringLiteral("drop role if exists %1, %2, %3, %4, %5").arg(anna, bruno, estraneo, carla, ufficio));
         }
         DefinizioniTest::TearDown();
     }
@@ -250,11 +253,39 @@ protected:
         EXPECT_EQ(ui->count(QStringLiteral("retry")), 0);
     }
 
+    // A workstation of that login holding a lock in a process of its own (see LockHelper),
+    // until uccidi ends it as a crash does; null when it did not take the lock.
+    std::unique_ptr<QProcess> detentore(const QString& login, const QStringList& argomenti)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(DZ_LOCK_HELPER), QStringList{server(), login, suo, login,
+                                                             QStringLiteral("PC-") + login, QStringLiteral("QRT")}
+                                                     + argomenti);
+        if (!p->waitForStarted(30000))
+            return nullptr;
+        while (!p->canReadLine() && p->state() == QProcess::Running)
+            p->waitForReadyRead(30000);
+        if (p->readLine().trimmed() != "pronto") {
+            p->waitForFinished(30000);
+            ADD_FAILURE() << "the holder did not take its lock (exit " << p->exitCode() << ")";
+            return nullptr;
+        }
+        return p;
+    }
+    static void uccidi(QProcess& p)
+    {
+        if (p.state() == QProcess::NotRunning || p.processId() <= 0)
+            return;
+        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        EXPECT_TRUE(p.waitForFinished(30000));
+    }
+
     std::vector<std::unique_ptr<TUniDB>> postazioni;
     QString ufficio;
     QString anna;
     QString bruno;
     QString estraneo;
+    QString carla;
     QString suo;
 };
 
@@ -370,6 +401,78 @@ TEST_P(UfficioRuoli, IlLockDiUnAltroLoginDellUfficioResta)
     EXPECT_EQ(elenco.readString(QStringLiteral("KEY_RSSMRA80A01H501U"), QStringLiteral("NomeUtente")), anna);
     EXPECT_EQ(elenco.readString(QStringLiteral("KEY_BNCLRA70C41F205Z"), QStringLiteral("NomeUtente")), bruno);
     EXPECT_TRUE(suoi.RimuoviUser(1000));
+}
+
+// A workstation killed while it holds a declarant, the full lock, the supply register's
+// lock or the start's table lock, in every way an office's logins are set: whoever reads
+// the list next, whatever its login, finds the holder dead and is granted what it held
+// (the start runs). The office's logins working as the office's role cannot see even
+// their own sessions' start: what tells is the mark every entry carries.
+TEST_P(UfficioRuoli, IlLockDiUnaPostazioneUccisaVaAChiLeggeDopo)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite's process sessions are tested with the lock list";
+    creaRuoli(true);
+    // the owner logs in as itself; members that did not take the office's role as their own
+    esegui(TIstruzioneSQL(QStringLiteral("alter role %1 login").arg(ufficio)));
+    esegui(TIstruzioneSQL(QStringLiteral("grant %1 to %2").arg(ufficio, estraneo)));
+    esegui(TIstruzioneSQL(QStringLiteral("create role %1 login nosuperuser in role %2").arg(carla, ufficio)));
+    ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    const QString superutente = utente();
+    const struct {
+        const char* descrizione;
+        QString tiene;
+        QString legge;
+    } logins[] = {
+        {"l'ufficio del README: il ruolo dell'ufficio come proprio", anna, bruno},
+        {"membri senza il ruolo come proprio", estraneo, carla},
+        {"il proprietario da due postazioni", ufficio, ufficio},
+        {"un superutente legge", anna, superutente},
+        {"un superutente tiene", superutente, bruno},
+    };
+    const struct {
+        const char* descrizione;
+        QStringList argomenti;
+        TLockType tipo;
+        QString id;
+    } tenuti[] = {
+        {"dichiarante", {QStringLiteral("key"), QStringLiteral("RSSMRA80A01H501U")}, ltKey,
+         QStringLiteral("RSSMRA80A01H501U")},
+        {"full lock", {QStringLiteral("full")}, ltFull, QString()},
+        {"registro dei file telematici", {QStringLiteral("tabella"), QStringLiteral("TEL_2025_REGISTRO")}, ltTabella,
+         QStringLiteral("tel_2025_registro")},
+        {"avvio", {QStringLiteral("tabella"), QStringLiteral("LOCK_AGGIORNA_FILE_TABELLA")}, ltTabella,
+         QStringLiteral("Lock_Aggiorna_File_Tabella")},
+    };
+    // the server may take a moment to end a killed program's session: the window waits, as
+    // an operator would, within a deadline
+    ui->retryRealTime = true;
+    ui->retryGiveUpAfter = 60;
+    for (const auto& l : logins) {
+        SCOPED_TRACE(l.descrizione);
+        ASSERT_TRUE(avvia(l.legge)) << messaggi().join(QStringLiteral("\n")).toStdString();
+        for (const auto& t : tenuti) {
+            SCOPED_TRACE(t.descrizione);
+            auto p = detentore(l.tiene, t.argomenti);
+            if (!p)
+                continue;
+            EXPECT_NE(Locks->StartLockTipo(t.tipo, NormalizzaIdentificativoLock(t.tipo, t.id), QString(), 1000),
+                      LOCK_CONCESSO)
+                << "held by the program about to be killed";
+            uccidi(*p);
+            ui->questionAnswers = {MR_YES};
+            if (t.id.startsWith(QStringLiteral("Lock_"))) {
+                EXPECT_TRUE(avvia(l.legge)) << messaggi().join(QStringLiteral("\n")).toStdString();
+            } else {
+                EXPECT_TRUE(StartLock(t.id, t.tipo, QStringLiteral("dopo"), true));
+                EXPECT_TRUE(EndLock(t.id, t.tipo));
+            }
+        }
+    }
+    IniFile elenco;
+    ASSERT_TRUE(Locks->LeggiElenco(elenco, 1000));
+    EXPECT_EQ(elenco.sections(), QStringList()) << elenco.toText().toStdString();
+    EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_P(UfficioRuoli, UnaTabellaDiUnAltroLoginNelDatabaseDellUfficio)

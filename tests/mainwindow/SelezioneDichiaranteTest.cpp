@@ -5,6 +5,7 @@
 #include "database/DefinizioniSupport.h"
 #include "database/StampaQString.h"
 #include "database/engine/LibDBKey.h"
+#include "database/engine/UniConnection.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/schema/LibBackupDB.h"
@@ -390,6 +391,45 @@ TEST_P(SelezioneDichiaranteTest, AnotherWorkstationHoldingTheDeclarantRefusesIt)
     EXPECT_TRUE(attesa->text.contains("Dettaglio: " + kInfo)) << attesa->text.toStdString();
     EXPECT_TRUE(attesa->text.contains(QStringLiteral("Nome utente: bruno")));
     EXPECT_TRUE(codiciEventi({MSG_AFTER_CONVALIDA_DICHIARANTE}).empty());
+}
+
+// The program's lock session ends while the declarant is open on the panel, and the other
+// workstation takes it meanwhile: at the program's next use of the lock list the operator is
+// told which declarant it no longer holds, and the panel lets it go as after a refused lock
+// (its code stays in the box), without touching the other's entry.
+TEST_P(SelezioneDichiaranteTest, ADeclarantTakenElsewhereWhileTheLockSessionWasLostIsLetGo)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a SQLite workstation's lock session is its process";
+    TMainForm& f = apri();
+    digita(rossi);
+    ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
+    {
+        TUniConnection c(db->ParametriServer(), nomeDb);
+        c.Apri();
+        ASSERT_TRUE(c.Valore(QStringLiteral("select pg_terminate_backend(pid, 30000) from pg_locks where "
+                                            "locktype = 'advisory' and objsubid = 1 and "
+                                            "((classid::bigint << 32) | objid::bigint) = ?"),
+                             {Locks->Backend().Segno().toLongLong()})
+                        .toBool());
+    }
+    ASSERT_TRUE(StartLock(bruno.get(), rossi, ltShareKey, kInfo, false)) << "the lost session's entry is dead";
+    messaggi();
+    IniFile elenco;
+    ASSERT_TRUE(Locks->LeggiElenco(elenco, 1000));
+    QStringList detti;
+    for (QDeadlineTimer d(30000); detti.isEmpty() && !d.hasExpired();) {
+        QApplication::processEvents();
+        detti = messaggi();
+    }
+    ASSERT_EQ(detti.size(), 1);
+    EXPECT_TRUE(detti[0].contains(" - Identificativo condiviso " + rossi + ", ora in uso da: bruno / PC2"))
+        << detti[0].toStdString();
+    EXPECT_TRUE(PrgConf.CurrDich.CodFiscEsteso.isEmpty());
+    EXPECT_EQ(f.EditDichiarante->text(), rossi);
+    EXPECT_TRUE(f.LabelDichiarante->text().isEmpty());
+    ASSERT_TRUE(Locks->LeggiElenco(elenco, 1000));
+    EXPECT_EQ(elenco.readString("KEY_" + rossi, "NomeUtente"), "bruno");
 }
 
 TEST_P(SelezioneDichiaranteTest, TheProductMayRefuseTheChangeOrStopAfterIt)

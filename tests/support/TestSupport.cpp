@@ -52,6 +52,19 @@ ServerPostgresProprio::~ServerPostgresProprio()
     QProcess::execute(QStringLiteral(DZ_TOOLS_DIR "/pg-test-server"), {QStringLiteral("stop"), m_cartella});
 }
 
+bool ServerPostgresProprio::Ferma()
+{
+    return Avviato()
+           && QProcess::execute(QStringLiteral(DZ_TOOLS_DIR "/pg-test-server"), {QStringLiteral("halt"), m_cartella}) == 0;
+}
+
+bool ServerPostgresProprio::Riprendi()
+{
+    return Avviato()
+           && QProcess::execute(QStringLiteral(DZ_TOOLS_DIR "/pg-test-server"), {QStringLiteral("resume"), m_cartella})
+                  == 0;
+}
+
 QString UniqueName(const QString& prefix)
 {
     static std::atomic<int> counter{0};

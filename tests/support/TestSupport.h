@@ -46,6 +46,10 @@ public:
     ServerPostgresProprio& operator=(const ServerPostgresProprio&) = delete;
     // False when the cluster did not start: the run's server stays.
     bool Avviato() const { return !m_cartella.isEmpty(); }
+    // The server shut down as an office's server is (its sessions ended), and started
+    // again on its port; false when the tool failed.
+    bool Ferma();
+    bool Riprendi();
 
 private:
     QString m_cartella;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -286,6 +288,17 @@ std::unique_ptr<TLockBackend> CreaLockBackendFile(const QString& fileDatabase, c
 
 namespace {
 
+// The session-level advisory locks of the database taken with one bigint key, whoever
+// holds them: pg_locks shows them to every login, whatever its rights and role.
+const QString kSegniDelDatabase =
+    QStringLiteral("locktype = 'advisory' and objsubid = 1 and granted and "
+                   "database = (select oid from pg_database where datname = current_database())");
+
+// This session as the entries name it; null where the login may not see its start.
+const QString kSessioneCorrente =
+    QStringLiteral("(select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000)::bigint "
+                   "from pg_stat_activity where pid = pg_backend_pid())");
+
 // The advisory lock's key: the first eight bytes of the name's SHA-1, the same in
 // every process.
 qint64 chiaveLockNominato(const QString& nome)
@@ -417,13 +430,38 @@ public:
 
     QString Sessione() override
     {
-        if (m_sessione.isEmpty()) {
-            const QVariant v = connessione().Valore(
-                QStringLiteral("select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000)::bigint "
-                               "from pg_stat_activity where pid = pg_backend_pid()"));
-            m_sessione = v.toString();
+        TUniConnection& c = connessione();
+        if (!m_sessione)
+            m_sessione = c.Valore(QStringLiteral("select ") + kSessioneCorrente).toString();
+        return *m_sessione;
+    }
+
+    QString Segno() override
+    {
+        connessione();
+        return m_segno ? QString::number(*m_segno) : QString();
+    }
+
+    bool SegnoVivo(const QString& segno) override
+    {
+        bool ok = false;
+        const qint64 chiave = segno.toLongLong(&ok);
+        if (!ok || chiave <= 0)
+            return true;
+        if (m_segno && *m_segno == chiave)
+            return true;
+        if (m_segniVivi)
+            return m_segniVivi->contains(chiave);
+        try {
+            return connessione()
+                       .Valore(QStringLiteral("select count(*) from pg_locks where ") + kSegniDelDatabase
+                                   + QStringLiteral(" and ((classid::bigint << 32) | objid::bigint) = ?"),
+                               {chiave})
+                       .toLongLong()
+                   > 0;
+        } catch (...) {
+            return true;
         }
-        return m_sessione;
     }
 
     bool SessioneViva(const QString& sessione) override
@@ -462,16 +500,29 @@ private:
     {
         if (!m_connessione || !m_connessione->Aperta()) {
             m_connessione.reset();
-            m_sessione.clear();
+            m_sessione.reset();
+            m_segno.reset();
             m_semaforo = false;
             auto c = std::make_unique<TUniConnection>(m_server, m_database);
             c->Apri();
             // a helper session: not one of the program's users of the database. The list's
             // commits wait for no disk flush: its entries belong to live sessions, and a
-            // server that crashes before the flush ends them all.
-            c->Valore(QStringLiteral("select set_config('application_name', ?, false), "
-                                     "set_config('synchronous_commit', 'off', false)"),
-                      {QString::fromLatin1(NOME_SESSIONE_AUSILIARIA)});
+            // server that crashes before the flush ends them all. The session's mark is
+            // taken with it; a key another session holds is drawn again.
+            qint64 chiave = nuovoSegno();
+            QVector<QVariant> r(4);
+            c->EseguiRiga(QStringLiteral("select set_config('application_name', ?, false), "
+                                         "set_config('synchronous_commit', 'off', false), pg_try_advisory_lock(?), ")
+                              + kSessioneCorrente,
+                          {QString::fromLatin1(NOME_SESSIONE_AUSILIARIA), chiave}, r);
+            m_sessione = r.at(3).toString();
+            bool preso = r.at(2).toBool();
+            for (int tentativo = 0; !preso && tentativo < 8; ++tentativo) {
+                chiave = nuovoSegno();
+                preso = c->Valore(QStringLiteral("select pg_try_advisory_lock(?)"), {chiave}).toBool();
+            }
+            if (preso)
+                m_segno = chiave;
             m_connessione = std::move(c);
         }
         return *m_connessione;
@@ -485,12 +536,15 @@ private:
     {
         dimenticaLettura();
         TUniConnection& c = connessione();
-        QVector<QVariant> r(3);
+        QVector<QVariant> r(4);
         try {
             c.EseguiRiga(QStringLiteral("select pg_try_advisory_lock(?), (select valore from ") + m_tabella
                              + QStringLiteral(" limit 1 for update), (select string_agg(pid || ':' || "
                                               "coalesce(((extract(epoch from backend_start) * 1000000)::bigint)::text, ''), "
-                                              "',') from pg_stat_activity where datname = current_database())"),
+                                              "',') from pg_stat_activity where datname = current_database()), "
+                                              "(select string_agg(((classid::bigint << 32) | objid::bigint)::text, ',') "
+                                              "from pg_locks where ")
+                             + kSegniDelDatabase + QLatin1Char(')'),
                          {m_chiaveSemaforo}, r);
         } catch (const EDatabaseError& e) {
             if (e.kind() == TTipoErroreDB::Connessione)
@@ -510,13 +564,28 @@ private:
             vive.insert(s.left(i).toLongLong(), s.mid(i + 1));
         }
         m_vive = std::move(vive);
+        QSet<qint64> segni;
+        for (const QString& s : r.at(3).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            segni.insert(s.toLongLong());
+        m_segniVivi = std::move(segni);
         return true;
+    }
+
+    // A key no other session is likely to hold, never the semaphore's.
+    qint64 nuovoSegno() const
+    {
+        for (;;) {
+            const qint64 k = qint64(QRandomGenerator::system()->generate64() >> 2);
+            if (k != 0 && k != m_chiaveSemaforo)
+                return k;
+        }
     }
 
     void dimenticaLettura()
     {
         m_letto.reset();
         m_vive.reset();
+        m_segniVivi.reset();
     }
 
     void chiudi()
@@ -525,7 +594,8 @@ private:
         if (m_connessione)
             m_connessione->Chiudi();
         m_connessione.reset();
-        m_sessione.clear();
+        m_sessione.reset();
+        m_segno.reset();
         m_semaforo = false;
     }
 
@@ -536,12 +606,16 @@ private:
     QString m_tabella;
     qint64 m_chiaveSemaforo;
     std::unique_ptr<TUniConnection> m_connessione;
-    QString m_sessione;
+    // empty where the login may not see its own session's start
+    std::optional<QString> m_sessione;
     bool m_semaforo = false;
     bool m_aperta = false;
     // what taking the semaphore read, for as long as it is held
     std::optional<QString> m_letto;
     std::optional<QHash<qint64, QString>> m_vive;
+    std::optional<QSet<qint64>> m_segniVivi;
+    // this session's mark (the key of the advisory lock it holds for its life)
+    std::optional<qint64> m_segno;
 };
 
 } // namespace

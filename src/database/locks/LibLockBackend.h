@@ -13,7 +13,10 @@
 //               session of its own; list: a table of the application database,
 //               reached through that session so that every change is committed at
 //               once, whatever transaction the program has open;
-//               session: the backend's pid and start time (pg_stat_activity).
+//               session: the backend's pid and start time (pg_stat_activity), which
+//               a login working as a role of its own cannot see even of itself;
+//               mark: a session-level advisory lock on a random key, held by that
+//               session for its whole life, which pg_locks shows to every login.
 
 #include <QString>
 #include <memory>
@@ -59,6 +62,17 @@ public:
     // The session the list is reached through (PostgreSQL: opened when missing, raises as
     // the attempts do); nullptr where the list is a file.
     virtual TUniConnection* ConnessioneLista() { return nullptr; }
+
+    // The mark of this session's life written into the entries beside the session: one
+    // that any session of the database can test whatever its login and role, and that
+    // ends with the session. Empty where the engine needs none (the session says it).
+    virtual QString Segno() { return QString(); }
+    // False only when the session that held the mark is surely gone.
+    virtual bool SegnoVivo(const QString& segno)
+    {
+        Q_UNUSED(segno);
+        return true;
+    }
 };
 
 // The backend of a database of the server: the semaphore "##sem_" + name and the list

@@ -15,6 +15,11 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -33,6 +38,8 @@ const QString kShared = QStringLiteral("Shared");
 const QString kSessione = QStringLiteral("Sessione");
 const QString kIstanza = QStringLiteral("Istanza");
 const QString kScrittura = QStringLiteral("Scrittura");
+const QString kVita = QStringLiteral("Vita");
+const QString kInizio = QStringLiteral("Inizio");
 
 constexpr int kPassoSemaforo = 50;
 constexpr int kTimeOutRilascio = 3000;
@@ -61,6 +68,11 @@ void dettagliVoce(QStringList& righe, const IniFile& elenco, const QString& sezi
     rigaDettaglio(righe, QStringLiteral("Computer"), elenco.readString(sezione, kComputer));
     rigaDettaglio(righe, QStringLiteral("Applicazione"), elenco.readString(sezione, kApplicazione));
     rigaDettaglio(righe, QStringLiteral("Anno"), elenco.readString(sezione, kAnno));
+    // an older program's entry does not say since when
+    const QDateTime inizio = InizioVoceLock(elenco, sezione);
+    if (inizio.isValid())
+        rigaDettaglio(righe, QStringLiteral("In uso dal"),
+                      inizio.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
 }
 
 // The forced stop's question; the silent abort it raises when answered Si goes on.
@@ -104,7 +116,61 @@ bool finito(TLockFormDati& form)
     return false;
 }
 
+// When a grant's lock counts from: now, or since this program first took it.
+QDateTime inizioPresa(const IniFile& elenco, const QString& sezione, const TIdentitaLock& io)
+{
+    const QDateTime prima = VoceLockPropria(elenco, sezione, io) ? InizioVoceLock(elenco, sezione) : QDateTime();
+    return prima.isValid() ? prima : QDateTime::currentDateTimeUtc();
+}
+
+std::map<int, TAscoltoLockPersi>& ascoltiLockPersi()
+{
+    static std::map<int, TAscoltoLockPersi> ascolti;
+    return ascolti;
+}
+
+// What was lost is told, and handled by whoever has something open on it, from the
+// event loop: the lock operation that found it may run inside what a listener closes.
+void consegnaLockPersi(const QList<TLockPerso>& persi)
+{
+    Guarded(QStringLiteral("LockPersi"), [&persi] {
+        ViewMessaggio(RigheLockPersi(persi), QString(), MSG_KIND_ATTENZIONE);
+        // a copy: a listener may go while it is told
+        const std::map<int, TAscoltoLockPersi> ascolti = ascoltiLockPersi();
+        for (const auto& [id, ascolto] : ascolti)
+            if (ascolto)
+                ascolto(persi);
+    });
+}
+
 } // namespace
+
+int AggiungiAscoltoLockPersi(TAscoltoLockPersi ascolto)
+{
+    static int prossimo = 0;
+    ascoltiLockPersi()[++prossimo] = std::move(ascolto);
+    return prossimo;
+}
+
+void RimuoviAscoltoLockPersi(int id)
+{
+    ascoltiLockPersi().erase(id);
+}
+
+void TLocks::avvisaPersi()
+{
+    if (m_persi.isEmpty())
+        return;
+    const QList<TLockPerso> persi = std::exchange(m_persi, {});
+    QStringList log{QStringLiteral("Lock persi: ") + NomeTabellaLocks()};
+    for (const TLockPerso& p : persi)
+        log << SezioneLock(p.Tipo, p.Identificativo) + QStringLiteral(" -> ") + p.Titolare;
+    ScriviLog(log);
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [persi] { consegnaLockPersi(persi); });
+    else
+        consegnaLockPersi(persi);
+}
 
 QString IstanzaProcessoLock()
 {
@@ -185,7 +251,7 @@ int VerificaLock(const IniFile& elenco, TLockType tipo, const QString& identific
 }
 
 void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificativo, const QString& info,
-                    const TIdentitaLock& io, const QString& sessione)
+                    const TIdentitaLock& io, const QString& sessione, const QString& segno, const QDateTime& inizio)
 {
     const QString sezione = SezioneLock(tipo, identificativo);
     elenco.writeString(sezione, kNomeUtente, io.NomeUtente);
@@ -197,10 +263,45 @@ void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificati
     if (tipo == ltShareKey)
         elenco.writeString(sezione, kShared, QStringLiteral("1"));
     elenco.writeString(sezione, kSessione, sessione);
+    if (segno.isEmpty())
+        elenco.deleteKey(sezione, kVita);
+    else
+        elenco.writeString(sezione, kVita, segno);
     if (io.Istanza.isEmpty())
         elenco.deleteKey(sezione, kIstanza);
     else
         elenco.writeString(sezione, kIstanza, io.Istanza);
+    if (inizio.isValid())
+        elenco.writeString(sezione, kInizio, inizio.toUTC().toString(Qt::ISODate));
+    else
+        elenco.deleteKey(sezione, kInizio);
+}
+
+QDateTime InizioVoceLock(const IniFile& elenco, const QString& sezione)
+{
+    const QString testo = elenco.readString(sezione, kInizio);
+    return testo.isEmpty() ? QDateTime() : QDateTime::fromString(testo, Qt::ISODate);
+}
+
+QStringList RigheLockPersi(const QList<TLockPerso>& persi)
+{
+    QStringList righe{QStringLiteral("Il collegamento di questa postazione con la lista dei lock si è interrotto e nel "
+                                     "frattempo un'altra postazione ha preso in uso:")};
+    for (const TLockPerso& p : persi) {
+        QString voce;
+        switch (p.Tipo) {
+        case ltKey: voce = QStringLiteral("Identificativo ") + p.Identificativo; break;
+        case ltShareKey: voce = QStringLiteral("Identificativo condiviso ") + p.Identificativo; break;
+        case ltTabella: voce = QStringLiteral("Tabella ") + p.Identificativo; break;
+        case ltFull: voce = QStringLiteral("Full lock"); break;
+        }
+        righe << QStringLiteral(" - ") + voce + QStringLiteral(", ora in uso da: ") + p.Titolare;
+    }
+    righe << QString()
+          << QStringLiteral("Questa postazione non li ha più in uso, come per un lock non ottenuto: il dichiarante "
+                            "aperto su di essi viene chiuso e le schede aperte non possono più essere salvate.")
+          << QStringLiteral("Riaprirli quando saranno di nuovo liberi.");
+    return righe;
 }
 
 void SegnaVoceScrittura(IniFile& elenco, const QString& sezione, bool inCorso)
@@ -473,23 +574,80 @@ bool TLocks::ScriviTabellaLocks()
 }
 
 // Entries of sessions that are gone (a workstation that crashed) are dropped, so that
-// a crash never keeps a declarant locked.
+// a crash never keeps a declarant locked. This program's own are never judged so: its
+// lock session taken again writes them anew.
 bool TLocks::eliminaVociScadute()
 {
     const QString propria = m_backend->Sessione();
     QHash<QString, bool> vive;
     bool cambiato = false;
     for (const QString& sezione : m_fileLocks.sections()) {
-        const QString sessione = m_fileLocks.readString(sezione, kSessione);
-        if (sessione.isEmpty() || sessione == propria)
+        if (VoceLockPropria(m_fileLocks, sezione, m_identita))
             continue;
-        auto it = vive.find(sessione);
+        // an entry with a mark is judged by it; an older program's entry by its session
+        const QString segno = m_fileLocks.readString(sezione, kVita);
+        const QString sessione = m_fileLocks.readString(sezione, kSessione);
+        if (segno.isEmpty() && (sessione.isEmpty() || sessione == propria))
+            continue;
+        const QString chiave = segno.isEmpty() ? QStringLiteral("s:") + sessione : QStringLiteral("v:") + segno;
+        auto it = vive.find(chiave);
         if (it == vive.end())
-            it = vive.insert(sessione, m_backend->SessioneViva(sessione));
+            it = vive.insert(chiave, segno.isEmpty() ? m_backend->SessioneViva(sessione) : m_backend->SegnoVivo(segno));
         if (!it.value()) {
             m_fileLocks.eraseSection(sezione);
             cambiato = true;
         }
+    }
+    return cambiato;
+}
+
+QString TLocks::sessioneCorrente()
+{
+    return m_backend->Sessione() + QLatin1Char('|') + m_backend->Segno();
+}
+
+bool TLocks::riprendiVociProprie()
+{
+    m_sessioneLetta = sessioneCorrente();
+    if (m_sessioneLetta == m_sessioneVoci || m_tenuti.isEmpty())
+        return false;
+    const QString sessione = m_backend->Sessione();
+    const QString segno = m_backend->Segno();
+    // the full lock first: the others' entries, not this program's, decide whether it is free
+    QStringList ordine = m_tenuti.keys();
+    std::stable_sort(ordine.begin(), ordine.end(), [this](const QString& a, const QString& b) {
+        return m_tenuti.value(a).Tipo == ltFull && m_tenuti.value(b).Tipo != ltFull;
+    });
+    bool cambiato = false;
+    for (const QString& chiave : ordine) {
+        const TVoceTenuta v = m_tenuti.value(chiave);
+        const QString sezione = SezioneLock(v.Tipo, v.Identificativo);
+        if (VoceLockPropria(m_fileLocks, sezione, m_identita)) {
+            m_fileLocks.writeString(sezione, kSessione, sessione);
+            if (segno.isEmpty())
+                m_fileLocks.deleteKey(sezione, kVita);
+            else
+                m_fileLocks.writeString(sezione, kVita, segno);
+            cambiato = true;
+            continue;
+        }
+        // gone meanwhile (taken as dead by another workstation): taken again when free
+        IniFile altrui = m_fileLocks;
+        if (v.Tipo == ltFull)
+            for (const QString& s : m_fileLocks.sections())
+                if (VoceLockPropria(m_fileLocks, s, m_identita))
+                    altrui.eraseSection(s);
+        const int esito = VerificaLock(altrui, v.Tipo, v.Identificativo, m_identita);
+        if (esito == LOCK_CONCESSO) {
+            ScriviVoceLock(m_fileLocks, v.Tipo, v.Identificativo, v.Info, m_identita, sessione, segno, v.Inizio);
+            cambiato = true;
+            continue;
+        }
+        const QString chi = esito == LOCK_FULL ? kSezioneFull : sezione;
+        m_persi << TLockPerso{v.Tipo, v.Identificativo,
+                              m_fileLocks.readString(chi, kNomeUtente) + QStringLiteral(" / ")
+                                  + m_fileLocks.readString(chi, kComputer)};
+        m_tenuti.remove(chiave);
     }
     return cambiato;
 }
@@ -503,15 +661,21 @@ int TLocks::sottoSemaforo(int TimeOut, const QString& routine, const QStringList
     try {
         if (LeggiTabellaLocks()) {
             const bool scadute = eliminaVociScadute();
+            const bool riprese = riprendiVociProprie();
             bool scrivi = false;
             risultato = cambio(scrivi);
-            if (scrivi || scadute) {
-                if (!ScriviTabellaLocks() && scrivi)
+            bool scritto = true;
+            if (scrivi || scadute || riprese) {
+                scritto = ScriviTabellaLocks();
+                if (!scritto && scrivi)
                     risultato = LOCK_ERRORE;
             }
+            if (scritto)
+                m_sessioneVoci = m_sessioneLetta;
         }
     } catch (...) {
         RilasciaSemaforo(kTimeOutRilascio);
+        avvisaPersi();
         if (IsSilentAbort(std::current_exception()))
             throw;
         LogEccezioneParametri(routine, parametri);
@@ -519,10 +683,19 @@ int TLocks::sottoSemaforo(int TimeOut, const QString& routine, const QStringList
         return LOCK_ERRORE;
     }
     RilasciaSemaforo(kTimeOutRilascio);
+    avvisaPersi();
     // the list answered: an error met again later is told again
     if (m_erroreDefinitivo.isEmpty())
         m_erroreMostrato.clear();
     return risultato;
+}
+
+void TLocks::tieni(TLockType tipo, const QString& identificativo, const QString& info, const QDateTime& inizio)
+{
+    TVoceTenuta& v = m_tenuti[SezioneLock(tipo, identificativo).toUpper()];
+    if (v.Conta == 0)
+        v = TVoceTenuta{tipo, identificativo, info, inizio, 0};
+    ++v.Conta;
 }
 
 int TLocks::startLock(TLockType tipo, const QString& identificativo, const QString& info, int TimeOut,
@@ -530,16 +703,19 @@ int TLocks::startLock(TLockType tipo, const QString& identificativo, const QStri
 {
     const QString sezione = SezioneLock(tipo, identificativo);
     const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
+    QDateTime inizio;
     const int r = sottoSemaforo(TimeOut, routine, parametri, [&](bool& scrivi) {
         const int esito = VerificaLock(m_fileLocks, tipo, identificativo, m_identita);
         if (esito == LOCK_CONCESSO) {
-            ScriviVoceLock(m_fileLocks, tipo, identificativo, info, m_identita, m_backend->Sessione());
+            inizio = inizioPresa(m_fileLocks, sezione, m_identita);
+            ScriviVoceLock(m_fileLocks, tipo, identificativo, info, m_identita, m_backend->Sessione(),
+                           m_backend->Segno(), inizio);
             scrivi = true;
         }
         return esito;
     });
     if (r == LOCK_CONCESSO)
-        ++m_tenuti[sezione.toUpper()];
+        tieni(tipo, identificativo, info, inizio);
     return r;
 }
 
@@ -576,8 +752,8 @@ bool TLocks::endLock(TLockType tipo, const QString& identificativo, int TimeOut,
     const QString sezione = SezioneLock(tipo, identificativo);
     const QString chiave = sezione.toUpper();
     const auto tenuto = m_tenuti.find(chiave);
-    if (tenuto != m_tenuti.end() && tenuto.value() > 1) {
-        --tenuto.value();
+    if (tenuto != m_tenuti.end() && tenuto->Conta > 1) {
+        --tenuto->Conta;
         return true;
     }
     const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
@@ -600,13 +776,16 @@ int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QSt
 {
     const QString vecchia = SezioneLock(ltKey, Vecchia).toUpper();
     const auto tenuta = m_tenuti.find(vecchia);
-    // held more than once: only the count goes
-    if (Vecchia.isEmpty() || (tenuta != m_tenuti.end() && tenuta.value() > 1)) {
-        if (!Vecchia.isEmpty())
-            --tenuta.value();
-        return StartLockKey(Nuova, Info, TimeOut);
+    // held more than once: only the count goes, and only once the next key is answered
+    if (Vecchia.isEmpty() || (tenuta != m_tenuti.end() && tenuta->Conta > 1)) {
+        const int r = StartLockKey(Nuova, Info, TimeOut);
+        if (r != LOCK_ERRORE && !Vecchia.isEmpty())
+            if (const auto ancora = m_tenuti.find(vecchia); ancora != m_tenuti.end() && ancora->Conta > 1)
+                --ancora->Conta;
+        return r;
     }
     const QString sezioneVecchia = SezioneLock(ltKey, Vecchia);
+    QDateTime inizio;
     const int r = sottoSemaforo(TimeOut, QStringLiteral("PassaLockKey"), {QStringLiteral("Key: ") + Nuova},
                                 [&](bool& scrivi) {
                                     if (VoceLockPropria(m_fileLocks, sezioneVecchia, m_identita)) {
@@ -615,8 +794,9 @@ int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QSt
                                     }
                                     const int esito = VerificaLock(m_fileLocks, ltKey, Nuova, m_identita);
                                     if (esito == LOCK_CONCESSO) {
+                                        inizio = inizioPresa(m_fileLocks, SezioneLock(ltKey, Nuova), m_identita);
                                         ScriviVoceLock(m_fileLocks, ltKey, Nuova, Info, m_identita,
-                                                       m_backend->Sessione());
+                                                       m_backend->Sessione(), m_backend->Segno(), inizio);
                                         scrivi = true;
                                     }
                                     return esito;
@@ -625,7 +805,7 @@ int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QSt
         return r;
     m_tenuti.remove(vecchia);
     if (r == LOCK_CONCESSO)
-        ++m_tenuti[SezioneLock(ltKey, Nuova).toUpper()];
+        tieni(ltKey, Nuova, Info, inizio);
     return r;
 }
 

@@ -10,15 +10,24 @@
 //   [KEY_<identifier>] | [TBL_<table>] | [FULL_LOCK]
 //   NomeUtente=, Computer=, Sigla=, Applicazione=, Anno=, Info=   (Shared=1 for a shared key)
 //   Sessione=   the session that wrote it: an entry whose session is gone is purged
+//   Vita=       the mark of that session's life every login can test (PostgreSQL);
+//               an entry that has it is judged by it alone, one without it (an older
+//               program's) by its session
 //   Istanza=    the running program that wrote it (absent in entries of older programs)
+//   Inizio=     when it was taken (UTC, ISO 8601; absent in entries of older programs)
 //   Scrittura=1 while its holder keeps the database's writes to itself (the final
 //               step of a table import), so that a session kept waiting can name it
 // A holder is NomeUtente, Computer, Sigla and Istanza: two programs of one user on
-// one computer, or the same program started twice, are two holders.
+// one computer, or the same program started twice, are two holders. A program's own
+// entries are never purged as dead: when its lock session is opened again (a server
+// restarted, a session ended) it writes them anew under the new session before it
+// reads or changes the list, and those another holder took meanwhile are lost.
 
 #include "platform/IniFile.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -66,9 +75,13 @@ QString NormalizzaIdentificativoLock(TLockType tipo, const QString& identificati
 bool VoceLockPropria(const IniFile& elenco, const QString& sezione, const TIdentitaLock& io);
 // The decision on a request: LOCK_CONCESSO, LOCK_IN_USO, LOCK_FULL or LOCK_ALTRI_LOCK.
 int VerificaLock(const IniFile& elenco, TLockType tipo, const QString& identificativo, const TIdentitaLock& io);
-// Writes the grant into the section (created or overwritten; other keys stay).
+// Writes the grant into the section (created or overwritten; other keys stay). The mark
+// and the time go where given.
 void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificativo, const QString& info,
-                    const TIdentitaLock& io, const QString& sessione);
+                    const TIdentitaLock& io, const QString& sessione, const QString& segno = QString(),
+                    const QDateTime& inizio = QDateTime());
+// When the section's lock was taken; invalid for an entry that does not say.
+QDateTime InizioVoceLock(const IniFile& elenco, const QString& sezione);
 // Marks the section as one whose holder keeps the database's writes now, or takes the mark away.
 void SegnaVoceScrittura(IniFile& elenco, const QString& sezione, bool inCorso);
 // The entries so marked, as a wait names them: "<Info> (utente: <NomeUtente>, computer: <Computer>)".
@@ -79,6 +92,17 @@ QStringList VociLockProprie(const IniFile& elenco, const TIdentitaLock& io);
 // What the lock window shows for a refusal with that result: a header and its rows.
 QStringList RigheLockRifiutato(const IniFile& elenco, TLockType tipo, const QString& item, int risultato,
                                const QString& nomeSemaforo);
+
+// A lock this program held and found taken by another holder when it wrote its entries
+// anew under a new lock session: it holds it no longer.
+struct TLockPerso {
+    TLockType Tipo = ltKey;
+    QString Identificativo;
+    // who holds it now: "<NomeUtente> / <Computer>"
+    QString Titolare;
+};
+// The operator's words for lost locks.
+QStringList RigheLockPersi(const QList<TLockPerso>& persi);
 
 // ---- the lock manager
 
@@ -155,6 +179,13 @@ private:
     // (true); any other error is left to the caller (false).
     bool permessoNegato(const QString& routine);
     bool eliminaVociScadute();
+    // This program's held entries written anew when the lock session is not the one
+    // they were written under; true when the list changed.
+    bool riprendiVociProprie();
+    QString sessioneCorrente();
+    // The locks lost in the last change, told (see AggiungiAscoltoLockPersi).
+    void avvisaPersi();
+    void tieni(TLockType tipo, const QString& identificativo, const QString& info, const QDateTime& inizio);
     // Runs one change of the list under the semaphore; LOCK_ERRORE on failure.
     int sottoSemaforo(int TimeOut, const QString& routine, const QStringList& parametri,
                       const std::function<int(bool& scrivi)>& cambio);
@@ -166,8 +197,21 @@ private:
     std::unique_ptr<TLockBackend> m_backend;
     TIdentitaLock m_identita;
     IniFile m_fileLocks;
-    // How many times this instance took each section and has not released it yet.
-    QHash<QString, int> m_tenuti;
+    // What this instance holds: each section (upper case), how it was taken and how many
+    // times it was taken and not released yet.
+    struct TVoceTenuta {
+        TLockType Tipo = ltKey;
+        QString Identificativo;
+        QString Info;
+        QDateTime Inizio;
+        int Conta = 0;
+    };
+    QHash<QString, TVoceTenuta> m_tenuti;
+    // the lock session (and its mark) the held entries were last written under
+    QString m_sessioneVoci;
+    QString m_sessioneLetta;
+    // lost in the change under way, told once the semaphore is let go
+    QList<TLockPerso> m_persi;
     bool m_active = true;
     QString m_erroreDefinitivo;
     bool m_erroreDiPermesso = false;
@@ -214,6 +258,13 @@ void SetLocksActive(bool Value);
 // refused. Installed by the main window; empty: nothing is let go.
 using TLiberaLockPropri = std::function<void(bool Libera)>;
 void SetLiberaLockPropri(TLiberaLockPropri Libera);
+
+// Lost locks (see TLockPerso) are told to the operator and then to every listener, which
+// handles what it has open on them as after a refused lock; both come from the event
+// loop, never from inside the lock operation that found them. Answers the listener's id.
+using TAscoltoLockPersi = std::function<void(const QList<TLockPerso>& persi)>;
+int AggiungiAscoltoLockPersi(TAscoltoLockPersi ascolto);
+void RimuoviAscoltoLockPersi(int id);
 
 // An operation about to keep the database's writes to itself for more than a moment
 // marks the lock it holds (its table's, its named operation's), and takes the mark

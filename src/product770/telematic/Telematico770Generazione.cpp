@@ -400,6 +400,21 @@ void DoveEIlFile(const QString& nomeFile, int esito)
     ViewMessaggio(righe, QStringLiteral("Generazione"), MSG_KIND_INFORMAZIONE);
 }
 
+// A file made whose register row could not be written (the register's lock not obtained,
+// the wait stopped): the operator learns that the register does not list it.
+void FileNonRegistrato(const QString& nomeFile)
+{
+    const QFileInfo scritto(nomeFile);
+    ViewMessaggio({QStringLiteral("File telematico creato ma NON registrato nel Registro telematico: ")
+                       + scritto.fileName(),
+                   QStringLiteral("Cartella: ") + QDir::toNativeSeparators(scritto.absolutePath()),
+                   QStringLiteral("Il registro non è stato aggiornato (in uso da un'altra postazione o non "
+                                  "raggiungibile): il file non è stato controllato e non compare nel registro."),
+                   QStringLiteral("Ripetere la Generazione quando il registro è libero; questo file può essere "
+                                  "eliminato.")},
+                  QStringLiteral("Generazione"), MSG_KIND_ATTENZIONE);
+}
+
 } // namespace
 
 void createlematico770()
@@ -463,8 +478,10 @@ void createlematico770()
         // the file is made: what comes after no longer needs the selection
         legame.reset();
         MostraRiepilogo();
-        if (!MemorizzaRegistroTelematici(nomeFile))
+        if (!MemorizzaRegistroTelematici(nomeFile)) {
+            FileNonRegistrato(nomeFile);
             return;
+        }
         const int esito = ControlloInstallato ? ControlloInstallato(nomeFile, PrgConf.AppInfo.SiglaTel) : -1;
         if (esito == 0)
             MemorizzaDataControlloNelRegistroTelematici(nomeFile, QString::fromLatin1(STATO_PRESENZA_ERRORI));

@@ -1,6 +1,10 @@
 // Another workstation holding a lock until it is killed.
 //   <server> <server user> <database> <user> <computer> <code> key <identifier>
 //       takes a key lock;
+//   <server> <server user> <database> <user> <computer> <code> tabella <name>
+//       takes a table (or named operation) lock;
+//   <server> <server user> <database> <user> <computer> <code> full
+//       takes the full lock;
 //   <server> <server user> <database> <user> <computer> <code> semaforo
 //       holds the list's semaphore.
 // Prints "pronto" once it holds, then waits.
@@ -40,6 +44,12 @@ int main(int argc, char** argv)
     }
     if (a.at(7) == QLatin1String("key")) {
         if (a.size() < 9 || locks.StartLockKey(a.at(8), QStringLiteral("Tenuto dal processo di prova"), 5000) != 0)
+            return 3;
+    } else if (a.at(7) == QLatin1String("tabella")) {
+        if (a.size() < 9 || locks.StartLockTabella(a.at(8), QStringLiteral("Tenuta dal processo di prova"), 5000) != 0)
+            return 3;
+    } else if (a.at(7) == QLatin1String("full")) {
+        if (locks.StartLockFull(QStringLiteral("Tenuto dal processo di prova"), 5000) != 0)
             return 3;
     } else if (a.at(7) == QLatin1String("semaforo")) {
         if (!locks.Backend().ProvaSemaforo())

@@ -13,15 +13,18 @@
 #include "database/engine/LibDB.h"
 #include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
+#include "frame/LibMessaggi.h"
 #include "mainwindow/LibMenuComune.h"
 #include "product770/telematic/Telematico770.h"
 #include "support/LetturaFornitura.h"
 #include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/LibServiziTelematici.h"
+#include "telematic/RegistroTelematici.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 
 using namespace test770;
@@ -473,3 +476,52 @@ TEST_P(FornituraConcorrente770, CommitsThatTouchNothingOfTheSupplyReadNothingAga
 }
 
 } // namespace
+
+// The register of the telematic files held by the other workstation when the file is made:
+// the lock window waits, and the file is registered once the register is free; an operator
+// who stops waiting is told that the file is made but the register does not list it.
+TEST_P(FornituraConcorrente770, TheFileIsRegisteredOnceTheRegisterIsFreeOrToldItIsNot)
+{
+    archivio();
+    const QString registro = NormalizzaIdentificativoLock(ltTabella, NomeTabellaRegistroTelematici());
+    int n = 0;
+    for (const bool attende : {true, false}) {
+        SCOPED_TRACE(attende ? "the other workstation lets the register go" : "the operator stops waiting");
+        ASSERT_EQ(bruno->StartLockTabella(registro, QStringLiteral("Aggiornamento registro telematici"), 1000),
+                  LOCK_CONCESSO);
+        const size_t prima = ui->shown.size();
+        // the other workstation lets go once the lock window shows
+        QTimer libera;
+        if (attende) {
+            QObject::connect(&libera, &QTimer::timeout, [&] {
+                if (ui->shown.size() > prima && ui->shown.back().what == QLatin1String("retry")) {
+                    libera.stop();
+                    EXPECT_TRUE(bruno->EndLockTabella(registro, 1000));
+                }
+            });
+            libera.start(5);
+        } else {
+            ui->retryGiveUpAfter = 2;
+            ui->questionAnswers = {MR_YES}; // "Interrompere l'operazione?"
+        }
+        messaggi();
+        const QString nome = QStringLiteral("registro_%1.tel").arg(++n);
+        EXPECT_FALSE(genera(nome).isEmpty()) << "the file is made in either case";
+        const QString detto = messaggi().join(QLatin1Char('\n'));
+        const auto* finestra = ui->last(QStringLiteral("retry"));
+        ASSERT_NE(finestra, nullptr);
+        EXPECT_TRUE(finestra->text.contains(QStringLiteral("Tabella (") + registro + QStringLiteral(") già in uso da:")))
+            << finestra->text.toStdString();
+        EXPECT_EQ(EsisteFileNelRegistroTelematici(nome), attende);
+        if (attende) {
+            EXPECT_TRUE(detto.contains(QStringLiteral("File telematico creato: ") + nome)) << detto.toStdString();
+        } else {
+            EXPECT_TRUE(detto.contains(QStringLiteral("File telematico creato ma NON registrato nel Registro telematico: ")
+                                       + nome))
+                << detto.toStdString();
+            ui->retryGiveUpAfter = -1;
+            EXPECT_TRUE(bruno->EndLockTabella(registro, 1000));
+        }
+    }
+    EXPECT_EQ(erroriMostrati(), 0);
+}
