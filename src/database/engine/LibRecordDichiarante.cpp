@@ -319,7 +319,9 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     }
     // every block finds the log whole, or reads from then on each declarant alone: a table
     // made again without its triggers, or whose triggers were disabled, is noted no more
-    if (m_registro && !registroIntegro(*c))
+    if (m_registro)
+        registroIntegro(*c);
+    if (!m_registro)
         m_dimensione = 1;
     // the keys not written yet are taken again by the new block (Ridai leaves the written ones)
     m_chiavi.Ridai(m_blocco);

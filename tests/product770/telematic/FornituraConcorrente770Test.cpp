@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QThread>
 #include <functional>
+#include <optional>
 
 using namespace test770;
 using testsupport::AltroProgramma;
@@ -360,6 +361,7 @@ TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
     };
     int turno = 0;
     bool cambiata = false;
+    bool aperta = false;
     const Caso casi[] = {
         {"the frontispiece unreadable at D2's turn",
          [&] {
@@ -367,9 +369,15 @@ TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
              rinomina("tbl_2025_fr", "tbl_2025_fr_altrove");
          },
          [&] { rinomina("tbl_2025_fr_altrove", "tbl_2025_fr"); }, {}, true},
-        {"the opening of D2's turn failing",
-         [&] { rinomina("dz_modifiche", "dz_modifiche_altrove"); },
-         [&] { rinomina("dz_modifiche_altrove", "dz_modifiche"); }, {}, true},
+        {"the opening of D2's turn failing", cambiaD2, {},
+         [&](const QString& testo) {
+             // the consistent reading of the block D2's save starts
+             if (turno == 1 && !aperta && testo.trimmed().startsWith(QLatin1String("begin"), Qt::CaseInsensitive)) {
+                 aperta = true;
+                 throw EDatabaseError(QStringLiteral("canceling statement due to user request"));
+             }
+         },
+         true},
         {"D2's reading overtaken by a save", {}, {},
          [&](const QString& testo) {
              // the block's frontispieces fail at D1's turn, so that D2's are read late, at its
@@ -389,6 +397,7 @@ TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
         archivio();
         turno = 0;
         cambiata = false;
+        aperta = false;
         aOgniTurno = [&] {
             if (turno == 0 && c.dopoD1)
                 c.dopoD1();
@@ -576,16 +585,17 @@ TEST_P(FornituraConcorrente770, ALogLostOrBypassedStillSendsWhatIsStored)
         SCOPED_TRACE(c.caso);
         archivio();
         AltroProgramma altro(*db->Connessione());
-        AltroProgramma aperta(*db->Connessione());
+        // whose open write, if any, ends with it
+        std::optional<AltroProgramma> aperta(std::in_place, *db->Connessione());
         if (c.prima)
-            c.prima(aperta);
+            c.prima(*aperta);
         const QByteArray prima = genera(QStringLiteral("perso_%1.tel").arg(++n), [&] {
             if (c.dopoIlPrimo)
                 c.dopoIlPrimo(altro);
             else
                 scrivi(altro);
         });
-        aperta.Prova(QStringLiteral("rollback"));
+        aperta.reset();
         const lettura::Fornitura letta = lettura::LeggiFornitura(prima);
         EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
         ASSERT_EQ(letta.Dichiarazioni.size(), 3) << messaggi().join(QLatin1Char('\n')).toStdString();
