@@ -170,6 +170,13 @@ namespace {
 // The statements of the two below make and drop tables too (the log).
 bool InCorso = false;
 
+struct TInCorso {
+    TInCorso() { InCorso = true; }
+    ~TInCorso() { InCorso = false; }
+    TInCorso(const TInCorso&) = delete;
+    TInCorso& operator=(const TInCorso&) = delete;
+};
+
 bool osservata(const QString& Tabella)
 {
     return !InCorso && !Tabella.isEmpty() && Osservate && Tabella.compare(nomeRegistro(), Qt::CaseInsensitive) != 0
@@ -182,7 +189,7 @@ void NotaTabellaTolta(TUniConnection& c, const QString& Tabella)
 {
     if (!osservata(Tabella))
         return;
-    InCorso = true;
+    const TInCorso inCorso;
     try {
         if (c.Dialetto().EsisteTabella(c, nomeRegistro()) && c.Dialetto().EsisteTabella(c, Tabella))
             for (const QString& s : c.Dialetto().SQLNotaOgniChiave(Tabella))
@@ -191,32 +198,34 @@ void NotaTabellaTolta(TUniConnection& c, const QString& Tabella)
         ScriviLog({QStringLiteral("Registro delle modifiche: righe della tabella %1 non annotate.").arg(Tabella),
                    e.message()});
     }
-    InCorso = false;
 }
 
 void NotaTabellaRifatta(TUniConnection& c, const QString& Tabella)
 {
     if (!osservata(Tabella))
         return;
-    InCorso = true;
+    const TInCorso inCorso;
     try {
         bool chiave = false;
         for (const TFieldDef& f : c.Dialetto().ColonneTabella(c, Tabella))
             chiave = chiave || f.Name.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0;
-        // in the statement's transaction, when it has one: a table renamed into place may
-        // have brought its triggers along
-        if (chiave && !righe(c, c.Dialetto().SQLTabelleNotate()).contains(Tabella.toLower())) {
+        // in the statement's transaction, when it has one
+        if (chiave) {
             bool esiste = false;
             if (!registroIntero(c, esiste))
                 rifai(c, esiste);
-            nota(c, Tabella);
+            // a table renamed into place may have brought its triggers along
+            if (!righe(c, c.Dialetto().SQLTabelleNotate()).contains(Tabella.toLower()))
+                nota(c, Tabella);
+            // the rows it came with (made from a query, renamed into place) are news to a reading
+            for (const QString& s : c.Dialetto().SQLNotaOgniChiave(Tabella))
+                c.Esegui(s);
         }
     } catch (const EDatabaseError& e) {
         // the table is made all the same: a reading that checks finds it unwatched
         ScriviLog({QStringLiteral("Registro delle modifiche: scritture della tabella %1 non annotate.").arg(Tabella),
                    e.message()});
     }
-    InCorso = false;
 }
 
 bool ErroreDelRegistroModifiche(const EDatabaseError& e, const QString& sql)

@@ -45,8 +45,9 @@ void PreparaRegistroModifiche(TUniConnection& c, const QStringList& Tabelle);
 bool AggiornaRegistroModifiche(TUniConnection& c);
 
 // A table this session has just made, or renamed into place: when watched, its triggers
-// (and the log when missing), in the statement's transaction. A failure is written in the
-// log file and leaves the table as made (a reading that checks finds it unwatched).
+// (and the log when missing), in the statement's transaction, and every key it came with
+// noted. A failure is written in the log file and leaves the table as made (a reading that
+// checks finds it unwatched).
 void NotaTabellaRifatta(TUniConnection& c, const QString& Tabella);
 
 // A table this session is about to drop or rename away: when watched, each of its keys
