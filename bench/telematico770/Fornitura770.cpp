@@ -136,6 +136,8 @@ bool Prepara(TArchivio& a, const QString& motore, const QString& cartella, const
     UniDB = a.Db.get();
     PrgConf.AppInfo.SiglaTel = v.Sigla;
     PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
+    // as the program at its start: the change log made with the tables
+    InstallaRegistroModifiche770();
     if (!(CreaTabellaImpostazioni() && CreaTabellaVersioneApplicazione() && AggiornaTabelleDiSistema()
           && CreaResInfoList(QStringLiteral("qrt-2025.INF")) && CreaTabelleDiServizio() && CreaTabellaInfoPC()
           && CreaTabelleDiPartenza(true)))

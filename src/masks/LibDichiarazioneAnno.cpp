@@ -286,20 +286,34 @@ void righePerCodici(const QString& tabella, const QStringList& codici, QHash<QSt
     ChiudiDataSet(q);
 }
 
+// The tables a card is read ahead from, each with what its row gives the card: the card
+// itself first (none: nothing is read), then the "Altri dati". What is read ahead must be
+// watched by the change log: TAnagraficheAnticipate::Tabelle names these.
+struct TTabellaScheda {
+    int IdRes;
+    void (*Leggi)(const TDataSet* q, TSchedaLetta& s);
+};
+const TTabellaScheda TABELLE_SCHEDA[] = {
+    {ID_RES_AU,
+     [](const TDataSet* q, TSchedaLetta& s) {
+         s.Trovata = true;
+         leggiAnagrafica(q, s.Dati);
+     }},
+    {ID_RES_AU_ALTRO, [](const TDataSet* q, TSchedaLetta& s) { altriDati(q, s.Dati); }},
+};
+
 // The cards of codici (folded), a statement a table.
 void leggiAnticipate(const QStringList& codici, QHash<QString, TSchedaLetta>& schede)
 {
     for (const QString& c : codici)
         schede.insert(c, {});
-    const QString tabella = tabellaDiId(ID_RES_AU);
-    if (tabella.isEmpty())
-        return;
-    righePerCodici(tabella, codici, schede, [](const TDataSet* q, TSchedaLetta& s) {
-        s.Trovata = true;
-        leggiAnagrafica(q, s.Dati);
-    });
-    if (const QString altri = tabellaAltriDati(); !altri.isEmpty())
-        righePerCodici(altri, codici, schede, [](const TDataSet* q, TSchedaLetta& s) { altriDati(q, s.Dati); });
+    for (const TTabellaScheda& t : TABELLE_SCHEDA) {
+        const QString tabella = t.IdRes == ID_RES_AU_ALTRO ? tabellaAltriDati() : tabellaDiId(t.IdRes);
+        if (tabella.isEmpty() && t.IdRes == ID_RES_AU)
+            return;
+        if (!tabella.isEmpty())
+            righePerCodici(tabella, codici, schede, [&t](const TDataSet* q, TSchedaLetta& s) { t.Leggi(q, s); });
+    }
 }
 
 // The card of a code read ahead; nullptr when it is to be read on its own.
@@ -365,9 +379,17 @@ TAnagraficheAnticipate::TAnagraficheAnticipate()
 {
     Anticipo = m_anticipo.get();
     // before any reading: the statistics it may write would count as another session's commit
-    for (const QString& t : {tabellaDiId(ID_RES_AU), tabellaAltriDati()})
-        if (!t.isEmpty())
-            PreparaRicercaPerChiavi(t);
+    for (const QString& t : Tabelle())
+        PreparaRicercaPerChiavi(t);
+}
+
+QStringList TAnagraficheAnticipate::Tabelle()
+{
+    QStringList tabelle;
+    for (const TTabellaScheda& t : TABELLE_SCHEDA)
+        if (const QString n = tabellaDiId(t.IdRes); !n.isEmpty())
+            tabelle << n;
+    return tabelle;
 }
 
 TAnagraficheAnticipate::~TAnagraficheAnticipate()

@@ -70,6 +70,9 @@ public:
     ~TAnagraficheAnticipate();
     TAnagraficheAnticipate(const TAnagraficheAnticipate&) = delete;
     TAnagraficheAnticipate& operator=(const TAnagraficheAnticipate&) = delete;
+    // The tables the cards are read ahead from (those the definitions name, made or not):
+    // the work that reads them ahead has their writes watched (TLetturaAnticipata).
+    static QStringList Tabelle();
     // The cards of the codes, read now in place of those in hand; false, none in hand, when
     // they could not be read together.
     bool Leggi(const QStringList& Codici);

@@ -75,6 +75,7 @@ void InstallaServiziPrg()
     InstallaControlloTelematico770(EseguiControlloTelematico, PreparaInvioFileTelematico);
     InstallaComandoPrg(COMANDO_PRG_ESPORTAZIONE, [] { createlematicoZR(); });
     InstallaScrittoreStampa770();
+    InstallaRegistroModifiche770();
     InstallaComandoPrg(MENU_PRG_MODELLI, [] { SelezioneModelli(true); });
     InstallaComandoPrg(MENU_PRG_STAMPA_MODELLI, [] { SelezioneModelli(false); });
     InstallaComandoPrg(MENU_PRG_RIEPILOGO_TRIBUTI, [] { RiepilogoCodiciTributo(); });

@@ -7,6 +7,8 @@
 
 #include "database/DefinizioniSupport.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/LibRecordDichiarante.h"
+#include "database/engine/RegistroModifiche.h"
 #include "database/engine/UniConnection.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
@@ -14,6 +16,7 @@
 #include "database/schema/LibSchemaTabelle.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
+#include "support/AltroProgramma.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -607,4 +611,84 @@ TEST_P(UfficioRuoli, LaListaDeiLockDiUnAltroUtenteDelSistema)
     IniFile elenco;
     ASSERT_TRUE(mie.LeggiElenco(elenco, 1000));
     EXPECT_EQ(elenco.sections(), QStringList{QStringLiteral("KEY_X")}) << "the other's lock is kept";
+}
+
+// The change log of an office whose workstations log in as members of its role: made by
+// the first start, the office's; another login's reading only checks it and sees what
+// another program writes; a trigger dropped by hand is mended by the next member's
+// reading; a login outside the office, that may read the tables but not mend the log,
+// reads each declarant alone, says so once, and never stops.
+TEST_P(UfficioRuoli, IlRegistroDelleModificheEDellUfficio)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    const QStringList tabelle{QStringLiteral("prova_fronte"), QStringLiteral("prova_quadro_el")};
+    ImpostaTabelleRegistroModifiche([tabelle] { return tabelle; });
+    PrgConf.Dirs.Configs.Configs = cartella.path() + QLatin1Char('/');
+    const TPulizia pulizia{[] {
+        ImpostaTabelleRegistroModifiche({});
+        PrgConf.Dirs.Configs.Configs.clear();
+    }};
+    creaRuoli(true);
+    ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(nonDellUfficio(), QStringList()) << "the log is the office's";
+    EXPECT_TRUE(StatoRegistroModifiche(*UniDB->Connessione(), tabelle).Integro());
+    QStringList chiavi;
+    for (int i = 0; i < 4; ++i) {
+        chiavi << QStringLiteral("CF%1").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_TRUE(UniDB->EseguiSQL(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)",
+                                                    {chiavi.last(), 1, 1.0}),
+                                     {QStringLiteral("prova_quadro_el")}, QString(), QString(), true));
+    }
+    testsupport::AltroProgramma altro(*UniDB->Connessione());
+    const auto importo = [](TLetturaAnticipata& l, const QString& cf) {
+        l.InizioTurno(cf);
+        TRigheDichiarante r;
+        EXPECT_TRUE(l.Righe(QStringLiteral("prova_quadro_el"), cf, r));
+        l.FineTurno();
+        return std::pair{r.Valore(0, QStringLiteral("qa001001")), l.Blocco().size()};
+    };
+    const auto scrivi = [&](const QString& cf, double v) {
+        altro.Esegui(QStringLiteral("update prova_quadro_el set qa001001 = ? where key1 = ?"), {v, cf});
+    };
+    const QString senzaRegistro = QStringLiteral("Registro delle modifiche non disponibile");
+    const auto detto = [&] {
+        QFile f(GetNomeFileLog());
+        return f.open(QIODevice::ReadOnly) ? int(QString::fromLatin1(f.readAll()).count(senzaRegistro)) : 0;
+    };
+
+    ASSERT_TRUE(avvia(bruno)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    {
+        TLetturaAnticipata l(chiavi, tabelle);
+        EXPECT_EQ(importo(l, chiavi[0]), std::pair(QStringLiteral("1"), qsizetype(4)));
+        scrivi(chiavi[2], 999);
+        EXPECT_EQ(importo(l, chiavi[2]).first, QStringLiteral("999"));
+    }
+    altro.Esegui(QStringLiteral("drop trigger dz_modifiche_u on prova_quadro_el"));
+    {
+        TLetturaAnticipata l(chiavi, tabelle);
+        EXPECT_TRUE(StatoRegistroModifiche(*UniDB->Connessione(), tabelle).Integro()) << "mended by a member";
+    }
+    EXPECT_EQ(nonDellUfficio(), QStringList());
+    EXPECT_EQ(detto(), 0);
+
+    altro.Esegui(QStringLiteral("grant select on all tables in schema public to ") + estraneo);
+    altro.Esegui(QStringLiteral("drop trigger dz_modifiche_u on prova_quadro_el"));
+    TUniDB fuori;
+    ASSERT_TRUE(fuori.ConnettiServer(server(), estraneo, QString(), authentication()));
+    ASSERT_TRUE(fuori.ConnettiDatabase(suo));
+    TUniDB* ufficioDb = UniDB;
+    UniDB = &fuori;
+    {
+        std::optional<TLetturaAnticipata> l;
+        EXPECT_NO_THROW(l.emplace(chiavi, tabelle));
+        ASSERT_TRUE(l);
+        EXPECT_EQ(importo(*l, chiavi[0]), std::pair(QStringLiteral("1"), qsizetype(1))) << "read alone";
+        scrivi(chiavi[1], 7);
+        EXPECT_EQ(importo(*l, chiavi[1]), std::pair(QStringLiteral("7"), qsizetype(1)));
+        EXPECT_EQ(importo(*l, chiavi[2]).first, QStringLiteral("999"));
+    }
+    UniDB = ufficioDb;
+    EXPECT_EQ(detto(), 1) << "said once";
+    EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QStringLiteral("\n")).toStdString();
 }

@@ -5,6 +5,7 @@
 
 #include "database/DefinizioniSupport.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/RegistroModifiche.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
 #include "frame/LibGlobals.h"
@@ -16,6 +17,7 @@
 #include "masks/LibMaskObjs.h"
 #include "masks/LibServiziMaschere.h"
 #include "product770/Prg770.h"
+#include "product770/telematic/Telematico770.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,6 +127,8 @@ protected:
             QFile::remove(importa + n);
             ASSERT_TRUE(QFile::copy(dati.filePath(n), importa + n)) << n.toStdString();
         }
+        // as the program at its start: the change log made with the tables
+        InstallaRegistroModifiche770();
         ASSERT_TRUE(avvio(QStringLiteral("qrt-2025.INF"))) << messaggi().join(QLatin1Char('\n')).toStdString();
         ImpostaIdentitaPrg();
         ImpostaSelezioneDichiarantePrg();
@@ -139,6 +143,7 @@ protected:
         ResetLocks();
         ResetAnagraficaUnica();
         ResetFrameHooks();
+        ImpostaTabelleRegistroModifiche({});
         CurrMaskForm = nullptr;
         ClearPrgConf();
         DefinizioniTest::TearDown();

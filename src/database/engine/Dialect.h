@@ -128,6 +128,16 @@ public:
     virtual QStringList SQLNotaModifiche(const QString& tabella) const = 0;
     // What is no longer of use to any reading (kept at least a day); may be empty.
     virtual QStringList SQLPotaRegistroModifiche() const = 0;
+    // The log's own columns (lower case): a log without one of them is made again.
+    virtual QStringList ColonneRegistroModifiche() const = 0;
+    // Run after the log is made (each may run again): what a log made anew needs so that
+    // a mark a reading took from an earlier one still tells what came after it.
+    virtual QStringList SQLAvviaRegistroModifiche() const { return {}; }
+    // Every key the table holds noted as written (a table about to be dropped or renamed
+    // away: its rows go without a write of theirs).
+    virtual QStringList SQLNotaOgniChiave(const QString& tabella) const = 0;
+    // The tables (lower case) with a key1 column: those whose writes the log can note.
+    virtual QString SQLTabelleConChiave() const = 0;
     // Inside a consistent reading: a mark of the log as that reading sees it. Then the keys
     // noted by transactions that reading does not see, committed by now (one bound value:
     // the mark).

@@ -217,9 +217,23 @@ public:
     }
     QString SQLTabelleNotate() const override
     {
+        // enabled for every writer, also one that replays rows as a replica
         return QStringLiteral("select lower(c.relname) from pg_trigger t join pg_class c on c.oid = t.tgrelid where "
                               "c.relnamespace = current_schema()::regnamespace and t.tgname in ('dz_modifiche_i', "
-                              "'dz_modifiche_u', 'dz_modifiche_d') group by c.relname having count(*) = 3");
+                              "'dz_modifiche_u', 'dz_modifiche_d') and t.tgenabled = 'A' group by c.relname having "
+                              "count(*) = 3");
+    }
+    QStringList ColonneRegistroModifiche() const override { return {QStringLiteral("key1"), QStringLiteral("xid")}; }
+    QStringList SQLNotaOgniChiave(const QString& tabella) const override
+    {
+        return {QStringLiteral("insert into dz_modifiche (key1) select distinct key1::text from %1 where key1 is not null")
+                    .arg(QuotaNome(tabella))};
+    }
+    QString SQLTabelleConChiave() const override
+    {
+        return QStringLiteral("select lower(c.relname) from pg_attribute a join pg_class c on c.oid = a.attrelid where "
+                              "c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p') and "
+                              "lower(a.attname) = 'key1' and a.attnum > 0 and not a.attisdropped");
     }
     QStringList SQLNotaModifiche(const QString& tabella) const override
     {
@@ -230,7 +244,9 @@ public:
                        << QStringLiteral("create trigger %1 after %2 on %3 referencing %4 for each statement execute "
                                          "function %5()")
                               .arg(QLatin1String(nome), QLatin1String(evento), t, QLatin1String(transizioni),
-                                   QLatin1String(funzione));
+                                   QLatin1String(funzione))
+                       // a writer with session_replication_role = replica (a restore) is noted too
+                       << QStringLiteral("alter table %1 enable always trigger %2").arg(t, QLatin1String(nome));
         };
         trigger("dz_modifiche_i", "insert", "new table as dz_nuove", "dz_nota_nuove");
         trigger("dz_modifiche_u", "update", "old table as dz_vecchie new table as dz_nuove", "dz_nota_cambiate");

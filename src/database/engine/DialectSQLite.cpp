@@ -98,6 +98,28 @@ public:
                + trigger("d", "delete", nota("old"));
     }
     QStringList SQLPotaRegistroModifiche() const override { return {}; }
+    QStringList ColonneRegistroModifiche() const override { return {QStringLiteral("seq"), QStringLiteral("key1")}; }
+    // A log made again numbers on from the clock, a thousand a millisecond: above any number
+    // the log it replaces gave (no log notes a thousand rows a millisecond), which a reading
+    // under way may still hold as its mark.
+    QStringList SQLAvviaRegistroModifiche() const override
+    {
+        return {QStringLiteral("insert into sqlite_sequence (name, seq) select 'dz_modifiche', cast((julianday('now') - "
+                               "2440587.5) * 86400000.0 as integer) * 1000 where not exists (select 1 from "
+                               "sqlite_sequence where name = 'dz_modifiche')")};
+    }
+    QString SQLTabelleConChiave() const override
+    {
+        return QStringLiteral("select lower(m.name) from sqlite_master m join pragma_table_info(m.name) p where m.type = "
+                              "'table' and lower(p.name) = 'key1'");
+    }
+    QStringList SQLNotaOgniChiave(const QString& tabella) const override
+    {
+        const QString t = QuotaNome(tabella);
+        return {QStringLiteral("delete from dz_modifiche where key1 in (select key1 from %1)").arg(t),
+                QStringLiteral("insert into dz_modifiche (key1) select distinct key1 from %1 where key1 is not null")
+                    .arg(t)};
+    }
     QString SQLMarcaModifiche() const override { return QStringLiteral("select coalesce(max(seq), 0) from dz_modifiche"); }
     QString SQLModificheDopo() const override
     {

@@ -2,6 +2,8 @@
 // connected, the column defaults of a table, the database files, the native backups.
 
 #include "database/engine/LibDB.h"
+#include "database/engine/RegistroModifiche.h"
+#include "database/engine/UniConnection.h"
 #include "database/locks/LibLockUtils.h"
 #include "frame/LibMessaggi.h"
 
@@ -440,8 +442,14 @@ bool TUniDB::RestoreDatabase(const QString& NomeDatabase, const QString& BackupF
                               {QStringLiteral("Nome database: ") + NomeDatabase, QStringLiteral("Backup file: ") + BackupFile,
                                QStringLiteral("Il database non è stato modificato.")});
     }
-    if (uscito)
-        ConnettiDatabase(corrente);
+    if (uscito && ConnettiDatabase(corrente) && ok) {
+        // the tables came back as the backup had them: the change log as the program keeps it
+        try {
+            AggiornaRegistroModifiche(*m_connessione);
+        } catch (const EDatabaseError& e) {
+            LogEccezioneParametri(QStringLiteral("RestoreDatabase"), {e.message()});
+        }
+    }
     if (locksChiusi && Locks)
         Locks->ApriTabellaLocks();
     return ok;

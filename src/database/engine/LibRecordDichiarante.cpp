@@ -203,23 +203,54 @@ TLetturaAnticipata::TLetturaAnticipata(const QStringList& Chiavi, const QStringL
 {
     if (Chiavi.isEmpty())
         return;
+    for (const QString& t : Tabelle)
+        if (!t.isEmpty() && !m_osservate.contains(t.toLower())) {
+            m_osservate.insert(t.toLower());
+            m_tabelleRegistro << t;
+        }
     if (TUniConnection* c = UniDB ? UniDB->Connessione().get() : nullptr) {
         try {
-            PreparaRegistroModifiche(*c, Tabelle);
+            // made with the archive: here only checked, and mended when this login may
+            if (!StatoRegistroModifiche(*c, m_tabelleRegistro).Integro())
+                PreparaRegistroModifiche(*c, m_tabelleRegistro);
             m_registro = true;
+            PotaRegistroModifiche(*c);
         } catch (const EDatabaseError& e) {
-            if (e.kind() != TTipoErroreDB::Permesso)
+            if (e.kind() == TTipoErroreDB::Connessione)
                 throw;
             // correct all the same, one declarant a reading
-            ScriviLog({QStringLiteral("Registro delle modifiche non disponibile: ogni dichiarazione è letta da sola."),
-                       e.message()});
+            senzaRegistro(e.message());
         }
     }
-    for (const QString& t : Tabelle)
-        if (!t.isEmpty() && !m_preparate.contains(t.toLower())) {
+    for (const QString& t : m_tabelleRegistro)
+        if (!m_preparate.contains(t.toLower())) {
             PreparaRicercaPerChiavi(t);
             m_preparate.insert(t.toLower());
         }
+}
+
+void TLetturaAnticipata::senzaRegistro(const QString& Motivo)
+{
+    m_registro = false;
+    if (m_senzaRegistroDetto)
+        return;
+    m_senzaRegistroDetto = true;
+    ScriviLog({QStringLiteral("Registro delle modifiche non disponibile: ogni dichiarazione è letta da sola."), Motivo});
+}
+
+bool TLetturaAnticipata::registroIntegro(TUniConnection& c)
+{
+    try {
+        const TStatoRegistroModifiche s = StatoRegistroModifiche(c, m_tabelleRegistro);
+        if (s.Integro())
+            return true;
+        senzaRegistro(s.Descrizione());
+    } catch (const EDatabaseError& e) {
+        if (e.kind() == TTipoErroreDB::Connessione)
+            throw;
+        senzaRegistro(e.message());
+    }
+    return false;
 }
 
 TLetturaAnticipata::~TLetturaAnticipata()
@@ -245,7 +276,17 @@ TUniConnection* connessione()
 
 bool TLetturaAnticipata::scritto(const QString& Chiave)
 {
-    for (const QString& k : ModificheDopo(*connessione(), m_marca)) {
+    QStringList scritte;
+    try {
+        scritte = ModificheDopo(*connessione(), m_marca);
+    } catch (const EDatabaseError& e) {
+        if (e.kind() == TTipoErroreDB::Connessione)
+            throw;
+        // the log lost meanwhile: what it would have told cannot be known
+        senzaRegistro(e.message());
+        return true;
+    }
+    for (const QString& k : scritte) {
         const QString p = TChiaviPreviste::Piegata(k);
         if (p == Chiave || m_dipendenze.contains(p))
             return true;
@@ -276,6 +317,12 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     } else if (!m_blocco.isEmpty()) {
         m_dimensione = qMin(2 * m_dimensione, MASSIMO_BLOCCO);
     }
+    // every block finds the log whole, or reads from then on each declarant alone: a table
+    // made again without its triggers, or whose triggers were disabled, is noted no more
+    if (m_registro)
+        registroIntegro(*c);
+    if (!m_registro)
+        m_dimensione = 1;
     // the keys not written yet are taken again by the new block (Ridai leaves the written ones)
     m_chiavi.Ridai(m_blocco);
     m_tabelle.clear();
@@ -288,7 +335,17 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
         c->IniziaLetturaCoerente();
         m_inLettura = true;
     }
-    m_marca = m_registro ? MarcaModifiche(*c) : QString();
+    m_marca.clear();
+    if (m_registro) {
+        try {
+            m_marca = MarcaModifiche(*c);
+        } catch (const EDatabaseError& e) {
+            if (e.kind() == TTipoErroreDB::Connessione)
+                throw;
+            senzaRegistro(e.message());
+            m_dimensione = 1;
+        }
+    }
     m_letto.start();
     m_blocco = m_chiavi.Prossime(Chiave, m_dimensione);
     for (qsizetype i = 0; i < m_blocco.size(); ++i)
@@ -342,6 +399,9 @@ const TRigheDichiaranti* TLetturaAnticipata::tabella(const QString& Tabella, boo
     if (m_turno < 0)
         return nullptr;
     const QString nome = Tabella.toLower();
+    // a table whose writes the log does not watch is never read ahead
+    if (!m_osservate.contains(nome))
+        return nullptr;
     if (const auto t = m_tabelle.constFind(nome); t != m_tabelle.constEnd())
         return t->Righe.get();
     if (!m_preparate.contains(nome)) {

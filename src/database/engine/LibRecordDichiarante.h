@@ -36,6 +36,7 @@ struct TRigheDichiarante {
 bool LeggiRigheDichiarante(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe,
                            bool PerElemento = true, bool ViewError = true);
 class TUniQuery;
+class TUniConnection;
 
 // The rows of many declarants of one table read in one statement, kept as the data set
 // holds them: a declarant's become what LeggiRigheDichiarante reads for it only when
@@ -109,16 +110,19 @@ public:
 // touch nothing of the block (other tables, other declarants, the lock list, other
 // databases) cost nothing. A table first asked later in a block is read then for the rest
 // of the block, and when the declarant was written meanwhile the turn is done again
-// (ELetturaSuperata). Where the log cannot be kept (a login that may not make triggers),
-// every declarant is read alone at its turn.
+// (ELetturaSuperata). Only the tables given are read ahead, and the log is checked for
+// them at each block: where it is missing or damaged, or a table's triggers are gone or
+// disabled (a table made again by another program, a login that may not make them), every
+// declarant is read alone at its turn from then on, said once in the log file.
 class TLetturaAnticipata {
 public:
     static constexpr qsizetype MASSIMO_BLOCCO = 500;
     // Rows read longer ago than this are read again rather than checked.
     static constexpr qint64 DURATA_MASSIMA_BLOCCO_MS = 3600 * 1000;
     // The declarants' keys (as stored), in the order their turns will come, and the tables
-    // that will be read, registry cards included: their writes are noted from now on, and
-    // they are made ready for a search by many keys, before any reading.
+    // that will be read ahead, registry cards included: the log is checked for them (made
+    // or mended where missing, when this login may), and they are made ready for a search
+    // by many keys, before any reading.
     explicit TLetturaAnticipata(const QStringList& Chiavi = {}, const QStringList& Tabelle = {});
     ~TLetturaAnticipata();
     TLetturaAnticipata(const TLetturaAnticipata&) = delete;
@@ -157,6 +161,10 @@ private:
     // since the block was read.
     bool scritto(const QString& Chiave);
     void chiudiLettura();
+    // From now on without the log (said once in the log file, with the reason).
+    void senzaRegistro(const QString& Motivo);
+    // The log found whole for the tables read, else senzaRegistro.
+    bool registroIntegro(TUniConnection& c);
 
     struct TTabella {
         std::shared_ptr<TRigheDichiaranti> Righe;
@@ -167,6 +175,9 @@ private:
     qsizetype m_turno = -1;        // the turn's place in the block
     qsizetype m_dimensione = MASSIMO_BLOCCO;
     bool m_registro = false;       // the change log is kept for the tables read
+    bool m_senzaRegistroDetto = false;
+    QSet<QString> m_osservate;     // the tables given, lower case: the only ones read ahead
+    QStringList m_tabelleRegistro; // the same as given
     QString m_marca;               // the log as the block's reading saw it
     QElapsedTimer m_letto;         // since the block was read
     QSet<QString> m_dipendenze;    // folded

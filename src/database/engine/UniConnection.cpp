@@ -3,6 +3,7 @@
 #include "database/engine/LetturaPostgres.h"
 #include "database/engine/NomeSQL.h"
 #include "database/engine/PresenzeSQLite.h"
+#include "database/engine/RegistroModifiche.h"
 #include "database/engine/SqlTesto.h"
 #include "frame/LibGlobals.h"
 
@@ -1119,8 +1120,13 @@ const TUniConnection::TAnalisi& TUniConnection::analisi(const QString& sql)
     a.riscrittura = m_dialetto->Riscrivi(sql);
     a.creato = Motore() == TMotoreDB::PostgreSQL ? oggettoCreatoSeManca(a.riscrittura.sql) : QString();
     a.ddl = IsDDL(a.riscrittura.sql);
-    if (a.ddl)
+    if (a.ddl) {
         a.tabellaCreata = tabellaCreata(a.riscrittura.sql);
+        const TTabellaDDL d = AnalizzaDDLTabella(a.riscrittura.sql);
+        a.tabellaFatta = d.Azione == TTabellaDDL::Rinominata ? d.NuovoNome : a.tabellaCreata;
+        if (d.Azione == TTabellaDDL::Rinominata || d.Azione == TTabellaDDL::Eliminata)
+            a.tabellaTolta = d.Tabella;
+    }
     return *m_analisi.insert(sql, a);
 }
 
@@ -1257,6 +1263,8 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
                 m_tipiTestoCreati.unite(mancanti);
         }
     }
+    // the rows of a watched table about to go are noted, as the writes they no longer get
+    NotaTabellaTolta(*this, a.tabellaTolta);
     traccia(r.sql, parametri);
     const QString creato = a.creato;
     const bool ddl = a.ddl;
@@ -1281,6 +1289,8 @@ int TUniConnection::eseguiUno(const QString& sql, const QVariantList& parametri,
                 registraTabellaGlobale(sql);
                 registraDateTabella(sql);
                 affidaTabella(a.tabellaCreata);
+                // a watched table made again keeps its log, in the same transaction
+                NotaTabellaRifatta(*this, a.tabellaFatta);
             }
             return n;
         } catch (const EDatabaseError& e) {
@@ -1658,9 +1668,42 @@ void TUniConnection::SpazzaTabelleGlobali()
     }
 }
 
+namespace {
+
+// A log being made again after a statement met it missing: its own statements are not repeated.
+bool RegistroInRifacimento = false;
+
+// scrivi, run once more after the change log was made again when the log missing or
+// damaged refused it: a write never fails because of the log. Only a statement that
+// undoes itself whole on a failure, and whose transaction outlived it, is repeated.
+template <class F>
+auto conRegistroModifiche(TUniConnection& c, const QString& sql, bool ripetibile, F&& scrivi)
+{
+    const bool inTransazione = c.InTransazione();
+    try {
+        return scrivi();
+    } catch (const EDatabaseError& e) {
+        if (!ripetibile || RegistroInRifacimento || c.InTransazione() != inTransazione
+            || !ErroreDelRegistroModifiche(e, sql))
+            throw;
+        const std::exception_ptr errore = std::current_exception();
+        RegistroInRifacimento = true;
+        try {
+            RifaiRegistroModifiche(c);
+        } catch (const EDatabaseError&) {
+            RegistroInRifacimento = false;
+            std::rethrow_exception(errore);
+        }
+        RegistroInRifacimento = false;
+    }
+    return scrivi();
+}
+
+} // namespace
+
 int TUniConnection::Esegui(const QString& sql, const QVariantList& parametri)
 {
-    return eseguiUno(sql, parametri, Modo::Esegui, nullptr);
+    return conRegistroModifiche(*this, sql, true, [&] { return eseguiUno(sql, parametri, Modo::Esegui, nullptr); });
 }
 
 TRaccoltaRighe::~TRaccoltaRighe() = default;
@@ -1685,7 +1728,7 @@ TRisultatoQuery TUniConnection::Interroga(const QString& sql, const QVariantList
 
 void TUniConnection::Interroga(const QString& sql, const QVariantList& parametri, TRaccoltaRighe& out)
 {
-    eseguiUno(sql, parametri, Modo::Interroga, &out);
+    conRegistroModifiche(*this, sql, true, [&] { return eseguiUno(sql, parametri, Modo::Interroga, &out); });
     completaCampi(out);
 }
 
@@ -1786,7 +1829,8 @@ void TUniConnection::completaCampi(TRaccoltaRighe& out)
 
 int TUniConnection::EseguiLotto(const QString& sql, const std::vector<QVariantList>& righe)
 {
-    return eseguiLotti({{sql, &righe}}, false);
+    // outside a transaction the rows before a failed one stay written
+    return conRegistroModifiche(*this, sql, m_inTransazione, [&] { return eseguiLotti({{sql, &righe}}, false); });
 }
 
 int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::vector<QVariantList>*>>& parti,
@@ -1881,6 +1925,13 @@ int TUniConnection::eseguiLottoSQLite(sqlite3_stmt* st, const std::vector<QVaria
 }
 
 int TUniConnection::InserisciRighe(const QString& tabella, const QStringList& colonne,
+                                   const std::vector<QVariantList>& righe)
+{
+    return conRegistroModifiche(*this, QStringLiteral("insert into ") + tabella, true,
+                                [&] { return inserisciRighe(tabella, colonne, righe); });
+}
+
+int TUniConnection::inserisciRighe(const QString& tabella, const QStringList& colonne,
                                    const std::vector<QVariantList>& righe)
 {
     if (righe.empty())
@@ -1995,7 +2046,7 @@ private:
 bool TUniConnection::EseguiRiga(const QString& sql, const QVariantList& parametri, QVector<QVariant>& riga)
 {
     TRaccoltaRigaScritta raccolta(riga);
-    eseguiUno(sql, parametri, Modo::Riga, &raccolta);
+    conRegistroModifiche(*this, sql, true, [&] { return eseguiUno(sql, parametri, Modo::Riga, &raccolta); });
     return raccolta.trovata;
 }
 

@@ -234,6 +234,8 @@ private:
         TDialect::TRiscrittura riscrittura;
         QString creato; // the shared object a "create ... if not exists" makes
         QString tabellaCreata; // the table a "create table" makes, but a temporary one
+        QString tabellaFatta;  // the same, or the name a table is renamed to
+        QString tabellaTolta;  // the table a "drop table" drops or a rename takes away
         bool ddl = false;
     };
     const TAnalisi& analisi(const QString& sql);
@@ -263,6 +265,7 @@ private:
     int passoSQLite(sqlite3_stmt* st, const QVariantList& parametri, const QString& sql);
     // One lot's sets of values on SQLite's own statement: the rows touched.
     int eseguiLottoSQLite(sqlite3_stmt* st, const std::vector<QVariantList>& righe, const QString& sql);
+    int inserisciRighe(const QString& tabella, const QStringList& colonne, const std::vector<QVariantList>& righe);
     // The rows of a statement the driver has run, stepped here (SQLite).
     void leggiSQLite(sqlite3_stmt* st, TRaccoltaRighe& out);
     // A query run on SQLite's own statement, kept per text when it has values to

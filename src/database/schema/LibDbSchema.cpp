@@ -4,6 +4,7 @@
 #include "database/engine/LibDBApi.h"
 #include "database/engine/UniConnection.h"
 #include "database/engine/LibTransazione.h"
+#include "database/engine/RegistroModifiche.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/schema/SchemaInterno.h"
@@ -692,6 +693,8 @@ bool CreaTabelleDiPartenza(bool Eventi, const TProgressCallBack& CallBack)
             if (!creaTabellaDiPartenza(id, Eventi, CallBack, n, &strutture))
                 return false;
         }
+        // the change log with the tables: a supply only checks it
+        AggiornaRegistroModifiche(*UniDB->Connessione());
         registraStrutture(strutture);
         SplashDescr(QString());
         SplashCaption(QStringLiteral("Analisi tabelle completata"), 100, 100);

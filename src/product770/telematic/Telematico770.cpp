@@ -1,6 +1,7 @@
 #include "product770/telematic/Telematico770.h"
 
 #include "database/engine/LibDBApi.h"
+#include "database/engine/RegistroModifiche.h"
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibFormati.h"
 #include "frame/LibForms.h"
@@ -249,17 +250,32 @@ void Make770Ord::SegnaInizioDichiarazione()
     m_inizioDichiarazione = Target == TELEMATICO ? PosizioneLavoro() : -1;
 }
 
-void Make770Ord::DichiarazioniPreviste(const QStringList& Chiavi)
+QStringList TabelleLetturaAnticipata770()
 {
-    // every table a declaration may be written from, the registry cards included
-    QList<int> id{ID_RES_FRONTESPIZIO_770, ID_RES_SOGGETTI_ESTINTI, 0};
+    // every table a declaration may be written from, and the registry cards' as their
+    // reading ahead reads them
+    QList<int> id{ID_RES_FRONTESPIZIO_770, ID_RES_SOGGETTI_ESTINTI};
     for (const TCaselleQuadro& c : CaselleQuadriFrontespizio())
         id += c.IdRes;
     QStringList tabelle;
     for (const int i : id)
-        if (const QString t = NomeTabella(i, meNessuno); !t.isEmpty() && !tabelle.contains(t))
+        if (const QString t = EsisteResInfo(i) ? GetNomeTabella(i, meNessuno) : QString();
+            !t.isEmpty() && !tabelle.contains(t, Qt::CaseInsensitive))
             tabelle << t;
-    m_lettura = std::make_unique<TLetturaAnticipata>(Chiavi, tabelle);
+    for (const QString& t : TAnagraficheAnticipate::Tabelle())
+        if (!tabelle.contains(t, Qt::CaseInsensitive))
+            tabelle << t;
+    return tabelle;
+}
+
+void InstallaRegistroModifiche770()
+{
+    ImpostaTabelleRegistroModifiche(TabelleLetturaAnticipata770);
+}
+
+void Make770Ord::DichiarazioniPreviste(const QStringList& Chiavi)
+{
+    m_lettura = std::make_unique<TLetturaAnticipata>(Chiavi, TabelleLetturaAnticipata770());
     m_schede = std::make_unique<TAnagraficheAnticipate>();
 }
 

@@ -80,6 +80,14 @@ private:
     std::unique_ptr<TAnagraficheAnticipate> m_schede;
 };
 
+// The tables a supply reads ahead, a block of declarations a statement: the sections', the
+// frontispiece's, the extinct subjects' and the registry cards' (TAnagraficheAnticipate). The
+// change log watches the same list: made with the archive (InstallaRegistroModifiche770) and
+// checked by every supply.
+QStringList TabelleLetturaAnticipata770();
+// Hands that list to the database layer, whose start-up and table making keep the log.
+void InstallaRegistroModifiche770();
+
 // The writer in use (none between runs) and the batch window's main option for the
 // declaration being written.
 extern Make770Ord* TelematicoCorrente;

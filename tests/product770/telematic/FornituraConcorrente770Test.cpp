@@ -11,11 +11,14 @@
 #include "Prodotto770Test.h"
 #include "database/definitions/LibFileTabelle.h"
 #include "database/engine/LibDB.h"
+#include "database/engine/RegistroModifiche.h"
+#include "database/schema/LibDbSchema.h"
 #include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "mainwindow/LibMenuComune.h"
 #include "product770/telematic/Telematico770.h"
+#include "support/AltroProgramma.h"
 #include "support/LetturaFornitura.h"
 #include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/LibServiziTelematici.h"
@@ -23,11 +26,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 using namespace test770;
+using testsupport::AltroProgramma;
 
 namespace {
 
@@ -74,14 +81,16 @@ protected:
     {
         inserisci(c, QStringLiteral("tbl_2025_sx"), {"key1", "key2", "sx001001", "sx001002"}, {cf, 1, 250.0, 40.25});
     }
-    // D1-D3: a registry card, a verified frontispiece naming a signer, one ST row of 100,50;
-    // D1 and D3 one SX row. Each signer has a card of its own.
+    // D1-D3: a registry card with its "Altri dati" (activity 111111), a verified frontispiece
+    // naming a signer, one ST row of 100,50; D1 and D3 one SX row. Each signer has a card of
+    // its own.
     void archivio()
     {
         TUniConnection& c = *db->Connessione();
-        for (const char* t : {"au_2025", "tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx"})
+        for (const char* t : {"au_2025", "au_2025_altro", "tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx"})
             c.Esegui(QStringLiteral("delete from ") + QLatin1String(t));
         for (qsizetype i = 0; i < d.size(); ++i) {
+            inserisci(c, QStringLiteral("au_2025_altro"), {"key1", "cod_att_"}, {d[i], QStringLiteral("111111")});
             inserisci(c, QStringLiteral("au_2025"), {"key1", "cogn_rag_s", "nome", "datanascit", "luogonasci", "prov_nasci", "sesso"},
                       {firmatario(i), QStringLiteral("VERDI"), QStringLiteral("LUIGIA"), QDate(1975, 3, 1),
                        QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("F")});
@@ -203,8 +212,9 @@ DZ_DB_TEST_SUITE(FornituraConcorrente770);
 
 // After the first declaration is written, the other workstation saves a later declaration;
 // the file then holds it as saved: a first row of a section with its box ticked, a last row
-// gone with its box empty, an amount changed, a card's e-mail, whether the other workstation
-// took the declarant's lock or not, and however long before the declaration's turn.
+// gone with its box empty, an amount changed, a card's e-mail and its "Altri dati" (record
+// B's activity code), whether the other workstation took the declarant's lock or not, and
+// however long before the declaration's turn.
 TEST_P(FornituraConcorrente770, EachDeclarationAsStoredWhenItsTurnComes)
 {
     constexpr int SX = 1143; // record B: the SX section's box
@@ -238,6 +248,11 @@ TEST_P(FornituraConcorrente770, EachDeclarationAsStoredWhenItsTurnComes)
          [&](const lettura::Dichiarazione& x) {
              EXPECT_EQ(x.Valore('D', 1, QStringLiteral("ST002002")), QStringLiteral("999,00"));
          }},
+        {"the card's \"Altri dati\"", 1, false,
+         [&](TUniConnection& c) {
+             c.Esegui(QStringLiteral("update au_2025_altro set cod_att_ = ? where key1 = ?"), {QStringLiteral("222222"), d[1]});
+         },
+         [&](const lettura::Dichiarazione& x) { EXPECT_EQ(x.B(279, 6), QStringLiteral("222222")); }},
         {"the signer's registry card", 1, true,
          [&](TUniConnection& c) {
              c.Esegui(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"), {QStringLiteral("NERI"), firmatario(1)});
@@ -349,6 +364,7 @@ TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
     };
     int turno = 0;
     bool cambiata = false;
+    bool aperta = false;
     const Caso casi[] = {
         {"the frontispiece unreadable at D2's turn",
          [&] {
@@ -356,9 +372,15 @@ TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
              rinomina("tbl_2025_fr", "tbl_2025_fr_altrove");
          },
          [&] { rinomina("tbl_2025_fr_altrove", "tbl_2025_fr"); }, {}, true},
-        {"the opening of D2's turn failing",
-         [&] { rinomina("dz_modifiche", "dz_modifiche_altrove"); },
-         [&] { rinomina("dz_modifiche_altrove", "dz_modifiche"); }, {}, true},
+        {"the opening of D2's turn failing", cambiaD2, {},
+         [&](const QString& testo) {
+             // the consistent reading of the block D2's save starts
+             if (turno == 1 && !aperta && testo.trimmed().startsWith(QLatin1String("begin"), Qt::CaseInsensitive)) {
+                 aperta = true;
+                 throw EDatabaseError(QStringLiteral("canceling statement due to user request"));
+             }
+         },
+         true},
         {"D2's reading overtaken by a save", {}, {},
          [&](const QString& testo) {
              // the block's frontispieces fail at D1's turn, so that D2's are read late, at its
@@ -378,6 +400,7 @@ TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
         archivio();
         turno = 0;
         cambiata = false;
+        aperta = false;
         aOgniTurno = [&] {
             if (turno == 0 && c.dopoD1)
                 c.dopoD1();
@@ -473,6 +496,118 @@ TEST_P(FornituraConcorrente770, CommitsThatTouchNothingOfTheSupplyReadNothingAga
     EXPECT_EQ(lettura::LeggiFornitura(quieta).Dichiarazioni.size(), N);
     EXPECT_EQ(quieta.mid(1900), conRumore.mid(1900));
     EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// Every table a supply reads a block of declarations from, the registry cards' and their
+// "Altri dati" included, is one whose writes the change log notes: the statements the
+// supply runs name the tables, the catalogue says which are watched.
+TEST_P(FornituraConcorrente770, EveryTableTheSupplyReadsAheadIsWatched)
+{
+    archivio();
+    QStringList codici;
+    for (qsizetype i = 0; i < d.size(); ++i)
+        codici << d[i].toLower() << firmatario(i).toLower();
+    ASSERT_TRUE(InitDBMonitor());
+    DBMonitor->NomeFile.clear();
+    QSet<QString> lette;
+    const QRegularExpression da(QStringLiteral("\\bfrom\\s+\"?([a-z0-9_]+)"), QRegularExpression::CaseInsensitiveOption);
+    DBMonitor->Destinazione = [&](const QString& testo) {
+        if (!testo.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+            return;
+        // a reading of many declarants' or subjects' rows at once
+        int chiavi = 0;
+        for (const QString& k : codici)
+            chiavi += testo.toLower().contains(QLatin1Char('\'') + k + QLatin1Char('\'')) ? 1 : 0;
+        if (chiavi < 2)
+            return;
+        if (const QRegularExpressionMatch m = da.match(testo); m.hasMatch())
+            lette.insert(m.captured(1).toLower());
+    };
+    AbilitaDBMonitor(true);
+    genera(QStringLiteral("osservata.tel"));
+    AbilitaDBMonitor(false);
+    DBMonitor->Destinazione = {};
+    for (const char* t : {"tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx", "au_2025", "au_2025_altro"})
+        EXPECT_TRUE(lette.contains(QLatin1String(t))) << t << " read ahead";
+    const TStatoRegistroModifiche stato = StatoRegistroModifiche(*db->Connessione(), QStringList(lette.begin(), lette.end()));
+    EXPECT_TRUE(stato.Integro()) << stato.Descrizione().toStdString();
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// The change log dropped during a supply, a section table made again during it, its
+// triggers disabled before it, a writer that replays rows as a replica, another
+// workstation's write left open on a table whose trigger is missing: the supply never
+// stops, and the file carries the amount another program stored for D3 after D1 was
+// written, as the supply written afterwards from the still archive does.
+TEST_P(FornituraConcorrente770, ALogLostOrBypassedStillSendsWhatIsStored)
+{
+    const auto scrivi = [this](AltroProgramma& p) {
+        p.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {999.0, d[2]});
+    };
+    const int idST = GetIdResDaNomeTabella(QStringLiteral("tbl_2025_st"));
+    ASSERT_GE(idST, 0);
+    const struct {
+        const char* caso;
+        bool soloPostgres;
+        std::function<void(AltroProgramma&)> prima;
+        std::function<void(AltroProgramma&)> dopoIlPrimo;
+    } casi[] = {
+        {"the log dropped during the supply", false, {},
+         [&](AltroProgramma& p) {
+             p.Esegui(QStringLiteral("drop table dz_modifiche"));
+             // the other workstation's save: the program's own, which the log never stops
+             altra->Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {999.0, d[2]});
+         }},
+        {"a section table made again during the supply", false, {},
+         [&](AltroProgramma& p) {
+             TUniDB* programma = UniDB;
+             UniDB = nuovaSessione();
+             EXPECT_TRUE(RistrutturaTabella(idST, false)) << messaggi().join(QLatin1Char('\n')).toStdString();
+             UniDB = programma;
+             scrivi(p);
+         }},
+        {"the section's triggers disabled before the supply", true,
+         [](AltroProgramma& p) { p.Esegui(QStringLiteral("alter table tbl_2025_st disable trigger user")); }, scrivi},
+        {"a writer replaying rows as a replica", true, {},
+         [&](AltroProgramma& p) {
+             p.Esegui(QStringLiteral("set session_replication_role = replica"));
+             scrivi(p);
+         }},
+        {"another workstation's write open on a table whose trigger is missing", true,
+         [](AltroProgramma& p) {
+             p.Esegui(QStringLiteral("drop trigger dz_modifiche_u on tbl_2025_sx"));
+             p.Esegui(QStringLiteral("begin"));
+             p.Esegui(QStringLiteral("update tbl_2025_sx set sx001002 = sx001002 where key1 <> ''"));
+         },
+         {}},
+    };
+    int n = 0;
+    for (const auto& c : casi) {
+        if (c.soloPostgres && !postgres())
+            continue;
+        SCOPED_TRACE(c.caso);
+        archivio();
+        AltroProgramma altro(*db->Connessione());
+        // whose open write, if any, ends with it
+        std::optional<AltroProgramma> aperta(std::in_place, *db->Connessione());
+        if (c.prima)
+            c.prima(*aperta);
+        const QByteArray prima = genera(QStringLiteral("perso_%1.tel").arg(++n), [&] {
+            if (c.dopoIlPrimo)
+                c.dopoIlPrimo(altro);
+            else
+                scrivi(altro);
+        });
+        aperta.reset();
+        const lettura::Fornitura letta = lettura::LeggiFornitura(prima);
+        EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(letta.Dichiarazioni.size(), 3) << messaggi().join(QLatin1Char('\n')).toStdString();
+        ASSERT_NE(dichiarazione(letta, d[2]), nullptr);
+        EXPECT_EQ(dichiarazione(letta, d[2])->Valore('D', 1, QStringLiteral("ST002002")), QStringLiteral("999,00"));
+        const QByteArray dopo = genera(QStringLiteral("fermo_%1.tel").arg(n));
+        EXPECT_EQ(prima.mid(1900), dopo.mid(1900)) << "the supply written afterwards from the still archive";
+    }
+    EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
