@@ -229,6 +229,8 @@ TLetturaAnticipata::~TLetturaAnticipata()
     } catch (...) {
         LogEccezione(QStringLiteral("TLetturaAnticipata"));
     }
+    if (TUniConnection* c = UniDB ? UniDB->Connessione().get() : nullptr)
+        m_lettore.Fine(*c);
 }
 
 namespace {
@@ -247,7 +249,7 @@ bool TLetturaAnticipata::scritto(const QString& Chiave)
 {
     for (const QString& k : ModificheDopo(*connessione(), m_marca)) {
         const QString p = TChiaviPreviste::Piegata(k);
-        if (p == Chiave || m_dipendenze.contains(p))
+        if (p == Chiave || m_dipendenze.contains(p) || k == QLatin1String(CHIAVE_TUTTE_MODIFICATE))
             return true;
     }
     return false;
@@ -283,12 +285,17 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     m_posizione.clear();
     m_dipendenze.clear();
     m_turno = -1;
+    if (m_registro)
+        m_lettore.PrimaDellaMarca(*c);
     // a workstation's own open transaction already reads as one
     if (!c->InTransazione()) {
         c->IniziaLetturaCoerente();
         m_inLettura = true;
     }
-    m_marca = m_registro ? MarcaModifiche(*c) : QString();
+    if (m_registro) {
+        m_marca = MarcaModifiche(*c);
+        m_lettore.DopoLaMarca(*c);
+    }
     m_letto.start();
     m_blocco = m_chiavi.Prossime(Chiave, m_dimensione);
     for (qsizetype i = 0; i < m_blocco.size(); ++i)

@@ -3,6 +3,7 @@
 // of a section table, the registry card's fields written, the declarant's row of the
 // declarants table deleted.
 
+#include "database/engine/RegistroModifiche.h"
 #include "platform/Exceptions.h"
 
 #include <QElapsedTimer>
@@ -168,6 +169,7 @@ private:
     qsizetype m_dimensione = MASSIMO_BLOCCO;
     bool m_registro = false;       // the change log is kept for the tables read
     QString m_marca;               // the log as the block's reading saw it
+    TLettoreModifiche m_lettore;   // what the marks keep of the log
     QElapsedTimer m_letto;         // since the block was read
     QSet<QString> m_dipendenze;    // folded
     bool m_inLettura = false;      // the turn's consistent reading is open
