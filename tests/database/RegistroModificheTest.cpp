@@ -171,9 +171,10 @@ TEST_P(RegistroModifiche, ATableEmptiedAtOnceCountsAsEveryKeyWritten)
 
 // While a reading holds its block between turns (no snapshot of it open on the server),
 // the log is pruned by another workstation's supply and by writes that note a thousand keys
-// at once, beside a threshold brought by a restore from another server (an earlier
-// version's, with a transaction number far ahead and a time long past): the declarant
-// written meanwhile is still seen as written at its turn.
+// at once (the declarant's own transaction among them), beside a threshold brought by a
+// restore from another server (an earlier version's, with a transaction number far ahead
+// and a time long past): the declarant written meanwhile is still seen as written at its
+// turn.
 TEST_P(RegistroModifiche, PruningKeepsWhatARunningReadingMayAskFor)
 {
     QStringList chiavi;
@@ -191,10 +192,15 @@ TEST_P(RegistroModifiche, PruningKeepsWhatARunningReadingMayAskFor)
         altra->Esegui(QStringLiteral("insert into dz_modifiche_soglie (quando, xid) values (now() - interval '2 "
                                      "days', 1099511627776)"));
     }
-    altra->Esegui(QStringLiteral("update prova_quadro_el set qa001001 = 999 where key1 = ?"), {chiavi[4]});
     const QString mille = QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < "
                                          "1000) insert into prova_quadro_el (key1, key2) select 'ALTRO' || i, 1 "
                                          "from n");
+    // the declarant written in the transaction whose thousand keys prune the log
+    altra->IniziaTransazione();
+    altra->Esegui(QStringLiteral("update prova_quadro_el set qa001001 = 999 where key1 = ?"), {chiavi[4]});
+    altra->Esegui(mille);
+    altra->Conferma();
+    altra->Esegui(QStringLiteral("delete from prova_quadro_el where key1 like 'ALTRO%'"));
     for (int giro = 0; giro < 3; ++giro) {
         altra->Esegui(mille);
         altra->Esegui(QStringLiteral("delete from prova_quadro_el where key1 like 'ALTRO%'"));

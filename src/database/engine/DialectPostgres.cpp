@@ -202,8 +202,9 @@ QString corpoNotaTutte()
 
 // What no reading can ask for goes: rows of transactions every registered reading
 // (SQLRegistraLettura) sees, and rows this server cannot have written (from a restore of
-// another server's). A row the pruning sees is of a transaction already committed, which
-// any later reading sees too, or of the pruning's own, which stays. Those a session is
+// another server's: beyond any snapshot's horizon, where the pruning's own transaction
+// may be too). A row the pruning sees is of a transaction already committed, which any
+// later reading sees too, or of the pruning's own, which stays. Those a session is
 // pruning are left to it.
 QString corpoPotatura()
 {
@@ -212,9 +213,9 @@ QString corpoPotatura()
                           "pg_locks where locktype = 'advisory' and classid = %1 and objsubid = 2 and database = (select "
                           "oid from pg_database where datname = current_database()); "
                           "delete from dz_modifiche where ctid = any (array(select ctid from dz_modifiche where (xid < "
-                          "coalesce(l, 9223372036854775807)::text::xid8 and xid <> "
-                          "coalesce(pg_current_xact_id_if_assigned(), '0'::xid8)) or xid >= "
-                          "pg_snapshot_xmax(pg_current_snapshot()) for update skip locked)); end")
+                          "coalesce(l, 9223372036854775807)::text::xid8 or xid >= "
+                          "pg_snapshot_xmax(pg_current_snapshot())) and xid <> "
+                          "coalesce(pg_current_xact_id_if_assigned(), '0'::xid8) for update skip locked)); end")
         .arg(CHIAVE_LETTURE_MODIFICHE);
 }
 
@@ -340,12 +341,10 @@ public:
     }
     QStringList SQLPotaRegistroModifiche() const override { return {QStringLiteral("select dz_pota_modifiche()")}; }
     QString SQLMarcaModifiche() const override { return QStringLiteral("select pg_current_snapshot()::text"); }
-    // a row this server cannot have written (brought by a restore from another) is no change
     QString SQLModificheDopo() const override
     {
         return QStringLiteral("select distinct m.key1 from dz_modifiche m, (select ?::text::pg_snapshot as s) l where "
-                              "m.xid >= pg_snapshot_xmin(l.s) and not pg_visible_in_snapshot(m.xid, l.s) and m.xid < "
-                              "pg_snapshot_xmax(pg_current_snapshot())");
+                              "m.xid >= pg_snapshot_xmin(l.s) and not pg_visible_in_snapshot(m.xid, l.s)");
     }
     // A session lock whose second key is the oldest transaction the reading's snapshot may
     // not see (its low 32 bits): the pruning reads it from pg_locks, which every login sees,

@@ -117,12 +117,11 @@ public:
     QStringList SQLNotaModifiche(const QString& tabella) const override
     {
         const QString t = QuotaNome(tabella);
-        // the keys, a row each (a key noted twice is looked up twice: no union to sort)
-        const auto nota = [](const QString& chiavi) {
-            return QStringLiteral("insert into dz_modifiche (key1, gen) select k, (select coalesce(max(g), 0) from "
-                                  "dz_modifiche_generazione) from (%1) where k is not null on conflict (key1) do "
+        const auto nota = [](const char* riga, const char* condizione = "") {
+            return QStringLiteral("insert into dz_modifiche (key1, gen) select %1.key1, (select coalesce(max(g), 0) "
+                                  "from dz_modifiche_generazione) where %1.key1 is not null%2 on conflict (key1) do "
                                   "update set gen = excluded.gen where gen < excluded.gen;")
-                .arg(chiavi);
+                .arg(QLatin1String(riga), QLatin1String(condizione));
         };
         const auto trigger = [&](const char* tipo, const char* evento, const QString& corpo) {
             const QString nome = QuotaNome(QStringLiteral("dz_modifiche_%1_").arg(QLatin1String(tipo)) + tabella);
@@ -130,10 +129,9 @@ public:
                                QStringLiteral("create trigger %1 after %2 on %3 begin %4 end")
                                    .arg(nome, QLatin1String(evento), t, corpo)};
         };
-        return trigger("i", "insert", nota(QStringLiteral("select new.key1 as k")))
-               + trigger("u", "update", nota(QStringLiteral("select new.key1 as k union all select old.key1 where "
-                                                            "old.key1 is not new.key1")))
-               + trigger("d", "delete", nota(QStringLiteral("select old.key1 as k")));
+        return trigger("i", "insert", nota("new"))
+               + trigger("u", "update", nota("new") + QLatin1Char(' ') + nota("old", " and old.key1 is not new.key1"))
+               + trigger("d", "delete", nota("old"));
     }
     // one row a key: bounded by the keys ever written
     QStringList SQLPotaRegistroModifiche() const override { return {}; }
