@@ -177,6 +177,7 @@ int confronti(int righeFile, int righeTab, int giri)
             m.nome + QStringLiteral(": %L1 righe in una tabella di %L2").arg(righeFile).arg(righeTab), giri, 2.0,
             [&](int) { return importa(*db, xml, TModoImportaTabella::Sostituisci, righeFile, righeTab); },
             [&](int) { return importa(*db, dbf, TModoImportaTabella::Accoda, righeFile, righeTab + righeFile); });
+        std::printf("%-52s %14s %14s %7s\n", "", "con registro", "senza", "");
         misure::confronta(
             m.nome + QStringLiteral(": XML sostituite, con registro / senza"), giri, 1.2,
             [&](int) {

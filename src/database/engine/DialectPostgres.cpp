@@ -204,18 +204,20 @@ QString corpoNotaTutte()
 // (SQLRegistraLettura) sees, and rows this server cannot have written (from a restore of
 // another server's: beyond any snapshot's horizon, where the pruning's own transaction
 // may be too). A row the pruning sees is of a transaction already committed, which any
-// later reading sees too, or of the pruning's own, which stays. Those a session is
-// pruning are left to it.
+// later reading sees too, or of the pruning's own, which stays. One statement: the
+// registrations are read after its snapshot was taken, so that a reading registered too
+// late to be seen takes its mark after that snapshot and sees whatever goes. Those a
+// session is pruning are left to it.
 QString corpoPotatura()
 {
-    return QStringLiteral("declare x bigint := pg_snapshot_xmin(pg_current_snapshot())::text::bigint; l bigint; begin "
-                          "select min(x - ((x - objid::bigint) % 4294967296 + 4294967296) % 4294967296) into l from "
-                          "pg_locks where locktype = 'advisory' and classid = %1 and objsubid = 2 and database = (select "
-                          "oid from pg_database where datname = current_database()); "
-                          "delete from dz_modifiche where ctid = any (array(select ctid from dz_modifiche where (xid < "
-                          "coalesce(l, 9223372036854775807)::text::xid8 or xid >= "
-                          "pg_snapshot_xmax(pg_current_snapshot())) and xid <> "
-                          "coalesce(pg_current_xact_id_if_assigned(), '0'::xid8) for update skip locked)); end")
+    // a registration's 32 bits are the transaction nearest this snapshot's horizon with them
+    return QStringLiteral("begin delete from dz_modifiche where ctid = any (array(select ctid from dz_modifiche where "
+                          "(xid < (select greatest(coalesce(min(x + (((objid::bigint - x) % 4294967296 + 4294967296 + "
+                          "2147483648) % 4294967296) - 2147483648), 9223372036854775807), 0) from pg_locks, (select "
+                          "pg_snapshot_xmin(pg_current_snapshot())::text::bigint as x) o where locktype = 'advisory' "
+                          "and classid = %1 and objsubid = 2 and database = (select oid from pg_database where datname "
+                          "= current_database()))::text::xid8 or xid >= pg_snapshot_xmax(pg_current_snapshot())) and "
+                          "xid <> coalesce(pg_current_xact_id_if_assigned(), '0'::xid8) for update skip locked)); end")
         .arg(CHIAVE_LETTURE_MODIFICHE);
 }
 
