@@ -4,7 +4,10 @@
 // table, the dBase file's all new, both files with the same columns. Timed for each:
 // the file read and the import, as the maintenance window runs them; the table is put
 // back before each round. Prints both, their ratio and the goal (the replace within
-// twice the append). Work that fails (a full disk, the server gone) stops the run: the
+// twice the append); then each import into a table the change log watches, as an
+// office's archive is after its first supply (a reading took its mark since the table
+// was put back), beside the same import into one it does not watch (within 1.2 times),
+// and the log's rows at the end. Work that fails (a full disk, the server gone) stops the run: the
 // lines printed before it stand, the line naming it follows, the run's folder goes and
 // the program ends with 1.
 //
@@ -15,7 +18,9 @@
 #include "Misure.h"
 #include "MotoriBench.h"
 #include "database/DbfScrittura.h"
+#include "database/engine/Dialect.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/RegistroModifiche.h"
 #include "database/engine/UniConnection.h"
 #include "database/engine/VirtualTable.h"
 #include "database/schema/LibDBF.h"
@@ -77,12 +82,17 @@ std::vector<QVariantList> valori(const char* prefisso, int righe, const QString&
 const QStringList kNomi{"key1", "key2", "cognome", "nome", "importo", "data", "note", "newstatus", "ultmoddate"};
 
 // The table as each round finds it, its copy to put it back from, and the two files.
+const QString kTabella = QStringLiteral("tabella");
+const QString kTabellaRegistro = QStringLiteral("tabella_registro"); // watched by the change log
+
 void prepara(TUniDB& db, int righeTabella, int righeFile, const QString& xml, const QString& dbf)
 {
-    for (const char* t : {"tabella", "originale", "fonte"})
+    for (const char* t : {"tabella", "tabella_registro", "originale", "fonte"})
         esegui(db, QStringLiteral("create table %1 (%2)").arg(QLatin1String(t), QLatin1String(kColonne)));
     // the index every table of the program carries
     esegui(db, QStringLiteral("create index tabella_chiave on tabella (key1, key2)"));
+    esegui(db, QStringLiteral("create index tabella_registro_chiave on tabella_registro (key1, key2)"));
+    PreparaRegistroModifiche(*db.Connessione(), {kTabellaRegistro});
     db.Connessione()->InserisciRighe(QStringLiteral("originale"), kNomi, valori("CF", righeTabella, QStringLiteral("COGNOME ")));
     db.Connessione()->InserisciRighe(QStringLiteral("fonte"), kNomi, valori("CF", righeFile, QStringLiteral("SOSTITUITO ")));
     if (!TabellaToXML(QStringLiteral("fonte"), xml, true))
@@ -106,24 +116,29 @@ void prepara(TUniDB& db, int righeTabella, int righeFile, const QString& xml, co
         Fallisce(QStringLiteral("file DBF non scritto"));
 }
 
-void ripristina(TUniDB& db)
+void ripristina(TUniDB& db, const QString& tabella)
 {
-    esegui(db, QStringLiteral("delete from tabella"));
-    esegui(db, QStringLiteral("insert into tabella select * from originale"));
+    esegui(db, QStringLiteral("delete from ") + tabella);
+    esegui(db, QStringLiteral("insert into %1 select * from originale").arg(tabella));
+    // a supply read the archive since: what the import writes is news to the log
+    TLettoreModifiche lettura;
+    lettura.PrimaDellaMarca(*db.Connessione());
+    lettura.Fine(*db.Connessione());
 }
 
-int righeTabella(TUniDB& db)
+int conta(TUniDB& db, const QString& tabella)
 {
-    TUniQuery* q = db.EseguiQuery(QStringLiteral("select count(*) from tabella"), false, QString(), true);
+    TUniQuery* q = db.EseguiQuery(QStringLiteral("select count(*) from ") + tabella, false, QString(), true);
     const int n = q ? q->Fields(0).AsInteger() : -1;
     db.ChiudiDataSet(q);
     return n;
 }
 
 // The file read and imported into the table; the milliseconds of both.
-double importa(TUniDB& db, const QString& file, TModoImportaTabella modo, int righeFile, int righeAttese)
+double importa(TUniDB& db, const QString& file, TModoImportaTabella modo, int righeFile, int righeAttese,
+               const QString& tabella = kTabella)
 {
-    ripristina(db);
+    ripristina(db, tabella);
     TEsitoImportaTabella esito;
     const double ms = misure::millisecondi([&] {
         TVirtualTable* righe =
@@ -133,10 +148,10 @@ double importa(TUniDB& db, const QString& file, TModoImportaTabella modo, int ri
         TImportaTabella opzioni;
         opzioni.Modo = modo;
         opzioni.Routine = QStringLiteral("bench");
-        esito = ImportaRigheTabella(*righe, QStringLiteral("tabella"), opzioni);
+        esito = ImportaRigheTabella(*righe, tabella, opzioni);
         UnlockTabella(righe);
     });
-    if (esito.Stato != TStatoImportaTabella::Consolidata || esito.Importati != righeFile || righeTabella(db) != righeAttese)
+    if (esito.Stato != TStatoImportaTabella::Consolidata || esito.Importati != righeFile || conta(db, tabella) != righeAttese)
         Fallisce(QStringLiteral("importazione non riuscita: ") + file);
     return ms;
 }
@@ -162,6 +177,21 @@ int confronti(int righeFile, int righeTab, int giri)
             m.nome + QStringLiteral(": %L1 righe in una tabella di %L2").arg(righeFile).arg(righeTab), giri, 2.0,
             [&](int) { return importa(*db, xml, TModoImportaTabella::Sostituisci, righeFile, righeTab); },
             [&](int) { return importa(*db, dbf, TModoImportaTabella::Accoda, righeFile, righeTab + righeFile); });
+        std::printf("%-52s %14s %14s %7s\n", "", "con registro", "senza", "");
+        misure::confronta(
+            m.nome + QStringLiteral(": XML sostituite, con registro / senza"), giri, 1.2,
+            [&](int) {
+                return importa(*db, xml, TModoImportaTabella::Sostituisci, righeFile, righeTab, kTabellaRegistro);
+            },
+            [&](int) { return importa(*db, xml, TModoImportaTabella::Sostituisci, righeFile, righeTab); });
+        misure::confronta(
+            m.nome + QStringLiteral(": DBF accodate, con registro / senza"), giri, 1.2,
+            [&](int) {
+                return importa(*db, dbf, TModoImportaTabella::Accoda, righeFile, righeTab + righeFile, kTabellaRegistro);
+            },
+            [&](int) { return importa(*db, dbf, TModoImportaTabella::Accoda, righeFile, righeTab + righeFile); });
+        std::printf("%s: righe del registro delle modifiche %d (chiavi scritte %d)\n", qPrintable(m.nome),
+                    conta(*db, QString::fromLatin1(TABELLA_MODIFICHE)), (righeTab + 9) / 10 + (righeFile + 9) / 10);
     }
     return 0;
 }

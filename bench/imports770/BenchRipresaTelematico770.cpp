@@ -3,7 +3,10 @@
 // elements, an I record of SY; an extinct subject in every tenth) into empty tables.
 // Declarants per second in items_per_second; at the end, for each engine, the ratio of
 // the times (100,000 within 11 times 10,000), the peak memory of each import (flat in the
-// number of declarants) and PostgreSQL's time against SQLite's (within twice).
+// number of declarants) and PostgreSQL's time against SQLite's (within twice). Each
+// import runs also into an archive whose change log is in place, as an office's is after
+// its first supply (every table with a key1 watched, a reading's mark taken): its time
+// against the same import's without it (within 1.2 times) and the log's rows and size.
 //
 // Each engine and size runs in a process of its own: the benchmark library is started
 // once per process (a second run in one process crashes Debian's libbenchmark 1.7.1),
@@ -15,7 +18,7 @@
 //   bench_ripresa770 [--benchmark_...]                   every engine and size
 //   DZ_BENCH_DICHIARANTI=1000,10000 bench_ripresa770     only those sizes
 //   DZ_BENCH_RIPETIZIONI=3 bench_ripresa770              the fastest of 3 runs (5 unless set)
-//   bench_ripresa770 --motore=SQLite --file=F --dichiaranti=N [--benchmark_...]   one run
+//   bench_ripresa770 --motore=SQLite --file=F --dichiaranti=N [--registro=1] [--benchmark_...]   one run
 
 #include "ArgomentiBenchmark.h"
 #include "Esito.h"
@@ -23,6 +26,8 @@
 #include "database/definitions/LibResUtils.h"
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/RegistroModifiche.h"
+#include "database/engine/UniConnection.h"
 #include "database/schema/LibDbSchema.h"
 #include "frame/LibGlobals.h"
 #include "platform/UiHeadless.h"
@@ -54,6 +59,9 @@ QTemporaryDir& cartella()
 std::unique_ptr<TUniDB> Db;
 double Secondi = 0;
 qint64 PiccoKb = 0;
+// the change log's rows and bytes after the import (-1: no log)
+qint64 RigheRegistro = -1;
+qint64 ByteRegistro = -1;
 UnattendedUiService* Servizio = nullptr;
 
 bool Prepara(const QString& server, const QString& utente)
@@ -215,8 +223,29 @@ void Ripresa(benchmark::State& s, const QString& file, int n)
     s.counters["picco_MB"] = double(PiccoKb) / 1024.0;
 }
 
+// The change log in place as after an office's first supply: every table with a key1
+// watched, and a reading's mark taken since.
+void RegistroInPosa()
+{
+    TUniConnection& c = *Db->Connessione();
+    PreparaRegistroModifiche(c, Db->GetListaTabelle(Db->Database(), true).value_or(QStringList()));
+    TLettoreModifiche lettura;
+    lettura.PrimaDellaMarca(c);
+    lettura.Fine(c);
+}
+
+void MisuraRegistro(bool pg)
+{
+    TUniConnection& c = *Db->Connessione();
+    RigheRegistro = c.Valore(QStringLiteral("select count(*) from dz_modifiche")).toLongLong();
+    ByteRegistro = pg ? c.Valore(QStringLiteral("select pg_total_relation_size('dz_modifiche')")).toLongLong()
+                      : c.Valore(QStringLiteral("select sum(pgsize) from dbstat where name like 'dz\\_modifiche%' "
+                                                "escape '\\'"))
+                            .toLongLong();
+}
+
 // One engine, one size: the run a process of its own makes.
-int Esegui(const QString& motore, const QString& file, int n)
+int Esegui(const QString& motore, const QString& file, int n, bool registro)
 {
     const bool pg = motore == QLatin1String("PostgreSQL");
     const QString server = pg ? qEnvironmentVariable("DZ_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(':') +
@@ -224,16 +253,24 @@ int Esegui(const QString& motore, const QString& file, int n)
                               : QString();
     if (!Prepara(server, pg ? qEnvironmentVariable("DZ_PG_USER", QStringLiteral("postgres")) : QString()))
         esito::Fallisce(QStringLiteral("archivio di prova %1 non preparato").arg(motore));
-    benchmark::RegisterBenchmark(qPrintable(QStringLiteral("Ripresa770/%1/%2").arg(motore).arg(n)),
+    if (registro)
+        RegistroInPosa();
+    benchmark::RegisterBenchmark(qPrintable(QStringLiteral("Ripresa770/%1%3/%2")
+                                                .arg(motore)
+                                                .arg(n)
+                                                .arg(registro ? QStringLiteral("+registro") : QString())),
                                  [file, n](benchmark::State& s) { Ripresa(s, file, n); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (registro && Secondi > 0)
+        MisuraRegistro(pg);
     // read back by the first process: the point, whatever the locale; none for a failed run
     if (Secondi > 0)
-        std::printf("%s %s %d %s %lld\n", RISULTATO, qPrintable(motore), n,
-                    QByteArray::number(Secondi, 'f', 3).constData(), static_cast<long long>(PiccoKb));
+        std::printf("%s %s %d %s %lld %d %lld %lld\n", RISULTATO, qPrintable(motore), n,
+                    QByteArray::number(Secondi, 'f', 3).constData(), static_cast<long long>(PiccoKb), registro ? 1 : 0,
+                    static_cast<long long>(RigheRegistro), static_cast<long long>(ByteRegistro));
     std::fflush(stdout);
     UniDB = nullptr;
     // closed even when the server is gone, which then raises as the database is dropped
@@ -250,6 +287,8 @@ struct TMisura {
     double secondi = 0;
     qint64 piccoKb = 0;
     QStringList tempi; // every run's, for the spread
+    qint64 righeRegistro = -1;
+    qint64 byteRegistro = -1;
 };
 
 // Every engine and size, each run by a process of its own; the comparisons at the end.
@@ -263,6 +302,7 @@ int Tutto(const QStringList& opzioni, const QList<int>& dimensioni, int ripetizi
     // This machine's speed drifts by half for minutes at a time: each figure is the fastest
     // of a few runs (DZ_BENCH_RIPETIZIONI), which only the machine can make slower, and its
     // memory the highest.
+    // by engine (with "+registro" when the change log was in place) and size
     std::map<std::pair<QString, int>, TMisura> misure;
     // the first run that failed: nothing after it is run, the disk or the server would fail it too
     QString fallimento;
@@ -277,34 +317,43 @@ int Tutto(const QStringList& opzioni, const QList<int>& dimensioni, int ripetizi
     // the sizes in turn, so that a slow spell of the machine does not fall on one of them
     for (int r = 0; r < ripetizioni && fallimento.isEmpty(); ++r)
         for (const int n : dimensioni)
-            for (const QString& motore : motori) {
-                if (!fallimento.isEmpty())
-                    break;
-                QProcess p;
-                p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                p.start(QCoreApplication::applicationFilePath(),
-                        QStringList{QStringLiteral("--motore=") + motore, QStringLiteral("--file=") + file(n),
-                                    QStringLiteral("--dichiaranti=%1").arg(n)} +
-                            opzioni);
-                if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-                    fallimento = QStringLiteral("%1, %2 dichiaranti: importazione non riuscita").arg(motore).arg(n);
-                for (const QByteArray& riga : p.readAllStandardOutput().split('\n')) {
-                    if (!riga.startsWith(RISULTATO)) {
-                        if (!riga.isEmpty())
-                            std::printf("%s\n", riga.constData());
-                        continue;
+            for (const QString& motore : motori)
+                for (const int registro : {0, 1}) {
+                    if (!fallimento.isEmpty())
+                        break;
+                    QProcess p;
+                    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                    p.start(QCoreApplication::applicationFilePath(),
+                            QStringList{QStringLiteral("--motore=") + motore, QStringLiteral("--file=") + file(n),
+                                        QStringLiteral("--dichiaranti=%1").arg(n),
+                                        QStringLiteral("--registro=%1").arg(registro)} +
+                                opzioni);
+                    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                        fallimento = QStringLiteral("%1%3, %2 dichiaranti: importazione non riuscita")
+                                         .arg(motore)
+                                         .arg(n)
+                                         .arg(registro ? QStringLiteral(" con registro") : QString());
+                    for (const QByteArray& riga : p.readAllStandardOutput().split('\n')) {
+                        if (!riga.startsWith(RISULTATO)) {
+                            if (!riga.isEmpty())
+                                std::printf("%s\n", riga.constData());
+                            continue;
+                        }
+                        const QList<QByteArray> v = riga.split(' ');
+                        if (v.size() < 8)
+                            continue;
+                        const QString chiave =
+                            QString::fromLatin1(v[1]) + (v[5] == "1" ? QStringLiteral("+registro") : QString());
+                        TMisura& m = misure[{chiave, v[2].toInt()}];
+                        const double secondi = v[3].toDouble();
+                        m.secondi = m.tempi.isEmpty() ? secondi : std::min(m.secondi, secondi);
+                        m.piccoKb = std::max(m.piccoKb, v[4].toLongLong());
+                        m.tempi << QString::number(secondi, 'f', 2);
+                        m.righeRegistro = std::max(m.righeRegistro, v[6].toLongLong());
+                        m.byteRegistro = std::max(m.byteRegistro, v[7].toLongLong());
                     }
-                    const QList<QByteArray> v = riga.split(' ');
-                    if (v.size() < 5)
-                        continue;
-                    TMisura& m = misure[{QString::fromLatin1(v[1]), v[2].toInt()}];
-                    const double secondi = v[3].toDouble();
-                    m.secondi = m.tempi.isEmpty() ? secondi : std::min(m.secondi, secondi);
-                    m.piccoKb = std::max(m.piccoKb, v[4].toLongLong());
-                    m.tempi << QString::number(secondi, 'f', 2);
+                    std::fflush(stdout);
                 }
-                std::fflush(stdout);
-            }
     for (const int n : dimensioni)
         QFile::remove(file(n));
     for (const QString& motore : motori) {
@@ -330,6 +379,32 @@ int Tutto(const QStringList& opzioni, const QList<int>& dimensioni, int ripetizi
                             a.piccoKb > 0 ? double(b.piccoKb) / double(a.piccoKb) : 0.0);
         }
     }
+    // the same import into an archive whose change log is in place
+    for (const QString& motore : motori) {
+        std::printf("%s, con il registro delle modifiche:\n", qPrintable(motore));
+        for (const int n : dimensioni) {
+            const TMisura senza = misure[{motore, n}], con = misure[{motore + QStringLiteral("+registro"), n}];
+            if (senza.secondi <= 0 || con.secondi <= 0) {
+                std::printf("  %7d dichiaranti: non misurato (importazione non riuscita)\n", n);
+                continue;
+            }
+            std::printf("  %7d dichiaranti: %8.2f s, tempo x%.2f di quello senza registro (obiettivo entro x1.2: %s), "
+                        "registro di %lld righe, %.1f MB%s\n",
+                        n, con.secondi, con.secondi / senza.secondi,
+                        con.secondi / senza.secondi <= 1.2 ? "raggiunto" : "NON raggiunto",
+                        static_cast<long long>(con.righeRegistro), double(con.byteRegistro) / 1048576.0,
+                        con.tempi.size() > 1
+                            ? qPrintable(QStringLiteral(" (il minore di %1 s)").arg(con.tempi.join(QStringLiteral(", "))))
+                            : "");
+        }
+        for (qsizetype i = 1; i < dimensioni.size(); ++i) {
+            const TMisura a = misure[{motore + QStringLiteral("+registro"), dimensioni[i - 1]}],
+                          b = misure[{motore + QStringLiteral("+registro"), dimensioni[i]}];
+            if (a.secondi > 0 && b.secondi > 0)
+                std::printf("  %d / %d dichiaranti: tempo x%.2f (obiettivo entro x%.0f)\n", dimensioni[i],
+                            dimensioni[i - 1], b.secondi / a.secondi, 1.1 * dimensioni[i] / dimensioni[i - 1]);
+        }
+    }
     if (motori.size() > 1)
         for (const int n : dimensioni) {
             const TMisura s = misure[{motori[0], n}], p = misure[{motori[1], n}];
@@ -350,6 +425,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString motore, file;
     int n = 0;
+    int registro = 0;
     QStringList opzioni;
     QList<int> dimensioni{1000, 10000, 100000};
     int ripetizioni = 5;
@@ -358,6 +434,7 @@ int main(int argc, char** argv)
     argomenti.Scelta(QStringLiteral("--motore"), motore, {QStringLiteral("SQLite"), QStringLiteral("PostgreSQL")})
         .Testo(QStringLiteral("--file"), file)
         .Intero(QStringLiteral("--dichiaranti"), n, 1)
+        .Intero(QStringLiteral("--registro"), registro, 0, 1)
         .Oltre(argomenti::PREFISSO_BENCHMARK, opzioni)
         .AmbienteElenco(QStringLiteral("DZ_BENCH_DICHIARANTI"), dimensioni, 1)
         .AmbienteIntero(QStringLiteral("DZ_BENCH_RIPETIZIONI"), ripetizioni, 1)
@@ -373,6 +450,6 @@ int main(int argc, char** argv)
     SetUiService(std::move(servizio));
     if (!unaProva)
         return Tutto(opzioni, dimensioni, ripetizioni);
-    return esito::Esegui("bench_ripresa770", [&] { return Esegui(motore, file, n); },
+    return esito::Esegui("bench_ripresa770", [&] { return Esegui(motore, file, n, registro == 1); },
                          [] { return Servizio->lines(); });
 }

@@ -311,10 +311,13 @@ TEST_P(LetturaAnticipata, TheChangeLogNotesEveryWriteOfAWatchedTable)
     PreparaRegistroModifiche(c, {QStringLiteral("prova_quadro_el"), QStringLiteral("prova_fronte")});
     TUniConnection altra(db->ParametriServer(), nomeDb);
     altra.Apri();
+    TLettoreModifiche lettore;
     const auto marca = [&] {
+        lettore.PrimaDellaMarca(c);
         c.IniziaLetturaCoerente();
         const QString m = MarcaModifiche(c);
         c.Conferma();
+        lettore.DopoLaMarca(c);
         return m;
     };
     const auto dopo = [&](const QString& m) {
@@ -344,6 +347,7 @@ TEST_P(LetturaAnticipata, TheChangeLogNotesEveryWriteOfAWatchedTable)
     const QString n = marca();
     altra.Esegui("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"DOPO", 1, 1.0});
     EXPECT_EQ(dopo(n), (QStringList{"DOPO"}));
+    lettore.Fine(c);
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

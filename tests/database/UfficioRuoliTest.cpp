@@ -523,6 +523,100 @@ TEST_P(UfficioRuoli, UnaTabellaDiUnAltroLoginNelDatabaseDellUfficio)
     EXPECT_EQ(ui->count(QStringLiteral("retry")), 0);
 }
 
+// A login outside the office's role, with rights on a declarations' table and none on the
+// change log (another program's), writes that table with plain SQL once the office made the
+// log: every write goes through, rows without a key and a table emptied at once included,
+// and the office's reading sees each key written.
+TEST_P(UfficioRuoli, UnLoginFuoriDalRuoloScriveLeTabelleEIlRegistroLoNota)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    creaRuoli(true);
+    ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    TUniConnection& suaConnessione = *UniDB->Connessione();
+    PreparaRegistroModifiche(suaConnessione, {QStringLiteral("prova_fronte")});
+    {
+        TUniConnection c(db->ParametriServer(), suo);
+        c.Apri();
+        c.Esegui(QStringLiteral("grant select, insert, update, delete, truncate on prova_fronte to ") + estraneo);
+        // what the office's start made is the office's, the log's functions too
+        EXPECT_EQ(c.Interroga(QStringLiteral("select proname::text from pg_proc where proname like 'dz\\_%' and "
+                                             "pg_get_userbyid(proowner) <> ? order by 1"),
+                              {ufficio})
+                      .Righe.size(),
+                  0u);
+    }
+    TUniDB altroProgramma;
+    ASSERT_TRUE(altroProgramma.ConnettiServer(server(), estraneo, QString(), authentication()));
+    ASSERT_TRUE(altroProgramma.ConnettiDatabase(suo));
+    TUniConnection scrittore(altroProgramma.ParametriServer(), suo);
+    scrittore.Apri();
+    TLettoreModifiche lettore;
+    const struct {
+        const char* istruzione;
+        QStringList scritte;
+    } casi[] = {
+        {"insert into prova_fronte (key1, denominaz) values ('RSSMRA80A01H501U', 'Rossi')", {"RSSMRA80A01H501U"}},
+        {"update prova_fronte set denominaz = 'Rossi Mario' where key1 = 'RSSMRA80A01H501U'", {"RSSMRA80A01H501U"}},
+        {"insert into prova_fronte (key1, denominaz) values (null, 'senza codice')", {}},
+        {"update prova_fronte set key1 = 'BNCLRA70C41F205Z' where key1 is null", {"BNCLRA70C41F205Z"}},
+        {"delete from prova_fronte where key1 = 'RSSMRA80A01H501U'", {"RSSMRA80A01H501U"}},
+        {"truncate prova_fronte", {QString::fromLatin1(CHIAVE_TUTTE_MODIFICATE)}},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.istruzione);
+        lettore.PrimaDellaMarca(suaConnessione);
+        suaConnessione.IniziaLetturaCoerente();
+        const QString marca = MarcaModifiche(suaConnessione);
+        suaConnessione.Conferma();
+        lettore.DopoLaMarca(suaConnessione);
+        EXPECT_NO_THROW(scrittore.Esegui(QString::fromLatin1(caso.istruzione)));
+        QStringList scritte = ModificheDopo(suaConnessione, marca);
+        scritte.removeDuplicates();
+        EXPECT_EQ(scritte, caso.scritte);
+    }
+    lettore.Fine(suaConnessione);
+    EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QStringLiteral("\n")).toStdString();
+}
+
+// A right refused to a statement a trigger runs (here another program's trigger, on a table
+// the login may write, into one it may not) is named as the server refused it: the insert
+// of the trigger's statement, not the update that fired it.
+TEST_P(UfficioRuoli, IlDirittoNegatoDentroUnTriggerEQuelloCheIlServerHaNegato)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    creaRuoli(true);
+    ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    salvaDichiarante(QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("Rossi"));
+    {
+        TUniConnection c(db->ParametriServer(), suo);
+        c.Apri();
+        c.Esegui(QStringLiteral("create table eco_fronte (key1 text)"));
+        c.Esegui(QStringLiteral("create function eco() returns trigger language plpgsql as $f$ begin insert into "
+                                "eco_fronte values (new.key1); return null; end $f$"));
+        c.Esegui(QStringLiteral("create trigger eco after update on prova_fronte for each row execute function eco()"));
+        c.Esegui(QStringLiteral("grant select, update on prova_fronte to ") + estraneo);
+    }
+    TUniDB altroProgramma;
+    ASSERT_TRUE(altroProgramma.ConnettiServer(server(), estraneo, QString(), authentication()));
+    ASSERT_TRUE(altroProgramma.ConnettiDatabase(suo));
+    for (const char* lingua : {"C", "it_IT.UTF-8"}) {
+        SCOPED_TRACE(lingua);
+        esegui(TIstruzioneSQL(QStringLiteral("alter role %1 set lc_messages = '%2'").arg(estraneo, QLatin1String(lingua))));
+        ASSERT_TRUE(altroProgramma.DisconnettiDatabase());
+        ASSERT_TRUE(altroProgramma.ConnettiDatabase(suo));
+        messaggi();
+        EXPECT_FALSE(altroProgramma.EseguiSQL(TIstruzioneSQL("update prova_fronte set denominaz = ? where key1 = ?",
+                                                             {"Rossi Mario", "RSSMRA80A01H501U"}),
+                                              {QStringLiteral("prova_fronte")}, QString(), QString(), true));
+        const QStringList detti = messaggi();
+        ASSERT_EQ(detti.size(), 1) << detti.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(detti[0].contains(QStringLiteral("non ha il diritto INSERT sulla tabella eco_fronte")))
+            << detti[0].toStdString();
+    }
+}
+
 // SQLite: a database the system user may not write (here the engine told so by the
 // session) is no busy one: the statement is refused at once, naming the system user,
 // the file and what to grant.

@@ -44,7 +44,9 @@ inline constexpr const char* DATABASE_STORICO_RESTORE = "dz_storico_restore";
 // One restore the program ran, as a server keeps it (Tipo: its one-letter code).
 // The change log of the declarations' tables (TDialect::SQLCreaRegistroModifiche).
 inline constexpr const char* TABELLA_MODIFICHE = "dz_modifiche";
-// PostgreSQL: how far back the log may be pruned.
+// SQLite: the log's generation, which each reading's mark starts anew.
+inline constexpr const char* TABELLA_GENERAZIONE_MODIFICHE = "dz_modifiche_generazione";
+// Earlier versions' thresholds of the log's pruning (PostgreSQL), put away by the update.
 inline constexpr const char* TABELLA_SOGLIE_MODIFICHE = "dz_modifiche_soglie";
 
 struct TRestoreRegistrato {
@@ -120,19 +122,23 @@ public:
     // go on writing (no write lock is taken for it).
     virtual QString SQLInizioLetturaCoerente() const = 0;
     // The change log: every write of a table given to SQLNotaModifiche notes there the key1
-    // of each row it touched (old and new), whoever writes (other programs and imports too).
-    // SQLCreaRegistroModifiche makes it when missing (each statement may be run again);
-    // SQLTabelleNotate lists, lower case, the tables whose writes are noted.
+    // of each row it touched (old and new), whoever writes (other programs, other logins
+    // and imports too), whatever right the writer has on the log; a row without a key1 is
+    // not noted, and a table emptied at once (PostgreSQL's truncate) notes every key (a
+    // NULL key1). SQLCreaRegistroModifiche makes it when missing (each statement may be run
+    // again), after AggiornaRegistroModifiche has put away an earlier layout of it (it gives
+    // the tables watched then, to be watched again); SQLTabelleNotate lists, lower case, the
+    // tables whose writes are noted.
     virtual QStringList SQLCreaRegistroModifiche() const = 0;
+    virtual QStringList AggiornaRegistroModifiche(TUniConnection& c) const = 0;
     virtual QString SQLTabelleNotate() const = 0;
     virtual QStringList SQLNotaModifiche(const QString& tabella) const = 0;
-    // What is no longer of use to any reading (kept at least a day); may be empty.
+    // What no running or future reading can ask for any more; may be empty.
     virtual QStringList SQLPotaRegistroModifiche() const = 0;
     // The log's own columns (lower case): a log without one of them is made again.
     virtual QStringList ColonneRegistroModifiche() const = 0;
-    // Run after the log is made (each may run again): what a log made anew needs so that
-    // a mark a reading took from an earlier one still tells what came after it.
-    virtual QStringList SQLAvviaRegistroModifiche() const { return {}; }
+    // Tables of the log's own beside it, which it is not whole without.
+    virtual QStringList AltreTabelleRegistroModifiche() const { return {}; }
     // Every key the table holds noted as written (a table about to be dropped or renamed
     // away: its rows go without a write of theirs).
     virtual QStringList SQLNotaOgniChiave(const QString& tabella) const = 0;
@@ -143,6 +149,13 @@ public:
     // the mark).
     virtual QString SQLMarcaModifiche() const = 0;
     virtual QString SQLModificheDopo() const = 0;
+    // Before the consistent reading whose mark is taken: SQLRegistraLettura keeps what the
+    // reading may ask for from any pruning until SQLLiberaLettura (bound to the one value
+    // the first gives); outside a transaction, SQLAvanzaModifiche tells the writes from
+    // then on from those before. Each may be empty.
+    virtual QString SQLRegistraLettura() const = 0;
+    virtual QString SQLLiberaLettura() const = 0;
+    virtual QString SQLAvanzaModifiche() const = 0;
     // Inside a transaction: keeps every other session from writing the table until it
     // ends (readers go on); empty where the transaction's write lock does it already.
     virtual QString SQLEsclusivaScrittura(const QString& tabella) const = 0;

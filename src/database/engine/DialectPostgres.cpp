@@ -69,6 +69,9 @@ struct TPermessoNegato {
     bool proprietario = false; // "must be owner of": the change needs the object's owner
     bool creaDatabase = false; // "permission denied to create database"
     bool temporanee = false;   // "permission denied to create temporary tables in database"
+    // the statement the server was running when it refused (one of a function or a
+    // trigger, as its context names it); empty for the statement sent
+    QString istruzione;
 };
 
 TPermessoNegato LeggiPermessoNegato(const QString& testo)
@@ -95,7 +98,14 @@ TPermessoNegato LeggiPermessoNegato(const QString& testo)
                 .arg(parole),
             QRegularExpression::CaseInsensitiveOption);
     }();
+    // the context's innermost statement comes first
+    static const QRegularExpression contesto(QStringLiteral("(?:SQL statement|istruzione SQL) \"([^\n]*)"));
     TPermessoNegato n;
+    if (const QRegularExpressionMatch c = contesto.match(testo); c.hasMatch()) {
+        n.istruzione = c.captured(1).trimmed();
+        if (n.istruzione.endsWith(QLatin1Char('"')))
+            n.istruzione.chop(1);
+    }
     if (creaDb.match(testo).hasMatch()) {
         n.creaDatabase = true;
         return n;
@@ -142,6 +152,73 @@ QString DirittoRichiesto(const TPermessoNegato& n, const QString& sql)
     if (verbo == QLatin1String("lock"))
         return QStringLiteral("UPDATE");
     return QStringLiteral("SELECT");
+}
+
+// The first key of the session locks by which readings of the change log keep what they
+// may ask for from its pruning ("dzml": apart from the locks of the creations).
+constexpr qint32 CHIAVE_LETTURE_MODIFICHE = 0x647a6d6c;
+
+// The change log's function, made or brought up to date when its body or its running as
+// its owner is not what it is to be, and given to the owner of the log it writes (a
+// login that may not do either leaves it as it is). The search path is fixed, as in any
+// function that runs with its owner's rights.
+QString funzioneRegistro(const QString& nome, const QString& ritorno, const QString& corpo)
+{
+    return QStringLiteral("do $d$ declare b text := $b$%3$b$; s text := current_schema(); p text; begin "
+                          "if not exists (select 1 from pg_proc where oid = to_regprocedure('%1()') and prosecdef and "
+                          "prosrc = b) then execute format('create or replace function %I.%1() returns %2 language "
+                          "plpgsql security definer set search_path = %I, pg_temp as %L', s, s, b); end if; "
+                          "p := (select pg_get_userbyid(relowner) from pg_class where oid = 'dz_modifiche'::regclass); "
+                          "if (select pg_get_userbyid(proowner) from pg_proc where oid = to_regprocedure('%1()')) <> p "
+                          "then begin execute format('alter function %I.%1() owner to %I', s, p); exception when "
+                          "insufficient_privilege then null; end; end if; end $d$")
+        .arg(nome, ritorno, corpo);
+}
+
+// A trigger's note of the keys its statement wrote (chiavi: a query of column k): once a
+// transaction and key, but in a serializable transaction, where reading the log could
+// make two writers' transactions fail. A statement that noted n keys prunes the log with
+// a chance of n in a thousand (always past a thousand), where that cannot fail it: in a
+// transaction that reads each statement afresh, and never stopping the write.
+QString corpoNota(const QString& chiavi)
+{
+    return QStringLiteral("declare n bigint; x xid8 := pg_current_xact_id(); begin "
+                          "if current_setting('transaction_isolation') = 'serializable' then "
+                          "insert into dz_modifiche (key1) select d.k from (%1) d where d.k is not null; "
+                          "else insert into dz_modifiche (key1) select d.k from (%1) d where d.k is not null and not "
+                          "exists (select 1 from dz_modifiche m where m.xid = x and m.key1 = d.k); end if; "
+                          "get diagnostics n = row_count; "
+                          "if n > 0 and random() * 1000 < n and current_setting('transaction_isolation') = 'read "
+                          "committed' then begin perform dz_pota_modifiche(); exception when others then null; end; "
+                          "end if; return null; end")
+        .arg(chiavi);
+}
+
+// A table emptied at once: every key of it changed.
+QString corpoNotaTutte()
+{
+    return QStringLiteral("begin insert into dz_modifiche (key1) values (null); return null; end");
+}
+
+// What no reading can ask for goes: rows of transactions every registered reading
+// (SQLRegistraLettura) sees, and rows this server cannot have written (from a restore of
+// another server's: beyond any snapshot's horizon, where the pruning's own transaction
+// may be too). A row the pruning sees is of a transaction already committed, which any
+// later reading sees too, or of the pruning's own, which stays. One statement: the
+// registrations are read after its snapshot was taken, so that a reading registered too
+// late to be seen takes its mark after that snapshot and sees whatever goes. Those a
+// session is pruning are left to it.
+QString corpoPotatura()
+{
+    // a registration's 32 bits are the transaction nearest this snapshot's horizon with them
+    return QStringLiteral("begin delete from dz_modifiche where ctid = any (array(select ctid from dz_modifiche where "
+                          "(xid < (select greatest(coalesce(min(x + (((objid::bigint - x) % 4294967296 + 4294967296 + "
+                          "2147483648) % 4294967296) - 2147483648), 9223372036854775807), 0) from pg_locks, (select "
+                          "pg_snapshot_xmin(pg_current_snapshot())::text::bigint as x) o where locktype = 'advisory' "
+                          "and classid = %1 and objsubid = 2 and database = (select oid from pg_database where datname "
+                          "= current_database()))::text::xid8 or xid >= pg_snapshot_xmax(pg_current_snapshot())) and "
+                          "xid <> coalesce(pg_current_xact_id_if_assigned(), '0'::xid8) for update skip locked)); end")
+        .arg(CHIAVE_LETTURE_MODIFICHE);
 }
 
 class TDialectPostgres : public TDialect {
@@ -195,33 +272,57 @@ public:
     {
         return QStringLiteral("begin isolation level repeatable read");
     }
-    // A row a statement and key, with the writing transaction: what a reading has not seen
-    // is what its snapshot does not show, whatever order the transactions took their
-    // numbers and committed in. The triggers see each statement's rows whole.
+    // A row a transaction and key, with the writing transaction: what a reading has not
+    // seen is what its snapshot does not show, whatever order the transactions took their
+    // numbers and committed in. The triggers see each statement's rows whole; they write
+    // the log as its owner (security definer), whatever right the writer has on it, and
+    // prune it as it grows.
     QStringList SQLCreaRegistroModifiche() const override
     {
-        const auto funzione = [](const char* nome, const char* righe) {
-            return QStringLiteral("do $$ begin if to_regprocedure('%1()') is null then create function %1() returns "
-                                  "trigger language plpgsql as $f$ begin insert into dz_modifiche (key1) %2; return "
-                                  "null; end $f$; end if; end $$")
-                .arg(QLatin1String(nome), QLatin1String(righe));
-        };
-        return {QStringLiteral("create table if not exists dz_modifiche (key1 text not null, xid xid8 not null "
-                               "default pg_current_xact_id())"),
-                QStringLiteral("create index if not exists dz_modifiche_xid on dz_modifiche (xid)"),
-                QStringLiteral("create table if not exists dz_modifiche_soglie (quando timestamptz not null default "
-                               "now(), xid bigint not null)"),
-                funzione("dz_nota_nuove", "select distinct key1::text from dz_nuove"),
-                funzione("dz_nota_vecchie", "select distinct key1::text from dz_vecchie"),
-                funzione("dz_nota_cambiate", "select key1::text from dz_vecchie union select key1::text from dz_nuove")};
+        QStringList istruzioni{
+            QStringLiteral("create table if not exists dz_modifiche (key1 text, xid xid8 not null default "
+                           "pg_current_xact_id())"),
+            // each step looked up first: a change of the table waits for its writers
+            QStringLiteral("do $$ begin "
+                           "if exists (select 1 from pg_attribute where attrelid = 'dz_modifiche'::regclass and "
+                           "attname = 'key1' and attnotnull) then alter table dz_modifiche alter column key1 drop not "
+                           "null; end if; "
+                           "if to_regclass('dz_modifiche_xid_key1') is null then create index dz_modifiche_xid_key1 "
+                           "on dz_modifiche (xid, key1); end if; "
+                           "if to_regclass('dz_modifiche_xid') is not null then drop index dz_modifiche_xid; end if; "
+                           "if to_regclass('dz_modifiche_soglie') is not null then drop table dz_modifiche_soglie; "
+                           "end if; end $$")};
+        istruzioni << funzioneRegistro(QStringLiteral("dz_pota_modifiche"), QStringLiteral("void"), corpoPotatura())
+                   << funzioneRegistro(QStringLiteral("dz_nota_nuove"), QStringLiteral("trigger"),
+                                       corpoNota(QStringLiteral("select distinct key1::text as k from dz_nuove")))
+                   << funzioneRegistro(QStringLiteral("dz_nota_vecchie"), QStringLiteral("trigger"),
+                                       corpoNota(QStringLiteral("select distinct key1::text as k from dz_vecchie")))
+                   << funzioneRegistro(QStringLiteral("dz_nota_cambiate"), QStringLiteral("trigger"),
+                                       corpoNota(QStringLiteral("select key1::text as k from dz_vecchie union "
+                                                                "select key1::text from dz_nuove")))
+                   << funzioneRegistro(QStringLiteral("dz_nota_tutte"), QStringLiteral("trigger"), corpoNotaTutte());
+        return istruzioni;
+    }
+    // The log is brought up to date by SQLCreaRegistroModifiche; the tables an earlier
+    // version watched get the triggers they lack.
+    QStringList AggiornaRegistroModifiche(TUniConnection& c) const override
+    {
+        QStringList tabelle;
+        for (const QVector<QVariant>& r :
+             c.Interroga(QStringLiteral("select distinct c.relname::text from pg_trigger t join pg_class c on c.oid = "
+                                        "t.tgrelid where c.relnamespace = current_schema()::regnamespace and t.tgname "
+                                        "like 'dz\\_modifiche\\_%'"))
+                 .Righe)
+            tabelle << r.value(0).toString();
+        return tabelle;
     }
     QString SQLTabelleNotate() const override
     {
         // enabled for every writer, also one that replays rows as a replica
         return QStringLiteral("select lower(c.relname) from pg_trigger t join pg_class c on c.oid = t.tgrelid where "
                               "c.relnamespace = current_schema()::regnamespace and t.tgname in ('dz_modifiche_i', "
-                              "'dz_modifiche_u', 'dz_modifiche_d') and t.tgenabled = 'A' group by c.relname having "
-                              "count(*) = 3");
+                              "'dz_modifiche_u', 'dz_modifiche_d', 'dz_modifiche_t') and t.tgenabled = 'A' group by "
+                              "c.relname having count(*) = 4");
     }
     QStringList ColonneRegistroModifiche() const override { return {QStringLiteral("key1"), QStringLiteral("xid")}; }
     QStringList SQLNotaOgniChiave(const QString& tabella) const override
@@ -241,35 +342,42 @@ public:
         QStringList istruzioni;
         const auto trigger = [&](const char* nome, const char* evento, const char* transizioni, const char* funzione) {
             istruzioni << QStringLiteral("drop trigger if exists %1 on %2").arg(QLatin1String(nome), t)
-                       << QStringLiteral("create trigger %1 after %2 on %3 referencing %4 for each statement execute "
-                                         "function %5()")
+                       << QStringLiteral("create trigger %1 after %2 on %3 %4 for each statement execute function "
+                                         "%5()")
                               .arg(QLatin1String(nome), QLatin1String(evento), t, QLatin1String(transizioni),
                                    QLatin1String(funzione))
                        // a writer with session_replication_role = replica (a restore) is noted too
                        << QStringLiteral("alter table %1 enable always trigger %2").arg(t, QLatin1String(nome));
         };
-        trigger("dz_modifiche_i", "insert", "new table as dz_nuove", "dz_nota_nuove");
-        trigger("dz_modifiche_u", "update", "old table as dz_vecchie new table as dz_nuove", "dz_nota_cambiate");
-        trigger("dz_modifiche_d", "delete", "old table as dz_vecchie", "dz_nota_vecchie");
+        trigger("dz_modifiche_i", "insert", "referencing new table as dz_nuove", "dz_nota_nuove");
+        trigger("dz_modifiche_u", "update", "referencing old table as dz_vecchie new table as dz_nuove",
+                "dz_nota_cambiate");
+        trigger("dz_modifiche_d", "delete", "referencing old table as dz_vecchie", "dz_nota_vecchie");
+        trigger("dz_modifiche_t", "truncate", "", "dz_nota_tutte");
         return istruzioni;
     }
-    // A row is of no more use once every transaction it could be hidden from has ended a day
-    // ago: a threshold is the oldest transaction still running when it was set, hourly.
-    QStringList SQLPotaRegistroModifiche() const override
-    {
-        return {QStringLiteral("delete from dz_modifiche where xid < (select max(xid) from dz_modifiche_soglie where "
-                               "quando < now() - interval '1 day')::text::xid8"),
-                QStringLiteral("delete from dz_modifiche_soglie where quando < now() - interval '1 day'"),
-                QStringLiteral("insert into dz_modifiche_soglie (xid) select "
-                               "pg_snapshot_xmin(pg_current_snapshot())::text::bigint where not exists (select 1 from "
-                               "dz_modifiche_soglie where quando > now() - interval '1 hour')")};
-    }
+    QStringList SQLPotaRegistroModifiche() const override { return {QStringLiteral("select dz_pota_modifiche()")}; }
     QString SQLMarcaModifiche() const override { return QStringLiteral("select pg_current_snapshot()::text"); }
     QString SQLModificheDopo() const override
     {
         return QStringLiteral("select distinct m.key1 from dz_modifiche m, (select ?::text::pg_snapshot as s) l where "
                               "m.xid >= pg_snapshot_xmin(l.s) and not pg_visible_in_snapshot(m.xid, l.s)");
     }
+    // A session lock whose second key is the oldest transaction the reading's snapshot may
+    // not see (its low 32 bits): the pruning reads it from pg_locks, which every login sees,
+    // and it goes with the session.
+    QString SQLRegistraLettura() const override
+    {
+        return QStringLiteral("select x, pg_advisory_lock_shared(%1, x)::text from (select (case when v >= 2147483648 "
+                              "then v - 4294967296 else v end)::int4 as x from (select "
+                              "pg_snapshot_xmin(pg_current_snapshot())::text::bigint % 4294967296 as v) a) b")
+            .arg(CHIAVE_LETTURE_MODIFICHE);
+    }
+    QString SQLLiberaLettura() const override
+    {
+        return QStringLiteral("select pg_advisory_unlock_shared(%1, ?::int4)").arg(CHIAVE_LETTURE_MODIFICHE);
+    }
+    QString SQLAvanzaModifiche() const override { return QString(); }
     QString SQLEsclusivaScrittura(const QString& tabella) const override
     {
         return QStringLiteral("lock table ") + tabella + QStringLiteral(" in share row exclusive mode");
@@ -973,7 +1081,8 @@ private:
                                        "ALTER ROLE \"%1\" CREATEDB;")
                             .arg(ruolo);
         } else {
-            const QString diritto = n.oggetto ? DirittoRichiesto(n, sql) : QString();
+            const QString diritto =
+                n.oggetto ? DirittoRichiesto(n, n.istruzione.isEmpty() ? sql : n.istruzione) : QString();
             const QString dove = nelDatabase ? QStringLiteral(" del database \"%1\"").arg(database) : QString();
             if (!n.oggetto)
                 cosa = QStringLiteral("non ha un diritto che l'operazione richiede nel database \"%1\"").arg(database);

@@ -28,6 +28,12 @@ namespace {
 constexpr int KB_CACHE = 32768;
 constexpr int PAGINE_CHECKPOINT = 10000;
 
+// The change log's generation the clock gives: milliseconds, to the second.
+QString adesso()
+{
+    return QStringLiteral("cast(strftime('%s', 'now') as integer) * 1000");
+}
+
 class TDialectSQLite : public TDialect {
     // the session's page cache before a long write enlarged it (one dialect a session)
     mutable QVariant m_cacheNormale;
@@ -65,15 +71,43 @@ public:
     QString SQLInizioTransazione() const override { return QStringLiteral("begin immediate"); }
     // deferred: a snapshot from the first read (WAL), other connections writing on
     QString SQLInizioLetturaCoerente() const override { return QStringLiteral("begin"); }
-    // One row a key, its number renewed at each write: what a reading has not seen has a
-    // higher number than any it saw, as writers commit one at a time. The row goes and comes
-    // back rather than being replaced, so that an "or ignore" of the writing statement, which
-    // its triggers inherit, can drop nothing.
+    // One row a key with the generation it was last written in: a reading starts a new
+    // generation before its mark (the generation it sees), so that what it does not see is
+    // noted in that generation or a later one, as writers commit one at a time; a key
+    // written again within a generation costs a look-up and no write, and the log holds a
+    // row a key whatever is written. The note is an upsert, whose own conflict clause
+    // stands whatever "or ignore" or "or replace" the writing statement passes on to its
+    // triggers. The generation moves with the clock too, so that a log made again never
+    // starts below the marks readings hold.
     QStringList SQLCreaRegistroModifiche() const override
     {
-        return {QStringLiteral("create table if not exists dz_modifiche (seq integer primary key autoincrement, "
-                               "key1 text not null collate nocase)"),
-                QStringLiteral("create index if not exists dz_modifiche_key1 on dz_modifiche (key1)")};
+        return {QStringLiteral("create table if not exists dz_modifiche (key1 text primary key collate nocase, "
+                               "gen integer not null) without rowid"),
+                QStringLiteral("create index if not exists dz_modifiche_gen on dz_modifiche (gen)"),
+                QStringLiteral("create table if not exists dz_modifiche_generazione (n integer primary key check "
+                               "(n = 1), g integer not null)"),
+                QStringLiteral("insert into dz_modifiche_generazione (n, g) select 1, %1 where not exists (select 1 "
+                               "from dz_modifiche_generazione)")
+                    .arg(adesso())};
+    }
+    // The log of earlier versions (a number a row, renewed by a delete and an insert) goes
+    // with the triggers that write it: their tables are watched again as they are now.
+    QStringList AggiornaRegistroModifiche(TUniConnection& c) const override
+    {
+        QStringList tabelle;
+        if (c.Valore(QStringLiteral("select count(*) from pragma_table_info('dz_modifiche') where name = 'seq'")).toInt()
+            == 0)
+            return tabelle;
+        for (const QVector<QVariant>& r :
+             c.Interroga(QStringLiteral("select name, tbl_name from sqlite_master where type = 'trigger' and name like "
+                                        "'dz\\_modifiche\\_%' escape '\\'"))
+                 .Righe) {
+            c.Esegui(QStringLiteral("drop trigger if exists ") + QuotaNome(r.value(0).toString()));
+            if (!tabelle.contains(r.value(1).toString()))
+                tabelle << r.value(1).toString();
+        }
+        c.Esegui(QStringLiteral("drop table dz_modifiche"));
+        return tabelle;
     }
     QString SQLTabelleNotate() const override
     {
@@ -83,10 +117,11 @@ public:
     QStringList SQLNotaModifiche(const QString& tabella) const override
     {
         const QString t = QuotaNome(tabella);
-        const auto nota = [](const char* riga) {
-            return QStringLiteral("delete from dz_modifiche where key1 = %1.key1; insert into dz_modifiche (key1) "
-                                  "values (%1.key1);")
-                .arg(QLatin1String(riga));
+        const auto nota = [](const char* riga, const char* condizione = "") {
+            return QStringLiteral("insert into dz_modifiche (key1, gen) select %1.key1, (select coalesce(max(g), 0) "
+                                  "from dz_modifiche_generazione) where %1.key1 is not null%2 on conflict (key1) do "
+                                  "update set gen = excluded.gen where gen < excluded.gen;")
+                .arg(QLatin1String(riga), QLatin1String(condizione));
         };
         const auto trigger = [&](const char* tipo, const char* evento, const QString& corpo) {
             const QString nome = QuotaNome(QStringLiteral("dz_modifiche_%1_").arg(QLatin1String(tipo)) + tabella);
@@ -94,19 +129,16 @@ public:
                                QStringLiteral("create trigger %1 after %2 on %3 begin %4 end")
                                    .arg(nome, QLatin1String(evento), t, corpo)};
         };
-        return trigger("i", "insert", nota("new")) + trigger("u", "update", nota("old") + QLatin1Char(' ') + nota("new"))
+        return trigger("i", "insert", nota("new"))
+               + trigger("u", "update", nota("new") + QLatin1Char(' ') + nota("old", " and old.key1 is not new.key1"))
                + trigger("d", "delete", nota("old"));
     }
+    // one row a key: bounded by the keys ever written
     QStringList SQLPotaRegistroModifiche() const override { return {}; }
-    QStringList ColonneRegistroModifiche() const override { return {QStringLiteral("seq"), QStringLiteral("key1")}; }
-    // A log made again numbers on from the clock, a thousand a millisecond: above any number
-    // the log it replaces gave (no log notes a thousand rows a millisecond), which a reading
-    // under way may still hold as its mark.
-    QStringList SQLAvviaRegistroModifiche() const override
+    QStringList ColonneRegistroModifiche() const override { return {QStringLiteral("key1"), QStringLiteral("gen")}; }
+    QStringList AltreTabelleRegistroModifiche() const override
     {
-        return {QStringLiteral("insert into sqlite_sequence (name, seq) select 'dz_modifiche', cast((julianday('now') - "
-                               "2440587.5) * 86400000.0 as integer) * 1000 where not exists (select 1 from "
-                               "sqlite_sequence where name = 'dz_modifiche')")};
+        return {QString::fromLatin1(TABELLA_GENERAZIONE_MODIFICHE)};
     }
     QString SQLTabelleConChiave() const override
     {
@@ -115,15 +147,23 @@ public:
     }
     QStringList SQLNotaOgniChiave(const QString& tabella) const override
     {
-        const QString t = QuotaNome(tabella);
-        return {QStringLiteral("delete from dz_modifiche where key1 in (select key1 from %1)").arg(t),
-                QStringLiteral("insert into dz_modifiche (key1) select distinct key1 from %1 where key1 is not null")
-                    .arg(t)};
+        return {QStringLiteral("insert into dz_modifiche (key1, gen) select distinct key1, (select coalesce(max(g), 0) "
+                               "from dz_modifiche_generazione) from %1 where key1 is not null on conflict (key1) do "
+                               "update set gen = excluded.gen where gen < excluded.gen")
+                    .arg(QuotaNome(tabella))};
     }
-    QString SQLMarcaModifiche() const override { return QStringLiteral("select coalesce(max(seq), 0) from dz_modifiche"); }
-    QString SQLModificheDopo() const override
+    QString SQLMarcaModifiche() const override
     {
-        return QStringLiteral("select distinct key1 from dz_modifiche where seq > ?");
+        return QStringLiteral("select coalesce(max(g), 0) from dz_modifiche_generazione");
+    }
+    QString SQLModificheDopo() const override { return QStringLiteral("select key1 from dz_modifiche where gen >= ?"); }
+    QString SQLRegistraLettura() const override { return QString(); }
+    QString SQLLiberaLettura() const override { return QString(); }
+    QString SQLAvanzaModifiche() const override
+    {
+        return QStringLiteral("insert into dz_modifiche_generazione (n, g) values (1, %1) on conflict (n) do update "
+                              "set g = max(g + 1, excluded.g)")
+            .arg(adesso());
     }
     QString SQLEsclusivaScrittura(const QString&) const override { return QString(); }
 

@@ -171,6 +171,7 @@ std::optional<QStringList> TUniDB::GetListaTabelle(const QString& NomeDatabase, 
         tabelle.removeAll(QStringLiteral("dz_date_tabelle"));    // when each table was made and changed
         tabelle.removeAll(QString::fromLatin1(TABELLA_MODIFICHE)); // which declarants were written lately
         tabelle.removeAll(QString::fromLatin1(TABELLA_SOGLIE_MODIFICHE));
+        tabelle.removeAll(QString::fromLatin1(TABELLA_GENERAZIONE_MODIFICHE));
         if (Sorted)
             tabelle.sort(Qt::CaseInsensitive);
         return tabelle;

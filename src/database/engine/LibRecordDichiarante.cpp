@@ -260,6 +260,8 @@ TLetturaAnticipata::~TLetturaAnticipata()
     } catch (...) {
         LogEccezione(QStringLiteral("TLetturaAnticipata"));
     }
+    if (TUniConnection* c = UniDB ? UniDB->Connessione().get() : nullptr)
+        m_lettore.Fine(*c);
 }
 
 namespace {
@@ -288,7 +290,7 @@ bool TLetturaAnticipata::scritto(const QString& Chiave)
     }
     for (const QString& k : scritte) {
         const QString p = TChiaviPreviste::Piegata(k);
-        if (p == Chiave || m_dipendenze.contains(p))
+        if (p == Chiave || m_dipendenze.contains(p) || k == QLatin1String(CHIAVE_TUTTE_MODIFICATE))
             return true;
     }
     return false;
@@ -330,6 +332,16 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     m_posizione.clear();
     m_dipendenze.clear();
     m_turno = -1;
+    if (m_registro) {
+        try {
+            m_lettore.PrimaDellaMarca(*c);
+        } catch (const EDatabaseError& e) {
+            if (e.kind() == TTipoErroreDB::Connessione)
+                throw;
+            senzaRegistro(e.message());
+            m_dimensione = 1;
+        }
+    }
     // a workstation's own open transaction already reads as one
     if (!c->InTransazione()) {
         c->IniziaLetturaCoerente();
@@ -339,6 +351,7 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     if (m_registro) {
         try {
             m_marca = MarcaModifiche(*c);
+            m_lettore.DopoLaMarca(*c);
         } catch (const EDatabaseError& e) {
             if (e.kind() == TTipoErroreDB::Connessione)
                 throw;

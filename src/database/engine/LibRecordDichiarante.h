@@ -3,6 +3,7 @@
 // of a section table, the registry card's fields written, the declarant's row of the
 // declarants table deleted.
 
+#include "database/engine/RegistroModifiche.h"
 #include "platform/Exceptions.h"
 
 #include <QElapsedTimer>
@@ -179,6 +180,7 @@ private:
     QSet<QString> m_osservate;     // the tables given, lower case: the only ones read ahead
     QStringList m_tabelleRegistro; // the same as given
     QString m_marca;               // the log as the block's reading saw it
+    TLettoreModifiche m_lettore;   // what the marks keep of the log
     QElapsedTimer m_letto;         // since the block was read
     QSet<QString> m_dipendenze;    // folded
     bool m_inLettura = false;      // the turn's consistent reading is open

@@ -24,29 +24,42 @@ QSet<QString> righe(TUniConnection& c, const QString& sql)
     return r;
 }
 
-// Whether the log has every column of its own; esiste: whether it is there at all.
+// Whether the log has every column and table of its own; esiste: whether its table is
+// there at all.
 bool registroIntero(TUniConnection& c, bool& esiste)
 {
+    const TDialect& d = c.Dialetto();
     QSet<QString> colonne;
     // the catalogue as it is now, not as this session last read it
-    for (const TFieldDef& f : c.Dialetto().ColonneTabella(c, nomeRegistro()))
+    for (const TFieldDef& f : d.ColonneTabella(c, nomeRegistro()))
         colonne.insert(f.Name.toLower());
     esiste = !colonne.isEmpty();
-    for (const QString& n : c.Dialetto().ColonneRegistroModifiche())
+    for (const QString& n : d.ColonneRegistroModifiche())
         if (!colonne.contains(n))
+            return false;
+    for (const QString& t : d.AltreTabelleRegistroModifiche())
+        if (!d.EsisteTabella(c, t))
             return false;
     return esiste;
 }
 
-// The log made anew: a damaged one goes with its rows.
-void rifai(TUniConnection& c, bool esiste)
+// The log made or brought up to date (each statement may run again): a table of it
+// without one of its columns goes with its rows.
+void rifai(TUniConnection& c)
 {
     const TDialect& d = c.Dialetto();
-    if (esiste)
-        c.Esegui(QStringLiteral("drop table ") + nomeRegistro());
+    bool esiste = false;
+    if (!registroIntero(c, esiste) && esiste) {
+        QSet<QString> colonne;
+        for (const TFieldDef& f : d.ColonneTabella(c, nomeRegistro()))
+            colonne.insert(f.Name.toLower());
+        for (const QString& n : d.ColonneRegistroModifiche())
+            if (!colonne.contains(n)) {
+                c.Esegui(QStringLiteral("drop table ") + nomeRegistro());
+                break;
+            }
+    }
     for (const QString& s : d.SQLCreaRegistroModifiche())
-        c.Esegui(s);
-    for (const QString& s : d.SQLAvviaRegistroModifiche())
         c.Esegui(s);
 }
 
@@ -133,12 +146,10 @@ TStatoRegistroModifiche StatoRegistroModifiche(TUniConnection& c, const QStringL
 void PreparaRegistroModifiche(TUniConnection& c, const QStringList& Tabelle)
 {
     conBlocco(c, [&] {
-        const TStatoRegistroModifiche s = StatoRegistroModifiche(c, Tabelle);
-        if (!s.Registro) {
-            bool esiste = false;
-            registroIntero(c, esiste);
-            rifai(c, esiste);
-        }
+        // an earlier version's layout put away: the tables it watched are watched again
+        const QStringList prima = c.Dialetto().AggiornaRegistroModifiche(c);
+        const TStatoRegistroModifiche s = StatoRegistroModifiche(c, Tabelle + prima);
+        rifai(c);
         for (const QString& t : s.NonNotate)
             nota(c, t);
     });
@@ -213,7 +224,7 @@ void NotaTabellaRifatta(TUniConnection& c, const QString& Tabella)
         if (chiave) {
             bool esiste = false;
             if (!registroIntero(c, esiste))
-                rifai(c, esiste);
+                rifai(c);
             // a table renamed into place may have brought its triggers along
             if (!righe(c, c.Dialetto().SQLTabelleNotate()).contains(Tabella.toLower()))
                 nota(c, Tabella);
@@ -245,7 +256,7 @@ void RifaiRegistroModifiche(TUniConnection& c)
     conBlocco(c, [&] {
         bool esiste = false;
         if (!registroIntero(c, esiste))
-            rifai(c, esiste);
+            rifai(c);
     });
 }
 
@@ -282,6 +293,47 @@ QStringList ModificheDopo(TUniConnection& c, const QString& Marca)
 {
     QStringList chiavi;
     for (const QVector<QVariant>& r : c.Interroga(c.Dialetto().SQLModificheDopo(), {Marca}).Righe)
-        chiavi << r.value(0).toString();
+        chiavi << (r.value(0).isNull() ? QString::fromLatin1(CHIAVE_TUTTE_MODIFICATE) : r.value(0).toString());
     return chiavi;
+}
+
+void TLettoreModifiche::PrimaDellaMarca(TUniConnection& c)
+{
+    const TDialect& d = c.Dialetto();
+    // inside a transaction the writes before it stay among those after the mark: only
+    // more is read again
+    if (const QString avanza = d.SQLAvanzaModifiche(); !avanza.isEmpty() && !c.InTransazione()) {
+        try {
+            c.Esegui(avanza);
+        } catch (const EDatabaseError& e) {
+            // a database another session keeps writing: the same, with more read again
+            if (e.kind() == TTipoErroreDB::Connessione)
+                throw;
+        }
+    }
+    if (const QString registra = d.SQLRegistraLettura(); !registra.isEmpty())
+        m_registrate << c.Valore(registra);
+}
+
+void TLettoreModifiche::DopoLaMarca(TUniConnection& c)
+{
+    const QString libera = c.Dialetto().SQLLiberaLettura();
+    while (m_registrate.size() > 1) {
+        if (!libera.isEmpty())
+            c.Valore(libera, {m_registrate.first()});
+        m_registrate.removeFirst();
+    }
+}
+
+void TLettoreModifiche::Fine(TUniConnection& c) noexcept
+{
+    try {
+        const QString libera = c.Dialetto().SQLLiberaLettura();
+        for (const QVariant& r : std::as_const(m_registrate))
+            if (!libera.isEmpty())
+                c.Valore(libera, {r});
+    } catch (...) {
+        // the session's end lets them go
+    }
+    m_registrate.clear();
 }

@@ -13,6 +13,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
 #include <functional>
 
 class EDatabaseError;
@@ -68,5 +70,23 @@ void PotaRegistroModifiche(TUniConnection& c);
 
 // Inside a consistent reading: the log as it sees it.
 QString MarcaModifiche(TUniConnection& c);
+// Among the keys ModificheDopo gives: every key was written (a table emptied at once).
+inline constexpr const char* CHIAVE_TUTTE_MODIFICATE = "*";
 // The keys (as written) noted since the reading of Marca, by transactions committed by now.
 QStringList ModificheDopo(TUniConnection& c, const QString& Marca);
+
+// A piece of work that reads the log, from its first mark to its end. Before each
+// consistent reading whose mark it takes: PrimaDellaMarca (what the reading may ask for
+// is kept from the log's pruning, and the log tells the writes from then on from those
+// before); once the mark is taken, DopoLaMarca lets the earlier marks' go; Fine at the
+// end (the session's end does it too).
+class TLettoreModifiche {
+public:
+    // Raises EDatabaseError when the reading cannot be registered.
+    void PrimaDellaMarca(TUniConnection& c);
+    void DopoLaMarca(TUniConnection& c);
+    void Fine(TUniConnection& c) noexcept;
+
+private:
+    QVariantList m_registrate; // in order, the last the newest
+};

@@ -220,7 +220,8 @@ bool IsTabellaDiServizio(const QString& NomeTabella)
            || NomeTabella.compare(QLatin1String("dz_impronte_file"), Qt::CaseInsensitive) == 0
            || NomeTabella.compare(QLatin1String("dz_date_tabelle"), Qt::CaseInsensitive) == 0
            || NomeTabella.compare(QLatin1String(TABELLA_MODIFICHE), Qt::CaseInsensitive) == 0
-           || NomeTabella.compare(QLatin1String(TABELLA_SOGLIE_MODIFICHE), Qt::CaseInsensitive) == 0;
+           || NomeTabella.compare(QLatin1String(TABELLA_SOGLIE_MODIFICHE), Qt::CaseInsensitive) == 0
+           || NomeTabella.compare(QLatin1String(TABELLA_GENERAZIONE_MODIFICHE), Qt::CaseInsensitive) == 0;
 }
 
 QString PatternRicercaTesto(const QString& Testo, int Modo)
