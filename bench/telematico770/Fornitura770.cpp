@@ -352,6 +352,7 @@ TGenerazione Generazione(TArchivio& a, int n, bool Rovescio, const record770::TV
         f->ButtonElabora->click();
         // the writer still lives: the command closes its file once the window is gone
         g.Blocchi = TelematicoCorrente ? TelematicoCorrente->BlocchiLetti() : -1;
+        g.Rilette = TelematicoCorrente ? TelematicoCorrente->DichiarazioniRilette() : -1;
         return d.result();
     });
     if (Avvio)

@@ -85,6 +85,7 @@ void PreparaGenerazione(const QString& cartella);
 struct TGenerazione {
     double Secondi = 0;
     int Blocchi = -1;
+    int Rilette = -1; // declarations read again alone at their turn
     QString File;
     QString Errore;
 };

@@ -60,8 +60,10 @@ public:
     // A table's name, looked up once a writer: every declarant reads the same tables.
     // Empty (said as the mode says) when it is not defined.
     QString NomeTabella(int IdRes, TModoErrore Modo);
-    // Blocks of declarations read ahead (tests and benchmarks).
+    // Blocks of declarations read ahead, and declarations read again alone at their turn
+    // (tests and benchmarks).
     int BlocchiLetti() const { return m_lettura->Blocchi(); }
+    int DichiarazioniRilette() const { return m_lettura->Riletture(); }
 
 protected:
     // Every element of the D and I records against the import's rules: a value the

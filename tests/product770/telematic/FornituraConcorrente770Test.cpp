@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 #include <functional>
 
@@ -419,6 +420,126 @@ TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
                 << x.CodiceFiscale.toStdString();
         }
     }
+}
+
+// Another workstation saves, at every turn, the declaration written just before (its rows,
+// its card and its signer's card, as they are, and now and then with a new amount), and
+// now and then a declaration four turns ahead (an amount) or the card of its signer: only
+// the declarations ahead are read again, each alone at its turn; the saves of those written
+// read nothing again, and the blocks read are the quiet supply's. Each declaration is the
+// one stored at its turn: those saved ahead carry the new values, those changed after
+// their turn the values they had.
+TEST_P(FornituraConcorrente770, OnlyADeclarationSavedAheadIsReadAgain)
+{
+    constexpr int N = 40;
+    TUniConnection& c = *db->Connessione();
+    for (const char* t : {"au_2025", "tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx"})
+        c.Esegui(QStringLiteral("delete from ") + QLatin1String(t));
+    std::vector<QVariantList> au, persone, fr, st;
+    QHash<QString, QString> firmatari;
+    for (int i = 1; i <= N; ++i) {
+        const QString cf = codici770::PartitaIva(i);
+        firmatari.insert(cf, firmatario(i));
+        au.push_back({cf, QStringLiteral("SOCIETA %1 SRL").arg(i), QStringLiteral("posta@esempio.it")});
+        persone.push_back({firmatario(i), QStringLiteral("VERDI"), QStringLiteral("LUIGIA"), QDate(1975, 3, 1),
+                           QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("F")});
+        fr.push_back({cf, QStringLiteral("1"), INTERMEDIARIO, QStringLiteral("X"), firmatario(i), QStringLiteral("1"),
+                      QDate(2020, 6, 30)});
+        st.push_back({cf, 1, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.5, 100.5,
+                      QStringLiteral("1001"), QDate(2024, 2, 16)});
+    }
+    c.IniziaTransazione();
+    c.EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, email) values (?, ?, ?)"), au);
+    c.EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, datanascit, luogonasci, prov_nasci, "
+                                 "sesso) values (?, ?, ?, ?, ?, ?, ?)"),
+                  persone);
+    c.EseguiLotto(QStringLiteral("insert into tbl_2025_fr (key1, tipoinvio, key4, key20, cfrappr, codcarica, "
+                                 "datacarica) values (?, ?, ?, ?, ?, ?, ?)"),
+                  fr);
+    c.EseguiLotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, stxxx002, "
+                                 "stxxx007, stxxx011, stxxx014) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  st);
+    c.Conferma();
+    int blocchi = 0;
+    int rilette = 0;
+    QStringList ordine; // the declarations in the order of their turns
+    const std::function<void()> conta = [&] {
+        ordine << PrgConf.CurrDich.CodFiscEsteso;
+        if (TelematicoCorrente) {
+            blocchi = TelematicoCorrente->BlocchiLetti();
+            rilette = TelematicoCorrente->DichiarazioniRilette();
+        }
+    };
+    aOgniTurno = conta;
+    const QByteArray quieta = genera(QStringLiteral("quieta.tel"));
+    const int blocchiQuieta = blocchi;
+    EXPECT_EQ(rilette, 0);
+    ASSERT_EQ(ordine.size(), N);
+    const QStringList turni = ordine;
+
+    QSet<QString> avanti, dopoIlTurno;
+    aOgniTurno = [&] {
+        conta();
+        const int t = int(ordine.size()) - 1;
+        if (t >= 1) {
+            // the one written before: saved as it is, now and then with a new amount
+            const QString cf = turni[t - 1];
+            const bool cambia = t % 5 == 3;
+            altrove(cf, false, [&](TUniConnection& a) {
+                if (cambia)
+                    a.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {777.0, cf});
+                else
+                    a.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = stxxx002 where key1 = ?"), {cf});
+                a.Esegui(QStringLiteral("update au_2025 set email = email where key1 = ?"), {cf});
+                a.Esegui(QStringLiteral("update au_2025 set cogn_rag_s = cogn_rag_s where key1 = ?"), {firmatari[cf]});
+            });
+            if (cambia)
+                dopoIlTurno.insert(cf);
+        }
+        if (t + 4 < N && (t % 5 == 0 || t % 5 == 2)) {
+            const QString cf = turni[t + 4];
+            avanti.insert(cf);
+            if (t % 5 == 0)
+                altrove(cf, false, [&](TUniConnection& a) {
+                    a.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {200.0 + t, cf});
+                });
+            else
+                altrove(cf, true, [&](TUniConnection& a) {
+                    a.Esegui(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"),
+                             {QStringLiteral("NERI %1").arg(t), firmatari[cf]});
+                });
+        }
+    };
+    ordine.clear();
+    const QByteArray conSalvataggi = genera(QStringLiteral("salvataggi.tel"));
+    aOgniTurno = {};
+    EXPECT_EQ(ordine, turni);
+    EXPECT_EQ(blocchi, blocchiQuieta);
+    EXPECT_EQ(rilette, avanti.size());
+    ASSERT_FALSE(dopoIlTurno.isEmpty());
+
+    const QByteArray ferma = genera(QStringLiteral("ferma.tel"));
+    const lettura::Fornitura letta = lettura::LeggiFornitura(conSalvataggi);
+    EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(letta.Dichiarazioni.size(), N);
+    const lettura::Fornitura prima = lettura::LeggiFornitura(quieta);
+    const lettura::Fornitura dopo = lettura::LeggiFornitura(ferma);
+    const auto records = [](const QByteArray& file, const lettura::Dichiarazione& x) {
+        return file.mid(1900 * (x.PrimoRecord - 1), 1900 * (x.UltimoRecord - x.PrimoRecord + 1));
+    };
+    for (const lettura::Dichiarazione& x : letta.Dichiarazioni) {
+        SCOPED_TRACE(x.CodiceFiscale.toStdString());
+        // as stored at its turn: as the still archive has it, or as it was before a change after its turn
+        const bool cambiataDopo = dopoIlTurno.contains(x.CodiceFiscale);
+        const lettura::Dichiarazione* y = dichiarazione(cambiataDopo ? prima : dopo, x.CodiceFiscale);
+        ASSERT_NE(y, nullptr);
+        EXPECT_EQ(records(conSalvataggi, x), records(cambiataDopo ? quieta : ferma, *y));
+        if (cambiataDopo) {
+            EXPECT_EQ(x.Valore('D', 1, QStringLiteral("ST002002")), QStringLiteral("100,50"));
+        }
+    }
+    EXPECT_NE(conSalvataggi.mid(1900), quieta.mid(1900)) << "the saves ahead are in the file";
+    EXPECT_EQ(erroriMostrati(), 0);
 }
 
 // Commits that touch nothing the supply reads (a table of the office's own, another
