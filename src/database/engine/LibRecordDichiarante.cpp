@@ -5,6 +5,7 @@
 #include "database/engine/LibDBKey.h"
 #include "database/engine/RegistroModifiche.h"
 #include "database/engine/UniConnection.h"
+#include "database/engine/UniDataSet.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibGlobals.h"
@@ -58,29 +59,58 @@ void riga(const TDataSet& q, int r, QStringList& testi, QVariantList& dati)
 
 } // namespace
 
-bool LeggiRigheDichiarante(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe,
-                           bool PerElemento, bool ViewError)
+namespace {
+
+TIstruzioneSQL selectRighe(const QString& Tabella, const QString& Chiave, bool PerElemento)
 {
-    // read aside: Tabella may be the caller's Righe.Tabella
     TIstruzioneSQL sql =
         SQLSelect({}) + SQLFrom(Tabella) + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, Chiave));
     if (PerElemento)
         sql = sql + SQLOrderBy({QStringLiteral("key2")}, true);
-    TUniQuery* q = EseguiQuery(sql, false, QString(), ViewError);
+    return sql;
+}
+
+TRigheDichiarante righeLette(const QString& Tabella, const TDataSet& q)
+{
+    TRigheDichiarante lette = colonne(Tabella, q);
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        QStringList testi;
+        QVariantList dati;
+        riga(q, r, testi, dati);
+        lette.Valori << testi;
+        lette.Dati << dati;
+    }
+    return lette;
+}
+
+// As LeggiRigheDichiarante, the engine's error raised instead of shown: for work that says
+// itself what a failure means.
+TRigheDichiarante leggiOSolleva(const QString& Tabella, const QString& Chiave, bool PerElemento)
+{
+    if (!UniDB || !UniDB->Connessione())
+        throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+    const TIstruzioneSQL sql = selectRighe(Tabella, Chiave, PerElemento);
+    TUniQuery q(UniDB->Connessione());
+    q.SQL = sql.Testo;
+    q.Params = sql.Parametri;
+    ReExecuteDataSetOnError(&q);
+    return righeLette(Tabella, q);
+}
+
+} // namespace
+
+bool LeggiRigheDichiarante(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe,
+                           bool PerElemento, bool ViewError)
+{
+    // read aside: Tabella may be the caller's Righe.Tabella
+    TUniQuery* q = EseguiQuery(selectRighe(Tabella, Chiave, PerElemento), false, QString(), ViewError);
     if (!q) {
         TRigheDichiarante vuote;
         vuote.Tabella = Tabella;
         Righe = std::move(vuote);
         return false;
     }
-    TRigheDichiarante lette = colonne(Tabella, *q);
-    for (int r = 0; r < q->RecordCount(); ++r) {
-        QStringList testi;
-        QVariantList dati;
-        riga(*q, r, testi, dati);
-        lette.Valori << testi;
-        lette.Dati << dati;
-    }
+    TRigheDichiarante lette = righeLette(Tabella, *q);
     ChiudiDataSet(q);
     Righe = std::move(lette);
     return true;
@@ -420,8 +450,10 @@ bool TLetturaAnticipata::Righe(const QString& Tabella, const QString& Chiave, TR
         t->Righe(*p, Righe);
         return true;
     }
-    // not in the block, or the block's reading failed: read on its own, which says why
-    return LeggiRigheDichiarante(Tabella, Chiave, Righe, PerElemento);
+    // not in the block, or the block's reading failed: read on its own, a failure raised
+    // for the work to say once what became of the declarant
+    Righe = leggiOSolleva(Tabella, Chiave, PerElemento);
+    return true;
 }
 
 std::optional<bool> TLetturaAnticipata::HaRighe(const QString& Tabella, const QString& Chiave)

@@ -147,8 +147,8 @@ public:
     // The keys the declarant's rows were registered as written from (folded).
     QSet<QString> Dipendenze(const QString& Chiave) const;
     // The declarant's rows of the table (Key1 as stored): from the block when it holds the
-    // declarant, else read on their own, as LeggiRigheDichiarante reads them. False when the
-    // query fails; raises ELetturaSuperata (see above).
+    // declarant, else read on their own, as LeggiRigheDichiarante reads them. Raises the
+    // engine's error when they cannot be read (nothing shown), and ELetturaSuperata (see above).
     bool Righe(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe, bool PerElemento = true);
     // Whether the table holds rows of the declarant, from the same rows; nullopt when the
     // block does not hold it.

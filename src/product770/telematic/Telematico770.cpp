@@ -333,7 +333,12 @@ std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& K
 {
     if (Target != TELEMATICO)
         return std::nullopt;
-    return m_lettura->HaRighe(Tabella, Key1);
+    if (const std::optional<bool> inMano = m_lettura->HaRighe(Tabella, Key1))
+        return inMano;
+    // not in hand: the rows read on their own, a failure raised for the supply to say once
+    TRigheDichiarante righe;
+    m_lettura->Righe(Tabella, Key1, righe);
+    return righe.Conta() > 0;
 }
 
 QString Make770Ord::NomeTabella(int IdRes, TModoErrore Modo)

@@ -422,6 +422,109 @@ TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
     }
 }
 
+// A turn that fails leaves out its declaration, named once, in the summary (the details go
+// to the log file): no error window of its own before it, whatever failed — a value the file
+// cannot carry in a section or in record B, the frontispiece unreadable, a statement refused
+// by the server. What the operator sees is the summary, then where the file is.
+TEST_P(FornituraConcorrente770, AFailedTurnIsNamedOnceInTheSummary)
+{
+    ASSERT_TRUE(InitDBMonitor());
+    DBMonitor->NomeFile.clear();
+    // D2's rows read alone at its turn: the block read before the other workstation saved it
+    const auto salvaD2 = [this](const QString& sql, const QVariant& valore) {
+        altrove(d[1], false, [&](TUniConnection& c) { c.Esegui(sql, {valore, d[1]}); });
+    };
+    const auto rinomina = [this](const char* da, const char* a) {
+        altra->Esegui(QStringLiteral("alter table %1 rename to %2").arg(QLatin1String(da), QLatin1String(a)));
+    };
+    const QString correggere = QStringLiteral(" Dichiarazione non inserita nel file: correggere il dato e generare di nuovo.");
+    const QString generare = QStringLiteral(" Dichiarazione non inserita nel file: generare di nuovo.");
+    struct Caso {
+        const char* caso;
+        std::function<void()> dopoD1;
+        std::function<void()> dopoD2;
+        std::function<void(const QString&)> istruzione; // before each statement of the program's session, from D2's turn
+        QString inizio; // the summary's line of D2
+        QString fine;
+    };
+    int turno = 0;
+    const Caso casi[] = {
+        {"a period the file cannot carry in section ST",
+         [&] { salvaD2(QStringLiteral("update tbl_2025_st set stxxx001a = ? where key1 = ?"), QStringLiteral("13")); },
+         {}, {},
+         d[1] + QStringLiteral(" - quadro ST, modulo 1, rigo 2, colonna 1: Valore \"132024\" non ammesso nel file: "
+                               "periodo non valido (atteso mmaaaa)."),
+         correggere},
+        {"a character the file cannot carry in record B",
+         [&] { salvaD2(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"), QStringLiteral("SOCIETA \u0141 SRL")); },
+         {}, {}, d[1] + QStringLiteral(" - frontespizio, campo \"Denominazione\": "), correggere},
+        {"the frontispiece unreadable",
+         [&] {
+             salvaD2(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), 999.0);
+             rinomina("tbl_2025_fr", "tbl_2025_fr_altrove");
+         },
+         [&] { rinomina("tbl_2025_fr_altrove", "tbl_2025_fr"); }, {},
+         d[1] + QStringLiteral(" - errore durante la lettura o la scrittura della dichiarazione: "), generare},
+        {"a reading of D2 refused by the server",
+         [&] { salvaD2(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), 999.0); }, {},
+         [&](const QString& testo) {
+             if (turno == 1 && testo.startsWith(QLatin1String("select"), Qt::CaseInsensitive)
+                 && testo.contains(QLatin1String("tbl_2025_st")))
+                 throw EDatabaseError(QStringLiteral("canceling statement due to user request"));
+         },
+         d[1] + QStringLiteral(" - errore durante la lettura o la scrittura della dichiarazione: canceling statement "
+                               "due to user request."),
+         generare},
+    };
+    int n = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.caso);
+        archivio();
+        turno = 0;
+        aOgniTurno = [&] {
+            if (turno == 0 && c.dopoD1)
+                c.dopoD1();
+            if (turno == 1 && c.dopoD2)
+                c.dopoD2();
+            ++turno;
+        };
+        if (c.istruzione) {
+            DBMonitor->Destinazione = c.istruzione;
+            AbilitaDBMonitor(true);
+        }
+        ui->shown.clear();
+        const QString nome = QStringLiteral("escluse_%1.tel").arg(++n);
+        const QByteArray file = genera(nome);
+        AbilitaDBMonitor(false);
+        DBMonitor->Destinazione = {};
+        aOgniTurno = {};
+        QStringList mostrati;
+        QString riepilogo;
+        for (const auto& s : ui->shown)
+            if ((s.what == QLatin1String("message") || s.what == QLatin1String("question")
+                 || s.what == QLatin1String("system"))
+                && !s.text.startsWith(QStringLiteral("La selezione avviene tramite le seguenti regole"))) {
+                mostrati << QStringLiteral("%1 %2").arg(s.kind).arg(s.text.section(QStringLiteral("\r\n"), 0, 0));
+                if (s.kind == MSG_KIND_ATTENZIONE)
+                    riepilogo = s.text;
+            }
+        EXPECT_EQ(mostrati, (QStringList{QStringLiteral("%1 2 dichiarazioni inserite nel file").arg(MSG_KIND_ATTENZIONE),
+                                         QStringLiteral("%1 File telematico creato: %2").arg(MSG_KIND_INFORMAZIONE).arg(nome)}))
+            << mostrati.join(QStringLiteral("\n---\n")).toStdString();
+        const QStringList righe = riepilogo.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(righe.mid(0, 2), (QStringList{QStringLiteral("2 dichiarazioni inserite nel file"),
+                                                QStringLiteral("1 dichiarazioni escluse per errori")}));
+        ASSERT_EQ(righe.size(), 3) << riepilogo.toStdString();
+        EXPECT_TRUE(righe[2].startsWith(c.inizio)) << righe[2].toStdString();
+        EXPECT_TRUE(righe[2].endsWith(c.fine)) << righe[2].toStdString();
+        EXPECT_EQ(riepilogo.count(d[1]), 1) << "named once";
+        const lettura::Fornitura letta = lettura::LeggiFornitura(file);
+        EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(letta.Dichiarazioni.size(), 2);
+        EXPECT_EQ(dichiarazione(letta, d[1]), nullptr);
+    }
+}
+
 // Another workstation saves, at every turn, the declaration written just before (its rows,
 // its card and its signer's card, as they are, and now and then with a new amount), and
 // now and then a declaration four turns ahead (an amount) or the card of its signer: only
