@@ -61,7 +61,7 @@ int Dichiaranti = 10000;
 // flushes, and an office's many sessions flush together); AlSecondo 0: none (the quiet run).
 struct TRumore {
     QString Nome;
-    QString Lavoro; // "riga" or "lock"
+    QString Lavoro; // "riga", "lock" or "salva"
     int AlSecondo = 0;
     bool AltroDatabase = false;
     int Processi = 1;
@@ -83,7 +83,7 @@ class TProcessoRumore {
 public:
     // postazione: the workstation's number, from 2 (the supply's is the first)
     TProcessoRumore(const TRumore& r, int postazione, const QString& server, const QString& utente,
-                    const QString& database)
+                    const QString& database, const QString& ordine)
         : m_nome(r.Nome)
     {
         QStringList argomenti{QStringLiteral("--server"), server, QStringLiteral("--database"), database,
@@ -92,6 +92,8 @@ public:
                               QString::number(postazione)};
         if (!utente.isEmpty())
             argomenti << QStringLiteral("--utente") << utente;
+        if (r.Lavoro == QLatin1String("salva"))
+            argomenti << QStringLiteral("--ordine") << ordine;
         m_p.setProgram(QStringLiteral(DZ_RUMORE_UFFICIO));
         m_p.setArguments(argomenti);
         m_p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -162,11 +164,12 @@ private:
 // The noise of a condition: its processes, all at work before the supply starts.
 class TRumoreInCorso {
 public:
-    TRumoreInCorso(const TRumore& r, const QString& server, const QString& utente, const QString& database)
+    TRumoreInCorso(const TRumore& r, const QString& server, const QString& utente, const QString& database,
+                   const QString& ordine)
         : m_rumore(r)
     {
         for (int i = 0; i < r.Processi; ++i)
-            m_processi.push_back(std::make_unique<TProcessoRumore>(r, i + 2, server, utente, database));
+            m_processi.push_back(std::make_unique<TProcessoRumore>(r, i + 2, server, utente, database, ordine));
         for (const auto& p : m_processi)
             p->Pronto();
     }
@@ -273,6 +276,14 @@ void MisuraMotore(const QString& motore, const QString& cartella)
         return r;
     };
     QByteArray riferimento = dopoIlRecordA(primo.File);
+    // the order of the supply's turns, for the saves a little before and a little ahead of it
+    const QString ordine = cartella + QStringLiteral("/ordine_%1.txt").arg(motore);
+    {
+        QFile f(ordine);
+        if (primo.Ordine.size() != Dichiaranti || !f.open(QIODevice::WriteOnly)
+            || f.write(primo.Ordine.join(QLatin1Char('\n')).toUtf8() + '\n') < 0)
+            Fallisce(QStringLiteral("%1: ordine dei turni (%2) non scritto").arg(motore).arg(primo.Ordine.size()));
+    }
 
     std::vector<TMisura> misure(rumori.size());
     for (int giro = 1; giro <= Giri; ++giro)
@@ -281,7 +292,7 @@ void MisuraMotore(const QString& motore, const QString& cartella)
             const QString riga = QStringLiteral("%1, rumore: %2, giro %3").arg(motore, r.Nome).arg(giro);
             std::unique_ptr<TRumoreInCorso> rumore;
             if (r.AlSecondo > 0)
-                rumore = std::make_unique<TRumoreInCorso>(r, server, utente, r.AltroDatabase ? altro : a.Nome);
+                rumore = std::make_unique<TRumoreInCorso>(r, server, utente, r.AltroDatabase ? altro : a.Nome, ordine);
             const fornitura770::TGenerazione g = fornitura770::Generazione(
                 a, Dichiaranti, false, Valori, [&] { if (rumore) rumore->Via(); }, [&] { if (rumore) rumore->Fine(); });
             const double alSecondo = rumore ? rumore->AlSecondo(g.Secondi) : 0;

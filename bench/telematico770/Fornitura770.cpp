@@ -349,7 +349,13 @@ TGenerazione Generazione(TArchivio& a, int n, bool Rovescio, const record770::TV
         if (!finestra.isEmpty())
             return int(QDialog::Rejected);
         f->ButtonSelTutti->click();
+        // each declaration's turn ends closing its wait message
+        ui.onProgressEvent = [&g](const QString& e) {
+            if (e == QLatin1String("close") && (g.Ordine.isEmpty() || g.Ordine.last() != PrgConf.CurrDich.CodFiscEsteso))
+                g.Ordine << PrgConf.CurrDich.CodFiscEsteso;
+        };
         f->ButtonElabora->click();
+        ui.onProgressEvent = {};
         // the writer still lives: the command closes its file once the window is gone
         g.Blocchi = TelematicoCorrente ? TelematicoCorrente->BlocchiLetti() : -1;
         g.Rilette = TelematicoCorrente ? TelematicoCorrente->DichiarazioniRilette() : -1;

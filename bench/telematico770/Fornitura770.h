@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +87,7 @@ struct TGenerazione {
     double Secondi = 0;
     int Blocchi = -1;
     int Rilette = -1; // declarations read again alone at their turn
+    QStringList Ordine; // the declarations in the order of their turns
     QString File;
     QString Errore;
 };

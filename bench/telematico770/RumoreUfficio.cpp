@@ -3,12 +3,12 @@
 // of its own (--lavoro riga, in the database named: the supply's or another of the same
 // server), or its lock manager, of an identity of its own (--postazione: PC2 by default),
 // taking and releasing the lock of a key no supply writes (--lavoro lock), or saving
-// declarations of the supply's selection under their locks (--lavoro salva): in turns, one
-// the supply wrote a little before (its rows written as they are, which changes nothing
-// the supply sends) and one a little ahead of it (an amount of its ST rows raised by one,
-// which the supply must send). Where the supply stands is the declarant whose lock another
-// workstation holds; a save is "ahead" only when, with its own lock held, the supply is
-// still before it in the order of the keys (the grid's, in which "Generazione" runs them).
+// declarations of the supply's selection under their locks (--lavoro salva, --ordine: a file
+// of the supply's keys in the order of its turns, one a line): in turns, one the supply wrote
+// a little before (its rows written as they are, which changes nothing the supply sends) and
+// one a little ahead of it (an amount of its ST rows raised by one, which the supply must
+// send). Where the supply stands is the declarant whose lock another workstation holds; a
+// save is "ahead" only when, with its own lock held, the supply is still before it.
 // It works from the start to the end; on its
 // standard input "via" starts the count and "fine" (or the input closed) ends the work; on
 // its output "pronto" once the first piece of work is done, then "fatti N rifiutati R in M
@@ -16,7 +16,7 @@
 // and "fine". Work that fails ends it with the reason and 1.
 //
 //   bench_rumore_ufficio --server sqlite:FOLDER/|HOST:PORT [--utente U] --database D
-//                        --lavoro riga|lock|salva --al-secondo N [--postazione N]
+//                        --lavoro riga|lock|salva --al-secondo N [--postazione N] [--ordine FILE]
 
 #include "Argomenti.h"
 #include "Esito.h"
@@ -29,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 
@@ -50,6 +51,7 @@ struct TOpzioni {
     QString Lavoro;
     int AlSecondo = 0;
     int Postazione = 2;
+    QString Ordine;
 };
 
 // What the parent wrote on the standard input, a line at a time.
@@ -122,13 +124,16 @@ int Lavora(const TOpzioni& o)
                                                        QStringLiteral("2025")});
         if (!locks->CreaTabellaLocks() || !locks->ApriTabellaLocks())
             Fallisce(QStringLiteral("lista dei lock di %1 non aperta").arg(o.Database));
-        for (const QVector<QVariant>& r :
-             c.Interroga(QStringLiteral("select key1 from tbl_2025_fr where key20 = 'X' order by key1")).Righe) {
-            posti.insert(r.value(0).toString().toUpper(), int(chiavi.size()));
-            chiavi << r.value(0).toString();
-        }
+        QFile f(o.Ordine);
+        if (!f.open(QIODevice::ReadOnly))
+            Fallisce(QStringLiteral("ordine dei turni non leggibile: ") + o.Ordine);
+        for (const QByteArray& riga : f.readAll().split('\n'))
+            if (const QString k = QString::fromUtf8(riga).trimmed(); !k.isEmpty()) {
+                posti.insert(k.toUpper(), int(chiavi.size()));
+                chiavi << k;
+            }
         if (chiavi.isEmpty())
-            Fallisce(QStringLiteral("nessuna dichiarazione verificata in %1").arg(o.Database));
+            Fallisce(QStringLiteral("nessuna dichiarazione in ") + o.Ordine);
         // the place of the declarant whose lock another workstation (the supply) holds; -1 for none
         const auto fornitura = [&]() {
             IniFile elenco;
@@ -244,16 +249,19 @@ int main(int argc, char** argv)
     TOpzioni o;
     argomenti::TArgomenti argomenti(QStringLiteral("bench_rumore_ufficio"),
                                     QStringLiteral("--server sqlite:CARTELLA/|HOST:PORTA [--utente U] --database D "
-                                                   "--lavoro riga|lock|salva --al-secondo N [--postazione N]"));
+                                                   "--lavoro riga|lock|salva --al-secondo N [--postazione N] [--ordine FILE]"));
     argomenti.Testo(QStringLiteral("--server"), o.Server)
         .Testo(QStringLiteral("--utente"), o.Utente)
         .Testo(QStringLiteral("--database"), o.Database)
         .Scelta(QStringLiteral("--lavoro"), o.Lavoro, {QStringLiteral("riga"), QStringLiteral("lock"), QStringLiteral("salva")})
         .Intero(QStringLiteral("--al-secondo"), o.AlSecondo, 1, 100000)
         .Intero(QStringLiteral("--postazione"), o.Postazione, 2, 999)
+        .Testo(QStringLiteral("--ordine"), o.Ordine)
         .LeggiOEsci(argc, argv);
     if (o.Server.isEmpty() || o.Database.isEmpty() || o.Lavoro.isEmpty() || o.AlSecondo == 0)
         argomenti.Rifiuta(QStringLiteral("--server, --database, --lavoro e --al-secondo sono necessari"));
+    if (o.Lavoro == QLatin1String("salva") && o.Ordine.isEmpty())
+        argomenti.Rifiuta(QStringLiteral("--lavoro salva vuole --ordine"));
     auto servizio = std::make_unique<UnattendedUiService>();
     UnattendedUiService* righe = servizio.get();
     SetUiService(std::move(servizio));
