@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -276,14 +277,16 @@ void MisuraMotore(const QString& motore, const QString& cartella)
         return r;
     };
     QByteArray riferimento = dopoIlRecordA(primo.File);
-    // the order of the supply's turns, for the saves a little before and a little ahead of it
+    // the order of the supply's turns, for the saves a little before and a little ahead of it:
+    // the grid's of each run (PostgreSQL gives the selection's rows in the order they lie,
+    // which the saves change), written whole before its first turn
     const QString ordine = cartella + QStringLiteral("/ordine_%1.txt").arg(motore);
-    {
-        QFile f(ordine);
-        if (primo.Ordine.size() != Dichiaranti || !f.open(QIODevice::WriteOnly)
-            || f.write(primo.Ordine.join(QLatin1Char('\n')).toUtf8() + '\n') < 0)
-            Fallisce(QStringLiteral("%1: ordine dei turni (%2) non scritto").arg(motore).arg(primo.Ordine.size()));
-    }
+    const auto scriviOrdine = [&](const QStringList& chiavi) {
+        QSaveFile f(ordine);
+        if (!f.open(QIODevice::WriteOnly) || f.write(chiavi.join(QLatin1Char('\n')).toUtf8() + '\n') < 0 || !f.commit())
+            Fallisce(QStringLiteral("%1: ordine dei turni non scritto").arg(motore));
+    };
+    scriviOrdine(primo.Ordine);
 
     std::vector<TMisura> misure(rumori.size());
     for (int giro = 1; giro <= Giri; ++giro)
@@ -294,7 +297,10 @@ void MisuraMotore(const QString& motore, const QString& cartella)
             if (r.AlSecondo > 0)
                 rumore = std::make_unique<TRumoreInCorso>(r, server, utente, r.AltroDatabase ? altro : a.Nome, ordine);
             const fornitura770::TGenerazione g = fornitura770::Generazione(
-                a, Dichiaranti, false, Valori, [&] { if (rumore) rumore->Via(); }, [&] { if (rumore) rumore->Fine(); });
+                a, Dichiaranti, false, Valori, [&] { if (rumore) rumore->Via(); }, [&] { if (rumore) rumore->Fine(); },
+                scriviOrdine);
+            if (g.Errore.isEmpty() && g.Ordine.size() != Dichiaranti)
+                Fallisce(riga + QStringLiteral(": %1 turni invece di %2").arg(g.Ordine.size()).arg(Dichiaranti));
             const double alSecondo = rumore ? rumore->AlSecondo(g.Secondi) : 0;
             const qint64 rifiutati = rumore ? rumore->Rifiutati : 0;
             rumore.reset();

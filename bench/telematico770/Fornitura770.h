@@ -91,7 +91,10 @@ struct TGenerazione {
     QString File;
     QString Errore;
 };
+// Griglia, when given, is told the grid's keys in the order the run will take them, right
+// before "Elabora".
 TGenerazione Generazione(TArchivio& a, int n, bool Rovescio, const record770::TValori& v,
-                         const std::function<void()>& Avvio = {}, const std::function<void()>& Fine = {});
+                         const std::function<void()>& Avvio = {}, const std::function<void()>& Fine = {},
+                         const std::function<void(const QStringList&)>& Griglia = {});
 
 } // namespace fornitura770

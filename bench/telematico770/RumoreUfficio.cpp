@@ -28,8 +28,10 @@
 #include "platform/UiHeadless.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 
@@ -101,6 +103,7 @@ int Lavora(const TOpzioni& o)
     // the selection's keys in the supply's order, and their places by key (upper case)
     QStringList chiavi;
     QHash<QString, int> posti;
+    QDateTime letto; // when the file of the order read was written
     // one piece of work; false when it was refused
     std::function<bool(qint64)> passo;
     if (o.Lavoro == QLatin1String("riga")) {
@@ -124,16 +127,25 @@ int Lavora(const TOpzioni& o)
                                                        QStringLiteral("2025")});
         if (!locks->CreaTabellaLocks() || !locks->ApriTabellaLocks())
             Fallisce(QStringLiteral("lista dei lock di %1 non aperta").arg(o.Database));
-        QFile f(o.Ordine);
-        if (!f.open(QIODevice::ReadOnly))
-            Fallisce(QStringLiteral("ordine dei turni non leggibile: ") + o.Ordine);
-        for (const QByteArray& riga : f.readAll().split('\n'))
-            if (const QString k = QString::fromUtf8(riga).trimmed(); !k.isEmpty()) {
-                posti.insert(k.toUpper(), int(chiavi.size()));
-                chiavi << k;
-            }
-        if (chiavi.isEmpty())
-            Fallisce(QStringLiteral("nessuna dichiarazione in ") + o.Ordine);
+        // the supply's order, read again whenever the file was written anew (each run's grid)
+        const auto leggiOrdine = [&]() {
+            const QFileInfo info(o.Ordine);
+            if (letto.isValid() && info.lastModified() == letto)
+                return;
+            QFile f(o.Ordine);
+            if (!f.open(QIODevice::ReadOnly))
+                Fallisce(QStringLiteral("ordine dei turni non leggibile: ") + o.Ordine);
+            letto = info.lastModified();
+            chiavi.clear();
+            posti.clear();
+            for (const QByteArray& riga : f.readAll().split('\n'))
+                if (const QString k = QString::fromUtf8(riga).trimmed(); !k.isEmpty()) {
+                    posti.insert(k.toUpper(), int(chiavi.size()));
+                    chiavi << k;
+                }
+            if (chiavi.isEmpty())
+                Fallisce(QStringLiteral("nessuna dichiarazione in ") + o.Ordine);
+        };
         // the place of the declarant whose lock another workstation (the supply) holds; -1 for none
         const auto fornitura = [&]() {
             IniFile elenco;
@@ -146,7 +158,8 @@ int Lavora(const TOpzioni& o)
                         return *p;
             return -1;
         };
-        passo = [&, fornitura](qint64 i) {
+        passo = [&, fornitura, leggiOrdine](qint64 i) {
+            leggiOrdine();
             const int qui = fornitura();
             if (qui == -2)
                 return false;
@@ -162,9 +175,11 @@ int Lavora(const TOpzioni& o)
                 Fallisce(locks->ErroreDefinitivo());
             if (esito != LOCK_CONCESSO)
                 return false;
-            // with its lock held the supply cannot pass it: still before it, it will read the new amount
+            // with its lock held the supply cannot pass it: still before it, it will read the new
+            // amount (the order read again: the supply takes no lock before its run's is written)
+            leggiOrdine();
             const int ora = avanti ? fornitura() : -1;
-            const bool cambia = ora >= 0 && ora < posto;
+            const bool cambia = ora >= 0 && ora < posti.value(chiave.toUpper(), -1);
             c.IniziaTransazione();
             c.Esegui(QStringLiteral("update tbl_2025_fr set key20 = key20 where key1 = ?"), {chiave});
             c.Esegui(cambia ? QStringLiteral("update tbl_2025_st set stxxx002 = stxxx002 + 1 where key1 = ?")
