@@ -9,16 +9,22 @@
 //     times a second;
 //   - PostgreSQL only: another database of the same server committing 1,000 times a second
 //     (ten workstations of 100 a second: one session commits no faster than the server's
-//     disk flushes).
+//     disk flushes);
+//   - another workstation saving declarations of the selection under their locks, 10 times a
+//     second: in turns one the supply wrote a little before (as it is) and one a little
+//     ahead of it (an amount changed, which the file must carry).
 // Each condition runs --giri times, in turns with the others (the least counts, as a
 // machine's other work only ever adds to a run); a "Generazione" before them, not timed,
 // warms the archive and writes the file every run must equal after record A, or the
-// program fails. The noise must really run while the supply does: a process that did less
-// than half of what was asked over the supply's time fails the program, as a figure
-// measured beside no noise would mislead. Then a table: the supply's seconds, against the
-// quiet run (goal: within 1.2 times), the blocks of declarations read ahead
-// (Make770Ord::BlocchiLetti) and the noise made a second. The engines' settings that weigh
-// on a commit are printed first.
+// program fails; after a run beside the saves the file must equal, after record A, the one
+// a "Generazione" writes then from the still archive, which the runs after it must equal.
+// The noise must really run while the supply does: a process that did less than half of
+// what was asked over the supply's time fails the program, as a figure measured beside no
+// noise would mislead. Then a table: the supply's seconds, against the quiet run (goal:
+// within 1.2 times, 1.3 beside the saves), the blocks of declarations read ahead
+// (Make770Ord::BlocchiLetti), the declarations read again alone at their turn
+// (Make770Ord::DichiarazioniRilette) and the noise made a second. The engines' settings
+// that weigh on a commit are printed first.
 //
 //   bench_ufficio770 [--giri N] [--dichiaranti 1000|10000]
 // Widgets need a platform: offscreen unless QT_QPA_PLATFORM names another.
@@ -33,6 +39,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -55,10 +62,11 @@ int Dichiaranti = 10000;
 // flushes, and an office's many sessions flush together); AlSecondo 0: none (the quiet run).
 struct TRumore {
     QString Nome;
-    QString Lavoro; // "riga" or "lock"
+    QString Lavoro; // "riga", "lock" or "salva"
     int AlSecondo = 0;
     bool AltroDatabase = false;
     int Processi = 1;
+    double Obiettivo = 1.2; // the goal: the supply's seconds within this many times the quiet run's
 };
 
 // What one condition measured: the least seconds, the blocks and the noise's rate of that
@@ -66,6 +74,7 @@ struct TRumore {
 struct TMisura {
     double Secondi = -1;
     int Blocchi = -1;
+    int Rilette = -1;
     double RumoreAlSecondo = 0;
     QStringList Giri;
 };
@@ -75,7 +84,7 @@ class TProcessoRumore {
 public:
     // postazione: the workstation's number, from 2 (the supply's is the first)
     TProcessoRumore(const TRumore& r, int postazione, const QString& server, const QString& utente,
-                    const QString& database)
+                    const QString& database, const QString& ordine)
         : m_nome(r.Nome)
     {
         QStringList argomenti{QStringLiteral("--server"), server, QStringLiteral("--database"), database,
@@ -84,6 +93,8 @@ public:
                               QString::number(postazione)};
         if (!utente.isEmpty())
             argomenti << QStringLiteral("--utente") << utente;
+        if (r.Lavoro == QLatin1String("salva"))
+            argomenti << QStringLiteral("--ordine") << ordine;
         m_p.setProgram(QStringLiteral(DZ_RUMORE_UFFICIO));
         m_p.setArguments(argomenti);
         m_p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -154,11 +165,12 @@ private:
 // The noise of a condition: its processes, all at work before the supply starts.
 class TRumoreInCorso {
 public:
-    TRumoreInCorso(const TRumore& r, const QString& server, const QString& utente, const QString& database)
+    TRumoreInCorso(const TRumore& r, const QString& server, const QString& utente, const QString& database,
+                   const QString& ordine)
         : m_rumore(r)
     {
         for (int i = 0; i < r.Processi; ++i)
-            m_processi.push_back(std::make_unique<TProcessoRumore>(r, i + 2, server, utente, database));
+            m_processi.push_back(std::make_unique<TProcessoRumore>(r, i + 2, server, utente, database, ordine));
         for (const auto& p : m_processi)
             p->Pronto();
     }
@@ -248,17 +260,33 @@ void MisuraMotore(const QString& motore, const QString& cartella)
                                 {QStringLiteral("lock di altre chiavi, 100/s"), QStringLiteral("lock"), 100, false, 1}};
     if (pg)
         rumori.push_back({QStringLiteral("altro database, commit 1000/s"), QStringLiteral("riga"), 1000, true, 10});
+    rumori.push_back({QStringLiteral("salvataggi della selezione, 10/s"), QStringLiteral("salva"), 10, false, 1, 1.3});
 
     // not timed: the archive warmed, the file every run must equal
     const fornitura770::TGenerazione primo = fornitura770::Generazione(a, Dichiaranti, false, Valori);
     if (!primo.Errore.isEmpty())
         Fallisce(QStringLiteral("%1, Generazione: %2").arg(motore, primo.Errore));
-    QFile f(primo.File);
-    if (!f.open(QIODevice::ReadOnly))
-        Fallisce(QStringLiteral("%1 non aperto").arg(primo.File));
-    const QByteArray riferimento = f.readAll().mid(1900);
-    f.close();
-    QFile::remove(primo.File);
+    // a file's records after record A, the file removed
+    const auto dopoIlRecordA = [](const QString& file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            Fallisce(QStringLiteral("%1 non aperto").arg(file));
+        const QByteArray r = f.readAll().mid(1900);
+        f.close();
+        QFile::remove(file);
+        return r;
+    };
+    QByteArray riferimento = dopoIlRecordA(primo.File);
+    // the order of the supply's turns, for the saves a little before and a little ahead of it:
+    // the grid's of each run (PostgreSQL gives the selection's rows in the order they lie,
+    // which the saves change), written whole before its first turn
+    const QString ordine = cartella + QStringLiteral("/ordine_%1.txt").arg(motore);
+    const auto scriviOrdine = [&](const QStringList& chiavi) {
+        QSaveFile f(ordine);
+        if (!f.open(QIODevice::WriteOnly) || f.write(chiavi.join(QLatin1Char('\n')).toUtf8() + '\n') < 0 || !f.commit())
+            Fallisce(QStringLiteral("%1: ordine dei turni non scritto").arg(motore));
+    };
+    scriviOrdine(primo.Ordine);
 
     std::vector<TMisura> misure(rumori.size());
     for (int giro = 1; giro <= Giri; ++giro)
@@ -267,30 +295,36 @@ void MisuraMotore(const QString& motore, const QString& cartella)
             const QString riga = QStringLiteral("%1, rumore: %2, giro %3").arg(motore, r.Nome).arg(giro);
             std::unique_ptr<TRumoreInCorso> rumore;
             if (r.AlSecondo > 0)
-                rumore = std::make_unique<TRumoreInCorso>(r, server, utente, r.AltroDatabase ? altro : a.Nome);
+                rumore = std::make_unique<TRumoreInCorso>(r, server, utente, r.AltroDatabase ? altro : a.Nome, ordine);
             const fornitura770::TGenerazione g = fornitura770::Generazione(
-                a, Dichiaranti, false, Valori, [&] { if (rumore) rumore->Via(); }, [&] { if (rumore) rumore->Fine(); });
+                a, Dichiaranti, false, Valori, [&] { if (rumore) rumore->Via(); }, [&] { if (rumore) rumore->Fine(); },
+                scriviOrdine);
+            if (g.Errore.isEmpty() && g.Ordine.size() != Dichiaranti)
+                Fallisce(riga + QStringLiteral(": %1 turni invece di %2").arg(g.Ordine.size()).arg(Dichiaranti));
             const double alSecondo = rumore ? rumore->AlSecondo(g.Secondi) : 0;
             const qint64 rifiutati = rumore ? rumore->Rifiutati : 0;
             rumore.reset();
             if (!g.Errore.isEmpty())
                 Fallisce(riga + QStringLiteral(": ") + g.Errore);
-            QFile scritto(g.File);
-            if (!scritto.open(QIODevice::ReadOnly))
-                Fallisce(QStringLiteral("%1 non aperto").arg(g.File));
-            const bool uguale = scritto.readAll().mid(1900) == riferimento;
-            scritto.close();
-            QFile::remove(g.File);
-            if (!uguale)
+            const QByteArray scritto = dopoIlRecordA(g.File);
+            // the saves changed the archive: the file is the one the still archive gives now
+            if (r.Lavoro == QLatin1String("salva")) {
+                const fornitura770::TGenerazione ferma = fornitura770::Generazione(a, Dichiaranti, false, Valori);
+                if (!ferma.Errore.isEmpty())
+                    Fallisce(riga + QStringLiteral(", Generazione a database fermo: ") + ferma.Errore);
+                riferimento = dopoIlRecordA(ferma.File);
+            }
+            if (scritto != riferimento)
                 Fallisce(riga + QStringLiteral(": il file non è quello scritto a database fermo (dopo il record A)"));
             TMisura& m = misure[i];
             m.Giri << QString::number(g.Secondi, 'f', 2);
             if (m.Secondi < 0 || g.Secondi < m.Secondi) {
                 m.Secondi = g.Secondi;
                 m.Blocchi = g.Blocchi;
+                m.Rilette = g.Rilette;
                 m.RumoreAlSecondo = alSecondo;
             }
-            std::printf("%-60s %8.2f s, %5d blocchi", qPrintable(riga), g.Secondi, g.Blocchi);
+            std::printf("%-60s %8.2f s, %5d blocchi, %5d rilette", qPrintable(riga), g.Secondi, g.Blocchi, g.Rilette);
             if (r.AlSecondo > 0)
                 std::printf(", rumore %.0f al secondo", alSecondo);
             if (rifiutati > 0)
@@ -299,8 +333,8 @@ void MisuraMotore(const QString& motore, const QString& cartella)
             std::fflush(stdout);
         }
 
-    std::printf("| %-10s | %-32s | %11s | %22s | %7s | %17s |\n", "motore", "rumore", "fornitura s",
-                "rispetto alla quiete", "blocchi", "rumore al secondo");
+    std::printf("| %-10s | %-32s | %11s | %22s | %7s | %7s | %17s |\n", "motore", "rumore", "fornitura s",
+                "rispetto alla quiete", "blocchi", "rilette", "rumore al secondo");
     const double quiete = misure[0].Secondi;
     for (size_t i = 0; i < rumori.size(); ++i) {
         const TMisura& m = misure[i];
@@ -309,13 +343,13 @@ void MisuraMotore(const QString& motore, const QString& cartella)
         char alSecondo[32] = "";
         if (i > 0) {
             std::snprintf(confronto, sizeof confronto, "x%.2f (%s)", rapporto,
-                          rapporto <= 1.2 ? "raggiunto" : "NON raggiunto");
+                          rapporto <= rumori[i].Obiettivo ? "raggiunto" : "NON raggiunto");
             std::snprintf(alSecondo, sizeof alSecondo, "%.0f", m.RumoreAlSecondo);
         }
-        std::printf("| %-10s | %-32s | %11.2f | %22s | %7d | %17s |\n", qPrintable(motore), qPrintable(rumori[i].Nome),
-                    m.Secondi, confronto, m.Blocchi, alSecondo);
+        std::printf("| %-10s | %-32s | %11.2f | %22s | %7d | %7d | %17s |\n", qPrintable(motore),
+                    qPrintable(rumori[i].Nome), m.Secondi, confronto, m.Blocchi, m.Rilette, alSecondo);
     }
-    std::printf("(obiettivo: entro x1,2 la fornitura a database fermo; giri: %s)\n",
+    std::printf("(obiettivo: entro x1,2 la fornitura a database fermo, x1,3 accanto ai salvataggi; giri: %s)\n",
                 qPrintable([&] {
                     QStringList t;
                     for (size_t i = 0; i < rumori.size(); ++i)

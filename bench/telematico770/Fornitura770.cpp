@@ -309,7 +309,8 @@ void PreparaGenerazione(const QString& cartella)
 }
 
 TGenerazione Generazione(TArchivio& a, int n, bool Rovescio, const record770::TValori& v,
-                         const std::function<void()>& Avvio, const std::function<void()>& Fine)
+                         const std::function<void()>& Avvio, const std::function<void()>& Fine,
+                         const std::function<void(const QStringList&)>& Griglia)
 {
     static int progressivo = 0;
     const TServizioScriptato servizio;
@@ -351,9 +352,22 @@ TGenerazione Generazione(TArchivio& a, int n, bool Rovescio, const record770::TV
         if (!finestra.isEmpty())
             return int(QDialog::Rejected);
         f->ButtonSelTutti->click();
+        if (Griglia) {
+            QStringList chiavi;
+            for (int r = 0; r < righe; ++r)
+                chiavi << f->ChiaveRiga(r);
+            Griglia(chiavi);
+        }
+        // each declaration's turn ends closing its wait message
+        ui.onProgressEvent = [&g](const QString& e) {
+            if (e == QLatin1String("close") && (g.Ordine.isEmpty() || g.Ordine.last() != PrgConf.CurrDich.CodFiscEsteso))
+                g.Ordine << PrgConf.CurrDich.CodFiscEsteso;
+        };
         f->ButtonElabora->click();
+        ui.onProgressEvent = {};
         // the writer still lives: the command closes its file once the window is gone
         g.Blocchi = TelematicoCorrente ? TelematicoCorrente->BlocchiLetti() : -1;
+        g.Rilette = TelematicoCorrente ? TelematicoCorrente->DichiarazioniRilette() : -1;
         return d.result();
     });
     if (Avvio)

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,10 +86,15 @@ void PreparaGenerazione(const QString& cartella);
 struct TGenerazione {
     double Secondi = 0;
     int Blocchi = -1;
+    int Rilette = -1; // declarations read again alone at their turn
+    QStringList Ordine; // the declarations in the order of their turns
     QString File;
     QString Errore;
 };
+// Griglia, when given, is told the grid's keys in the order the run will take them, right
+// before "Elabora".
 TGenerazione Generazione(TArchivio& a, int n, bool Rovescio, const record770::TValori& v,
-                         const std::function<void()>& Avvio = {}, const std::function<void()>& Fine = {});
+                         const std::function<void()>& Avvio = {}, const std::function<void()>& Fine = {},
+                         const std::function<void(const QStringList&)>& Griglia = {});
 
 } // namespace fornitura770

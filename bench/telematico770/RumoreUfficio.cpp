@@ -2,14 +2,21 @@
 // times a second, evenly spaced: another workstation committing one row of a small table
 // of its own (--lavoro riga, in the database named: the supply's or another of the same
 // server), or its lock manager, of an identity of its own (--postazione: PC2 by default),
-// taking and releasing the lock of a key no supply writes (--lavoro lock). It works from the start to the end; on its
+// taking and releasing the lock of a key no supply writes (--lavoro lock), or saving
+// declarations of the supply's selection under their locks (--lavoro salva, --ordine: a file
+// of the supply's keys in the order of its turns, one a line): in turns, one the supply wrote
+// a little before (its rows written as they are, which changes nothing the supply sends) and
+// one a little ahead of it (an amount of its ST rows raised by one, which the supply must
+// send). Where the supply stands is the declarant whose lock another workstation holds; a
+// save is "ahead" only when, with its own lock held, the supply is still before it.
+// It works from the start to the end; on its
 // standard input "via" starts the count and "fine" (or the input closed) ends the work; on
 // its output "pronto" once the first piece of work is done, then "fatti N rifiutati R in M
 // ms": the pieces done and refused (a lock the list's semaphore kept from it) between "via"
 // and "fine". Work that fails ends it with the reason and 1.
 //
 //   bench_rumore_ufficio --server sqlite:FOLDER/|HOST:PORT [--utente U] --database D
-//                        --lavoro riga|lock --al-secondo N [--postazione N]
+//                        --lavoro riga|lock|salva --al-secondo N [--postazione N] [--ordine FILE]
 
 #include "Argomenti.h"
 #include "Esito.h"
@@ -17,10 +24,16 @@
 #include "database/engine/UniConnection.h"
 #include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
+#include "platform/IniFile.h"
 #include "platform/UiHeadless.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +53,7 @@ struct TOpzioni {
     QString Lavoro;
     int AlSecondo = 0;
     int Postazione = 2;
+    QString Ordine;
 };
 
 // What the parent wrote on the standard input, a line at a time.
@@ -86,6 +100,10 @@ int Lavora(const TOpzioni& o)
         Fallisce(QStringLiteral("database %1 non raggiunto su %2").arg(o.Database, o.Server));
     TUniConnection& c = *db.Connessione();
     std::unique_ptr<TLocks> locks;
+    // the selection's keys in the supply's order, and their places by key (upper case)
+    QStringList chiavi;
+    QHash<QString, int> posti;
+    QDateTime letto; // when the file of the order read was written
     // one piece of work; false when it was refused
     std::function<bool(qint64)> passo;
     if (o.Lavoro == QLatin1String("riga")) {
@@ -99,6 +117,77 @@ int Lavora(const TOpzioni& o)
         passo = [&c, riga](qint64) {
             if (c.Esegui(QStringLiteral("update rumore_ufficio set conteggio = conteggio + 1 where id = ?"), {riga}) != 1)
                 Fallisce(QStringLiteral("la riga di rumore_ufficio non c'è più"));
+            return true;
+        };
+    } else if (o.Lavoro == QLatin1String("salva")) {
+        locks = std::make_unique<TLocks>(CreaLockBackend(db.ParametriServer(), o.Database),
+                                         TIdentitaLock{QStringLiteral("postazione %1").arg(o.Postazione),
+                                                       QStringLiteral("PC%1").arg(o.Postazione), QStringLiteral("QRT"),
+                                                       QStringLiteral("Dazaderuvuved 770 - 2025"),
+                                                       QStringLiteral("2025")});
+        if (!locks->CreaTabellaLocks() || !locks->ApriTabellaLocks())
+            Fallisce(QStringLiteral("lista dei lock di %1 non aperta").arg(o.Database));
+        // the supply's order, read again whenever the file was written anew (each run's grid)
+        const auto leggiOrdine = [&]() {
+            const QFileInfo info(o.Ordine);
+            if (letto.isValid() && info.lastModified() == letto)
+                return;
+            QFile f(o.Ordine);
+            if (!f.open(QIODevice::ReadOnly))
+                Fallisce(QStringLiteral("ordine dei turni non leggibile: ") + o.Ordine);
+            letto = info.lastModified();
+            chiavi.clear();
+            posti.clear();
+            for (const QByteArray& riga : f.readAll().split('\n'))
+                if (const QString k = QString::fromUtf8(riga).trimmed(); !k.isEmpty()) {
+                    posti.insert(k.toUpper(), int(chiavi.size()));
+                    chiavi << k;
+                }
+            if (chiavi.isEmpty())
+                Fallisce(QStringLiteral("nessuna dichiarazione in ") + o.Ordine);
+        };
+        // the place of the declarant whose lock another workstation (the supply) holds; -1 for none
+        const auto fornitura = [&]() {
+            IniFile elenco;
+            if (!locks->LeggiElenco(elenco, 1000))
+                return -2;
+            for (const QString& sezione : elenco.sections())
+                if (sezione.startsWith(QLatin1String("KEY_"), Qt::CaseInsensitive)
+                    && elenco.readString(sezione, QStringLiteral("Computer")) != QStringLiteral("PC%1").arg(o.Postazione))
+                    if (const auto p = posti.constFind(sezione.mid(4).toUpper()); p != posti.constEnd())
+                        return *p;
+            return -1;
+        };
+        passo = [&, fornitura, leggiOrdine](qint64 i) {
+            leggiOrdine();
+            const int qui = fornitura();
+            if (qui == -2)
+                return false;
+            const bool avanti = i % 2 == 0 && qui >= 0;
+            QRandomGenerator& caso = *QRandomGenerator::global();
+            const int ultimo = int(chiavi.size()) - 1;
+            const int posto = qui < 0 ? int(caso.bounded(ultimo + 1))
+                                      : qBound(0, avanti ? qui + 20 + int(caso.bounded(300)) : qui - 1 - int(caso.bounded(200)),
+                                               ultimo);
+            const QString chiave = chiavi[posto];
+            const int esito = locks->StartLockKey(chiave, QStringLiteral("Frontespizio"), 1000);
+            if (esito == LOCK_ERRORE && !locks->ErroreDefinitivo().isEmpty())
+                Fallisce(locks->ErroreDefinitivo());
+            if (esito != LOCK_CONCESSO)
+                return false;
+            // with its lock held the supply cannot pass it: still before it, it will read the new
+            // amount (the order read again: the supply takes no lock before its run's is written)
+            leggiOrdine();
+            const int ora = avanti ? fornitura() : -1;
+            const bool cambia = ora >= 0 && ora < posti.value(chiave.toUpper(), -1);
+            c.IniziaTransazione();
+            c.Esegui(QStringLiteral("update tbl_2025_fr set key20 = key20 where key1 = ?"), {chiave});
+            c.Esegui(cambia ? QStringLiteral("update tbl_2025_st set stxxx002 = stxxx002 + 1 where key1 = ?")
+                            : QStringLiteral("update tbl_2025_st set stxxx002 = stxxx002 where key1 = ?"),
+                     {chiave});
+            c.Conferma();
+            if (!locks->EndLockKey(chiave, 1000))
+                Fallisce(QStringLiteral("lock di %1 non rilasciato").arg(chiave));
             return true;
         };
     } else {
@@ -175,16 +264,19 @@ int main(int argc, char** argv)
     TOpzioni o;
     argomenti::TArgomenti argomenti(QStringLiteral("bench_rumore_ufficio"),
                                     QStringLiteral("--server sqlite:CARTELLA/|HOST:PORTA [--utente U] --database D "
-                                                   "--lavoro riga|lock --al-secondo N [--postazione N]"));
+                                                   "--lavoro riga|lock|salva --al-secondo N [--postazione N] [--ordine FILE]"));
     argomenti.Testo(QStringLiteral("--server"), o.Server)
         .Testo(QStringLiteral("--utente"), o.Utente)
         .Testo(QStringLiteral("--database"), o.Database)
-        .Scelta(QStringLiteral("--lavoro"), o.Lavoro, {QStringLiteral("riga"), QStringLiteral("lock")})
+        .Scelta(QStringLiteral("--lavoro"), o.Lavoro, {QStringLiteral("riga"), QStringLiteral("lock"), QStringLiteral("salva")})
         .Intero(QStringLiteral("--al-secondo"), o.AlSecondo, 1, 100000)
         .Intero(QStringLiteral("--postazione"), o.Postazione, 2, 999)
+        .Testo(QStringLiteral("--ordine"), o.Ordine)
         .LeggiOEsci(argc, argv);
     if (o.Server.isEmpty() || o.Database.isEmpty() || o.Lavoro.isEmpty() || o.AlSecondo == 0)
         argomenti.Rifiuta(QStringLiteral("--server, --database, --lavoro e --al-secondo sono necessari"));
+    if (o.Lavoro == QLatin1String("salva") && o.Ordine.isEmpty())
+        argomenti.Rifiuta(QStringLiteral("--lavoro salva vuole --ordine"));
     auto servizio = std::make_unique<UnattendedUiService>();
     UnattendedUiService* righe = servizio.get();
     SetUiService(std::move(servizio));

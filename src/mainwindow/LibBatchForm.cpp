@@ -722,8 +722,9 @@ void TBatchForm::BtnElaboraClick()
         done(QDialog::Rejected);
         return;
     }
-    // a run the lost session stopped was told so: nothing is left to do in the window
-    if (raggiunti == 0 && !sessionePersa) {
+    // a run the lost session, or a lock list out of reach, stopped was told so: nothing is
+    // left to do in the window
+    if (raggiunti == 0 && !sessionePersa && !(Locks && !Locks->ErroreDefinitivo().isEmpty())) {
         // with nothing ticked the operator learns how rows are chosen
         ViewMessaggio(spuntate == 0 ? QStringList{QStringLiteral("Nessun identificativo elaborato: nessuna riga spuntata."),
                                                   QStringLiteral("Spuntare le righe da elaborare nella colonna "

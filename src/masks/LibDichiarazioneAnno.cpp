@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 #include <functional>
+#include <optional>
 #include <utility>
 
 TAUdati AUdati;
@@ -253,6 +254,7 @@ constexpr qsizetype SCHEDE_PER_LETTURA = 500;
 
 struct TAnticipoAnagrafiche {
     QHash<QString, TSchedaLetta> Schede; // by code as the engines compare it
+    std::optional<QSet<QString>> Ammesse; // the codes Schede answers; all when not set
     int Letture = 0;
 };
 
@@ -322,7 +324,9 @@ const TSchedaLetta* schedaAnticipata(const QString& codice)
     if (!Anticipo)
         return nullptr;
     const QString k = TChiaviPreviste::Piegata(codice);
-    const auto it = k.isEmpty() ? Anticipo->Schede.constEnd() : Anticipo->Schede.constFind(k);
+    if (k.isEmpty() || (Anticipo->Ammesse && !Anticipo->Ammesse->contains(k)))
+        return nullptr;
+    const auto it = Anticipo->Schede.constFind(k);
     return it == Anticipo->Schede.constEnd() ? nullptr : &*it;
 }
 
@@ -397,9 +401,10 @@ TAnagraficheAnticipate::~TAnagraficheAnticipate()
     Anticipo = m_precedente;
 }
 
-bool TAnagraficheAnticipate::Leggi(const QStringList& Codici)
+bool TAnagraficheAnticipate::Leggi(const QStringList& Codici, bool Aggiungi)
 {
-    m_anticipo->Schede.clear();
+    if (!Aggiungi)
+        m_anticipo->Schede.clear();
     QStringList codici;
     QSet<QString> visti;
     for (const QString& c : Codici) {
@@ -426,6 +431,11 @@ bool TAnagraficheAnticipate::Leggi(const QStringList& Codici)
 void TAnagraficheAnticipate::Dimentica()
 {
     m_anticipo->Schede.clear();
+}
+
+void TAnagraficheAnticipate::SoloPer(const QSet<QString>& Codici)
+{
+    m_anticipo->Ammesse = Codici;
 }
 
 int TAnagraficheAnticipate::Letture() const

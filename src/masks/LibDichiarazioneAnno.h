@@ -9,6 +9,7 @@
 // here too.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -73,11 +74,15 @@ public:
     // The tables the cards are read ahead from (those the definitions name, made or not):
     // the work that reads them ahead has their writes watched (TLetturaAnticipata).
     static QStringList Tabelle();
-    // The cards of the codes, read now in place of those in hand; false, none in hand, when
-    // they could not be read together.
-    bool Leggi(const QStringList& Codici);
+    // The cards of the codes, read now in place of those in hand (Aggiungi: in place of those
+    // of the same codes, the others kept); false, none in hand, when they could not be read
+    // together.
+    bool Leggi(const QStringList& Codici, bool Aggiungi = false);
     // The cards in hand go (they may have changed since).
     void Dimentica();
+    // From now on only the codes given (folded) are answered from the cards in hand, any other
+    // read on its own: the ones the work checked for changes before it asks.
+    void SoloPer(const QSet<QString>& Codici);
     // Readings made (tests and benchmarks).
     int Letture() const;
 

@@ -522,7 +522,14 @@ public:
         }
         return m_vero->LeggiTesto();
     }
-    void ScriviTesto(const QString& testo) override { m_vero->ScriviTesto(testo); }
+    void ScriviTesto(const QString& testo) override
+    {
+        if (scrittureCadute > 0) {
+            --scrittureCadute;
+            throw EDatabaseError(QStringLiteral("server closed the connection unexpectedly"), TTipoErroreDB::Connessione);
+        }
+        m_vero->ScriviTesto(testo);
+    }
     void Ricrea() override
     {
         ++ricreazioni;
@@ -536,6 +543,7 @@ public:
     // another workstation holds the semaphore beyond every wait
     bool semaforoOccupato = false;
     int ricreazioni = 0;
+    int scrittureCadute = 0; // writes whose session is lost
 
 private:
     std::unique_ptr<TLockBackend> m_vero;
@@ -587,6 +595,50 @@ TEST_P(LockTest, UnPassaggioNonRiuscitoNonLasciaLaChiave)
             EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
         }
         ASSERT_TRUE(bruno->RimuoviUser(1000));
+    }
+}
+
+// The list's session lost under a write is no damaged list: the others' locks stay, no raw
+// error is shown, and the change is made once more on a new session; lost again at once,
+// the server is out of reach, said once as such.
+TEST_P(LockTest, UnaSessionePersaSottoLaScritturaNonButtaLaLista)
+{
+    ASSERT_EQ(bruno->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
+    const struct {
+        int cadute;
+        bool preso;
+        int detti; // the lock manager's messages
+    } casi[] = {{1, true, 0}, {2, false, 1}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.cadute);
+        auto guasto = std::make_unique<TBackendGuasto>(backend());
+        TBackendGuasto* b = guasto.get();
+        TLocks locks(std::move(guasto), kAnna);
+        ASSERT_TRUE(locks.CreaTabellaLocks());
+        ASSERT_TRUE(locks.ApriTabellaLocks());
+        b->scrittureCadute = c.cadute;
+        ui->shown.clear();
+        EXPECT_EQ(StartLock(&locks, QStringLiteral("X"), ltKey, QStringLiteral("Quadro ST"), true), c.preso);
+        EXPECT_EQ(b->ricreazioni, 0);
+        EXPECT_EQ(ui->count(QStringLiteral("retry")), 0) << "no wait that cannot end";
+        int detti = 0;
+        for (const auto& m : ui->shown) {
+            EXPECT_EQ(m.kind, MSG_KIND_ERRORE);
+            EXPECT_TRUE(m.text.startsWith(QStringLiteral("Connessione al server persa durante l'aggiornamento della "
+                                                         "lista dei lock locks_%1: server closed the connection "
+                                                         "unexpectedly\r\n")
+                                              .arg(nomeDb)))
+                << m.text.toStdString();
+            ++detti;
+        }
+        EXPECT_EQ(detti, c.detti);
+        if (!c.preso) {
+            EXPECT_TRUE(StartLock(&locks, QStringLiteral("X"), ltKey, QStringLiteral("Quadro ST"), true));
+        }
+        QStringList sezioni = elenco().sections();
+        sezioni.sort();
+        EXPECT_EQ(sezioni, (QStringList{QStringLiteral("KEY_X"), QStringLiteral("KEY_Y")}));
+        EXPECT_TRUE(EndLock(&locks, QStringLiteral("X"), ltKey));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -195,11 +196,12 @@ TEST(ChiaviPreviste, AKeyWrittenIsNeverTakenAgain)
 
 class LetturaAnticipata : public RecordDichiarante {};
 
-// Rows read ahead serve a declarant's turn unless the declarant's rows, or a key the block
-// depends on (a registry card), were written since they were read: then a new block starts
-// at the turn's declarant, shorter the sooner the last one was cut short, and its rows are
-// the rows stored now. Commits of other tables, of other declarants, of the program's own
-// locks and (PostgreSQL) of other databases of the server, cut nothing short.
+// Rows read ahead serve a declarant's turn unless the declarant's rows, or a key its rows
+// depend on (a registry card), were written since they were read: then that declarant
+// alone is read again, as stored now, and the block serves the turns after it. Writes of
+// declarants whose turn is over, of a card another declarant depends on, of other tables,
+// of declarants the work does not take, of the program's own locks and (PostgreSQL) of
+// other databases of the server, read nothing again.
 TEST_P(LetturaAnticipata, RowsReadAheadServeATurnUnlessTheDeclarantWasWritten)
 {
     QStringList chiavi;
@@ -211,51 +213,79 @@ TEST_P(LetturaAnticipata, RowsReadAheadServeATurnUnlessTheDeclarantWasWritten)
     TUniConnection altra(db->ParametriServer(), nomeDb);
     altra.Apri();
     TLetturaAnticipata l(chiavi, {QStringLiteral("prova_quadro_el")});
-    // whether the turn began a block, the declarant's amount, the declarants the block holds from it on
-    const auto turno = [&](const QString& cf) {
-        const bool nuovo = l.InizioTurno(cf);
+    const auto scrivi = [&](const QString& cf, double importo) {
+        altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {importo, cf});
+    };
+    struct Turno {
+        const char* dichiarante;
+        std::function<void()> prima; // another workstation's work before the turn
+        bool letto;                  // rows were read for the turn
+        bool solo;                   // the declarant alone
+        QString importo;
+        qsizetype blocco;
+    };
+    const Turno turni[] = {
+        {"CF00", {}, true, false, "100,5", 12},
+        {"CF01",
+         [&] {
+             // the program's own locks; a table the work does not read; a declarant it does not take
+             EXPECT_TRUE(StartLock("CF01", ltKey, QString(), false));
+             altra.Esegui("update prova_fronte set denominaz = ? where key1 = ?", {"Y", kRossi});
+             altra.Esegui("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"ZZ99", 1, 1.0});
+             if (postgres()) {
+                 TUniDB* altroDb = nuovaSessione();
+                 const QString nome = testsupport::UniqueName(QStringLiteral("altro"));
+                 ASSERT_TRUE(altroDb->CreaDatabase(nome));
+                 TUniConnection c(db->ParametriServer(), nome);
+                 c.Apri();
+                 c.Esegui("create table t (x integer)");
+                 c.Esegui("insert into t values (1)");
+                 c.Chiudi();
+                 ASSERT_TRUE(altroDb->EliminaDatabase(nome));
+             }
+         },
+         false, false, "100,5", 11},
+        {"CF02", [&] { EXPECT_TRUE(EndLock("CF01", ltKey)); scrivi("CF03", 999.0); }, false, false, "100,5", 10},
+        {"CF03", {}, true, true, "999", 1},
+        {"CF04", [&] { altra.Esegui("delete from prova_quadro_el where key1 = ?", {"CF04"}); }, true, true,
+         "nessuna riga", 1},
+        {"CF05", {}, false, false, "100,5", 7},
+        {"CF06",
+         [&] {
+             // declarants whose turn is over, the one read alone among them
+             for (const char* cf : {"CF00", "CF03", "CF05"})
+                 scrivi(QString::fromLatin1(cf), 1.0);
+         },
+         false, false, "100,5", 6},
+        {"CF07",
+         [&] {
+             // a card CF08's rows were written from
+             l.DipendeDa("CF08", {kRossi});
+             esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)",
+                                   {kRossi, 1, 1.0}));
+         },
+         false, false, "100,5", 5},
+        {"CF08", {}, true, true, "100,5", 1},
+        {"CF09", [&] { scrivi("ZZ99", 5.0); }, false, false, "100,5", 3},
+        {"CF10", {}, false, false, "100,5", 2},
+        {"CF11", {}, false, false, "100,5", 1},
+    };
+    for (const Turno& t : turni) {
+        const QString cf = QString::fromLatin1(t.dichiarante);
+        SCOPED_TRACE(cf.toStdString());
+        if (t.prima)
+            t.prima();
+        EXPECT_EQ(l.InizioTurno(cf), t.letto);
+        EXPECT_EQ(l.DaSolo(), t.solo);
         TRigheDichiarante r;
         EXPECT_TRUE(l.Righe(QStringLiteral("prova_quadro_el"), cf, r));
+        EXPECT_EQ(r.Conta() == 0 ? QStringLiteral("nessuna riga") : r.Valore(0, QStringLiteral("qa001001")),
+                  t.importo);
+        EXPECT_EQ(l.Blocco().size(), t.blocco);
         l.FineTurno();
-        return std::tuple{nuovo, r.Conta() == 0 ? QStringLiteral("nessuna riga") : r.Valore(0, QStringLiteral("qa001001")),
-                          l.Blocco().size()};
-    };
-    EXPECT_EQ(turno("CF00"), std::tuple(true, QStringLiteral("100,5"), 12));
-    // the program's own locks are taken and let go around the turns; another workstation
-    // writes a table the work does not read, and a declarant the work does not take
-    ASSERT_TRUE(StartLock("CF01", ltKey, QString(), false));
-    altra.Esegui("update prova_fronte set denominaz = ? where key1 = ?", {"Y", kRossi});
-    altra.Esegui("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {"ZZ99", 1, 1.0});
-    if (postgres()) {
-        TUniDB* altroDb = nuovaSessione();
-        const QString nome = testsupport::UniqueName(QStringLiteral("altro"));
-        ASSERT_TRUE(altroDb->CreaDatabase(nome));
-        TUniConnection c(db->ParametriServer(), nome);
-        c.Apri();
-        c.Esegui("create table t (x integer)");
-        c.Esegui("insert into t values (1)");
-        c.Chiudi();
-        ASSERT_TRUE(altroDb->EliminaDatabase(nome));
     }
-    EXPECT_EQ(turno("CF01"), std::tuple(false, QStringLiteral("100,5"), 11));
-    EXPECT_TRUE(EndLock("CF01", ltKey));
-    // another workstation saves a later declarant (it takes no lock here: it need not)
-    altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {999.0, "CF03"});
-    EXPECT_EQ(turno("CF02"), std::tuple(false, QStringLiteral("100,5"), 10)) << "not the declarant written";
-    EXPECT_EQ(turno("CF03"), std::tuple(true, QStringLiteral("999"), 6)) << "the last block served three turns";
-    altra.Esegui("delete from prova_quadro_el where key1 = ?", {"CF04"});
-    EXPECT_EQ(turno("CF04"), std::tuple(true, QStringLiteral("nessuna riga"), 2));
-    EXPECT_EQ(std::get<0>(turno("CF05")), false);
-    EXPECT_EQ(turno("CF06"), std::tuple(true, QStringLiteral("100,5"), 4)) << "a block used up: the next twice as long";
-    // the keys the block depends on (its registry cards)
-    l.DipendeDa({kRossi});
-    altra.Esegui("update prova_quadro_el set qa001001 = ? where key1 = ?", {5.0, "ZZ99"});
-    EXPECT_EQ(std::get<0>(turno("CF07")), false) << "a key the block does not depend on";
-    esegui(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)", {kRossi, 1, 1.0}));
-    EXPECT_EQ(turno("CF08"), std::tuple(true, QStringLiteral("100,5"), 4)) << "a key the block was read with";
-    for (const char* cf : {"CF09", "CF10", "CF11"})
-        EXPECT_EQ(std::get<0>(turno(cf)), false) << cf;
-    EXPECT_EQ(l.Blocchi(), 5);
+    EXPECT_EQ(l.Blocchi(), 1);
+    EXPECT_EQ(l.Riletture(), 3);
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
@@ -388,7 +418,9 @@ TEST_P(LetturaAnticipata, ADeclarantDoneIsNeverReadAgainByALaterBlock)
         EXPECT_EQ(r.Valore(0, QStringLiteral("qa001001")), QStringLiteral("%1").arg(t.dichiarante));
         l.FineTurno();
     }
-    EXPECT_EQ(l.Blocchi(), 5);
+    // the turn done again read its declarant alone, the block kept
+    EXPECT_EQ(l.Blocchi(), 4);
+    EXPECT_EQ(l.Riletture(), 1);
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <clocale>
+#include <functional>
 
 namespace {
 
@@ -221,6 +222,47 @@ TEST_P(DichiarazioneAnno, CardsReadAheadAreTheCardsReadOneByOne)
     EXPECT_EQ(altri, 2);
     // the one not given, card and "Altri dati"
     EXPECT_EQ(unaSola, 2);
+    EXPECT_TRUE(messaggi().isEmpty());
+}
+
+// Cards read again for a few codes replace those codes' cards in hand, as stored now, and
+// keep the others; once the codes answered from the cards in hand are limited, any other is
+// read on its own, as stored now.
+TEST_P(DichiarazioneAnno, CardsReadAgainReplaceTheirOwnAndOnlyTheCodesAllowedAreAnsweredFromHand)
+{
+    PrgConf.Impostazioni.Globale.DisabilitaSchedaAC = true;
+    const QStringList codici{QStringLiteral("CFA"), QStringLiteral("CFB"), QStringLiteral("CFC")};
+    for (const QString& c : codici)
+        anagrafica(c, {QStringLiteral("cogn_rag_s")}, {QStringLiteral("PRIMA ") + c});
+    const auto cognome = [](const QString& codice) {
+        return GetAnagraficaUnica(codice) ? AUdati.Cognome_denominazione : QStringLiteral("assente");
+    };
+    TAnagraficheAnticipate anticipo;
+    ASSERT_TRUE(anticipo.Leggi(codici));
+    for (const QString& c : codici)
+        esegui(TIstruzioneSQL(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"),
+                              {QStringLiteral("DOPO ") + c, c}));
+    const struct {
+        const char* passo;
+        std::function<void()> fai;
+        QStringList attesi; // CFA, CFB, CFC
+    } passi[] = {
+        {"as read", {}, {"PRIMA CFA", "PRIMA CFB", "PRIMA CFC"}},
+        {"CFA read again", [&] { ASSERT_TRUE(anticipo.Leggi({QStringLiteral("cfa")}, true)); },
+         {"DOPO CFA", "PRIMA CFB", "PRIMA CFC"}},
+        {"only CFA and CFC from hand", [&] { anticipo.SoloPer({QStringLiteral("cfa"), QStringLiteral("cfc")}); },
+         {"DOPO CFA", "DOPO CFB", "PRIMA CFC"}},
+        {"all read anew", [&] { ASSERT_TRUE(anticipo.Leggi(codici)); }, {"DOPO CFA", "DOPO CFB", "DOPO CFC"}},
+    };
+    for (const auto& p : passi) {
+        SCOPED_TRACE(p.passo);
+        if (p.fai)
+            p.fai();
+        QStringList letti;
+        for (const QString& c : codici)
+            letti << cognome(c);
+        EXPECT_EQ(letti, p.attesi);
+    }
     EXPECT_TRUE(messaggi().isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "database/engine/LibDBKey.h"
 #include "database/engine/RegistroModifiche.h"
 #include "database/engine/UniConnection.h"
+#include "database/engine/UniDataSet.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibGlobals.h"
@@ -58,29 +59,58 @@ void riga(const TDataSet& q, int r, QStringList& testi, QVariantList& dati)
 
 } // namespace
 
-bool LeggiRigheDichiarante(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe,
-                           bool PerElemento, bool ViewError)
+namespace {
+
+TIstruzioneSQL selectRighe(const QString& Tabella, const QString& Chiave, bool PerElemento)
 {
-    // read aside: Tabella may be the caller's Righe.Tabella
     TIstruzioneSQL sql =
         SQLSelect({}) + SQLFrom(Tabella) + SQLWhere(SQLCondizioneTesto(QStringLiteral("key1"), opUguale, Chiave));
     if (PerElemento)
         sql = sql + SQLOrderBy({QStringLiteral("key2")}, true);
-    TUniQuery* q = EseguiQuery(sql, false, QString(), ViewError);
+    return sql;
+}
+
+TRigheDichiarante righeLette(const QString& Tabella, const TDataSet& q)
+{
+    TRigheDichiarante lette = colonne(Tabella, q);
+    for (int r = 0; r < q.RecordCount(); ++r) {
+        QStringList testi;
+        QVariantList dati;
+        riga(q, r, testi, dati);
+        lette.Valori << testi;
+        lette.Dati << dati;
+    }
+    return lette;
+}
+
+// As LeggiRigheDichiarante, the engine's error raised instead of shown: for work that says
+// itself what a failure means.
+TRigheDichiarante leggiOSolleva(const QString& Tabella, const QString& Chiave, bool PerElemento)
+{
+    if (!UniDB || !UniDB->Connessione())
+        throw EDatabaseError(QStringLiteral("Connessione al database non attiva"), TTipoErroreDB::Connessione);
+    const TIstruzioneSQL sql = selectRighe(Tabella, Chiave, PerElemento);
+    TUniQuery q(UniDB->Connessione());
+    q.SQL = sql.Testo;
+    q.Params = sql.Parametri;
+    ReExecuteDataSetOnError(&q);
+    return righeLette(Tabella, q);
+}
+
+} // namespace
+
+bool LeggiRigheDichiarante(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe,
+                           bool PerElemento, bool ViewError)
+{
+    // read aside: Tabella may be the caller's Righe.Tabella
+    TUniQuery* q = EseguiQuery(selectRighe(Tabella, Chiave, PerElemento), false, QString(), ViewError);
     if (!q) {
         TRigheDichiarante vuote;
         vuote.Tabella = Tabella;
         Righe = std::move(vuote);
         return false;
     }
-    TRigheDichiarante lette = colonne(Tabella, *q);
-    for (int r = 0; r < q->RecordCount(); ++r) {
-        QStringList testi;
-        QVariantList dati;
-        riga(*q, r, testi, dati);
-        lette.Valori << testi;
-        lette.Dati << dati;
-    }
+    TRigheDichiarante lette = righeLette(Tabella, *q);
     ChiudiDataSet(q);
     Righe = std::move(lette);
     return true;
@@ -121,15 +151,15 @@ bool TRigheDichiaranti::Leggi(const QString& Tabella, const QStringList& Chiavi,
     return true;
 }
 
-QStringList TRigheDichiaranti::Valori(const QString& Colonna) const
+QStringList TRigheDichiaranti::Valori(const QString& Colonna, const QVector<int>& Posizioni) const
 {
     QStringList valori;
     const int c = m_colonne.Indice.value(Colonna.toLower(), -1);
     if (!m_query || c < 0)
         return valori;
     const TFieldType tipo = m_query->Fields(c).DataType();
-    valori.reserve(m_query->RecordCount());
-    for (int r = 0; r < m_query->RecordCount(); ++r)
+    valori.reserve(Posizioni.size());
+    for (const int r : Posizioni)
         valori << TestoValoreCampo(m_query->ValoreInRiga(r, c), tipo);
     return valori;
 }
@@ -276,11 +306,11 @@ TUniConnection* connessione()
 
 } // namespace
 
-bool TLetturaAnticipata::scritto(const QString& Chiave)
+bool TLetturaAnticipata::scritto(const QString& Chiave, const QString& Marca)
 {
     QStringList scritte;
     try {
-        scritte = ModificheDopo(*connessione(), m_marca);
+        scritte = ModificheDopo(*connessione(), Marca);
     } catch (const EDatabaseError& e) {
         if (e.kind() == TTipoErroreDB::Connessione)
             throw;
@@ -288,12 +318,50 @@ bool TLetturaAnticipata::scritto(const QString& Chiave)
         senzaRegistro(e.message());
         return true;
     }
+    const QSet<QString> dipendenze = m_dipendenze.value(Chiave);
     for (const QString& k : scritte) {
         const QString p = TChiaviPreviste::Piegata(k);
-        if (p == Chiave || m_dipendenze.contains(p) || k == QLatin1String(CHIAVE_TUTTE_MODIFICATE))
+        if (p == Chiave || dipendenze.contains(p) || k == QLatin1String(CHIAVE_TUTTE_MODIFICATE))
             return true;
     }
     return false;
+}
+
+void TLetturaAnticipata::apriLettura(TUniConnection& c)
+{
+    // a workstation's own open transaction already reads as one
+    if (!c.InTransazione()) {
+        c.IniziaLetturaCoerente();
+        m_inLettura = true;
+    }
+}
+
+QString TLetturaAnticipata::apriLetturaConMarca(TUniConnection& c, bool Blocco)
+{
+    // a declarant read alone keeps the block's registration, older than its own mark
+    if (m_registro) {
+        try {
+            m_lettore.PrimaDellaMarca(c, Blocco);
+        } catch (const EDatabaseError& e) {
+            if (e.kind() == TTipoErroreDB::Connessione)
+                throw;
+            senzaRegistro(e.message());
+        }
+    }
+    apriLettura(c);
+    if (!m_registro)
+        return QString();
+    try {
+        QString marca = MarcaModifiche(c);
+        if (Blocco)
+            m_lettore.DopoLaMarca(c);
+        return marca;
+    } catch (const EDatabaseError& e) {
+        if (e.kind() == TTipoErroreDB::Connessione)
+            throw;
+        senzaRegistro(e.message());
+        return QString();
+    }
 }
 
 bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
@@ -305,16 +373,23 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     // turn of its own done again)
     if (m_turno >= 0 && m_blocco[m_turno] != k)
         m_chiavi.Scritta(m_blocco[m_turno]);
+    m_solo.clear();
+    m_tabelleSolo.clear();
     const auto p = k.isEmpty() ? m_posizione.constEnd() : m_posizione.constFind(k);
-    if (!Nuovo && m_registro && p != m_posizione.constEnd() && *p > m_turno) {
-        if (!m_letto.hasExpired(DURATA_MASSIMA_BLOCCO_MS) && !scritto(k)) {
-            m_turno = *p;
+    if (m_registro && p != m_posizione.constEnd() && (*p > m_turno || (Nuovo && *p == m_turno))
+        && !m_letto.hasExpired(DURATA_MASSIMA_BLOCCO_MS)) {
+        m_turno = *p;
+        if (!Nuovo && !scritto(k, m_marca))
             return false;
-        }
-        // another workstation is at work on the block: one that served n turns is followed by one of 2n
-        m_dimensione = qBound(qsizetype(1), 2 * (m_turno + 1), MASSIMO_BLOCCO);
-    } else if (Nuovo || !m_registro) {
-        // a turn done again, and every turn without the log, reads its declarant alone
+        // the declarant alone, in a state of its own: the block's rows still serve the others
+        m_solo = k;
+        m_marcaSolo = apriLetturaConMarca(*c, false);
+        ++m_riletture;
+        return true;
+    }
+    if (Nuovo || !m_registro) {
+        // a turn done again outside the block, and every turn without the log, reads its
+        // declarant alone
         m_dimensione = 1;
     } else if (!m_blocco.isEmpty()) {
         m_dimensione = qMin(2 * m_dimensione, MASSIMO_BLOCCO);
@@ -332,33 +407,9 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     m_posizione.clear();
     m_dipendenze.clear();
     m_turno = -1;
-    if (m_registro) {
-        try {
-            m_lettore.PrimaDellaMarca(*c);
-        } catch (const EDatabaseError& e) {
-            if (e.kind() == TTipoErroreDB::Connessione)
-                throw;
-            senzaRegistro(e.message());
-            m_dimensione = 1;
-        }
-    }
-    // a workstation's own open transaction already reads as one
-    if (!c->InTransazione()) {
-        c->IniziaLetturaCoerente();
-        m_inLettura = true;
-    }
-    m_marca.clear();
-    if (m_registro) {
-        try {
-            m_marca = MarcaModifiche(*c);
-            m_lettore.DopoLaMarca(*c);
-        } catch (const EDatabaseError& e) {
-            if (e.kind() == TTipoErroreDB::Connessione)
-                throw;
-            senzaRegistro(e.message());
-            m_dimensione = 1;
-        }
-    }
+    m_marca = apriLetturaConMarca(*c, true);
+    if (!m_registro)
+        m_dimensione = 1;
     m_letto.start();
     m_blocco = m_chiavi.Prossime(Chiave, m_dimensione);
     for (qsizetype i = 0; i < m_blocco.size(); ++i)
@@ -369,11 +420,21 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     return true;
 }
 
-void TLetturaAnticipata::DipendeDa(const QStringList& Chiavi)
+void TLetturaAnticipata::DipendeDa(const QString& Chiave, const QStringList& Chiavi)
 {
+    const QString d = TChiaviPreviste::Piegata(Chiave);
+    if (d.isEmpty())
+        return;
+    QSet<QString>& dipendenze = m_dipendenze[d];
+    dipendenze.clear();
     for (const QString& k : Chiavi)
-        if (const QString p = TChiaviPreviste::Piegata(k); !p.isEmpty())
-            m_dipendenze.insert(p);
+        if (const QString p = TChiaviPreviste::Piegata(k); !p.isEmpty() && p != d)
+            dipendenze.insert(p);
+}
+
+QSet<QString> TLetturaAnticipata::Dipendenze(const QString& Chiave) const
+{
+    return m_dipendenze.value(TChiaviPreviste::Piegata(Chiave));
 }
 
 void TLetturaAnticipata::FineTurno()
@@ -404,6 +465,8 @@ void TLetturaAnticipata::chiudiLettura()
 
 QStringList TLetturaAnticipata::Blocco() const
 {
+    if (!m_solo.isEmpty())
+        return {m_solo};
     return m_turno < 0 ? QStringList() : m_blocco.mid(m_turno);
 }
 
@@ -411,11 +474,12 @@ const TRigheDichiaranti* TLetturaAnticipata::tabella(const QString& Tabella, boo
 {
     if (m_turno < 0)
         return nullptr;
+    QHash<QString, TTabella>& tabelle = m_solo.isEmpty() ? m_tabelle : m_tabelleSolo;
     const QString nome = Tabella.toLower();
     // a table whose writes the log does not watch is never read ahead
     if (!m_osservate.contains(nome))
         return nullptr;
-    if (const auto t = m_tabelle.constFind(nome); t != m_tabelle.constEnd())
+    if (const auto t = tabelle.constFind(nome); t != tabelle.constEnd())
         return t->Righe.get();
     if (!m_preparate.contains(nome)) {
         PreparaRicercaPerChiavi(Tabella);
@@ -426,37 +490,50 @@ const TRigheDichiaranti* TLetturaAnticipata::tabella(const QString& Tabella, boo
         return nullptr;
     // read after the turn began: the declarant written meanwhile makes these rows newer
     // than the turn's others
-    if (!m_inLettura && m_registro && scritto(m_blocco.value(m_turno)))
+    if (!m_inLettura && m_registro
+        && scritto(m_blocco.value(m_turno), m_solo.isEmpty() ? m_marca : m_marcaSolo))
         throw ELetturaSuperata();
-    return m_tabelle.insert(nome, {std::move(righe)})->Righe.get();
+    return tabelle.insert(nome, {std::move(righe)})->Righe.get();
 }
 
-const QVector<int>* TLetturaAnticipata::posizioni(const QString& Tabella, const QString& Chiave, bool PerElemento)
+const QVector<int>* TLetturaAnticipata::posizioni(const QString& Tabella, const QString& Chiave, bool PerElemento,
+                                                  const TRigheDichiaranti** Righe)
 {
     const QString k = TChiaviPreviste::Piegata(Chiave);
-    if (k.isEmpty() || m_posizione.value(k, -1) < qMax(m_turno, qsizetype(0)))
+    if (k.isEmpty())
+        return nullptr;
+    if (m_solo.isEmpty() ? m_posizione.value(k, -1) < qMax(m_turno, qsizetype(0)) : k != m_solo)
         return nullptr;
     const TRigheDichiaranti* t = tabella(Tabella, PerElemento);
     if (!t)
         return nullptr;
     const auto it = t->Posizioni().constFind(k);
-    return it == t->Posizioni().constEnd() ? nullptr : &*it;
+    if (it == t->Posizioni().constEnd())
+        return nullptr;
+    if (Righe)
+        *Righe = t;
+    return &*it;
 }
 
-QStringList TLetturaAnticipata::Valori(const QString& Tabella, const QString& Colonna, bool PerElemento)
+QStringList TLetturaAnticipata::Valori(const QString& Tabella, const QString& Colonna, const QString& Chiave,
+                                       bool PerElemento)
 {
-    const TRigheDichiaranti* t = tabella(Tabella, PerElemento);
-    return t ? t->Valori(Colonna) : QStringList();
+    const TRigheDichiaranti* t = nullptr;
+    const QVector<int>* p = posizioni(Tabella, Chiave, PerElemento, &t);
+    return p ? t->Valori(Colonna, *p) : QStringList();
 }
 
 bool TLetturaAnticipata::Righe(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe, bool PerElemento)
 {
-    if (const QVector<int>* p = posizioni(Tabella, Chiave, PerElemento)) {
-        m_tabelle.value(Tabella.toLower()).Righe->Righe(*p, Righe);
+    const TRigheDichiaranti* t = nullptr;
+    if (const QVector<int>* p = posizioni(Tabella, Chiave, PerElemento, &t)) {
+        t->Righe(*p, Righe);
         return true;
     }
-    // not in the block, or the block's reading failed: read on its own, which says why
-    return LeggiRigheDichiarante(Tabella, Chiave, Righe, PerElemento);
+    // not in the block, or the block's reading failed: read on its own, a failure raised
+    // for the work to say once what became of the declarant
+    Righe = leggiOSolleva(Tabella, Chiave, PerElemento);
+    return true;
 }
 
 std::optional<bool> TLetturaAnticipata::HaRighe(const QString& Tabella, const QString& Chiave)

@@ -55,8 +55,8 @@ public:
     const QHash<QString, QVector<int>>& Posizioni() const { return m_posizioni; }
     // The rows at those places, with the table's columns.
     void Righe(const QVector<int>& Posizioni, TRigheDichiarante& Righe) const;
-    // The column's values in every row read (none for a column the table lacks).
-    QStringList Valori(const QString& Colonna) const;
+    // The column's values in the rows at those places (none for a column the table lacks).
+    QStringList Valori(const QString& Colonna, const QVector<int>& Posizioni) const;
 
 private:
     TUniQuery* m_query = nullptr;
@@ -103,18 +103,21 @@ public:
 // supply), read a block of declarants a statement a table, and each declarant's as stored
 // at its turn (its lock held, when the work locks). The database notes which keys every
 // write touches (RegistroModifiche): at a turn, the rows in hand serve unless the
-// declarant's own rows, or a registry card the block was written from (DipendeDa), were
-// written since they were read; then, and when the declarant is not in the block in hand,
-// a new block starts at it (of declarants whose turn has not come: a declarant done is
-// never read again), read inside a consistent reading of the database that lasts
-// until the turn ends, so that the declarant's tables all show one state. Commits that
-// touch nothing of the block (other tables, other declarants, the lock list, other
-// databases) cost nothing. A table first asked later in a block is read then for the rest
-// of the block, and when the declarant was written meanwhile the turn is done again
-// (ELetturaSuperata). Only the tables given are read ahead, and the log is checked for
-// them at each block: where it is missing or damaged, or a table's triggers are gone or
-// disabled (a table made again by another program, a login that may not make them), every
-// declarant is read alone at its turn from then on, said once in the log file.
+// declarant's own rows, or a registry card its rows were written from (DipendeDa), were
+// written since they were read; then that declarant alone is read again, inside a
+// consistent reading that lasts until the turn ends, and the block stays for the turns
+// after it. A write of a declarant whose turn is over, or of one the block does not hold,
+// costs nothing. When the declarant is not in the block in hand a new block starts at it
+// (of declarants whose turn has not come: a declarant done is never read again), read
+// inside a consistent reading of the database that lasts until the turn ends, so that the
+// declarant's tables all show one state. Commits that touch nothing of the block (other
+// tables, other declarants, the lock list, other databases) cost nothing. A table first
+// asked later in a block is read then for the rest of the block, and when the declarant
+// was written meanwhile the turn is done again (ELetturaSuperata), the declarant alone.
+// Only the tables given are read ahead, and the log is checked for them at each block:
+// where it is missing or damaged, or a table's triggers are gone or disabled (a table made
+// again by another program, a login that may not make them), every declarant is read
+// alone at its turn from then on, said once in the log file.
 class TLetturaAnticipata {
 public:
     static constexpr qsizetype MASSIMO_BLOCCO = 500;
@@ -129,38 +132,53 @@ public:
     TLetturaAnticipata(const TLetturaAnticipata&) = delete;
     TLetturaAnticipata& operator=(const TLetturaAnticipata&) = delete;
 
-    // The turn of the declarant; Nuovo starts a new block whatever is in hand (a turn done
-    // again). True when a new block started: what the caller reads with the block (inside
-    // the turn's consistent reading) is to be read again. Raises on a database error.
+    // The turn of the declarant; Nuovo reads the declarant again whatever is in hand (a
+    // turn done again). True when rows were read for the turn, a new block or the declarant
+    // alone (DaSolo): what the caller reads with them (inside the turn's consistent reading)
+    // is to be read again. Raises on a database error.
     bool InizioTurno(const QString& Chiave, bool Nuovo = false);
     // Ends the turn's consistent reading, when one is open. Raises when it cannot be ended.
     void FineTurno();
-    // The block's keys from the turn's declarant on (folded), for what the caller reads with it.
+    // The keys read for the turn (folded): the block's from the turn's declarant on, or the
+    // declarant alone, for what the caller reads with them.
     QStringList Blocco() const;
-    // Other keys of the log (registry cards) the block's rows were read with: a write of one
-    // of them reads the block again from the turn it is seen at.
-    void DipendeDa(const QStringList& Chiavi);
+    // The turn's declarant was read again alone: the block, and what the caller read with
+    // it, stay for the turns after it.
+    bool DaSolo() const { return !m_solo.isEmpty(); }
+    // Other keys of the log (registry cards) the declarant's rows are written from: a write
+    // of one of them, as of the declarant, reads the declarant again at its turn.
+    void DipendeDa(const QString& Chiave, const QStringList& Chiavi);
+    // The keys the declarant's rows were registered as written from (folded).
+    QSet<QString> Dipendenze(const QString& Chiave) const;
     // The declarant's rows of the table (Key1 as stored): from the block when it holds the
-    // declarant, else read on their own, as LeggiRigheDichiarante reads them. False when the
-    // query fails; raises ELetturaSuperata (see above).
+    // declarant, else read on their own, as LeggiRigheDichiarante reads them. Raises the
+    // engine's error when they cannot be read (nothing shown), and ELetturaSuperata (see above).
     bool Righe(const QString& Tabella, const QString& Chiave, TRigheDichiarante& Righe, bool PerElemento = true);
     // Whether the table holds rows of the declarant, from the same rows; nullopt when the
     // block does not hold it.
     std::optional<bool> HaRighe(const QString& Tabella, const QString& Chiave);
-    // The column's values in the table's rows read for the block.
-    QStringList Valori(const QString& Tabella, const QString& Colonna, bool PerElemento = true);
-    // Blocks started (tests and benchmarks).
+    // The column's values in the declarant's rows of the table read for the turn; none when
+    // they do not hold the declarant.
+    QStringList Valori(const QString& Tabella, const QString& Colonna, const QString& Chiave, bool PerElemento = true);
+    // Blocks started, and declarants read again alone (tests and benchmarks).
     int Blocchi() const { return m_blocchi; }
+    int Riletture() const { return m_riletture; }
 
 private:
-    // The rows of the table for the rest of the block, read now when missing; nullptr when
-    // the block holds no declarant or the reading failed.
+    // The rows of the table for the rest of the block (or the declarant read alone), read
+    // now when missing; nullptr when the block holds no declarant or the reading failed.
     const TRigheDichiaranti* tabella(const QString& Tabella, bool PerElemento);
-    // The declarant's places in them; nullptr for a declarant the block does not hold.
-    const QVector<int>* posizioni(const QString& Tabella, const QString& Chiave, bool PerElemento);
-    // Whether the turn's declarant (folded), or a card the block depends on, was written
-    // since the block was read.
-    bool scritto(const QString& Chiave);
+    // The declarant's places in them; nullptr for a declarant they do not hold.
+    const QVector<int>* posizioni(const QString& Tabella, const QString& Chiave, bool PerElemento,
+                                  const TRigheDichiaranti** Righe = nullptr);
+    // Whether the declarant (folded), or a card its rows are written from, was written since
+    // the reading of Marca.
+    bool scritto(const QString& Chiave, const QString& Marca);
+    // The turn's consistent reading, unless the workstation's own transaction is one.
+    void apriLettura(TUniConnection& c);
+    // The same with the log's mark as it sees (empty without the log); Blocco: the mark of a
+    // new block, which the earlier marks' hold on the log gives way to.
+    QString apriLetturaConMarca(TUniConnection& c, bool Blocco);
     void chiudiLettura();
     // From now on without the log (said once in the log file, with the reason).
     void senzaRegistro(const QString& Motivo);
@@ -182,11 +200,16 @@ private:
     QString m_marca;               // the log as the block's reading saw it
     TLettoreModifiche m_lettore;   // what the marks keep of the log
     QElapsedTimer m_letto;         // since the block was read
-    QSet<QString> m_dipendenze;    // folded
+    QHash<QString, QSet<QString>> m_dipendenze; // folded: by declarant, the cards
     bool m_inLettura = false;      // the turn's consistent reading is open
     QHash<QString, TTabella> m_tabelle;
+    // the turn's declarant read again alone (folded), the log as that reading saw it, its rows
+    QString m_solo;
+    QString m_marcaSolo;
+    QHash<QString, TTabella> m_tabelleSolo;
     QSet<QString> m_preparate; // tables made ready for a search by many keys
     int m_blocchi = 0;
+    int m_riletture = 0;
 };
 
 // Writes the fields of the declarant's registry card (table id 0), making the card

@@ -297,7 +297,7 @@ QStringList ModificheDopo(TUniConnection& c, const QString& Marca)
     return chiavi;
 }
 
-void TLettoreModifiche::PrimaDellaMarca(TUniConnection& c)
+void TLettoreModifiche::PrimaDellaMarca(TUniConnection& c, bool Registra)
 {
     const TDialect& d = c.Dialetto();
     // inside a transaction the writes before it stay among those after the mark: only
@@ -311,7 +311,7 @@ void TLettoreModifiche::PrimaDellaMarca(TUniConnection& c)
                 throw;
         }
     }
-    if (const QString registra = d.SQLRegistraLettura(); !registra.isEmpty())
+    if (const QString registra = d.SQLRegistraLettura(); Registra && !registra.isEmpty())
         m_registrate << c.Valore(registra);
 }
 

@@ -82,8 +82,10 @@ QStringList ModificheDopo(TUniConnection& c, const QString& Marca);
 // end (the session's end does it too).
 class TLettoreModifiche {
 public:
-    // Raises EDatabaseError when the reading cannot be registered.
-    void PrimaDellaMarca(TUniConnection& c);
+    // Raises EDatabaseError when the reading cannot be registered. Registra false: a mark
+    // taken while an earlier one of this reader is still in use, whose hold on the log
+    // covers it (its horizon is older).
+    void PrimaDellaMarca(TUniConnection& c, bool Registra = true);
     void DopoLaMarca(TUniConnection& c);
     void Fine(TUniConnection& c) noexcept;
 

@@ -83,11 +83,14 @@ void chiediChiusura()
 
 // A server that cannot be reached, or a right the login lacks on the list, is said
 // once, naming the server or who lacks which right, instead of a wait that cannot
-// end; the operation is refused.
+// end (a server out of reach by the work under way, when it says so); the operation is
+// refused.
 bool erroreSenzaAttesa(TLocks& locks)
 {
     if (locks.ErroreDefinitivo().isEmpty())
         return false;
+    if (!locks.ErroreDiPermesso() && locks.ConnessioneDettaAltrove())
+        return true;
     if (!locks.ErroreDefinitivoMostrato()) {
         locks.SetErroreDefinitivoMostrato();
         ViewMessaggio(locks.ErroreDefinitivo().split(QStringLiteral("\r\n"))
@@ -539,8 +542,12 @@ bool TLocks::LeggiTabellaLocks()
         m_fileLocks.loadFromText(m_backend->LeggiTesto());
         return true;
     } catch (const EDatabaseError& e) {
-        // a list this login may not read is not damaged: starting it again would throw
-        // the others' locks away, and the next attempt would be refused all the same
+        // a list this login may not read, or whose session was lost, is not damaged:
+        // starting it again would throw the others' locks away
+        if (e.kind() == TTipoErroreDB::Connessione) {
+            m_listaPersa = e.message();
+            return false;
+        }
         if (e.kind() != TTipoErroreDB::Permesso)
             return recupera(QStringLiteral("LeggiTabellaLocks"));
         erroreDefinitivo(e);
@@ -561,6 +568,10 @@ bool TLocks::ScriviTabellaLocks()
         m_backend->ScriviTesto(m_fileLocks.toText());
         return true;
     } catch (const EDatabaseError& e) {
+        if (e.kind() == TTipoErroreDB::Connessione) {
+            m_listaPersa = e.message();
+            return false;
+        }
         if (e.kind() != TTipoErroreDB::Permesso)
             return recupera(QStringLiteral("ScriviTabellaLocks"));
         erroreDefinitivo(e);
@@ -655,39 +666,55 @@ bool TLocks::riprendiVociProprie()
 int TLocks::sottoSemaforo(int TimeOut, const QString& routine, const QStringList& parametri,
                           const std::function<int(bool& scrivi)>& cambio)
 {
-    if (!AcquisisciSemaforo(TimeOut))
-        return LOCK_ERRORE;
-    int risultato = LOCK_ERRORE;
-    try {
-        if (LeggiTabellaLocks()) {
-            const bool scadute = eliminaVociScadute();
-            const bool riprese = riprendiVociProprie();
-            bool scrivi = false;
-            risultato = cambio(scrivi);
-            bool scritto = true;
-            if (scrivi || scadute || riprese) {
-                scritto = ScriviTabellaLocks();
-                if (!scritto && scrivi)
-                    risultato = LOCK_ERRORE;
+    // the list's session lost under the change (a connection cut): the change is made once
+    // more, on a new session, from the list as it is then
+    for (int tentativo = 0;; ++tentativo) {
+        m_listaPersa.clear();
+        if (!AcquisisciSemaforo(TimeOut))
+            return LOCK_ERRORE;
+        int risultato = LOCK_ERRORE;
+        try {
+            if (LeggiTabellaLocks()) {
+                const bool scadute = eliminaVociScadute();
+                const bool riprese = riprendiVociProprie();
+                bool scrivi = false;
+                risultato = cambio(scrivi);
+                bool scritto = true;
+                if (scrivi || scadute || riprese) {
+                    scritto = ScriviTabellaLocks();
+                    if (!scritto && scrivi)
+                        risultato = LOCK_ERRORE;
+                }
+                if (scritto)
+                    m_sessioneVoci = m_sessioneLetta;
             }
-            if (scritto)
-                m_sessioneVoci = m_sessioneLetta;
+        } catch (...) {
+            RilasciaSemaforo(kTimeOutRilascio);
+            avvisaPersi();
+            if (IsSilentAbort(std::current_exception()))
+                throw;
+            LogEccezioneParametri(routine, parametri);
+            chiediChiusura();
+            return LOCK_ERRORE;
         }
-    } catch (...) {
         RilasciaSemaforo(kTimeOutRilascio);
         avvisaPersi();
-        if (IsSilentAbort(std::current_exception()))
-            throw;
-        LogEccezioneParametri(routine, parametri);
-        chiediChiusura();
-        return LOCK_ERRORE;
+        if (!m_listaPersa.isEmpty()) {
+            if (tentativo == 0)
+                continue;
+            // lost again at once: a server out of reach, said once as any other
+            erroreDefinitivo(EDatabaseError(QStringLiteral("Connessione al server persa durante l'aggiornamento della "
+                                                           "lista dei lock %1: %2")
+                                                .arg(NomeTabellaLocks(), m_listaPersa),
+                                            TTipoErroreDB::Connessione));
+            ScriviLog({routine + QLatin1Char(' ') + NomeTabellaLocks(), m_erroreDefinitivo});
+            return LOCK_ERRORE;
+        }
+        // the list answered: an error met again later is told again
+        if (m_erroreDefinitivo.isEmpty())
+            m_erroreMostrato.clear();
+        return risultato;
     }
-    RilasciaSemaforo(kTimeOutRilascio);
-    avvisaPersi();
-    // the list answered: an error met again later is told again
-    if (m_erroreDefinitivo.isEmpty())
-        m_erroreMostrato.clear();
-    return risultato;
 }
 
 void TLocks::tieni(TLockType tipo, const QString& identificativo, const QString& info, const QDateTime& inizio)

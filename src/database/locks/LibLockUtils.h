@@ -158,6 +158,11 @@ public:
     // stays the same.
     bool ErroreDefinitivoMostrato() const { return m_erroreMostrato == m_erroreDefinitivo; }
     void SetErroreDefinitivoMostrato() { m_erroreMostrato = m_erroreDefinitivo; }
+    // While set, a server the list cannot reach is not told by the lock manager: the work
+    // under way tells it in its own words (a supply's one message of a lost connection). A
+    // right refused is told as always.
+    void SetConnessioneDettaAltrove(bool Valore) { m_connessioneDettaAltrove = Valore; }
+    bool ConnessioneDettaAltrove() const { return m_connessioneDettaAltrove; }
     // The list is open for reads and writes.
     bool Aperta() const;
 
@@ -216,6 +221,9 @@ private:
     QString m_erroreDefinitivo;
     bool m_erroreDiPermesso = false;
     QString m_erroreMostrato;
+    // the list's session lost under the change in hand (its error)
+    QString m_listaPersa;
+    bool m_connessioneDettaAltrove = false;
 };
 
 // The one lock manager (nullptr before InitLocks and after DoneLocks).

@@ -35,6 +35,21 @@ TRigheSezione LeggiRigheSezione(int IdRes)
     return r;
 }
 
+void AnnotaErroreSezione(const QString& Etichetta)
+{
+    const std::exception_ptr e = std::current_exception();
+    try {
+        std::rethrow_exception(e);
+    } catch (const ELetturaSuperata&) {
+        // no error: the turn is done again
+        return;
+    } catch (const EAbort&) {
+        return;
+    } catch (...) {
+        DettaglioEccezione(false, Etichetta, {}, {}, 0);
+    }
+}
+
 QString Codice(const QString& Sezione, int Riga, int Colonna)
 {
     if (Riga < 0 || Riga > 999 || Colonna < 0 || Colonna > 999)
@@ -200,7 +215,7 @@ void ScriviSezione(int IdRes, const QString& Sezione, const QString& Mappa, cons
             TelematicoCorrente->Crea_Dettaglio(Mappa, r.Valori[i], r.Tabella, modulo);
         }
     } catch (...) {
-        LogEccezioneParametri(Etichetta, {});
+        AnnotaErroreSezione(Etichetta);
         throw;
     }
 }

@@ -25,4 +25,8 @@ enum class TBlocco { F12, F11, F10, S3, SK003, SO002, SP020, SP021 };
 void BloccoAnagrafico(const QString& Modulo, const QString& Sezione, int Riga, int Colonna, TBlocco Blocco,
                       const QString& CodiceFiscale);
 
+// Inside a catch block: the part of the declaration where the error came, into the
+// exception log only. The declaration's driver says, once, what became of it.
+void AnnotaErroreSezione(const QString& Etichetta);
+
 } // namespace elementi770

@@ -113,7 +113,7 @@ void ScriviTabellaModuli(int IdRes, int RigaCf, int PrimaRiga, const QString& Ma
             TelematicoCorrente->Crea_Dettaglio(Mappa, r.Valori[i], r.Tabella, modulo);
         }
     } catch (...) {
-        LogEccezioneParametri(Etichetta, {});
+        AnnotaErroreSezione(Etichetta);
         throw;
     }
 }
@@ -180,7 +180,7 @@ void StampaQuadroST()
                     try {
                         RigaVersamento(r, sez1[p], modulo, QStringLiteral("ST"), j + 2);
                     } catch (...) {
-                        LogEccezioneParametri(QStringLiteral("StampastSez1"), {});
+                        AnnotaErroreSezione(QStringLiteral("StampastSez1"));
                         throw;
                     }
                 }
@@ -191,7 +191,7 @@ void StampaQuadroST()
                     try {
                         RigaVersamento(r, sez2[p], modulo, QStringLiteral("ST"), j + 14);
                     } catch (...) {
-                        LogEccezioneParametri(QStringLiteral("StampastSez2"), {});
+                        AnnotaErroreSezione(QStringLiteral("StampastSez2"));
                         throw;
                     }
                 }
@@ -223,7 +223,7 @@ void StampaQuadroSV()
                     try {
                         RigaVersamento(r, righe[p], modulo, QStringLiteral("SV"), j + 2);
                     } catch (...) {
-                        LogEccezioneParametri(QStringLiteral("Stampasv2"), {});
+                        AnnotaErroreSezione(QStringLiteral("Stampasv2"));
                         throw;
                     }
                 }

@@ -285,6 +285,12 @@ void Make770Ord::InizioDichiarazione(const QString& Key, bool Rileggi)
         return;
     if (m_lettura->InizioTurno(Key, Rileggi))
         leggiSchedeBlocco();
+    // the cards in hand answer only for what the turn's check covered
+    if (m_schede) {
+        QSet<QString> codici = m_lettura->Dipendenze(Key);
+        codici.insert(TChiaviPreviste::Piegata(GetCodFiscReale(Key)));
+        m_schede->SoloPer(codici);
+    }
 }
 
 void Make770Ord::FineDichiarazione()
@@ -296,28 +302,40 @@ void Make770Ord::leggiSchedeBlocco()
 {
     if (!m_schede)
         return;
-    m_schede->Dimentica();
+    // a declarant read again alone leaves the block's cards for the turns after it
+    const bool solo = m_lettura->DaSolo();
+    if (!solo)
+        m_schede->Dimentica();
     const QStringList blocco = m_lettura->Blocco();
     if (blocco.isEmpty())
         return;
-    QStringList codici;
-    for (const QString& k : blocco)
-        codici << GetCodFiscReale(k);
     // the signer of record B and the subjects of the sections' registry blocks
-    QList<QPair<int, QStringList>> colonne{{ID_RES_FRONTESPIZIO_770, {QStringLiteral("cfrappr")}}};
-    colonne += ColonneSoggetti770();
-    for (const auto& [idRes, nomi] : colonne) {
+    QList<QPair<QString, QString>> colonne; // table, column
+    QList<bool> perElemento;
+    QList<QPair<int, QStringList>> elenco{{ID_RES_FRONTESPIZIO_770, {QStringLiteral("cfrappr")}}};
+    elenco += ColonneSoggetti770();
+    for (const auto& [idRes, nomi] : elenco) {
         const QString tabella = NomeTabella(idRes, meNessuno);
         if (tabella.isEmpty())
             continue;
-        for (const QString& colonna : nomi)
-            for (const QString& codice : m_lettura->Valori(tabella, colonna, idRes != ID_RES_FRONTESPIZIO_770))
+        for (const QString& colonna : nomi) {
+            colonne.append({tabella, colonna});
+            perElemento.append(idRes != ID_RES_FRONTESPIZIO_770);
+        }
+    }
+    QStringList tutti;
+    for (const QString& k : blocco) {
+        QStringList codici{GetCodFiscReale(k)};
+        for (qsizetype i = 0; i < colonne.size(); ++i)
+            for (const QString& codice : m_lettura->Valori(colonne[i].first, colonne[i].second, k, perElemento[i]))
                 if (!codice.trimmed().isEmpty())
                     codici << codice.trimmed();
+        // a card written meanwhile is read again with the declaration written from it, and
+        // only with that one
+        m_lettura->DipendeDa(k, codici);
+        tutti += codici;
     }
-    m_schede->Leggi(codici);
-    // a card written meanwhile is read again with the declarations written from it
-    m_lettura->DipendeDa(codici);
+    m_schede->Leggi(tutti, solo);
 }
 
 bool Make770Ord::LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento)
@@ -331,7 +349,12 @@ std::optional<bool> Make770Ord::HaRighe(const QString& Tabella, const QString& K
 {
     if (Target != TELEMATICO)
         return std::nullopt;
-    return m_lettura->HaRighe(Tabella, Key1);
+    if (const std::optional<bool> inMano = m_lettura->HaRighe(Tabella, Key1))
+        return inMano;
+    // not in hand: the rows read on their own, a failure raised for the supply to say once
+    TRigheDichiarante righe;
+    m_lettura->Righe(Tabella, Key1, righe);
+    return righe.Conta() > 0;
 }
 
 QString Make770Ord::NomeTabella(int IdRes, TModoErrore Modo)

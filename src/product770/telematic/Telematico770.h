@@ -55,13 +55,15 @@ public:
     // false when the query fails.
     bool LeggiRighe(const QString& Tabella, const QString& Key1, TRigheDichiarante& Righe, bool PerElemento = true);
     // Whether the table holds rows of the declarant, from the rows the declaration is
-    // written from; nullopt when they are not in hand.
+    // written from (read now when not in hand: a failure raised); nullopt outside a supply.
     std::optional<bool> HaRighe(const QString& Tabella, const QString& Key1);
     // A table's name, looked up once a writer: every declarant reads the same tables.
     // Empty (said as the mode says) when it is not defined.
     QString NomeTabella(int IdRes, TModoErrore Modo);
-    // Blocks of declarations read ahead (tests and benchmarks).
+    // Blocks of declarations read ahead, and declarations read again alone at their turn
+    // (tests and benchmarks).
     int BlocchiLetti() const { return m_lettura->Blocchi(); }
+    int DichiarazioniRilette() const { return m_lettura->Riletture(); }
 
 protected:
     // Every element of the D and I records against the import's rules: a value the

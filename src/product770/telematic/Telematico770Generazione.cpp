@@ -345,7 +345,13 @@ int GeneraTelematico770(const QString& Key, bool Checked, bool DocuWare)
                                                          "generare di nuovo.")
                                               .arg(Key, ConPunto(GetMessaggioEccezione().simplified()));
             }
-            LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
+            // a supply names it once, in its summary, and keeps the details in the log; the
+            // print has no summary
+            if (w->Target == TELEMATICO)
+                DettaglioEccezione(false, QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key},
+                                   {}, 0);
+            else
+                LogEccezioneParametri(QStringLiteral("GeneraTelematico770"), {QStringLiteral("Dichiarazione: ") + Key});
             // half a declaration must not reach the agency
             TogliDichiarazione(w, Key);
         }
@@ -455,15 +461,39 @@ void createlematico770()
         if (!w->ScrivoRecordA(PrgConf.AppInfo.SiglaTel, LIGHT))
             return;
         w->StringaElaborazione.clear();
-        // the declarations are read ahead in the order the batch window runs them
-        const bool eseguito =
-            ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false, QStringLiteral("Flag forzatura"),
-                             QStringLiteral("Selezione"), false, QStringLiteral("key1"), QStringLiteral("#Selezione"),
-                             [&w](const QStringList& chiavi) { w->DichiarazioniPreviste(chiavi); });
-        // a supply that could not be written was explained when it failed, and so was a
-        // lock list out of reach that stopped the run
-        if (!w->ErroreScrittura().isEmpty() || (!eseguito && Locks && !Locks->ErroreDefinitivo().isEmpty()))
+        // the lock list out of reach (its server stopped, the network cut) is the supply's
+        // lost connection too: told here, in the supply's words, once
+        struct TListaInSilenzio {
+            TListaInSilenzio()
+            {
+                if (Locks)
+                    Locks->SetConnessioneDettaAltrove(true);
+            }
+            ~TListaInSilenzio()
+            {
+                if (Locks)
+                    Locks->SetConnessioneDettaAltrove(false);
+            }
+        };
+        bool eseguito = false;
+        {
+            const TListaInSilenzio silenzio;
+            // the declarations are read ahead in the order the batch window runs them
+            eseguito = ExecuteBatchForm(GeneraTelematico770, true, {}, true, true, false,
+                                        QStringLiteral("Flag forzatura"), QStringLiteral("Selezione"), false,
+                                        QStringLiteral("key1"), QStringLiteral("#Selezione"),
+                                        [&w](const QStringList& chiavi) { w->DichiarazioniPreviste(chiavi); });
+        }
+        // a supply that could not be written was explained when it failed
+        if (!w->ErroreScrittura().isEmpty())
             return;
+        // so was a right refused on the lock list that stopped the run
+        if (!eseguito && Locks && !Locks->ErroreDefinitivo().isEmpty()) {
+            if (!Locks->ErroreDiPermesso())
+                MostraConnessionePersaTelematico(nomeFile, EDatabaseError(Locks->ErroreDefinitivo(),
+                                                                          TTipoErroreDB::Connessione));
+            return;
+        }
         // a run cancelled or that wrote no declaration leaves no file and no register row
         if (!eseguito || Scritte == 0) {
             ViewMessaggio({eseguito ? QStringLiteral("Nessuna dichiarazione scritta: il file telematico non è stato "

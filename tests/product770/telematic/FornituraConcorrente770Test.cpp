@@ -447,6 +447,229 @@ TEST_P(FornituraConcorrente770, AFailedTurnTakesOutItsOwnDeclarationOnly)
     }
 }
 
+// A turn that fails leaves out its declaration, named once, in the summary (the details go
+// to the log file): no error window of its own before it, whatever failed — a value the file
+// cannot carry in a section or in record B, the frontispiece unreadable, a statement refused
+// by the server. What the operator sees is the summary, then where the file is.
+TEST_P(FornituraConcorrente770, AFailedTurnIsNamedOnceInTheSummary)
+{
+    ASSERT_TRUE(InitDBMonitor());
+    DBMonitor->NomeFile.clear();
+    // D2's rows read alone at its turn: the block read before the other workstation saved it
+    const auto salvaD2 = [this](const QString& sql, const QVariant& valore) {
+        altrove(d[1], false, [&](TUniConnection& c) { c.Esegui(sql, {valore, d[1]}); });
+    };
+    const auto rinomina = [this](const char* da, const char* a) {
+        altra->Esegui(QStringLiteral("alter table %1 rename to %2").arg(QLatin1String(da), QLatin1String(a)));
+    };
+    const QString correggere = QStringLiteral(" Dichiarazione non inserita nel file: correggere il dato e generare di nuovo.");
+    const QString generare = QStringLiteral(" Dichiarazione non inserita nel file: generare di nuovo.");
+    struct Caso {
+        const char* caso;
+        std::function<void()> dopoD1;
+        std::function<void()> dopoD2;
+        std::function<void(const QString&)> istruzione; // before each statement of the program's session, from D2's turn
+        QString inizio; // the summary's line of D2
+        QString fine;
+    };
+    int turno = 0;
+    const Caso casi[] = {
+        {"a period the file cannot carry in section ST",
+         [&] { salvaD2(QStringLiteral("update tbl_2025_st set stxxx001a = ? where key1 = ?"), QStringLiteral("13")); },
+         {}, {},
+         d[1] + QStringLiteral(" - quadro ST, modulo 1, rigo 2, colonna 1: Valore \"132024\" non ammesso nel file: "
+                               "periodo non valido (atteso mmaaaa)."),
+         correggere},
+        {"a character the file cannot carry in record B",
+         [&] { salvaD2(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"), QStringLiteral("SOCIETA \u0141 SRL")); },
+         {}, {}, d[1] + QStringLiteral(" - frontespizio, campo \"Denominazione\": "), correggere},
+        {"the frontispiece unreadable",
+         [&] {
+             salvaD2(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), 999.0);
+             rinomina("tbl_2025_fr", "tbl_2025_fr_altrove");
+         },
+         [&] { rinomina("tbl_2025_fr_altrove", "tbl_2025_fr"); }, {},
+         d[1] + QStringLiteral(" - errore durante la lettura o la scrittura della dichiarazione: "), generare},
+        {"a reading of D2 refused by the server",
+         [&] { salvaD2(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), 999.0); }, {},
+         [&](const QString& testo) {
+             if (turno == 1 && testo.startsWith(QLatin1String("select"), Qt::CaseInsensitive)
+                 && testo.contains(QLatin1String("tbl_2025_st")))
+                 throw EDatabaseError(QStringLiteral("canceling statement due to user request"));
+         },
+         d[1] + QStringLiteral(" - errore durante la lettura o la scrittura della dichiarazione: canceling statement "
+                               "due to user request."),
+         generare},
+    };
+    int n = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.caso);
+        archivio();
+        turno = 0;
+        aOgniTurno = [&] {
+            if (turno == 0 && c.dopoD1)
+                c.dopoD1();
+            if (turno == 1 && c.dopoD2)
+                c.dopoD2();
+            ++turno;
+        };
+        if (c.istruzione) {
+            DBMonitor->Destinazione = c.istruzione;
+            AbilitaDBMonitor(true);
+        }
+        ui->shown.clear();
+        const QString nome = QStringLiteral("escluse_%1.tel").arg(++n);
+        const QByteArray file = genera(nome);
+        AbilitaDBMonitor(false);
+        DBMonitor->Destinazione = {};
+        aOgniTurno = {};
+        QStringList mostrati;
+        QString riepilogo;
+        for (const auto& s : ui->shown)
+            if ((s.what == QLatin1String("message") || s.what == QLatin1String("question")
+                 || s.what == QLatin1String("system"))
+                && !s.text.startsWith(QStringLiteral("La selezione avviene tramite le seguenti regole"))) {
+                mostrati << QStringLiteral("%1 %2").arg(s.kind).arg(s.text.section(QStringLiteral("\r\n"), 0, 0));
+                if (s.kind == MSG_KIND_ATTENZIONE)
+                    riepilogo = s.text;
+            }
+        EXPECT_EQ(mostrati, (QStringList{QStringLiteral("%1 2 dichiarazioni inserite nel file").arg(MSG_KIND_ATTENZIONE),
+                                         QStringLiteral("%1 File telematico creato: %2").arg(MSG_KIND_INFORMAZIONE).arg(nome)}))
+            << mostrati.join(QStringLiteral("\n---\n")).toStdString();
+        const QStringList righe = riepilogo.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(righe.mid(0, 2), (QStringList{QStringLiteral("2 dichiarazioni inserite nel file"),
+                                                QStringLiteral("1 dichiarazioni escluse per errori")}));
+        ASSERT_EQ(righe.size(), 3) << riepilogo.toStdString();
+        EXPECT_TRUE(righe[2].startsWith(c.inizio)) << righe[2].toStdString();
+        EXPECT_TRUE(righe[2].endsWith(c.fine)) << righe[2].toStdString();
+        EXPECT_EQ(riepilogo.count(d[1]), 1) << "named once";
+        const lettura::Fornitura letta = lettura::LeggiFornitura(file);
+        EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(letta.Dichiarazioni.size(), 2);
+        EXPECT_EQ(dichiarazione(letta, d[1]), nullptr);
+    }
+}
+
+// Another workstation saves, at every turn, the declaration written just before (its rows,
+// its card and its signer's card, as they are, and now and then with a new amount), and
+// now and then a declaration four turns ahead (an amount) or the card of its signer: only
+// the declarations ahead are read again, each alone at its turn; the saves of those written
+// read nothing again, and the blocks read are the quiet supply's. Each declaration is the
+// one stored at its turn: those saved ahead carry the new values, those changed after
+// their turn the values they had.
+TEST_P(FornituraConcorrente770, OnlyADeclarationSavedAheadIsReadAgain)
+{
+    constexpr int N = 40;
+    TUniConnection& c = *db->Connessione();
+    for (const char* t : {"au_2025", "tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx"})
+        c.Esegui(QStringLiteral("delete from ") + QLatin1String(t));
+    std::vector<QVariantList> au, persone, fr, st;
+    QHash<QString, QString> firmatari;
+    for (int i = 1; i <= N; ++i) {
+        const QString cf = codici770::PartitaIva(i);
+        firmatari.insert(cf, firmatario(i));
+        au.push_back({cf, QStringLiteral("SOCIETA %1 SRL").arg(i), QStringLiteral("posta@esempio.it")});
+        persone.push_back({firmatario(i), QStringLiteral("VERDI"), QStringLiteral("LUIGIA"), QDate(1975, 3, 1),
+                           QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("F")});
+        fr.push_back({cf, QStringLiteral("1"), INTERMEDIARIO, QStringLiteral("X"), firmatario(i), QStringLiteral("1"),
+                      QDate(2020, 6, 30)});
+        st.push_back({cf, 1, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.5, 100.5,
+                      QStringLiteral("1001"), QDate(2024, 2, 16)});
+    }
+    c.IniziaTransazione();
+    c.EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, email) values (?, ?, ?)"), au);
+    c.EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, datanascit, luogonasci, prov_nasci, "
+                                 "sesso) values (?, ?, ?, ?, ?, ?, ?)"),
+                  persone);
+    c.EseguiLotto(QStringLiteral("insert into tbl_2025_fr (key1, tipoinvio, key4, key20, cfrappr, codcarica, "
+                                 "datacarica) values (?, ?, ?, ?, ?, ?, ?)"),
+                  fr);
+    c.EseguiLotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, stxxx002, "
+                                 "stxxx007, stxxx011, stxxx014) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  st);
+    c.Conferma();
+    int blocchi = 0;
+    int rilette = 0;
+    QStringList ordine; // the declarations in the order of their turns
+    const std::function<void()> conta = [&] {
+        ordine << PrgConf.CurrDich.CodFiscEsteso;
+        if (TelematicoCorrente) {
+            blocchi = TelematicoCorrente->BlocchiLetti();
+            rilette = TelematicoCorrente->DichiarazioniRilette();
+        }
+    };
+    aOgniTurno = conta;
+    const QByteArray quieta = genera(QStringLiteral("quieta.tel"));
+    const int blocchiQuieta = blocchi;
+    EXPECT_EQ(rilette, 0);
+    ASSERT_EQ(ordine.size(), N);
+    const QStringList turni = ordine;
+
+    QSet<QString> avanti, dopoIlTurno;
+    aOgniTurno = [&] {
+        conta();
+        const int t = int(ordine.size()) - 1;
+        if (t >= 1) {
+            // the one written before: saved as it is, now and then with a new amount
+            const QString cf = turni[t - 1];
+            const bool cambia = t % 5 == 3;
+            altrove(cf, false, [&](TUniConnection& a) {
+                if (cambia)
+                    a.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {777.0, cf});
+                else
+                    a.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = stxxx002 where key1 = ?"), {cf});
+                a.Esegui(QStringLiteral("update au_2025 set email = email where key1 = ?"), {cf});
+                a.Esegui(QStringLiteral("update au_2025 set cogn_rag_s = cogn_rag_s where key1 = ?"), {firmatari[cf]});
+            });
+            if (cambia)
+                dopoIlTurno.insert(cf);
+        }
+        if (t + 4 < N && (t % 5 == 0 || t % 5 == 2)) {
+            const QString cf = turni[t + 4];
+            avanti.insert(cf);
+            if (t % 5 == 0)
+                altrove(cf, false, [&](TUniConnection& a) {
+                    a.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {200.0 + t, cf});
+                });
+            else
+                altrove(cf, true, [&](TUniConnection& a) {
+                    a.Esegui(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"),
+                             {QStringLiteral("NERI %1").arg(t), firmatari[cf]});
+                });
+        }
+    };
+    ordine.clear();
+    const QByteArray conSalvataggi = genera(QStringLiteral("salvataggi.tel"));
+    aOgniTurno = {};
+    EXPECT_EQ(ordine, turni);
+    EXPECT_EQ(blocchi, blocchiQuieta);
+    EXPECT_EQ(rilette, avanti.size());
+    ASSERT_FALSE(dopoIlTurno.isEmpty());
+
+    const QByteArray ferma = genera(QStringLiteral("ferma.tel"));
+    const lettura::Fornitura letta = lettura::LeggiFornitura(conSalvataggi);
+    EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(letta.Dichiarazioni.size(), N);
+    const lettura::Fornitura prima = lettura::LeggiFornitura(quieta);
+    const lettura::Fornitura dopo = lettura::LeggiFornitura(ferma);
+    const auto records = [](const QByteArray& file, const lettura::Dichiarazione& x) {
+        return file.mid(1900 * (x.PrimoRecord - 1), 1900 * (x.UltimoRecord - x.PrimoRecord + 1));
+    };
+    for (const lettura::Dichiarazione& x : letta.Dichiarazioni) {
+        SCOPED_TRACE(x.CodiceFiscale.toStdString());
+        // as stored at its turn: as the still archive has it, or as it was before a change after its turn
+        const bool cambiataDopo = dopoIlTurno.contains(x.CodiceFiscale);
+        const lettura::Dichiarazione* y = dichiarazione(cambiataDopo ? prima : dopo, x.CodiceFiscale);
+        ASSERT_NE(y, nullptr);
+        EXPECT_EQ(records(conSalvataggi, x), records(cambiataDopo ? quieta : ferma, *y));
+        if (cambiataDopo) {
+            EXPECT_EQ(x.Valore('D', 1, QStringLiteral("ST002002")), QStringLiteral("100,50"));
+        }
+    }
+    EXPECT_NE(conSalvataggi.mid(1900), quieta.mid(1900)) << "the saves ahead are in the file";
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
 // Commits that touch nothing the supply reads (a table of the office's own, another
 // workstation's locks, on PostgreSQL another database of the server), a hundred of them
 // during a supply of 2,000 declarations, read nothing again: the blocks read are the quiet

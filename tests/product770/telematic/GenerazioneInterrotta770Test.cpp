@@ -222,9 +222,9 @@ protected:
             QProcess::execute(serverDiProva(), {QStringLiteral("stop"), m_cartellaServer});
     }
     static QString serverDiProva() { return QStringLiteral(DZ_DATA_DIR "/../tools/pg-test-server"); }
-    bool comandoServer(const char* comando)
+    bool comandoServer(const char* comando, const QStringList& altri = {})
     {
-        return QProcess::execute(serverDiProva(), {QString::fromLatin1(comando), m_cartellaServer}) == 0;
+        return QProcess::execute(serverDiProva(), QStringList{QString::fromLatin1(comando), m_cartellaServer} + altri) == 0;
     }
     // Runs azione once, at the first statement of the program's session that answers true.
     void alPrimo(std::function<bool(const QString&)> quale, std::function<void()> azione)
@@ -249,13 +249,14 @@ protected:
         chiudiSessione(altra);
     }
     // The program's socket shut under it, as a cut in the network does: the server says nothing.
-    void tagliaConnessione()
+    // how: SHUT_RDWR, or SHUT_WR for a connection whose writes break first
+    void tagliaConnessione(int come = SHUT_RDWR)
     {
         const QVariant h = db->Connessione()->Db().driver()->handle();
         ASSERT_TRUE(h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
             << h.typeName();
         PGconn* conn = *static_cast<PGconn* const*>(h.constData());
-        ASSERT_EQ(::shutdown(PQsocket(conn), SHUT_RDWR), 0);
+        ASSERT_EQ(::shutdown(PQsocket(conn), come), 0);
     }
 
     QString m_portaComune;
@@ -285,26 +286,44 @@ TEST_P(ConnessionePersa770, SessioneFinitaFermaLaGenerazioneUnaVoltaELaSeguenteE
     };
     struct Caso {
         const char* caso;
-        std::function<bool(const QString&)> quando;
+        std::function<bool(const QString&)> quando; // none: at the end of a turn
         bool serverFermo;
+        bool diColpo = false; // stopped as a crash does: the sessions cut without a word
     };
     const Caso casi[] = {
         {"sessione finita alla copia delle righe di ordinamento", copiaOrdinamento, false},
         {"sessione finita alla lettura anticipata dei frontespizi", lettura("tbl_2025_fr"), false},
         {"sessione finita alla lettura anticipata delle anagrafiche", lettura("au_2025"), false},
         {"server fermato a metà, alla lettura anticipata dei quadri SF", lettura("tbl_2025_sf"), true},
+        {"server fermato alla copia delle righe di ordinamento", copiaOrdinamento, true},
+        {"server fermato di colpo alla copia delle righe di ordinamento", copiaOrdinamento, true, true},
+        // the lock list's session meets the loss first, passing the lock to the next declarant
+        {"server fermato alla fine di un turno", {}, true},
+        {"server fermato di colpo alla fine di un turno", {}, true, true},
     };
     int intere = 0;
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.caso);
         const QString nome = QStringLiteral("interrotta_%1.tel").arg(intere + 1);
-        alPrimo(c.quando, [&] {
+        const auto azione = [&] {
             if (c.serverFermo)
-                EXPECT_TRUE(comandoServer("halt"));
+                EXPECT_TRUE(comandoServer("halt", c.diColpo ? QStringList{QStringLiteral("subito")} : QStringList()));
             else
                 terminaSessione();
-        });
+        };
+        if (c.quando) {
+            alPrimo(c.quando, azione);
+        } else {
+            m_fatto = false;
+            ui->onProgressEvent = [&](const QString& e) {
+                if (e == QLatin1String("close") && PrgConf.CurrDich.CodFiscEsteso == Dichiarante(3) && !m_fatto) {
+                    azione();
+                    m_fatto = true;
+                }
+            };
+        }
         genera(nome);
+        ui->onProgressEvent = {};
         AbilitaDBMonitor(false);
         ASSERT_TRUE(m_fatto) << "the session was ended where the case says";
         const QStringList interrotta = detto();
@@ -383,9 +402,15 @@ TEST_P(ConnessionePersa770, ConnessioneTagliataFermaLaGenerazioneConUnSoloMessag
         std::function<bool(const QString&)> quando; // none: while the file name is asked
         bool sessioneFinita;                         // else the socket is shut
         bool esclusa;                                // a declaration with a name the file cannot carry
+        int come = SHUT_RDWR;                        // how the socket is shut
+    };
+    const auto copiaOrdinamento = [](const QString& testo) {
+        return testo.startsWith(QStringLiteral("copy"), Qt::CaseInsensitive) && testo.contains(QStringLiteral("telsort"));
     };
     const Caso casi[] = {
         {"socket chiuso al commit che chiude la lettura anticipata", fineLettura, false, false},
+        {"socket chiuso alla copia delle righe di ordinamento", copiaOrdinamento, false, false},
+        {"socket chiuso in scrittura alla copia delle righe di ordinamento", copiaOrdinamento, false, false, SHUT_WR},
         {"socket chiuso al begin della lettura anticipata", inizioLettura, false, false},
         {"socket chiuso al delete di una dichiarazione esclusa", esclusione, false, true},
         {"socket chiuso mentre si sceglie il nome del file", {}, false, false},
@@ -408,7 +433,7 @@ TEST_P(ConnessionePersa770, ConnessioneTagliataFermaLaGenerazioneConUnSoloMessag
             if (c.sessioneFinita)
                 terminaSessione();
             else
-                tagliaConnessione();
+                tagliaConnessione(c.come);
             fatto = true;
         };
         auto chiesto = std::make_unique<NomeChiesto>(c.quando ? std::function<void()>() : azione);
