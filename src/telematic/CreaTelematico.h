@@ -195,6 +195,10 @@ public:
     TargetTelematico Target = TELEMATICO;
     QString StringaElaborazione;
 
+    // The session holding the sort table is gone, or the lock list out of reach: the supply
+    // cannot be finished, in that session or in a new one; told once, whoever meets it.
+    void ConnessionePersa(const EDatabaseError& Errore);
+
 protected:
     // Appends raw bytes to the result file; a write that fails fails the supply, saying why.
     void ScriviRisultato(const QByteArray& dati, const QStringList& righeErrore);
@@ -261,9 +265,6 @@ private:
     // Removes the partial file while still holding it, then lets it go.
     void TogliParziale();
     QString NomeParziale() const;
-    // The session holding the sort table is gone: the supply cannot be finished, in that
-    // session or in a new one; told once.
-    void ConnessionePersa(const EDatabaseError& Errore);
 
     QString m_erroreScrittura;
     // The partial file, locked, from its creation until it is renamed or removed; the only

@@ -141,7 +141,7 @@ TEST_P(RegistroModifiche, MadeWithTheArchiveAReadingOnlyChecksIt)
     EXPECT_EQ(turno(*l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 8));
     scrivi(altro, chiavi[2], 999);
     EXPECT_EQ(turno(*l, chiavi[1]), std::tuple(false, QStringLiteral("1"), 7));
-    EXPECT_EQ(turno(*l, chiavi[2]), std::tuple(true, QStringLiteral("999"), 4));
+    EXPECT_EQ(turno(*l, chiavi[2]), std::tuple(true, QStringLiteral("999"), 1)) << "read again alone";
     EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), 0);
     EXPECT_EQ(erroriMostrati(), 0);
 }
@@ -257,6 +257,17 @@ TEST_P(RegistroModifiche, TheLogIsCheckedAtEachBlock)
         {"the triggers disabled", true, QStringLiteral("alter table prova_quadro_el disable trigger user")},
         {"a writer replaying rows as a replica", true, QString()},
     };
+    // a first block as long as a block may be, the declarants of the second after it
+    QStringList primo;
+    for (qsizetype i = 0; i < TLetturaAnticipata::MASSIMO_BLOCCO; ++i)
+        primo << QStringLiteral("PRIMO%1").arg(i, 3, 10, QLatin1Char('0'));
+    {
+        AltroProgramma altro(c());
+        altro.Esegui(QStringLiteral("begin"));
+        for (const QString& cf : primo)
+            altro.Esegui(QStringLiteral("insert into prova_quadro_el (key1, key2, qa001001) values (?, 1, 1)"), {cf});
+        altro.Esegui(QStringLiteral("commit"));
+    }
     for (const auto& caso : casi) {
         if (caso.soloPostgres && !postgres())
             continue;
@@ -264,24 +275,24 @@ TEST_P(RegistroModifiche, TheLogIsCheckedAtEachBlock)
         ASSERT_TRUE(avvio());
         const int detto = nelLog(QLatin1String(kSenzaRegistro));
         AltroProgramma altro(c());
-        TLetturaAnticipata l(chiavi, tabelle());
-        EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 8));
-        // a block of two
-        scrivi(altro, chiavi[1], 2);
-        EXPECT_EQ(turno(l, chiavi[1]), std::tuple(true, QStringLiteral("2"), 2));
+        TLetturaAnticipata l(primo + chiavi, tabelle());
+        EXPECT_EQ(turno(l, primo[0]), std::tuple(true, QStringLiteral("1"), primo.size()));
+        if (!caso.danno.isEmpty())
+            altro.Esegui(caso.danno);
+        for (qsizetype i = 1; i < primo.size(); ++i)
+            ASSERT_FALSE(std::get<0>(turno(l, primo[i]))) << "the first block serves";
         if (caso.danno.isEmpty()) {
+            EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), chiavi.size()));
             altro.Esegui(QStringLiteral("set session_replication_role = replica"));
-            scrivi(altro, chiavi[2], 999);
-            EXPECT_EQ(turno(l, chiavi[2]), std::tuple(true, QStringLiteral("999"), 2));
+            scrivi(altro, chiavi[1], 999);
+            EXPECT_EQ(turno(l, chiavi[1]), std::tuple(true, QStringLiteral("999"), 1));
             altro.Esegui(QStringLiteral("set session_replication_role = origin"));
             EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), detto);
         } else {
-            altro.Esegui(caso.danno);
-            EXPECT_EQ(turno(l, chiavi[2]), std::tuple(false, QStringLiteral("1"), 1));
-            EXPECT_EQ(turno(l, chiavi[3]), std::tuple(true, QStringLiteral("1"), 1)) << "read alone";
-            scrivi(altro, chiavi[4], 999);
-            EXPECT_EQ(turno(l, chiavi[4]), std::tuple(true, QStringLiteral("999"), 1));
-            EXPECT_EQ(turno(l, chiavi[5]), std::tuple(true, QStringLiteral("1"), 1));
+            EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 1)) << "read alone";
+            scrivi(altro, chiavi[1], 999);
+            EXPECT_EQ(turno(l, chiavi[1]), std::tuple(true, QStringLiteral("999"), 1));
+            EXPECT_EQ(turno(l, chiavi[2]), std::tuple(true, QStringLiteral("1"), 1));
             EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), detto + 1) << "said once";
         }
         for (const QString& cf : chiavi)
@@ -360,7 +371,7 @@ TEST_P(RegistroModifiche, TwoWorkstationsMakingTheLogAtOnce)
     EXPECT_EQ(turno(*l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 8));
     scrivi(altro, chiavi[2], 999);
     EXPECT_EQ(turno(*l, chiavi[1]), std::tuple(false, QStringLiteral("1"), 7));
-    EXPECT_EQ(turno(*l, chiavi[2]), std::tuple(true, QStringLiteral("999"), 4));
+    EXPECT_EQ(turno(*l, chiavi[2]), std::tuple(true, QStringLiteral("999"), 1)) << "read again alone";
     EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), 0);
 }
 

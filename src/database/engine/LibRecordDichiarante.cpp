@@ -321,7 +321,11 @@ bool TLetturaAnticipata::scritto(const QString& Chiave, const QString& Marca)
     const QSet<QString> dipendenze = m_dipendenze.value(Chiave);
     for (const QString& k : scritte) {
         const QString p = TChiaviPreviste::Piegata(k);
-        if (p == Chiave || dipendenze.contains(p) || k == QLatin1String(CHIAVE_TUTTE_MODIFICATE))
+        if (k == QLatin1String(CHIAVE_TUTTE_MODIFICATE)) {
+            m_tutteScritte = true;
+            return true;
+        }
+        if (p == Chiave || dipendenze.contains(p))
             return true;
     }
     return false;
@@ -379,13 +383,17 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     if (m_registro && p != m_posizione.constEnd() && (*p > m_turno || (Nuovo && *p == m_turno))
         && !m_letto.hasExpired(DURATA_MASSIMA_BLOCCO_MS)) {
         m_turno = *p;
+        m_tutteScritte = false;
         if (!Nuovo && !scritto(k, m_marca))
             return false;
-        // the declarant alone, in a state of its own: the block's rows still serve the others
-        m_solo = k;
-        m_marcaSolo = apriLetturaConMarca(*c, false);
-        ++m_riletture;
-        return true;
+        // the declarant alone, in a state of its own: the block's rows still serve the others,
+        // unless every key was written at once (a table emptied)
+        if (!m_tutteScritte) {
+            m_solo = k;
+            m_marcaSolo = apriLetturaConMarca(*c, false);
+            ++m_riletture;
+            return true;
+        }
     }
     if (Nuovo || !m_registro) {
         // a turn done again outside the block, and every turn without the log, reads its

@@ -198,6 +198,7 @@ private:
     QSet<QString> m_osservate;     // the tables given, lower case: the only ones read ahead
     QStringList m_tabelleRegistro; // the same as given
     QString m_marca;               // the log as the block's reading saw it
+    bool m_tutteScritte = false;   // the log's last answer: every key written since the mark
     TLettoreModifiche m_lettore;   // what the marks keep of the log
     QElapsedTimer m_letto;         // since the block was read
     QHash<QString, QSet<QString>> m_dipendenze; // folded: by declarant, the cards

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -451,7 +452,9 @@ void createlematico770()
         QString nomeFile;
         std::optional<TLegameSessione> legame(std::in_place, UniDB ? UniDB->Connessione() : nullptr,
                                               [&](const EDatabaseError& e) {
-                                                  sessionePersa = true;
+                                                  // the lock list's loss may have told it first
+                                                  if (std::exchange(sessionePersa, true))
+                                                      return;
                                                   MostraConnessionePersaTelematico(nomeFile, e);
                                               });
         nomeFile = GetNomeFileTelematico(true, QStringLiteral("770"), 0);
@@ -489,9 +492,9 @@ void createlematico770()
             return;
         // so was a right refused on the lock list that stopped the run
         if (!eseguito && Locks && !Locks->ErroreDefinitivo().isEmpty()) {
-            if (!Locks->ErroreDiPermesso())
-                MostraConnessionePersaTelematico(nomeFile, EDatabaseError(Locks->ErroreDefinitivo(),
-                                                                          TTipoErroreDB::Connessione));
+            // through the writer, which tells a loss once: its session may meet it too
+            if (!Locks->ErroreDiPermesso() && !sessionePersa)
+                w->ConnessionePersa(EDatabaseError(Locks->ErroreDefinitivo(), TTipoErroreDB::Connessione));
             return;
         }
         // a run cancelled or that wrote no declaration leaves no file and no register row
