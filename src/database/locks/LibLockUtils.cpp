@@ -1104,6 +1104,7 @@ public:
         }
         return !Locks->LockPerso(ltFull, QString());
     }
+    bool LavoroFermato() const override { return Locks && Locks->Active() && Locks->LockPerso(ltFull, QString()); }
 };
 
 bool g_hookTabelle = false;
@@ -1256,6 +1257,9 @@ bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, con
     if (fullPerso()) {
         if (esito == LOCK_CONCESSO)
             locks->EndLockTipo(Tipo, id, 1000);
+        // told now, before the work says it stopped
+        if (const QList<TLockPerso> persi = locks->PrendiAvvisoPersi(); !persi.isEmpty())
+            ViewMessaggio(RigheLockPersi(persi), QString(), MSG_KIND_ATTENZIONE);
         return false;
     }
     bool liberati = false;
