@@ -711,13 +711,7 @@ protected:
             return;
         }
         // the server's administrator ends it, found by the mark it holds
-        TUniConnection c(db->ParametriServer(), nomeDb);
-        c.Apri();
-        EXPECT_TRUE(c.Valore(QStringLiteral("select pg_terminate_backend(pid, 30000) from pg_locks where "
-                                            "locktype = 'advisory' and objsubid = 1 and "
-                                            "((classid::bigint << 32) | objid::bigint) = ?"),
-                             {anna->Backend().Segno().toLongLong()})
-                        .toBool());
+        EXPECT_TRUE(TerminaSessioneLock(db->ParametriServer(), nomeDb, anna->Backend().Segno()));
     }
 
     // The message that told the lost locks, once the event loop delivered it.

@@ -24,10 +24,11 @@
 #include "masks/LibMaskObjs.h"
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
+#include "product770/Prodotto770Test.h"
+#include "support/ProgrammaProva.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -39,6 +40,8 @@
 #include <iostream>
 #include <tuple>
 
+using namespace test770;
+
 namespace {
 
 const QString ROSSI = QStringLiteral("RSSMRA80A01H501U");
@@ -49,57 +52,6 @@ const QString kInfoBruno = QStringLiteral("Identificativo già in uso dallo stat
 const int ID_TELEFONO = 108;       // the registry card's "Telefono"
 const int ID_DIPENDENTE = 135;     // the frontispiece's box "Lavoro dipendente"
 const int NODO_FRONTESPIZIO = 100; // the tree's "FR - Frontespizio"
-
-void processa()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-TMaskObj* campo(TMaskForm& f, int idMask)
-{
-    for (TMaskObj* o : f.MaskObjList)
-        if (o->ResInfoData().IdMask == idMask && o->InputControl())
-            return o;
-    ADD_FAILURE() << "campo " << idMask << " assente in " << f.CurrIdRes;
-    return nullptr;
-}
-
-void scrivi(TMaskForm& f, int idMask, const QString& valore)
-{
-    TMaskObj* o = campo(f, idMask);
-    if (!o)
-        return;
-    QWidget* c = o->InputControl();
-    c->setFocus();
-    processa();
-    if (auto* le = qobject_cast<QLineEdit*>(c))
-        le->selectAll();
-    QTest::keyClicks(c, valore);
-    QTest::keyClick(c, Qt::Key_Tab);
-    processa();
-}
-
-std::function<int(QDialog&)> maschera(const std::function<void(TMaskForm&)>& script)
-{
-    return [script](QDialog& d) {
-        auto* f = dynamic_cast<TMaskForm*>(&d);
-        EXPECT_NE(f, nullptr) << d.windowTitle().toStdString();
-        if (!f)
-            return int(QDialog::Rejected);
-        d.show();
-        d.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&d, 30000));
-        processa();
-        script(*f);
-        processa();
-        if (d.isVisible()) {
-            f->Esci(QDialog::Rejected);
-            processa();
-        }
-        return d.result();
-    };
-}
 
 enum class Interruzione { Terminata, Riavvio };
 
@@ -128,16 +80,9 @@ protected:
               "alter role anna set role to ufficio", "create role bruno login in role ufficio",
               "alter role bruno set role to ufficio"})
             esegui(TIstruzioneSQL(QString::fromLatin1(sql)));
-        ResetFrameGlobals();
-        ResetFrameHooks();
-        base = cartella.path() + QStringLiteral("/casa/");
-        app = base + QStringLiteral("Telvacor/Rivoroz/");
-        SetNomeFileProgramma(app + QStringLiteral("dazaderuvuved770"));
-        SetCartellaTempUtente(cartella.path() + QStringLiteral("/tmp"));
-        SetCartellaRuntimeUtente(cartella.path() + QStringLiteral("/run"));
-        QDir().mkpath(cartella.path() + QStringLiteral("/tmp"));
-        QDir().mkpath(cartella.path() + QStringLiteral("/run"));
-        SetParametriCommandLine({QStringLiteral("/NOSPLASH")});
+        testsupport::InstallaProgrammaProva(cartella.path(), QStringLiteral(DZ_DATA_DIR), app);
+        if (HasFatalFailure())
+            return;
         // anna's program makes the database at its start, the office's
         db.reset();
         {
@@ -145,21 +90,11 @@ protected:
             ASSERT_TRUE(manutenzione.ConnettiServer(server(), utente(), QString(), authentication()));
             ASSERT_TRUE(manutenzione.EliminaDatabase(nomeDb));
         }
-        const QString importa = app + QStringLiteral("ImportaDati/");
-        QDirIterator it(QStringLiteral(DZ_DATA_DIR), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            if (QFileInfo(f).fileName().startsWith(QLatin1String("README")))
-                continue;
-            const QString dest = importa + QDir(QStringLiteral(DZ_DATA_DIR)).relativeFilePath(f);
-            QDir().mkpath(QFileInfo(dest).absolutePath());
-            ASSERT_TRUE(QFile::copy(f, dest)) << f.toStdString();
-        }
         opener = SetShellOpener([](const QUrl&) { return true; });
     }
     void TearDown() override
     {
-        if (HasFailure() || qEnvironmentVariableIsSet("DZ_MOSTRA"))
+        if (HasFailure())
             for (const auto& m : ui->shown)
                 std::cerr << m.what.toStdString() << ": " << m.text.toStdString() << "\n";
         bruno.reset();
@@ -242,13 +177,7 @@ protected:
             return;
         }
         // the server's administrator ends it, found by the mark it holds
-        TUniConnection c(parametri(utente()), nomeDb);
-        c.Apri();
-        ASSERT_TRUE(c.Valore(QStringLiteral("select pg_terminate_backend(pid, 30000) from pg_locks where "
-                                            "locktype = 'advisory' and objsubid = 1 and "
-                                            "((classid::bigint << 32) | objid::bigint) = ?"),
-                             {Locks->Backend().Segno().toLongLong()})
-                        .toBool());
+        ASSERT_TRUE(TerminaSessioneLock(parametri(utente()), nomeDb, Locks->Backend().Segno()));
     }
 
     // The other workstation opens the declarant on its panel (and may change it).
@@ -291,7 +220,7 @@ protected:
     // The declarant's registry card, from the panel's "Modifica".
     void schedaAnagrafica(const std::function<void(TMaskForm&)>& script)
     {
-        ui->dialogScripts.push_back(maschera(script));
+        ui->dialogScripts.push_back(sullaMaschera(script));
         MainForm->ButtonApriAnagraficaUnicaDichiarante->trigger();
         processa();
         EXPECT_TRUE(ui->dialogScripts.empty()) << "the registry card opened";
@@ -318,7 +247,7 @@ protected:
         return nullptr;
     }
 
-    QString base, app;
+    QString app;
     ShellOpener opener;
     std::unique_ptr<TLocks> bruno;
 };
@@ -454,7 +383,7 @@ TEST_P(LockPersi, OneBoxForASaveRefusedAfterAServerRestart)
 {
     avvia([&] {
         apriDichiarante(ROSSI);
-        ui->dialogScripts.push_back(maschera([&](TMaskForm& f) {
+        ui->dialogScripts.push_back(sullaMaschera([&](TMaskForm& f) {
             interrompi(Interruzione::Riavvio);
             brunoApre(ROSSI);
             TMaskObj* casella = campo(f, ID_DIPENDENTE);
@@ -468,7 +397,7 @@ TEST_P(LockPersi, OneBoxForASaveRefusedAfterAServerRestart)
             EXPECT_EQ(ui->count(QStringLiteral("question")), domande) << "no connection box";
             ASSERT_EQ(detti.size(), 1) << detti.join(QStringLiteral("\n---\n")).toStdString();
             EXPECT_TRUE(detti[0].startsWith(QStringLiteral("Il quadro non è stato salvato")));
-            EXPECT_TRUE(detti[0].contains(QStringLiteral("Riaprirli per continuare"))) << detti[0].toStdString();
+            EXPECT_TRUE(detti[0].contains(QStringLiteral("Riaprirli quando saranno liberi"))) << detti[0].toStdString();
             EXPECT_EQ(ui->shown.size(), prima + 1);
         }));
         emit MainForm->TreeListQuadri->itemDoubleClicked(nodo(NODO_FRONTESPIZIO), 0);

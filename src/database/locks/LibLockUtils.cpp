@@ -373,7 +373,7 @@ QStringList RigheLockPersi(const QList<TLockPerso>& persi)
     righe << QString()
           << QStringLiteral("Questa postazione non li ha più in uso, come per un lock non ottenuto: il dichiarante "
                             "aperto su di essi viene chiuso e le schede aperte non possono più essere salvate.")
-          << QStringLiteral("Riaprirli per continuare: si leggono come li ha lasciati l'altra postazione.");
+          << QStringLiteral("Riaprirli quando saranno liberi: si leggono come li ha lasciati l'altra postazione.");
     return righe;
 }
 
