@@ -221,6 +221,34 @@ QString corpoPotatura()
         .arg(CHIAVE_LETTURE_MODIFICHE);
 }
 
+// What the log and the watched tables are (one bound value: their names, elencoTabelle),
+// from the catalogue: the log's table and its file (a log made again or emptied by hand
+// lost its notes), each table by its name (one made again, or renamed into place, is
+// another), and the change log's triggers on them: how many, how many enabled for every
+// writer, and their rows (a trigger made again has a higher oid, one disabled or enabled
+// again a row of a later transaction), as a digest. Catalogue only: a few index look-ups
+// and one scan of the triggers.
+QString identitaRegistro()
+{
+    return QStringLiteral(
+        "(with s as (select oid from pg_catalog.pg_namespace where nspname = current_schema()), n as (select x.i, "
+        "(select c.oid from pg_catalog.pg_class c, s where c.relname = x.nome::name and c.relnamespace = s.oid) as oid "
+        "from unnest(string_to_array(?::text, ',')) with ordinality x(nome, i)) select md5(coalesce((select "
+        "c.oid::text || '.' || c.relfilenode::text from pg_catalog.pg_class c, s where c.relname = "
+        "'dz_modifiche'::name and c.relnamespace = s.oid), '-') || ':' || coalesce((select "
+        "string_agg(coalesce(n.oid::text, '-'), ',' order by n.i) from n), '') || ':' || (select count(*)::text || "
+        "'.' || (count(*) filter (where t.tgenabled = 'A'::\"char\"))::text || '.' || coalesce(sum(t.oid::int8), "
+        "0)::text || '.' || coalesce(sum(t.xmin::text::int8), 0)::text from pg_catalog.pg_trigger t where t.tgrelid "
+        "in (select n.oid from n) and t.tgname in ('dz_modifiche_i'::name, 'dz_modifiche_u'::name, "
+        "'dz_modifiche_d'::name, 'dz_modifiche_t'::name))))");
+}
+
+// The watched tables' names as identitaRegistro takes them (names of the catalogue: no comma).
+QString elencoTabelle(const QStringList& tabelle)
+{
+    return tabelle.join(QLatin1Char(',')).toLower();
+}
+
 class TDialectPostgres : public TDialect {
 public:
     TMotoreDB Motore() const override { return TMotoreDB::PostgreSQL; }
@@ -357,11 +385,23 @@ public:
         return istruzioni;
     }
     QStringList SQLPotaRegistroModifiche() const override { return {QStringLiteral("select dz_pota_modifiche()")}; }
-    QString SQLMarcaModifiche() const override { return QStringLiteral("select pg_current_snapshot()::text"); }
+    // The reading's snapshot, and what the log and the watched tables are (identitaRegistro).
+    QString SQLMarcaModifiche() const override
+    {
+        return QStringLiteral("select pg_current_snapshot()::text || '|' || ") + identitaRegistro();
+    }
+    QVariantList ValoriMarcaModifiche(const QStringList& tabelle) const override { return {elencoTabelle(tabelle)}; }
     QString SQLModificheDopo() const override
     {
-        return QStringLiteral("select distinct m.key1 from dz_modifiche m, (select ?::text::pg_snapshot as s) l where "
-                              "m.xid >= pg_snapshot_xmin(l.s) and not pg_visible_in_snapshot(m.xid, l.s)");
+        return QStringLiteral("select distinct m.key1, 0 from dz_modifiche m, (select split_part(?::text, '|', "
+                              "1)::pg_snapshot as s) l where m.xid >= pg_snapshot_xmin(l.s) and not "
+                              "pg_visible_in_snapshot(m.xid, l.s) union all select null, 1 where split_part(?::text, "
+                              "'|', 2) is distinct from ")
+               + identitaRegistro();
+    }
+    QVariantList ValoriModificheDopo(const QString& marca, const QStringList& tabelle) const override
+    {
+        return {marca, marca, elencoTabelle(tabelle)};
     }
     // A session lock whose second key is the oldest transaction the reading's snapshot may
     // not see (its low 32 bits): the pruning reads it from pg_locks, which every login sees,
