@@ -222,25 +222,32 @@ QString corpoPotatura()
 }
 
 // What the log and the watched tables are (one bound value: their names, elencoTabelle),
-// from the catalogue: the log's table and its file (a log made again or emptied by hand
-// lost its notes), each table by its name (one made again, or renamed into place, is
-// another), and the change log's triggers on them: how many, how many enabled for every
-// writer, and their rows (a trigger made again has a higher oid, one disabled or enabled
-// again a row of a later transaction), as a digest. Catalogue only: a few index look-ups
-// and one scan of the triggers.
-QString identitaRegistro()
+// from the catalogue, as a digest: the log's table and its file (a log made again or
+// emptied by hand lost its notes), each table's oid by its name (one made again, or
+// renamed into place, is another), and the change log's triggers: how many, how many
+// enabled for every writer, their oids (one made again has a higher one) and the
+// transactions that last wrote their rows (one disabled, or enabled again). Marca: the
+// tables looked up as the reading's snapshot shows them, with the rows it reads; else
+// (a turn, which reads the catalogue as it is now) through the catalogue's cache, which
+// costs less.
+QString identitaRegistro(bool Marca)
 {
+    const QString oid =
+        Marca ? QStringLiteral("(select c.oid from pg_catalog.pg_class c where c.relname = x.nome::name and "
+                               "c.relnamespace = s.oid)")
+              : QStringLiteral("pg_catalog.to_regclass(pg_catalog.quote_ident(s.nspname::text) || '.' || "
+                               "pg_catalog.quote_ident(x.nome))::oid");
     return QStringLiteral(
-        "(with s as (select oid from pg_catalog.pg_namespace where nspname = current_schema()), n as (select x.i, "
-        "(select c.oid from pg_catalog.pg_class c, s where c.relname = x.nome::name and c.relnamespace = s.oid) as oid "
-        "from unnest(string_to_array(?::text, ',')) with ordinality x(nome, i)) select md5(coalesce((select "
-        "c.oid::text || '.' || c.relfilenode::text from pg_catalog.pg_class c, s where c.relname = "
-        "'dz_modifiche'::name and c.relnamespace = s.oid), '-') || ':' || coalesce((select "
-        "string_agg(coalesce(n.oid::text, '-'), ',' order by n.i) from n), '') || ':' || (select count(*)::text || "
-        "'.' || (count(*) filter (where t.tgenabled = 'A'::\"char\"))::text || '.' || coalesce(sum(t.oid::int8), "
-        "0)::text || '.' || coalesce(sum(t.xmin::text::int8), 0)::text from pg_catalog.pg_trigger t where t.tgrelid "
-        "in (select n.oid from n) and t.tgname in ('dz_modifiche_i'::name, 'dz_modifiche_u'::name, "
-        "'dz_modifiche_d'::name, 'dz_modifiche_t'::name))))");
+               "(select pg_catalog.md5(coalesce((select c.oid::text || '.' || c.relfilenode::text from "
+               "pg_catalog.pg_class c where c.relname = 'dz_modifiche'::name and c.relnamespace = s.oid), '-') || ':' "
+               "|| coalesce((select pg_catalog.string_agg(coalesce(%1::text, '-'), ',' order by x.i) from "
+               "pg_catalog.unnest(pg_catalog.string_to_array(?::text, ',')) with ordinality x(nome, i)), '') || ':' "
+               "|| (select count(*)::text || '.' || (count(*) filter (where t.tgenabled = 'A'::\"char\"))::text || "
+               "'.' || coalesce(sum(t.oid::int8), 0)::text || '.' || coalesce(sum(t.xmin::text::int8), 0)::text from "
+               "pg_catalog.pg_trigger t where t.tgname in ('dz_modifiche_i'::name, 'dz_modifiche_u'::name, "
+               "'dz_modifiche_d'::name, 'dz_modifiche_t'::name))) from (select oid, nspname from "
+               "pg_catalog.pg_namespace where nspname = pg_catalog.current_schema()) s)")
+        .arg(oid);
 }
 
 // The watched tables' names as identitaRegistro takes them (names of the catalogue: no comma).
@@ -388,7 +395,7 @@ public:
     // The reading's snapshot, and what the log and the watched tables are (identitaRegistro).
     QString SQLMarcaModifiche() const override
     {
-        return QStringLiteral("select pg_current_snapshot()::text || '|' || ") + identitaRegistro();
+        return QStringLiteral("select pg_current_snapshot()::text || '|' || ") + identitaRegistro(true);
     }
     QVariantList ValoriMarcaModifiche(const QStringList& tabelle) const override { return {elencoTabelle(tabelle)}; }
     QString SQLModificheDopo() const override
@@ -397,7 +404,7 @@ public:
                               "1)::pg_snapshot as s) l where m.xid >= pg_snapshot_xmin(l.s) and not "
                               "pg_visible_in_snapshot(m.xid, l.s) union all select null, 1 where split_part(?::text, "
                               "'|', 2) is distinct from ")
-               + identitaRegistro();
+               + identitaRegistro(false);
     }
     QVariantList ValoriModificheDopo(const QString& marca, const QStringList& tabelle) const override
     {
