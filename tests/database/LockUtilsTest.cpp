@@ -539,7 +539,15 @@ public:
     bool SessioneViva(const QString& sessione) override { return m_vero->SessioneViva(sessione); }
     QString Segno() override { return m_vero->Segno(); }
     bool SegnoVivo(const QString& segno) override { return m_vero->SegnoVivo(segno); }
+    std::optional<QString> ListaScritta() override { return m_vero->ListaScritta(); }
+    bool ScambiaTesto(const QString& testo) override
+    {
+        const bool scritto = !semaforoOccupato && m_vero->ScambiaTesto(testo);
+        scambi += scritto ? 1 : 0;
+        return scritto;
+    }
     int guasti = 0;
+    int scambi = 0; // lists written in one statement, no semaphore's road
     // another workstation holds the semaphore beyond every wait
     bool semaforoOccupato = false;
     int ricreazioni = 0;
@@ -595,6 +603,113 @@ TEST_P(LockTest, UnPassaggioNonRiuscitoNonLasciaLaChiave)
             EXPECT_EQ(bruno->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
         }
         ASSERT_TRUE(bruno->RimuoviUser(1000));
+    }
+}
+
+// A pass made in one statement from the list this workstation last wrote holds only while
+// nobody changed the list since: a key taken and let go meanwhile, another's key, a full
+// lock asked, a dead holder's entry, the lock session ended (with or without a key taken
+// meanwhile) each get what the semaphore's road gives them.
+TEST_P(LockTest, IlPassaggioInUnaIstruzioneVedeOgniCambioDellaLista)
+{
+    enum Cambio { Nessuno, PresaELasciata, Presa, FullChiesto, DetentoreMorto, VersoIlMorto, SessioneFinita,
+                  SessioneFinitaEChiaveLasciata };
+    const struct {
+        const char* descrizione;
+        Cambio cambio;
+        int esito;
+        bool inUnaIstruzione; // PostgreSQL
+    } casi[] = {
+        {"nessun cambio", Nessuno, LOCK_CONCESSO, true},
+        {"la chiave presa e lasciata da un'altra postazione", PresaELasciata, LOCK_CONCESSO, false},
+        {"la chiave presa da un'altra postazione", Presa, LOCK_IN_USO, false},
+        {"un full lock chiesto da un'altra postazione", FullChiesto, LOCK_CONCESSO, true},
+        {"il detentore di un'altra chiave morto", DetentoreMorto, LOCK_CONCESSO, true},
+        {"la chiave di un detentore morto", VersoIlMorto, LOCK_CONCESSO, false},
+        {"la sessione dei lock terminata", SessioneFinita, LOCK_CONCESSO, false},
+        {"la sessione terminata e la chiave presa e lasciata", SessioneFinitaEChiaveLasciata, LOCK_CONCESSO, false},
+    };
+    const QString X = QStringLiteral("X"), Y = QStringLiteral("Y"), Z = QStringLiteral("Z"), W = QStringLiteral("W");
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.descrizione);
+        if (!postgres() && (c.cambio == SessioneFinita || c.cambio == SessioneFinitaEChiaveLasciata))
+            continue;
+        ui->shown.clear();
+        auto guasto = std::make_unique<TBackendGuasto>(backend());
+        TBackendGuasto* b = guasto.get();
+        TLocks locks(std::move(guasto), kAnna);
+        ASSERT_TRUE(locks.ApriTabellaLocks());
+        std::unique_ptr<QProcess> carla;
+        if (c.cambio == DetentoreMorto || c.cambio == VersoIlMorto)
+            carla = avviaDetentore({QStringLiteral("key"), c.cambio == VersoIlMorto ? Z : W});
+        ASSERT_EQ(locks.StartLockKey(X, QString(), 1000), LOCK_CONCESSO);
+        ASSERT_EQ(locks.PassaLockKey(X, Y, QStringLiteral("Lotto"), 1000), LOCK_CONCESSO);
+        const int prima = b->scambi; // none where the list's row was not there yet
+        EXPECT_LE(prima, postgres() ? 1 : 0);
+        switch (c.cambio) {
+        case Nessuno:
+            break;
+        case PresaELasciata:
+            ASSERT_EQ(bruno->StartLockKey(Z, QString(), 1000), LOCK_CONCESSO);
+            ASSERT_TRUE(bruno->EndLockKey(Z, 1000));
+            break;
+        case Presa:
+            ASSERT_EQ(bruno->StartLockKey(Z, QString(), 1000), LOCK_CONCESSO);
+            break;
+        case FullChiesto:
+            ASSERT_EQ(bruno->StartLockFull(QString(), 1000), LOCK_ALTRI_LOCK);
+            break;
+        case DetentoreMorto:
+        case VersoIlMorto: {
+            uccidi(*carla);
+            // until the server shows the session gone
+            QElapsedTimer attesa;
+            attesa.start();
+            while (elenco().sectionExists(QStringLiteral("KEY_") + (c.cambio == VersoIlMorto ? Z : W))
+                   && attesa.elapsed() < 30000)
+                QThread::msleep(20);
+            break;
+        }
+        case SessioneFinita:
+        case SessioneFinitaEChiaveLasciata:
+            ASSERT_TRUE(TerminaSessioneLock(db->ParametriServer(), nomeDb, locks.Backend().Segno()));
+            if (c.cambio == SessioneFinitaEChiaveLasciata) {
+                ASSERT_EQ(bruno->StartLockKey(Y, QString(), 1000), LOCK_CONCESSO);
+                ASSERT_TRUE(bruno->EndLockKey(Y, 1000));
+            }
+            break;
+        }
+        EXPECT_EQ(locks.PassaLockKey(Y, Z, QStringLiteral("Lotto"), 1000), c.esito);
+        if (postgres()) {
+            EXPECT_EQ(b->scambi - prima, c.inUnaIstruzione ? 1 : 0);
+        }
+        const IniFile e = elenco();
+        EXPECT_FALSE(e.sectionExists(QStringLiteral("KEY_Y"))) << "the previous key let go";
+        EXPECT_EQ(e.readString(QStringLiteral("KEY_Z"), QStringLiteral("NomeUtente")),
+                  c.esito == LOCK_CONCESSO ? QStringLiteral("anna") : QStringLiteral("bruno"));
+        if (c.esito == LOCK_CONCESSO) {
+            EXPECT_EQ(e.readString(QStringLiteral("KEY_Z"), QStringLiteral("Vita")), locks.Backend().Segno());
+            EXPECT_EQ(bruno->StartLockKey(Z, QString(), 1000), LOCK_IN_USO);
+        }
+        // every later use sees the pass: the full lock waits for it, a dead holder's key is free
+        EXPECT_EQ(bruno->StartLockFull(QString(), 1000), LOCK_ALTRI_LOCK);
+        if (c.cambio == DetentoreMorto) {
+            EXPECT_EQ(bruno->StartLockKey(W, QString(), 1000), LOCK_CONCESSO);
+        }
+        QCoreApplication::processEvents();
+        QStringList messaggi;
+        for (const auto& m : ui->shown)
+            messaggi << m.text;
+        const QString detti = messaggi.join(QLatin1Char('\n'));
+        if (c.cambio == SessioneFinitaEChiaveLasciata) {
+            EXPECT_TRUE(detti.contains(QStringLiteral(" - Identificativo Y, ora non più in uso da nessuno")))
+                << detti.toStdString();
+        } else {
+            EXPECT_TRUE(messaggi.isEmpty()) << detti.toStdString();
+        }
+        ASSERT_TRUE(locks.RimuoviUser(1000));
+        ASSERT_TRUE(bruno->RimuoviUser(1000));
+        EXPECT_TRUE(elenco().isEmpty());
     }
 }
 

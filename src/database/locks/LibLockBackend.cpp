@@ -348,6 +348,7 @@ public:
     {
         if (m_semaforo)
             return true;
+        m_scritto.reset();
         // a session that broke is opened again at once; a server that takes no new
         // session is not reachable
         for (int tentativo = 0;; ++tentativo) {
@@ -394,24 +395,29 @@ public:
             m_letto.reset();
             return t;
         }
+        m_scritto.reset();
         return connessione().Valore(QStringLiteral("select valore from ") + m_tabella).toString();
     }
 
     void ScriviTesto(const QString& testo) override
     {
+        m_scritto.reset();
         TUniConnection& c = connessione();
         if (m_semaforo) {
             // The semaphore goes in the same statement, before the commit: whoever takes it
             // next reads the list "for update", so waits for this commit and reads what it
-            // wrote. A list with no row yet keeps the semaphore until its row is in.
-            QVector<QVariant> r(1);
+            // wrote. A list with no row yet keeps the semaphore until its row is in. The
+            // row's xmin, which every later change of it moves, guards the next pass.
+            QVector<QVariant> r(2);
             c.EseguiRiga(QStringLiteral("with u as (update ") + m_tabella
-                             + QStringLiteral(" set valore = ? returning 1) select case when exists (select 1 from u) "
-                                              "then pg_advisory_unlock(?) else false end"),
+                             + QStringLiteral(" set valore = ? returning xmin::text as x) select (select x from u), "
+                                              "case when exists (select 1 from u) then pg_advisory_unlock(?) else false "
+                                              "end"),
                          {testo, m_chiaveSemaforo}, r);
-            if (!r.isEmpty() && r.at(0).toBool()) {
+            if (r.size() > 1 && r.at(1).toBool()) {
                 m_semaforo = false;
                 dimenticaLettura();
+                m_scritto = std::make_pair(r.at(0).toString(), testo);
                 return;
             }
         } else if (c.Esegui(QStringLiteral("update ") + m_tabella + QStringLiteral(" set valore = ?"), {testo}) != 0) {
@@ -423,6 +429,7 @@ public:
     void Ricrea() override
     {
         dimenticaLettura();
+        m_scritto.reset();
         connessione().Esegui(QStringLiteral("drop table if exists ") + m_tabella);
         connessione().SvuotaCacheCatalogo();
         CreaTabellaLocks();
@@ -508,6 +515,52 @@ public:
 
     TUniConnection* ConnessioneLista() override { return &connessione(); }
 
+    std::optional<QString> ListaScritta() override
+    {
+        if (!m_scritto || !m_connessione || !m_connessione->Aperta())
+            return std::nullopt;
+        return m_scritto->second;
+    }
+
+    // The semaphore is taken inside the statement, so no change made under it (read in
+    // one statement, written in the next) is ever run between; the row's xmin says nobody
+    // changed the list since this session wrote it (a key taken and let go meanwhile moved
+    // it twice). The semaphore goes once the row is written, before the commit, as
+    // ScriviTesto does.
+    bool ScambiaTesto(const QString& testo) override
+    {
+        if (!m_scritto || m_semaforo || !m_connessione || !m_connessione->Aperta())
+            return false;
+        const QString xmin = m_scritto->first;
+        m_scritto.reset();
+        QVector<QVariant> r(2);
+        try {
+            m_connessione->EseguiRiga(
+                QStringLiteral("with s as materialized (select pg_try_advisory_lock(?) as preso), "
+                               "u as (update ")
+                    + m_tabella
+                    + QStringLiteral(" set valore = ? where xmin::text = ? and (select preso from s) "
+                                     "returning xmin::text as x), "
+                                     "v as materialized (select (select preso from s) as preso, (select x from u) as x) "
+                                     "select v.x, case when v.preso then pg_advisory_unlock(?) else false end from v"),
+                {m_chiaveSemaforo, testo, xmin, m_chiaveSemaforo}, r);
+        } catch (const EDatabaseError& e) {
+            if (e.kind() == TTipoErroreDB::Connessione) {
+                chiudi();
+                return false;
+            }
+            lasciaSemaforoPreso();
+            return false;
+        } catch (...) {
+            lasciaSemaforoPreso();
+            return false;
+        }
+        if (r.isEmpty() || r.at(0).isNull() || r.at(0).toString().isEmpty())
+            return false;
+        m_scritto = std::make_pair(r.at(0).toString(), testo);
+        return true;
+    }
+
 private:
     TUniConnection& connessione()
     {
@@ -515,6 +568,7 @@ private:
             m_connessione.reset();
             m_sessione.reset();
             m_segno.reset();
+            m_scritto.reset();
             m_semaforo = false;
             auto c = std::make_unique<TUniConnection>(m_server, m_database);
             c->Apri();
@@ -584,6 +638,16 @@ private:
         return true;
     }
 
+    // A session lock stays after a failed statement: one the statement may have taken goes.
+    void lasciaSemaforoPreso()
+    {
+        try {
+            m_connessione->Valore(QStringLiteral("select pg_advisory_unlock(?)"), {m_chiaveSemaforo});
+        } catch (...) {
+            chiudi();
+        }
+    }
+
     // A key no other session is likely to hold, never the semaphore's.
     qint64 nuovoSegno() const
     {
@@ -604,6 +668,7 @@ private:
     void chiudi()
     {
         dimenticaLettura();
+        m_scritto.reset();
         if (m_connessione)
             m_connessione->Chiudi();
         m_connessione.reset();
@@ -629,6 +694,9 @@ private:
     std::optional<QSet<qint64>> m_segniVivi;
     // this session's mark (the key of the advisory lock it holds for its life)
     std::optional<qint64> m_segno;
+    // the list's row as this session last wrote it (its xmin, its text), while that write
+    // was its last use of the list
+    std::optional<std::pair<QString, QString>> m_scritto;
 };
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 struct TParametriServer;
 class TUniConnection;
@@ -62,6 +63,18 @@ public:
     virtual bool VerificaSessione() { return true; }
     // False only when the session is surely gone; true when it lives or cannot be told.
     virtual bool SessioneViva(const QString& sessione) = 0;
+
+    // The list as this session last wrote it under the semaphore, while that write was the
+    // session's last use of the list (PostgreSQL); nothing where the engine keeps none.
+    virtual std::optional<QString> ListaScritta() { return std::nullopt; }
+    // Writes the list in one statement, without waiting, only where nobody changed it since
+    // the text ListaScritta gave was written (the semaphore free, the row untouched): true
+    // when written. False otherwise, the list as it was; a lost session is closed. Never raises.
+    virtual bool ScambiaTesto(const QString& testo)
+    {
+        Q_UNUSED(testo);
+        return false;
+    }
 
     // The session the list is reached through (PostgreSQL: opened when missing, raises as
     // the attempts do); nullptr where the list is a file.

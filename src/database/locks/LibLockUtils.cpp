@@ -927,6 +927,51 @@ bool TLocks::endLock(TLockType tipo, const QString& identificativo, int TimeOut,
     return sottoSemaforo(TimeOut, routine, parametri, [](bool&) { return 0; }) == 0;
 }
 
+// The list unchanged since this program wrote it holds what that write knew: the grant
+// is judged on it as the semaphore's road would judge it after its purge, only when it
+// is a plain one (the key free, or a trace's). Anything that asks more (a holder to judge
+// alive, a release or a session to write back, a trace due to go) goes that road.
+bool TLocks::passaSuListaScritta(const QString& Vecchia, const QString& Nuova, const QString& Info, QDateTime& inizio)
+{
+    if (!m_rilasci.isEmpty() || m_rimuoviTutto || m_sessioneVoci.isEmpty() || !m_backend->Aperta())
+        return false;
+    const std::optional<QString> scritta = m_backend->ListaScritta();
+    if (!scritta)
+        return false;
+    IniFile lista;
+    lista.loadFromText(*scritta);
+    IniFile tracce;
+    const QDateTime ora = QDateTime::currentDateTimeUtc();
+    for (const QString& sezione : lista.sections()) {
+        const QString scaduta = lista.readString(sezione, kScaduta);
+        if (scaduta.isEmpty())
+            continue;
+        const QDateTime quando = QDateTime::fromString(scaduta, Qt::ISODate);
+        if (VoceLockPropria(lista, sezione, m_identita) || !quando.isValid()
+            || quando.secsTo(ora) >= kDurataTracceSecondi)
+            return false;
+        copiaSezione(lista, sezione, tracce);
+        lista.eraseSection(sezione);
+    }
+    const QString sezioneVecchia = SezioneLock(ltKey, Vecchia);
+    if (!VoceLockPropria(lista, sezioneVecchia, m_identita))
+        return false;
+    lista.eraseSection(sezioneVecchia);
+    if (VerificaLock(lista, ltKey, Nuova, m_identita) != LOCK_CONCESSO)
+        return false;
+    const QDateTime presa = inizioPresa(lista, SezioneLock(ltKey, Nuova), m_identita);
+    ScriviVoceLock(lista, ltKey, Nuova, Info, m_identita, m_backend->Sessione(), m_backend->Segno(), presa);
+    m_fileLocks = std::move(lista);
+    m_tracce = std::move(tracce);
+    const bool scritto = m_backend->ScambiaTesto(testoDaScrivere());
+    if (scritto)
+        inizio = presa;
+    else
+        m_fileLocks.clear();
+    m_tracce.clear();
+    return scritto;
+}
+
 int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut)
 {
     const QString vecchia = SezioneLock(ltKey, Vecchia).toUpper();
@@ -941,6 +986,14 @@ int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QSt
     }
     const QString sezioneVecchia = SezioneLock(ltKey, Vecchia);
     QDateTime inizio;
+    if (passaSuListaScritta(Vecchia, Nuova, Info, inizio)) {
+        m_tenuti.remove(vecchia);
+        m_persiTenuti.remove(vecchia);
+        tieni(ltKey, Nuova, Info, inizio);
+        if (m_erroreDefinitivo.isEmpty())
+            m_erroreMostrato.clear();
+        return LOCK_CONCESSO;
+    }
     const int r = sottoSemaforo(TimeOut, QStringLiteral("PassaLockKey"), {QStringLiteral("Key: ") + Nuova},
                                 [&](bool& scrivi) {
                                     if (VoceLockPropria(m_fileLocks, sezioneVecchia, m_identita)) {

@@ -219,6 +219,10 @@ private:
     // Runs one change of the list under the semaphore; LOCK_ERRORE on failure.
     int sottoSemaforo(int TimeOut, const QString& routine, const QStringList& parametri,
                       const std::function<int(bool& scrivi)>& cambio);
+    // The pass made in one statement from the list this program last wrote, where the
+    // engine allows it and the grant needs nobody judged alive; false: not made, nothing
+    // changed, the semaphore's road decides.
+    bool passaSuListaScritta(const QString& Vecchia, const QString& Nuova, const QString& Info, QDateTime& inizio);
     int startLock(TLockType tipo, const QString& identificativo, const QString& info, int TimeOut,
                   const QString& routine, const QString& parametro);
     bool endLock(TLockType tipo, const QString& identificativo, int TimeOut, const QString& routine,
