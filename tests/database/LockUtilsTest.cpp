@@ -540,9 +540,10 @@ public:
     QString Segno() override { return m_vero->Segno(); }
     bool SegnoVivo(const QString& segno) override { return m_vero->SegnoVivo(segno); }
     std::optional<QString> ListaScritta() override { return m_vero->ListaScritta(); }
-    bool ScambiaTesto(const QString& testo) override
+    bool ScambiaTesto(const QString& testo, const TDomandaPassaggio* domanda,
+                      std::vector<QVector<QVariant>>* risposta) override
     {
-        const bool scritto = !semaforoOccupato && m_vero->ScambiaTesto(testo);
+        const bool scritto = !semaforoOccupato && m_vero->ScambiaTesto(testo, domanda, risposta);
         scambi += scritto ? 1 : 0;
         return scritto;
     }

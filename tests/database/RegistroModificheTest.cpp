@@ -62,18 +62,6 @@ protected:
     TUniConnection& c() { return *UniDB->Connessione(); }
     static QStringList tabelle() { return {QStringLiteral("prova_fronte"), kQuadro}; }
     bool integro() { return StatoRegistroModifiche(c(), tabelle()).Integro(); }
-    // The declarant's turn: whether it began a block, its amount, the declarants the block
-    // holds from it on.
-    std::tuple<bool, QString, qsizetype> turno(TLetturaAnticipata& l, const QString& cf)
-    {
-        const bool nuovo = l.InizioTurno(cf);
-        TRigheDichiarante r;
-        EXPECT_TRUE(l.Righe(kQuadro, cf, r));
-        l.FineTurno();
-        return {nuovo, r.Conta() == 0 ? QStringLiteral("nessuna riga") : r.Valore(0, QStringLiteral("qa001001")),
-                l.Blocco().size()};
-    }
-    QString importo(TLetturaAnticipata& l, const QString& cf) { return std::get<1>(turno(l, cf)); }
     // Every statement of the program's session handed to vista until the returned guard goes.
     auto osserva(std::function<void(const QString&)> vista)
     {
@@ -93,6 +81,30 @@ protected:
         s.TracciaAttiva = {};
         return o;
     }
+    // The declarant's turn: whether it began a block, its amount, the declarants the block
+    // holds from it on.
+    // passaDa (not null): the declarant's lock taken first, passed from that key as a batch
+    // run does (empty: the first); istruzioni: the statements of the program's session then.
+    std::tuple<bool, QString, qsizetype> turno(TLetturaAnticipata& l, const QString& cf,
+                                               const QString& passaDa = QString(), int* istruzioni = nullptr)
+    {
+        if (!passaDa.isNull()) {
+            EXPECT_TRUE(passaDa.isEmpty() ? StartLock(cf, ltKey, QStringLiteral("Generazione"), false)
+                                          : PassaLock(passaDa, cf, QStringLiteral("Generazione"), false));
+        }
+        int contate = 0;
+        auto o = osserva([&contate](const QString&) { ++contate; });
+        const bool nuovo = l.InizioTurno(cf);
+        TRigheDichiarante r;
+        EXPECT_TRUE(l.Righe(kQuadro, cf, r));
+        l.FineTurno();
+        o.reset();
+        if (istruzioni)
+            *istruzioni = contate;
+        return {nuovo, r.Conta() == 0 ? QStringLiteral("nessuna riga") : r.Valore(0, QStringLiteral("qa001001")),
+                l.Blocco().size()};
+    }
+    QString importo(TLetturaAnticipata& l, const QString& cf) { return std::get<1>(turno(l, cf)); }
     // The other program's write of an amount.
     static void scrivi(AltroProgramma& p, const QString& cf, double importo)
     {
@@ -337,16 +349,23 @@ TEST_P(RegistroModifiche, TheLogIsCheckedAtEachTurn)
          },
          Blocco},
     };
+    // PostgreSQL: the turns also through a batch run's lock passes, which carry the turn's
+    // question to the log: the program's session then sends nothing where the rows stand
+    // (the list's row in place: the write that makes it is no base for a pass)
+    ASSERT_TRUE(StartLock(QStringLiteral("X"), ltKey, QString(), false));
+    ASSERT_TRUE(EndLock(QStringLiteral("X"), ltKey));
+    for (const bool perPassaggio : postgres() ? std::vector<bool>{false, true} : std::vector<bool>{false})
     for (const auto& caso : casi) {
         if (caso.soloPostgres && !postgres())
             continue;
-        SCOPED_TRACE(caso.caso);
+        SCOPED_TRACE(std::string(caso.caso) + (perPassaggio ? ", lock passed" : ""));
         ASSERT_TRUE(avvio());
         ASSERT_TRUE(integro());
         const int detto = nelLog(QLatin1String(kSenzaRegistro));
         {
             TLetturaAnticipata l(chiavi, tabelle());
-            EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 8));
+            const QString primo = perPassaggio ? QStringLiteral("") : QString();
+            EXPECT_EQ(turno(l, chiavi[0], primo), std::tuple(true, QStringLiteral("1"), 8));
             {
                 AltroProgramma altro(c());
                 caso.cambia(altro);
@@ -360,8 +379,17 @@ TEST_P(RegistroModifiche, TheLogIsCheckedAtEachTurn)
                 : caso.esito == Blocco
                     ? std::vector<T>{{true, uno, 7}, {false, uno, 6}, {false, nuovo, 5}, {false, uno, 4}}
                     : std::vector<T>{{false, uno, 7}, {false, uno, 6}, {true, nuovo, 1}, {false, uno, 4}};
-            for (int i = 1; i <= 4; ++i)
-                EXPECT_EQ(turno(l, chiavi[i]), attesi[i - 1]) << chiavi[i].toStdString();
+            for (int i = 1; i <= 4; ++i) {
+                int istruzioni = 0;
+                EXPECT_EQ(turno(l, chiavi[i], perPassaggio ? chiavi[i - 1] : QString(), &istruzioni), attesi[i - 1])
+                    << chiavi[i].toStdString();
+                if (perPassaggio && !std::get<0>(attesi[i - 1])) {
+                    EXPECT_EQ(istruzioni, 0) << chiavi[i].toStdString();
+                }
+            }
+            if (perPassaggio) {
+                EXPECT_TRUE(EndLock(chiavi[4], ltKey));
+            }
         }
         EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), detto + (caso.esito == DaSoli ? 1 : 0)) << "said once";
         // the table as the program makes it, for the next case

@@ -2,10 +2,12 @@
 
 #include "database/engine/LibDB.h"
 #include "database/engine/LibDBApi.h"
+#include "database/engine/Dialect.h"
 #include "database/engine/LibDBKey.h"
 #include "database/engine/RegistroModifiche.h"
 #include "database/engine/UniConnection.h"
 #include "database/engine/UniDataSet.h"
+#include "database/locks/LibLockBackend.h"
 #include "database/locks/LibLockUtils.h"
 #include "database/definitions/LibResUtils.h"
 #include "frame/LibGlobals.h"
@@ -257,6 +259,19 @@ TLetturaAnticipata::TLetturaAnticipata(const QStringList& Chiavi, const QStringL
             PreparaRicercaPerChiavi(t);
             m_preparate.insert(t.toLower());
         }
+    // A declarant of the block has the log asked by the lock's pass to it, once the key is
+    // granted (PostgreSQL): its turn then sends nothing while its rows stand. Only where
+    // this session has no writes of its own open, which the lock's session would not see.
+    m_domanda = ImpostaFornitoreDomanda([this](const QString& Chiave) -> std::optional<TDomandaPassaggio> {
+        const QString k = TChiaviPreviste::Piegata(Chiave);
+        const auto p = k.isEmpty() ? m_posizione.constEnd() : m_posizione.constFind(k);
+        TUniConnection* c = UniDB ? UniDB->Connessione().get() : nullptr;
+        if (!c || !m_registro || m_marca.isEmpty() || p == m_posizione.constEnd() || *p <= m_turno
+            || m_letto.hasExpired(DURATA_MASSIMA_BLOCCO_MS) || (c->InTransazione() && !m_inLettura))
+            return std::nullopt;
+        const TDialect& d = c->Dialetto();
+        return TDomandaPassaggio{k, m_marca, d.SQLModificheDopo(), d.ValoriModificheDopo(m_marca, m_tabelleRegistro)};
+    });
 }
 
 void TLetturaAnticipata::senzaRegistro(const QString& Motivo)
@@ -285,6 +300,7 @@ bool TLetturaAnticipata::registroIntegro(TUniConnection& c)
 
 TLetturaAnticipata::~TLetturaAnticipata()
 {
+    RimuoviFornitoreDomanda(m_domanda);
     try {
         chiudiLettura();
     } catch (...) {
@@ -318,11 +334,12 @@ bool TLetturaAnticipata::toccato(const QString& Chiave, const QSet<QString>& Scr
     return false;
 }
 
-bool TLetturaAnticipata::scritto(const QString& Chiave, const QString& Marca)
+bool TLetturaAnticipata::scritto(const QString& Chiave, const QString& Marca,
+                                 const std::vector<QVector<QVariant>>* Risposta)
 {
     TModificheDopo m;
     try {
-        m = ModificheDopo(*connessione(), Marca, m_tabelleRegistro);
+        m = Risposta ? ModificheDaRighe(*Risposta) : ModificheDopo(*connessione(), Marca, m_tabelleRegistro);
     } catch (const EDatabaseError& e) {
         if (e.kind() == TTipoErroreDB::Connessione)
             throw;
@@ -399,6 +416,7 @@ QString TLetturaAnticipata::apriLetturaConMarca(TUniConnection& c, bool Blocco)
 
 bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
 {
+    const std::optional<TRispostaPassaggio> portata = PrendiRispostaPassaggio();
     chiudiLettura();
     TUniConnection* c = connessione();
     const QString k = TChiaviPreviste::Piegata(Chiave);
@@ -413,7 +431,8 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
         && !m_letto.hasExpired(DURATA_MASSIMA_BLOCCO_MS)) {
         m_turno = *p;
         m_rileggiBlocco = false;
-        if (!Nuovo && !scritto(k, m_marca))
+        const bool risposta = portata && portata->Chiave == k && portata->Marca == m_marca;
+        if (!Nuovo && !scritto(k, m_marca, risposta ? &portata->Righe : nullptr))
             return false;
         // the declarant alone, in a state of its own: the block's rows still serve the others,
         // unless they are all to be read again

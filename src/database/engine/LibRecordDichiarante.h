@@ -185,7 +185,7 @@ private:
     // Whether the declarant (folded), or a card its rows are written from, was written since
     // the reading of Marca, or the log cannot tell (m_rileggiBlocco: the block is to be read
     // again rather than the declarant alone).
-    bool scritto(const QString& Chiave, const QString& Marca);
+    bool scritto(const QString& Chiave, const QString& Marca, const std::vector<QVector<QVariant>>* Risposta = nullptr);
     // The turn's consistent reading, unless the workstation's own transaction is one.
     void apriLettura(TUniConnection& c);
     // The same with the log's mark as it sees (empty without the log); Blocco: the mark of a
@@ -210,6 +210,7 @@ private:
     QSet<QString> m_osservate;     // the tables given, lower case: the only ones read ahead
     QStringList m_tabelleRegistro; // the same as given
     QString m_marca;               // the log as the block's reading saw it
+    int m_domanda = 0;             // the turn's question handed to the lock's pass
     // the log's last answer: every key written since the mark, the log or the tables changed,
     // or more declarants ahead written than a block is worth
     bool m_rileggiBlocco = false;

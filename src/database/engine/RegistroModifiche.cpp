@@ -293,8 +293,13 @@ QString MarcaModifiche(TUniConnection& c, const QStringList& Tabelle)
 TModificheDopo ModificheDopo(TUniConnection& c, const QString& Marca, const QStringList& Tabelle)
 {
     const TDialect& d = c.Dialetto();
+    return ModificheDaRighe(c.Interroga(d.SQLModificheDopo(), d.ValoriModificheDopo(Marca, Tabelle)).Righe);
+}
+
+TModificheDopo ModificheDaRighe(const std::vector<QVector<QVariant>>& Righe)
+{
     TModificheDopo m;
-    for (const QVector<QVariant>& r : c.Interroga(d.SQLModificheDopo(), d.ValoriModificheDopo(Marca, Tabelle)).Righe) {
+    for (const QVector<QVariant>& r : Righe) {
         if (r.value(1).toInt() != 0)
             m.Cambiato = true;
         else

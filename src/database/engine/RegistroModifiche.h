@@ -14,8 +14,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVector>
 
 #include <functional>
+#include <vector>
 
 class EDatabaseError;
 class TUniConnection;
@@ -84,6 +86,8 @@ struct TModificheDopo {
 // What the log says since the reading of Marca, for the same tables: one statement, which
 // any session of the database may run.
 TModificheDopo ModificheDopo(TUniConnection& c, const QString& Marca, const QStringList& Tabelle = {});
+// The same from the rows of that statement run elsewhere (carried by a lock's pass).
+TModificheDopo ModificheDaRighe(const std::vector<QVector<QVariant>>& Righe);
 
 // A piece of work that reads the log, from its first mark to its end. Before each
 // consistent reading whose mark it takes: PrimaDellaMarca (what the reading may ask for

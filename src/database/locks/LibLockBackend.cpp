@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSysInfo>
@@ -16,11 +18,62 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 TLockBackend::~TLockBackend() = default;
+
+namespace {
+
+struct TDomande {
+    int Id = 0;
+    TFornitoreDomanda Fornitore;
+    std::optional<TRispostaPassaggio> Risposta;
+};
+
+TDomande& domande()
+{
+    static TDomande d;
+    return d;
+}
+
+} // namespace
+
+int ImpostaFornitoreDomanda(TFornitoreDomanda fornitore)
+{
+    TDomande& d = domande();
+    d.Fornitore = std::move(fornitore);
+    d.Risposta.reset();
+    return ++d.Id;
+}
+
+void RimuoviFornitoreDomanda(int id)
+{
+    TDomande& d = domande();
+    if (d.Id != id)
+        return;
+    d.Fornitore = nullptr;
+    d.Risposta.reset();
+}
+
+std::optional<TDomandaPassaggio> DomandaPerPassaggio(const QString& chiave)
+{
+    TDomande& d = domande();
+    d.Risposta.reset();
+    return d.Fornitore ? d.Fornitore(chiave) : std::nullopt;
+}
+
+void ConsegnaRispostaPassaggio(TRispostaPassaggio risposta)
+{
+    domande().Risposta = std::move(risposta);
+}
+
+std::optional<TRispostaPassaggio> PrendiRispostaPassaggio()
+{
+    return std::exchange(domande().Risposta, std::nullopt);
+}
 
 // ---------------------------------------------------------------- named lock on a file
 
@@ -527,13 +580,27 @@ public:
     // changed the list since this session wrote it (a key taken and let go meanwhile moved
     // it twice). The semaphore goes once the row is written, before the commit, as
     // ScriviTesto does.
-    bool ScambiaTesto(const QString& testo) override
+    // The question runs only once the grant is written, in the statement's snapshot, and
+    // sees every write of the key's holders: a holder commits its writes before it lets the
+    // key go, its release was committed before this session's last write of the list (the
+    // key free there), and that write before this statement began (the row unchanged since).
+    bool ScambiaTesto(const QString& testo, const TDomandaPassaggio* domanda,
+                      std::vector<QVector<QVariant>>* risposta) override
     {
         if (!m_scritto || m_semaforo || !m_connessione || !m_connessione->Aperta())
             return false;
         const QString xmin = m_scritto->first;
         m_scritto.reset();
-        QVector<QVariant> r(2);
+        QVariantList valori{m_chiaveSemaforo, testo, xmin};
+        QString sqlDomanda = QStringLiteral("null::text");
+        if (domanda) {
+            sqlDomanda = QStringLiteral("case when v.x is not null then (select coalesce(json_agg(json_build_array(r.k, "
+                                        "r.c)), '[]')::text from (")
+                         + domanda->Sql + QStringLiteral(") r(k, c)) end");
+            valori << domanda->Valori;
+        }
+        valori << m_chiaveSemaforo;
+        QVector<QVariant> r(3);
         try {
             m_connessione->EseguiRiga(
                 QStringLiteral("with s as materialized (select pg_try_advisory_lock(?) as preso), "
@@ -542,8 +609,10 @@ public:
                     + QStringLiteral(" set valore = ? where xmin::text = ? and (select preso from s) "
                                      "returning xmin::text as x), "
                                      "v as materialized (select (select preso from s) as preso, (select x from u) as x) "
-                                     "select v.x, case when v.preso then pg_advisory_unlock(?) else false end from v"),
-                {m_chiaveSemaforo, testo, xmin, m_chiaveSemaforo}, r);
+                                     "select v.x, ")
+                    + sqlDomanda
+                    + QStringLiteral(", case when v.preso then pg_advisory_unlock(?) else false end from v"),
+                valori, r);
         } catch (const EDatabaseError& e) {
             if (e.kind() == TTipoErroreDB::Connessione) {
                 chiudi();
@@ -558,6 +627,14 @@ public:
         if (r.isEmpty() || r.at(0).isNull() || r.at(0).toString().isEmpty())
             return false;
         m_scritto = std::make_pair(r.at(0).toString(), testo);
+        if (domanda && risposta) {
+            risposta->clear();
+            for (const QJsonValue riga : QJsonDocument::fromJson(r.value(1).toString().toUtf8()).array()) {
+                const QJsonArray a = riga.toArray();
+                risposta->push_back(QVector<QVariant>{a.at(0).isNull() ? QVariant() : QVariant(a.at(0).toString()),
+                                  QVariant(a.at(1).toInt())});
+            }
+        }
         return true;
     }
 

@@ -19,11 +19,38 @@
 //               session for its whole life, which pg_locks shows to every login.
 
 #include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct TParametriServer;
 class TUniConnection;
+
+// A question a run's work asks at a declarant's turn (the change log's, given the block's
+// mark), carried by the run's lock pass to that declarant: asked in the pass's own
+// statement once the key is granted, where the engine makes the pass so (PostgreSQL).
+struct TDomandaPassaggio {
+    QString Chiave; // the declarant as the work names it
+    QString Marca;  // what the answer holds for
+    QString Sql;    // as the program's own session would run it
+    QVariantList Valori;
+};
+struct TRispostaPassaggio {
+    QString Chiave;
+    QString Marca;
+    std::vector<QVector<QVariant>> Righe;
+};
+// The work that asks (one at a time): given the key a pass goes to, its question or none.
+using TFornitoreDomanda = std::function<std::optional<TDomandaPassaggio>(const QString& chiave)>;
+int ImpostaFornitoreDomanda(TFornitoreDomanda fornitore);
+void RimuoviFornitoreDomanda(int id);
+std::optional<TDomandaPassaggio> DomandaPerPassaggio(const QString& chiave);
+// The answer of the last pass, until the next pass or the work takes it (once).
+void ConsegnaRispostaPassaggio(TRispostaPassaggio risposta);
+std::optional<TRispostaPassaggio> PrendiRispostaPassaggio();
 
 class TLockBackend {
 public:
@@ -69,10 +96,14 @@ public:
     virtual std::optional<QString> ListaScritta() { return std::nullopt; }
     // Writes the list in one statement, without waiting, only where nobody changed it since
     // the text ListaScritta gave was written (the semaphore free, the row untouched): true
-    // when written. False otherwise, the list as it was; a lost session is closed. Never raises.
-    virtual bool ScambiaTesto(const QString& testo)
+    // when written, with the question's rows, asked in the same statement, in risposta.
+    // False otherwise, the list as it was; a lost session is closed. Never raises.
+    virtual bool ScambiaTesto(const QString& testo, const TDomandaPassaggio* domanda,
+                              std::vector<QVector<QVariant>>* risposta)
     {
         Q_UNUSED(testo);
+        Q_UNUSED(domanda);
+        Q_UNUSED(risposta);
         return false;
     }
 

@@ -963,7 +963,11 @@ bool TLocks::passaSuListaScritta(const QString& Vecchia, const QString& Nuova, c
     ScriviVoceLock(lista, ltKey, Nuova, Info, m_identita, m_backend->Sessione(), m_backend->Segno(), presa);
     m_fileLocks = std::move(lista);
     m_tracce = std::move(tracce);
-    const bool scritto = m_backend->ScambiaTesto(testoDaScrivere());
+    const std::optional<TDomandaPassaggio> domanda = DomandaPerPassaggio(Nuova);
+    std::vector<QVector<QVariant>> risposta;
+    const bool scritto = m_backend->ScambiaTesto(testoDaScrivere(), domanda ? &*domanda : nullptr, &risposta);
+    if (scritto && domanda)
+        ConsegnaRispostaPassaggio({domanda->Chiave, domanda->Marca, std::move(risposta)});
     if (scritto)
         inizio = presa;
     else
@@ -974,6 +978,8 @@ bool TLocks::passaSuListaScritta(const QString& Vecchia, const QString& Nuova, c
 
 int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut)
 {
+    // an answer is only ever the pass's own
+    PrendiRispostaPassaggio();
     const QString vecchia = SezioneLock(ltKey, Vecchia).toUpper();
     const auto tenuta = m_tenuti.find(vecchia);
     // held more than once: only the count goes, and only once the next key is answered
