@@ -292,6 +292,7 @@ TEST_P(RegistroScritture, AnEarlierLayoutOfTheLogIsBroughtUpToDate)
     }
     inserisci(QStringLiteral("PRIMA"), 1, 1.0);
     PreparaRegistroModifiche(c(), {kTabella});
+    EXPECT_FALSE(c().Valore(c().Dialetto().SQLRegistroDaAggiornare()).toBool()) << "the next start finds it up to date";
     const QString m = marca();
     inserisci(QStringLiteral("DOPO"), 1, 1.0);
     inserisci(QVariant(QMetaType(QMetaType::QString)), 2, 1.0);
