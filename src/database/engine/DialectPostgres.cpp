@@ -182,32 +182,49 @@ struct TFunzioneRegistro {
     QString corpo;
 };
 
-// A trigger's note of the keys its statement wrote (chiavi: a query of column k): a row a
-// transaction and key (the log's unique index; a key longer than any key is no
-// declarant's). A statement that noted n keys prunes the log with a chance of n in a
-// thousand (always past a thousand), where that cannot fail it: in a transaction that
-// reads each statement afresh, and never stopping the write. The log missing (dropped by
-// hand): the write goes through unnoted, holding to its end the lock that keeps the log
-// from being made again before it ends.
-QString corpoNota(const QString& chiavi)
+// A trigger's note of the keys a row written had and has (chiavi: a query of column k; chiave:
+// the one key, when the row has one): a row a transaction and key (the log's unique index; a
+// key longer than any key is no declarant's). A row's trigger, not a statement's with its
+// rows whole: inside the savepoint each statement of the program runs under, gathering a
+// statement's rows costs more than noting them, and the server keeps memory for it until
+// the transaction ends. The key the transaction noted last is not looked up again (a
+// declarant's rows are written together). Every thousandth key a transaction notes prunes
+// the log, and any key noted has a chance of one in a thousand to (a transaction of few
+// keys), where that cannot fail the write: in a transaction that reads each statement
+// afresh, and never stopping the write. The log missing (dropped by hand): the write goes
+// through unnoted, holding to its end the lock that keeps the log from being made again
+// before it ends. An earlier version's trigger, of the statement (transizioni: the same
+// keys from its transition tables), is served until the start makes it again.
+QString corpoNota(const QString& chiave, const QString& chiavi, const QString& transizioni)
 {
-    const QString inserisci =
-        QStringLiteral("insert into @S@.dz_modifiche (key1) select d.k from (%1) d where d.k is not null and "
-                       "char_length(d.k) <= %2 on conflict do nothing;")
-            .arg(chiavi)
+    const auto inserisciDa = [](const QString& query) {
+        return QStringLiteral("insert into @S@.dz_modifiche (key1) select d.k from (%1) d where d.k is not null and "
+                              "char_length(d.k) <= %2 on conflict do nothing;")
+            .arg(query)
             .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE);
-    return QStringLiteral("declare n int8; begin "
+    };
+    const QString inserisci = inserisciDa(chiavi);
+    return QStringLiteral("declare n int8; c int8; u text; begin "
+                          "if tg_level = 'STATEMENT'::text then %4 return null; end if; "
+                          "u := %3; "
+                          "if u = nullif(current_setting('dz.ultima_nota'::text, true), ''::text) then return null; "
+                          "end if; "
                           "if to_regclass(@R@::text) is null then "
                           "perform pg_advisory_xact_lock_shared(%1, 1); "
                           "begin %2 exception when undefined_table then null; end; "
                           "return null; end if; "
                           "%2 get diagnostics n = row_count; "
-                          "if n > 0::int8 and random() < n::float8 / 1000::float8 and "
+                          "if u is not null then perform set_config('dz.ultima_nota'::text, u, true); end if; "
+                          "if n > 0::int8 then "
+                          "c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
+                          "'0'::text)::int8 + n; "
+                          "perform set_config('dz.note_registro'::text, c::text, true); "
+                          "if (c / 1000::int8 > (c - n) / 1000::int8 or random() < n::float8 / 1000::float8) and "
                           "current_setting('transaction_isolation'::text) = 'read committed'::text then "
                           "begin perform @S@.dz_pota_modifiche(); exception when others then null; end; end if; "
-                          "return null; end")
+                          "end if; return null; end")
         .arg(CHIAVE_SENZA_REGISTRO)
-        .arg(inserisci);
+        .arg(inserisci, chiave, inserisciDa(transizioni));
 }
 
 // A table emptied at once: every key of it changed.
@@ -228,23 +245,31 @@ QString corpoNotaTutte()
 // (SQLRegistraLettura) sees, and rows this server cannot have written (from a restore of
 // another server's: beyond any snapshot's horizon, where the pruning's own transaction
 // may be too). A row the pruning sees is of a transaction already committed, which any
-// later reading sees too, or of the pruning's own, which stays. One statement: the
-// registrations are read after its snapshot was taken, so that a reading registered too
-// late to be seen takes its mark after that snapshot and sees whatever goes. Those a
-// session is pruning are left to it.
+// later reading sees too, or of the pruning's own, which stays. The registrations are
+// read after the snapshot of the statement that reads them was taken, so that a reading
+// registered too late to be seen takes its mark after that snapshot and sees whatever
+// goes; a row beyond the server's transactions is one the deleting statement's own
+// snapshot shows beyond its horizon. Those a session is pruning are left to it. Rows are
+// found along the log's index by transaction, a thousand at a time: the pruning costs
+// what it removes, however many rows the running transactions keep.
 QString corpoPotatura()
 {
     // a registration's 32 bits are the transaction nearest this snapshot's horizon with them
+    const QString togli = QStringLiteral(
+        "delete from @S@.dz_modifiche where ctid = any (array(select ctid from @S@.dz_modifiche where %1 and xid <> "
+        "p order by xid limit 1000 for update skip locked)); get diagnostics n = row_count; exit when n < 1000::int8;");
     return QStringLiteral(
-               "begin delete from @S@.dz_modifiche where ctid = any (array(select ctid from @S@.dz_modifiche where "
-               "(xid < (select greatest(coalesce(min(x + (((objid::int8 - x) % 4294967296::int8 + 4294967296::int8 + "
+               "declare h xid8; p xid8 := coalesce(pg_current_xact_id_if_assigned(), '0'::xid8); n int8; "
+               "begin "
+               "h := (select greatest(coalesce(min(x + (((objid::int8 - x) % 4294967296::int8 + 4294967296::int8 + "
                "2147483648::int8) % 4294967296::int8) - 2147483648::int8), 9223372036854775807::int8), 0::int8) from "
                "pg_locks, (select pg_snapshot_xmin(pg_current_snapshot())::text::int8 as x) o where locktype = "
                "'advisory'::text and classid = %1::oid and objsubid = 2::int2 and database = (select oid from "
-               "pg_database where datname = current_database()))::text::xid8 or xid >= "
-               "pg_snapshot_xmax(pg_current_snapshot())) and xid <> coalesce(pg_current_xact_id_if_assigned(), "
-               "'0'::xid8) for update skip locked)); end")
-        .arg(CHIAVE_LETTURE_MODIFICHE);
+               "pg_database where datname = current_database()))::text::xid8; "
+               "loop %2 end loop; loop %3 end loop; end")
+        .arg(CHIAVE_LETTURE_MODIFICHE)
+        .arg(togli.arg(QStringLiteral("xid < h")),
+             togli.arg(QStringLiteral("xid >= pg_snapshot_xmax(pg_current_snapshot())")));
 }
 
 const QList<TFunzioneRegistro>& funzioniRegistro()
@@ -252,11 +277,15 @@ const QList<TFunzioneRegistro>& funzioniRegistro()
     static const QList<TFunzioneRegistro> f{
         {QStringLiteral("dz_pota_modifiche"), QStringLiteral("void"), corpoPotatura()},
         {QStringLiteral("dz_nota_nuove"), QStringLiteral("trigger"),
-         corpoNota(QStringLiteral("select distinct key1::text as k from dz_nuove"))},
+         corpoNota(QStringLiteral("new.key1::text"), QStringLiteral("select new.key1::text as k"),
+                   QStringLiteral("select distinct key1::text as k from dz_nuove"))},
         {QStringLiteral("dz_nota_vecchie"), QStringLiteral("trigger"),
-         corpoNota(QStringLiteral("select distinct key1::text as k from dz_vecchie"))},
+         corpoNota(QStringLiteral("old.key1::text"), QStringLiteral("select old.key1::text as k"),
+                   QStringLiteral("select distinct key1::text as k from dz_vecchie"))},
         {QStringLiteral("dz_nota_cambiate"), QStringLiteral("trigger"),
-         corpoNota(QStringLiteral("select key1::text as k from dz_vecchie union select key1::text from dz_nuove"))},
+         corpoNota(QStringLiteral("case when old.key1::text = new.key1::text then new.key1::text end"),
+                   QStringLiteral("select old.key1::text as k union select new.key1::text"),
+                   QStringLiteral("select key1::text as k from dz_vecchie union select key1::text from dz_nuove"))},
         {QStringLiteral("dz_nota_tutte"), QStringLiteral("trigger"), corpoNotaTutte()},
     };
     return f;
@@ -349,9 +378,9 @@ public:
     }
     // A row a transaction and key, with the writing transaction: what a reading has not
     // seen is what its snapshot does not show, whatever order the transactions took their
-    // numbers and committed in. The triggers see each statement's rows whole; they write
-    // the log as its owner (security definer), whatever right the writer has on it, and
-    // prune it as it grows. The log is made only when no writer that wrote while it was
+    // numbers and committed in. A row's triggers (and a statement's, for a table emptied at
+    // once) write the log as its owner (security definer), whatever right the writer has
+    // on it, and prune it as it grows. The log is made only when no writer that wrote while it was
     // missing is still open (CHIAVE_SENZA_REGISTRO): one that is fails the making (a lock
     // not available), for a later start or supply to make it.
     QStringList SQLCreaRegistroModifiche() const override
@@ -429,11 +458,12 @@ public:
     QString SQLTabelleNotate() const override
     {
         // enabled for every writer, also one that replays rows as a replica
+        // a row's triggers (an earlier version's, of a statement with its rows whole, are made again)
         return QStringLiteral("select lower(c.relname::text) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
-                              "where c.relnamespace = current_schema()::regnamespace::oid and t.tgname in "
-                              "('dz_modifiche_i'::name, 'dz_modifiche_u'::name, 'dz_modifiche_d'::name, "
-                              "'dz_modifiche_t'::name) and t.tgenabled = 'A'::\"char\" group by c.relname having "
-                              "count(*) = 4::int8");
+                              "where c.relnamespace = current_schema()::regnamespace::oid and ((t.tgname in "
+                              "('dz_modifiche_i'::name, 'dz_modifiche_u'::name, 'dz_modifiche_d'::name) and (t.tgtype "
+                              "& 1::int2) = 1::int2) or t.tgname = 'dz_modifiche_t'::name) and t.tgenabled = "
+                              "'A'::\"char\" group by c.relname having count(*) = 4::int8");
     }
     // key1 text (citext where the statement's text columns are), xid an xid8 given by default.
     TStrutturaRegistroModifiche StrutturaRegistroModifiche(TUniConnection& c) const override
@@ -477,18 +507,17 @@ public:
         QStringList istruzioni;
         const auto trigger = [&](const char* nome, const char* evento, const char* transizioni, const char* funzione) {
             istruzioni << QStringLiteral("drop trigger if exists %1 on %2").arg(QLatin1String(nome), t)
-                       << QStringLiteral("create trigger %1 after %2 on %3 %4 for each statement execute function "
-                                         "%5%6()")
+                       << QStringLiteral("create trigger %1 after %2 on %3 %4 execute function %5%6()")
                               .arg(QLatin1String(nome), QLatin1String(evento), t, QLatin1String(transizioni), schema,
                                    QLatin1String(funzione))
                        // a writer with session_replication_role = replica (a restore) is noted too
                        << QStringLiteral("alter table %1 enable always trigger %2").arg(t, QLatin1String(nome));
         };
-        trigger("dz_modifiche_i", "insert", "referencing new table as dz_nuove", "dz_nota_nuove");
-        trigger("dz_modifiche_u", "update", "referencing old table as dz_vecchie new table as dz_nuove",
+        trigger("dz_modifiche_i", "insert", "for each row when (new.key1 is not null)", "dz_nota_nuove");
+        trigger("dz_modifiche_u", "update", "for each row when (old.key1 is not null or new.key1 is not null)",
                 "dz_nota_cambiate");
-        trigger("dz_modifiche_d", "delete", "referencing old table as dz_vecchie", "dz_nota_vecchie");
-        trigger("dz_modifiche_t", "truncate", "", "dz_nota_tutte");
+        trigger("dz_modifiche_d", "delete", "for each row when (old.key1 is not null)", "dz_nota_vecchie");
+        trigger("dz_modifiche_t", "truncate", "for each statement", "dz_nota_tutte");
         return istruzioni;
     }
     QStringList SQLPotaRegistroModifiche() const override

@@ -223,14 +223,25 @@ void NotaTabellaRifatta(TUniConnection& c, const QString& Tabella)
         // the triggers in the statement's transaction, when it has one; the log committed
         // apart (PostgreSQL), so that other workstations find it made at once
         if (chiave) {
-            if (!registroIntero(c))
-                RifaiRegistroModifiche(c);
+            bool registro = registroIntero(c);
+            if (!registro) {
+                try {
+                    registro = RifaiRegistroModifiche(c) || registroIntero(c);
+                } catch (const EDatabaseError& e) {
+                    // PostgreSQL's triggers do without the log until it is made; SQLite's
+                    // would refuse every write of the table
+                    if (e.kind() == TTipoErroreDB::Connessione || c.Motore() != TMotoreDB::PostgreSQL)
+                        throw;
+                    ScriviLog({QStringLiteral("Registro delle modifiche non creato."), e.message()});
+                }
+            }
             // a table renamed into place may have brought its triggers along
             if (!righe(c, c.Dialetto().SQLTabelleNotate()).contains(Tabella.toLower()))
                 nota(c, Tabella);
             // the rows it came with (made from a query, renamed into place) are news to a reading
-            for (const QString& s : c.Dialetto().SQLNotaOgniChiave(Tabella))
-                c.Esegui(s);
+            if (registro)
+                for (const QString& s : c.Dialetto().SQLNotaOgniChiave(Tabella))
+                    c.Esegui(s);
         }
     } catch (const EDatabaseError& e) {
         // the table is made all the same: a reading that checks finds it unwatched
