@@ -256,9 +256,18 @@ double aggiunteGrezze(QSqlDatabase& db, const std::vector<QVariantList>& righe)
     return ms;
 }
 
+// A section's table as the program makes one (the ST section's twenty columns, its key
+// indexed).
+const char* const kCreaSezione =
+    "create table %1 (key1 varchar(20), key2 integer, percipiente varchar(16), periodo varchar(6), importo "
+    "decimal(15,2), ritenute decimal(15,2), addizionale decimal(15,2), comunale decimal(15,2), interessi "
+    "decimal(15,2), ravvedimento varchar(1), eccedenza decimal(15,2), credito decimal(15,2), versato decimal(15,2), "
+    "tesoreria varchar(1), codice varchar(4), rateazione varchar(4), anno varchar(4), data date, newstatus "
+    "varchar(5), ultmoddate varchar(12))";
+
 // The change log's note in a long transaction: single-row inserts through the program's
-// connection, all in one transaction, into a watched table on a log made afresh (no
-// statistics yet, as a start makes it) and into the same table unwatched. Each side
+// connection, all in one transaction, into a watched section's table on a log made afresh
+// (no statistics yet, as a start makes it) and into the same table unwatched. Each side
 // makes its table again before the clock starts; timed: the inserts and the commit.
 double righeInUnaTransazione(TUniDB& db, int righe, bool registro)
 {
@@ -266,7 +275,8 @@ double righeInUnaTransazione(TUniDB& db, int righe, bool registro)
     TUniConnection& c = *db.Connessione();
     try {
         c.Esegui(QStringLiteral("drop table if exists ") + tabella);
-        c.Esegui(QStringLiteral("create table %1 (key1 varchar(20), key2 integer, importo decimal(15,2))").arg(tabella));
+        c.Esegui(QString::fromLatin1(kCreaSezione).arg(tabella));
+        c.Esegui(QStringLiteral("create index %1_chiave on %1 (key1, key2)").arg(tabella));
         if (registro) {
             c.Esegui(QStringLiteral("drop table if exists dz_modifiche"));
             PreparaRegistroModifiche(c, {tabella});
@@ -275,12 +285,16 @@ double righeInUnaTransazione(TUniDB& db, int righe, bool registro)
         Fallisce(e.message());
     }
     const QString inserisci =
-        QStringLiteral("insert into %1 (key1, key2, importo) values (?, ?, ?)").arg(tabella);
+        QStringLiteral("insert into %1 (key1, key2, percipiente, periodo, importo, ritenute, codice) values (?, ?, ?, "
+                       "?, ?, ?, ?)")
+            .arg(tabella);
     const double ms = millisecondi([&] {
         try {
             c.IniziaTransazione();
             for (int i = 0; i < righe; ++i)
-                c.Esegui(inserisci, {QStringLiteral("CF%1").arg(i, 14, 10, QLatin1Char('0')), 1, i * 1.5});
+                c.Esegui(inserisci, {QStringLiteral("CF%1").arg(i, 14, 10, QLatin1Char('0')), 1,
+                                     QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("012024"), i * 1.5, i * 0.2,
+                                     QStringLiteral("1001")});
             c.Conferma();
         } catch (const EDatabaseError& e) {
             Fallisce(e.message());

@@ -188,10 +188,11 @@ struct TFunzioneRegistro {
 // rows whole: inside the savepoint each statement of the program runs under, gathering a
 // statement's rows costs more than noting them, and the server keeps memory for it until
 // the transaction ends. The key the transaction noted last is not looked up again (a
-// declarant's rows are written together). Every thousandth key a transaction notes prunes
-// the log, and any key noted has a chance of one in a thousand to (a transaction of few
-// keys), where that cannot fail the write: in a transaction that reads each statement
-// afresh, and never stopping the write. The log missing (dropped by hand): the write goes
+// declarant's rows are written together). The thousandth key a transaction notes prunes
+// the log, and each key before it has a chance of one in a thousand to (a transaction of few
+// keys); none after it, as the pruning reads every lock of the server, a long transaction's
+// own among them. Only where that cannot fail the write: in a transaction that reads each
+// statement afresh, and never stopping the write. The log missing (dropped by hand): the write goes
 // through unnoted, holding to its end the lock that keeps the log from being made again
 // before it ends. An earlier version's trigger, of the statement (transizioni: the same
 // keys from its transition tables), is served until the start makes it again.
@@ -219,7 +220,8 @@ QString corpoNota(const QString& chiave, const QString& chiavi, const QString& t
                           "c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
                           "'0'::text)::int8 + n; "
                           "perform set_config('dz.note_registro'::text, c::text, true); "
-                          "if (c / 1000::int8 > (c - n) / 1000::int8 or random() < n::float8 / 1000::float8) and "
+                          "if (c >= 1000::int8 and c - n < 1000::int8 or c < 1000::int8 and random() < n::float8 / "
+                          "1000::float8) and "
                           "current_setting('transaction_isolation'::text) = 'read committed'::text then "
                           "begin perform @S@.dz_pota_modifiche(); exception when others then null; end; end if; "
                           "end if; return null; end")
@@ -245,31 +247,23 @@ QString corpoNotaTutte()
 // (SQLRegistraLettura) sees, and rows this server cannot have written (from a restore of
 // another server's: beyond any snapshot's horizon, where the pruning's own transaction
 // may be too). A row the pruning sees is of a transaction already committed, which any
-// later reading sees too, or of the pruning's own, which stays. The registrations are
-// read after the snapshot of the statement that reads them was taken, so that a reading
-// registered too late to be seen takes its mark after that snapshot and sees whatever
-// goes; a row beyond the server's transactions is one the deleting statement's own
-// snapshot shows beyond its horizon. Those a session is pruning are left to it. Rows are
-// found along the log's index by transaction, a thousand at a time: the pruning costs
-// what it removes, however many rows the running transactions keep.
+// later reading sees too, or of the pruning's own, which stays. One statement: the
+// registrations are read after its snapshot was taken, so that a reading registered too
+// late to be seen takes its mark after that snapshot and sees whatever goes. Those a
+// session is pruning are left to it.
 QString corpoPotatura()
 {
     // a registration's 32 bits are the transaction nearest this snapshot's horizon with them
-    const QString togli = QStringLiteral(
-        "delete from @S@.dz_modifiche where ctid = any (array(select ctid from @S@.dz_modifiche where %1 and xid <> "
-        "p order by xid limit 1000 for update skip locked)); get diagnostics n = row_count; exit when n < 1000::int8;");
     return QStringLiteral(
-               "declare h xid8; p xid8 := coalesce(pg_current_xact_id_if_assigned(), '0'::xid8); n int8; "
-               "begin "
-               "h := (select greatest(coalesce(min(x + (((objid::int8 - x) % 4294967296::int8 + 4294967296::int8 + "
+               "begin delete from @S@.dz_modifiche where ctid = any (array(select ctid from @S@.dz_modifiche where "
+               "(xid < (select greatest(coalesce(min(x + (((objid::int8 - x) % 4294967296::int8 + 4294967296::int8 + "
                "2147483648::int8) % 4294967296::int8) - 2147483648::int8), 9223372036854775807::int8), 0::int8) from "
                "pg_locks, (select pg_snapshot_xmin(pg_current_snapshot())::text::int8 as x) o where locktype = "
                "'advisory'::text and classid = %1::oid and objsubid = 2::int2 and database = (select oid from "
-               "pg_database where datname = current_database()))::text::xid8; "
-               "loop %2 end loop; loop %3 end loop; end")
-        .arg(CHIAVE_LETTURE_MODIFICHE)
-        .arg(togli.arg(QStringLiteral("xid < h")),
-             togli.arg(QStringLiteral("xid >= pg_snapshot_xmax(pg_current_snapshot())")));
+               "pg_database where datname = current_database()))::text::xid8 or xid >= "
+               "pg_snapshot_xmax(pg_current_snapshot())) and xid <> coalesce(pg_current_xact_id_if_assigned(), "
+               "'0'::xid8) for update skip locked)); end")
+        .arg(CHIAVE_LETTURE_MODIFICHE);
 }
 
 const QList<TFunzioneRegistro>& funzioniRegistro()

@@ -178,9 +178,11 @@ public:
     {
         const QString t = QuotaNome(tabella);
         const auto nota = [](const char* riga, const char* condizione = "") {
-            return QStringLiteral("insert into dz_modifiche (key1, gen) select %1.key1, (select coalesce(max(g), 0) "
-                                  "from dz_modifiche_generazione) where %1.key1 is not null and length(%1.key1) <= %3%2 "
-                                  "on conflict (key1) do update set gen = excluded.gen where gen < excluded.gen;")
+            // the generation's one row found by its key, not by an aggregate: a note a row written
+            return QStringLiteral("insert into dz_modifiche (key1, gen) select %1.key1, coalesce((select g from "
+                                  "dz_modifiche_generazione where n = 1), 0) where %1.key1 is not null and "
+                                  "length(%1.key1) <= %3%2 on conflict (key1) do update set gen = excluded.gen where gen "
+                                  "< excluded.gen;")
                 .arg(QLatin1String(riga), QLatin1String(condizione))
                 .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE);
         };
