@@ -211,18 +211,27 @@ public:
                     .arg(QuotaNome(tabella))
                     .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE)};
     }
+    // The generation, and the schema's version: a table (the log's too) dropped and made
+    // again may take the very same page and catalogue row, while any change of the schema
+    // moves the version (a temporary table's does not).
     QString SQLMarcaModifiche() const override
     {
-        return QStringLiteral("select coalesce(max(g), 0) from dz_modifiche_generazione");
+        return QStringLiteral("select coalesce(max(g), 0) || ':' || (select schema_version from pragma_schema_version) "
+                              "from dz_modifiche_generazione");
     }
+    QVariantList ValoriMarcaModifiche(const QStringList&) const override { return {}; }
     // no row no writer of the program makes: a generation beyond the log's (text sorts after
     // every number), a key longer than any key
     QString SQLModificheDopo() const override
     {
-        return QStringLiteral("select key1 from dz_modifiche where gen >= ? and gen <= (select max(g) from "
-                              "dz_modifiche_generazione) and length(key1) <= %1")
+        return QStringLiteral("select key1, 0 from dz_modifiche where gen >= (select cast(substr(v, 1, instr(v, ':') - "
+                              "1) as integer) from (select ? as v)) and gen <= (select max(g) from "
+                              "dz_modifiche_generazione) and length(key1) <= %1 union all select null, 1 where (select "
+                              "cast(substr(v, instr(v, ':') + 1) as integer) from (select ? as v)) is not (select "
+                              "schema_version from pragma_schema_version)")
             .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE);
     }
+    QVariantList ValoriModificheDopo(const QString& marca, const QStringList&) const override { return {marca, marca}; }
     QString SQLRegistraLettura() const override { return QString(); }
     QString SQLLiberaLettura() const override { return QString(); }
     QString SQLAvanzaModifiche() const override
