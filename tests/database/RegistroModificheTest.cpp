@@ -327,14 +327,15 @@ TEST_P(RegistroModifiche, TheLogIsCheckedAtEachTurn)
              p.Esegui(QStringLiteral("set session_replication_role = origin"));
          },
          Registro},
-        {"the log dropped and made again by another workstation's save", false,
+        // PostgreSQL's save goes through unnoted, leaving the log missing; SQLite's makes it again
+        {"the log dropped, then another workstation's save", false,
          [&](AltroProgramma& p) {
              scriviCF03(p);
              p.Esegui(QStringLiteral("drop table dz_modifiche"));
              postazione.Esegui(QStringLiteral("update prova_quadro_el set qa001001 = qa001001 where key1 = ?"),
                                {chiavi[7]});
          },
-         Blocco},
+         postgres() ? DaSoli : Blocco},
         {"the log dropped and made again by another workstation's start", false,
          [&](AltroProgramma& p) {
              scriviCF03(p);
@@ -489,7 +490,7 @@ TEST_P(RegistroModifiche, ASaveNeverWaitsOnAnotherWorkstationsRepair)
         EXPECT_NO_THROW(seconda->Connessione()->Esegui(
             QStringLiteral("update prova_quadro_el set qa001001 = ? where key1 = ?"), {++n, chiavi[1]}));
         c().Conferma();
-        QStringList scritte = ModificheDopo(c(), marca);
+        QStringList scritte = ModificheDopo(c(), marca).Chiavi;
         scritte.sort();
         EXPECT_EQ(scritte, (QStringList{chiavi[0], chiavi[1]}));
     }

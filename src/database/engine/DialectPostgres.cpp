@@ -182,13 +182,13 @@ struct TFunzioneRegistro {
     QString corpo;
 };
 
-// A trigger's note of the keys a row written had and has (chiavi: a query of column k; chiave:
-// the one key, when the row has one): a row a transaction and key (the log's unique index; a
-// key longer than any key is no declarant's). A row's trigger, not a statement's with its
+// A trigger's note of the keys a row written had and has (chiavi: a query of column k): a
+// row a transaction and key (the log's unique index; a key longer than any key is no declarant's). A row's trigger, not a statement's with its
 // rows whole: inside the savepoint each statement of the program runs under, gathering a
 // statement's rows costs more than noting them, and the server keeps memory for it until
-// the transaction ends. The key the transaction noted last is not looked up again (a
-// declarant's rows are written together). The thousandth key a transaction notes prunes
+// the transaction ends. Each row is noted, none skipped as noted already: what could
+// tell it (a setting of the session) any writer may set, and the row looked up costs more
+// than the note on the unique index does. The thousandth key a transaction notes prunes
 // the log, and each key before it has a chance of one in a thousand to (a transaction of few
 // keys); none after it, as the pruning reads every lock of the server, a long transaction's
 // own among them. Only where that cannot fail the write: in a transaction that reads each
@@ -196,7 +196,7 @@ struct TFunzioneRegistro {
 // through unnoted, holding to its end the lock that keeps the log from being made again
 // before it ends. An earlier version's trigger, of the statement (transizioni: the same
 // keys from its transition tables), is served until the start makes it again.
-QString corpoNota(const QString& chiave, const QString& chiavi, const QString& transizioni)
+QString corpoNota(const QString& chiavi, const QString& transizioni)
 {
     const auto inserisciDa = [](const QString& query) {
         return QStringLiteral("insert into @S@.dz_modifiche (key1) select d.k from (%1) d where d.k is not null and "
@@ -205,17 +205,13 @@ QString corpoNota(const QString& chiave, const QString& chiavi, const QString& t
             .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE);
     };
     const QString inserisci = inserisciDa(chiavi);
-    return QStringLiteral("declare n int8; c int8; u text; begin "
-                          "if tg_level = 'STATEMENT'::text then %4 return null; end if; "
-                          "u := %3; "
-                          "if u = nullif(current_setting('dz.ultima_nota'::text, true), ''::text) then return null; "
-                          "end if; "
+    return QStringLiteral("declare n int8; c int8; begin "
+                          "if tg_level = 'STATEMENT'::text then %3 return null; end if; "
                           "if to_regclass(@R@::text) is null then "
                           "perform pg_advisory_xact_lock_shared(%1, 1); "
                           "begin %2 exception when undefined_table then null; end; "
                           "return null; end if; "
                           "%2 get diagnostics n = row_count; "
-                          "if u is not null then perform set_config('dz.ultima_nota'::text, u, true); end if; "
                           "if n > 0::int8 then "
                           "c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
                           "'0'::text)::int8 + n; "
@@ -226,7 +222,7 @@ QString corpoNota(const QString& chiave, const QString& chiavi, const QString& t
                           "begin perform @S@.dz_pota_modifiche(); exception when others then null; end; end if; "
                           "end if; return null; end")
         .arg(CHIAVE_SENZA_REGISTRO)
-        .arg(inserisci, chiave, inserisciDa(transizioni));
+        .arg(inserisci, inserisciDa(transizioni));
 }
 
 // A table emptied at once: every key of it changed.
@@ -271,14 +267,13 @@ const QList<TFunzioneRegistro>& funzioniRegistro()
     static const QList<TFunzioneRegistro> f{
         {QStringLiteral("dz_pota_modifiche"), QStringLiteral("void"), corpoPotatura()},
         {QStringLiteral("dz_nota_nuove"), QStringLiteral("trigger"),
-         corpoNota(QStringLiteral("new.key1::text"), QStringLiteral("select new.key1::text as k"),
+         corpoNota(QStringLiteral("select new.key1::text as k"),
                    QStringLiteral("select distinct key1::text as k from dz_nuove"))},
         {QStringLiteral("dz_nota_vecchie"), QStringLiteral("trigger"),
-         corpoNota(QStringLiteral("old.key1::text"), QStringLiteral("select old.key1::text as k"),
+         corpoNota(QStringLiteral("select old.key1::text as k"),
                    QStringLiteral("select distinct key1::text as k from dz_vecchie"))},
         {QStringLiteral("dz_nota_cambiate"), QStringLiteral("trigger"),
-         corpoNota(QStringLiteral("case when old.key1::text = new.key1::text then new.key1::text end"),
-                   QStringLiteral("select old.key1::text as k union select new.key1::text"),
+         corpoNota(QStringLiteral("select old.key1::text as k union select new.key1::text"),
                    QStringLiteral("select key1::text as k from dz_vecchie union select key1::text from dz_nuove"))},
         {QStringLiteral("dz_nota_tutte"), QStringLiteral("trigger"), corpoNotaTutte()},
     };
