@@ -284,6 +284,30 @@ protected:
         EXPECT_TRUE(p.waitForFinished(30000));
     }
 
+    // The change log watches the tables until the returned guard goes.
+    TPulizia registroSulle(const QStringList& tabelle)
+    {
+        ImpostaTabelleRegistroModifiche([tabelle] { return tabelle; });
+        PrgConf.Dirs.Configs.Configs = cartella.path() + QLatin1Char('/');
+        return TPulizia{[] {
+            ImpostaTabelleRegistroModifiche({});
+            PrgConf.Dirs.Configs.Configs.clear();
+        }};
+    }
+    // Four declarants' rows written by the program, their keys.
+    QStringList quattroDichiaranti()
+    {
+        QStringList chiavi;
+        for (int i = 0; i < 4; ++i) {
+            chiavi << QStringLiteral("CF%1").arg(i, 2, 10, QLatin1Char('0'));
+            EXPECT_TRUE(UniDB->EseguiSQL(
+                TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)",
+                               {chiavi.last(), 1, 1.0}),
+                {QStringLiteral("prova_quadro_el")}, QString(), QString(), true));
+        }
+        return chiavi;
+    }
+
     std::vector<std::unique_ptr<TUniDB>> postazioni;
     QString ufficio;
     QString anna;
@@ -717,23 +741,12 @@ TEST_P(UfficioRuoli, IlRegistroDelleModificheEDellUfficio)
     if (!postgres())
         GTEST_SKIP() << "SQLite has no logins";
     const QStringList tabelle{QStringLiteral("prova_fronte"), QStringLiteral("prova_quadro_el")};
-    ImpostaTabelleRegistroModifiche([tabelle] { return tabelle; });
-    PrgConf.Dirs.Configs.Configs = cartella.path() + QLatin1Char('/');
-    const TPulizia pulizia{[] {
-        ImpostaTabelleRegistroModifiche({});
-        PrgConf.Dirs.Configs.Configs.clear();
-    }};
+    const TPulizia pulizia = registroSulle(tabelle);
     creaRuoli(true);
     ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(nonDellUfficio(), QStringList()) << "the log is the office's";
     EXPECT_TRUE(StatoRegistroModifiche(*UniDB->Connessione(), tabelle).Integro());
-    QStringList chiavi;
-    for (int i = 0; i < 4; ++i) {
-        chiavi << QStringLiteral("CF%1").arg(i, 2, 10, QLatin1Char('0'));
-        EXPECT_TRUE(UniDB->EseguiSQL(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)",
-                                                    {chiavi.last(), 1, 1.0}),
-                                     {QStringLiteral("prova_quadro_el")}, QString(), QString(), true));
-    }
+    const QStringList chiavi = quattroDichiaranti();
     testsupport::AltroProgramma altro(*UniDB->Connessione());
     const auto importo = [](TLetturaAnticipata& l, const QString& cf) {
         l.InizioTurno(cf);
@@ -801,22 +814,11 @@ TEST_P(UfficioRuoli, IlRegistroNonPrestaIDirittiDellUfficio)
     if (!postgres())
         GTEST_SKIP() << "SQLite has no logins";
     const QStringList tabelle{QStringLiteral("prova_fronte"), QStringLiteral("prova_quadro_el")};
-    ImpostaTabelleRegistroModifiche([tabelle] { return tabelle; });
-    PrgConf.Dirs.Configs.Configs = cartella.path() + QLatin1Char('/');
-    const TPulizia pulizia{[] {
-        ImpostaTabelleRegistroModifiche({});
-        PrgConf.Dirs.Configs.Configs.clear();
-    }};
+    const TPulizia pulizia = registroSulle(tabelle);
     creaRuoli(true);
     esegui(TIstruzioneSQL(QStringLiteral("create role %1 login nosuperuser").arg(carla)));
     ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
-    QStringList chiavi;
-    for (int i = 0; i < 4; ++i) {
-        chiavi << QStringLiteral("CF%1").arg(i, 2, 10, QLatin1Char('0'));
-        EXPECT_TRUE(UniDB->EseguiSQL(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)",
-                                                    {chiavi.last(), 1, 1.0}),
-                                     {QStringLiteral("prova_quadro_el")}, QString(), QString(), true));
-    }
+    const QStringList chiavi = quattroDichiaranti();
     TUniConnection server(db->ParametriServer(), suo);
     server.Apri();
     server.Esegui(QStringLiteral("grant create on schema public to ") + estraneo);
