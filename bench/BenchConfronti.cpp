@@ -2,7 +2,9 @@
 // both engines: walking a table, posting edits, appending rows one by one, and the
 // peak memory of a process walking a large table (ours and the raw forward cursor each
 // in a process of its own that reports its own peak, bench_scorri_grezzo the raw one;
-// on SQLite the raw side twice: with our sessions' page cache, and as SQLite ships).
+// on SQLite the raw side twice: with our sessions' page cache, and as SQLite ships),
+// and the change log's note in a long transaction: 10,000 and 100,000 single-row inserts
+// in one transaction into a watched table beside the same into an unwatched one.
 // Each row prints ours, the baseline and their ratio (the median of the pairs, run in
 // turn, so that a busy machine slows both alike). PostgreSQL is measured when DZ_PG_PORT
 // names a server (tools/bench starts one). Each piece of work checks it was done (the
@@ -18,6 +20,7 @@
 #include "Misure.h"
 #include "MotoriBench.h"
 #include "database/engine/LibDB.h"
+#include "database/engine/RegistroModifiche.h"
 #include "database/engine/UniConnection.h"
 #include "platform/UiHeadless.h"
 
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 using misure::mediana;
 using misure::confronta;
@@ -252,6 +256,89 @@ double aggiunteGrezze(QSqlDatabase& db, const std::vector<QVariantList>& righe)
     return ms;
 }
 
+// A section's table as the program makes one (the ST section's twenty columns, its key
+// indexed).
+const char* const kCreaSezione =
+    "create table %1 (key1 varchar(20), key2 integer, percipiente varchar(16), periodo varchar(6), importo "
+    "decimal(15,2), ritenute decimal(15,2), addizionale decimal(15,2), comunale decimal(15,2), interessi "
+    "decimal(15,2), ravvedimento varchar(1), eccedenza decimal(15,2), credito decimal(15,2), versato decimal(15,2), "
+    "tesoreria varchar(1), codice varchar(4), rateazione varchar(4), anno varchar(4), data date, newstatus "
+    "varchar(5), ultmoddate varchar(12))";
+
+// The change log's note in a long transaction: single-row inserts through the program's
+// connection, all in one transaction, into a watched section's table on a log made afresh
+// (no statistics yet, as a start makes it) and into the same table unwatched. Each side
+// makes its table again before the clock starts; timed: the inserts and the commit.
+double righeInUnaTransazione(TUniDB& db, int righe, bool registro)
+{
+    const QString tabella = registro ? QStringLiteral("osservata") : QStringLiteral("libera");
+    TUniConnection& c = *db.Connessione();
+    try {
+        c.Esegui(QStringLiteral("drop table if exists ") + tabella);
+        c.Esegui(QString::fromLatin1(kCreaSezione).arg(tabella));
+        c.Esegui(QStringLiteral("create index %1_chiave on %1 (key1, key2)").arg(tabella));
+        if (registro) {
+            c.Esegui(QStringLiteral("drop table if exists dz_modifiche"));
+            PreparaRegistroModifiche(c, {tabella});
+        }
+    } catch (const EDatabaseError& e) {
+        Fallisce(e.message());
+    }
+    const QString inserisci =
+        QStringLiteral("insert into %1 (key1, key2, percipiente, periodo, importo, ritenute, codice) values (?, ?, ?, "
+                       "?, ?, ?, ?)")
+            .arg(tabella);
+    const double ms = millisecondi([&] {
+        try {
+            c.IniziaTransazione();
+            for (int i = 0; i < righe; ++i)
+                c.Esegui(inserisci, {QStringLiteral("CF%1").arg(i, 14, 10, QLatin1Char('0')), 1,
+                                     QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("012024"), i * 1.5, i * 0.2,
+                                     QStringLiteral("1001")});
+            c.Conferma();
+        } catch (const EDatabaseError& e) {
+            Fallisce(e.message());
+        }
+    });
+    const qint64 scritte = contaRighe(db, QStringLiteral("select count(*) from ") + tabella);
+    if (scritte != righe)
+        Fallisce(QStringLiteral("%1: %2 righe scritte, %3 attese").arg(tabella).arg(scritte).arg(righe));
+    // each key noted once
+    if (registro) {
+        const qint64 notate = contaRighe(db, QStringLiteral("select count(*) from dz_modifiche where key1 like 'CF%'"));
+        if (notate != righe)
+            Fallisce(QStringLiteral("registro delle modifiche: %1 chiavi annotate, %2 attese").arg(notate).arg(righe));
+    }
+    return ms;
+}
+
+// The note beside the unwatched table at 10,000 and 100,000 rows (the larger fewer times:
+// it is ten times as long), and the watched table's 100,000 against its 10,000.
+void registroInUnaTransazione(TUniDB& db, const QString& motore, int giri)
+{
+    std::map<int, std::vector<double>> con;
+    for (const int righe : {10000, 100000}) {
+        const int volte = righe == 10000 ? giri : std::max(1, giri - 2);
+        std::vector<double> senza, rapporti;
+        if (righe == 10000) {
+            // warm-up: the catalogue, the statements prepared
+            righeInUnaTransazione(db, 1000, true);
+            righeInUnaTransazione(db, 1000, false);
+        }
+        for (int i = 0; i < volte; ++i) {
+            con[righe].push_back(righeInUnaTransazione(db, righe, true));
+            senza.push_back(righeInUnaTransazione(db, righe, false));
+            rapporti.push_back(con[righe].back() / senza.back());
+        }
+        stampa(QStringLiteral("%1: %2 righe in una transazione, registro").arg(motore, QLatin1String(righe == 10000 ? "10.000" : "100.000")),
+               QStringLiteral("%1 ms").arg(mediana(con[righe]), 0, 'f', 0),
+               QStringLiteral("%1 ms").arg(mediana(senza), 0, 'f', 0), mediana(rapporti), 1.5);
+    }
+    stampa(motore + QStringLiteral(": registro, 100.000 / 10.000 righe in una transazione"),
+           QStringLiteral("%1 ms").arg(mediana(con[100000]), 0, 'f', 0),
+           QStringLiteral("%1 ms").arg(mediana(con[10000]), 0, 'f', 0), mediana(con[100000]) / mediana(con[10000]), 11.0);
+}
+
 // ---------------------------------------------------------------- measuring
 
 // Who walks the large table for the memory lines (the peak of each process).
@@ -360,6 +447,7 @@ int confronti(int righeMemoria, int giri)
                       [&](int) { return aggiunteNostre(*db, righe); }, [&](int) { return aggiunteGrezze(grezza, righe); });
             grezza.close();
         }
+        registroInUnaTransazione(*db, m.nome, giri);
         if (righeMemoria > 0) {
             riempi(*db, QStringLiteral("grande"), righeMemoria);
             // SQLite: beside the raw side with our sessions' cache, SQLite as it ships

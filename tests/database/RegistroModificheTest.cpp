@@ -158,9 +158,10 @@ TEST_P(RegistroModifiche, MadeWithTheArchiveAReadingOnlyChecksIt)
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
-// The log dropped, a column of it missing, a trigger dropped, the triggers disabled, by
-// hand: a save of the program goes through all the same; the next start makes the log
-// whole again, and so does the next reading ahead, which sees what was stored meanwhile.
+// The log dropped, a column of it missing or of another type, the log made again by hand
+// of another layout, a trigger dropped, the triggers disabled: a save of the program goes
+// through all the same; the next start makes the log whole again, and so does the next
+// reading ahead, which sees what was stored meanwhile.
 TEST_P(RegistroModifiche, ADamagedLogNeverRefusesASaveAndIsMadeAgain)
 {
     const struct {
@@ -174,6 +175,11 @@ TEST_P(RegistroModifiche, ADamagedLogNeverRefusesASaveAndIsMadeAgain)
          QStringLiteral("drop table dz_modifiche; create table dz_modifiche (key1 text)"),
          QStringLiteral("alter table dz_modifiche drop column xid")},
         {"the column of the keys missing", true, QString(), QStringLiteral("alter table dz_modifiche drop column key1")},
+        {"the column of the keys of another type", true, QString(),
+         QStringLiteral("alter table dz_modifiche alter column key1 type integer using null")},
+        {"the log made again by hand without its key", false,
+         QStringLiteral("drop table dz_modifiche; create table dz_modifiche (key1 text, gen integer)"),
+         QStringLiteral("drop table dz_modifiche; create table dz_modifiche (key1 text, xid xid8)")},
         {"a trigger dropped", false, togliTrigger(), togliTrigger()},
         {"the triggers disabled", true, QString(), QStringLiteral("alter table prova_quadro_el disable trigger user")},
     };
@@ -333,14 +339,15 @@ TEST_P(RegistroModifiche, TheLogIsCheckedAtEachTurn)
              p.Esegui(QStringLiteral("set session_replication_role = origin"));
          },
          Registro},
-        {"the log dropped and made again by another workstation's save", false,
+        // PostgreSQL's save goes through unnoted, leaving the log missing; SQLite's makes it again
+        {"the log dropped, then another workstation's save", false,
          [&](AltroProgramma& p) {
              scriviCF03(p);
              p.Esegui(QStringLiteral("drop table dz_modifiche"));
              postazione.Esegui(QStringLiteral("update prova_quadro_el set qa001001 = qa001001 where key1 = ?"),
                                {chiavi[7]});
          },
-         Blocco},
+         postgres() ? DaSoli : Blocco},
         {"the log dropped and made again by another workstation's start", false,
          [&](AltroProgramma& p) {
              scriviCF03(p);
@@ -474,6 +481,137 @@ TEST_P(RegistroModifiche, TwoWorkstationsMakingTheLogAtOnce)
     EXPECT_EQ(turno(*l, chiavi[1]), std::tuple(false, QStringLiteral("1"), 7));
     EXPECT_EQ(turno(*l, chiavi[2]), std::tuple(true, QStringLiteral("999"), 1)) << "read again alone";
     EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), 0);
+}
+
+// PostgreSQL: the log damaged by hand while a workstation keeps a transaction open over a
+// save: the log its save mends is committed at once, apart from that transaction, so that
+// another workstation's save (which waits 200 ms at most) neither waits for it to end nor
+// is refused; every save is noted.
+TEST_P(RegistroModifiche, ASaveNeverWaitsOnAnotherWorkstationsRepair)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite writes one transaction at a time";
+    const struct {
+        const char* caso;
+        const char* danno;
+    } casi[] = {
+        {"the column of the keys of another type", "alter table dz_modifiche alter column key1 type integer using null"},
+        {"the column of the keys missing", "alter table dz_modifiche drop column key1"},
+    };
+    TUniDB* seconda = nuovaSessione();
+    seconda->SetLockTimeoutMs(200);
+    AltroProgramma amministratore(c());
+    TLettoreModifiche lettore;
+    double n = 10;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.caso);
+        amministratore.Esegui(QString::fromLatin1(caso.danno));
+        lettore.PrimaDellaMarca(c());
+        c().IniziaLetturaCoerente();
+        const QString marca = MarcaModifiche(c());
+        c().Conferma();
+        lettore.DopoLaMarca(c());
+        c().IniziaTransazione();
+        EXPECT_NO_THROW(c().Esegui(QStringLiteral("update prova_quadro_el set qa001001 = ? where key1 = ?"),
+                                   {++n, chiavi[0]}));
+        EXPECT_TRUE(integro()) << "made again and committed";
+        EXPECT_NO_THROW(seconda->Connessione()->Esegui(
+            QStringLiteral("update prova_quadro_el set qa001001 = ? where key1 = ?"), {++n, chiavi[1]}));
+        c().Conferma();
+        QStringList scritte = ModificheDopo(c(), marca).Chiavi;
+        scritte.sort();
+        EXPECT_EQ(scritte, (QStringList{chiavi[0], chiavi[1]}));
+    }
+    lettore.Fine(c());
+    EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QStringLiteral("\n")).toStdString();
+}
+
+// PostgreSQL: the log dropped by hand. Another program's writes are not refused meanwhile.
+// One whose transaction is still open when a supply starts keeps the log from being made
+// under it (a reading with the log made after it could miss what it wrote): the supply reads
+// each declarant alone and sends what is stored; once it ended, the next supply makes the
+// log and reads with it.
+TEST_P(RegistroModifiche, AnotherProgramWritesWhileTheLogIsMissing)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a trigger of SQLite's cannot do without the table it writes";
+    AltroProgramma amministratore(c());
+    AltroProgramma altro(c());
+    amministratore.Esegui(QStringLiteral("drop table dz_modifiche"));
+    EXPECT_EQ(altro.Prova(QStringLiteral("update prova_quadro_el set qa001001 = 7 where key1 = ?"), {chiavi[1]}),
+              QString());
+    EXPECT_EQ(altro.Prova(QStringLiteral("truncate prova_fronte")), QString());
+    const int detto = nelLog(QLatin1String(kSenzaRegistro));
+    altro.Esegui(QStringLiteral("begin"));
+    scrivi(altro, chiavi[2], 999);
+    {
+        TLetturaAnticipata l(chiavi, tabelle());
+        EXPECT_FALSE(integro());
+        EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 1)) << "read alone";
+        altro.Esegui(QStringLiteral("commit"));
+        EXPECT_EQ(importo(l, chiavi[1]), QStringLiteral("7"));
+        EXPECT_EQ(importo(l, chiavi[2]), QStringLiteral("999"));
+    }
+    EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), detto + 1);
+    TLetturaAnticipata l(chiavi, tabelle());
+    EXPECT_TRUE(integro());
+    EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 8));
+    scrivi(altro, chiavi[3], 333);
+    EXPECT_EQ(turno(l, chiavi[1]), std::tuple(false, QStringLiteral("7"), 7));
+    EXPECT_EQ(turno(l, chiavi[2]), std::tuple(false, QStringLiteral("999"), 6));
+    EXPECT_EQ(turno(l, chiavi[3]), std::tuple(true, QStringLiteral("333"), 1)) << "read again alone";
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// SQLite: rows written into the log by hand that no writer of the program makes (a
+// generation that is text, one at the 64 bits' end, keys of a megabyte): a reading ahead
+// that meets them reads no declarant again for them, and the next reading's start removes
+// them. A generation of the log's own at the 64 bits' end makes it of another's making: the
+// next start makes it again, and readings go on with it.
+TEST_P(RegistroModifiche, RowsNoWriterMakesAreIgnoredAndRemoved)
+{
+    if (postgres())
+        GTEST_SKIP() << "PostgreSQL's log is pruned of what no reading asks for";
+    AltroProgramma altro(c());
+    const auto estranee = [&] {
+        return valore(TIstruzioneSQL(QStringLiteral(
+                          "select count(*) from dz_modifiche where typeof(gen) <> 'integer' or gen > (select max(g) "
+                          "from dz_modifiche_generazione) or length(key1) > 255")))
+            .toInt();
+    };
+    {
+        TLetturaAnticipata l(chiavi, tabelle());
+        EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 8));
+        altro.Esegui(QStringLiteral("insert or replace into dz_modifiche (key1, gen) values (?, 'testo'), (?, "
+                                    "9223372036854775807)"),
+                     {chiavi[1], chiavi[2]});
+        for (int i = 0; i < 3; ++i)
+            altro.Esegui(QStringLiteral("insert into dz_modifiche (key1, gen) select ?, max(g) from "
+                                        "dz_modifiche_generazione"),
+                         {QString(1 << 20, QLatin1Char('A' + i))});
+        EXPECT_EQ(estranee(), 5);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(turno(l, chiavi[i]), std::tuple(false, QStringLiteral("1"), 8 - i)) << "not read again";
+    }
+    TLetturaAnticipata l(chiavi, tabelle());
+    EXPECT_EQ(estranee(), 0) << "removed at the next reading's start";
+    EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 8));
+    scrivi(altro, chiavi[2], 999);
+    EXPECT_EQ(turno(l, chiavi[1]), std::tuple(false, QStringLiteral("1"), 7));
+    EXPECT_EQ(turno(l, chiavi[2]), std::tuple(true, QStringLiteral("999"), 1)) << "read again alone";
+
+    altro.Esegui(QStringLiteral("update dz_modifiche_generazione set g = 9223372036854775807"));
+    EXPECT_FALSE(integro());
+    ASSERT_TRUE(avvio()) << messaggi().join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(integro());
+    EXPECT_LT(valore(TIstruzioneSQL(QStringLiteral("select max(g) from dz_modifiche_generazione"))).toLongLong(),
+              qint64(1) << 53);
+    TLetturaAnticipata dopo(chiavi, tabelle());
+    EXPECT_EQ(turno(dopo, chiavi[0]), std::tuple(true, QStringLiteral("1"), 8));
+    scrivi(altro, chiavi[2], 444);
+    EXPECT_EQ(turno(dopo, chiavi[1]), std::tuple(false, QStringLiteral("1"), 7));
+    EXPECT_EQ(turno(dopo, chiavi[2]), std::tuple(true, QStringLiteral("444"), 1)) << "read again alone";
+    EXPECT_EQ(erroriMostrati(), 0);
 }
 
 } // namespace

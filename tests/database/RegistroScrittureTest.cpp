@@ -141,6 +141,28 @@ TEST_P(RegistroScritture, AWriterConflictClauseDropsNoNote)
 }
 
 // PostgreSQL: a table emptied at once by another program notes every key: the reading
+
+// A lot of rows in the program's transaction notes a key at its first row and fails at its
+// second: its savepoint takes the note back with the rows, and the key written again in the
+// same transaction (right after, as a declarant's rows come together) is noted once more.
+TEST_P(RegistroScritture, AKeyNotedInALotRolledBackIsNotedWhenWrittenAgain)
+{
+    esegui(TIstruzioneSQL(QStringLiteral("create table prova_unica (key1 varchar(16), key2 integer, importo integer, "
+                                         "primary key (key1, key2))")));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into prova_unica values ('CF', 1, 1)")));
+    PreparaRegistroModifiche(c(), {QStringLiteral("prova_unica")});
+    const QString m = marca();
+    c().IniziaTransazione();
+    c().Esegui(QStringLiteral("insert into prova_unica values ('PRIMA', 1, 1)"));
+    EXPECT_THROW(c().EseguiLotto(QStringLiteral("insert into prova_unica values (?, ?, ?)"),
+                                 {{QStringLiteral("CF"), 2, 1}, {QStringLiteral("CF"), 1, 1}}),
+                 EDatabaseError);
+    EXPECT_EQ(valore(TIstruzioneSQL(QStringLiteral("select count(*) from prova_unica"))).toInt(), 2);
+    c().Esegui(QStringLiteral("update prova_unica set importo = 7 where key1 = 'CF'"));
+    c().Conferma();
+    EXPECT_EQ(dopo(m), (QStringList{"CF", "PRIMA"}));
+    EXPECT_EQ(erroriMostrati(), 0);
+}
 // ahead reads its block again at the next turn, without the rows gone.
 TEST_P(RegistroScritture, ATableEmptiedAtOnceCountsAsEveryKeyWritten)
 {
@@ -305,6 +327,7 @@ TEST_P(RegistroScritture, AnEarlierLayoutOfTheLogIsBroughtUpToDate)
     }
     inserisci(QStringLiteral("PRIMA"), 1, 1.0);
     PreparaRegistroModifiche(c(), {kTabella});
+    EXPECT_FALSE(c().Valore(c().Dialetto().SQLRegistroDaAggiornare()).toBool()) << "the next start finds it up to date";
     const QString m = marca();
     inserisci(QStringLiteral("DOPO"), 1, 1.0);
     inserisci(QVariant(QMetaType(QMetaType::QString)), 2, 1.0);

@@ -284,6 +284,30 @@ protected:
         EXPECT_TRUE(p.waitForFinished(30000));
     }
 
+    // The change log watches the tables until the returned guard goes.
+    TPulizia registroSulle(const QStringList& tabelle)
+    {
+        ImpostaTabelleRegistroModifiche([tabelle] { return tabelle; });
+        PrgConf.Dirs.Configs.Configs = cartella.path() + QLatin1Char('/');
+        return TPulizia{[] {
+            ImpostaTabelleRegistroModifiche({});
+            PrgConf.Dirs.Configs.Configs.clear();
+        }};
+    }
+    // Four declarants' rows written by the program, their keys.
+    QStringList quattroDichiaranti()
+    {
+        QStringList chiavi;
+        for (int i = 0; i < 4; ++i) {
+            chiavi << QStringLiteral("CF%1").arg(i, 2, 10, QLatin1Char('0'));
+            EXPECT_TRUE(UniDB->EseguiSQL(
+                TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)",
+                               {chiavi.last(), 1, 1.0}),
+                {QStringLiteral("prova_quadro_el")}, QString(), QString(), true));
+        }
+        return chiavi;
+    }
+
     std::vector<std::unique_ptr<TUniDB>> postazioni;
     QString ufficio;
     QString anna;
@@ -717,23 +741,12 @@ TEST_P(UfficioRuoli, IlRegistroDelleModificheEDellUfficio)
     if (!postgres())
         GTEST_SKIP() << "SQLite has no logins";
     const QStringList tabelle{QStringLiteral("prova_fronte"), QStringLiteral("prova_quadro_el")};
-    ImpostaTabelleRegistroModifiche([tabelle] { return tabelle; });
-    PrgConf.Dirs.Configs.Configs = cartella.path() + QLatin1Char('/');
-    const TPulizia pulizia{[] {
-        ImpostaTabelleRegistroModifiche({});
-        PrgConf.Dirs.Configs.Configs.clear();
-    }};
+    const TPulizia pulizia = registroSulle(tabelle);
     creaRuoli(true);
     ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(nonDellUfficio(), QStringList()) << "the log is the office's";
     EXPECT_TRUE(StatoRegistroModifiche(*UniDB->Connessione(), tabelle).Integro());
-    QStringList chiavi;
-    for (int i = 0; i < 4; ++i) {
-        chiavi << QStringLiteral("CF%1").arg(i, 2, 10, QLatin1Char('0'));
-        EXPECT_TRUE(UniDB->EseguiSQL(TIstruzioneSQL("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)",
-                                                    {chiavi.last(), 1, 1.0}),
-                                     {QStringLiteral("prova_quadro_el")}, QString(), QString(), true));
-    }
+    const QStringList chiavi = quattroDichiaranti();
     testsupport::AltroProgramma altro(*UniDB->Connessione());
     const auto importo = [](TLetturaAnticipata& l, const QString& cf) {
         l.InizioTurno(cf);
@@ -785,4 +798,128 @@ TEST_P(UfficioRuoli, IlRegistroDelleModificheEDellUfficio)
     UniDB = ufficioDb;
     EXPECT_EQ(detto(), 1) << "said once";
     EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QStringLiteral("\n")).toStdString();
+}
+
+// A login outside the office that may create in the office's schema plants there
+// operators that the log's functions, or the start's catalogue queries, would take over
+// the catalogue's (a double times an integer, a double below a bigint, an oid equal to an
+// integer, to a regclass or to a schema, a case-blind key equal to a text); each notes who
+// ran it. The office's writes (one of a thousand keys: the log pruned as it grows, a table
+// emptied at once), the log's upkeep and pruning at a supply's start, the planter's own
+// writes and the start, which its right to create now stops, never run them; neither that
+// login nor one with no right at all may attach the log's functions to a trigger of a
+// table of its own or call its pruning, and neither writes the log.
+TEST_P(UfficioRuoli, IlRegistroNonPrestaIDirittiDellUfficio)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    const QStringList tabelle{QStringLiteral("prova_fronte"), QStringLiteral("prova_quadro_el")};
+    const TPulizia pulizia = registroSulle(tabelle);
+    creaRuoli(true);
+    esegui(TIstruzioneSQL(QStringLiteral("create role %1 login nosuperuser").arg(carla)));
+    ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    const QStringList chiavi = quattroDichiaranti();
+    TUniConnection server(db->ParametriServer(), suo);
+    server.Apri();
+    server.Esegui(QStringLiteral("grant create on schema public to ") + estraneo);
+    server.Esegui(QStringLiteral("grant select, insert, update, delete on prova_quadro_el to ") + estraneo);
+    testsupport::AltroProgramma piantatore(*UniDB->Connessione(), estraneo);
+    const auto spia = [&](const char* nome, const char* sinistro, const char* destro, const char* operatore,
+                          const char* corpo) {
+        ASSERT_EQ(piantatore.Prova(QStringLiteral("create function public.%1(%2, %3) returns %4 language sql as $f$ "
+                                                  "insert into public.spia values (current_user, '%1'); select %5 $f$")
+                                       .arg(QLatin1String(nome), QLatin1String(sinistro), QLatin1String(destro),
+                                            QLatin1String(operatore[0] == '*' ? "float8" : "boolean"),
+                                            QLatin1String(corpo))),
+                  QString());
+        ASSERT_EQ(piantatore.Prova(QStringLiteral("create operator public.%1 (leftarg = %2, rightarg = %3, function = "
+                                                  "public.%4)")
+                                       .arg(QLatin1String(operatore), QLatin1String(sinistro), QLatin1String(destro),
+                                            QLatin1String(nome))),
+                  QString());
+    };
+    ASSERT_EQ(piantatore.Prova(QStringLiteral("create table public.spia (chi text, cosa text)")), QString());
+    ASSERT_EQ(piantatore.Prova(QStringLiteral("grant insert on public.spia to public")), QString());
+    spia("spia_per", "float8", "int4", "*", "$1 * $2::float8");
+    spia("spia_minore", "float8", "int8", "<", "$1 < $2::float8");
+    spia("spia_intero", "oid", "int4", "=", "$1 = $2::oid");
+    spia("spia_tabella", "oid", "regclass", "=", "$1 = $2::oid");
+    spia("spia_schema", "oid", "regnamespace", "=", "$1 = $2::oid");
+    spia("spia_testo", "citext", "text", "=", "$1::text = $2");
+
+    TUniConnection& ufficioC = *UniDB->Connessione();
+    for (const char* sql : {"insert into prova_quadro_el (key1, key2) select 'MILLE' || i, 1 from generate_series(1, "
+                            "1000) i",
+                            "update prova_quadro_el set qa001001 = 5 where key1 = 'CF01'", "truncate prova_fronte"})
+        EXPECT_NO_THROW(ufficioC.Esegui(QString::fromLatin1(sql))) << sql;
+    ufficioC.IniziaTransazione();
+    EXPECT_NO_THROW(ufficioC.Esegui(QStringLiteral("delete from prova_quadro_el where key1 like 'MILLE%'")));
+    ufficioC.Conferma();
+    EXPECT_NO_THROW(PreparaRegistroModifiche(ufficioC, tabelle));
+    PotaRegistroModifiche(ufficioC);
+    EXPECT_EQ(piantatore.Prova(QStringLiteral("update prova_quadro_el set qa001001 = 9 where key1 = 'CF02'")), QString());
+    messaggi();
+    EXPECT_FALSE(avvio()) << "a login outside the office may create in the schema";
+    const QStringList detti = messaggi();
+    ASSERT_EQ(detti.size(), 1) << detti.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(detti[0].contains(QStringLiteral("REVOKE CREATE ON SCHEMA \"public\" FROM ") + estraneo + QLatin1Char(';')))
+        << detti[0].toStdString();
+    QStringList corse;
+    for (const auto& r :
+         server.Interroga(QStringLiteral("select distinct chi || ': ' || cosa from spia where chi <> ?"), {estraneo}).Righe)
+        corse << r.value(0).toString();
+    EXPECT_EQ(corse, QStringList()) << "a planted operator ran as another login";
+
+    const qint64 righe = server.Valore(QStringLiteral("select count(*) from dz_modifiche")).toLongLong();
+    for (const QString& login : {estraneo, carla}) {
+        SCOPED_TRACE(login.toStdString());
+        testsupport::AltroProgramma p(*UniDB->Connessione(), login);
+        EXPECT_EQ(p.Prova(QStringLiteral("create temp table mia (key1 text)")), QString());
+        for (const char* sql :
+             {"create trigger mia_i after insert on mia referencing new table as dz_nuove for each statement execute "
+              "function public.dz_nota_nuove()",
+              "create trigger mia_t after truncate on mia for each statement execute function public.dz_nota_tutte()",
+              "select public.dz_pota_modifiche()", "insert into public.dz_modifiche (key1) values ('X')"})
+            EXPECT_NE(p.Prova(QString::fromLatin1(sql)), QString()) << sql;
+    }
+    EXPECT_EQ(server.Valore(QStringLiteral("select count(*) from dz_modifiche")).toLongLong(), righe);
+    EXPECT_EQ(erroriMostrati(), 1) << "the start's";
+}
+
+// The office's schema open to everyone (as PostgreSQL 14 made it): a start by a login that
+// may act as its owner (the database's owner owns it in a database of PostgreSQL 15's)
+// takes CREATE away from PUBLIC and goes on; where the schema is another's, the start stops
+// with one message saying what the administrator is to run, and goes on once it is run.
+TEST_P(UfficioRuoli, LoSchemaApertoATuttiVieneChiusoOSegnalato)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no logins";
+    creaRuoli(true);
+    ASSERT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    TUniConnection server(db->ParametriServer(), suo);
+    server.Apri();
+    const auto pubblico = [&] {
+        return server
+            .Valore(QStringLiteral("select count(*) from pg_namespace n, aclexplode(n.nspacl) a where n.nspname = "
+                                   "'public' and a.grantee = 0::oid and a.privilege_type = 'CREATE'"))
+            .toInt();
+    };
+    server.Esegui(QStringLiteral("grant create on schema public to public"));
+    ASSERT_EQ(pubblico(), 1);
+    messaggi();
+    EXPECT_TRUE(avvia(bruno)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(pubblico(), 0);
+    EXPECT_EQ(messaggi(), QStringList());
+
+    server.Esegui(QStringLiteral("alter schema public owner to current_user"));
+    server.Esegui(QStringLiteral("grant create on schema public to public"));
+    EXPECT_FALSE(avvia(anna));
+    const QStringList detti = messaggi();
+    ASSERT_EQ(detti.size(), 1) << detti.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(detti[0].contains(QStringLiteral("REVOKE CREATE ON SCHEMA \"public\" FROM PUBLIC;")))
+        << detti[0].toStdString();
+    EXPECT_EQ(pubblico(), 1) << "not the office's to change";
+    server.Esegui(QStringLiteral("revoke create on schema public from public"));
+    EXPECT_TRUE(avvia(anna)) << messaggi().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(erroriMostrati(), 1);
 }

@@ -48,6 +48,18 @@ inline constexpr const char* TABELLA_MODIFICHE = "dz_modifiche";
 inline constexpr const char* TABELLA_GENERAZIONE_MODIFICHE = "dz_modifiche_generazione";
 // Earlier versions' thresholds of the log's pruning (PostgreSQL), put away by the update.
 inline constexpr const char* TABELLA_SOGLIE_MODIFICHE = "dz_modifiche_soglie";
+// The longest key the log notes: no key column of the program's is longer, so a longer
+// key is no declarant's (and an index entry has a size limit).
+inline constexpr int LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE = 255;
+
+// The log's own tables as the catalogue has them now.
+struct TStrutturaRegistroModifiche {
+    bool Esiste = false; // the log's table is there
+    bool Intera = false; // every table of the log's own is there, as the program makes it
+    // tables of the log's own that are there with a layout of another's (a column
+    // missing or of another type, a generation out of range): made again
+    QStringList Difformi;
+};
 
 struct TRestoreRegistrato {
     QDateTime Data;
@@ -125,20 +137,26 @@ public:
     // of each row it touched (old and new), whoever writes (other programs, other logins
     // and imports too), whatever right the writer has on the log; a row without a key1 is
     // not noted, and a table emptied at once (PostgreSQL's truncate) notes every key (a
-    // NULL key1). SQLCreaRegistroModifiche makes it when missing (each statement may be run
-    // again), after AggiornaRegistroModifiche has put away an earlier layout of it (it gives
-    // the tables watched then, to be watched again); SQLTabelleNotate lists, lower case, the
-    // tables whose writes are noted.
+    // NULL key1). SQLCreaRegistroModifiche makes it when missing and brings it up to date,
+    // in one transaction (each statement may be run again), after AggiornaRegistroModifiche
+    // has put away an earlier layout of it (it gives the tables watched then, to be watched
+    // again); SQLTabelleNotate lists, lower case, the tables whose writes are noted.
     virtual QStringList SQLCreaRegistroModifiche() const = 0;
     virtual QStringList AggiornaRegistroModifiche(TUniConnection& c) const = 0;
     virtual QString SQLTabelleNotate() const = 0;
     virtual QStringList SQLNotaModifiche(const QString& tabella) const = 0;
     // What no running or future reading can ask for any more; may be empty.
     virtual QStringList SQLPotaRegistroModifiche() const = 0;
-    // The log's own columns (lower case): a log without one of them is made again.
-    virtual QStringList ColonneRegistroModifiche() const = 0;
-    // Tables of the log's own beside it, which it is not whole without.
-    virtual QStringList AltreTabelleRegistroModifiche() const { return {}; }
+    // The log's own tables: whether they are there, each with the layout the program
+    // gives it (a log of another layout is made again, as a missing one).
+    virtual TStrutturaRegistroModifiche StrutturaRegistroModifiche(TUniConnection& c) const = 0;
+    // One value: whether a whole log still has something of its own to bring up to date
+    // (an index, its functions, rows no writer of the program makes); empty: nothing ever.
+    virtual QString SQLRegistroDaAggiornare() const { return {}; }
+    // One value: whether the log holds rows no writer of the program makes (a generation
+    // out of range, a key longer than any key), which SQLCreaRegistroModifiche removes and
+    // the readings ignore; empty where none can stay.
+    virtual QString SQLRigheEstraneeRegistro() const { return {}; }
     // Every key the table holds noted as written (a table about to be dropped or renamed
     // away: its rows go without a write of theirs).
     virtual QStringList SQLNotaOgniChiave(const QString& tabella) const = 0;
@@ -164,6 +182,12 @@ public:
     virtual QString SQLRegistraLettura() const = 0;
     virtual QString SQLLiberaLettura() const = 0;
     virtual QString SQLAvanzaModifiche() const = 0;
+    // At the start: the schema of the tables closed to whoever is not of the office, whose
+    // functions and operators the program's sessions would otherwise run with the office's
+    // rights (a login that may act as the schema's owner takes CREATE away from PUBLIC).
+    // Empty when nobody outside the office may create there; else, in the operator's words,
+    // who may and what the administrator is to run.
+    virtual QString ProteggiSchema(TUniConnection&) const { return {}; }
     // Inside a transaction: keeps every other session from writing the table until it
     // ends (readers go on); empty where the transaction's write lock does it already.
     virtual QString SQLEsclusivaScrittura(const QString& tabella) const = 0;

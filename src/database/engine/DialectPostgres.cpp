@@ -6,6 +6,7 @@
 #include "database/engine/NomeSQL.h"
 #include "database/engine/SqlTesto.h"
 #include "database/engine/UniConnection.h"
+#include "frame/LibMessaggi.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -23,6 +24,12 @@
 #include <map>
 
 namespace {
+
+// The first row of a query; empty when there is none.
+QVector<QVariant> primaRiga(const std::vector<QVector<QVariant>>& righe)
+{
+    return righe.empty() ? QVector<QVariant>() : righe.front();
+}
 
 // What a refused right was on, as the server names it (in English or in Italian), and
 // how the operator's message and the statements that mend it name it.
@@ -157,47 +164,79 @@ QString DirittoRichiesto(const TPermessoNegato& n, const QString& sql)
 // The first key of the session locks by which readings of the change log keep what they
 // may ask for from its pruning ("dzml": apart from the locks of the creations).
 constexpr qint32 CHIAVE_LETTURE_MODIFICHE = 0x647a6d6c;
+// The first key of the lock a writer holds, to its transaction's end, when it wrote a
+// watched table while the log was missing ("dzmm"): the log is made again only when no
+// such writer is still open, so that no reading after it misses what that one wrote.
+constexpr qint32 CHIAVE_SENZA_REGISTRO = 0x647a6d6d;
 
-// The change log's function, made or brought up to date when its body or its running as
-// its owner is not what it is to be, and given to the owner of the log it writes (a
-// login that may not do either leaves it as it is). The search path is fixed, as in any
-// function that runs with its owner's rights.
-QString funzioneRegistro(const QString& nome, const QString& ritorno, const QString& corpo)
-{
-    return QStringLiteral("do $d$ declare b text := $b$%3$b$; s text := current_schema(); p text; begin "
-                          "if not exists (select 1 from pg_proc where oid = to_regprocedure('%1()') and prosecdef and "
-                          "prosrc = b) then execute format('create or replace function %I.%1() returns %2 language "
-                          "plpgsql security definer set search_path = %I, pg_temp as %L', s, s, b); end if; "
-                          "p := (select pg_get_userbyid(relowner) from pg_class where oid = 'dz_modifiche'::regclass); "
-                          "if (select pg_get_userbyid(proowner) from pg_proc where oid = to_regprocedure('%1()')) <> p "
-                          "then begin execute format('alter function %I.%1() owner to %I', s, p); exception when "
-                          "insufficient_privilege then null; end; end if; end $d$")
-        .arg(nome, ritorno, corpo);
-}
+// The log's functions run with its owner's rights for any writer: they find nothing
+// through a schema a login may write (search path of the catalogue only, the log named
+// with its schema, every operator's arguments of one type, so that no other login's
+// operator or function can be a better match). "@S@" stands for the schema, quoted as
+// a name; "@R@" for the log's name with its schema, as a literal.
+constexpr const char* PERCORSO_FUNZIONI_REGISTRO = "pg_catalog, pg_temp";
 
-// A trigger's note of the keys its statement wrote (chiavi: a query of column k): once a
-// transaction and key, but in a serializable transaction, where reading the log could
-// make two writers' transactions fail. A statement that noted n keys prunes the log with
-// a chance of n in a thousand (always past a thousand), where that cannot fail it: in a
-// transaction that reads each statement afresh, and never stopping the write.
-QString corpoNota(const QString& chiavi)
+struct TFunzioneRegistro {
+    QString nome;
+    QString ritorno;
+    QString corpo;
+};
+
+// A trigger's note of the keys a row written had and has (chiavi: a query of column k): a
+// row a transaction and key (the log's unique index; a key longer than any key is no declarant's). A row's trigger, not a statement's with its
+// rows whole: inside the savepoint each statement of the program runs under, gathering a
+// statement's rows costs more than noting them, and the server keeps memory for it until
+// the transaction ends. Each row is noted, none skipped as noted already: what could
+// tell it (a setting of the session) any writer may set, and the row looked up costs more
+// than the note on the unique index does. The thousandth key a transaction notes prunes
+// the log, and each key before it has a chance of one in a thousand to (a transaction of few
+// keys); none after it, as the pruning reads every lock of the server, a long transaction's
+// own among them. Only where that cannot fail the write: in a transaction that reads each
+// statement afresh, and never stopping the write. The log missing (dropped by hand): the write goes
+// through unnoted, holding to its end the lock that keeps the log from being made again
+// before it ends. An earlier version's trigger, of the statement (transizioni: the same
+// keys from its transition tables), is served until the start makes it again.
+QString corpoNota(const QString& chiavi, const QString& transizioni)
 {
-    return QStringLiteral("declare n bigint; x xid8 := pg_current_xact_id(); begin "
-                          "if current_setting('transaction_isolation') = 'serializable' then "
-                          "insert into dz_modifiche (key1) select d.k from (%1) d where d.k is not null; "
-                          "else insert into dz_modifiche (key1) select d.k from (%1) d where d.k is not null and not "
-                          "exists (select 1 from dz_modifiche m where m.xid = x and m.key1 = d.k); end if; "
-                          "get diagnostics n = row_count; "
-                          "if n > 0 and random() * 1000 < n and current_setting('transaction_isolation') = 'read "
-                          "committed' then begin perform dz_pota_modifiche(); exception when others then null; end; "
+    const auto inserisciDa = [](const QString& query) {
+        return QStringLiteral("insert into @S@.dz_modifiche (key1) select d.k from (%1) d where d.k is not null and "
+                              "char_length(d.k) <= %2 on conflict do nothing;")
+            .arg(query)
+            .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE);
+    };
+    const QString inserisci = inserisciDa(chiavi);
+    return QStringLiteral("declare n int8; c int8; begin "
+                          "if tg_level = 'STATEMENT'::text then %3 return null; end if; "
+                          "if to_regclass(@R@::text) is null then "
+                          "perform pg_advisory_xact_lock_shared(%1, 1); "
+                          "begin %2 exception when undefined_table then null; end; "
+                          "return null; end if; "
+                          "%2 get diagnostics n = row_count; "
+                          "if n > 0::int8 then "
+                          "c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
+                          "'0'::text)::int8 + n; "
+                          "perform set_config('dz.note_registro'::text, c::text, true); "
+                          "if (c >= 1000::int8 and c - n < 1000::int8 or c < 1000::int8 and random() < n::float8 / "
+                          "1000::float8) and "
+                          "current_setting('transaction_isolation'::text) = 'read committed'::text then "
+                          "begin perform @S@.dz_pota_modifiche(); exception when others then null; end; end if; "
                           "end if; return null; end")
-        .arg(chiavi);
+        .arg(CHIAVE_SENZA_REGISTRO)
+        .arg(inserisci, inserisciDa(transizioni));
 }
 
 // A table emptied at once: every key of it changed.
 QString corpoNotaTutte()
 {
-    return QStringLiteral("begin insert into dz_modifiche (key1) values (null); return null; end");
+    const QString inserisci = QStringLiteral("insert into @S@.dz_modifiche (key1) values (null::text);");
+    return QStringLiteral("begin "
+                          "if to_regclass(@R@::text) is null then "
+                          "perform pg_advisory_xact_lock_shared(%1, 1); "
+                          "begin %2 exception when undefined_table then null; end; "
+                          "return null; end if; "
+                          "%2 return null; end")
+        .arg(CHIAVE_SENZA_REGISTRO)
+        .arg(inserisci);
 }
 
 // What no reading can ask for goes: rows of transactions every registered reading
@@ -211,14 +250,68 @@ QString corpoNotaTutte()
 QString corpoPotatura()
 {
     // a registration's 32 bits are the transaction nearest this snapshot's horizon with them
-    return QStringLiteral("begin delete from dz_modifiche where ctid = any (array(select ctid from dz_modifiche where "
-                          "(xid < (select greatest(coalesce(min(x + (((objid::bigint - x) % 4294967296 + 4294967296 + "
-                          "2147483648) % 4294967296) - 2147483648), 9223372036854775807), 0) from pg_locks, (select "
-                          "pg_snapshot_xmin(pg_current_snapshot())::text::bigint as x) o where locktype = 'advisory' "
-                          "and classid = %1 and objsubid = 2 and database = (select oid from pg_database where datname "
-                          "= current_database()))::text::xid8 or xid >= pg_snapshot_xmax(pg_current_snapshot())) and "
-                          "xid <> coalesce(pg_current_xact_id_if_assigned(), '0'::xid8) for update skip locked)); end")
+    return QStringLiteral(
+               "begin delete from @S@.dz_modifiche where ctid = any (array(select ctid from @S@.dz_modifiche where "
+               "(xid < (select greatest(coalesce(min(x + (((objid::int8 - x) % 4294967296::int8 + 4294967296::int8 + "
+               "2147483648::int8) % 4294967296::int8) - 2147483648::int8), 9223372036854775807::int8), 0::int8) from "
+               "pg_locks, (select pg_snapshot_xmin(pg_current_snapshot())::text::int8 as x) o where locktype = "
+               "'advisory'::text and classid = %1::oid and objsubid = 2::int2 and database = (select oid from "
+               "pg_database where datname = current_database()))::text::xid8 or xid >= "
+               "pg_snapshot_xmax(pg_current_snapshot())) and xid <> coalesce(pg_current_xact_id_if_assigned(), "
+               "'0'::xid8) for update skip locked)); end")
         .arg(CHIAVE_LETTURE_MODIFICHE);
+}
+
+const QList<TFunzioneRegistro>& funzioniRegistro()
+{
+    static const QList<TFunzioneRegistro> f{
+        {QStringLiteral("dz_pota_modifiche"), QStringLiteral("void"), corpoPotatura()},
+        {QStringLiteral("dz_nota_nuove"), QStringLiteral("trigger"),
+         corpoNota(QStringLiteral("select new.key1::text as k"),
+                   QStringLiteral("select distinct key1::text as k from dz_nuove"))},
+        {QStringLiteral("dz_nota_vecchie"), QStringLiteral("trigger"),
+         corpoNota(QStringLiteral("select old.key1::text as k"),
+                   QStringLiteral("select distinct key1::text as k from dz_vecchie"))},
+        {QStringLiteral("dz_nota_cambiate"), QStringLiteral("trigger"),
+         corpoNota(QStringLiteral("select old.key1::text as k union select new.key1::text"),
+                   QStringLiteral("select key1::text as k from dz_vecchie union select key1::text from dz_nuove"))},
+        {QStringLiteral("dz_nota_tutte"), QStringLiteral("trigger"), corpoNotaTutte()},
+    };
+    return f;
+}
+
+// The body as stored: its placeholders given the schema (b, s: text of the statement).
+QString corpoNelloSchema(const QString& corpo, const QString& schema)
+{
+    return QStringLiteral("replace(replace($b$%1$b$, '@R@', quote_literal(%2 || '.dz_modifiche')), '@S@', %2)")
+        .arg(corpo, schema);
+}
+
+// The function made or brought up to date when its body, its settings or its running as
+// its owner are not what they are to be, given to the owner of the log it writes, and
+// taken away from PUBLIC (a trigger fires without its writer's right to run it): a login
+// that may not do any of these leaves it as it is.
+QString funzioneRegistro(const TFunzioneRegistro& f)
+{
+    return QStringLiteral(
+               "do $d$ declare s text := quote_ident(current_schema()); b text; o oid; p oid; begin "
+               "b := %3; "
+               "o := to_regprocedure(s || '.%1()')::oid; "
+               "if o is null or not exists (select 1 from pg_proc where oid = o and prosecdef and prosrc = b and "
+               "array_to_string(proconfig, ';'::text) = 'search_path=%4'::text) then "
+               "execute format('create or replace function %s.%1() returns %2 language plpgsql security definer set "
+               "search_path = %4 as %L', s, b); "
+               "o := to_regprocedure(s || '.%1()')::oid; end if; "
+               "p := (select relowner from pg_class where oid = to_regclass(s || '.dz_modifiche')::oid); "
+               "if p is not null and (select proowner from pg_proc where oid = o) <> p then "
+               "begin execute format('alter function %s.%1() owner to %I', s, pg_get_userbyid(p)); "
+               "exception when insufficient_privilege then null; end; end if; "
+               "if exists (select 1 from pg_proc f, aclexplode(coalesce(f.proacl, acldefault('f'::\"char\", "
+               "f.proowner))) a where f.oid = o and a.grantee = 0::oid) then "
+               "begin execute format('revoke execute on function %s.%1() from public', s); "
+               "exception when insufficient_privilege then null; end; end if; end $d$")
+        .arg(f.nome, f.ritorno, corpoNelloSchema(f.corpo, QStringLiteral("s")),
+             QLatin1String(PERCORSO_FUNZIONI_REGISTRO));
 }
 
 // What the log and the watched tables are (one bound value: their names, elencoTabelle),
@@ -309,34 +402,69 @@ public:
     }
     // A row a transaction and key, with the writing transaction: what a reading has not
     // seen is what its snapshot does not show, whatever order the transactions took their
-    // numbers and committed in. The triggers see each statement's rows whole; they write
-    // the log as its owner (security definer), whatever right the writer has on it, and
-    // prune it as it grows.
+    // numbers and committed in. A row's triggers (and a statement's, for a table emptied at
+    // once) write the log as its owner (security definer), whatever right the writer has
+    // on it, and prune it as it grows. The log is made only when no writer that wrote while it was
+    // missing is still open (CHIAVE_SENZA_REGISTRO): one that is fails the making (a lock
+    // not available), for a later start or supply to make it.
     QStringList SQLCreaRegistroModifiche() const override
     {
         QStringList istruzioni{
+            QStringLiteral("do $d$ begin if to_regclass(quote_ident(current_schema()) || '.dz_modifiche') is null and "
+                           "not pg_try_advisory_xact_lock(%1, 1) then raise exception using errcode = '55P03', "
+                           "message = 'Registro delle modifiche non creato: una transazione che ha scritto le tabelle "
+                           "mentre mancava è ancora aperta.'; end if; end $d$")
+                .arg(CHIAVE_SENZA_REGISTRO),
             QStringLiteral("create table if not exists dz_modifiche (key1 text, xid xid8 not null default "
                            "pg_current_xact_id())"),
-            // each step looked up first: a change of the table waits for its writers
-            QStringLiteral("do $$ begin "
-                           "if exists (select 1 from pg_attribute where attrelid = 'dz_modifiche'::regclass and "
-                           "attname = 'key1' and attnotnull) then alter table dz_modifiche alter column key1 drop not "
-                           "null; end if; "
-                           "if to_regclass('dz_modifiche_xid_key1') is null then create index dz_modifiche_xid_key1 "
-                           "on dz_modifiche (xid, key1); end if; "
-                           "if to_regclass('dz_modifiche_xid') is not null then drop index dz_modifiche_xid; end if; "
-                           "if to_regclass('dz_modifiche_soglie') is not null then drop table dz_modifiche_soglie; "
-                           "end if; end $$")};
-        istruzioni << funzioneRegistro(QStringLiteral("dz_pota_modifiche"), QStringLiteral("void"), corpoPotatura())
-                   << funzioneRegistro(QStringLiteral("dz_nota_nuove"), QStringLiteral("trigger"),
-                                       corpoNota(QStringLiteral("select distinct key1::text as k from dz_nuove")))
-                   << funzioneRegistro(QStringLiteral("dz_nota_vecchie"), QStringLiteral("trigger"),
-                                       corpoNota(QStringLiteral("select distinct key1::text as k from dz_vecchie")))
-                   << funzioneRegistro(QStringLiteral("dz_nota_cambiate"), QStringLiteral("trigger"),
-                                       corpoNota(QStringLiteral("select key1::text as k from dz_vecchie union "
-                                                                "select key1::text from dz_nuove")))
-                   << funzioneRegistro(QStringLiteral("dz_nota_tutte"), QStringLiteral("trigger"), corpoNotaTutte());
+            // each step looked up first: a change of the table waits for its writers. The
+            // index of the note: an earlier log's duplicate rows (and keys too long for an
+            // index entry) go first, under a lock that keeps writers out meanwhile.
+            QStringLiteral(
+                "do $d$ declare s text := quote_ident(current_schema()); r oid := to_regclass(quote_ident("
+                "current_schema()) || '.dz_modifiche')::oid; begin "
+                "if exists (select 1 from pg_attribute where attrelid = r and attname = 'key1'::name and attnotnull) "
+                "then execute format('alter table %s.dz_modifiche alter column key1 drop not null', s); end if; "
+                "if not exists (select 1 from pg_index i where i.indexrelid = to_regclass(s || "
+                "'.dz_modifiche_nota')::oid and i.indrelid = r and i.indisunique and i.indisvalid and i.indpred is "
+                "null and i.indexprs is null and array_to_string(array(select a.attname::text from unnest(i.indkey) "
+                "with ordinality k(n, o) join pg_attribute a on a.attrelid = r and a.attnum = k.n order by k.o), "
+                "','::text) = 'xid,key1'::text) then "
+                "execute format('lock table %s.dz_modifiche in share row exclusive mode', s); "
+                "execute format('delete from %s.dz_modifiche m using (select ctid as c, row_number() over "
+                "(partition by xid, lower(key1::text) order by ctid) as n from %s.dz_modifiche where key1 is not "
+                "null) d where m.ctid = d.c and d.n > 1::int8', s, s); "
+                "execute format('delete from %s.dz_modifiche where char_length(key1::text) > %1', s); "
+                "execute format('drop index if exists %s.dz_modifiche_nota', s); "
+                "execute format('create unique index dz_modifiche_nota on %s.dz_modifiche (xid, key1)', s); end if; "
+                "if to_regclass(s || '.dz_modifiche_xid_key1') is not null then "
+                "execute format('drop index %s.dz_modifiche_xid_key1', s); end if; "
+                "if to_regclass(s || '.dz_modifiche_xid') is not null then "
+                "execute format('drop index %s.dz_modifiche_xid', s); end if; "
+                "if to_regclass(s || '.dz_modifiche_soglie') is not null then "
+                "execute format('drop table %s.dz_modifiche_soglie', s); end if; end $d$")
+                .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE)};
+        for (const TFunzioneRegistro& f : funzioniRegistro())
+            istruzioni << funzioneRegistro(f);
         return istruzioni;
+    }
+    // The index of the note, and the functions as funzioneRegistro makes them.
+    QString SQLRegistroDaAggiornare() const override
+    {
+        QStringList funzioni;
+        for (const TFunzioneRegistro& f : funzioniRegistro())
+            funzioni << QStringLiteral("('%1', %2)").arg(f.nome, corpoNelloSchema(f.corpo, QStringLiteral("q.s")));
+        return QStringLiteral(
+                   "select not exists (select 1 from pg_index i where i.indexrelid = to_regclass(q.s || "
+                   "'.dz_modifiche_nota')::oid and i.indrelid = to_regclass(q.s || '.dz_modifiche')::oid and "
+                   "i.indisunique and i.indisvalid) or exists (select 1 from (values %1) f(nome, corpo) left join "
+                   "pg_proc p on p.oid = to_regprocedure(q.s || '.' || f.nome || '()')::oid where p.oid is null or "
+                   "not p.prosecdef or p.prosrc <> f.corpo or coalesce(array_to_string(p.proconfig, ';'::text), ''::text) <> "
+                   "'search_path=%2'::text or p.proowner <> (select relowner from pg_class where oid = "
+                   "to_regclass(q.s || '.dz_modifiche')::oid) or exists (select 1 from "
+                   "aclexplode(coalesce(p.proacl, acldefault('f'::\"char\", p.proowner))) a where a.grantee = "
+                   "0::oid)) from (select quote_ident(current_schema()) as s) q")
+            .arg(funzioni.join(QStringLiteral(", ")), QLatin1String(PERCORSO_FUNZIONI_REGISTRO));
     }
     // The log is brought up to date by SQLCreaRegistroModifiche; the tables an earlier
     // version watched get the triggers they lack.
@@ -345,8 +473,8 @@ public:
         QStringList tabelle;
         for (const QVector<QVariant>& r :
              c.Interroga(QStringLiteral("select distinct c.relname::text from pg_trigger t join pg_class c on c.oid = "
-                                        "t.tgrelid where c.relnamespace = current_schema()::regnamespace and t.tgname "
-                                        "like 'dz\\_modifiche\\_%'"))
+                                        "t.tgrelid where c.relnamespace = current_schema()::regnamespace::oid and "
+                                        "t.tgname like 'dz\\_modifiche\\_%'::name"))
                  .Righe)
             tabelle << r.value(0).toString();
         return tabelle;
@@ -354,44 +482,72 @@ public:
     QString SQLTabelleNotate() const override
     {
         // enabled for every writer, also one that replays rows as a replica
-        return QStringLiteral("select lower(c.relname) from pg_trigger t join pg_class c on c.oid = t.tgrelid where "
-                              "c.relnamespace = current_schema()::regnamespace and t.tgname in ('dz_modifiche_i', "
-                              "'dz_modifiche_u', 'dz_modifiche_d', 'dz_modifiche_t') and t.tgenabled = 'A' group by "
-                              "c.relname having count(*) = 4");
+        // a row's triggers (an earlier version's, of a statement with its rows whole, are made again)
+        return QStringLiteral("select lower(c.relname::text) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+                              "where c.relnamespace = current_schema()::regnamespace::oid and ((t.tgname in "
+                              "('dz_modifiche_i'::name, 'dz_modifiche_u'::name, 'dz_modifiche_d'::name) and (t.tgtype "
+                              "& 1::int2) = 1::int2) or t.tgname = 'dz_modifiche_t'::name) and t.tgenabled = "
+                              "'A'::\"char\" group by c.relname having count(*) = 4::int8");
     }
-    QStringList ColonneRegistroModifiche() const override { return {QStringLiteral("key1"), QStringLiteral("xid")}; }
+    // key1 text (citext where the statement's text columns are), xid an xid8 given by default.
+    TStrutturaRegistroModifiche StrutturaRegistroModifiche(TUniConnection& c) const override
+    {
+        const QVector<QVariant> r = primaRiga(c.Interroga(QStringLiteral(
+            "select r is not null, (select count(*) from pg_attribute a join pg_type t on t.oid = a.atttypid where "
+            "a.attrelid = r and a.attnum > 0::int2 and not a.attisdropped and ((a.attname = 'key1'::name and "
+            "(a.atttypid = 'pg_catalog.text'::regtype::oid or (t.typname = 'citext'::name and exists (select 1 "
+            "from pg_depend d join pg_extension e on e.oid = d.refobjid where d.classid = "
+            "'pg_catalog.pg_type'::regclass::oid and d.objid = t.oid and d.refclassid = "
+            "'pg_catalog.pg_extension'::regclass::oid and d.deptype = 'e'::\"char\" and e.extname = "
+            "'citext'::name)))) or (a.attname = 'xid'::name and a.atttypid = 'pg_catalog.xid8'::regtype::oid and "
+            "a.atthasdef))) = 2::int8 from (select to_regclass(quote_ident(current_schema()) || "
+            "'.dz_modifiche')::oid as r) x")).Righe);
+        TStrutturaRegistroModifiche s;
+        s.Esiste = r.value(0).toBool();
+        s.Intera = s.Esiste && r.value(1).toBool();
+        if (s.Esiste && !s.Intera)
+            s.Difformi << QString::fromLatin1(TABELLA_MODIFICHE);
+        return s;
+    }
     QStringList SQLNotaOgniChiave(const QString& tabella) const override
     {
-        return {QStringLiteral("insert into dz_modifiche (key1) select distinct key1::text from %1 where key1 is not null")
-                    .arg(QuotaNome(tabella))};
+        return {QStringLiteral("insert into dz_modifiche (key1) select distinct key1::text from %1 where key1 is not "
+                               "null and char_length(key1::text) <= %2 on conflict do nothing")
+                    .arg(QuotaNome(tabella))
+                    .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE)};
     }
     QString SQLTabelleConChiave() const override
     {
-        return QStringLiteral("select lower(c.relname) from pg_attribute a join pg_class c on c.oid = a.attrelid where "
-                              "c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p') and "
-                              "lower(a.attname) = 'key1' and a.attnum > 0 and not a.attisdropped");
+        return QStringLiteral("select lower(c.relname::text) from pg_attribute a join pg_class c on c.oid = a.attrelid "
+                              "where c.relnamespace = current_schema()::regnamespace::oid and c.relkind in "
+                              "('r'::\"char\", 'p'::\"char\") and lower(a.attname::text) = 'key1'::text and a.attnum > "
+                              "0::int2 and not a.attisdropped");
     }
     QStringList SQLNotaModifiche(const QString& tabella) const override
     {
         const QString t = QuotaNome(tabella);
+        // the log's functions of this schema, whatever else the session's search path finds
+        const QString schema = schemaDelRegistro();
         QStringList istruzioni;
         const auto trigger = [&](const char* nome, const char* evento, const char* transizioni, const char* funzione) {
             istruzioni << QStringLiteral("drop trigger if exists %1 on %2").arg(QLatin1String(nome), t)
-                       << QStringLiteral("create trigger %1 after %2 on %3 %4 for each statement execute function "
-                                         "%5()")
-                              .arg(QLatin1String(nome), QLatin1String(evento), t, QLatin1String(transizioni),
+                       << QStringLiteral("create trigger %1 after %2 on %3 %4 execute function %5%6()")
+                              .arg(QLatin1String(nome), QLatin1String(evento), t, QLatin1String(transizioni), schema,
                                    QLatin1String(funzione))
                        // a writer with session_replication_role = replica (a restore) is noted too
                        << QStringLiteral("alter table %1 enable always trigger %2").arg(t, QLatin1String(nome));
         };
-        trigger("dz_modifiche_i", "insert", "referencing new table as dz_nuove", "dz_nota_nuove");
-        trigger("dz_modifiche_u", "update", "referencing old table as dz_vecchie new table as dz_nuove",
+        trigger("dz_modifiche_i", "insert", "for each row when (new.key1 is not null)", "dz_nota_nuove");
+        trigger("dz_modifiche_u", "update", "for each row when (old.key1 is not null or new.key1 is not null)",
                 "dz_nota_cambiate");
-        trigger("dz_modifiche_d", "delete", "referencing old table as dz_vecchie", "dz_nota_vecchie");
-        trigger("dz_modifiche_t", "truncate", "", "dz_nota_tutte");
+        trigger("dz_modifiche_d", "delete", "for each row when (old.key1 is not null)", "dz_nota_vecchie");
+        trigger("dz_modifiche_t", "truncate", "for each statement", "dz_nota_tutte");
         return istruzioni;
     }
-    QStringList SQLPotaRegistroModifiche() const override { return {QStringLiteral("select dz_pota_modifiche()")}; }
+    QStringList SQLPotaRegistroModifiche() const override
+    {
+        return {QStringLiteral("select %1dz_pota_modifiche()").arg(schemaDelRegistro())};
+    }
     // The reading's snapshot, and what the log and the watched tables are (identitaRegistro).
     QString SQLMarcaModifiche() const override
     {
@@ -400,10 +556,11 @@ public:
     QVariantList ValoriMarcaModifiche(const QStringList& tabelle) const override { return {elencoTabelle(tabelle)}; }
     QString SQLModificheDopo() const override
     {
-        return QStringLiteral("select distinct m.key1, 0 from dz_modifiche m, (select split_part(?::text, '|', "
+        return QStringLiteral("select distinct m.key1, 0 from %1dz_modifiche m, (select split_part(?::text, '|', "
                               "1)::pg_snapshot as s) l where m.xid >= pg_snapshot_xmin(l.s) and not "
                               "pg_visible_in_snapshot(m.xid, l.s) union all select null, 1 where split_part(?::text, "
                               "'|', 2) is distinct from ")
+                   .arg(schemaDelRegistro())
                + identitaRegistro(false);
     }
     QVariantList ValoriModificheDopo(const QString& marca, const QStringList& tabelle) const override
@@ -508,7 +665,7 @@ public:
             "select t.relname::text, md5(t.oid::text || ':' || string_agg(a.attnum::text || ' ' || a.attname || ' ' "
             "|| a.atttypid::text || ' ' || a.atttypmod::text || ' ' || a.attisdropped::text, ',' order by a.attnum)) "
             "from pg_attribute a join pg_class t on t.oid = a.attrelid "
-            "where t.relnamespace = current_schema()::text::regnamespace and t.relkind = 'r' and a.attnum > 0 "
+            "where t.relnamespace = current_schema()::text::regnamespace::oid and t.relkind = 'r' and a.attnum > 0 "
             "and left(t.relname, 1) <> '#' group by t.oid, t.relname"));
         QHash<QString, QString> out;
         for (const auto& riga : r.Righe)
@@ -522,7 +679,7 @@ public:
         const TRisultatoQuery r = c.Interroga(QStringLiteral(
             "select a.attname::text, t.typname::text, format_type(a.atttypid, a.atttypmod), a.attnotnull "
             "from pg_attribute a join pg_type t on t.oid = a.atttypid "
-            "where a.attrelid = to_regclass(?) and a.attnum > 0 and not a.attisdropped order by a.attnum"),
+            "where a.attrelid = to_regclass(?)::oid and a.attnum > 0 and not a.attisdropped order by a.attnum"),
             {QuotaNome(nomeCatalogo(tabella))});
         for (const auto& riga : r.Righe) {
             const QString nome = riga.value(0).toString();
@@ -547,7 +704,7 @@ public:
         QStringList out;
         const TRisultatoQuery r = c.Interroga(QStringLiteral(
             "select a.attname::text from (select i.indrelid, i.indkey, i.indnkeyatts from pg_index i "
-            "where i.indrelid = to_regclass(?) and i.indisunique and i.indimmediate and i.indisvalid "
+            "where i.indrelid = to_regclass(?)::oid and i.indisunique and i.indimmediate and i.indisvalid "
             "and i.indpred is null and i.indexprs is null "
             "order by i.indisprimary desc, i.indnkeyatts, i.indexrelid limit 1) i "
             "cross join lateral unnest(i.indkey) with ordinality k(attnum, ordine) "
@@ -591,13 +748,14 @@ public:
         const TRisultatoQuery r = c.Interroga(QStringLiteral(
             "select session_user::text, current_user::text, coalesce(pg_get_userbyid(d.datdba)::text, ''), "
             "coalesce(pg_has_role(current_user, d.datdba, 'USAGE'), false), "
-            "exists (select 1 from pg_extension where extname = 'citext') "
+            "exists (select 1 from pg_extension where extname = 'citext'::name), coalesce(current_schema()::text, '') "
             "from (values (1)) v left join pg_database d on d.datname = current_database()"));
         const QVector<QVariant> riga = r.Righe.empty() ? QVector<QVariant>() : r.Righe.front();
         m_login = riga.value(0).toString();
         m_ruolo = riga.value(1).toString();
         m_proprietario = riga.value(2).toString();
         m_membroProprietario = riga.value(3).toBool();
+        m_schema = riga.value(5).toString();
         if (!c.Database().isEmpty() && !riga.value(4).toBool())
             PreparaTestoSenzaMaiuscole(c);
     }
@@ -612,7 +770,7 @@ public:
             return;
         const QString cedi =
             c.Valore(QStringLiteral("select format('alter table %s owner to %I', c.oid::regclass, ?::text) "
-                                    "from pg_class c where c.oid = to_regclass(?) "
+                                    "from pg_class c where c.oid = to_regclass(?)::oid "
                                     "and c.relowner = (select oid from pg_roles where rolname = current_user)"),
                      {m_proprietario, QuotaNome(tabella)})
                 .toString();
@@ -623,6 +781,64 @@ public:
     QString MessaggioPermesso(const TUniConnection& c, const QString& testo, const QString& sql) const override
     {
         return messaggioPermesso(c, testo, sql, c.Database());
+    }
+
+    // Of the office: members of the role that owns the database (the owner itself among
+    // them), superusers, and the role standing for the database's owner that owns the
+    // schema of a database made by PostgreSQL 15.
+    QString ProteggiSchema(TUniConnection& c) const override
+    {
+        // who may create in the schema
+        const QString diritti = QStringLiteral(
+            "from pg_namespace n cross join aclexplode(coalesce(n.nspacl, acldefault('n'::\"char\", n.nspowner))) a "
+            "join pg_database d on d.datname = current_database() where n.oid = "
+            "current_schema()::regnamespace::oid and a.privilege_type = 'CREATE'::text");
+        const QVector<QVariant> r = primaRiga(
+            c.Interroga(QStringLiteral("select n.nspname::text, pg_has_role(current_user, n.nspowner, 'USAGE'::text), "
+                                       "exists (select 1 %1 and a.grantee = 0::oid) from pg_namespace n where n.oid = "
+                                       "current_schema()::regnamespace::oid")
+                            .arg(diritti))
+                .Righe);
+        if (r.isEmpty())
+            return {};
+        const QString schema = r.value(0).toString();
+        if (r.value(1).toBool() && r.value(2).toBool()) {
+            try {
+                c.Esegui(QStringLiteral("revoke create on schema %1 from public").arg(QuotaNome(schema)));
+                ScriviLog({QStringLiteral("Tolto a PUBLIC il diritto CREATE sullo schema %1 del database %2: solo "
+                                          "l'ufficio vi crea oggetti.")
+                               .arg(schema, c.Database())});
+            } catch (const EDatabaseError& e) {
+                if (e.kind() == TTipoErroreDB::Connessione)
+                    throw;
+            }
+        }
+        QStringList estranei;
+        QStringList revoche;
+        for (const QVector<QVariant>& e :
+             c.Interroga(QStringLiteral("select case when a.grantee = 0::oid then 'PUBLIC' else "
+                                        "quote_ident(pg_get_userbyid(a.grantee)::text) end, a.grantee = n.nspowner, "
+                                        "quote_ident(pg_get_userbyid(d.datdba)::text) %1 and (a.grantee = 0::oid or not "
+                                        "(pg_has_role(a.grantee, d.datdba, 'MEMBER'::text) or a.grantee = "
+                                        "'pg_database_owner'::regrole::oid or exists (select 1 from pg_roles g where "
+                                        "g.oid = a.grantee and g.rolsuper))) order by a.grantee <> 0::oid, 1")
+                             .arg(diritti))
+                 .Righe) {
+            const QString chi = e.value(0).toString();
+            if (estranei.contains(chi))
+                continue;
+            estranei << chi;
+            revoche << (e.value(1).toBool()
+                            ? QStringLiteral("ALTER SCHEMA %1 OWNER TO %2;").arg(QuotaNome(schema), e.value(2).toString())
+                            : QStringLiteral("REVOKE CREATE ON SCHEMA %1 FROM %2;").arg(QuotaNome(schema), chi));
+        }
+        if (estranei.isEmpty())
+            return {};
+        return QStringLiteral("Il database \"%1\" non viene aperto: nello schema %2 possono creare oggetti anche utenti "
+                              "esterni all'ufficio (%3), e il programma eseguirebbe le loro funzioni e i loro operatori "
+                              "con i diritti dell'ufficio.\r\nChiedere all'amministratore del server di eseguire, "
+                              "connesso al database \"%1\": %4")
+            .arg(c.Database(), schema, estranei.join(QStringLiteral(", ")), revoche.join(QLatin1Char(' ')));
     }
 
     void ImpostaLockTimeout(TUniConnection& c, int ms) const override
@@ -689,7 +905,7 @@ public:
 
     QString SessioneCorrente(TUniConnection& c) const override
     {
-        return c.Valore(QStringLiteral("select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000)::bigint "
+        return c.Valore(QStringLiteral("select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000::numeric)::bigint "
                                        "from pg_stat_activity where pid = pg_backend_pid()"))
             .toString();
     }
@@ -704,7 +920,7 @@ public:
         if (parti.size() != 3 || parti.at(0) != QLatin1String("pg") || !okPid || !okAvvio)
             return true;
         return c.Valore(QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
-                                       "(extract(epoch from backend_start) * 1000000)::bigint = ?"),
+                                       "(extract(epoch from backend_start) * 1000000::numeric)::bigint = ?"),
                         {pid, avvio})
                    .toLongLong()
             > 0;
@@ -714,7 +930,7 @@ public:
     {
         // no statistics of the key column: never analysed, or analysed while empty
         const QString nome = tabella.toLower();
-        if (c.Valore(QStringLiteral("select count(*) from pg_class where oid = to_regclass(?)"), {nome}).toInt() == 0)
+        if (c.Valore(QStringLiteral("select count(*) from pg_class where oid = to_regclass(?)::oid"), {nome}).toInt() == 0)
             return;
         if (c.Valore(QStringLiteral("select count(*) from pg_stats where schemaname = current_schema() and "
                                     "tablename = ? and attname = 'key1'"),
@@ -781,7 +997,7 @@ public:
     int NumeroDefault(TUniConnection& c, const QString& tabella) const override
     {
         return c.Valore(QStringLiteral("select count(*) from pg_attrdef d join pg_attribute a on a.attrelid = d.adrelid "
-                                       "and a.attnum = d.adnum where d.adrelid = to_regclass(?) and not a.attisdropped"),
+                                       "and a.attnum = d.adnum where d.adrelid = to_regclass(?)::oid and not a.attisdropped"),
                         {QuotaNome(nomeCatalogo(tabella))})
             .toInt();
     }
@@ -1248,6 +1464,13 @@ private:
     mutable QString m_ruolo;
     mutable QString m_proprietario;
     mutable bool m_membroProprietario = false;
+    // the schema the session's tables are made in (the first of its search path)
+    mutable QString m_schema;
+    // the schema the log is in, as a prefix of its objects' names (none before the connection)
+    QString schemaDelRegistro() const
+    {
+        return m_schema.isEmpty() ? QString() : QuotaNome(m_schema) + QLatin1Char('.');
+    }
 
     static QString nomeCatalogo(const QString& tabella)
     {

@@ -25,6 +25,12 @@
 
 namespace {
 
+// The first row of a query; empty when there is none.
+QVector<QVariant> primaRiga(const std::vector<QVector<QVariant>>& righe)
+{
+    return righe.empty() ? QVector<QVariant>() : righe.front();
+}
+
 constexpr int KB_CACHE = 32768;
 constexpr int PAGINE_CHECKPOINT = 10000;
 
@@ -32,6 +38,20 @@ constexpr int PAGINE_CHECKPOINT = 10000;
 QString adesso()
 {
     return QStringLiteral("cast(strftime('%s', 'now') as integer) * 1000");
+}
+
+// The highest generation the log's own can hold: a reading adds one, the clock a
+// millisecond, and neither gets near it in any lifetime; beyond it "g + 1" would no longer
+// be an integer.
+constexpr qint64 GENERAZIONE_MASSIMA = qint64(1) << 53;
+
+// The log's rows no writer of the program makes: a generation that is not an integer the
+// log gave (text sorts after every number), a key longer than any key.
+QString righeEstranee()
+{
+    return QStringLiteral("gen > (select max(g) from dz_modifiche_generazione) or gen < 0 or typeof(gen) <> 'integer' "
+                          "or length(key1) > %1")
+        .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE);
 }
 
 class TDialectSQLite : public TDialect {
@@ -86,9 +106,49 @@ public:
                 QStringLiteral("create index if not exists dz_modifiche_gen on dz_modifiche (gen)"),
                 QStringLiteral("create table if not exists dz_modifiche_generazione (n integer primary key check "
                                "(n = 1), g integer not null)"),
-                QStringLiteral("insert into dz_modifiche_generazione (n, g) select 1, %1 where not exists (select 1 "
-                               "from dz_modifiche_generazione)")
-                    .arg(adesso())};
+                // never below a generation the log's rows were given
+                QStringLiteral("insert into dz_modifiche_generazione (n, g) select 1, max(%1, coalesce((select "
+                               "max(gen) from dz_modifiche where typeof(gen) = 'integer' and gen between 0 and %2), 0)) "
+                               "where not exists (select 1 from dz_modifiche_generazione)")
+                    .arg(adesso())
+                    .arg(GENERAZIONE_MASSIMA),
+                // rows no writer of the program makes: each reading would read them
+                QStringLiteral("delete from dz_modifiche where %1").arg(righeEstranee())};
+    }
+    // The keys' table: key1 text, its primary key alone, gen an integer. The generation's:
+    // one row whose g is an integer in range (beyond it, or not an integer, each reading's
+    // mark would be of another's making).
+    TStrutturaRegistroModifiche StrutturaRegistroModifiche(TUniConnection& c) const override
+    {
+        const QVector<QVariant> r = primaRiga(
+            c.Interroga(QStringLiteral(
+                            "select (select count(*) from pragma_table_info('dz_modifiche')), (select sum(name = 'key1' "
+                            "and upper(type) = 'TEXT' and pk = 1) = 1 and sum(name = 'gen' and upper(type) = 'INTEGER') "
+                            "= 1 and sum(pk > 0) = 1 from pragma_table_info('dz_modifiche')), (select count(*) from "
+                            "pragma_table_info('dz_modifiche_generazione')), (select sum(name = 'n' and pk = 1) = 1 and "
+                            "sum(name = 'g' and upper(type) = 'INTEGER') = 1 from "
+                            "pragma_table_info('dz_modifiche_generazione'))"))
+                .Righe);
+        TStrutturaRegistroModifiche s;
+        s.Esiste = r.value(0).toInt() > 0;
+        if (s.Esiste && !r.value(1).toBool())
+            s.Difformi << QString::fromLatin1(TABELLA_MODIFICHE);
+        const bool generazione = r.value(2).toInt() > 0;
+        if (generazione
+            && (!r.value(3).toBool()
+                || c.Valore(QStringLiteral("select count(*) = 1 and sum(n = 1 and typeof(g) = 'integer' and g between 0 "
+                                           "and %1) = 1 from dz_modifiche_generazione")
+                                .arg(GENERAZIONE_MASSIMA))
+                       .toInt()
+                       == 0))
+            s.Difformi << QString::fromLatin1(TABELLA_GENERAZIONE_MODIFICHE);
+        s.Intera = s.Esiste && generazione && s.Difformi.isEmpty();
+        return s;
+    }
+    QString SQLRegistroDaAggiornare() const override { return SQLRigheEstraneeRegistro(); }
+    QString SQLRigheEstraneeRegistro() const override
+    {
+        return QStringLiteral("select exists (select 1 from dz_modifiche where %1)").arg(righeEstranee());
     }
     // The log of earlier versions (a number a row, renewed by a delete and an insert) goes
     // with the triggers that write it: their tables are watched again as they are now.
@@ -118,10 +178,13 @@ public:
     {
         const QString t = QuotaNome(tabella);
         const auto nota = [](const char* riga, const char* condizione = "") {
-            return QStringLiteral("insert into dz_modifiche (key1, gen) select %1.key1, (select coalesce(max(g), 0) "
-                                  "from dz_modifiche_generazione) where %1.key1 is not null%2 on conflict (key1) do "
-                                  "update set gen = excluded.gen where gen < excluded.gen;")
-                .arg(QLatin1String(riga), QLatin1String(condizione));
+            // the generation's one row found by its key, not by an aggregate: a note a row written
+            return QStringLiteral("insert into dz_modifiche (key1, gen) select %1.key1, coalesce((select g from "
+                                  "dz_modifiche_generazione where n = 1), 0) where %1.key1 is not null and "
+                                  "length(%1.key1) <= %3%2 on conflict (key1) do update set gen = excluded.gen where gen "
+                                  "< excluded.gen;")
+                .arg(QLatin1String(riga), QLatin1String(condizione))
+                .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE);
         };
         const auto trigger = [&](const char* tipo, const char* evento, const QString& corpo) {
             const QString nome = QuotaNome(QStringLiteral("dz_modifiche_%1_").arg(QLatin1String(tipo)) + tabella);
@@ -135,11 +198,6 @@ public:
     }
     // one row a key: bounded by the keys ever written
     QStringList SQLPotaRegistroModifiche() const override { return {}; }
-    QStringList ColonneRegistroModifiche() const override { return {QStringLiteral("key1"), QStringLiteral("gen")}; }
-    QStringList AltreTabelleRegistroModifiche() const override
-    {
-        return {QString::fromLatin1(TABELLA_GENERAZIONE_MODIFICHE)};
-    }
     QString SQLTabelleConChiave() const override
     {
         return QStringLiteral("select lower(m.name) from sqlite_master m join pragma_table_info(m.name) p where m.type = "
@@ -148,9 +206,10 @@ public:
     QStringList SQLNotaOgniChiave(const QString& tabella) const override
     {
         return {QStringLiteral("insert into dz_modifiche (key1, gen) select distinct key1, (select coalesce(max(g), 0) "
-                               "from dz_modifiche_generazione) from %1 where key1 is not null on conflict (key1) do "
-                               "update set gen = excluded.gen where gen < excluded.gen")
-                    .arg(QuotaNome(tabella))};
+                               "from dz_modifiche_generazione) from %1 where key1 is not null and length(key1) <= %2 on "
+                               "conflict (key1) do update set gen = excluded.gen where gen < excluded.gen")
+                    .arg(QuotaNome(tabella))
+                    .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE)};
     }
     // The generation, and the schema's version: a table (the log's too) dropped and made
     // again may take the very same page and catalogue row, while any change of the schema
@@ -161,12 +220,16 @@ public:
                               "from dz_modifiche_generazione");
     }
     QVariantList ValoriMarcaModifiche(const QStringList&) const override { return {}; }
+    // no row no writer of the program makes: a generation beyond the log's (text sorts after
+    // every number), a key longer than any key
     QString SQLModificheDopo() const override
     {
         return QStringLiteral("select key1, 0 from dz_modifiche where gen >= (select cast(substr(v, 1, instr(v, ':') - "
-                              "1) as integer) from (select ? as v)) union all select null, 1 where (select "
+                              "1) as integer) from (select ? as v)) and gen <= (select max(g) from "
+                              "dz_modifiche_generazione) and length(key1) <= %1 union all select null, 1 where (select "
                               "cast(substr(v, instr(v, ':') + 1) as integer) from (select ? as v)) is not (select "
-                              "schema_version from pragma_schema_version)");
+                              "schema_version from pragma_schema_version)")
+            .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE);
     }
     QVariantList ValoriModificheDopo(const QString& marca, const QStringList&) const override { return {marca, marca}; }
     QString SQLRegistraLettura() const override { return QString(); }

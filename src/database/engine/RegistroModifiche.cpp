@@ -24,41 +24,19 @@ QSet<QString> righe(TUniConnection& c, const QString& sql)
     return r;
 }
 
-// Whether the log has every column and table of its own; esiste: whether its table is
-// there at all.
-bool registroIntero(TUniConnection& c, bool& esiste)
+// Whether the log's own tables are all there, each as the program makes it.
+bool registroIntero(TUniConnection& c)
 {
-    const TDialect& d = c.Dialetto();
-    QSet<QString> colonne;
-    // the catalogue as it is now, not as this session last read it
-    for (const TFieldDef& f : d.ColonneTabella(c, nomeRegistro()))
-        colonne.insert(f.Name.toLower());
-    esiste = !colonne.isEmpty();
-    for (const QString& n : d.ColonneRegistroModifiche())
-        if (!colonne.contains(n))
-            return false;
-    for (const QString& t : d.AltreTabelleRegistroModifiche())
-        if (!d.EsisteTabella(c, t))
-            return false;
-    return esiste;
+    return c.Dialetto().StrutturaRegistroModifiche(c).Intera;
 }
 
-// The log made or brought up to date (each statement may run again): a table of it
-// without one of its columns goes with its rows.
+// The log made or brought up to date (each statement may run again): a table of its own
+// with a layout of another's goes with its rows, as if it were missing.
 void rifai(TUniConnection& c)
 {
     const TDialect& d = c.Dialetto();
-    bool esiste = false;
-    if (!registroIntero(c, esiste) && esiste) {
-        QSet<QString> colonne;
-        for (const TFieldDef& f : d.ColonneTabella(c, nomeRegistro()))
-            colonne.insert(f.Name.toLower());
-        for (const QString& n : d.ColonneRegistroModifiche())
-            if (!colonne.contains(n)) {
-                c.Esegui(QStringLiteral("drop table ") + nomeRegistro());
-                break;
-            }
-    }
+    for (const QString& t : d.StrutturaRegistroModifiche(c).Difformi)
+        c.Esegui(QStringLiteral("drop table ") + TDialect::QuotaNome(t));
     for (const QString& s : d.SQLCreaRegistroModifiche())
         c.Esegui(s);
 }
@@ -97,6 +75,28 @@ void conBlocco(TUniConnection& c, const std::function<void()>& fai)
     c.ConBloccoCreazione(nomeRegistro(), [&] { inTransazione(c, fai); });
 }
 
+// fai on a session of its own while this one's transaction is open (PostgreSQL): what it
+// makes is committed at once, and no other workstation's save waits for this transaction
+// to end to find it made. SQLite writes one transaction at a time: there it is this one.
+void aParte(TUniConnection& c, const std::function<void(TUniConnection&)>& fai)
+{
+    if (c.Motore() != TMotoreDB::PostgreSQL || !c.InTransazione()) {
+        fai(c);
+        return;
+    }
+    TUniConnection sessione(c.Server(), c.Database());
+    sessione.Apri();
+    sessione.SetLockTimeoutMs(c.LockTimeoutMs());
+    fai(sessione);
+}
+
+// Whether a whole log has still something of its own to bring up to date.
+bool daAggiornare(TUniConnection& c)
+{
+    const QString sql = c.Dialetto().SQLRegistroDaAggiornare();
+    return !sql.isEmpty() && c.Valore(sql).toBool();
+}
+
 } // namespace
 
 void ImpostaTabelleRegistroModifiche(std::function<QStringList()> Tabelle)
@@ -123,8 +123,7 @@ QString TStatoRegistroModifiche::Descrizione() const
 TStatoRegistroModifiche StatoRegistroModifiche(TUniConnection& c, const QStringList& Tabelle)
 {
     TStatoRegistroModifiche s;
-    bool esiste = false;
-    s.Registro = registroIntero(c, esiste);
+    s.Registro = registroIntero(c);
     if (Tabelle.isEmpty())
         return s;
     const TDialect& d = c.Dialetto();
@@ -161,8 +160,9 @@ bool AggiornaRegistroModifiche(TUniConnection& c)
     if (tabelle.isEmpty())
         return true;
     try {
+        // an earlier version's functions, index or rows are brought up to date too
         const TStatoRegistroModifiche s = StatoRegistroModifiche(c, tabelle);
-        if (s.Integro())
+        if (s.Integro() && !daAggiornare(c))
             return true;
         PreparaRegistroModifiche(c, tabelle);
         return true;
@@ -220,17 +220,28 @@ void NotaTabellaRifatta(TUniConnection& c, const QString& Tabella)
         bool chiave = false;
         for (const TFieldDef& f : c.Dialetto().ColonneTabella(c, Tabella))
             chiave = chiave || f.Name.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0;
-        // in the statement's transaction, when it has one
+        // the triggers in the statement's transaction, when it has one; the log committed
+        // apart (PostgreSQL), so that other workstations find it made at once
         if (chiave) {
-            bool esiste = false;
-            if (!registroIntero(c, esiste))
-                rifai(c);
+            bool registro = registroIntero(c);
+            if (!registro) {
+                try {
+                    registro = RifaiRegistroModifiche(c) || registroIntero(c);
+                } catch (const EDatabaseError& e) {
+                    // PostgreSQL's triggers do without the log until it is made; SQLite's
+                    // would refuse every write of the table
+                    if (e.kind() == TTipoErroreDB::Connessione || c.Motore() != TMotoreDB::PostgreSQL)
+                        throw;
+                    ScriviLog({QStringLiteral("Registro delle modifiche non creato."), e.message()});
+                }
+            }
             // a table renamed into place may have brought its triggers along
             if (!righe(c, c.Dialetto().SQLTabelleNotate()).contains(Tabella.toLower()))
                 nota(c, Tabella);
             // the rows it came with (made from a query, renamed into place) are news to a reading
-            for (const QString& s : c.Dialetto().SQLNotaOgniChiave(Tabella))
-                c.Esegui(s);
+            if (registro)
+                for (const QString& s : c.Dialetto().SQLNotaOgniChiave(Tabella))
+                    c.Esegui(s);
         }
     } catch (const EDatabaseError& e) {
         // the table is made all the same: a reading that checks finds it unwatched
@@ -241,43 +252,61 @@ void NotaTabellaRifatta(TUniConnection& c, const QString& Tabella)
 
 bool ErroreDelRegistroModifiche(const EDatabaseError& e, const QString& sql)
 {
-    // the log, or a column of it, not found (PostgreSQL's codes, SQLite's words)
+    // the log, or a column of it, not found or not of its type (PostgreSQL names the log in
+    // the trigger's statement); SQLite's triggers fail with its words, or on a conflict
+    // clause its own key no longer matches. A lock, a right, a connection are not the
+    // log's layout.
     const QString registro = nomeRegistro();
     const QString& testo = e.message();
-    const bool mancante = e.codiceMotore() == QLatin1String("42P01") || e.codiceMotore() == QLatin1String("42703")
-                          || testo.contains(QLatin1String("no such table"), Qt::CaseInsensitive)
-                          || testo.contains(QLatin1String("no column named"), Qt::CaseInsensitive);
-    return mancante && e.kind() != TTipoErroreDB::Connessione && testo.contains(registro, Qt::CaseInsensitive)
-           && !sql.contains(registro, Qt::CaseInsensitive);
+    if (e.kind() == TTipoErroreDB::Connessione || e.kind() == TTipoErroreDB::LockTimeout
+        || e.kind() == TTipoErroreDB::Permesso || sql.contains(registro, Qt::CaseInsensitive))
+        return false;
+    return testo.contains(registro, Qt::CaseInsensitive)
+           || (testo.contains(QLatin1String("ON CONFLICT clause does not match"), Qt::CaseInsensitive)
+               && !sql.contains(QLatin1String("on conflict"), Qt::CaseInsensitive));
 }
 
-void RifaiRegistroModifiche(TUniConnection& c)
+bool RifaiRegistroModifiche(TUniConnection& c)
 {
-    conBlocco(c, [&] {
-        bool esiste = false;
-        if (!registroIntero(c, esiste))
-            rifai(c);
+    bool rifatto = false;
+    aParte(c, [&](TUniConnection& s) {
+        conBlocco(s, [&] {
+            if (registroIntero(s))
+                return;
+            rifai(s);
+            rifatto = true;
+        });
     });
+    return rifatto;
 }
 
 void PotaRegistroModifiche(TUniConnection& c)
 {
     const TDialect& d = c.Dialetto();
+    try {
+        // rows no writer of the program makes go before a reading meets them
+        if (const QString estranee = d.SQLRigheEstraneeRegistro(); !estranee.isEmpty() && c.Valore(estranee).toBool())
+            conBlocco(c, [&] { rifai(c); });
+    } catch (const EDatabaseError& e) {
+        if (e.kind() == TTipoErroreDB::Connessione)
+            throw;
+        ScriviLog({QStringLiteral("Registro delle modifiche: righe estranee non tolte."), e.message()});
+    }
     for (int prova = 0;; ++prova) {
         try {
             // a table of the log's own dropped by hand is made again first
             if (prova > 0)
-                for (const QString& s : d.SQLCreaRegistroModifiche())
-                    c.Esegui(s);
+                RifaiRegistroModifiche(c);
             for (const QString& s : d.SQLPotaRegistroModifiche())
                 c.Esegui(s);
             return;
         } catch (const EDatabaseError& e) {
             if (e.kind() == TTipoErroreDB::Connessione)
                 throw;
-            if (prova == 0)
+            if (prova == 0 && e.kind() != TTipoErroreDB::Permesso)
                 continue;
-            // the log only grows until a later supply prunes it
+            // the log only grows until a later supply prunes it (a login outside the office
+            // may not prune it: its triggers prune it as it grows)
             ScriviLog({QStringLiteral("Registro delle modifiche non potato."), e.message()});
             return;
         }

@@ -38,14 +38,18 @@ struct TStatoRegistroModifiche {
 TStatoRegistroModifiche StatoRegistroModifiche(TUniConnection& c, const QStringList& Tabelle);
 
 // The log and the triggers of the tables made where missing, disabled or damaged (a log
-// without one of its columns is made again), in one transaction under the creation lock:
-// workstations doing it together do it once. Raises EDatabaseError (a login that may not
-// make triggers: kind Permesso; another session's open write on a table: LockTimeout).
+// of another layout is made again), and the log's own brought up to date, in one
+// transaction under the creation lock: workstations doing it together do it once. Raises
+// EDatabaseError (a login that may not make triggers: kind Permesso; another session's
+// open write on a table, or a transaction still open that wrote while the log was missing
+// (PostgreSQL): LockTimeout).
 void PreparaRegistroModifiche(TUniConnection& c, const QStringList& Tabelle);
 
 // The start-up's step: the log of TabelleRegistroModifiche() checked, and made or mended
-// when it is not whole. Never fails the start: false when the log could not be made (the
-// reason is in the log file), for the next start or supply to try again.
+// when it is not whole or something of its own is out of date (an earlier version's
+// functions or index, rows no writer of the program makes). Never fails the start: false
+// when the log could not be made (the reason is in the log file), for the next start or
+// supply to try again.
 bool AggiornaRegistroModifiche(TUniConnection& c);
 
 // A table this session has just made, or renamed into place: when watched, its triggers
@@ -59,15 +63,19 @@ void NotaTabellaRifatta(TUniConnection& c, const QString& Tabella);
 // log file and never stops the statement.
 void NotaTabellaTolta(TUniConnection& c, const QString& Tabella);
 
-// A statement of the program refused because the log is missing or lacks a column
-// (changed by hand): the log's triggers met it, not the statement. The caller then makes
-// the log again (RifaiRegistroModifiche) and runs the statement once more, so that a save
-// is never refused because of the log.
+// A statement of the program refused by the log's triggers (the log missing, or of a
+// layout changed by hand: a column missing or retyped), not by the statement. The caller
+// then makes the log again (RifaiRegistroModifiche) and runs the statement once more, so
+// that a save is never refused because of the log.
 bool ErroreDelRegistroModifiche(const EDatabaseError& e, const QString& sql);
-// The log made again when missing or damaged. Raises EDatabaseError.
-void RifaiRegistroModifiche(TUniConnection& c);
+// The log made again when missing or of another layout; false when it was whole (nothing
+// done). Inside an open transaction of PostgreSQL's, on a session of its own, committed at
+// once: no other workstation waits for this transaction to find the log made. Raises
+// EDatabaseError.
+bool RifaiRegistroModifiche(TUniConnection& c);
 
-// What no reading needs any more goes. Never fails: a failure is written in the log file.
+// What no reading needs any more goes, and rows no writer of the program makes (SQLite).
+// Never fails: a failure is written in the log file.
 void PotaRegistroModifiche(TUniConnection& c);
 
 // Inside a consistent reading: the log as it sees it, with what the log and the watched

@@ -1688,13 +1688,15 @@ auto conRegistroModifiche(TUniConnection& c, const QString& sql, bool ripetibile
             throw;
         const std::exception_ptr errore = std::current_exception();
         RegistroInRifacimento = true;
+        bool rifatto = false;
         try {
-            RifaiRegistroModifiche(c);
+            rifatto = RifaiRegistroModifiche(c);
         } catch (const EDatabaseError&) {
-            RegistroInRifacimento = false;
-            std::rethrow_exception(errore);
         }
         RegistroInRifacimento = false;
+        // a log found whole: the refusal was not its layout's
+        if (!rifatto)
+            std::rethrow_exception(errore);
     }
     return scrivi();
 }

@@ -349,7 +349,7 @@ const QString kSegniDelDatabase =
 
 // This session as the entries name it; null where the login may not see its start.
 const QString kSessioneCorrente =
-    QStringLiteral("(select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000)::bigint "
+    QStringLiteral("(select 'pg:' || pid || ':' || (extract(epoch from backend_start) * 1000000::numeric)::bigint "
                    "from pg_stat_activity where pid = pg_backend_pid())");
 
 // The advisory lock's key: the first eight bytes of the name's SHA-1, the same in
@@ -544,7 +544,7 @@ public:
             return connessione()
                        .Valore(QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
                                               "(backend_start is null or "
-                                              "(extract(epoch from backend_start) * 1000000)::bigint = ?)"),
+                                              "(extract(epoch from backend_start) * 1000000::numeric)::bigint = ?)"),
                                {pid, avvio})
                        .toLongLong()
                    > 0;
@@ -684,7 +684,7 @@ private:
         try {
             c.EseguiRiga(QStringLiteral("select pg_try_advisory_lock(?), (select valore from ") + m_tabella
                              + QStringLiteral(" limit 1 for update), (select string_agg(pid || ':' || "
-                                              "coalesce(((extract(epoch from backend_start) * 1000000)::bigint)::text, ''), "
+                                              "coalesce(((extract(epoch from backend_start) * 1000000::numeric)::bigint)::text, ''), "
                                               "',') from pg_stat_activity where datname = current_database()), "
                                               "(select string_agg(((classid::bigint << 32) | objid::bigint)::text, ',') "
                                               "from pg_locks where ")

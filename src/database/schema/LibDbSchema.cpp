@@ -679,6 +679,14 @@ bool CreaTabelleDiPartenza(bool Eventi, const TProgressCallBack& CallBack)
     try {
         if (!Connesso())
             return false;
+        // nobody outside the office may put functions or operators where the program's
+        // sessions find them
+        if (const QString schema = UniDB->Connessione()->Dialetto().ProteggiSchema(*UniDB->Connessione());
+            !schema.isEmpty()) {
+            ScriviLog({schema});
+            ViewMessaggioTesto(schema, QString(), MSG_KIND_ERRORE);
+            return false;
+        }
         SplashCaption(QStringLiteral("Analisi tabelle in corso..."), 0, 100);
         const int n = ResInfoList ? int(ResInfoList->size()) : 0;
         // the tables found as their definitions want them at an earlier start, with

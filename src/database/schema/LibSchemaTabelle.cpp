@@ -109,7 +109,7 @@ bool EsisteIndice(const QString& NomeTabella)
                                                 "where type = 'index' and tbl_name = ? collate nocase) x"),
                                  {nome, nome});
         } else {
-            sql = TIstruzioneSQL(QStringLiteral("select count(*) from pg_index where indrelid = to_regclass(?)"),
+            sql = TIstruzioneSQL(QStringLiteral("select count(*) from pg_index where indrelid = to_regclass(?)::oid"),
                                  {TDialect::QuotaNome(nome.toLower())});
         }
         TUniQuery* q = UniDB->EseguiQuery(sql, false, QString(), false);
