@@ -11,9 +11,10 @@
 // ends the run: the lines printed before it stand, the line naming it follows, and the
 // program ends with 1.
 //
-//   bench_ripresa_ascii [--giri N] [--grande 0|1]
+//   bench_ripresa_ascii [--giri N] [--grande 0|1] [--lavoro tutti|schede|dichiarazioni]
 
 #include "Argomenti.h"
+#include "DefinizioniBench.h"
 #include "Esito.h"
 #include "Misure.h"
 #include "MotoriBench.h"
@@ -112,17 +113,8 @@ void archivio(TUniDB& db, const QString& tabella, const QStringList& colonne, in
 // The program's archive on the engine: definitions, tables, lock list.
 void prepara(TUniDB& db, const QString& cartella)
 {
-    PrgConf.Dirs.ImportaDati = cartella + QStringLiteral("/ImportaDati/");
-    PrgConf.Dirs.Temp = cartella + QStringLiteral("/Temp/");
-    QDir().mkpath(PrgConf.Dirs.ImportaDati);
-    QDir().mkpath(PrgConf.Dirs.Temp);
-    const QDir dati(QStringLiteral(DZ_DATA_DIR));
-    for (const QString& n : dati.entryList(
-             {QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
-             QDir::Files)) {
-        QFile::remove(PrgConf.Dirs.ImportaDati + n);
-        QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n);
-    }
+    if (!misure::ConsegnaDefinizioni(cartella + QLatin1Char('/')))
+        Fallisce(QStringLiteral("definizioni del programma non copiate"));
     FreeResInfoList();
     const std::pair<const char*, std::function<bool()>> passi[] = {
         {"tabella delle impostazioni", CreaTabellaImpostazioni},
@@ -171,13 +163,17 @@ void stampaRapporti(const QString& motore, const QString& lavoro, const std::map
     }
 }
 
-int confronti(int giri, bool grande)
+int confronti(int giri, bool grande, const QString& lavoro)
 {
     QTemporaryDir cartella;
-    QList<int> schede{1000, 10000};
-    if (grande)
+    QList<int> schede;
+    if (lavoro != QLatin1String("dichiarazioni"))
+        schede << 1000 << 10000;
+    if (grande && !schede.isEmpty())
         schede << 100000;
-    const QList<int> dichiarazioni{1000, 10000};
+    QList<int> dichiarazioni;
+    if (lavoro != QLatin1String("schede"))
+        dichiarazioni << 1000 << 10000;
     std::printf("%-52s %14s %14s %7s\n", "lavoro", "10 volte", "una volta", "rapporto");
     for (Motore& m : misure::Motori(cartella.path())) {
         if (!misure::CreaDatabase(m, QStringLiteral("dzripresaascii")))
@@ -264,13 +260,17 @@ int main(int argc, char** argv)
     SetUiService(std::move(servizio));
     int giri = 3;
     int grande = 0;
-    argomenti::TArgomenti argomenti(QStringLiteral("bench_ripresa_ascii"), QStringLiteral("[--giri N] [--grande 0|1]"));
+    QString lavoro = QStringLiteral("tutti");
+    argomenti::TArgomenti argomenti(QStringLiteral("bench_ripresa_ascii"),
+                                    QStringLiteral("[--giri N] [--grande 0|1] [--lavoro tutti|schede|dichiarazioni]"));
     argomenti.Intero(QStringLiteral("--giri"), giri, 1)
         .Scelta(QStringLiteral("--grande"), grande, {0, 1})
+        .Scelta(QStringLiteral("--lavoro"), lavoro,
+                {QStringLiteral("tutti"), QStringLiteral("schede"), QStringLiteral("dichiarazioni")})
         .ServerPostgreSQL()
         .LeggiOEsci(argc, argv);
     PrgConf.AppInfo.Sigla = QStringLiteral("QRT");
     PrgConf.AppInfo.UserName = QStringLiteral("bench");
-    return esito::Esegui("bench_ripresa_ascii", [&] { return confronti(giri, grande == 1); },
+    return esito::Esegui("bench_ripresa_ascii", [&] { return confronti(giri, grande == 1, lavoro); },
                          [ui] { return ui->lines(); });
 }
