@@ -153,6 +153,8 @@ double misura(int giri, const std::function<void()>& rimetti, const std::functio
 
 void stampaRapporti(const QString& motore, const QString& lavoro, const std::map<int, double>& tempi)
 {
+    if (tempi.size() < 2)
+        return;
     for (auto it = tempi.begin(); std::next(it) != tempi.end(); ++it) {
         const auto dopo = std::next(it);
         if (dopo->first != it->first * 10)

@@ -13,7 +13,6 @@
 #include "platform/Exceptions.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -255,10 +254,20 @@ QStringList TRipresaAscii::LeggiRighe(const QString& NomeFile)
         testo = d(dati.mid(2));
     } else
         testo = Cp1252::decode(dati);
-    QStringList righe = testo.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    // a final line break ends the last line and opens none
-    if (!righe.isEmpty() && righe.last().isEmpty())
-        righe.removeLast();
+    // CR LF, CR or LF end a line; a final line break opens none
+    QStringList righe;
+    qsizetype inizio = 0;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar c = testo.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        righe << testo.mid(inizio, i - inizio);
+        if (c == QLatin1Char('\r') && i + 1 < testo.size() && testo.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        inizio = i + 1;
+    }
+    if (inizio < testo.size())
+        righe << testo.mid(inizio);
     return righe;
 }
 
@@ -476,6 +485,7 @@ bool TRipresaAscii::RipresaDaAscii(const QString& NomefileAscii, int Tipo)
         // a code named again takes its first run of blocks, taken over already
         QSet<QString> ripresi;
         {
+            const TCacheAmpia cache(UniDB ? UniDB->Connessione() : nullptr);
             TTransazione transazione;
             if (!transazione.Inizia())
                 GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
@@ -547,6 +557,8 @@ bool TRipresaAscii::RipresaDaAsciiPerAU(const QString& FileName, int IdRes)
                 ++p;
         }
         const QList<QStringList> records = recordsAU(righe, IdRes);
+        // a long write: the table's pages stay in the session's cache (SQLite)
+        const TCacheAmpia cache(UniDB ? UniDB->Connessione() : nullptr);
         TTransazione transazione;
         if (!transazione.Inizia())
             GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
