@@ -12,7 +12,10 @@
 //     disk flushes);
 //   - another workstation saving declarations of the selection under their locks, 10 times a
 //     second: in turns one the supply wrote a little before (as it is) and one a little
-//     ahead of it (an amount changed, which the file must carry).
+//     ahead of it (an amount changed, which the file must carry);
+//   - another workstation saving, as it is, the registry card of the signer every declarant
+//     names, once a second: each save touches every declarant ahead, and costs at most one
+//     block read again.
 // Each condition runs --giri times, in turns with the others (the least counts, as a
 // machine's other work only ever adds to a run); a "Generazione" before them, not timed,
 // warms the archive and writes the file every run must equal after record A, or the
@@ -21,7 +24,7 @@
 // The noise must really run while the supply does: a process that did less than half of
 // what was asked over the supply's time fails the program, as a figure measured beside no
 // noise would mislead. Then a table: the supply's seconds, against the quiet run (goal:
-// within 1.2 times, 1.3 beside the saves), the blocks of declarations read ahead
+// within 1.2 times, 1.3 beside the saves and the shared card's), the blocks of declarations read ahead
 // (Make770Ord::BlocchiLetti), the declarations read again alone at their turn
 // (Make770Ord::DichiarazioniRilette) and the noise made a second. The engines' settings
 // that weigh on a commit are printed first.
@@ -35,6 +38,7 @@
 #include "database/engine/LibDB.h"
 #include "frame/LibGlobals.h"
 #include "platform/UiHeadless.h"
+#include "product770/CodiciFiscali770.h"
 
 #include <QApplication>
 #include <QFile>
@@ -56,13 +60,15 @@ namespace {
 record770::TValori Valori;
 int Giri = 2;
 int Dichiaranti = 10000;
+// the signer every declarant names: a registry card they all depend on
+const QString Firmatario = codici770::CodiceFiscaleNumerato(10000000);
 
 // One way the office works beside the supply, AlSecondo times a second in all, shared by
 // Processi workstations (a process each: a session commits no faster than the server's disk
 // flushes, and an office's many sessions flush together); AlSecondo 0: none (the quiet run).
 struct TRumore {
     QString Nome;
-    QString Lavoro; // "riga", "lock" or "salva"
+    QString Lavoro; // "riga", "lock", "salva" or "scheda"
     int AlSecondo = 0;
     bool AltroDatabase = false;
     int Processi = 1;
@@ -84,7 +90,7 @@ class TProcessoRumore {
 public:
     // postazione: the workstation's number, from 2 (the supply's is the first)
     TProcessoRumore(const TRumore& r, int postazione, const QString& server, const QString& utente,
-                    const QString& database, const QString& ordine)
+                    const QString& database, const QString& ordine, const QString& scheda)
         : m_nome(r.Nome)
     {
         QStringList argomenti{QStringLiteral("--server"), server, QStringLiteral("--database"), database,
@@ -95,6 +101,8 @@ public:
             argomenti << QStringLiteral("--utente") << utente;
         if (r.Lavoro == QLatin1String("salva"))
             argomenti << QStringLiteral("--ordine") << ordine;
+        if (r.Lavoro == QLatin1String("scheda"))
+            argomenti << QStringLiteral("--scheda") << scheda;
         m_p.setProgram(QStringLiteral(DZ_RUMORE_UFFICIO));
         m_p.setArguments(argomenti);
         m_p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -166,11 +174,11 @@ private:
 class TRumoreInCorso {
 public:
     TRumoreInCorso(const TRumore& r, const QString& server, const QString& utente, const QString& database,
-                   const QString& ordine)
+                   const QString& ordine, const QString& scheda)
         : m_rumore(r)
     {
         for (int i = 0; i < r.Processi; ++i)
-            m_processi.push_back(std::make_unique<TProcessoRumore>(r, i + 2, server, utente, database, ordine));
+            m_processi.push_back(std::make_unique<TProcessoRumore>(r, i + 2, server, utente, database, ordine, scheda));
         for (const auto& p : m_processi)
             p->Pronto();
     }
@@ -219,6 +227,7 @@ private:
 void MisuraMotore(const QString& motore, const QString& cartella)
 {
     TArchivio a;
+    a.Firmatario = Firmatario;
     const auto elimina = qScopeGuard([&a] {
         UniDB = nullptr;
         try {
@@ -261,6 +270,8 @@ void MisuraMotore(const QString& motore, const QString& cartella)
     if (pg)
         rumori.push_back({QStringLiteral("altro database, commit 1000/s"), QStringLiteral("riga"), 1000, true, 10});
     rumori.push_back({QStringLiteral("salvataggi della selezione, 10/s"), QStringLiteral("salva"), 10, false, 1, 1.3});
+    rumori.push_back(
+        {QStringLiteral("scheda del firmatario di tutti, 1/s"), QStringLiteral("scheda"), 1, false, 1, 1.3});
 
     // not timed: the archive warmed, the file every run must equal
     const fornitura770::TGenerazione primo = fornitura770::Generazione(a, Dichiaranti, false, Valori);
@@ -295,7 +306,8 @@ void MisuraMotore(const QString& motore, const QString& cartella)
             const QString riga = QStringLiteral("%1, rumore: %2, giro %3").arg(motore, r.Nome).arg(giro);
             std::unique_ptr<TRumoreInCorso> rumore;
             if (r.AlSecondo > 0)
-                rumore = std::make_unique<TRumoreInCorso>(r, server, utente, r.AltroDatabase ? altro : a.Nome, ordine);
+                rumore = std::make_unique<TRumoreInCorso>(r, server, utente, r.AltroDatabase ? altro : a.Nome, ordine,
+                                                          a.Firmatario);
             const fornitura770::TGenerazione g = fornitura770::Generazione(
                 a, Dichiaranti, false, Valori, [&] { if (rumore) rumore->Via(); }, [&] { if (rumore) rumore->Fine(); },
                 scriviOrdine);
@@ -349,7 +361,8 @@ void MisuraMotore(const QString& motore, const QString& cartella)
         std::printf("| %-10s | %-32s | %11.2f | %22s | %7d | %7d | %17s |\n", qPrintable(motore),
                     qPrintable(rumori[i].Nome), m.Secondi, confronto, m.Blocchi, m.Rilette, alSecondo);
     }
-    std::printf("(obiettivo: entro x1,2 la fornitura a database fermo, x1,3 accanto ai salvataggi; giri: %s)\n",
+    std::printf("(obiettivo: entro x1,2 la fornitura a database fermo, x1,3 accanto ai salvataggi e alla scheda "
+                "condivisa; giri: %s)\n",
                 qPrintable([&] {
                     QStringList t;
                     for (size_t i = 0; i < rumori.size(); ++i)

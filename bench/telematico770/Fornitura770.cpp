@@ -149,13 +149,14 @@ bool Dichiaranti(TArchivio& a, int n, const record770::TValori& v)
 {
     std::vector<QVariantList> au, persone, fr, st, sf;
     for (int i = a.Dichiaranti; i < n; ++i) {
-        const QString firmatario = codici770::CodiceFiscaleNumerato(2 * i);
+        const QString firmatario = a.Firmatario.isEmpty() ? codici770::CodiceFiscaleNumerato(2 * i) : a.Firmatario;
         const QString percipiente = codici770::CodiceFiscaleNumerato(2 * i + 1);
         au.push_back({Chiave(i), QStringLiteral("SOCIETA' DI PROVA %1 SRL").arg(i), QStringLiteral("posta@esempio.it"),
                       QStringLiteral("0612345")});
         for (const QString& p : {firmatario, percipiente})
-            persone.push_back({p, QStringLiteral("COGNOME %1").arg(i), QStringLiteral("NOME"), QDate(1970, 1, 1),
-                               QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("M")});
+            if (p != a.Firmatario || i == 0)
+                persone.push_back({p, QStringLiteral("COGNOME %1").arg(i), QStringLiteral("NOME"), QDate(1970, 1, 1),
+                                   QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("M")});
         // verified, and sent by the intermediary: "Generazione" selects it
         fr.push_back({Chiave(i), QStringLiteral("X"), v.Intermediario, firmatario, QStringLiteral("1"), QDate(2020, 6, 30)});
         for (int r = 1; r <= kRigheST; ++r)

@@ -31,6 +31,8 @@ struct TArchivio {
     QString Nome;
     int Dichiaranti = 0;
     bool Pronto = false; // its tables and intermediary made
+    // The signer every declarant names, its card made once; empty: each declarant its own.
+    QString Firmatario;
     TArchivio();
     ~TArchivio();
     TArchivio(TArchivio&&) noexcept;

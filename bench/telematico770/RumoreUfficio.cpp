@@ -8,7 +8,9 @@
 // a little before (its rows written as they are, which changes nothing the supply sends) and
 // one a little ahead of it (an amount of its ST rows raised by one, which the supply must
 // send). Where the supply stands is the declarant whose lock another workstation holds; a
-// save is "ahead" only when, with its own lock held, the supply is still before it.
+// save is "ahead" only when, with its own lock held, the supply is still before it. Or
+// saving a registry card as it is, under its lock (--lavoro scheda, --scheda: the card's
+// code, one every declarant names).
 // It works from the start to the end; on its
 // standard input "via" starts the count and "fine" (or the input closed) ends the work; on
 // its output "pronto" once the first piece of work is done, then "fatti N rifiutati R in M
@@ -16,7 +18,8 @@
 // and "fine". Work that fails ends it with the reason and 1.
 //
 //   bench_rumore_ufficio --server sqlite:FOLDER/|HOST:PORT [--utente U] --database D
-//                        --lavoro riga|lock|salva --al-secondo N [--postazione N] [--ordine FILE]
+//                        --lavoro riga|lock|salva|scheda --al-secondo N [--postazione N] [--ordine FILE]
+//                        [--scheda CODICE]
 
 #include "Argomenti.h"
 #include "Esito.h"
@@ -54,6 +57,7 @@ struct TOpzioni {
     int AlSecondo = 0;
     int Postazione = 2;
     QString Ordine;
+    QString Scheda;
 };
 
 // What the parent wrote on the standard input, a line at a time.
@@ -91,6 +95,18 @@ private:
     QByteArray m_testo;
 };
 
+// The lock list of the database, as the workstation's lock manager opens it.
+std::unique_ptr<TLocks> listaLock(TUniDB& db, const TOpzioni& o)
+{
+    auto locks = std::make_unique<TLocks>(
+        CreaLockBackend(db.ParametriServer(), o.Database),
+        TIdentitaLock{QStringLiteral("postazione %1").arg(o.Postazione), QStringLiteral("PC%1").arg(o.Postazione),
+                      QStringLiteral("QRT"), QStringLiteral("Dazaderuvuved 770 - 2025"), QStringLiteral("2025")});
+    if (!locks->CreaTabellaLocks() || !locks->ApriTabellaLocks())
+        Fallisce(QStringLiteral("lista dei lock di %1 non aperta").arg(o.Database));
+    return locks;
+}
+
 int Lavora(const TOpzioni& o)
 {
     TUniDB db;
@@ -120,13 +136,7 @@ int Lavora(const TOpzioni& o)
             return true;
         };
     } else if (o.Lavoro == QLatin1String("salva")) {
-        locks = std::make_unique<TLocks>(CreaLockBackend(db.ParametriServer(), o.Database),
-                                         TIdentitaLock{QStringLiteral("postazione %1").arg(o.Postazione),
-                                                       QStringLiteral("PC%1").arg(o.Postazione), QStringLiteral("QRT"),
-                                                       QStringLiteral("Dazaderuvuved 770 - 2025"),
-                                                       QStringLiteral("2025")});
-        if (!locks->CreaTabellaLocks() || !locks->ApriTabellaLocks())
-            Fallisce(QStringLiteral("lista dei lock di %1 non aperta").arg(o.Database));
+        locks = listaLock(db, o);
         // the supply's order, read again whenever the file was written anew (each run's grid)
         const auto leggiOrdine = [&]() {
             const QFileInfo info(o.Ordine);
@@ -190,14 +200,27 @@ int Lavora(const TOpzioni& o)
                 Fallisce(QStringLiteral("lock di %1 non rilasciato").arg(chiave));
             return true;
         };
+    } else if (o.Lavoro == QLatin1String("scheda")) {
+        locks = listaLock(db, o);
+        if (c.Valore(QStringLiteral("select count(*) from au_2025 where key1 = ?"), {o.Scheda}).toInt() != 1)
+            Fallisce(QStringLiteral("scheda %1 non trovata").arg(o.Scheda));
+        // the card's mask saves it whole, in a transaction, under its lock
+        passo = [&c, &locks, &o](qint64) {
+            const int esito = locks->StartLockKey(o.Scheda, QStringLiteral("Anagrafica"), 1000);
+            if (esito == LOCK_ERRORE && !locks->ErroreDefinitivo().isEmpty())
+                Fallisce(locks->ErroreDefinitivo());
+            if (esito != LOCK_CONCESSO)
+                return false;
+            c.IniziaTransazione();
+            c.Esegui(QStringLiteral("update au_2025 set cogn_rag_s = cogn_rag_s, nome = nome where key1 = ?"),
+                     {o.Scheda});
+            c.Conferma();
+            if (!locks->EndLockKey(o.Scheda, 1000))
+                Fallisce(QStringLiteral("lock di %1 non rilasciato").arg(o.Scheda));
+            return true;
+        };
     } else {
-        locks = std::make_unique<TLocks>(CreaLockBackend(db.ParametriServer(), o.Database),
-                                         TIdentitaLock{QStringLiteral("postazione %1").arg(o.Postazione),
-                                                       QStringLiteral("PC%1").arg(o.Postazione), QStringLiteral("QRT"),
-                                                       QStringLiteral("Dazaderuvuved 770 - 2025"),
-                                                       QStringLiteral("2025")});
-        if (!locks->CreaTabellaLocks() || !locks->ApriTabellaLocks())
-            Fallisce(QStringLiteral("lista dei lock di %1 non aperta").arg(o.Database));
+        locks = listaLock(db, o);
         // keys of declarations the supply does not hold: never a partita IVA's eleven digits.
         // A lock refused (the list's semaphore busy past the wait the program allows) is
         // one a workstation asks again later: counted, not done.
@@ -264,19 +287,24 @@ int main(int argc, char** argv)
     TOpzioni o;
     argomenti::TArgomenti argomenti(QStringLiteral("bench_rumore_ufficio"),
                                     QStringLiteral("--server sqlite:CARTELLA/|HOST:PORTA [--utente U] --database D "
-                                                   "--lavoro riga|lock|salva --al-secondo N [--postazione N] [--ordine FILE]"));
+                                                   "--lavoro riga|lock|salva|scheda --al-secondo N [--postazione N] "
+                                                   "[--ordine FILE] [--scheda CODICE]"));
     argomenti.Testo(QStringLiteral("--server"), o.Server)
         .Testo(QStringLiteral("--utente"), o.Utente)
         .Testo(QStringLiteral("--database"), o.Database)
-        .Scelta(QStringLiteral("--lavoro"), o.Lavoro, {QStringLiteral("riga"), QStringLiteral("lock"), QStringLiteral("salva")})
+        .Scelta(QStringLiteral("--lavoro"), o.Lavoro,
+                {QStringLiteral("riga"), QStringLiteral("lock"), QStringLiteral("salva"), QStringLiteral("scheda")})
         .Intero(QStringLiteral("--al-secondo"), o.AlSecondo, 1, 100000)
         .Intero(QStringLiteral("--postazione"), o.Postazione, 2, 999)
         .Testo(QStringLiteral("--ordine"), o.Ordine)
+        .Testo(QStringLiteral("--scheda"), o.Scheda)
         .LeggiOEsci(argc, argv);
     if (o.Server.isEmpty() || o.Database.isEmpty() || o.Lavoro.isEmpty() || o.AlSecondo == 0)
         argomenti.Rifiuta(QStringLiteral("--server, --database, --lavoro e --al-secondo sono necessari"));
     if (o.Lavoro == QLatin1String("salva") && o.Ordine.isEmpty())
         argomenti.Rifiuta(QStringLiteral("--lavoro salva vuole --ordine"));
+    if (o.Lavoro == QLatin1String("scheda") && o.Scheda.isEmpty())
+        argomenti.Rifiuta(QStringLiteral("--lavoro scheda vuole --scheda"));
     auto servizio = std::make_unique<UnattendedUiService>();
     UnattendedUiService* righe = servizio.get();
     SetUiService(std::move(servizio));

@@ -108,6 +108,10 @@ public:
     // them is no longer the panel's, as when its lock is refused (its code stays in the
     // box); with a section or registry card open over the panel, once the panel shows again.
     void DichiarantePerso(const QStringList& Identificativi);
+    // Before a command: the panel's declarant still held in the current lock session. One
+    // lost meanwhile is let go now, told in one message, and the command does not run
+    // (false).
+    bool DichiaranteTenuto();
     // Enter in the declarant box, or in its completion list on the row given.
     void InvioDichiarante(const QModelIndex& Scelta);
     // Tab (Avanti) or Shift+Tab out of the declarant box or its completion list: what the

@@ -374,6 +374,9 @@ int TMainForm::InviaEvento(unsigned Msg, int wParam, int lParam)
 int TMainForm::DoHandleEvent(unsigned Msg, int wParam, THandleEventParams& Params, int lParam)
 {
     try {
+        // a command on a declarant whose lock this program no longer holds does not run
+        if (Msg == MSG_ON_MENU && !DichiaranteTenuto())
+            return 0;
         if (Msg == MSG_ON_MENU) {
             switch (wParam) {
             case MENU_DESKTOP_CONTROL: {

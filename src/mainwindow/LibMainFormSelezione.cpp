@@ -1223,9 +1223,26 @@ void TMainForm::DichiarantePerso(const QStringList& Identificativi)
         m_dichiarantePerso = reale;
         return;
     }
+    // the notes typed here are not written over what the other workstation keeps
+    MemoDich->document()->setModified(false);
     ChiudiDichiarante();
     // the code stays in the box, only typed: no name beside it
     LabelDichiarante->clear();
+}
+
+bool TMainForm::DichiaranteTenuto()
+{
+    const QString reale = PrgConf.CurrDich.CodFiscReale;
+    if (reale.isEmpty() || !Locks || !Locks->Active())
+        return true;
+    // a list out of reach is told once; the command's writes are then refused their table locks
+    Locks->ConfermaLockPropri(3000);
+    QStringList righe;
+    if (ControllaLockPropri({reale}, ltShareKey, &righe))
+        return true;
+    DichiarantePerso({NormalizzaIdentificativoLock(ltShareKey, reale)});
+    ViewMessaggio(righe, QString(), MSG_KIND_ATTENZIONE);
+    return false;
 }
 
 void TMainForm::ChiudiDichiarante()
@@ -1233,8 +1250,10 @@ void TMainForm::ChiudiDichiarante()
     SalvaNote();
     MemoDich->clear();
     TPrgConfCurrDich& cd = PrgConf.CurrDich;
-    if (!cd.CodFiscReale.isEmpty() && !EndLock(cd.CodFiscReale, ltShareKey))
-        return;
+    // let go even when the release could not be written: it is written at the lock
+    // list's next use, and the declarant is no longer this program's
+    if (!cd.CodFiscReale.isEmpty())
+        EndLock(cd.CodFiscReale, ltShareKey);
     cd.CodFiscReale.clear();
     cd.CodFiscEsteso.clear();
     cd.Cognome.clear();

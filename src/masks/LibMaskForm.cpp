@@ -407,27 +407,53 @@ TMaskForm::TMaskForm(QWidget* parent) : QDialog(parent)
 
     qApp->installEventFilter(new TFiltroMaskForm(this));
     m_ascoltoLockPersi = AggiungiAscoltoLockPersi([this](const QList<TLockPerso>& persi) {
-        QStringList chiavi;
-        for (const TLockPerso& p : persi)
-            if (p.Tipo == ltKey || p.Tipo == ltShareKey)
-                chiavi << p.Identificativo;
-        Guarded(QStringLiteral("ChiavePersa"), [&] { ChiavePersa(chiavi); });
+        Guarded(QStringLiteral("ChiavePersa"), [&] { ChiavePersa(persi); });
     });
 }
 
-void TMaskForm::ChiavePersa(const QStringList& Identificativi)
+QStringList TMaskForm::ChiaviLock() const
 {
     // its own code (a registry card) or, for a section, the declarant the main window holds
-    QStringList proprie;
+    QStringList chiavi;
     if (!CurrKey1.isEmpty())
-        proprie << NormalizzaIdentificativoLock(ltKey, CurrKey1);
+        chiavi << NormalizzaIdentificativoLock(ltKey, CurrKey1);
     if (FTipoQuadro != tqFuoriSQ && !PrgConf.CurrDich.CodFiscReale.isEmpty())
-        proprie << NormalizzaIdentificativoLock(ltKey, PrgConf.CurrDich.CodFiscReale);
-    for (const QString& id : Identificativi)
-        if (proprie.contains(id)) {
-            SetQuadroSolaConsultazione(true);
-            return;
-        }
+        chiavi << NormalizzaIdentificativoLock(ltKey, PrgConf.CurrDich.CodFiscReale);
+    return chiavi;
+}
+
+void TMaskForm::ChiavePersa(const QList<TLockPerso>& Persi)
+{
+    const QStringList proprie = ChiaviLock();
+    QStringList righe;
+    for (const TLockPerso& p : Persi)
+        if ((p.Tipo == ltKey || p.Tipo == ltShareKey) && proprie.contains(p.Identificativo))
+            righe << RigaLockPerso(p);
+    if (righe.isEmpty())
+        return;
+    FLockPersi = righe;
+    SetQuadroSolaConsultazione(true);
+    AspettoSolaConsultazione();
+}
+
+bool TMaskForm::LockDelQuadro(bool Conferma, const QString& PrimaRiga)
+{
+    const QStringList chiavi = ChiaviLock();
+    QStringList righe;
+    if (Conferma ? ConfermaLockPropri(chiavi, ltKey, &righe) : ControllaLockPropri(chiavi, ltKey, &righe))
+        return true;
+    ViewMessaggio(QStringList{PrimaRiga} << righe, QString(), MSG_KIND_ATTENZIONE);
+    QStringList persi;
+    for (const QString& c : chiavi)
+        if (const TLockPerso* p = Locks ? Locks->LockPerso(ltKey, c) : nullptr)
+            persi << RigaLockPerso(*p);
+    // a list out of reach only refuses this time; a lock lost, every time
+    if (!persi.isEmpty()) {
+        FLockPersi = persi;
+        SetQuadroSolaConsultazione(true);
+        AspettoSolaConsultazione();
+    }
+    return false;
 }
 
 TMaskForm::~TMaskForm()
@@ -1288,6 +1314,17 @@ bool CreateMaskForm(int AIdRes, const QList<int>& Elementi, const QString& Versi
     const QString nome = GetNomeTabella(AIdRes, meNessuno);
     if (nome.isEmpty())
         return erroreApertura(funzione, QStringLiteral("IdRes: ") + IntToStr(AIdRes) + QStringLiteral(" non trovato"));
+
+    // opened for editing under the declarant's lock held in the current lock session: one
+    // lost meanwhile opens nothing
+    if (!QuadroDiSolaConsultazione && !PrgConf.CurrDich.CodFiscReale.isEmpty()) {
+        QStringList righe;
+        if (!ConfermaLockPropri({PrgConf.CurrDich.CodFiscReale}, ltKey, &righe)) {
+            ViewMessaggio(QStringList{QStringLiteral("Il quadro non è stato aperto.")} << righe, QString(),
+                          MSG_KIND_ATTENZIONE);
+            return false;
+        }
+    }
 
     bool risultato = false;
     TRipristinaCurrMaskForm ripristino;

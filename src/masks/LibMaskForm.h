@@ -32,6 +32,7 @@ class QToolButton;
 class QTreeWidget;
 class QVBoxLayout;
 class TProgressForm;
+struct TLockPerso;
 
 enum TTipoQuadro { tqSingolo, tqElementi, tqFuoriSQ };
 enum TEditMode { emInserimento, emModifica };
@@ -203,8 +204,8 @@ public:
     void SetQuadroSolaConsultazione(bool v);
     // The declarant (or code) the form shows was taken by another workstation while this
     // one's lock session was lost: as after a refused lock, nothing more of it is saved
-    // from here; the form stays to be read and closed.
-    void ChiavePersa(const QStringList& Identificativi);
+    // from here; the form stays to be read and closed, and a save says why.
+    void ChiavePersa(const QList<TLockPerso>& Persi);
     void SetEditMode(TEditMode v);
     bool Ricalcolo() const { return FRicalcolo; }
     bool CompattaElementi() const { return FCompattaElementi; }
@@ -339,6 +340,14 @@ private:
     bool SalvaPrimaDiContinuare();
     // The land (true) or building section of the property lookup.
     bool SezioneTerreni() const;
+    // The identifiers whose locks the form works under: its own code (a registry card)
+    // and, for a section, the declarant's.
+    QStringList ChiaviLock() const;
+    // Before the form writes: its locks held in the current lock session (Conferma: asked
+    // of the lock session; otherwise as the last use of the list found them). False after
+    // the one message that says why, headed by PrimaRiga; a lock lost leaves the form
+    // read-only with what it holds.
+    bool LockDelQuadro(bool Conferma, const QString& PrimaRiga);
     // The section's row as this window last read or wrote it: the columns a save
     // writes, or none when there was no row. A save that finds the row otherwise
     // (another session saved it meanwhile) does not overwrite it unseen.
@@ -359,6 +368,8 @@ private:
     bool FCalcoloManuale = false;
     bool FQuadroSolaConsultazione = false;
     int m_ascoltoLockPersi = 0;
+    // the locks lost that left the form read-only, as the operator is told them
+    QStringList FLockPersi;
     bool FInSalva = false;
     // a save is checking and moving the focus: the exits it runs leave their warnings to it
     bool FSalvataggio = false;

@@ -47,6 +47,9 @@ void messaggio(const QStringList& righe)
     ViewMessaggio(righe, QString(), MSG_KIND_INFORMAZIONE);
 }
 
+const QString kNonSalvatoLockPerso =
+    QStringLiteral("Il quadro non è stato salvato: i dati inseriti sono rimasti nella maschera.");
+
 // "yyyymmddhhmm" as "dd/mm/yyyy hh:mm"; a text with "/" or empty shows nothing.
 QString dataUltimaModifica(const QString& s)
 {
@@ -347,6 +350,11 @@ TEsitoSalva TMaskForm::Salva()
                     esito = TEsitoSalva::Rinunciato;
                     return;
                 }
+                // nothing is written on a declarant whose lock this program no longer holds
+                if (!LockDelQuadro(true, kNonSalvatoLockPerso)) {
+                    esito = TEsitoSalva::Rinunciato;
+                    return;
+                }
                 if (DoHandleEvent(MSG_ON_SAVE_DB) == 2) {
                     esito = TEsitoSalva::Rinunciato;
                     return;
@@ -372,8 +380,11 @@ TEsitoSalva TMaskForm::Salva()
                 if (!transazione.Inizia())
                     return;
             }
-            if (!ScriviRecordQuadro())
+            if (!ScriviRecordQuadro()) {
+                if (!FLockPersi.isEmpty())
+                    esito = TEsitoSalva::Rinunciato;
                 return;
+            }
             if (FTipoQuadro != tqFuoriSQ && !ScriviAnagrUnica())
                 return;
             if (!FRicalcolo && FTipoQuadro != tqFuoriSQ) {
@@ -392,6 +403,10 @@ TEsitoSalva TMaskForm::Salva()
                 return;
             }
             if (transazione.Aperta()) {
+                if (!LockDelQuadro(false, kNonSalvatoLockPerso)) {
+                    esito = TEsitoSalva::Rinunciato;
+                    return;
+                }
                 if (!transazione.Consolida())
                     return;
             }
@@ -406,7 +421,7 @@ TEsitoSalva TMaskForm::Salva()
         FRigaLetta.Nota = false;
     if (transazione.Aperta()) {
         transazione.Fine();
-        if (esito != TEsitoSalva::Salvato && !FRicalcolo)
+        if (esito != TEsitoSalva::Salvato && !FRicalcolo && FLockPersi.isEmpty())
             messaggio({QStringLiteral("Il quadro non è stato salvato:"),
                        QStringLiteral("le modifiche alla base dati sono state annullate.")});
     }
@@ -423,6 +438,11 @@ bool TMaskForm::ScriviRecordQuadro()
     TUniQuery* q = EseguiQuery(sql, true, QStringLiteral("Aggiornamento record: ") + chiave);
     if (!q)
         return false;
+    // the table's lock has just used the lock list: a lock lost there writes nothing
+    if (!LockDelQuadro(false, kNonSalvatoLockPerso)) {
+        ChiudiDataSet(q);
+        return false;
+    }
     bool scritto = false;
     try {
         const int righe = q->RecordCount();
@@ -648,6 +668,15 @@ bool TMaskForm::EseguiSalva(bool Chiudi, bool Ricarica)
 {
     if (FInSalva)
         return true;
+    if (FQuadroSolaConsultazione && !FLockPersi.isEmpty()) {
+        ViewMessaggio(QStringList{QStringLiteral("Il quadro non è stato salvato: è in sola consultazione perché questa "
+                                                 "postazione non ha più in uso:")}
+                          << FLockPersi << QString()
+                          << QStringLiteral("I dati inseriti sono rimasti nella maschera. Per continuare chiudere il "
+                                            "quadro e riaprirlo: si legge come lo ha lasciato l'altra postazione."),
+                      QString(), MSG_KIND_ATTENZIONE);
+        return false;
+    }
     if (FQuadroSolaConsultazione || !Bottone(bmSalva)->isEnabled())
         return true;
     FInSalva = true;
@@ -725,6 +754,8 @@ bool TMaskForm::ConfermaCancellazione()
                                       + QLatin1Char('?')
                                 : QStringLiteral("Si conferma la cancellazione?");
     if (ViewQueryMessaggio(domanda, QString(), MSG_KIND_CONFERMA, {BTN_SI, BTN_NO}, BTN_SI) != MR_YES)
+        return false;
+    if (!LockDelQuadro(true, QStringLiteral("Cancellazione non eseguita: i dati sono rimasti come erano.")))
         return false;
     if (DoHandleEvent(MSG_ON_DELETE_DB) == 3)
         return false;

@@ -1,5 +1,6 @@
 #include "database/DbFixture.h"
 
+#include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
 
 std::string NomeMotore(const ::testing::TestParamInfo<TMotoreDB>& info)
@@ -101,4 +102,15 @@ int DbTest::erroriMostrati()
         if ((s.what == QLatin1String("message") || s.what == QLatin1String("system")) && s.kind == MSG_KIND_ERRORE)
             ++n;
     return n;
+}
+
+bool TerminaSessioneLock(const TParametriServer& Amministratore, const QString& Database, const QString& Segno)
+{
+    TUniConnection c(Amministratore, Database);
+    c.Apri();
+    return c
+        .Valore(QStringLiteral("select pg_terminate_backend(pid, 30000) from pg_locks where locktype = 'advisory' "
+                               "and objsubid = 1 and ((classid::bigint << 32) | objid::bigint) = ?"),
+                {Segno.toLongLong()})
+        .toBool();
 }

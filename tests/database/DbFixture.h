@@ -45,5 +45,9 @@ protected:
 
 std::string NomeMotore(const ::testing::TestParamInfo<TMotoreDB>& info);
 
+// The lock session whose mark (TLockBackend::Segno) is given ended by the server's
+// administrator, as pg_terminate_backend ends it: true when one was ended.
+bool TerminaSessioneLock(const TParametriServer& Amministratore, const QString& Database, const QString& Segno);
+
 #define DZ_DB_TEST_SUITE(suite)                                                                                      \
     INSTANTIATE_TEST_SUITE_P(Motori, suite, ::testing::Values(TMotoreDB::SQLite, TMotoreDB::PostgreSQL), NomeMotore)

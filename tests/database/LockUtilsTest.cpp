@@ -666,10 +666,41 @@ TEST_P(LockTest, LeIstruzioniDelDatabaseRispettanoILockDiTabella)
 
 namespace {
 
-// Two workstations on a server of the test's own, which the test stops and starts again.
+// Two workstations on a server of the test's own, which the test stops and starts again,
+// logged in as the README sets up an office: logins members of the office's role, which
+// they take as their own, the role owning the database.
 class LockSessioneInterrotta : public LockTest {
 protected:
     bool serverProprio() const override { return true; }
+
+    void SetUp() override
+    {
+        LockTest::SetUp();
+        if (HasFatalFailure() || !postgres())
+            return;
+        anna.reset();
+        bruno.reset();
+        esegui(TIstruzioneSQL(QStringLiteral("drop table locks_") + nomeDb));
+        for (const QString& sql :
+             {QStringLiteral("create role ufficio nologin createdb"),
+              QStringLiteral("create role anna login in role ufficio"), QStringLiteral("alter role anna set role to ufficio"),
+              QStringLiteral("create role bruno login in role ufficio"),
+              QStringLiteral("alter role bruno set role to ufficio"),
+              QStringLiteral("alter database ") + nomeDb + QStringLiteral(" owner to ufficio")})
+            esegui(TIstruzioneSQL(sql));
+        anna = crea(kAnna, QStringLiteral("anna"));
+        bruno = crea(kBruno, QStringLiteral("bruno"));
+    }
+
+    std::unique_ptr<TLocks> crea(const TIdentitaLock& chi, const QString& login) const
+    {
+        TParametriServer p = db->ParametriServer();
+        p.Utente = login;
+        auto l = std::make_unique<TLocks>(CreaLockBackend(p, nomeDb), chi);
+        EXPECT_TRUE(l->CreaTabellaLocks());
+        EXPECT_TRUE(l->ApriTabellaLocks());
+        return l;
+    }
 
     // The lock session of anna's workstation ends while her program lives.
     void interrompi(bool riavvioServer)
@@ -680,13 +711,7 @@ protected:
             return;
         }
         // the server's administrator ends it, found by the mark it holds
-        TUniConnection c(db->ParametriServer(), nomeDb);
-        c.Apri();
-        EXPECT_TRUE(c.Valore(QStringLiteral("select pg_terminate_backend(pid, 30000) from pg_locks where "
-                                            "locktype = 'advisory' and objsubid = 1 and "
-                                            "((classid::bigint << 32) | objid::bigint) = ?"),
-                             {anna->Backend().Segno().toLongLong()})
-                        .toBool());
+        EXPECT_TRUE(TerminaSessioneLock(db->ParametriServer(), nomeDb, anna->Backend().Segno()));
     }
 
     // The message that told the lost locks, once the event loop delivered it.
@@ -712,8 +737,9 @@ DZ_DB_TEST_SUITE(LockSessioneInterrotta);
 // A workstation whose lock session ends while it lives (the server restarted, the session
 // ended by the server) keeps what it held: its next use of the list writes its entries
 // anew under its new session, whichever workstation reads the list first, and the other
-// workstation stays refused. A key the other took meanwhile is lost: the operator is told
-// which, and its release no longer touches the other's entry.
+// workstation stays refused. A key the other took meanwhile is lost, also when the other
+// let it go before: the operator is told which and who holds it now, and its release no
+// longer touches the other's entry.
 TEST_P(LockSessioneInterrotta, UnaPostazioneVivaTieneISuoiLockDopoLaSessioneInterrotta)
 {
     if (!postgres())
@@ -722,7 +748,7 @@ TEST_P(LockSessioneInterrotta, UnaPostazioneVivaTieneISuoiLockDopoLaSessioneInte
         const char* descrizione;
         bool riavvio;
     } interruzioni[] = {{"server riavviato", true}, {"sessione terminata", false}};
-    enum { TieneLeggePrima, AltraLeggePrima, AltraPrende };
+    enum { TieneLeggePrima, AltraLeggePrima, AltraPrende, AltraPrendeELascia };
     const struct {
         const char* descrizione;
         int ordine;
@@ -730,6 +756,7 @@ TEST_P(LockSessioneInterrotta, UnaPostazioneVivaTieneISuoiLockDopoLaSessioneInte
         {"la postazione che tiene il lock legge per prima", TieneLeggePrima},
         {"l'altra postazione legge per prima", AltraLeggePrima},
         {"l'altra postazione prende la chiave nel frattempo", AltraPrende},
+        {"l'altra postazione prende la chiave e la lascia nel frattempo", AltraPrendeELascia},
     };
     const QString X = QStringLiteral("RSSMRA80A01H501U");
     for (const auto& i : interruzioni) {
@@ -744,12 +771,15 @@ TEST_P(LockSessioneInterrotta, UnaPostazioneVivaTieneISuoiLockDopoLaSessioneInte
             if (o.ordine == AltraLeggePrima) {
                 EXPECT_EQ(bruno->StartLockKey(QStringLiteral("Z"), QString(), 1000), LOCK_CONCESSO);
             }
-            if (o.ordine == AltraPrende) {
+            if (o.ordine == AltraPrende || o.ordine == AltraPrendeELascia) {
                 EXPECT_EQ(bruno->StartLockKey(X, QString(), 1000), LOCK_CONCESSO);
+            }
+            if (o.ordine == AltraPrendeELascia) {
+                EXPECT_TRUE(bruno->EndLockKey(X, 1000));
             }
             // anna's workstation goes on: its next use of the list
             EXPECT_EQ(anna->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
-            if (o.ordine != AltraPrende) {
+            if (o.ordine == TieneLeggePrima || o.ordine == AltraLeggePrima) {
                 EXPECT_EQ(bruno->StartLockKey(X, QString(), 1000), LOCK_IN_USO);
                 const IniFile e = elenco();
                 EXPECT_EQ(e.readString(QStringLiteral("KEY_") + X, QStringLiteral("NomeUtente")), QStringLiteral("anna"));
@@ -760,15 +790,100 @@ TEST_P(LockSessioneInterrotta, UnaPostazioneVivaTieneISuoiLockDopoLaSessioneInte
             } else {
                 const QString avviso = avvisoLockPersi();
                 EXPECT_TRUE(avviso.contains(QStringLiteral(" - Identificativo ") + X
-                                            + QStringLiteral(", ora in uso da: bruno / PC2")))
+                                            + (o.ordine == AltraPrende ? QStringLiteral(", ora in uso da: bruno / PC2")
+                                                                       : QStringLiteral(", ora non più in uso da nessuno"))))
                     << avviso.toStdString();
+                EXPECT_NE(anna->LockPerso(ltKey, X), nullptr);
                 EXPECT_TRUE(anna->EndLockKey(X, 1000));
-                EXPECT_EQ(elenco().readString(QStringLiteral("KEY_") + X, QStringLiteral("NomeUtente")),
-                          QStringLiteral("bruno"));
+                EXPECT_EQ(anna->LockPerso(ltKey, X), nullptr) << "released, no longer lost";
+                if (o.ordine == AltraPrende) {
+                    EXPECT_EQ(elenco().readString(QStringLiteral("KEY_") + X, QStringLiteral("NomeUtente")),
+                              QStringLiteral("bruno"));
+                } else {
+                    EXPECT_FALSE(elenco().sectionExists(QStringLiteral("KEY_") + X)) << "nobody's";
+                    EXPECT_EQ(bruno->StartLockKey(X, QString(), 1000), LOCK_CONCESSO);
+                }
             }
             ASSERT_TRUE(anna->RimuoviUser(1000));
             ASSERT_TRUE(bruno->RimuoviUser(1000));
         }
+    }
+}
+
+// A release that cannot be written (the server down) is never turned back into a hold:
+// the lock leaves the program's counts at once and the release is written at the next use
+// of the list, one key's as every entry of the program's.
+TEST_P(LockSessioneInterrotta, UnRilascioNonScrittoNonTornaUnLock)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a SQLite list is a file beside the database: no server goes down";
+    const QString X = QStringLiteral("RSSMRA80A01H501U");
+    for (const bool tutti : {false, true}) {
+        SCOPED_TRACE(tutti ? "RimuoviUser" : "EndLock");
+        ASSERT_EQ(anna->StartLockKey(X, QStringLiteral("Quadro ST"), 1000), LOCK_CONCESSO);
+        ASSERT_EQ(anna->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
+        ASSERT_TRUE(m_serverProprio->Ferma());
+        ui->shown.clear();
+        EXPECT_FALSE(tutti ? RimuoviUserLocks(anna.get()) : EndLock(anna.get(), X, ltKey));
+        EXPECT_EQ(ui->count(QStringLiteral("retry")), 0) << "no wait that cannot end";
+        ASSERT_EQ(ui->count(QStringLiteral("message")), 1);
+        EXPECT_TRUE(ui->last(QStringLiteral("message"))->text.startsWith(QStringLiteral("Server non raggiungibile")));
+        ASSERT_TRUE(m_serverProprio->Riprendi());
+        // anna's next use of the list, whatever it is
+        EXPECT_EQ(anna->StartLockKey(QStringLiteral("Z"), QString(), 1000), LOCK_CONCESSO);
+        EXPECT_EQ(bruno->StartLockKey(X, QString(), 1000), LOCK_CONCESSO) << "released";
+        EXPECT_EQ(bruno->StartLockKey(QStringLiteral("Y"), QString(), 1000), tutti ? LOCK_CONCESSO : LOCK_IN_USO);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ui->count(QStringLiteral("message")), 1) << "nothing lost, nothing more told";
+        ASSERT_TRUE(anna->RimuoviUser(1000));
+        ASSERT_TRUE(bruno->RimuoviUser(1000));
+    }
+}
+
+// A full lock lost while the lock session was lost is told once, naming who holds it now or
+// saying that nobody does; the work under it is refused every lock it asks for at once (no
+// wait) until it lets the full lock go.
+TEST_P(LockSessioneInterrotta, UnFullLockPersoSiDiceUnaVoltaEFermaIlLavoro)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a SQLite workstation's session is its process";
+    const struct {
+        const char* descrizione;
+        bool brunoFull;
+        const char* detto;
+    } casi[] = {
+        {"l'altra postazione prende il full lock", true, " - Full lock, ora in uso da: bruno / PC2"},
+        {"l'altra postazione prende e lascia una chiave", false, " - Full lock, ora non più in uso da nessuno"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.descrizione);
+        ui->shown.clear();
+        ASSERT_EQ(anna->StartLockFull(QStringLiteral("Ripristino"), 1000), LOCK_CONCESSO);
+        ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+        interrompi(false);
+        if (c.brunoFull) {
+            ASSERT_EQ(bruno->StartLockFull(QStringLiteral("Ripristino"), 1000), LOCK_CONCESSO);
+        } else {
+            ASSERT_EQ(bruno->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
+            ASSERT_TRUE(bruno->EndLockKey(QStringLiteral("Y"), 1000));
+        }
+        // the work's next statement asks its table: refused at once
+        EXPECT_FALSE(StartLock(anna.get(), QStringLiteral("U"), ltTabella, QStringLiteral("Ripristino"), false));
+        EXPECT_FALSE(StartLock(anna.get(), QStringLiteral("V"), ltTabella, QStringLiteral("Ripristino"), false));
+        EXPECT_EQ(ui->count(QStringLiteral("retry")), 0) << "no wait";
+        const QString avviso = avvisoLockPersi();
+        EXPECT_TRUE(avviso.contains(QString::fromUtf8(c.detto))) << avviso.toStdString();
+        EXPECT_FALSE(avviso.contains(QStringLiteral("ora in uso da:  /"))) << avviso.toStdString();
+        EXPECT_EQ(ui->count(QStringLiteral("message")), 1) << "told once";
+        const IniFile e = elenco();
+        EXPECT_FALSE(e.sectionExists(QStringLiteral("TBL_U")));
+        EXPECT_EQ(e.sectionExists(QStringLiteral("FULL_LOCK")), c.brunoFull);
+        // the work ends: its full lock let go, the program asks again as any other
+        EXPECT_TRUE(EndLock(anna.get(), QString(), ltFull));
+        EXPECT_EQ(anna->LockPerso(ltFull, QString()), nullptr);
+        EXPECT_EQ(anna->StartLockTabella(QStringLiteral("U"), QString(), 1000), c.brunoFull ? LOCK_FULL : LOCK_CONCESSO);
+        ASSERT_TRUE(anna->RimuoviUser(1000));
+        ASSERT_TRUE(bruno->RimuoviUser(1000));
     }
 }
 

@@ -330,6 +330,61 @@ TEST_P(LetturaAnticipata, ATableReadLateInATurnAfterTheDeclarantWasWrittenAsksFo
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
+// A write that touches more declarants still ahead than a block is worth reading alone (a
+// registry card every declarant's rows are written from) reads them again as one block, at
+// the first turn it touches: one reading, whoever depends on the card; a write of a card only
+// a few of them depend on reads each of those alone at its turn.
+TEST_P(LetturaAnticipata, ACardManyDeclarantsShareIsReadAgainWithOneBlock)
+{
+    constexpr int N = 2 * TLetturaAnticipata::LETTURE_SOLE_PER_BLOCCO + 8;
+    constexpr int POCHI = 3; // the declarants after the first that also name the second card
+    QStringList chiavi;
+    std::vector<QVariantList> righe;
+    for (int i = 0; i < N; ++i) {
+        chiavi << QStringLiteral("CF%1").arg(i, 2, 10, QLatin1Char('0'));
+        righe.push_back({chiavi.last(), 1, 1.0});
+    }
+    TUniConnection& c = *db->Connessione();
+    c.EseguiLotto(QStringLiteral("insert into prova_quadro_el (key1, key2, qa001001) values (?, ?, ?)"), righe);
+    TUniConnection altra(db->ParametriServer(), nomeDb);
+    altra.Apri();
+    TLetturaAnticipata l(chiavi, {QStringLiteral("prova_quadro_el"), QStringLiteral("prova_fronte")});
+    const auto scheda = [&](const QString& cf) {
+        altra.Esegui(QStringLiteral("update prova_fronte set denominaz = denominaz where key1 = ?"), {cf});
+    };
+    int blocchi = 0;
+    for (int i = 0; i < N; ++i) {
+        SCOPED_TRACE(chiavi[i].toStdString());
+        if (i == 1)
+            scheda(kBianchi);
+        if (i == POCHI + 1) {
+            // the shared card, and a declarant ahead with it
+            altra.IniziaTransazione();
+            scheda(kRossi);
+            altra.Esegui(QStringLiteral("update prova_quadro_el set qa001001 = 7 where key1 = ?"), {chiavi[N - 1]});
+            altra.Conferma();
+        }
+        const bool letto = l.InizioTurno(chiavi[i]);
+        EXPECT_EQ(letto, i == 0 || i <= POCHI || i == POCHI + 1);
+        EXPECT_EQ(l.DaSolo(), i >= 1 && i <= POCHI);
+        if (letto && !l.DaSolo()) {
+            ++blocchi;
+            for (const QString& k : l.Blocco()) {
+                const int j = chiavi.indexOf(k.toUpper());
+                l.DipendeDa(k, j >= 1 && j <= POCHI ? QStringList{kRossi, kBianchi} : QStringList{kRossi});
+            }
+        }
+        TRigheDichiarante r;
+        ASSERT_TRUE(l.Righe(QStringLiteral("prova_quadro_el"), chiavi[i], r));
+        EXPECT_EQ(r.Valore(0, QStringLiteral("qa001001")), i == N - 1 ? QStringLiteral("7") : QStringLiteral("1"));
+        l.FineTurno();
+    }
+    EXPECT_EQ(blocchi, 2);
+    EXPECT_EQ(l.Blocchi(), 2);
+    EXPECT_EQ(l.Riletture(), POCHI);
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
 // The change log notes the key of every row any session writes, old and new key of a row
 // renamed, and not what a reading already saw; a table made again (a restore, a change of
 // its columns) is watched again once the log is prepared for it.
@@ -351,7 +406,7 @@ TEST_P(LetturaAnticipata, TheChangeLogNotesEveryWriteOfAWatchedTable)
         return m;
     };
     const auto dopo = [&](const QString& m) {
-        QStringList k = ModificheDopo(c, m);
+        QStringList k = ModificheDopo(c, m).Chiavi;
         for (QString& x : k)
             x = x.toUpper();
         k.sort();

@@ -243,62 +243,135 @@ TEST_P(RegistroModifiche, ATableMadeAgainKeepsItsLog)
     EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QStringLiteral("\n")).toStdString();
 }
 
-// A block finds a trigger dropped, or the triggers disabled, since the last one: from then
-// on each declarant is read alone at its turn, said once in the log file; a writer that
-// replays rows as a replica (PostgreSQL) is noted all the same.
-TEST_P(RegistroModifiche, TheLogIsCheckedAtEachBlock)
+// Inside a block, after its rows were read: another program makes the table again (a copy
+// renamed into place, the table renamed away and a copy put in its place, a restore that
+// brings the change log's triggers back too), drops or disables a trigger (and enables it
+// again), a writer replays rows as a replica (PostgreSQL), the log is dropped by hand and
+// made again by another workstation's save or start. A declarant ahead is written in that
+// window (before the log is dropped, in that case). Its turn sends what is stored: each
+// turn's question to the log also asks whether the log and the triggers are those the
+// block's mark saw; when not, the turn starts as a block does: the block read again where
+// the log is whole, else each declarant alone from then on, said once.
+TEST_P(RegistroModifiche, TheLogIsCheckedAtEachTurn)
 {
+    enum TEsito {
+        DaSoli,   // every declarant alone from then on
+        Blocco,   // the block read again at the next turn
+        Registro, // the log holds the write: the declarant alone, the block kept
+    };
+    const auto copiaAlPosto = [](AltroProgramma& p) {
+        p.Copia(kQuadro, QStringLiteral("prova_quadro_el_copia"));
+        p.Esegui(QStringLiteral("drop table prova_quadro_el"));
+        p.Esegui(QStringLiteral("alter table prova_quadro_el_copia rename to prova_quadro_el"));
+    };
+    const auto scriviCF03 = [this](AltroProgramma& p) { scrivi(p, chiavi[3], 999); };
+    // another workstation, through the program's layer
+    TUniConnection postazione(db->ParametriServer(), nomeDb);
+    postazione.Apri();
     const struct {
         const char* caso;
         bool soloPostgres;
-        QString danno; // empty: the other program writes as a replica
+        std::function<void(AltroProgramma&)> cambia; // the write of CF03 included
+        TEsito esito;
     } casi[] = {
-        {"a trigger dropped by hand", false, togliTrigger()},
-        {"the triggers disabled", true, QStringLiteral("alter table prova_quadro_el disable trigger user")},
-        {"a writer replaying rows as a replica", true, QString()},
+        {"a copy renamed into place", false,
+         [&](AltroProgramma& p) {
+             copiaAlPosto(p);
+             scriviCF03(p);
+         },
+         DaSoli},
+        {"renamed away and a copy put in its place", false,
+         [&](AltroProgramma& p) {
+             p.Esegui(QStringLiteral("alter table prova_quadro_el rename to prova_quadro_el_vecchia"));
+             p.Copia(QStringLiteral("prova_quadro_el_vecchia"), kQuadro);
+             scriviCF03(p);
+         },
+         DaSoli},
+        {"restored with the log's triggers", false,
+         [&](AltroProgramma& p) {
+             copiaAlPosto(p);
+             scriviCF03(p);
+             for (const QString& s : c().Dialetto().SQLNotaModifiche(kQuadro))
+                 p.Esegui(s);
+         },
+         Blocco},
+        {"a trigger dropped by hand", false,
+         [&](AltroProgramma& p) {
+             p.Esegui(togliTrigger());
+             scriviCF03(p);
+         },
+         DaSoli},
+        {"the triggers disabled", true,
+         [&](AltroProgramma& p) {
+             p.Esegui(QStringLiteral("alter table prova_quadro_el disable trigger user"));
+             scriviCF03(p);
+         },
+         DaSoli},
+        {"a trigger disabled and enabled again", true,
+         [&](AltroProgramma& p) {
+             p.Esegui(QStringLiteral("alter table prova_quadro_el disable trigger dz_modifiche_u"));
+             scriviCF03(p);
+             p.Esegui(QStringLiteral("alter table prova_quadro_el enable always trigger dz_modifiche_u"));
+         },
+         Blocco},
+        {"a writer replaying rows as a replica", true,
+         [&](AltroProgramma& p) {
+             p.Esegui(QStringLiteral("set session_replication_role = replica"));
+             scriviCF03(p);
+             p.Esegui(QStringLiteral("set session_replication_role = origin"));
+         },
+         Registro},
+        {"the log dropped and made again by another workstation's save", false,
+         [&](AltroProgramma& p) {
+             scriviCF03(p);
+             p.Esegui(QStringLiteral("drop table dz_modifiche"));
+             postazione.Esegui(QStringLiteral("update prova_quadro_el set qa001001 = qa001001 where key1 = ?"),
+                               {chiavi[7]});
+         },
+         Blocco},
+        {"the log dropped and made again by another workstation's start", false,
+         [&](AltroProgramma& p) {
+             scriviCF03(p);
+             p.Esegui(QStringLiteral("drop table dz_modifiche"));
+             EXPECT_TRUE(AggiornaRegistroModifiche(postazione));
+         },
+         Blocco},
     };
-    // a first block as long as a block may be, the declarants of the second after it
-    QStringList primo;
-    for (qsizetype i = 0; i < TLetturaAnticipata::MASSIMO_BLOCCO; ++i)
-        primo << QStringLiteral("PRIMO%1").arg(i, 3, 10, QLatin1Char('0'));
-    {
-        AltroProgramma altro(c());
-        altro.Esegui(QStringLiteral("begin"));
-        for (const QString& cf : primo)
-            altro.Esegui(QStringLiteral("insert into prova_quadro_el (key1, key2, qa001001) values (?, 1, 1)"), {cf});
-        altro.Esegui(QStringLiteral("commit"));
-    }
     for (const auto& caso : casi) {
         if (caso.soloPostgres && !postgres())
             continue;
         SCOPED_TRACE(caso.caso);
         ASSERT_TRUE(avvio());
+        ASSERT_TRUE(integro());
         const int detto = nelLog(QLatin1String(kSenzaRegistro));
-        AltroProgramma altro(c());
-        TLetturaAnticipata l(primo + chiavi, tabelle());
-        EXPECT_EQ(turno(l, primo[0]), std::tuple(true, QStringLiteral("1"), primo.size()));
-        if (!caso.danno.isEmpty())
-            altro.Esegui(caso.danno);
-        for (qsizetype i = 1; i < primo.size(); ++i)
-            ASSERT_FALSE(std::get<0>(turno(l, primo[i]))) << "the first block serves";
-        if (caso.danno.isEmpty()) {
-            EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), chiavi.size()));
-            altro.Esegui(QStringLiteral("set session_replication_role = replica"));
-            scrivi(altro, chiavi[1], 999);
-            EXPECT_EQ(turno(l, chiavi[1]), std::tuple(true, QStringLiteral("999"), 1));
-            altro.Esegui(QStringLiteral("set session_replication_role = origin"));
-            EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), detto);
-        } else {
-            EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 1)) << "read alone";
-            scrivi(altro, chiavi[1], 999);
-            EXPECT_EQ(turno(l, chiavi[1]), std::tuple(true, QStringLiteral("999"), 1));
-            EXPECT_EQ(turno(l, chiavi[2]), std::tuple(true, QStringLiteral("1"), 1));
-            EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), detto + 1) << "said once";
+        {
+            TLetturaAnticipata l(chiavi, tabelle());
+            EXPECT_EQ(turno(l, chiavi[0]), std::tuple(true, QStringLiteral("1"), 8));
+            {
+                AltroProgramma altro(c());
+                caso.cambia(altro);
+            }
+            // each turn: whether it read rows, the amount, the declarants read for it
+            using T = std::tuple<bool, QString, qsizetype>;
+            const QString uno = QStringLiteral("1");
+            const QString nuovo = QStringLiteral("999");
+            const std::vector<T> attesi =
+                caso.esito == DaSoli ? std::vector<T>{{true, uno, 1}, {true, uno, 1}, {true, nuovo, 1}, {true, uno, 1}}
+                : caso.esito == Blocco
+                    ? std::vector<T>{{true, uno, 7}, {false, uno, 6}, {false, nuovo, 5}, {false, uno, 4}}
+                    : std::vector<T>{{false, uno, 7}, {false, uno, 6}, {true, nuovo, 1}, {false, uno, 4}};
+            for (int i = 1; i <= 4; ++i)
+                EXPECT_EQ(turno(l, chiavi[i]), attesi[i - 1]) << chiavi[i].toStdString();
         }
+        EXPECT_EQ(nelLog(QLatin1String(kSenzaRegistro)), detto + (caso.esito == DaSoli ? 1 : 0)) << "said once";
+        // the table as the program makes it, for the next case
+        AltroProgramma altro(c());
+        altro.Esegui(QStringLiteral("drop table if exists prova_quadro_el_vecchia"));
+        ASSERT_TRUE(EliminaTabella(kQuadro) && CreaTabellaDaIdRes(ID_QUADRO, QString(), false, true));
         for (const QString& cf : chiavi)
-            scrivi(altro, cf, 1);
+            altro.Esegui(QStringLiteral("insert into prova_quadro_el (key1, key2, qa001001) values (?, 1, 1)"), {cf});
     }
-    EXPECT_EQ(erroriMostrati(), 0);
+    EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QStringLiteral("\n")).toStdString();
 }
 
 // Another program's write transaction left open on a watched table: a reading ahead never

@@ -49,7 +49,7 @@ protected:
     QStringList dopo(const QString& m)
     {
         QStringList k;
-        for (const QString& x : ModificheDopo(c(), m))
+        for (const QString& x : ModificheDopo(c(), m).Chiavi)
             if (!k.contains(x.toUpper()))
                 k << x.toUpper();
         k.sort();
@@ -170,11 +170,11 @@ TEST_P(RegistroScritture, ATableEmptiedAtOnceCountsAsEveryKeyWritten)
 }
 
 // While a reading holds its block between turns (no snapshot of it open on the server),
-// the log is pruned by another workstation's supply and by writes that note a thousand keys
-// at once (the declarant's own transaction among them), beside a threshold brought by a
-// restore from another server (an earlier version's, with a transaction number far ahead
-// and a time long past): the declarant written meanwhile is still seen as written at its
-// turn.
+// the declarant is written, then the log is pruned by another workstation's supply as it
+// starts, and by writes that note a thousand keys at once (the declarant's own transaction
+// among them), beside a threshold brought by a restore from another server (an earlier
+// version's, with a transaction number far ahead and a time long past): the declarant
+// written meanwhile is still seen as written at its turn.
 TEST_P(RegistroScritture, PruningKeepsWhatARunningReadingMayAskFor)
 {
     QStringList chiavi;
@@ -186,6 +186,20 @@ TEST_P(RegistroScritture, PruningKeepsWhatARunningReadingMayAskFor)
     TRigheDichiarante r;
     ASSERT_TRUE(l.InizioTurno(chiavi[0]));
     l.FineTurno();
+    const auto noteDi = [this](const QString& k) {
+        return valore(TIstruzioneSQL(QStringLiteral("select count(*) from dz_modifiche where key1 = ?"), {k})).toInt();
+    };
+    altra->Esegui(QStringLiteral("update prova_quadro_el set qa001001 = 998 where key1 = ?"), {chiavi[4]});
+    // a row no transaction of this server wrote (a restore's): any pruning takes it
+    if (postgres())
+        altra->Esegui(QStringLiteral("insert into dz_modifiche (key1, xid) values ('RIPRISTINATA', "
+                                     "'1099511627776'::xid8)"));
+    // another workstation's supply starts: it prunes the log
+    PotaRegistroModifiche(*altra);
+    EXPECT_GE(noteDi(chiavi[4]), 1) << "what the reading may ask for stays";
+    if (postgres()) {
+        EXPECT_EQ(noteDi(QStringLiteral("RIPRISTINATA")), 0) << "the pruning ran";
+    }
     if (postgres()) {
         altra->Esegui(QStringLiteral("create table if not exists dz_modifiche_soglie (quando timestamptz not null "
                                      "default now(), xid bigint not null)"));
@@ -204,8 +218,7 @@ TEST_P(RegistroScritture, PruningKeepsWhatARunningReadingMayAskFor)
     for (int giro = 0; giro < 3; ++giro) {
         altra->Esegui(mille);
         altra->Esegui(QStringLiteral("delete from prova_quadro_el where key1 like 'ALTRO%'"));
-        // another workstation's supply starts
-        PreparaRegistroModifiche(*altra, {kTabella});
+        PotaRegistroModifiche(*altra);
     }
     for (int i = 1; i < 4; ++i) {
         SCOPED_TRACE(chiavi[i].toStdString());

@@ -571,7 +571,7 @@ TEST_P(UfficioRuoli, UnLoginFuoriDalRuoloScriveLeTabelleEIlRegistroLoNota)
         suaConnessione.Conferma();
         lettore.DopoLaMarca(suaConnessione);
         EXPECT_NO_THROW(scrittore.Esegui(QString::fromLatin1(caso.istruzione)));
-        QStringList scritte = ModificheDopo(suaConnessione, marca);
+        QStringList scritte = ModificheDopo(suaConnessione, marca).Chiavi;
         scritte.removeDuplicates();
         EXPECT_EQ(scritte, caso.scritte);
     }

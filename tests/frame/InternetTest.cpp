@@ -192,7 +192,6 @@ TEST_F(Internet, EndlessHugeAndStalledRepliesEndWithTheirReason)
 {
     LimitiRete().Testo = 64 * 1024;
     LimitiRete().File = 256 * 1024;
-    LimitiRete().AttesaMs = 400;
     using F = TestHttpServer::Flusso;
     const QByteArray pezzo = QByteArray("riga di testo senza fine\r\n").repeated(400);
     server.imposta("/infinito", {200, pezzo, false, F::Infinito});
@@ -212,6 +211,9 @@ TEST_F(Internet, EndlessHugeAndStalledRepliesEndWithTheirReason)
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(std::string(c.path) + (c.file ? " file" : " testo"));
+        // only the stalled reply waits on the silence: a busy machine may keep the endless
+        // ones silent for longer than that, and they must end on their size
+        LimitiRete().AttesaMs = QByteArray(c.path) == "/fermo" ? 400 : 30000;
         ui->shown.clear();
         const qint64 inviatiPrima = server.inviati();
         QString errore;

@@ -405,15 +405,7 @@ TEST_P(SelezioneDichiaranteTest, ADeclarantTakenElsewhereWhileTheLockSessionWasL
     TMainForm& f = apri();
     digita(rossi);
     ASSERT_EQ(PrgConf.CurrDich.CodFiscEsteso, rossi);
-    {
-        TUniConnection c(db->ParametriServer(), nomeDb);
-        c.Apri();
-        ASSERT_TRUE(c.Valore(QStringLiteral("select pg_terminate_backend(pid, 30000) from pg_locks where "
-                                            "locktype = 'advisory' and objsubid = 1 and "
-                                            "((classid::bigint << 32) | objid::bigint) = ?"),
-                             {Locks->Backend().Segno().toLongLong()})
-                        .toBool());
-    }
+    ASSERT_TRUE(TerminaSessioneLock(db->ParametriServer(), nomeDb, Locks->Backend().Segno()));
     ASSERT_TRUE(StartLock(bruno.get(), rossi, ltShareKey, kInfo, false)) << "the lost session's entry is dead";
     messaggi();
     IniFile elenco;

@@ -66,6 +66,26 @@ public:
         const QString errore = Prova(sql, valori);
         EXPECT_TRUE(errore.isEmpty()) << sql.toStdString() << ": " << errore.toStdString();
     }
+    // A copy of the table with its rows, made as a tool that restores tables makes it: the
+    // same columns, types and collations (SQLite: the table's own statement), no trigger.
+    void Copia(const QString& tabella, const QString& copia)
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_nome, false);
+        if (db.driverName() == QLatin1String("QPSQL")) {
+            Esegui(QStringLiteral("create table %1 (like %2 including all)").arg(copia, tabella));
+        } else {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("select sql from sqlite_master where type = 'table' and name = '%1'")
+                                   .arg(tabella))
+                        && q.next())
+                << tabella.toStdString();
+            QString sql = q.value(0).toString();
+            const qsizetype nome = sql.indexOf(tabella, 0, Qt::CaseInsensitive);
+            ASSERT_GE(nome, 0) << sql.toStdString();
+            Esegui(sql.replace(nome, tabella.size(), copia));
+        }
+        Esegui(QStringLiteral("insert into %1 select * from %2").arg(copia, tabella));
+    }
 
 private:
     QString m_nome;

@@ -18,6 +18,7 @@
 #include "mainwindow/LibMenuComune.h"
 #include "platform/ShellOpen.h"
 #include "product770/Prg770.h"
+#include "support/ProgrammaProva.h"
 #include "transfer/LibTrasferimento.h"
 
 #include <QAbstractButton>
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QSet>
@@ -195,33 +195,16 @@ protected:
         DbTest::SetUp();
         if (HasFatalFailure())
             return;
-        ResetFrameGlobals();
-        ResetFrameHooks();
+        testsupport::InstallaProgrammaProva(cartella.path(), QStringLiteral(DZ_DATA_DIR), app);
+        if (HasFatalFailure())
+            return;
         base = cartella.path() + QStringLiteral("/casa/");
-        app = base + QStringLiteral("Telvacor/Rivoroz/");
-        SetNomeFileProgramma(app + QStringLiteral("dazaderuvuved770"));
-        SetCartellaTempUtente(cartella.path() + QStringLiteral("/tmp"));
-        SetCartellaRuntimeUtente(cartella.path() + QStringLiteral("/run"));
-        QDir().mkpath(cartella.path() + QStringLiteral("/tmp"));
-        QDir().mkpath(cartella.path() + QStringLiteral("/run"));
-        SetParametriCommandLine({QStringLiteral("/NOSPLASH")});
         // a fresh database: the program creates it at its start
         db.reset();
         {
             TUniDB manutenzione;
             ASSERT_TRUE(manutenzione.ConnettiServer(server(), utente(), QString(), authentication()));
             ASSERT_TRUE(manutenzione.EliminaDatabase(nomeDb));
-        }
-        // the program as installed: everything data/ ships, in the import folder
-        const QString importa = app + QStringLiteral("ImportaDati/");
-        QDirIterator it(QStringLiteral(DZ_DATA_DIR), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            if (QFileInfo(f).fileName().startsWith(QLatin1String("README")))
-                continue;
-            const QString dest = importa + QDir(QStringLiteral(DZ_DATA_DIR)).relativeFilePath(f);
-            QDir().mkpath(QFileInfo(dest).absolutePath());
-            ASSERT_TRUE(QFile::copy(f, dest)) << f.toStdString();
         }
         openerPrecedente = SetShellOpener([this](const QUrl& u) {
             aperti << (u.isLocalFile() ? u.toLocalFile() : u.toString());

@@ -144,11 +144,19 @@ public:
     virtual QStringList SQLNotaOgniChiave(const QString& tabella) const = 0;
     // The tables (lower case) with a key1 column: those whose writes the log can note.
     virtual QString SQLTabelleConChiave() const = 0;
-    // Inside a consistent reading: a mark of the log as that reading sees it. Then the keys
-    // noted by transactions that reading does not see, committed by now (one bound value:
-    // the mark).
+    // Inside a consistent reading: a mark of the log as that reading sees it, with what the
+    // log is and what the watched tables given and their triggers are then (its values:
+    // ValoriMarcaModifiche). Then the turn's question, one statement that any session of the
+    // database may run given the mark (its values: ValoriModificheDopo): the keys noted by
+    // transactions that reading does not see, committed by now (column 0, NULL for every
+    // key; column 1 = 0), and one row with column 1 = 1 when the log or those tables are no
+    // longer what the mark saw (the log made again or emptied, a table made again or renamed,
+    // a trigger dropped, disabled or made again; SQLite: any change of the schema), so that
+    // what the log says since cannot be trusted.
     virtual QString SQLMarcaModifiche() const = 0;
+    virtual QVariantList ValoriMarcaModifiche(const QStringList& tabelle) const = 0;
     virtual QString SQLModificheDopo() const = 0;
+    virtual QVariantList ValoriModificheDopo(const QString& marca, const QStringList& tabelle) const = 0;
     // Before the consistent reading whose mark is taken: SQLRegistraLettura keeps what the
     // reading may ask for from any pruning until SQLLiberaLettura (bound to the one value
     // the first gives); outside a transaction, SQLAvanzaModifiche tells the writes from

@@ -221,6 +221,41 @@ QString corpoPotatura()
         .arg(CHIAVE_LETTURE_MODIFICHE);
 }
 
+// What the log and the watched tables are (one bound value: their names, elencoTabelle),
+// from the catalogue, as a digest: the log's table and its file (a log made again or
+// emptied by hand lost its notes), each table's oid by its name (one made again, or
+// renamed into place, is another), and the change log's triggers: how many, how many
+// enabled for every writer, their oids (one made again has a higher one) and the
+// transactions that last wrote their rows (one disabled, or enabled again). Marca: the
+// tables looked up as the reading's snapshot shows them, with the rows it reads; else
+// (a turn, which reads the catalogue as it is now) through the catalogue's cache, which
+// costs less.
+QString identitaRegistro(bool Marca)
+{
+    const QString oid =
+        Marca ? QStringLiteral("(select c.oid from pg_catalog.pg_class c where c.relname = x.nome::name and "
+                               "c.relnamespace = s.oid)")
+              : QStringLiteral("pg_catalog.to_regclass(pg_catalog.quote_ident(s.nspname::text) || '.' || "
+                               "pg_catalog.quote_ident(x.nome))::oid");
+    return QStringLiteral(
+               "(select pg_catalog.md5(coalesce((select c.oid::text || '.' || c.relfilenode::text from "
+               "pg_catalog.pg_class c where c.relname = 'dz_modifiche'::name and c.relnamespace = s.oid), '-') || ':' "
+               "|| coalesce((select pg_catalog.string_agg(coalesce(%1::text, '-'), ',' order by x.i) from "
+               "pg_catalog.unnest(pg_catalog.string_to_array(?::text, ',')) with ordinality x(nome, i)), '') || ':' "
+               "|| (select count(*)::text || '.' || (count(*) filter (where t.tgenabled = 'A'::\"char\"))::text || "
+               "'.' || coalesce(sum(t.oid::int8), 0)::text || '.' || coalesce(sum(t.xmin::text::int8), 0)::text from "
+               "pg_catalog.pg_trigger t where t.tgname in ('dz_modifiche_i'::name, 'dz_modifiche_u'::name, "
+               "'dz_modifiche_d'::name, 'dz_modifiche_t'::name))) from (select oid, nspname from "
+               "pg_catalog.pg_namespace where nspname = pg_catalog.current_schema()) s)")
+        .arg(oid);
+}
+
+// The watched tables' names as identitaRegistro takes them (names of the catalogue: no comma).
+QString elencoTabelle(const QStringList& tabelle)
+{
+    return tabelle.join(QLatin1Char(',')).toLower();
+}
+
 class TDialectPostgres : public TDialect {
 public:
     TMotoreDB Motore() const override { return TMotoreDB::PostgreSQL; }
@@ -357,11 +392,23 @@ public:
         return istruzioni;
     }
     QStringList SQLPotaRegistroModifiche() const override { return {QStringLiteral("select dz_pota_modifiche()")}; }
-    QString SQLMarcaModifiche() const override { return QStringLiteral("select pg_current_snapshot()::text"); }
+    // The reading's snapshot, and what the log and the watched tables are (identitaRegistro).
+    QString SQLMarcaModifiche() const override
+    {
+        return QStringLiteral("select pg_current_snapshot()::text || '|' || ") + identitaRegistro(true);
+    }
+    QVariantList ValoriMarcaModifiche(const QStringList& tabelle) const override { return {elencoTabelle(tabelle)}; }
     QString SQLModificheDopo() const override
     {
-        return QStringLiteral("select distinct m.key1 from dz_modifiche m, (select ?::text::pg_snapshot as s) l where "
-                              "m.xid >= pg_snapshot_xmin(l.s) and not pg_visible_in_snapshot(m.xid, l.s)");
+        return QStringLiteral("select distinct m.key1, 0 from dz_modifiche m, (select split_part(?::text, '|', "
+                              "1)::pg_snapshot as s) l where m.xid >= pg_snapshot_xmin(l.s) and not "
+                              "pg_visible_in_snapshot(m.xid, l.s) union all select null, 1 where split_part(?::text, "
+                              "'|', 2) is distinct from ")
+               + identitaRegistro(false);
+    }
+    QVariantList ValoriModificheDopo(const QString& marca, const QStringList& tabelle) const override
+    {
+        return {marca, marca, elencoTabelle(tabelle)};
     }
     // A session lock whose second key is the oldest transaction the reading's snapshot may
     // not see (its low 32 bits): the pruning reads it from pg_locks, which every login sees,

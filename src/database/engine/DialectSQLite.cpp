@@ -152,11 +152,23 @@ public:
                                "update set gen = excluded.gen where gen < excluded.gen")
                     .arg(QuotaNome(tabella))};
     }
+    // The generation, and the schema's version: a table (the log's too) dropped and made
+    // again may take the very same page and catalogue row, while any change of the schema
+    // moves the version (a temporary table's does not).
     QString SQLMarcaModifiche() const override
     {
-        return QStringLiteral("select coalesce(max(g), 0) from dz_modifiche_generazione");
+        return QStringLiteral("select coalesce(max(g), 0) || ':' || (select schema_version from pragma_schema_version) "
+                              "from dz_modifiche_generazione");
     }
-    QString SQLModificheDopo() const override { return QStringLiteral("select key1 from dz_modifiche where gen >= ?"); }
+    QVariantList ValoriMarcaModifiche(const QStringList&) const override { return {}; }
+    QString SQLModificheDopo() const override
+    {
+        return QStringLiteral("select key1, 0 from dz_modifiche where gen >= (select cast(substr(v, 1, instr(v, ':') - "
+                              "1) as integer) from (select ? as v)) union all select null, 1 where (select "
+                              "cast(substr(v, instr(v, ':') + 1) as integer) from (select ? as v)) is not (select "
+                              "schema_version from pragma_schema_version)");
+    }
+    QVariantList ValoriModificheDopo(const QString& marca, const QStringList&) const override { return {marca, marca}; }
     QString SQLRegistraLettura() const override { return QString(); }
     QString SQLLiberaLettura() const override { return QString(); }
     QString SQLAvanzaModifiche() const override

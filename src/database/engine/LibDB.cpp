@@ -374,14 +374,18 @@ bool TUniDB::EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelle
         return false;
     bool ok = false;
     bool bloccate = false;
+    // refused its locks as the work may take none: that loss is told already
+    bool fermato = false;
     std::exception_ptr abbandono;
     try {
         if (!NomeTabelleLock.isEmpty()) {
             // a statement whose tables another workstation keeps locked does not run
-            if (!LockTabelleHook().StartLockTabelle(NomeTabelleLock, InfoLock, false))
+            if (!LockTabelleHook().StartLockTabelle(NomeTabelleLock, InfoLock, false)) {
+                fermato = LockTabelleHook().LavoroFermato();
                 throw EDatabaseError(QStringLiteral("Tabelle bloccate da un altro utente: ")
                                          + NomeTabelleLock.join(QStringLiteral(", ")),
                                      TTipoErroreDB::LockTimeout);
+            }
             bloccate = true;
         }
         TUniSQL cmd(m_connessione);
@@ -394,7 +398,7 @@ bool TUniDB::EseguiSQL(const TIstruzioneSQL& SQL, const QStringList& NomeTabelle
         // the work whose session was lost is stopped by whoever bound it
         if (SessionePersa(std::current_exception()))
             abbandono = std::current_exception();
-        else if (ViewError)
+        else if (ViewError && !fermato)
             LogEccezioneParametri(QStringLiteral("EseguiSQL"),
                                   {QStringLiteral("SQL: ") + SQL.Descrizione(),
                                    QStringLiteral("Nome tabelle di lock: ") + NomeTabelleLock.join(kCRLF),
@@ -612,6 +616,8 @@ bool TUniDB::LoadFromDataSet(const QString& NomeTabellaDest, TDataSet* DataSet)
         }
         if (bloccata)
             LockTabelleHook().EndLockTabella(NomeTabellaDest);
+        if (!bloccata && LockTabelleHook().LavoroFermato())
+            return false;
         LogEccezioneParametri(QStringLiteral("LoadFromDataSet"),
                               {QStringLiteral("Nome tabella src: ") + GetNomeTabellaFromDataSet(DataSet),
                                QStringLiteral("Nome tabella dest: ") + NomeTabellaDest,

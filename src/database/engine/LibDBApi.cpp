@@ -2,6 +2,7 @@
 
 #include "database/engine/DBError.h"
 #include "database/engine/NomeSQL.h"
+#include "database/locks/LockTabelleHook.h"
 #include "frame/LibFormati.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibHooks.h"
@@ -313,6 +314,8 @@ bool consolida(bool segnala)
     }
     if (l.DaAnnullare)
         return false; // an inner bracket failed: nothing is committed, FineTransazione rolls back
+    if (!LockTabelleHook().ConsolidaConsentita())
+        return false;
     try {
         UniDB->ConfermaTransazione();
         l.Consolidato.back() = true;

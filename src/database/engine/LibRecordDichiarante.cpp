@@ -306,11 +306,23 @@ TUniConnection* connessione()
 
 } // namespace
 
+bool TLetturaAnticipata::toccato(const QString& Chiave, const QSet<QString>& Scritte) const
+{
+    if (Scritte.contains(Chiave))
+        return true;
+    const auto d = m_dipendenze.constFind(Chiave);
+    if (d != m_dipendenze.constEnd())
+        for (const QString& k : *d)
+            if (Scritte.contains(k))
+                return true;
+    return false;
+}
+
 bool TLetturaAnticipata::scritto(const QString& Chiave, const QString& Marca)
 {
-    QStringList scritte;
+    TModificheDopo m;
     try {
-        scritte = ModificheDopo(*connessione(), Marca);
+        m = ModificheDopo(*connessione(), Marca, m_tabelleRegistro);
     } catch (const EDatabaseError& e) {
         if (e.kind() == TTipoErroreDB::Connessione)
             throw;
@@ -318,17 +330,34 @@ bool TLetturaAnticipata::scritto(const QString& Chiave, const QString& Marca)
         senzaRegistro(e.message());
         return true;
     }
-    const QSet<QString> dipendenze = m_dipendenze.value(Chiave);
-    for (const QString& k : scritte) {
-        const QString p = TChiaviPreviste::Piegata(k);
+    // the log made again, a table made again or its triggers changed since the mark: writes
+    // may be missing from what the log says, and the rows in hand are read again, as a
+    // block's start reads them
+    if (m.Cambiato) {
+        m_rileggiBlocco = true;
+        return true;
+    }
+    QSet<QString> scritte;
+    for (const QString& k : std::as_const(m.Chiavi)) {
         if (k == QLatin1String(CHIAVE_TUTTE_MODIFICATE)) {
-            m_tutteScritte = true;
+            m_rileggiBlocco = true;
             return true;
         }
-        if (p == Chiave || dipendenze.contains(p))
-            return true;
+        if (const QString p = TChiaviPreviste::Piegata(k); !p.isEmpty())
+            scritte.insert(p);
     }
-    return false;
+    if (!toccato(Chiave, scritte))
+        return false;
+    // a write many declarants ahead were read from (a card they share): one block read again
+    // costs less than each of them read alone
+    if (m_solo.isEmpty() && m_turno >= 0) {
+        int toccati = 0;
+        for (qsizetype i = m_turno; i < m_blocco.size() && toccati <= LETTURE_SOLE_PER_BLOCCO; ++i)
+            if (toccato(m_blocco[i], scritte))
+                ++toccati;
+        m_rileggiBlocco = toccati > LETTURE_SOLE_PER_BLOCCO;
+    }
+    return true;
 }
 
 void TLetturaAnticipata::apriLettura(TUniConnection& c)
@@ -356,7 +385,7 @@ QString TLetturaAnticipata::apriLetturaConMarca(TUniConnection& c, bool Blocco)
     if (!m_registro)
         return QString();
     try {
-        QString marca = MarcaModifiche(c);
+        QString marca = MarcaModifiche(c, m_tabelleRegistro);
         if (Blocco)
             m_lettore.DopoLaMarca(c);
         return marca;
@@ -383,12 +412,12 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     if (m_registro && p != m_posizione.constEnd() && (*p > m_turno || (Nuovo && *p == m_turno))
         && !m_letto.hasExpired(DURATA_MASSIMA_BLOCCO_MS)) {
         m_turno = *p;
-        m_tutteScritte = false;
+        m_rileggiBlocco = false;
         if (!Nuovo && !scritto(k, m_marca))
             return false;
         // the declarant alone, in a state of its own: the block's rows still serve the others,
-        // unless every key was written at once (a table emptied)
-        if (!m_tutteScritte) {
+        // unless they are all to be read again
+        if (!m_rileggiBlocco) {
             m_solo = k;
             m_marcaSolo = apriLetturaConMarca(*c, false);
             ++m_riletture;
@@ -402,12 +431,6 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     } else if (!m_blocco.isEmpty()) {
         m_dimensione = qMin(2 * m_dimensione, MASSIMO_BLOCCO);
     }
-    // every block finds the log whole, or reads from then on each declarant alone: a table
-    // made again without its triggers, or whose triggers were disabled, is noted no more
-    if (m_registro)
-        registroIntegro(*c);
-    if (!m_registro)
-        m_dimensione = 1;
     // the keys not written yet are taken again by the new block (Ridai leaves the written ones)
     m_chiavi.Ridai(m_blocco);
     m_tabelle.clear();
@@ -416,6 +439,11 @@ bool TLetturaAnticipata::InizioTurno(const QString& Chiave, bool Nuovo)
     m_dipendenze.clear();
     m_turno = -1;
     m_marca = apriLetturaConMarca(*c, true);
+    // every block finds the log whole, in the state its rows are read in (the mark's), or
+    // reads from then on each declarant alone: a table made again without its triggers, or
+    // whose triggers were disabled, is noted no more
+    if (m_registro && !registroIntegro(*c))
+        m_marca.clear();
     if (!m_registro)
         m_dimensione = 1;
     m_letto.start();

@@ -107,22 +107,31 @@ public:
 // written since they were read; then that declarant alone is read again, inside a
 // consistent reading that lasts until the turn ends, and the block stays for the turns
 // after it. A write of a declarant whose turn is over, or of one the block does not hold,
-// costs nothing. When the declarant is not in the block in hand a new block starts at it
+// costs nothing; a write that touches more declarants still ahead than a block is worth
+// reading alone (a registry card they share) reads the block again from the turn's
+// declarant. When the declarant is not in the block in hand a new block starts at it
 // (of declarants whose turn has not come: a declarant done is never read again), read
 // inside a consistent reading of the database that lasts until the turn ends, so that the
 // declarant's tables all show one state. Commits that touch nothing of the block (other
 // tables, other declarants, the lock list, other databases) cost nothing. A table first
 // asked later in a block is read then for the rest of the block, and when the declarant
 // was written meanwhile the turn is done again (ELetturaSuperata), the declarant alone.
-// Only the tables given are read ahead, and the log is checked for them at each block:
-// where it is missing or damaged, or a table's triggers are gone or disabled (a table made
-// again by another program, a login that may not make them), every declarant is read
-// alone at its turn from then on, said once in the log file.
+// Only the tables given are read ahead. Each block finds the log whole for them, in the
+// state its rows are read in, and each turn's question to the log also asks whether the
+// log and the tables' triggers are still those (not made again, dropped or disabled):
+// when not, the turn starts as a block does. Where the log is missing or damaged, or a
+// table's triggers are gone or disabled (a table made again by another program, a login
+// that may not make them), every declarant is read alone at its turn from then on, said
+// once in the log file.
 class TLetturaAnticipata {
 public:
     static constexpr qsizetype MASSIMO_BLOCCO = 500;
     // Rows read longer ago than this are read again rather than checked.
     static constexpr qint64 DURATA_MASSIMA_BLOCCO_MS = 3600 * 1000;
+    // Declarants read alone that cost about as much as a block's reading: a write that
+    // touches more of those still ahead in the block (a registry card they share) reads the
+    // block again from the turn's declarant instead.
+    static constexpr int LETTURE_SOLE_PER_BLOCCO = 16;
     // The declarants' keys (as stored), in the order their turns will come, and the tables
     // that will be read ahead, registry cards included: the log is checked for them (made
     // or mended where missing, when this login may), and they are made ready for a search
@@ -171,8 +180,11 @@ private:
     // The declarant's places in them; nullptr for a declarant they do not hold.
     const QVector<int>* posizioni(const QString& Tabella, const QString& Chiave, bool PerElemento,
                                   const TRigheDichiaranti** Righe = nullptr);
+    // Whether the declarant (folded), or a card its rows are written from, is among the keys.
+    bool toccato(const QString& Chiave, const QSet<QString>& Scritte) const;
     // Whether the declarant (folded), or a card its rows are written from, was written since
-    // the reading of Marca.
+    // the reading of Marca, or the log cannot tell (m_rileggiBlocco: the block is to be read
+    // again rather than the declarant alone).
     bool scritto(const QString& Chiave, const QString& Marca);
     // The turn's consistent reading, unless the workstation's own transaction is one.
     void apriLettura(TUniConnection& c);
@@ -198,7 +210,9 @@ private:
     QSet<QString> m_osservate;     // the tables given, lower case: the only ones read ahead
     QStringList m_tabelleRegistro; // the same as given
     QString m_marca;               // the log as the block's reading saw it
-    bool m_tutteScritte = false;   // the log's last answer: every key written since the mark
+    // the log's last answer: every key written since the mark, the log or the tables changed,
+    // or more declarants ahead written than a block is worth
+    bool m_rileggiBlocco = false;
     TLettoreModifiche m_lettore;   // what the marks keep of the log
     QElapsedTimer m_letto;         // since the block was read
     QHash<QString, QSet<QString>> m_dipendenze; // folded: by declarant, the cards

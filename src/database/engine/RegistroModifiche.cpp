@@ -284,17 +284,23 @@ void PotaRegistroModifiche(TUniConnection& c)
     }
 }
 
-QString MarcaModifiche(TUniConnection& c)
+QString MarcaModifiche(TUniConnection& c, const QStringList& Tabelle)
 {
-    return c.Valore(c.Dialetto().SQLMarcaModifiche()).toString();
+    const TDialect& d = c.Dialetto();
+    return c.Valore(d.SQLMarcaModifiche(), d.ValoriMarcaModifiche(Tabelle)).toString();
 }
 
-QStringList ModificheDopo(TUniConnection& c, const QString& Marca)
+TModificheDopo ModificheDopo(TUniConnection& c, const QString& Marca, const QStringList& Tabelle)
 {
-    QStringList chiavi;
-    for (const QVector<QVariant>& r : c.Interroga(c.Dialetto().SQLModificheDopo(), {Marca}).Righe)
-        chiavi << (r.value(0).isNull() ? QString::fromLatin1(CHIAVE_TUTTE_MODIFICATE) : r.value(0).toString());
-    return chiavi;
+    const TDialect& d = c.Dialetto();
+    TModificheDopo m;
+    for (const QVector<QVariant>& r : c.Interroga(d.SQLModificheDopo(), d.ValoriModificheDopo(Marca, Tabelle)).Righe) {
+        if (r.value(1).toInt() != 0)
+            m.Cambiato = true;
+        else
+            m.Chiavi << (r.value(0).isNull() ? QString::fromLatin1(CHIAVE_TUTTE_MODIFICATE) : r.value(0).toString());
+    }
+    return m;
 }
 
 void TLettoreModifiche::PrimaDellaMarca(TUniConnection& c, bool Registra)

@@ -68,12 +68,22 @@ void RifaiRegistroModifiche(TUniConnection& c);
 // What no reading needs any more goes. Never fails: a failure is written in the log file.
 void PotaRegistroModifiche(TUniConnection& c);
 
-// Inside a consistent reading: the log as it sees it.
-QString MarcaModifiche(TUniConnection& c);
+// Inside a consistent reading: the log as it sees it, with what the log and the watched
+// tables given (their triggers included) are.
+QString MarcaModifiche(TUniConnection& c, const QStringList& Tabelle = {});
 // Among the keys ModificheDopo gives: every key was written (a table emptied at once).
 inline constexpr const char* CHIAVE_TUTTE_MODIFICATE = "*";
-// The keys (as written) noted since the reading of Marca, by transactions committed by now.
-QStringList ModificheDopo(TUniConnection& c, const QString& Marca);
+struct TModificheDopo {
+    // The keys (as written) noted since the reading of the mark, by transactions committed by now.
+    QStringList Chiavi;
+    // The log or the tables are no longer what the mark saw (the log made again, a table
+    // made again, a trigger dropped, disabled or made again): writes since may be missing
+    // from the keys.
+    bool Cambiato = false;
+};
+// What the log says since the reading of Marca, for the same tables: one statement, which
+// any session of the database may run.
+TModificheDopo ModificheDopo(TUniConnection& c, const QString& Marca, const QStringList& Tabelle = {});
 
 // A piece of work that reads the log, from its first mark to its end. Before each
 // consistent reading whose mark it takes: PrimaDellaMarca (what the reading may ask for

@@ -493,6 +493,19 @@ public:
         }
     }
 
+    bool VerificaSessione() override
+    {
+        if (!m_connessione || !m_connessione->Aperta())
+            return false;
+        try {
+            m_connessione->Valore(QStringLiteral("select 1"));
+            return true;
+        } catch (...) {
+            chiudi();
+            return false;
+        }
+    }
+
     TUniConnection* ConnessioneLista() override { return &connessione(); }
 
 private:

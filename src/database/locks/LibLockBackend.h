@@ -56,6 +56,10 @@ public:
 
     // This session as it is written into the entries.
     virtual QString Sessione() = 0;
+    // The session the list is reached through is still the one it was and answers (one
+    // statement, PostgreSQL); false when it is gone (it is closed then) or was never
+    // opened. A process's own session always is.
+    virtual bool VerificaSessione() { return true; }
     // False only when the session is surely gone; true when it lives or cannot be told.
     virtual bool SessioneViva(const QString& sessione) = 0;
 

@@ -40,14 +40,38 @@ const QString kIstanza = QStringLiteral("Istanza");
 const QString kScrittura = QStringLiteral("Scrittura");
 const QString kVita = QStringLiteral("Vita");
 const QString kInizio = QStringLiteral("Inizio");
+const QString kScaduta = QStringLiteral("Scaduta");
 
 constexpr int kPassoSemaforo = 50;
 constexpr int kTimeOutRilascio = 3000;
+// A dead holder's entry stays in the list for its program to find again this long at
+// most: one left by a program that is gone for good goes after it.
+constexpr qint64 kDurataTracceSecondi = 24 * 60 * 60;
 
 bool stessoUtente(const IniFile& elenco, const QString& sezione, const TIdentitaLock& io)
 {
     return elenco.readString(sezione, kNomeUtente) == io.NomeUtente
            && elenco.readString(sezione, kComputer) == io.Computer;
+}
+
+bool stessoTitolare(const IniFile& a, const QString& sa, const IniFile& b, const QString& sb)
+{
+    for (const QString& k : {kNomeUtente, kComputer, kSigla, kIstanza})
+        if (a.readString(sa, k) != b.readString(sb, k))
+            return false;
+    return true;
+}
+
+bool sezioneFull(const QString& sezione)
+{
+    return sezione.compare(kSezioneFull, Qt::CaseInsensitive) == 0;
+}
+
+void copiaSezione(const IniFile& da, const QString& sezione, IniFile& a)
+{
+    a.addSection(sezione);
+    for (const QString& k : da.sectionKeys(sezione))
+        a.writeString(sezione, k, da.readString(sezione, k));
 }
 
 // The full lock of another holder.
@@ -132,12 +156,14 @@ std::map<int, TAscoltoLockPersi>& ascoltiLockPersi()
     return ascolti;
 }
 
-// What was lost is told, and handled by whoever has something open on it, from the
-// event loop: the lock operation that found it may run inside what a listener closes.
-void consegnaLockPersi(const QList<TLockPerso>& persi)
+// What was lost is told (unless the work that found it told it in its own message), and
+// handled by whoever has something open on it, from the event loop: the lock operation
+// that found it may run inside what a listener closes.
+void consegnaLockPersi(const QList<TLockPerso>& persi, bool mostra)
 {
-    Guarded(QStringLiteral("LockPersi"), [&persi] {
-        ViewMessaggio(RigheLockPersi(persi), QString(), MSG_KIND_ATTENZIONE);
+    Guarded(QStringLiteral("LockPersi"), [&persi, mostra] {
+        if (mostra)
+            ViewMessaggio(RigheLockPersi(persi), QString(), MSG_KIND_ATTENZIONE);
         // a copy: a listener may go while it is told
         const std::map<int, TAscoltoLockPersi> ascolti = ascoltiLockPersi();
         for (const auto& [id, ascolto] : ascolti)
@@ -160,19 +186,56 @@ void RimuoviAscoltoLockPersi(int id)
     ascoltiLockPersi().erase(id);
 }
 
+struct TLocks::TAvvisoPersi {
+    QList<TLockPerso> Persi;
+    // told by the work that found them, in its own message
+    bool Detto = false;
+    bool Consegnato = false;
+};
+
 void TLocks::avvisaPersi()
 {
     if (m_persi.isEmpty())
         return;
-    const QList<TLockPerso> persi = std::exchange(m_persi, {});
+    auto avviso = std::make_shared<TAvvisoPersi>();
+    avviso->Persi = std::exchange(m_persi, {});
     QStringList log{QStringLiteral("Lock persi: ") + NomeTabellaLocks()};
-    for (const TLockPerso& p : persi)
-        log << SezioneLock(p.Tipo, p.Identificativo) + QStringLiteral(" -> ") + p.Titolare;
+    for (const TLockPerso& p : avviso->Persi)
+        log << SezioneLock(p.Tipo, p.Identificativo) + QStringLiteral(" -> ")
+                   + (p.Titolare.isEmpty() ? QStringLiteral("(libero)") : p.Titolare);
     ScriviLog(log);
+    m_avvisi.removeIf([](const std::shared_ptr<TAvvisoPersi>& a) { return a->Consegnato; });
+    m_avvisi << avviso;
+    const auto consegna = [avviso] {
+        avviso->Consegnato = true;
+        consegnaLockPersi(avviso->Persi, !avviso->Detto);
+    };
     if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), [persi] { consegnaLockPersi(persi); });
+        QTimer::singleShot(0, QCoreApplication::instance(), consegna);
     else
-        consegnaLockPersi(persi);
+        consegna();
+}
+
+QList<TLockPerso> TLocks::PrendiAvvisoPersi()
+{
+    QList<TLockPerso> persi;
+    for (const std::shared_ptr<TAvvisoPersi>& a : m_avvisi)
+        if (!a->Detto && !a->Consegnato) {
+            a->Detto = true;
+            persi += a->Persi;
+        }
+    return persi;
+}
+
+bool TLocks::Tiene(TLockType tipo, const QString& identificativo) const
+{
+    return m_tenuti.contains(SezioneLock(tipo, identificativo).toUpper());
+}
+
+const TLockPerso* TLocks::LockPerso(TLockType tipo, const QString& identificativo) const
+{
+    const auto it = m_persiTenuti.constFind(SezioneLock(tipo, identificativo).toUpper());
+    return it == m_persiTenuti.constEnd() ? nullptr : &it.value();
 }
 
 QString IstanzaProcessoLock()
@@ -270,6 +333,7 @@ void ScriviVoceLock(IniFile& elenco, TLockType tipo, const QString& identificati
         elenco.deleteKey(sezione, kVita);
     else
         elenco.writeString(sezione, kVita, segno);
+    elenco.deleteKey(sezione, kScaduta);
     if (io.Istanza.isEmpty())
         elenco.deleteKey(sezione, kIstanza);
     else
@@ -286,24 +350,30 @@ QDateTime InizioVoceLock(const IniFile& elenco, const QString& sezione)
     return testo.isEmpty() ? QDateTime() : QDateTime::fromString(testo, Qt::ISODate);
 }
 
+QString RigaLockPerso(const TLockPerso& p)
+{
+    QString voce;
+    switch (p.Tipo) {
+    case ltKey: voce = QStringLiteral("Identificativo ") + p.Identificativo; break;
+    case ltShareKey: voce = QStringLiteral("Identificativo condiviso ") + p.Identificativo; break;
+    case ltTabella: voce = QStringLiteral("Tabella ") + p.Identificativo; break;
+    case ltFull: voce = QStringLiteral("Full lock"); break;
+    }
+    return QStringLiteral(" - ") + voce
+           + (p.Titolare.isEmpty() ? QStringLiteral(", ora non più in uso da nessuno")
+                                   : QStringLiteral(", ora in uso da: ") + p.Titolare);
+}
+
 QStringList RigheLockPersi(const QList<TLockPerso>& persi)
 {
     QStringList righe{QStringLiteral("Il collegamento di questa postazione con la lista dei lock si è interrotto e nel "
                                      "frattempo un'altra postazione ha preso in uso:")};
-    for (const TLockPerso& p : persi) {
-        QString voce;
-        switch (p.Tipo) {
-        case ltKey: voce = QStringLiteral("Identificativo ") + p.Identificativo; break;
-        case ltShareKey: voce = QStringLiteral("Identificativo condiviso ") + p.Identificativo; break;
-        case ltTabella: voce = QStringLiteral("Tabella ") + p.Identificativo; break;
-        case ltFull: voce = QStringLiteral("Full lock"); break;
-        }
-        righe << QStringLiteral(" - ") + voce + QStringLiteral(", ora in uso da: ") + p.Titolare;
-    }
+    for (const TLockPerso& p : persi)
+        righe << RigaLockPerso(p);
     righe << QString()
           << QStringLiteral("Questa postazione non li ha più in uso, come per un lock non ottenuto: il dichiarante "
                             "aperto su di essi viene chiuso e le schede aperte non possono più essere salvate.")
-          << QStringLiteral("Riaprirli quando saranno di nuovo liberi.");
+          << QStringLiteral("Riaprirli quando saranno liberi: si leggono come li ha lasciati l'altra postazione.");
     return righe;
 }
 
@@ -565,7 +635,7 @@ bool TLocks::ScriviTabellaLocks()
     if (!m_backend->Aperta())
         return false;
     try {
-        m_backend->ScriviTesto(m_fileLocks.toText());
+        m_backend->ScriviTesto(testoDaScrivere());
         return true;
     } catch (const EDatabaseError& e) {
         if (e.kind() == TTipoErroreDB::Connessione) {
@@ -586,10 +656,14 @@ bool TLocks::ScriviTabellaLocks()
 
 // Entries of sessions that are gone (a workstation that crashed) are dropped, so that
 // a crash never keeps a declarant locked. This program's own are never judged so: its
-// lock session taken again writes them anew.
+// lock session taken again writes them anew. An entry judged by its mark stays in the
+// list as a trace, free to be taken: its holder's program may live on, its lock session
+// lost, and finds it there as long as nobody else had the lock.
 bool TLocks::eliminaVociScadute()
 {
+    m_tracce.clear();
     const QString propria = m_backend->Sessione();
+    const QDateTime ora = QDateTime::currentDateTimeUtc();
     QHash<QString, bool> vive;
     bool cambiato = false;
     for (const QString& sezione : m_fileLocks.sections()) {
@@ -604,12 +678,54 @@ bool TLocks::eliminaVociScadute()
         auto it = vive.find(chiave);
         if (it == vive.end())
             it = vive.insert(chiave, segno.isEmpty() ? m_backend->SessioneViva(sessione) : m_backend->SegnoVivo(segno));
-        if (!it.value()) {
-            m_fileLocks.eraseSection(sezione);
+        if (it.value())
+            continue;
+        QDateTime scaduta;
+        if (!segno.isEmpty()) {
+            scaduta = QDateTime::fromString(m_fileLocks.readString(sezione, kScaduta), Qt::ISODate);
+            if (!scaduta.isValid())
+                scaduta = ora;
+        }
+        if (scaduta.isValid() && scaduta.secsTo(ora) < kDurataTracceSecondi) {
+            // written with the list's next change: no write of its own
+            copiaSezione(m_fileLocks, sezione, m_tracce);
+            m_tracce.writeString(sezione, kScaduta, scaduta.toString(Qt::ISODate));
+        } else {
             cambiato = true;
         }
+        m_fileLocks.eraseSection(sezione);
     }
     return cambiato;
+}
+
+QString TLocks::testoDaScrivere() const
+{
+    if (m_tracce.isEmpty())
+        return m_fileLocks.toText();
+    // a trace goes once another holder has had its lock: taken now, or under a full lock
+    // (a full lock's trace, under any other lock)
+    QString altroFull;
+    QStringList altreVoci;
+    for (const QString& sezione : m_fileLocks.sections()) {
+        if (sezioneFull(sezione))
+            altroFull = sezione;
+        else
+            altreVoci << sezione;
+    }
+    IniFile lista = m_fileLocks;
+    for (const QString& traccia : m_tracce.sections()) {
+        if (m_fileLocks.sectionExists(traccia))
+            continue;
+        if (!altroFull.isEmpty() && !stessoTitolare(m_fileLocks, altroFull, m_tracce, traccia))
+            continue;
+        if (sezioneFull(traccia)
+            && std::any_of(altreVoci.cbegin(), altreVoci.cend(), [&](const QString& v) {
+                   return !stessoTitolare(m_fileLocks, v, m_tracce, traccia);
+               }))
+            continue;
+        copiaSezione(m_tracce, traccia, lista);
+    }
+    return lista.toText();
 }
 
 QString TLocks::sessioneCorrente()
@@ -624,13 +740,8 @@ bool TLocks::riprendiVociProprie()
         return false;
     const QString sessione = m_backend->Sessione();
     const QString segno = m_backend->Segno();
-    // the full lock first: the others' entries, not this program's, decide whether it is free
-    QStringList ordine = m_tenuti.keys();
-    std::stable_sort(ordine.begin(), ordine.end(), [this](const QString& a, const QString& b) {
-        return m_tenuti.value(a).Tipo == ltFull && m_tenuti.value(b).Tipo != ltFull;
-    });
     bool cambiato = false;
-    for (const QString& chiave : ordine) {
+    for (const QString& chiave : m_tenuti.keys()) {
         const TVoceTenuta v = m_tenuti.value(chiave);
         const QString sezione = SezioneLock(v.Tipo, v.Identificativo);
         if (VoceLockPropria(m_fileLocks, sezione, m_identita)) {
@@ -639,26 +750,43 @@ bool TLocks::riprendiVociProprie()
                 m_fileLocks.deleteKey(sezione, kVita);
             else
                 m_fileLocks.writeString(sezione, kVita, segno);
+            m_fileLocks.deleteKey(sezione, kScaduta);
             cambiato = true;
             continue;
         }
-        // gone meanwhile (taken as dead by another workstation): taken again when free
-        IniFile altrui = m_fileLocks;
-        if (v.Tipo == ltFull)
-            for (const QString& s : m_fileLocks.sections())
-                if (VoceLockPropria(m_fileLocks, s, m_identita))
-                    altrui.eraseSection(s);
-        const int esito = VerificaLock(altrui, v.Tipo, v.Identificativo, m_identita);
-        if (esito == LOCK_CONCESSO) {
-            ScriviVoceLock(m_fileLocks, v.Tipo, v.Identificativo, v.Info, m_identita, sessione, segno, v.Inizio);
-            cambiato = true;
-            continue;
-        }
-        const QString chi = esito == LOCK_FULL ? kSezioneFull : sezione;
-        m_persi << TLockPerso{v.Tipo, v.Identificativo,
-                              m_fileLocks.readString(chi, kNomeUtente) + QStringLiteral(" / ")
-                                  + m_fileLocks.readString(chi, kComputer)};
+        // Gone: another holder had it meanwhile (its grant took the entry's place, a full
+        // lock ended it), free again or not; what this program read under it is old.
+        QString chi;
+        if (m_fileLocks.sectionExists(sezione))
+            chi = sezione;
+        else if (m_fileLocks.sectionExists(kSezioneFull))
+            chi = kSezioneFull;
+        const TLockPerso perso{v.Tipo, v.Identificativo,
+                               chi.isEmpty() ? QString()
+                                             : m_fileLocks.readString(chi, kNomeUtente) + QStringLiteral(" / ")
+                                                   + m_fileLocks.readString(chi, kComputer)};
+        m_persi << perso;
+        m_persiTenuti.insert(chiave, perso);
         m_tenuti.remove(chiave);
+    }
+    return cambiato;
+}
+
+bool TLocks::scriviRilasci()
+{
+    bool cambiato = false;
+    for (const QString& sezione : m_fileLocks.sections()) {
+        if (!VoceLockPropria(m_fileLocks, sezione, m_identita))
+            continue;
+        const QString chiave = sezione.toUpper();
+        const auto r = m_rilasci.constFind(chiave);
+        if (m_rimuoviTutto ? m_tenuti.contains(chiave) : r == m_rilasci.constEnd())
+            continue;
+        // a shared key's release leaves the entry a key lock of this program took over
+        if (!m_rimuoviTutto && r.value() == ltShareKey && !m_fileLocks.readBool(sezione, kShared))
+            continue;
+        m_fileLocks.eraseSection(sezione);
+        cambiato = true;
     }
     return cambiato;
 }
@@ -677,16 +805,20 @@ int TLocks::sottoSemaforo(int TimeOut, const QString& routine, const QStringList
             if (LeggiTabellaLocks()) {
                 const bool scadute = eliminaVociScadute();
                 const bool riprese = riprendiVociProprie();
+                const bool rilasci = scriviRilasci();
                 bool scrivi = false;
                 risultato = cambio(scrivi);
                 bool scritto = true;
-                if (scrivi || scadute || riprese) {
+                if (scrivi || scadute || riprese || rilasci) {
                     scritto = ScriviTabellaLocks();
-                    if (!scritto && scrivi)
+                    if (!scritto && (scrivi || rilasci))
                         risultato = LOCK_ERRORE;
                 }
-                if (scritto)
+                if (scritto) {
                     m_sessioneVoci = m_sessioneLetta;
+                    m_rilasci.clear();
+                    m_rimuoviTutto = false;
+                }
             }
         } catch (...) {
             RilasciaSemaforo(kTimeOutRilascio);
@@ -719,7 +851,10 @@ int TLocks::sottoSemaforo(int TimeOut, const QString& routine, const QStringList
 
 void TLocks::tieni(TLockType tipo, const QString& identificativo, const QString& info, const QDateTime& inizio)
 {
-    TVoceTenuta& v = m_tenuti[SezioneLock(tipo, identificativo).toUpper()];
+    const QString chiave = SezioneLock(tipo, identificativo).toUpper();
+    m_persiTenuti.remove(chiave);
+    m_rilasci.remove(chiave);
+    TVoceTenuta& v = m_tenuti[chiave];
     if (v.Conta == 0)
         v = TVoceTenuta{tipo, identificativo, info, inizio, 0};
     ++v.Conta;
@@ -770,33 +905,26 @@ int TLocks::StartLockFull(const QString& Info, int TimeOut)
 
 // A lock taken several times by this program is released by the last release. Only
 // this holder's entry is ever erased: a release asked for a lock that another holder
-// owns (a refused lock, a key taken over) leaves that holder's entry alone.
+// owns (a refused lock, a key taken over) leaves that holder's entry alone. The lock is
+// no longer held from the release on: one that cannot be written is written at the next
+// use of the list, never written back as held.
 bool TLocks::endLock(TLockType tipo, const QString& identificativo, int TimeOut, const QString& routine,
                      const QString& parametro)
 {
     if (tipo != ltFull && identificativo.isEmpty())
         return true;
-    const QString sezione = SezioneLock(tipo, identificativo);
-    const QString chiave = sezione.toUpper();
+    const QString chiave = SezioneLock(tipo, identificativo).toUpper();
     const auto tenuto = m_tenuti.find(chiave);
     if (tenuto != m_tenuti.end() && tenuto->Conta > 1) {
         --tenuto->Conta;
         return true;
     }
-    const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
-    const int r = sottoSemaforo(TimeOut, routine, parametri, [&](bool& scrivi) {
-        if (!VoceLockPropria(m_fileLocks, sezione, m_identita))
-            return 0;
-        if (tipo == ltShareKey && !m_fileLocks.readBool(sezione, kShared))
-            return 0;
-        m_fileLocks.eraseSection(sezione);
-        scrivi = true;
-        return 0;
-    });
-    if (r != 0)
-        return false;
     m_tenuti.remove(chiave);
-    return true;
+    m_persiTenuti.remove(chiave);
+    if (!m_rimuoviTutto)
+        m_rilasci.insert(chiave, tipo);
+    const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
+    return sottoSemaforo(TimeOut, routine, parametri, [](bool&) { return 0; }) == 0;
 }
 
 int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut)
@@ -831,6 +959,7 @@ int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QSt
     if (r == LOCK_ERRORE)
         return r;
     m_tenuti.remove(vecchia);
+    m_persiTenuti.remove(vecchia);
     if (r == LOCK_CONCESSO)
         tieni(ltKey, Nuova, Info, inizio);
     return r;
@@ -859,18 +988,23 @@ bool TLocks::EndLockFull(int TimeOut)
 
 bool TLocks::RimuoviUser(int TimeOut)
 {
-    const int r = sottoSemaforo(TimeOut, QStringLiteral("RimuoviUser"), {}, [&](bool& scrivi) {
-        for (const QString& sezione : m_fileLocks.sections())
-            if (VoceLockPropria(m_fileLocks, sezione, m_identita)) {
-                m_fileLocks.eraseSection(sezione);
-                scrivi = true;
-            }
-        return 0;
-    });
-    if (r != 0)
-        return false;
+    // nothing is held from here on, written or not
     m_tenuti.clear();
-    return true;
+    m_persiTenuti.clear();
+    m_rilasci.clear();
+    m_rimuoviTutto = true;
+    return sottoSemaforo(TimeOut, QStringLiteral("RimuoviUser"), {}, [](bool&) { return 0; }) == 0;
+}
+
+bool TLocks::ConfermaLockPropri(int TimeOut)
+{
+    const bool rilasci = !m_rilasci.isEmpty() || m_rimuoviTutto;
+    if (m_tenuti.isEmpty() && !rilasci)
+        return true;
+    // the session the entries were written under still answers: they are there
+    if (!rilasci && !m_sessioneVoci.isEmpty() && m_backend->VerificaSessione() && sessioneCorrente() == m_sessioneVoci)
+        return true;
+    return sottoSemaforo(TimeOut, QStringLiteral("ConfermaLockPropri"), {}, [](bool&) { return 0; }) == 0;
 }
 
 bool TLocks::RimuoviUserLocks()
@@ -958,6 +1092,19 @@ public:
             ok = EndLockTabellaDB(nome) && ok;
         return ok;
     }
+    bool ConsolidaConsentita() override
+    {
+        // work under this program's full lock commits only while the full lock is held in
+        // the current lock session
+        if (!Locks || !Locks->Active() || (!Locks->Tiene(ltFull, QString()) && !Locks->LockPerso(ltFull, QString())))
+            return true;
+        if (!Locks->ConfermaLockPropri(kTimeOutRilascio)) {
+            erroreSenzaAttesa(*Locks);
+            return false;
+        }
+        return !Locks->LockPerso(ltFull, QString());
+    }
+    bool LavoroFermato() const override { return Locks && Locks->Active() && Locks->LockPerso(ltFull, QString()); }
 };
 
 bool g_hookTabelle = false;
@@ -1100,8 +1247,21 @@ bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, con
                       QString(), MSG_KIND_ERRORE);
         return false;
     }
+    // the work under this program's full lock, lost, goes no further: it stops as after
+    // any failure, the loss told once
+    const auto fullPerso = [locks, Tipo] { return Tipo != ltFull && locks->LockPerso(ltFull, QString()); };
+    if (fullPerso())
+        return false;
     const QString id = NormalizzaIdentificativoLock(Tipo, Identificativo);
     int esito = locks->StartLockTipo(Tipo, id, Info, 1000);
+    if (fullPerso()) {
+        if (esito == LOCK_CONCESSO)
+            locks->EndLockTipo(Tipo, id, 1000);
+        // told now, before the work says it stopped
+        if (const QList<TLockPerso> persi = locks->PrendiAvvisoPersi(); !persi.isEmpty())
+            ViewMessaggio(RigheLockPersi(persi), QString(), MSG_KIND_ATTENZIONE);
+        return false;
+    }
     bool liberati = false;
     if (esito != LOCK_CONCESSO && Tipo == ltFull && !fullLockSenzaLockPropri(locks, Info, esito, liberati)) {
         if (liberati)
@@ -1201,6 +1361,56 @@ bool EndLockSenzaAvviso(const QString& Identificativo, TLockType Tipo)
     if (!Locks || !Locks->Active())
         return false;
     return Locks->EndLockTipo(Tipo, NormalizzaIdentificativoLock(Tipo, Identificativo), 1000);
+}
+
+namespace {
+
+QStringList righePersi(TLocks& locks, const QStringList& Identificativi, TLockType Tipo)
+{
+    // what was not told yet is told here; a lock whose loss was told before is named again
+    QList<TLockPerso> persi = locks.PrendiAvvisoPersi();
+    for (const QString& id : Identificativi)
+        if (const TLockPerso* p = locks.LockPerso(Tipo, NormalizzaIdentificativoLock(Tipo, id)))
+            if (std::none_of(persi.cbegin(), persi.cend(), [p](const TLockPerso& q) {
+                    return SezioneLock(q.Tipo, q.Identificativo) == SezioneLock(p->Tipo, p->Identificativo);
+                }))
+                persi << *p;
+    return RigheLockPersi(persi);
+}
+
+} // namespace
+
+bool ControllaLockPropri(const QStringList& Identificativi, TLockType Tipo, QStringList* Righe)
+{
+    if (!Locks || !Locks->Active())
+        return true;
+    bool perso = false;
+    for (const QString& id : Identificativi)
+        perso = perso || (!id.isEmpty() && Locks->LockPerso(Tipo, NormalizzaIdentificativoLock(Tipo, id)));
+    if (!perso)
+        return true;
+    if (Righe)
+        *Righe = righePersi(*Locks, Identificativi, Tipo);
+    return false;
+}
+
+bool ConfermaLockPropri(const QStringList& Identificativi, TLockType Tipo, QStringList* Righe)
+{
+    if (!Locks || !Locks->Active())
+        return true;
+    if (!Locks->ConfermaLockPropri(kTimeOutRilascio)) {
+        if (!Righe) {
+            erroreSenzaAttesa(*Locks);
+        } else if (!Locks->ErroreDefinitivo().isEmpty()) {
+            *Righe = Locks->ErroreDefinitivo().split(QStringLiteral("\r\n"));
+            Locks->SetErroreDefinitivoMostrato();
+        } else {
+            *Righe = QStringList{QStringLiteral("La lista dei lock ") + Locks->NomeTabellaLocks()
+                                 + QStringLiteral(" è occupata da un'altra postazione: riprovare tra qualche istante.")};
+        }
+        return false;
+    }
+    return ControllaLockPropri(Identificativi, Tipo, Righe);
 }
 
 bool RimuoviUserLocks(TLocks* locks)

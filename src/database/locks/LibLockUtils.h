@@ -17,11 +17,16 @@
 //   Inizio=     when it was taken (UTC, ISO 8601; absent in entries of older programs)
 //   Scrittura=1 while its holder keeps the database's writes to itself (the final
 //               step of a table import), so that a session kept waiting can name it
+//   Scaduta=    when a reader first found the entry's mark dead (UTC, ISO 8601): the
+//               entry stays in the list, free to be taken, until another holder is granted
+//               it (or the full lock), so that its holder, if its program lives on, finds
+//               it there again; gone, the lock was another's meanwhile
 // A holder is NomeUtente, Computer, Sigla and Istanza: two programs of one user on
 // one computer, or the same program started twice, are two holders. A program's own
 // entries are never purged as dead: when its lock session is opened again (a server
 // restarted, a session ended) it writes them anew under the new session before it
-// reads or changes the list, and those another holder took meanwhile are lost.
+// reads or changes the list, and those that are no longer there (another holder took
+// them meanwhile, whether or not it let them go since) are lost.
 
 #include "platform/IniFile.h"
 
@@ -98,11 +103,13 @@ QStringList RigheLockRifiutato(const IniFile& elenco, TLockType tipo, const QStr
 struct TLockPerso {
     TLockType Tipo = ltKey;
     QString Identificativo;
-    // who holds it now: "<NomeUtente> / <Computer>"
+    // who holds it now: "<NomeUtente> / <Computer>"; empty when nobody does
     QString Titolare;
 };
 // The operator's words for lost locks.
 QStringList RigheLockPersi(const QList<TLockPerso>& persi);
+// One lost lock as those words name it: " - Identificativo X, ora in uso da: bruno / PC2".
+QString RigaLockPerso(const TLockPerso& perso);
 
 // ---- the lock manager
 
@@ -129,6 +136,20 @@ public:
     // Removes every entry of this holder.
     bool RimuoviUser(int TimeOut);
     bool RimuoviUserLocks();
+
+    // Makes sure the locks this program holds are held in its current lock session: one
+    // statement on that session (PostgreSQL) while it lives; a session found lost is
+    // opened again and the list used (the entries written back, the releases not written
+    // yet written, the locks lost told). False when the list could not be used.
+    bool ConfermaLockPropri(int TimeOut);
+    // This program holds the lock (taken and not released, nor lost).
+    bool Tiene(TLockType tipo, const QString& identificativo) const;
+    // The loss of a lock this program held, until it takes it again or releases it
+    // (sections of keys and shared keys are one); nullptr when it was not lost.
+    const TLockPerso* LockPerso(TLockType tipo, const QString& identificativo) const;
+    // The locks lost whose notice has not reached the operator yet: the caller tells them
+    // in its own message, the listeners still hear of them.
+    QList<TLockPerso> PrendiAvvisoPersi();
 
     // The start or release method of a kind.
     int StartLockTipo(TLockType tipo, const QString& identificativo, const QString& info, int TimeOut);
@@ -187,6 +208,10 @@ private:
     // This program's held entries written anew when the lock session is not the one
     // they were written under; true when the list changed.
     bool riprendiVociProprie();
+    // The releases not written yet, made in the list; true when the list changed.
+    bool scriviRilasci();
+    // The list as it is written: the entries and the traces that still stand.
+    QString testoDaScrivere() const;
     QString sessioneCorrente();
     // The locks lost in the last change, told (see AggiungiAscoltoLockPersi).
     void avvisaPersi();
@@ -217,6 +242,18 @@ private:
     QString m_sessioneLetta;
     // lost in the change under way, told once the semaphore is let go
     QList<TLockPerso> m_persi;
+    // lost and neither taken again nor released since (section upper case)
+    QHash<QString, TLockPerso> m_persiTenuti;
+    // notices of losses on their way to the operator
+    struct TAvvisoPersi;
+    QList<std::shared_ptr<TAvvisoPersi>> m_avvisi;
+    // releases that could not be written: each section (upper case) and its kind; never
+    // held again, written at the next use of the list
+    QHash<QString, TLockType> m_rilasci;
+    // every entry of this holder to remove (a RimuoviUser not written)
+    bool m_rimuoviTutto = false;
+    // entries of holders whose session is gone, out of the decisions, kept in the list
+    IniFile m_tracce;
     bool m_active = true;
     QString m_erroreDefinitivo;
     bool m_erroreDiPermesso = false;
@@ -255,6 +292,17 @@ bool PassaLock(const QString& Vecchia, const QString& Nuova, const QString& Info
 // loss already told to the operator. An entry left behind dies with its session.
 bool EndLockSenzaAvviso(const QString& Identificativo, TLockType Tipo);
 bool RimuoviUserLocks(TLocks* locks);
+
+// Before work that writes on them (a section or card opened for editing, a save, a
+// command): the locks of these identifiers (a key and a shared key are one) are held in
+// this program's current lock session (TLocks::ConfermaLockPropri). False when one of
+// them was lost, or the list could not be used; with Righe the caller tells why in its one
+// message (the notice of the losses becomes its own), without them the losses are told as
+// always and a list out of reach once. True while Locks is missing or inactive.
+bool ConfermaLockPropri(const QStringList& Identificativi, TLockType Tipo, QStringList* Righe = nullptr);
+// The same from what the last use of the list found, with no statement: for a write that
+// follows its own use of the list (a save's table lock).
+bool ControllaLockPropri(const QStringList& Identificativi, TLockType Tipo, QStringList* Righe = nullptr);
 
 void SetLocksActive(bool Value);
 

@@ -17,6 +17,12 @@ public:
     // Every table of the list in order; false at the first refusal (locks taken stay held).
     virtual bool StartLockTabelle(const QStringList& nomiTabelle, const QString& info, bool abortLockOp);
     virtual bool EndLockTabelle(const QStringList& nomiTabelle);
+    // Before the outermost commit: false when the work may not commit (it ran under this
+    // program's full lock, lost meanwhile); its transaction then rolls back.
+    virtual bool ConsolidaConsentita() { return true; }
+    // The work under way may take no lock: it ran under this program's full lock, lost
+    // meanwhile and told; a statement refused so fails without a report of its own.
+    virtual bool LavoroFermato() const { return false; }
 };
 
 // Installs the lock manager's hook (nullptr: back to no locks); returns the previous one.

@@ -13,6 +13,7 @@
 #include "database/engine/LibDB.h"
 #include "database/engine/RegistroModifiche.h"
 #include "database/schema/LibDbSchema.h"
+#include "database/schema/LibSchemaTabelle.h"
 #include "database/engine/UniConnection.h"
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
@@ -177,6 +178,43 @@ protected:
             m_altroServer.reset();
             db->EliminaDatabase(m_altroDb);
         }
+    }
+    // N declarants, each with a registry card, a verified frontispiece naming its signer
+    // (Comune: one signer for all) and one ST row of 100,50; the signers' cards. By
+    // declarant, its signer.
+    QHash<QString, QString> dichiaranti(int N, const QString& Comune = {})
+    {
+        TUniConnection& c = *db->Connessione();
+        for (const char* t : {"au_2025", "au_2025_altro", "tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx"})
+            c.Esegui(QStringLiteral("delete from ") + QLatin1String(t));
+        std::vector<QVariantList> au, persone, fr, st;
+        QHash<QString, QString> firmatari;
+        for (int i = 1; i <= N; ++i) {
+            const QString cf = codici770::PartitaIva(i);
+            const QString f = Comune.isEmpty() ? firmatario(i) : Comune;
+            firmatari.insert(cf, f);
+            au.push_back({cf, QStringLiteral("SOCIETA %1 SRL").arg(i), QStringLiteral("posta@esempio.it")});
+            if (Comune.isEmpty() || i == 1)
+                persone.push_back({f, QStringLiteral("VERDI"), QStringLiteral("LUIGIA"), QDate(1975, 3, 1),
+                                   QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("F")});
+            fr.push_back({cf, QStringLiteral("1"), INTERMEDIARIO, QStringLiteral("X"), f, QStringLiteral("1"),
+                          QDate(2020, 6, 30)});
+            st.push_back({cf, 1, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.5, 100.5,
+                          QStringLiteral("1001"), QDate(2024, 2, 16)});
+        }
+        c.IniziaTransazione();
+        c.EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, email) values (?, ?, ?)"), au);
+        c.EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, datanascit, luogonasci, "
+                                     "prov_nasci, sesso) values (?, ?, ?, ?, ?, ?, ?)"),
+                      persone);
+        c.EseguiLotto(QStringLiteral("insert into tbl_2025_fr (key1, tipoinvio, key4, key20, cfrappr, codcarica, "
+                                     "datacarica) values (?, ?, ?, ?, ?, ?, ?)"),
+                      fr);
+        c.EseguiLotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, stxxx002, "
+                                     "stxxx007, stxxx011, stxxx014) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      st);
+        c.Conferma();
+        return firmatari;
     }
     // The summary says as many declarations inserted as the file holds.
     void riepilogoComeIlFile(const QString& riepilogo, const QByteArray& file)
@@ -560,34 +598,7 @@ TEST_P(FornituraConcorrente770, AFailedTurnIsNamedOnceInTheSummary)
 TEST_P(FornituraConcorrente770, OnlyADeclarationSavedAheadIsReadAgain)
 {
     constexpr int N = 40;
-    TUniConnection& c = *db->Connessione();
-    for (const char* t : {"au_2025", "tbl_2025_fr", "tbl_2025_st", "tbl_2025_sx"})
-        c.Esegui(QStringLiteral("delete from ") + QLatin1String(t));
-    std::vector<QVariantList> au, persone, fr, st;
-    QHash<QString, QString> firmatari;
-    for (int i = 1; i <= N; ++i) {
-        const QString cf = codici770::PartitaIva(i);
-        firmatari.insert(cf, firmatario(i));
-        au.push_back({cf, QStringLiteral("SOCIETA %1 SRL").arg(i), QStringLiteral("posta@esempio.it")});
-        persone.push_back({firmatario(i), QStringLiteral("VERDI"), QStringLiteral("LUIGIA"), QDate(1975, 3, 1),
-                           QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("F")});
-        fr.push_back({cf, QStringLiteral("1"), INTERMEDIARIO, QStringLiteral("X"), firmatario(i), QStringLiteral("1"),
-                      QDate(2020, 6, 30)});
-        st.push_back({cf, 1, QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("2024"), 100.5, 100.5,
-                      QStringLiteral("1001"), QDate(2024, 2, 16)});
-    }
-    c.IniziaTransazione();
-    c.EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, email) values (?, ?, ?)"), au);
-    c.EseguiLotto(QStringLiteral("insert into au_2025 (key1, cogn_rag_s, nome, datanascit, luogonasci, prov_nasci, "
-                                 "sesso) values (?, ?, ?, ?, ?, ?, ?)"),
-                  persone);
-    c.EseguiLotto(QStringLiteral("insert into tbl_2025_fr (key1, tipoinvio, key4, key20, cfrappr, codcarica, "
-                                 "datacarica) values (?, ?, ?, ?, ?, ?, ?)"),
-                  fr);
-    c.EseguiLotto(QStringLiteral("insert into tbl_2025_st (key1, key2, stscelta, stxxx001a, stxxx001b, stxxx002, "
-                                 "stxxx007, stxxx011, stxxx014) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  st);
-    c.Conferma();
+    const QHash<QString, QString> firmatari = dichiaranti(N);
     int blocchi = 0;
     int rilette = 0;
     QStringList ordine; // the declarations in the order of their turns
@@ -667,6 +678,44 @@ TEST_P(FornituraConcorrente770, OnlyADeclarationSavedAheadIsReadAgain)
         }
     }
     EXPECT_NE(conSalvataggi.mid(1900), quieta.mid(1900)) << "the saves ahead are in the file";
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// The card of the signer every declaration names, changed by another workstation once the
+// first declaration is written: the declarations after it carry the new name, read again as
+// one block (not each alone), the first one the name it had.
+TEST_P(FornituraConcorrente770, ACardEveryDeclarationNamesIsReadAgainWithOneBlock)
+{
+    constexpr int N = TLetturaAnticipata::LETTURE_SOLE_PER_BLOCCO + 8;
+    const QString comune = firmatario(99);
+    dichiaranti(N, comune);
+    int blocchi = 0;
+    int rilette = 0;
+    QStringList ordine;
+    aOgniTurno = [&] {
+        ordine << PrgConf.CurrDich.CodFiscEsteso;
+        blocchi = TelematicoCorrente->BlocchiLetti();
+        rilette = TelematicoCorrente->DichiarazioniRilette();
+    };
+    genera(QStringLiteral("quieta.tel"));
+    const int blocchiQuieta = blocchi;
+    ASSERT_EQ(ordine.size(), N);
+    const QString primo = ordine.first();
+    const QByteArray file = genera(QStringLiteral("scheda.tel"), [&] {
+        altrove(comune, false, [&](TUniConnection& a) {
+            a.Esegui(QStringLiteral("update au_2025 set cogn_rag_s = ? where key1 = ?"),
+                     {QStringLiteral("NERI"), comune});
+        });
+    });
+    aOgniTurno = {};
+    EXPECT_EQ(blocchi, blocchiQuieta + 1);
+    EXPECT_EQ(rilette, 0);
+    const lettura::Fornitura letta = lettura::LeggiFornitura(file);
+    EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(letta.Dichiarazioni.size(), N);
+    for (const lettura::Dichiarazione& x : letta.Dichiarazioni)
+        EXPECT_EQ(x.B(894, 24).trimmed(), x.CodiceFiscale == primo ? QStringLiteral("VERDI") : QStringLiteral("NERI"))
+            << x.CodiceFiscale.toStdString();
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
@@ -757,15 +806,35 @@ TEST_P(FornituraConcorrente770, EveryTableTheSupplyReadsAheadIsWatched)
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
-// The change log dropped during a supply, a section table made again during it, its
-// triggers disabled before it, a writer that replays rows as a replica, another
-// workstation's write left open on a table whose trigger is missing: the supply never
-// stops, and the file carries the amount another program stored for D3 after D1 was
-// written, as the supply written afterwards from the still archive does.
+// Inside the supply's first block, after D1 was written: the change log dropped by hand
+// and made again by another workstation's save or start (D3 written before the drop), a
+// section table or the cards' "Altri dati" made again by another program (a copy renamed
+// into place, the table renamed away and a copy put in its place, D3 written after), a
+// section table made again by the program, triggers disabled before the supply, a writer
+// that replays rows as a replica, another workstation's write left open on a table whose
+// trigger is missing: the supply never stops, and the file carries what another program
+// stored for D3, as the supply written afterwards from the still archive does.
 TEST_P(FornituraConcorrente770, ALogLostOrBypassedStillSendsWhatIsStored)
 {
     const auto scrivi = [this](AltroProgramma& p) {
         p.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {999.0, d[2]});
+    };
+    const auto altriDati = [this](AltroProgramma& p) {
+        p.Esegui(QStringLiteral("update au_2025_altro set cod_att_ = ? where key1 = ?"),
+                 {QStringLiteral("222222"), d[2]});
+    };
+    const auto importo = [](const lettura::Dichiarazione& x) {
+        EXPECT_EQ(x.Valore('D', 1, QStringLiteral("ST002002")), QStringLiteral("999,00"));
+    };
+    const auto attivita = [](const lettura::Dichiarazione& x) { EXPECT_EQ(x.B(279, 6), QStringLiteral("222222")); };
+    const auto copiaAlPosto = [](AltroProgramma& p, const QString& t) {
+        p.Copia(t, t + QStringLiteral("_copia"));
+        p.Esegui(QStringLiteral("drop table ") + t);
+        p.Esegui(QStringLiteral("alter table %1_copia rename to %1").arg(t));
+    };
+    const auto spostataVia = [](AltroProgramma& p, const QString& t) {
+        p.Esegui(QStringLiteral("alter table %1 rename to %1_vecchia").arg(t));
+        p.Copia(t + QStringLiteral("_vecchia"), t);
     };
     const int idST = GetIdResDaNomeTabella(QStringLiteral("tbl_2025_st"));
     ASSERT_GE(idST, 0);
@@ -774,61 +843,107 @@ TEST_P(FornituraConcorrente770, ALogLostOrBypassedStillSendsWhatIsStored)
         bool soloPostgres;
         std::function<void(AltroProgramma&)> prima;
         std::function<void(AltroProgramma&)> dopoIlPrimo;
+        std::function<void(const lettura::Dichiarazione&)> verifica;
+        QString rifatta; // a table another program made again, made as the program makes it afterwards
     } casi[] = {
-        {"the log dropped during the supply", false, {},
+        {"the log dropped and made again by another workstation's save", false, {},
          [&](AltroProgramma& p) {
+             scrivi(p);
              p.Esegui(QStringLiteral("drop table dz_modifiche"));
-             // the other workstation's save: the program's own, which the log never stops
-             altra->Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {999.0, d[2]});
-         }},
-        {"a section table made again during the supply", false, {},
+             // the other workstation's save of D1, as it is: the program's own, which the log never stops
+             altra->Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = stxxx002 where key1 = ?"), {d[0]});
+         },
+         importo, {}},
+        {"the log dropped and made again by another workstation's start", false, {},
+         [&](AltroProgramma& p) {
+             scrivi(p);
+             p.Esegui(QStringLiteral("drop table dz_modifiche"));
+             EXPECT_TRUE(AggiornaRegistroModifiche(*altra));
+         },
+         importo, {}},
+        {"a section table copied into place by another program", false, {},
+         [&](AltroProgramma& p) {
+             copiaAlPosto(p, QStringLiteral("tbl_2025_st"));
+             scrivi(p);
+         },
+         importo, QStringLiteral("tbl_2025_st")},
+        {"a section table renamed away and a copy put in its place", false, {},
+         [&](AltroProgramma& p) {
+             spostataVia(p, QStringLiteral("tbl_2025_st"));
+             scrivi(p);
+         },
+         importo, QStringLiteral("tbl_2025_st")},
+        {"the cards' \"Altri dati\" copied into place by another program", false, {},
+         [&](AltroProgramma& p) {
+             copiaAlPosto(p, QStringLiteral("au_2025_altro"));
+             altriDati(p);
+         },
+         attivita, QStringLiteral("au_2025_altro")},
+        {"the cards' \"Altri dati\" renamed away and a copy put in its place", false, {},
+         [&](AltroProgramma& p) {
+             spostataVia(p, QStringLiteral("au_2025_altro"));
+             altriDati(p);
+         },
+         attivita, QStringLiteral("au_2025_altro")},
+        {"a section table made again by the program during the supply", false, {},
          [&](AltroProgramma& p) {
              TUniDB* programma = UniDB;
              UniDB = nuovaSessione();
              EXPECT_TRUE(RistrutturaTabella(idST, false)) << messaggi().join(QLatin1Char('\n')).toStdString();
              UniDB = programma;
              scrivi(p);
-         }},
+         },
+         importo, {}},
         {"the section's triggers disabled before the supply", true,
-         [](AltroProgramma& p) { p.Esegui(QStringLiteral("alter table tbl_2025_st disable trigger user")); }, scrivi},
+         [](AltroProgramma& p) { p.Esegui(QStringLiteral("alter table tbl_2025_st disable trigger user")); }, scrivi,
+         importo, {}},
         {"a writer replaying rows as a replica", true, {},
          [&](AltroProgramma& p) {
              p.Esegui(QStringLiteral("set session_replication_role = replica"));
              scrivi(p);
-         }},
+         },
+         importo, {}},
         {"another workstation's write open on a table whose trigger is missing", true,
          [](AltroProgramma& p) {
              p.Esegui(QStringLiteral("drop trigger dz_modifiche_u on tbl_2025_sx"));
              p.Esegui(QStringLiteral("begin"));
              p.Esegui(QStringLiteral("update tbl_2025_sx set sx001002 = sx001002 where key1 <> ''"));
          },
-         {}},
+         scrivi, importo, {}},
     };
     int n = 0;
     for (const auto& c : casi) {
         if (c.soloPostgres && !postgres())
             continue;
         SCOPED_TRACE(c.caso);
+        // each case starts from the log as the program keeps it
+        const TStatoRegistroModifiche stato = StatoRegistroModifiche(*db->Connessione(), TabelleLetturaAnticipata770());
+        ASSERT_TRUE(stato.Integro()) << stato.Descrizione().toStdString();
         archivio();
-        AltroProgramma altro(*db->Connessione());
-        // whose open write, if any, ends with it
-        std::optional<AltroProgramma> aperta(std::in_place, *db->Connessione());
-        if (c.prima)
-            c.prima(*aperta);
-        const QByteArray prima = genera(QStringLiteral("perso_%1.tel").arg(++n), [&] {
-            if (c.dopoIlPrimo)
-                c.dopoIlPrimo(altro);
-            else
-                scrivi(altro);
-        });
-        aperta.reset();
-        const lettura::Fornitura letta = lettura::LeggiFornitura(prima);
-        EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
-        ASSERT_EQ(letta.Dichiarazioni.size(), 3) << messaggi().join(QLatin1Char('\n')).toStdString();
-        ASSERT_NE(dichiarazione(letta, d[2]), nullptr);
-        EXPECT_EQ(dichiarazione(letta, d[2])->Valore('D', 1, QStringLiteral("ST002002")), QStringLiteral("999,00"));
-        const QByteArray dopo = genera(QStringLiteral("fermo_%1.tel").arg(n));
-        EXPECT_EQ(prima.mid(1900), dopo.mid(1900)) << "the supply written afterwards from the still archive";
+        {
+            AltroProgramma altro(*db->Connessione());
+            // whose open write, if any, ends with it
+            std::optional<AltroProgramma> aperta(std::in_place, *db->Connessione());
+            if (c.prima)
+                c.prima(*aperta);
+            const QByteArray prima = genera(QStringLiteral("perso_%1.tel").arg(++n), [&] { c.dopoIlPrimo(altro); });
+            aperta.reset();
+            const lettura::Fornitura letta = lettura::LeggiFornitura(prima);
+            EXPECT_TRUE(letta.Errori.isEmpty()) << letta.Errori.join(QLatin1Char('\n')).toStdString();
+            ASSERT_EQ(letta.Dichiarazioni.size(), 3) << messaggi().join(QLatin1Char('\n')).toStdString();
+            ASSERT_NE(dichiarazione(letta, d[2]), nullptr);
+            c.verifica(*dichiarazione(letta, d[2]));
+            const QByteArray dopo = genera(QStringLiteral("fermo_%1.tel").arg(n));
+            EXPECT_EQ(prima.mid(1900), dopo.mid(1900)) << "the supply written afterwards from the still archive";
+        }
+        // the log as the program keeps it, for the next case
+        if (!c.rifatta.isEmpty()) {
+            AltroProgramma altro(*db->Connessione());
+            altro.Esegui(QStringLiteral("drop table if exists %1_vecchia").arg(c.rifatta));
+            EXPECT_TRUE(EliminaTabella(c.rifatta));
+            EXPECT_TRUE(CreaTabellaDaIdRes(GetIdResDaNomeTabella(c.rifatta), QString(), false, true));
+        }
+        EXPECT_TRUE(AggiornaRegistroModifiche(*db->Connessione()));
     }
     EXPECT_EQ(erroriMostrati(), 0) << messaggi().join(QLatin1Char('\n')).toStdString();
 }
