@@ -8,6 +8,9 @@
 #include "database/engine/UniConnection.h"
 #include "frame/LibMessaggi.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class AvvioServerFermato : public DefinizioniTest {
@@ -90,4 +93,60 @@ TEST_P(AvvioServerFermato, AnnullaFermaLAvvioSenzaAltro)
     EXPECT_EQ(ui->count(QStringLiteral("question")), 2);
     EXPECT_EQ(erroriMostrati(), 0);
     EXPECT_TRUE(registroIntegro());
+}
+
+namespace {
+
+// A bulk load of rows (the supply's sort rows) into a session bound to its work, when the
+// server stops hard while the rows are still being sent: the loss told once through the
+// binder, as a lost connection, and the work stopped without a raw error.
+class CopiaServerFermato : public DbTest {
+protected:
+    bool serverProprio() const override { return true; }
+};
+INSTANTIATE_TEST_SUITE_P(Motori, CopiaServerFermato, ::testing::Values(TMotoreDB::PostgreSQL), NomeMotore);
+
+} // namespace
+
+TEST_P(CopiaServerFermato, LaPerditaATrasferimentoInCorsoEDettaUnaVolta)
+{
+    // the server reads slowly: the rows still being sent when it stops
+    esegui(QStringLiteral("create table lenta (k int, testo text)"));
+    esegui(QStringLiteral("create function lenta_riga() returns trigger language plpgsql as "
+                          "$$ begin perform pg_sleep(0.002); return new; end $$"));
+    esegui(QStringLiteral("create trigger lenta_riga before insert on lenta for each row execute function lenta_riga()"));
+    std::vector<QVariantList> righe;
+    for (int i = 0; i < 20000; ++i)
+        righe.push_back({i, QString(1000, QLatin1Char('x'))});
+    TUniConnection& c = *db->Connessione();
+    std::vector<TTipoErroreDB> dette;
+    std::thread ferma;
+    const auto traccia = c.Traccia;
+    const auto attiva = c.TracciaAttiva;
+    c.TracciaAttiva = {};
+    c.Traccia = [&](const QString& s) {
+        if (!ferma.joinable() && s.startsWith(QLatin1String("copy"), Qt::CaseInsensitive))
+            ferma = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                EXPECT_TRUE(m_serverProprio->Ferma(true));
+            });
+    };
+    QString sollevata;
+    {
+        TLegameSessione legame(db->Connessione(), [&](const EDatabaseError& e) { dette.push_back(e.kind()); });
+        try {
+            c.InserisciRighe(QStringLiteral("lenta"), {QStringLiteral("k"), QStringLiteral("testo")}, righe);
+            sollevata = QStringLiteral("nulla");
+        } catch (const ESessionePersa&) {
+        } catch (const std::exception& e) {
+            sollevata = QString::fromUtf8(e.what());
+        }
+    }
+    if (ferma.joinable())
+        ferma.join();
+    c.Traccia = traccia;
+    c.TracciaAttiva = attiva;
+    EXPECT_TRUE(m_serverProprio->Riprendi());
+    EXPECT_EQ(dette, std::vector<TTipoErroreDB>{TTipoErroreDB::Connessione});
+    EXPECT_EQ(sollevata, QString()) << "no error but the silent stop: " << sollevata.toStdString();
 }
