@@ -21,6 +21,7 @@
 //   bench_ripresa770 --motore=SQLite --file=F --dichiaranti=N [--registro=1] [--benchmark_...]   one run
 
 #include "ArgomentiBenchmark.h"
+#include "DefinizioniBench.h"
 #include "Esito.h"
 #include "database/definitions/LibFileTabelle.h"
 #include "database/definitions/LibResUtils.h"
@@ -67,15 +68,8 @@ UnattendedUiService* Servizio = nullptr;
 bool Prepara(const QString& server, const QString& utente)
 {
     const QString base = cartella().path() + QLatin1Char('/');
-    PrgConf.Dirs.ImportaDati = base + QStringLiteral("ImportaDati/");
-    PrgConf.Dirs.Temp = base + QStringLiteral("Temp/");
-    QDir().mkpath(PrgConf.Dirs.ImportaDati);
-    QDir().mkpath(PrgConf.Dirs.Temp);
-    const QDir dati(QStringLiteral(DZ_DATA_DIR));
-    for (const QString& n : dati.entryList(
-             {QStringLiteral("*.res"), QStringLiteral("*.INF"), QStringLiteral("*.DEF"), QStringLiteral("*.msk")},
-             QDir::Files))
-        QFile::copy(dati.filePath(n), PrgConf.Dirs.ImportaDati + n);
+    if (!misure::ConsegnaDefinizioni(base))
+        return false;
     UniDB = nullptr;
     Db = std::make_unique<TUniDB>();
     const QString nome = QStringLiteral("benchrip770_%1").arg(QCoreApplication::applicationPid());

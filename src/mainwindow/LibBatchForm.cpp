@@ -697,7 +697,10 @@ void TBatchForm::BtnElaboraClick()
         }
     } catch (...) {
         interrotto = true;
-        LogEccezione(QStringLiteral("BtnElaboraClick"));
+        // the run's list handed to the caller may meet the lost session first (told by it)
+        sessionePersa = SessionePersa();
+        if (!sessionePersa)
+            LogEccezione(QStringLiteral("BtnElaboraClick"));
     }
     if (!tenuta.isEmpty())
         EndLock(tenuta, ltKey);

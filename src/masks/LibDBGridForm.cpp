@@ -107,6 +107,26 @@ void TGrigliaProxy::ImpostaCentrata(int colonna, bool centrata)
         m_centrate.remove(colonna);
 }
 
+std::optional<TGrigliaProxy::TOrdineColonna> TGrigliaProxy::OrdineRighe(int colonna) const
+{
+    const QAbstractItemModel* m = sourceModel();
+    if (!m)
+        return std::nullopt;
+    int crescenti = 0;
+    int decrescenti = 0;
+    for (int r = 1; r < m->rowCount() && (crescenti == 0 || decrescenti == 0); ++r) {
+        const QModelIndex prima = m->index(r - 1, colonna);
+        const QModelIndex dopo = m->index(r, colonna);
+        if (lessThan(prima, dopo))
+            ++crescenti;
+        else if (lessThan(dopo, prima))
+            ++decrescenti;
+    }
+    if ((crescenti == 0) == (decrescenti == 0))
+        return std::nullopt;
+    return crescenti > 0 ? TOrdineColonna{Qt::AscendingOrder, crescenti} : TOrdineColonna{Qt::DescendingOrder, decrescenti};
+}
+
 QVariant TGrigliaProxy::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal) {
@@ -319,6 +339,30 @@ void TDBGridForm::Imposta(TDataSet* dataSet)
     });
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] { AggiornaTotale(); });
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, [this] { AggiornaTotale(); });
+}
+
+void TDBGridForm::FrecciaOrdineRighe()
+{
+    // the column the rows follow with most changes of value (the one they were sorted by,
+    // not one they follow by chance, as a mark of a few rows), ascending before
+    // descending, then the leftmost; a list in no column's order shows no arrow
+    QHeaderView* h = TableView->horizontalHeader();
+    int colonna = -1;
+    TGrigliaProxy::TOrdineColonna scelto;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (TableView->isColumnHidden(c))
+            continue;
+        const std::optional<TGrigliaProxy::TOrdineColonna> o = m_proxy->OrdineRighe(c);
+        if (o && (colonna < 0 || o->Cambi > scelto.Cambi
+                  || (o->Cambi == scelto.Cambi && o->Ordine == Qt::AscendingOrder && scelto.Ordine != Qt::AscendingOrder))) {
+            colonna = c;
+            scelto = *o;
+        }
+    }
+    // the grid sorts by the arrow: the rows are in that order already, and the sort keeps
+    // equal ones as they came
+    h->setSortIndicator(colonna, scelto.Ordine);
 }
 
 void TDBGridForm::SeguiDataSet()
@@ -697,6 +741,8 @@ TDBGridForm* CreateDBGridForm(TDataSet* DataSet, const QStringList& NomiCampi, c
         if (colonnaGruppo >= 0 && colonne.contains(colonnaGruppo)) {
             header->moveSection(header->visualIndex(colonnaGruppo), 0);
             form->TableView->sortByColumn(colonnaGruppo, Qt::AscendingOrder);
+        } else {
+            form->FrecciaOrdineRighe();
         }
 
         if (DataSet->Filtered()) {

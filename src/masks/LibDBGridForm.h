@@ -14,6 +14,7 @@
 #include <QVariant>
 #include "database/engine/LibDB.h"
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -40,6 +41,14 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void ImpostaDidascalia(int colonna, const QString& testo);
     void ImpostaCentrata(int colonna, bool centrata);
+    // How the source rows stand by a column, as a sort by it compares them: in its order
+    // (equal neighbours fit either), and how often the value changes from row to row.
+    struct TOrdineColonna {
+        Qt::SortOrder Ordine = Qt::AscendingOrder;
+        int Cambi = 0;
+    };
+    // None when the rows follow neither order, or the column holds one value only.
+    std::optional<TOrdineColonna> OrdineRighe(int colonna) const;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
@@ -114,6 +123,8 @@ private:
                                          const QString&, const QList<int>&, const QStringList&);
     void Imposta(TDataSet* dataSet);
     void AggiornaTotale();
+    // The heading's arrow on the order the rows came in, without moving one.
+    void FrecciaOrdineRighe();
     // The grid's current row on the data set's.
     void SeguiDataSet();
     void RipristinaFiltro();

@@ -3,6 +3,7 @@
 #include "database/engine/LibDBApi.h"
 #include "database/engine/LibTransazione.h"
 #include "database/engine/LibDBKey.h"
+#include "database/engine/UniConnection.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/schema/LibStatoQuadri.h"
 #include "frame/LibFormati.h"
@@ -12,7 +13,7 @@
 #include "platform/Exceptions.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {
@@ -55,11 +56,34 @@ struct TTabellaAperta {
     ~TTabellaAperta() { UnlockTabella(t); }
 };
 
-TUniTable* apriTabellaRipresa(const QString& nome)
+// Keys a statement at most in the condition that reads a run of rows' own (SQLite takes
+// 32,766 values a statement); a longer run reads the whole table.
+constexpr qsizetype MAX_CHIAVI_LETTURA = 500;
+
+// The table of a run of rows, with only the rows of its keys: a row is looked for by
+// key1 (TrovaRiga compares texts exactly, the engine's test without regard to case takes
+// in as many rows or more), so each run costs its own rows, not the whole table's.
+TUniTable* apriTabellaRipresa(const QString& nome, const QSet<QString>& chiavi)
 {
-    TUniTable* t = ApriTabella(nome, QString::fromLatin1(LOCK_RIPRESA_ASCII), true, true, true, false);
+    TUniTable* t = ApriTabella(nome, QString::fromLatin1(LOCK_RIPRESA_ASCII), false, true, true, false);
     if (!t)
         throw EInterruzioneRipresa(QStringLiteral("Tabella non disponibile: ") + nome);
+    try {
+        bool conKey1 = false;
+        if (UniDB && UniDB->Connessione())
+            for (const TFieldDef& d : UniDB->Connessione()->ColonneTabella(nome))
+                conKey1 = conKey1 || d.Name.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0;
+        if (conKey1 && !chiavi.isEmpty() && chiavi.size() <= MAX_CHIAVI_LETTURA) {
+            const TIstruzioneSQL c = SQLCondizioneTestoIn(QStringLiteral("key1"), QStringList(chiavi.cbegin(), chiavi.cend()));
+            // a row without key1 reads as an empty one
+            t->FilterSQL = chiavi.contains(QString()) ? c.Testo + QStringLiteral(" or key1 is null") : c.Testo;
+            t->Params = c.Parametri;
+        }
+        ReExecuteDataSetOnError(t);
+    } catch (...) {
+        UnlockTabella(t);
+        throw;
+    }
     return t;
 }
 
@@ -90,15 +114,116 @@ bool trovaRiga(TDataSet& ds, const QStringList& campi, const QStringList& valori
     return migliore != 0 && ds.GotoBookmark(migliore);
 }
 
-int massimoProgressivo(TDataSet& ds)
+// The highest progressive (key3) of the table, as a whole number; 0 when it has none.
+int massimoProgressivo(const QString& tabella)
 {
-    const TField* f = ds.FindField(QStringLiteral("key3"));
+    TUniQuery* q = EseguiQuery(SQLSelect({QStringLiteral("key3")}) + SQLFrom(tabella), false, QString(), false);
+    if (!q)
+        GeneraEccezione(QStringLiteral("Impossibile leggere i progressivi della tabella ") + tabella);
     int massimo = 0;
-    if (!f)
-        return 0;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        massimo = qMax(massimo, StrToIntDef(f->AsString().trimmed(), 0));
+    for (q->First(); !q->Eof(); q->Next())
+        massimo = qMax(massimo, StrToIntDef(q->Fields(0).AsString().trimmed(), 0));
+    ChiudiDataSet(q);
     return massimo;
+}
+
+// The rows of an open table by key1, read once: a record of a registry file finds its
+// row as trovaRiga would, without walking the table.
+class TRighePerChiave {
+public:
+    explicit TRighePerChiave(TDataSet& ds)
+        : m_ds(ds), m_key1(ds.FindField(QStringLiteral("key1"))), m_key2(ds.FindField(QStringLiteral("key2")))
+    {
+        if (!m_key1)
+            return;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            m_righe[m_key1->AsString()].append(ds.RecNo());
+    }
+    // On the key's row: its first, or that of its lowest element.
+    bool Trova(const QString& chiave)
+    {
+        const auto r = m_righe.constFind(chiave);
+        if (r == m_righe.constEnd())
+            return false;
+        int migliore = r->first();
+        if (m_key2) {
+            double elementoMigliore = 0;
+            for (const int n : *r) {
+                m_ds.SetRecNo(n);
+                const double elemento = m_key2->AsFloat();
+                if (n == r->first() || elemento < elementoMigliore) {
+                    migliore = n;
+                    elementoMigliore = elemento;
+                }
+            }
+        }
+        m_ds.SetRecNo(migliore);
+        return true;
+    }
+    // The row just appended (the current one), under the key it was written with.
+    void Aggiunta()
+    {
+        if (m_key1)
+            m_righe[m_key1->AsString()].append(m_ds.RecNo());
+    }
+
+private:
+    TDataSet& m_ds;
+    const TField* m_key1;
+    const TField* m_key2;
+    QHash<QString, QVector<int>> m_righe; // record numbers, in the table's order
+};
+
+// A record of a registry file written into its row, found or appended.
+void ripresaRecordAU(TUniTable& t, TRighePerChiave& righe, const QStringList& Record)
+{
+    const QString k = TRipresaAscii::GetCampoTxt(&Record, QStringLiteral("key1"), QString()).toUpper().trimmed();
+    if (k.isEmpty())
+        return;
+    const bool nuova = !righe.Trova(k);
+    if (!nuova)
+        t.Edit();
+    else if (k != QLatin1String(CF_NULLO_AU))
+        t.Append();
+    else
+        return;
+    QString nome;
+    QString valore;
+    for (qsizetype i = 1; i < Record.size(); ++i) {
+        if (!nomeValore(Record[i], nome, valore))
+            continue;
+        const QString n = nome.trimmed();
+        TField* f = n.isEmpty() ? nullptr : t.FindField(n);
+        if (!f)
+            continue;
+        // the value of the first line whose name, as written, is the trimmed name
+        QString v;
+        QString altroNome;
+        QString altroValore;
+        for (qsizetype j = 1; j < Record.size(); ++j)
+            if (nomeValore(Record[j], altroNome, altroValore) && altroNome.compare(n, Qt::CaseInsensitive) == 0) {
+                v = altroValore.toUpper().trimmed();
+                break;
+            }
+        if (!v.isEmpty())
+            f->SetAsString(v);
+        else if (IsTipoNumerico(f->DataType()))
+            f->SetAsString(QStringLiteral("0"));
+        else if (IsTipoTesto(f->DataType()))
+            f->SetAsString(QString());
+        else
+            f->Clear();
+    }
+    if (TField* u = t.FindField(QStringLiteral("username")))
+        u->SetAsString(TRipresaAscii::UserNameRipresa());
+    try {
+        t.Post();
+    } catch (...) {
+        t.Cancel();
+        throw;
+    }
+    if (nuova)
+        righe.Aggiunta();
 }
 
 void messaggioInterruzione(const QString& file, const QString& causa)
@@ -129,10 +254,20 @@ QStringList TRipresaAscii::LeggiRighe(const QString& NomeFile)
         testo = d(dati.mid(2));
     } else
         testo = Cp1252::decode(dati);
-    QStringList righe = testo.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    // a final line break ends the last line and opens none
-    if (!righe.isEmpty() && righe.last().isEmpty())
-        righe.removeLast();
+    // CR LF, CR or LF end a line; a final line break opens none
+    QStringList righe;
+    qsizetype inizio = 0;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar c = testo.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        righe << testo.mid(inizio, i - inizio);
+        if (c == QLatin1Char('\r') && i + 1 < testo.size() && testo.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        inizio = i + 1;
+    }
+    if (inizio < testo.size())
+        righe << testo.mid(inizio);
     return righe;
 }
 
@@ -174,30 +309,34 @@ QStringList TRipresaAscii::ListCFfromFile(const QString& FileName)
     return cfDaRighe(LeggiRighe(FileName));
 }
 
-QStringList TRipresaAscii::bloccoDaRighe(const QStringList& Righe, const QString& CF)
+QHash<QString, QStringList> TRipresaAscii::blocchiDaRighe(const QStringList& Righe)
 {
     const QString tre = sezione(ID_RES_DICHIARANTI);
-    const QString cercato = CF.toUpper();
-    auto cfDopo = [&](qsizetype i) { return i + 1 < Righe.size() ? ValoreDopoUguale(Righe[i + 1]) : QString(); };
-    qsizetype inizio = -1;
-    for (qsizetype i = 0; i < Righe.size() && inizio < 0; ++i)
-        if (Righe[i] == tre && cfDopo(i) == cercato)
-            inizio = i;
-    QStringList blocco;
-    if (inizio < 0)
-        return blocco;
-    for (qsizetype i = inizio; i < Righe.size(); ++i) {
-        if (i > inizio && Righe[i] == tre && cfDopo(i) != cercato)
-            break;
-        if (!Righe[i].trimmed().isEmpty())
-            blocco << Righe[i];
+    QHash<QString, QStringList> blocchi;
+    QString cfCorsa;
+    bool inCorsa = false;
+    bool prima = false; // the run being read is its code's first
+    for (qsizetype i = 0; i < Righe.size(); ++i) {
+        if (Righe[i] == tre) {
+            const QString cf = i + 1 < Righe.size() ? ValoreDopoUguale(Righe[i + 1]) : QString();
+            // blocks of one code one after the other make one run
+            if (!inCorsa || cf != cfCorsa) {
+                inCorsa = true;
+                cfCorsa = cf;
+                prima = !blocchi.contains(cf);
+                if (prima)
+                    blocchi.insert(cf, QStringList());
+            }
+        }
+        if (prima && !Righe[i].trimmed().isEmpty())
+            blocchi[cfCorsa] << Righe[i];
     }
-    return blocco;
+    return blocchi;
 }
 
 QStringList TRipresaAscii::ListRESfromFile(const QString& FileName, const QString& CF)
 {
-    return bloccoDaRighe(LeggiRighe(FileName), CF);
+    return blocchiDaRighe(LeggiRighe(FileName)).value(CF.toUpper());
 }
 
 std::optional<QStringList> TRipresaAscii::ListExctractRes(const QStringList& List, int Numres, int& NumOfEle)
@@ -252,16 +391,23 @@ void TRipresaAscii::ripresaBlocco(const QStringList& Blocco)
             throw EInterruzioneRipresa(QStringLiteral("La tabella %1 non ha un nome nella definizione").arg(n));
         // one open table for the run of rows: located and written under its lock, and
         // closed before the section state is recomputed from the table
-        TTabellaAperta aperta;
-        QString k1;
+        QList<QStringList> righe;
+        QSet<QString> chiavi;
         for (int e = 0; e < numOfEle; ++e) {
-            const std::optional<QStringList> riga = ListExctractFinal(Blocco, n);
+            std::optional<QStringList> riga = ListExctractFinal(Blocco, n);
             if (!riga)
                 break;
-            k1 = GetCampoTxt(&*riga, QStringLiteral("key1"), QString()).toUpper().trimmed();
-            const QString k2 = GetCampoTxt(&*riga, QStringLiteral("key2"), QString()).toUpper();
-            if (!aperta.t)
-                aperta.t = apriTabellaRipresa(tabella);
+            chiavi.insert(GetCampoTxt(&*riga, QStringLiteral("key1"), QString()).toUpper().trimmed());
+            righe << std::move(*riga);
+        }
+        TTabellaAperta aperta;
+        if (!righe.isEmpty())
+            aperta.t = apriTabellaRipresa(tabella, chiavi);
+        QString k1;
+        for (const QStringList& r : std::as_const(righe)) {
+            const QStringList* riga = &r;
+            k1 = GetCampoTxt(riga, QStringLiteral("key1"), QString()).toUpper().trimmed();
+            const QString k2 = GetCampoTxt(riga, QStringLiteral("key2"), QString()).toUpper();
             TUniTable& t = *aperta.t;
             const bool trovata = k2.isEmpty()
                                      ? trovaRiga(t, {QStringLiteral("key1")}, {k1})
@@ -272,13 +418,16 @@ void TRipresaAscii::ripresaBlocco(const QStringList& Blocco)
                     TField& f = t.Fields(c);
                     if (f.FieldName().compare(QLatin1String("key3"), Qt::CaseInsensitive) == 0)
                         continue;
-                    const QString v = GetCampoTxt(&*riga, f.FieldName(), QString()).toUpper().trimmed();
+                    const QString v = GetCampoTxt(riga, f.FieldName(), QString()).toUpper().trimmed();
                     if (!v.isEmpty())
                         f.SetAsString(v);
                 }
             } else {
-                if (n == ID_RES_DICHIARANTI)
-                    m_ultimoProgressivo = massimoProgressivo(t);
+                if (n == ID_RES_DICHIARANTI) {
+                    if (!m_massimoProgressivo)
+                        m_massimoProgressivo = t.FindField(QStringLiteral("key3")) ? massimoProgressivo(tabella) : 0;
+                    m_ultimoProgressivo = *m_massimoProgressivo;
+                }
                 t.Append();
                 for (int c = 0; c < t.FieldCount(); ++c) {
                     TField& f = t.Fields(c);
@@ -288,7 +437,7 @@ void TRipresaAscii::ripresaBlocco(const QStringList& Blocco)
                     }
                     if (!f.IsNull() && !f.AsString().isEmpty())
                         continue;
-                    const QString v = GetCampoTxt(&*riga, f.FieldName(), QString()).toUpper().trimmed();
+                    const QString v = GetCampoTxt(riga, f.FieldName(), QString()).toUpper().trimmed();
                     if (!v.isEmpty())
                         f.SetAsString(v);
                     else if (isImporto(f))
@@ -303,6 +452,10 @@ void TRipresaAscii::ripresaBlocco(const QStringList& Blocco)
                 t.Cancel();
                 throw;
             }
+            // the declarants' highest progressive follows the rows the run adds
+            if (n == ID_RES_DICHIARANTI && !trovata)
+                if (const TField* k3 = t.FindField(QStringLiteral("key3")))
+                    m_massimoProgressivo = qMax(*m_massimoProgressivo, StrToIntDef(k3->AsString().trimmed(), 0));
         }
         UnlockTabella(aperta.t);
         if (n == ID_RES_DICHIARANTI) {
@@ -323,19 +476,26 @@ bool TRipresaAscii::RipresaDaAscii(const QString& NomefileAscii, int Tipo)
 {
     PosizioneRiga = 0;
     m_ultimoProgressivo = 0;
+    m_massimoProgressivo.reset();
     bool consolidata = false;
     try {
         const QStringList righe = LeggiRighe(NomefileAscii);
         const QStringList cf = cfDaRighe(righe);
+        const QHash<QString, QStringList> blocchi = blocchiDaRighe(righe);
+        // a code named again takes its first run of blocks, taken over already
+        QSet<QString> ripresi;
         {
+            const TCacheAmpia cache(UniDB ? UniDB->Connessione() : nullptr);
             TTransazione transazione;
             if (!transazione.Inizia())
                 GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
             for (int d = 0; d < cf.size(); ++d) {
-                const QStringList blocco = bloccoDaRighe(righe, cf[d]);
                 if (Tipo == 1 && Progresso)
                     Progresso(CalcolaPercentuale(int(cf.size()), d));
-                ripresaBlocco(blocco);
+                if (ripresi.contains(cf[d]))
+                    continue;
+                ripresi.insert(cf[d]);
+                ripresaBlocco(blocchi.value(cf[d]));
             }
             if (!transazione.Consolida())
                 GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
@@ -365,88 +525,30 @@ void TRipresaAscii::ModificaAscii(const QString& NomeAscii)
         throw EFCreateError(QStringLiteral("Impossibile scrivere il file: ") + NomeAscii);
 }
 
-QStringList TRipresaAscii::recordAU(const QStringList& Righe, int IdRes, int XXX)
+QList<QStringList> TRipresaAscii::recordsAU(const QStringList& Righe, int IdRes)
 {
     const QString s = sezione(IdRes);
-    QStringList record;
-    int numero = -1;
+    QList<QStringList> records;
     for (const QString& r : Righe) {
         if (r.trimmed().isEmpty())
             continue;
-        if (r == s) {
-            ++numero;
-            if (numero > XXX)
-                break;
-        }
-        if (numero == XXX)
-            record << r;
+        if (r == s)
+            records.append(QStringList());
+        if (!records.isEmpty())
+            records.last() << r;
     }
-    return record;
+    return records;
 }
 
 QStringList TRipresaAscii::ListCFfromAU(const QString& FileName, int IdRes, int XXX)
 {
-    return recordAU(LeggiRighe(FileName), IdRes, XXX);
-}
-
-bool TRipresaAscii::ripresaRecordAU(const QStringList& Record, int IdRes)
-{
-    const QString tabella = GetNomeTabella(IdRes, meNessuno);
-    TTabellaAperta aperta;
-    aperta.t = ApriTabella(tabella, QString::fromLatin1(LOCK_RIPRESA_ASCII), true, true, true, false);
-    if (!aperta.t)
-        return false;
-    TUniTable& t = *aperta.t;
-    const QString k = GetCampoTxt(&Record, QStringLiteral("key1"), QString()).toUpper().trimmed();
-    if (k.isEmpty())
-        return true;
-    if (trovaRiga(t, {QStringLiteral("key1")}, {k}))
-        t.Edit();
-    else if (k != QLatin1String(CF_NULLO_AU))
-        t.Append();
-    else
-        return true;
-    QString nome;
-    QString valore;
-    for (qsizetype i = 1; i < Record.size(); ++i) {
-        if (!nomeValore(Record[i], nome, valore))
-            continue;
-        const QString n = nome.trimmed();
-        TField* f = n.isEmpty() ? nullptr : t.FindField(n);
-        if (!f)
-            continue;
-        // the value of the first line whose name, as written, is the trimmed name
-        QString v;
-        QString altroNome;
-        QString altroValore;
-        for (qsizetype j = 1; j < Record.size(); ++j)
-            if (nomeValore(Record[j], altroNome, altroValore) && altroNome.compare(n, Qt::CaseInsensitive) == 0) {
-                v = altroValore.toUpper().trimmed();
-                break;
-            }
-        if (!v.isEmpty())
-            f->SetAsString(v);
-        else if (IsTipoNumerico(f->DataType()))
-            f->SetAsString(QStringLiteral("0"));
-        else if (IsTipoTesto(f->DataType()))
-            f->SetAsString(QString());
-        else
-            f->Clear();
-    }
-    if (TField* u = t.FindField(QStringLiteral("username")))
-        u->SetAsString(UserNameRipresa());
-    try {
-        t.Post();
-    } catch (...) {
-        t.Cancel();
-        throw;
-    }
-    return true;
+    return recordsAU(LeggiRighe(FileName), IdRes).value(XXX);
 }
 
 bool TRipresaAscii::RipresaDaAsciiPerAU(const QString& FileName, int IdRes)
 {
     try {
+        // one reading of the file, one of the table: each record finds its row by key
         const QStringList righe = LeggiRighe(FileName);
         int p = 0;
         for (const QString& r : righe) {
@@ -454,17 +556,26 @@ bool TRipresaAscii::RipresaDaAsciiPerAU(const QString& FileName, int IdRes)
             if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
                 ++p;
         }
+        const QList<QStringList> records = recordsAU(righe, IdRes);
+        // a long write: the table's pages stay in the session's cache (SQLite)
+        const TCacheAmpia cache(UniDB ? UniDB->Connessione() : nullptr);
         TTransazione transazione;
         if (!transazione.Inizia())
             GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
-        for (int c = 0; c < p; ++c) {
-            const QStringList record = recordAU(righe, IdRes, c);
-            if (Progresso)
-                Progresso(CalcolaPercentuale(p, c));
-            if (!ripresaRecordAU(record, IdRes)) {
-                if (c > 0)
-                    messaggioInterruzione(FileName, QStringLiteral("Tabella non disponibile: ") + GetNomeTabella(IdRes, meNessuno));
+        if (p > 0) {
+            // told by the table's opening when it is not granted
+            TTabellaAperta aperta;
+            aperta.t = ApriTabella(GetNomeTabella(IdRes, meNessuno), QString::fromLatin1(LOCK_RIPRESA_ASCII), true,
+                                   true, true, false);
+            if (!aperta.t)
                 return false;
+            TRighePerChiave perChiave(*aperta.t);
+            // the progress counts every header line, whatever its table
+            for (int c = 0; c < p; ++c) {
+                if (Progresso)
+                    Progresso(CalcolaPercentuale(p, c));
+                if (c < records.size())
+                    ripresaRecordAU(*aperta.t, perChiave, records[c]);
             }
         }
         if (!transazione.Consolida())

@@ -10,6 +10,8 @@
 // The routines need no window: the take-over window (KRipresaAsciiForm.h) and the
 // product's unattended import both call them.
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -63,10 +65,13 @@ public:
 
 private:
     static QStringList cfDaRighe(const QStringList& Righe);
-    static QStringList bloccoDaRighe(const QStringList& Righe, const QString& CF);
-    static QStringList recordAU(const QStringList& Righe, int IdRes, int XXX);
+    // The first run of blocks of every codice fiscale, by code, read in one pass.
+    static QHash<QString, QStringList> blocchiDaRighe(const QStringList& Righe);
+    // Every record of table IdRes, in file order.
+    static QList<QStringList> recordsAU(const QStringList& Righe, int IdRes);
     void ripresaBlocco(const QStringList& Blocco);
-    bool ripresaRecordAU(const QStringList& Record, int IdRes);
 
     int m_ultimoProgressivo = 0; // key3 of the declarant appended last in the run
+    // The highest key3 of the declarants' table, read once a run at its first new declarant.
+    std::optional<int> m_massimoProgressivo;
 };

@@ -26,6 +26,7 @@
 #include "frame/LibHooks.h"
 #include "frame/LibRibbon.h"
 #include "support/ElencoEliminazione.h"
+#include "support/FrecciaGriglia.h"
 #include "support/TestSupport.h"
 #include "masks/LibDBGridForm.h"
 #include "masks/LibMaskForm.h"
@@ -604,6 +605,64 @@ TEST_P(SelezioneDichiaranteTest, TheDeclarantListShowsStateMarksAndSelectsTheCho
     EXPECT_EQ(marcati, QStringList{ditta});
     EXPECT_EQ(f.EditDichiarante->text(), ditta);
     EXPECT_EQ(PrgConf.CurrDich.CodFiscEsteso, ditta);
+}
+
+// Each list of the panel opens with the arrow of the order its rows are in, on the column
+// they were sorted by, and one click on it turns them round: the declarants by name, the
+// registry by surname (its codes in no order), the recent ones most recent first.
+TEST_P(SelezioneDichiaranteTest, EachListOfThePanelOpensWithTheArrowOfItsOrder)
+{
+    esegui(TIstruzioneSQL("insert into au_2025 (key1, cogn_rag_s, nome) values (?, ?, ?)",
+                          {cf("ZETA", "ANNA"), "BIANCHI", "ANNA"}));
+    PrgConf.Impostazioni.ApplicazioneUtente.DocumentiRecenti = {ditta + "*ACME SRL**01/02/2025 10:11:12",
+                                                               rossi + "*ROSSI MARIO**03/02/2025 10:11:12",
+                                                               rossi + "_01*ROSSI MARIO BIS**02/02/2025 10:11:12"};
+    TMainForm& f = apri();
+    struct Caso {
+        const char* lista;
+        std::function<void()> apri;
+        QString freccia;
+        QString dopoUnClic;
+        QStringList righe; // of the arrow's column
+    };
+    const Caso casi[] = {
+        {"Elenco dichiaranti", [&] { QTest::keyClick(f.EditDichiarante, Qt::Key_F8); }, QStringLiteral("Denominaz ↑"),
+         QStringLiteral("Denominaz ↓"), {"ACME SRL", "ALTRO", "ROSSI MARIO", "ROSSI MARIO BIS"}},
+        {"Anagrafica centrale", [&] { QTest::keyClick(f.EditDichiarante, Qt::Key_F7); },
+         QStringLiteral("Cognome/denominazione ↑"), QStringLiteral("Cognome/denominazione ↓"),
+         {"ACME SRL", "BIANCHI", "ROSSI", "VERDI"}},
+        {"Dichiaranti recenti", [&] { QTest::mouseClick(f.ButtonDichiarantiRecenti, Qt::LeftButton); },
+         QStringLiteral("Ultimo accesso ↓"), QStringLiteral("Ultimo accesso ↑"),
+         {"03/02/2025 10:11:12", "02/02/2025 10:11:12", "01/02/2025 10:11:12"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.lista);
+        QString freccia, frecciaDopo;
+        QStringList righe, dopo;
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            auto* g = dynamic_cast<TDBGridForm*>(&d);
+            if (!g)
+                return int(QDialog::Rejected);
+            d.show();
+            QTableView& t = *g->TableView;
+            const int colonna = t.horizontalHeader()->sortIndicatorSection();
+            freccia = testsupport::FrecciaGriglia(t);
+            if (freccia.isEmpty())
+                return int(QDialog::Rejected);
+            righe = testsupport::TestiColonnaGriglia(t, colonna);
+            testsupport::ClicIntestazione(t, colonna);
+            frecciaDopo = testsupport::FrecciaGriglia(t);
+            dopo = testsupport::TestiColonnaGriglia(t, colonna);
+            return int(QDialog::Rejected);
+        });
+        f.EditDichiarante->setFocus();
+        c.apri();
+        QApplication::processEvents();
+        EXPECT_EQ(freccia, c.freccia);
+        EXPECT_EQ(righe, c.righe);
+        EXPECT_EQ(frecciaDopo, c.dopoUnClic);
+        EXPECT_EQ(dopo, QStringList(c.righe.crbegin(), c.righe.crend()));
+    }
 }
 
 TEST_P(SelezioneDichiaranteTest, ASubjectChosenInTheRegistryListBecomesADeclarantWithoutAQuestion)

@@ -7,6 +7,7 @@
 #include "frame/LibGlobals.h"
 #include "frame/LibMessaggi.h"
 #include "masks/LibDBGridForm.h"
+#include "support/FrecciaGriglia.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -305,6 +306,57 @@ TEST_P(DBGridFormTest, SortingByTitleAndDoubleClickChooses)
     EXPECT_FALSE(ViewDBGridFormBySQL(QStringLiteral("select * from soggetti"), {}, {}, {}, true, {}, {}, valore,
                                      QStringLiteral("key1"), -1, {}, {}, {}));
     EXPECT_FALSE(valore.isValid());
+}
+
+// A list opens with the arrow of the order its rows came in, on the column they were
+// sorted by (not the marks that follow it by chance), no row moved; one click on that
+// heading turns the rows round. A list in no column's order shows no arrow, and a click
+// sorts it ascending.
+TEST_P(DBGridFormTest, TheArrowShowsTheOrderTheRowsCameIn)
+{
+    struct Caso {
+        const char* ordine;
+        QString freccia;    // as the list opens
+        QString dopoUnClic; // on the heading of colonna
+        const char* colonna;
+    };
+    const Caso casi[] = {
+        {"key1", QStringLiteral("Codice ↑"), QStringLiteral("Codice ↓"), "key1"},
+        {"importo", QStringLiteral("Importo ↑"), QStringLiteral("Importo ↓"), "importo"},
+        {"importo desc", QStringLiteral("Importo ↓"), QStringLiteral("Importo ↑"), "importo"},
+        {"length(nome) desc, key1", QString(), QStringLiteral("Cognome ↑"), "cognome"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.ordine);
+        const QString sql = QStringLiteral("select * from soggetti order by ") + QLatin1String(c.ordine);
+        QStringList lette;
+        TUniQuery* q = apri(sql);
+        for (q->First(); !q->Eof(); q->Next())
+            lette << q->FieldByName("cognome").AsString();
+        ChiudiDataSet(q);
+        QStringList mostrate, dopoUnClic;
+        QString freccia, frecciaDopo;
+        ui->dialogScripts.push_back([&](QDialog& d) {
+            TDBGridForm& f = Griglia(d);
+            d.show();
+            freccia = testsupport::FrecciaGriglia(*f.TableView);
+            mostrate = righeGriglia(f, "cognome");
+            testsupport::ClicIntestazione(*f.TableView, f.ColonnaCampo(QLatin1String(c.colonna)));
+            frecciaDopo = testsupport::FrecciaGriglia(*f.TableView);
+            dopoUnClic = righeGriglia(f, "cognome");
+            return int(QDialog::Rejected);
+        });
+        QVariant valore;
+        ViewDBGridFormBySQL(sql, {}, {}, {}, true, {}, {}, valore, QStringLiteral("key1"), -1, {}, {}, {});
+        EXPECT_EQ(freccia, c.freccia);
+        EXPECT_EQ(mostrate, lette) << "no row moved";
+        EXPECT_EQ(frecciaDopo, c.dopoUnClic);
+        const QStringList rovesciate(lette.crbegin(), lette.crend());
+        if (c.freccia.isEmpty())
+            EXPECT_EQ(dopoUnClic, (QStringList{"BIANCHI", "D'AMICO", "ROSSI", "Rostagno", "VERDI"}));
+        else
+            EXPECT_EQ(dopoUnClic, rovesciate);
+    }
 }
 
 TEST_P(DBGridFormTest, CallerFilterStaysAndComesBackAfterTheFlagFilter)

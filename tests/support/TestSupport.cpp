@@ -52,10 +52,12 @@ ServerPostgresProprio::~ServerPostgresProprio()
     QProcess::execute(QStringLiteral(DZ_TOOLS_DIR "/pg-test-server"), {QStringLiteral("stop"), m_cartella});
 }
 
-bool ServerPostgresProprio::Ferma()
+bool ServerPostgresProprio::Ferma(bool DiColpo)
 {
-    return Avviato()
-           && QProcess::execute(QStringLiteral(DZ_TOOLS_DIR "/pg-test-server"), {QStringLiteral("halt"), m_cartella}) == 0;
+    QStringList argomenti{QStringLiteral("halt"), m_cartella};
+    if (DiColpo)
+        argomenti << QStringLiteral("subito");
+    return Avviato() && QProcess::execute(QStringLiteral(DZ_TOOLS_DIR "/pg-test-server"), argomenti) == 0;
 }
 
 bool ServerPostgresProprio::Riprendi()

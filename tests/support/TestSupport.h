@@ -46,9 +46,10 @@ public:
     ServerPostgresProprio& operator=(const ServerPostgresProprio&) = delete;
     // False when the cluster did not start: the run's server stays.
     bool Avviato() const { return !m_cartella.isEmpty(); }
-    // The server shut down as an office's server is (its sessions ended), and started
-    // again on its port; false when the tool failed.
-    bool Ferma();
+    // The server shut down as an office's server is (its sessions ended), or stopped hard
+    // as a crash does (its sessions cut without a word), and started again on its port;
+    // false when the tool failed.
+    bool Ferma(bool DiColpo = false);
     bool Riprendi();
 
 private:

@@ -11,6 +11,7 @@
 #include "frame/LibRegistro.h"
 #include "mainwindow/LibMenuComune.h"
 #include "masks/LibDBGridForm.h"
+#include "support/FrecciaGriglia.h"
 #include "telematic/LibIntermediarioAttivo.h"
 #include "telematic/LibServiziTelematici.h"
 #include "telematic/RicevuteTelematiche.h"
@@ -223,13 +224,15 @@ TEST_P(StatoInvii, ComandiDellIntermediario)
         esegui(TIstruzioneSQL(QStringLiteral("insert into tel_fornitori (key1, cognome, nome, tipo_utent) values (?, ?, 'LUIGI', '10')"),
                               {cf, cognome}));
     QString titolo;
-    ui->dialogScripts.push_back([&titolo](QDialog& d) {
+    QString freccia;
+    ui->dialogScripts.push_back([&titolo, &freccia](QDialog& d) {
         auto* f = dynamic_cast<TDBGridForm*>(&d);
         EXPECT_NE(f, nullptr);
         if (!f)
             return int(QDialog::Rejected);
         d.show();
         titolo = d.windowTitle();
+        freccia = testsupport::FrecciaGriglia(*f->TableView);
         const QModelIndex seconda = f->TableView->model()->index(1, 0);
         f->TableView->setCurrentIndex(seconda);
         emit f->TableView->doubleClicked(seconda);
@@ -237,6 +240,7 @@ TEST_P(StatoInvii, ComandiDellIntermediario)
     });
     EseguiMenuComune(MENU_INTERMEDIARIO_ATTIVA);
     EXPECT_TRUE(titolo.startsWith(QStringLiteral("Elenco Intermediari"))) << titolo.toStdString();
+    EXPECT_EQ(freccia, QStringLiteral("Codice fiscale ↑")) << "the rows as they came: by code";
     EXPECT_EQ(IntermediarioAttivoCodFisc, QStringLiteral("VRDGPP60A01H501X"));
     EXPECT_EQ(IntermediarioAttivoCognome, QStringLiteral("VERDI"));
 }

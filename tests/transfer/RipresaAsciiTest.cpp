@@ -185,8 +185,66 @@ TEST_P(RipresaAscii, RigheSenzaKey2EBlocchiRipetuti)
     EXPECT_EQ(qa(), (QStringList{RSS + "|1|1||SECONDO|trv-imp-ascii-QRT", RSS + "|2|0||DUE|"}))
         << "rows without key2 land on the first stored row; the second run of table 7 is not read";
     EXPECT_EQ(qb(), QStringList{RSS + "|UNO|0|trv-imp-ascii-QRT"})
-        << "the later block of the same declarant is not read, its first run is taken twice";
+        << "the later block of the same declarant is not read: its first run is taken once";
     EXPECT_EQ(fronte().size(), 2);
+}
+
+// Each declarant's rows found by key among its own: new declarants numbered one above
+// the highest stored, each in turn; stored rows and rows the file wrote earlier updated,
+// never appended again. A code named again is taken over once, from its first run of
+// blocks; nothing is written twice, and a table is read only for the keys of its run.
+TEST_P(RipresaAscii, RigheTrovatePerChiaveNienteScrittoDueVolte)
+{
+    dichiarante(RSS, 5, QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
+    dichiarante(VRD, 9, QStringLiteral("VERDI"));
+    esegui(TIstruzioneSQL(QStringLiteral("insert into rip_qa (key1, key2, qa001003) values (?, 1, 'UNO'), (?, 2, 'DUE')"), {RSS, RSS}));
+    const QString NRI = QStringLiteral("NRIPLA75A41F205K");
+    const QString file = scriviFile(QStringLiteral("doppi.QRT"), {
+        QStringLiteral("[3]"), QStringLiteral("key1=") + BNC, QStringLiteral("cognome=Bianchi"),
+        QStringLiteral("[7]"), QStringLiteral("key1=") + BNC, QStringLiteral("key2=1"), QStringLiteral("qa001003=a"),
+        QStringLiteral("[7]"), QStringLiteral("key1=") + BNC, QStringLiteral("key2=1"), QStringLiteral("qa001001=3"),
+        QStringLiteral("[3]"), QStringLiteral("key1=") + RSS, QStringLiteral("nome=Mario Luigi"),
+        QStringLiteral("[7]"), QStringLiteral("key1=") + RSS, QStringLiteral("key2=2"), QStringLiteral("qa001003=due bis"),
+        QStringLiteral("[7]"), QStringLiteral("key1=") + RSS, QStringLiteral("key2=3"), QStringLiteral("qa001003=tre"),
+        QStringLiteral("[3]"), QStringLiteral("key1=") + NRI, QStringLiteral("cognome=Neri"),
+        QStringLiteral("[9]"), QStringLiteral("key1=") + NRI, QStringLiteral("qb001001=n"),
+        QStringLiteral("[3]"), QStringLiteral("key1=") + RSS, QStringLiteral("nome=Altro"),
+        QStringLiteral("[3]"), QStringLiteral("key1=") + BNC.toLower(), QStringLiteral("cognome=Altra"),
+    });
+    ASSERT_TRUE(InitDBMonitor());
+    QMap<QString, int> scritture;
+    int lettureQa = 0;
+    DBMonitor->Destinazione = [&](const QString& t) {
+        // names as written, quoted or not
+        const QString s = t.simplified().toLower().remove(QLatin1Char('"'));
+        for (const char* tabella : {"rip_fronte", "rip_qa", "rip_qb"})
+            for (const char* verbo : {"insert into ", "update "})
+                if (s.startsWith(QLatin1String(verbo) + QLatin1String(tabella) + QLatin1Char(' '))
+                    && (QLatin1String(tabella) != QLatin1String("rip_fronte") || QLatin1String(verbo) != QLatin1String("update ")))
+                    ++scritture[QLatin1String(verbo) + QLatin1String(tabella)];
+        // the table's rows read to be written, only those of the run's keys
+        if (s.startsWith(QLatin1String("select")) && s.contains(QLatin1String("* from rip_qa")))
+            lettureQa += s.contains(QLatin1String("key1 in")) ? 1 : 100;
+    };
+    AbilitaDBMonitor(true);
+    const bool ripreso = ripresa.RipresaDaAscii(file, 1);
+    AbilitaDBMonitor(false);
+    FreeDBMonitor();
+    EXPECT_TRUE(ripreso);
+    EXPECT_TRUE(errori().isEmpty());
+    const QString mark = QStringLiteral("trv-imp-ascii-QRT");
+    EXPECT_EQ(fronte(), (QStringList{RSS + "|5|ROSSI|MARIO LUIGI|" + mark, VRD + "|9|VERDI||",
+                                     BNC + "|10|BIANCHI||" + mark, NRI + "|11|NERI||" + mark}));
+    EXPECT_EQ(qa(), (QStringList{BNC + "|1|3||A|" + mark, RSS + "|1|0||UNO|", RSS + "|2|0||DUE BIS|" + mark,
+                                 RSS + "|3|0||TRE|" + mark}))
+        << "a row the file wrote earlier is updated by the next one of its key";
+    EXPECT_EQ(righe(QStringLiteral("select key1, key3 from rip_qa where key3 is not null and key3 <> 0 order by key1, key2")),
+              (QStringList{BNC + "|10", RSS + "|10"}))
+        << "a row appended takes the progressive of the declarant appended last";
+    EXPECT_EQ(qb(), QStringList{NRI + "|N|0|" + mark});
+    EXPECT_EQ(scritture, (QMap<QString, int>{{"insert into rip_fronte", 2}, {"insert into rip_qa", 2}, {"update rip_qa", 2},
+                                             {"insert into rip_qb", 1}}));
+    EXPECT_EQ(lettureQa, 2) << "a reading a run of rows, of its keys";
 }
 
 TEST_P(RipresaAscii, UnErroreNonLasciaNulla)

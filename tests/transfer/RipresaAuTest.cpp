@@ -70,6 +70,44 @@ TEST_P(RipresaAu, AggiornaEAccodaPerCodiceFiscale)
     EXPECT_TRUE(altro().isEmpty());
 }
 
+// One reading of the file and one of the table: every card finds its row by key, as the
+// reading of the whole table at each card did. A card of a code already taken over in the
+// file updates the row it appended; every card is written once, the table read once.
+TEST_P(RipresaAu, UnaLetturaETrovaLeRighePerChiave)
+{
+    const QString VRD = QStringLiteral("VRDLGU70C10L219Y");
+    registro(RSS, QStringLiteral("ROSSI"), QStringLiteral("MARIO"));
+    registro(VRD, QStringLiteral("VERDI"), QStringLiteral("LUIGI"));
+    const QString file = scriviFile(QStringLiteral("doppi.aun"), {
+        QStringLiteral("[0]"), QStringLiteral("key1=") + VRD, QStringLiteral("cogn_rag_s=Verdi spa"),
+        QStringLiteral("[0]"), QStringLiteral("key1=") + BNC, QStringLiteral("cogn_rag_s=Bianchi"), QStringLiteral("nome=Anna"),
+        QStringLiteral("[0]"), QStringLiteral("key1=") + BNC.toLower(), QStringLiteral("nome=Annalisa"),
+        QStringLiteral("[0]"), QStringLiteral("key1=") + RSS, QStringLiteral("part_iva=01234567890"),
+        QStringLiteral("[0]"), QStringLiteral("key1=") + VRD, QStringLiteral("nome=Gino"),
+    });
+    ASSERT_TRUE(InitDBMonitor());
+    int letture = 0, inserite = 0, aggiornate = 0;
+    DBMonitor->Destinazione = [&](const QString& t) {
+        // names as written, quoted or not
+        const QString s = t.simplified().toLower().remove(QLatin1Char('"'));
+        letture += s.startsWith(QLatin1String("select")) && s.contains(QLatin1String("from au_2025")) ? 1 : 0;
+        inserite += s.startsWith(QLatin1String("insert into au_2025")) ? 1 : 0;
+        aggiornate += s.startsWith(QLatin1String("update au_2025")) ? 1 : 0;
+    };
+    AbilitaDBMonitor(true);
+    const bool ripreso = ripresa.RipresaDaAsciiPerAU(file, 0);
+    AbilitaDBMonitor(false);
+    FreeDBMonitor();
+    EXPECT_TRUE(ripreso);
+    EXPECT_TRUE(errori().isEmpty());
+    EXPECT_EQ(au(), (QStringList{BNC + "||BIANCHI|ANNALISA|" + MARK, RSS + "|01234567890|ROSSI|MARIO|" + MARK,
+                                 VRD + "||VERDI SPA|GINO|" + MARK}))
+        << "what a card leaves out stays as stored or as the earlier card wrote it";
+    EXPECT_EQ(letture, 1);
+    EXPECT_EQ(inserite, 1);
+    EXPECT_EQ(aggiornate, 4);
+}
+
 TEST_P(RipresaAu, UnErroreNonLasciaNulla)
 {
     registro(RSS, QStringLiteral("ROSSI"), QStringLiteral("MARIO"));

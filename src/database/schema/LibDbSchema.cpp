@@ -666,6 +666,36 @@ bool creaTabellaDiPartenza(int IdRes, bool Eventi, const TProgressCallBack& Call
     }
 }
 
+// The change log made at start in one transaction: a connection lost there takes it along
+// unasked. The next statement asks the usual question: on "Riprova" the log is made again
+// on the session opened anew, on "Annulla" the start stops with nothing more said; a
+// server still out of reach after a few tries is told by the caller.
+bool aggiornaRegistroAllAvvio(TUniConnection& c)
+{
+    constexpr int TENTATIVI = 4;
+    bool annullato = false;
+    struct TDomanda {
+        TUniConnection& c;
+        const std::function<bool(const QString&, const QString&)> prima;
+        ~TDomanda() { c.SuConnessionePersa = prima; }
+    } domanda{c, c.SuConnessionePersa};
+    c.SuConnessionePersa = [&](const QString& componente, const QString& causa) {
+        annullato = !(domanda.prima && domanda.prima(componente, causa));
+        return !annullato;
+    };
+    for (int tentativo = 1;; ++tentativo) {
+        try {
+            AggiornaRegistroModifiche(c);
+            return true;
+        } catch (const EDatabaseError& e) {
+            if (e.kind() != TTipoErroreDB::Connessione || (!annullato && tentativo >= TENTATIVI))
+                throw;
+            if (annullato)
+                return false;
+        }
+    }
+}
+
 } // namespace
 
 bool CreaTabellaDiPartenza(int IdRes, bool Eventi, const TProgressCallBack& CallBack, int Totale)
@@ -702,7 +732,8 @@ bool CreaTabelleDiPartenza(bool Eventi, const TProgressCallBack& CallBack)
                 return false;
         }
         // the change log with the tables: a supply only checks it
-        AggiornaRegistroModifiche(*UniDB->Connessione());
+        if (!aggiornaRegistroAllAvvio(*UniDB->Connessione()))
+            return false;
         registraStrutture(strutture);
         SplashDescr(QString());
         SplashCaption(QStringLiteral("Analisi tabelle completata"), 100, 100);

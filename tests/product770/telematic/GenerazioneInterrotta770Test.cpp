@@ -284,6 +284,14 @@ TEST_P(ConnessionePersa770, SessioneFinitaFermaLaGenerazioneUnaVoltaELaSeguenteE
     const auto copiaOrdinamento = [](const QString& testo) {
         return testo.startsWith(QStringLiteral("copy"), Qt::CaseInsensitive) && testo.contains(QStringLiteral("telsort"));
     };
+    // the supply's first look at the change log: its triggers, then its start-of-run pruning
+    const auto controlloRegistro = [](const QString& testo) { return testo.contains(QStringLiteral("pg_trigger")); };
+    const auto potatura = [](const QString& testo) { return testo.contains(QStringLiteral("dz_pota_modifiche")); };
+    // the sort rows read back in the file's order, right after their last COPY
+    const auto letturaOrdinamento = [](const QString& testo) {
+        return testo.startsWith(QStringLiteral("select"), Qt::CaseInsensitive) && testo.contains(QStringLiteral("telsort"))
+               && testo.contains(QStringLiteral("order by"), Qt::CaseInsensitive);
+    };
     struct Caso {
         const char* caso;
         std::function<bool(const QString&)> quando; // none: at the end of a turn
@@ -291,12 +299,16 @@ TEST_P(ConnessionePersa770, SessioneFinitaFermaLaGenerazioneUnaVoltaELaSeguenteE
         bool diColpo = false; // stopped as a crash does: the sessions cut without a word
     };
     const Caso casi[] = {
+        {"sessione finita al controllo del registro delle modifiche", controlloRegistro, false},
+        {"sessione finita alla potatura del registro delle modifiche", potatura, false},
+        {"server fermato di colpo alla potatura del registro delle modifiche", potatura, true, true},
         {"sessione finita alla copia delle righe di ordinamento", copiaOrdinamento, false},
         {"sessione finita alla lettura anticipata dei frontespizi", lettura("tbl_2025_fr"), false},
         {"sessione finita alla lettura anticipata delle anagrafiche", lettura("au_2025"), false},
         {"server fermato a metà, alla lettura anticipata dei quadri SF", lettura("tbl_2025_sf"), true},
         {"server fermato alla copia delle righe di ordinamento", copiaOrdinamento, true},
         {"server fermato di colpo alla copia delle righe di ordinamento", copiaOrdinamento, true, true},
+        {"server fermato di colpo alla lettura delle righe di ordinamento", letturaOrdinamento, true, true},
         // the lock list's session meets the loss first, passing the lock to the next declarant
         {"server fermato alla fine di un turno", {}, true},
         {"server fermato di colpo alla fine di un turno", {}, true, true},
