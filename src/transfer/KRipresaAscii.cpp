@@ -4,6 +4,7 @@
 #include "database/engine/LibTransazione.h"
 #include "database/engine/LibDBKey.h"
 #include "database/engine/UniConnection.h"
+#include "database/locks/LibLockUtils.h"
 #include "database/definitions/LibResUtils.h"
 #include "database/schema/LibStatoQuadri.h"
 #include "frame/LibFormati.h"
@@ -486,6 +487,9 @@ bool TRipresaAscii::RipresaDaAscii(const QString& NomefileAscii, int Tipo)
         QSet<QString> ripresi;
         {
             const TCacheAmpia cache(UniDB ? UniDB->Connessione() : nullptr);
+            // each declarant opens its tables again: their locks stay from the first opening
+            // to the end, and are confirmed before the commit
+            const TTabelleTrattenute trattenute;
             TTransazione transazione;
             if (!transazione.Inizia())
                 GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
@@ -497,6 +501,9 @@ bool TRipresaAscii::RipresaDaAscii(const QString& NomefileAscii, int Tipo)
                 ripresi.insert(cf[d]);
                 ripresaBlocco(blocchi.value(cf[d]));
             }
+            QStringList persi;
+            if (!trattenute.Conferma(&persi))
+                throw EInterruzioneRipresa(persi.join(QLatin1Char('\n')));
             if (!transazione.Consolida())
                 GeneraEccezione(QStringLiteral("Impossibile confermare la transazione"));
             consolidata = true;

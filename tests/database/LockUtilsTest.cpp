@@ -341,6 +341,24 @@ TEST_P(LockTest, ITableLockAnnidatiSiRilascianoAllUltimoRilascio)
     EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
 }
 
+// Work that opens its tables again and again in one transaction keeps their locks from the
+// first opening to its end: the other workstation is refused in between, and has them after.
+TEST_P(LockTest, ITableLockDiUnLavoroRestanoFinoAllaSuaFine)
+{
+    anna->InizioTabelleTrattenute();
+    for (int giro = 0; giro < 3; ++giro) {
+        ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+        ASSERT_TRUE(anna->EndLockTabella(QStringLiteral("T"), 1000));
+        EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_IN_USO);
+    }
+    EXPECT_EQ(anna->TabelleTrattenute(), QStringList{QStringLiteral("T")});
+    EXPECT_TRUE(anna->ConfermaLockPropri(1000));
+    EXPECT_EQ(anna->LockPerso(ltTabella, QStringLiteral("T")), nullptr);
+    ASSERT_TRUE(anna->TermineTabelleTrattenute(1000));
+    EXPECT_FALSE(anna->Tiene(ltTabella, QStringLiteral("T")));
+    EXPECT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+}
+
 TEST_P(LockTest, ChiaveCondivisaRilevataDaAltroProgramma)
 {
     auto altro = crea(kAnnaAltroProgramma);
@@ -929,6 +947,28 @@ TEST_P(LockSessioneInterrotta, UnaPostazioneVivaTieneISuoiLockDopoLaSessioneInte
 // A release that cannot be written (the server down) is never turned back into a hold:
 // the lock leaves the program's counts at once and the release is written at the next use
 // of the list, one key's as every entry of the program's.
+// A table kept by a work while the lock session was lost, taken and let go by the other
+// workstation meanwhile, is lost: the work's confirmation before its commit says so, and its
+// end does not touch what the other holds.
+TEST_P(LockSessioneInterrotta, UnaTabellaTrattenutaPresaDaAltriNelFrattempoEPersa)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a SQLite list is a file beside the database: no session to lose";
+    anna->InizioTabelleTrattenute();
+    ASSERT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+    ASSERT_TRUE(anna->EndLockTabella(QStringLiteral("T"), 1000));
+    interrompi(false);
+    ASSERT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+    ASSERT_TRUE(bruno->EndLockTabella(QStringLiteral("T"), 1000));
+    ASSERT_EQ(bruno->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_TRUE(anna->ConfermaLockPropri(1000));
+    EXPECT_NE(anna->LockPerso(ltTabella, QStringLiteral("T")), nullptr);
+    EXPECT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_IN_USO) << "asked of the list";
+    anna->TermineTabelleTrattenute(1000);
+    EXPECT_EQ(anna->StartLockTabella(QStringLiteral("T"), QString(), 1000), LOCK_IN_USO) << "bruno's still";
+    QCoreApplication::processEvents();
+}
+
 TEST_P(LockSessioneInterrotta, UnRilascioNonScrittoNonTornaUnLock)
 {
     if (!postgres())

@@ -227,6 +227,28 @@ QList<TLockPerso> TLocks::PrendiAvvisoPersi()
     return persi;
 }
 
+void TLocks::InizioTabelleTrattenute()
+{
+    ++m_trattieni;
+}
+
+bool TLocks::TermineTabelleTrattenute(int TimeOut)
+{
+    if (m_trattieni == 0 || --m_trattieni > 0)
+        return true;
+    bool ok = true;
+    const QHash<QString, QString> trattenute = std::exchange(m_trattenute, {});
+    for (auto it = trattenute.cbegin(); it != trattenute.cend(); ++it)
+        ok = endLock(ltTabella, it.value(), TimeOut, QStringLiteral("EndLockTabella"), QStringLiteral("Nome tabella: "))
+             && ok;
+    return ok;
+}
+
+QStringList TLocks::TabelleTrattenute() const
+{
+    return QStringList(m_trattenute.cbegin(), m_trattenute.cend());
+}
+
 bool TLocks::Tiene(TLockType tipo, const QString& identificativo) const
 {
     return m_tenuti.contains(SezioneLock(tipo, identificativo).toUpper());
@@ -864,6 +886,13 @@ int TLocks::startLock(TLockType tipo, const QString& identificativo, const QStri
                       const QString& routine, const QString& parametro)
 {
     const QString sezione = SezioneLock(tipo, identificativo);
+    if (tipo == ltTabella && m_trattieni > 0) {
+        const auto tenuta = m_tenuti.find(sezione.toUpper());
+        if (tenuta != m_tenuti.end() && tenuta->Conta > 0 && !m_persiTenuti.contains(sezione.toUpper())) {
+            ++tenuta->Conta;
+            return LOCK_CONCESSO;
+        }
+    }
     const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
     QDateTime inizio;
     const int r = sottoSemaforo(TimeOut, routine, parametri, [&](bool& scrivi) {
@@ -919,6 +948,11 @@ bool TLocks::endLock(TLockType tipo, const QString& identificativo, int TimeOut,
         --tenuto->Conta;
         return true;
     }
+    if (tipo == ltTabella && m_trattieni > 0 && tenuto != m_tenuti.end()) {
+        m_trattenute.insert(chiave, identificativo);
+        return true;
+    }
+    m_trattenute.remove(chiave);
     m_tenuti.remove(chiave);
     m_persiTenuti.remove(chiave);
     if (!m_rimuoviTutto)
@@ -1488,6 +1522,27 @@ bool RimuoviUserLocks(TLocks* locks)
     if (InterfacciaAttiva)
         Ui().processEvents(false);
     return ok;
+}
+
+TTabelleTrattenute::TTabelleTrattenute()
+{
+    if (Locks && Locks->Active()) {
+        m_locks = Locks;
+        m_locks->InizioTabelleTrattenute();
+    }
+}
+
+TTabelleTrattenute::~TTabelleTrattenute()
+{
+    if (m_locks && m_locks == Locks)
+        m_locks->TermineTabelleTrattenute(kTimeOutRilascio);
+}
+
+bool TTabelleTrattenute::Conferma(QStringList* Righe) const
+{
+    if (!m_locks || m_locks != Locks)
+        return true;
+    return ConfermaLockPropri(m_locks->TabelleTrattenute(), ltTabella, Righe);
 }
 
 void SetLocksActive(bool Value)

@@ -151,6 +151,17 @@ public:
     // in its own message, the listeners still hear of them.
     QList<TLockPerso> PrendiAvvisoPersi();
 
+    // Work that opens and closes its tables many times in one transaction (a take-over)
+    // keeps each table's lock from its first opening to TermineTabelleTrattenute: the
+    // openings after the first and the closings cost no use of the list, whose row on
+    // PostgreSQL grows a version at each change while a transaction stays open. Such work
+    // confirms its locks (ConfermaLockPropri) before it commits. Nested: the outermost
+    // end lets the tables go.
+    void InizioTabelleTrattenute();
+    bool TermineTabelleTrattenute(int TimeOut);
+    // The tables kept so (as given to StartLockTabella).
+    QStringList TabelleTrattenute() const;
+
     // The start or release method of a kind.
     int StartLockTipo(TLockType tipo, const QString& identificativo, const QString& info, int TimeOut);
     bool EndLockTipo(TLockType tipo, const QString& identificativo, int TimeOut);
@@ -256,6 +267,10 @@ private:
     QHash<QString, TLockType> m_rilasci;
     // every entry of this holder to remove (a RimuoviUser not written)
     bool m_rimuoviTutto = false;
+    // InizioTabelleTrattenute's depth, and the tables whose last closing it keeps held
+    // (section upper case, the table as named)
+    int m_trattieni = 0;
+    QHash<QString, QString> m_trattenute;
     // entries of holders whose session is gone, out of the decisions, kept in the list
     IniFile m_tracce;
     bool m_active = true;
@@ -307,6 +322,21 @@ bool ConfermaLockPropri(const QStringList& Identificativi, TLockType Tipo, QStri
 // The same from what the last use of the list found, with no statement: for a write that
 // follows its own use of the list (a save's table lock).
 bool ControllaLockPropri(const QStringList& Identificativi, TLockType Tipo, QStringList* Righe = nullptr);
+
+// The tables' locks of a piece of work kept from their first opening to its end
+// (TLocks::InizioTabelleTrattenute); nothing while Locks is missing or inactive.
+class TTabelleTrattenute {
+public:
+    TTabelleTrattenute();
+    ~TTabelleTrattenute();
+    TTabelleTrattenute(const TTabelleTrattenute&) = delete;
+    TTabelleTrattenute& operator=(const TTabelleTrattenute&) = delete;
+    // Before the work commits: the tables it kept are held in the current lock session.
+    bool Conferma(QStringList* Righe) const;
+
+private:
+    TLocks* m_locks = nullptr;
+};
 
 void SetLocksActive(bool Value);
 
