@@ -191,6 +191,52 @@ TEST_P(RegistroScritture, ATableEmptiedAtOnceCountsAsEveryKeyWritten)
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
+// Rows copied in at once (a take-over's, a table import's) are noted once for the statement,
+// as every key written, however many rows; any other insert, even one whose text names a
+// copy, still notes its keys one by one. A writer cannot have rows go unnoted either way.
+TEST_P(RegistroScritture, RowsCopiedInAtOnceCountAsEveryKeyWrittenOnce)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite has no copy: its rows are noted one by one";
+    inserisci(QStringLiteral("PRIMA"), 1, 1.0);
+    PreparaRegistroModifiche(c(), {kTabella});
+    const QStringList colonne{QStringLiteral("key1"), QStringLiteral("key2"), QStringLiteral("qa001001")};
+    const struct {
+        const char* caso;
+        std::function<void()> scrivi;
+        QStringList attese;
+    } casi[] = {
+        {"copia di molte righe",
+         [&] {
+             std::vector<QVariantList> righe;
+             for (int i = 0; i < 500; ++i)
+                 righe.push_back({QStringLiteral("CF%1").arg(i / 5), i, 1.5});
+             EXPECT_EQ(altra->InserisciRighe(kTabella, colonne, righe), 500);
+         },
+         {QString::fromLatin1(CHIAVE_TUTTE_MODIFICATE)}},
+        {"insert che nomina una copia",
+         [&] {
+             altra->Esegui(QStringLiteral("insert into prova_quadro_el (key1, key2, qa001001) select 'COPY', 1, 2 "
+                                          "union all select 'copy ', 2, 2"));
+         },
+         {"COPY", "COPY "}},
+        {"insert dopo un commento",
+         [&] { altra->Esegui(QStringLiteral("/*copy */ insert into prova_quadro_el (key1, key2) values ('ALTRA', 1)")); },
+         {"ALTRA"}},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.caso);
+        const QString m = marca();
+        const int prima = righeRegistro();
+        k.scrivi();
+        EXPECT_EQ(dopo(m), k.attese);
+        if (k.attese.front() == QLatin1String(CHIAVE_TUTTE_MODIFICATE)) {
+            EXPECT_EQ(righeRegistro(), prima + 1) << "one note for the statement";
+        }
+    }
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
 // While a reading holds its block between turns (no snapshot of it open on the server),
 // the declarant is written, then the log is pruned by another workstation's supply as it
 // starts, and by writes that note a thousand keys at once (the declarant's own transaction

@@ -183,19 +183,23 @@ struct TFunzioneRegistro {
 };
 
 // A trigger's note of the keys a row written had and has (chiavi: a query of column k): a
-// row a transaction and key (the log's unique index; a key longer than any key is no declarant's). A row's trigger, not a statement's with its
-// rows whole: inside the savepoint each statement of the program runs under, gathering a
-// statement's rows costs more than noting them, and the server keeps memory for it until
-// the transaction ends. Each row is noted, none skipped as noted already: what could
-// tell it (a setting of the session) any writer may set, and the row looked up costs more
-// than the note on the unique index does. The thousandth key a transaction notes prunes
-// the log, and each key before it has a chance of one in a thousand to (a transaction of few
-// keys); none after it, as the pruning reads every lock of the server, a long transaction's
-// own among them. Only where that cannot fail the write: in a transaction that reads each
-// statement afresh, and never stopping the write. The log missing (dropped by hand): the write goes
+// row a transaction and key (the log's unique index; a key longer than any key is no
+// declarant's). A row's trigger, not a statement's with its rows whole: inside the savepoint
+// each statement of the program runs under, gathering a statement's rows costs more than
+// noting them, and the server keeps memory for it until the transaction ends (a COPY is
+// noted apart). Each row is noted, none skipped as noted already: what could tell it (a
+// setting of the session) any writer may set, and the row looked up costs more than the
+// note on the unique index does. The thousandth key a transaction notes prunes the log, and
+// each key before it has a chance of one in a thousand to (a transaction of few keys); none
+// after it, as the pruning reads every lock of the server, a long transaction's own among
+// them. Only where that cannot fail the write: in a transaction that reads each statement
+// afresh, and never stopping the write. The log missing (dropped by hand): the write goes
 // through unnoted, holding to its end the lock that keeps the log from being made again
-// before it ends. An earlier version's trigger, of the statement (transizioni: the same
-// keys from its transition tables), is served until the start makes it again.
+// before it ends. Once the transaction has noted a key it holds the log, which then cannot
+// go, so the log is not looked up again: a writer that sets that count itself only has its
+// own write refused where the log is missing, never a write unnoted. An earlier version's
+// trigger, of the statement (transizioni: the same keys from its transition tables), is
+// served until the start makes it again.
 QString corpoNota(const QString& chiavi, const QString& transizioni)
 {
     const auto inserisciDa = [](const QString& query) {
@@ -207,14 +211,15 @@ QString corpoNota(const QString& chiavi, const QString& transizioni)
     const QString inserisci = inserisciDa(chiavi);
     return QStringLiteral("declare n int8; c int8; begin "
                           "if tg_level = 'STATEMENT'::text then %3 return null; end if; "
-                          "if to_regclass(@R@::text) is null then "
+                          "c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
+                          "'0'::text)::int8; "
+                          "if c = 0::int8 and to_regclass(@R@::text) is null then "
                           "perform pg_advisory_xact_lock_shared(%1, 1); "
                           "begin %2 exception when undefined_table then null; end; "
                           "return null; end if; "
                           "%2 get diagnostics n = row_count; "
                           "if n > 0::int8 then "
-                          "c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
-                          "'0'::text)::int8 + n; "
+                          "c := c + n; "
                           "perform set_config('dz.note_registro'::text, c::text, true); "
                           "if (c >= 1000::int8 and c - n < 1000::int8 or c < 1000::int8 and random() < n::float8 / "
                           "1000::float8) and "
@@ -338,7 +343,7 @@ QString identitaRegistro(bool Marca)
                "|| (select count(*)::text || '.' || (count(*) filter (where t.tgenabled = 'A'::\"char\"))::text || "
                "'.' || coalesce(sum(t.oid::int8), 0)::text || '.' || coalesce(sum(t.xmin::text::int8), 0)::text from "
                "pg_catalog.pg_trigger t where t.tgname in ('dz_modifiche_i'::name, 'dz_modifiche_u'::name, "
-               "'dz_modifiche_d'::name, 'dz_modifiche_t'::name))) from (select oid, nspname from "
+               "'dz_modifiche_d'::name, 'dz_modifiche_t'::name, 'dz_modifiche_c'::name))) from (select oid, nspname from "
                "pg_catalog.pg_namespace where nspname = pg_catalog.current_schema()) s)")
         .arg(oid);
 }
@@ -486,8 +491,8 @@ public:
         return QStringLiteral("select lower(c.relname::text) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
                               "where c.relnamespace = current_schema()::regnamespace::oid and ((t.tgname in "
                               "('dz_modifiche_i'::name, 'dz_modifiche_u'::name, 'dz_modifiche_d'::name) and (t.tgtype "
-                              "& 1::int2) = 1::int2) or t.tgname = 'dz_modifiche_t'::name) and t.tgenabled = "
-                              "'A'::\"char\" group by c.relname having count(*) = 4::int8");
+                              "& 1::int2) = 1::int2) or t.tgname in ('dz_modifiche_t'::name, 'dz_modifiche_c'::name)) and "
+                              "t.tgenabled = 'A'::\"char\" group by c.relname having count(*) = 5::int8");
     }
     // key1 text (citext where the statement's text columns are), xid an xid8 given by default.
     TStrutturaRegistroModifiche StrutturaRegistroModifiche(TUniConnection& c) const override
@@ -529,19 +534,30 @@ public:
         // the log's functions of this schema, whatever else the session's search path finds
         const QString schema = schemaDelRegistro();
         QStringList istruzioni;
-        const auto trigger = [&](const char* nome, const char* evento, const char* transizioni, const char* funzione) {
+        const auto trigger = [&](const char* nome, const char* evento, const QString& quando, const char* funzione) {
             istruzioni << QStringLiteral("drop trigger if exists %1 on %2").arg(QLatin1String(nome), t)
                        << QStringLiteral("create trigger %1 after %2 on %3 %4 execute function %5%6()")
-                              .arg(QLatin1String(nome), QLatin1String(evento), t, QLatin1String(transizioni), schema,
+                              .arg(QLatin1String(nome), QLatin1String(evento), t, quando, schema,
                                    QLatin1String(funzione))
                        // a writer with session_replication_role = replica (a restore) is noted too
                        << QStringLiteral("alter table %1 enable always trigger %2").arg(t, QLatin1String(nome));
         };
-        trigger("dz_modifiche_i", "insert", "for each row when (new.key1 is not null)", "dz_nota_nuove");
-        trigger("dz_modifiche_u", "update", "for each row when (old.key1 is not null or new.key1 is not null)",
+        // A COPY's rows are noted as every key changed, once for the statement: a note a row
+        // would cost more than the row. Both triggers ask the one text of the statement, so
+        // exactly one of them notes whatever a writer sends.
+        const QString copia = QStringLiteral("(pg_catalog.left(pg_catalog.current_query(), 5) operator(pg_catalog.=) "
+                                             "'copy '::text)");
+        trigger("dz_modifiche_i", "insert",
+                QStringLiteral("for each row when (new.key1 is not null and %1 is not true)").arg(copia),
+                "dz_nota_nuove");
+        trigger("dz_modifiche_c", "insert", QStringLiteral("for each statement when (%1 is true)").arg(copia),
+                "dz_nota_tutte");
+        trigger("dz_modifiche_u", "update",
+                QStringLiteral("for each row when (old.key1 is not null or new.key1 is not null)"),
                 "dz_nota_cambiate");
-        trigger("dz_modifiche_d", "delete", "for each row when (old.key1 is not null)", "dz_nota_vecchie");
-        trigger("dz_modifiche_t", "truncate", "for each statement", "dz_nota_tutte");
+        trigger("dz_modifiche_d", "delete", QStringLiteral("for each row when (old.key1 is not null)"),
+                "dz_nota_vecchie");
+        trigger("dz_modifiche_t", "truncate", QStringLiteral("for each statement"), "dz_nota_tutte");
         return istruzioni;
     }
     QStringList SQLPotaRegistroModifiche() const override
