@@ -339,13 +339,13 @@ QString identitaRegistro(bool Marca)
                "(select pg_catalog.md5(coalesce((select c.oid::text || '.' || c.relfilenode::text from "
                "pg_catalog.pg_class c where c.relname = 'dz_modifiche'::name and c.relnamespace = s.oid), '-') || ':' "
                "|| coalesce((select pg_catalog.string_agg(coalesce(%1::text, '-'), ',' order by x.i) from "
-               "pg_catalog.unnest(pg_catalog.string_to_array(?::text, ',')) with ordinality x(nome, i)), '') || ':' "
+               "pg_catalog.unnest(pg_catalog.string_to_array(%2, ',')) with ordinality x(nome, i)), '') || ':' "
                "|| (select count(*)::text || '.' || (count(*) filter (where t.tgenabled = 'A'::\"char\"))::text || "
                "'.' || coalesce(sum(t.oid::int8), 0)::text || '.' || coalesce(sum(t.xmin::text::int8), 0)::text from "
                "pg_catalog.pg_trigger t where t.tgname in ('dz_modifiche_i'::name, 'dz_modifiche_u'::name, "
                "'dz_modifiche_d'::name, 'dz_modifiche_t'::name, 'dz_modifiche_c'::name))) from (select oid, nspname from "
                "pg_catalog.pg_namespace where nspname = pg_catalog.current_schema()) s)")
-        .arg(oid);
+        .arg(oid, Marca ? QStringLiteral("?::text") : QStringLiteral("(select ?::text)"));
 }
 
 // The watched tables' names as identitaRegistro takes them (names of the catalogue: no comma).
@@ -572,10 +572,13 @@ public:
     QVariantList ValoriMarcaModifiche(const QStringList& tabelle) const override { return {elencoTabelle(tabelle)}; }
     QString SQLModificheDopo() const override
     {
-        return QStringLiteral("select distinct m.key1, 0 from %1dz_modifiche m, (select split_part(?::text, '|', "
-                              "1)::pg_snapshot as s) l where m.xid >= pg_snapshot_xmin(l.s) and not "
-                              "pg_visible_in_snapshot(m.xid, l.s) union all select null, 1 where split_part(?::text, "
-                              "'|', 2) is distinct from ")
+        // the values read as a subquery's: a plan that took them in would be the cheaper
+        // one, and the statement would be planned again at each turn for less than its
+        // planning costs
+        return QStringLiteral("select distinct m.key1, 0 from %1dz_modifiche m, (select split_part((select "
+                              "?::text), '|', 1)::pg_snapshot as s) l where m.xid >= pg_snapshot_xmin(l.s) and not "
+                              "pg_visible_in_snapshot(m.xid, l.s) union all select null, 1 where split_part((select "
+                              "?::text), '|', 2) is distinct from ")
                    .arg(schemaDelRegistro())
                + identitaRegistro(false);
     }

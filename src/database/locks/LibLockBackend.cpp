@@ -651,16 +651,20 @@ private:
             c->Apri();
             // a helper session: not one of the program's users of the database. The list's
             // commits wait for no disk flush: its entries belong to live sessions, and a
-            // server that crashes before the flush ends them all. The session's mark is
-            // taken with it; a key another session holds is drawn again.
+            // server that crashes before the flush ends them all. Its statements are planned
+            // once: a batch's pass from key to key, planned again at each declarant (the
+            // server's choice on a larger archive), cost twice what it runs for. The
+            // session's mark is taken with it; a key another session holds is drawn again.
             qint64 chiave = nuovoSegno();
-            QVector<QVariant> r(4);
+            QVector<QVariant> r(5);
             c->EseguiRiga(QStringLiteral("select set_config('application_name', ?, false), "
-                                         "set_config('synchronous_commit', 'off', false), pg_try_advisory_lock(?), ")
+                                         "set_config('synchronous_commit', 'off', false), "
+                                         "set_config('plan_cache_mode', 'force_generic_plan', false), "
+                                         "pg_try_advisory_lock(?), ")
                               + kSessioneCorrente,
                           {QString::fromLatin1(NOME_SESSIONE_AUSILIARIA), chiave}, r);
-            m_sessione = r.at(3).toString();
-            bool preso = r.at(2).toBool();
+            m_sessione = r.at(4).toString();
+            bool preso = r.at(3).toBool();
             for (int tentativo = 0; !preso && tentativo < 8; ++tentativo) {
                 chiave = nuovoSegno();
                 preso = c->Valore(QStringLiteral("select pg_try_advisory_lock(?)"), {chiave}).toBool();
