@@ -665,10 +665,12 @@ void TBatchForm::BtnElaboraClick()
             int esito = 0;
             if (m_enableLock) {
                 // the previous key's lock goes with this key's taking: one change of the
-                // lock list a key instead of two
+                // lock list a key instead of two, and the next key's asked for while this
+                // one is worked on
                 const QString precedente = std::exchange(tenuta, QString());
+                const QString prossima = passo + 1 < spuntate ? elenco[passo + 1].Chiave : QString();
                 if (!(precedente.isEmpty() ? StartLock(key, ltKey, m_titolo, true)
-                                           : PassaLock(precedente, key, m_titolo, true))) {
+                                           : PassaLock(precedente, key, m_titolo, true, prossima))) {
                     // a lock list out of reach (told by the lock manager) holds no key of
                     // another user: the run cannot go on
                     if (Locks && !Locks->ErroreDefinitivo().isEmpty()) {

@@ -565,8 +565,22 @@ public:
         scambi += scritto ? 1 : 0;
         return scritto;
     }
+    bool InviaScambio(const QString& testo, const TDomandaPassaggio* domanda) override
+    {
+        const bool inviato = !semaforoOccupato && m_vero->InviaScambio(testo, domanda);
+        invii += inviato ? 1 : 0;
+        return inviato;
+    }
+    bool RicaviScambio(std::vector<QVector<QVariant>>* risposta) override
+    {
+        const bool scritto = m_vero->RicaviScambio(risposta);
+        presi += scritto ? 1 : 0;
+        return scritto;
+    }
     int guasti = 0;
     int scambi = 0; // lists written in one statement, no semaphore's road
+    int invii = 0;  // next keys asked for while the program works on
+    int presi = 0;  // of those, written
     // another workstation holds the semaphore beyond every wait
     bool semaforoOccupato = false;
     int ricreazioni = 0;
@@ -729,6 +743,60 @@ TEST_P(LockTest, IlPassaggioInUnaIstruzioneVedeOgniCambioDellaLista)
         ASSERT_TRUE(locks.RimuoviUser(1000));
         ASSERT_TRUE(bruno->RimuoviUser(1000));
         EXPECT_TRUE(elenco().isEmpty());
+    }
+}
+
+// A run asks for its next key while it works on the current one (PostgreSQL): the pass to
+// it then only takes that answer, and the key before goes with the next such request. A
+// key asked for and not passed to is let go; the lock session lost with a request on its
+// way leaves the program holding what it confirms.
+TEST_P(LockTest, LaChiaveSeguenteSiChiedeMentreSiLavoraSullaPrecedente)
+{
+    const QString X = QStringLiteral("X"), Y = QStringLiteral("Y"), Z = QStringLiteral("Z"), W = QStringLiteral("W"),
+                  V = QStringLiteral("V");
+    const QString lotto = QStringLiteral("Lotto");
+    for (const bool sessioneFinita : {false, true}) {
+        SCOPED_TRACE(sessioneFinita ? "sessione dei lock terminata" : "sessione viva");
+        if (sessioneFinita && !postgres())
+            continue;
+        ui->shown.clear();
+        auto guasto = std::make_unique<TBackendGuasto>(backend());
+        TBackendGuasto* b = guasto.get();
+        TLocks locks(std::move(guasto), kAnna);
+        ASSERT_TRUE(locks.ApriTabellaLocks());
+        ASSERT_EQ(locks.StartLockKey(X, QString(), 1000), LOCK_CONCESSO);
+        ASSERT_EQ(locks.PassaLockKey(X, Y, lotto, 1000, Z), LOCK_CONCESSO);
+        EXPECT_EQ(b->invii, postgres() ? 1 : 0);
+        if (sessioneFinita) {
+            ASSERT_TRUE(TerminaSessioneLock(db->ParametriServer(), nomeDb, locks.Backend().Segno()));
+        }
+        const int scambi = b->scambi;
+        EXPECT_EQ(locks.PassaLockKey(Y, Z, lotto, 1000, W), LOCK_CONCESSO);
+        EXPECT_TRUE(locks.Tiene(ltKey, Z));
+        EXPECT_FALSE(locks.Tiene(ltKey, Y));
+        if (postgres() && !sessioneFinita) {
+            EXPECT_EQ(b->presi, 1) << "Z granted by the request sent ahead";
+            EXPECT_EQ(b->scambi, scambi) << "no statement of its own";
+        }
+        if (sessioneFinita) {
+            EXPECT_TRUE(locks.ConfermaLockPropri(1000));
+        }
+        EXPECT_EQ(bruno->StartLockKey(Z, QString(), 1000), LOCK_IN_USO);
+        EXPECT_EQ(bruno->StartLockKey(X, QString(), 1000), LOCK_CONCESSO);
+        ASSERT_TRUE(bruno->EndLockKey(X, 1000));
+        // W, asked for, is not passed to: it goes with the pass to V, and Y with it
+        EXPECT_EQ(locks.PassaLockKey(Z, V, lotto, 1000), LOCK_CONCESSO);
+        for (const QString& k : {W, Y, Z}) {
+            EXPECT_EQ(bruno->StartLockKey(k, QString(), 1000), LOCK_CONCESSO) << k.toStdString();
+        }
+        EXPECT_EQ(elenco().readString(QStringLiteral("KEY_V"), QStringLiteral("NomeUtente")), QStringLiteral("anna"));
+        EXPECT_TRUE(locks.EndLockKey(V, 1000));
+        ASSERT_TRUE(bruno->RimuoviUser(1000));
+        EXPECT_TRUE(elenco().isEmpty());
+        QStringList messaggi;
+        for (const auto& m : ui->shown)
+            messaggi << m.text;
+        EXPECT_TRUE(messaggi.isEmpty()) << messaggi.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -709,6 +709,18 @@ bool TLetturaPostgres::Scrivi(pg_conn* conn, const QString& sql, const QVariantL
     trovata = false;
     if (!invia(conn, sql, valori, errore))
         return false;
+    return Ricevi(conn, riga, trovata, righe, errore);
+}
+
+bool TLetturaPostgres::Invia(pg_conn* conn, const QString& sql, const QVariantList& valori, QSqlError& errore)
+{
+    return invia(conn, sql, valori, errore);
+}
+
+bool TLetturaPostgres::Ricevi(pg_conn* conn, QVector<QVariant>& riga, bool& trovata, int& righe, QSqlError& errore)
+{
+    righe = 0;
+    trovata = false;
     TScarico scarico{conn};
     bool fallita = false;
     while (PGresult* pr = PQgetResult(conn)) {

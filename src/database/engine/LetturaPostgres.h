@@ -59,6 +59,11 @@ public:
     // as the Qt driver words it.
     bool Scrivi(pg_conn* conn, const QString& sql, const QVariantList& valori, QVector<QVariant>& riga, bool& trovata,
                 int& righe, QSqlError& errore);
+    // Scrivi in two steps: the statement sent (Adatta said so), then its answer taken, with
+    // whatever else waits on the connection meanwhile. Nothing else may run on the
+    // connection between the two.
+    bool Invia(pg_conn* conn, const QString& sql, const QVariantList& valori, QSqlError& errore);
+    bool Ricevi(pg_conn* conn, QVector<QVariant>& riga, bool& trovata, int& righe, QSqlError& errore);
     // The statements kept prepared on the server are let go (the session is open).
     void Dimentica(pg_conn* conn);
     // The session closed: whatever was kept on it went with it.

@@ -406,6 +406,8 @@ void TUniConnection::Apri(bool creaSeManca)
 void TUniConnection::Chiudi()
 {
     m_inUso = false;
+    m_rigaInviata = false;
+    m_sqlInviata.clear();
     m_preparate.clear();
     // SQLite closes only a handle whose statements are all finalized
     m_istruzioniSQLite.clear();
@@ -2050,6 +2052,44 @@ bool TUniConnection::EseguiRiga(const QString& sql, const QVariantList& parametr
     TRaccoltaRigaScritta raccolta(riga);
     conRegistroModifiche(*this, sql, true, [&] { return eseguiUno(sql, parametri, Modo::Riga, &raccolta); });
     return raccolta.trovata;
+}
+
+bool TUniConnection::InviaRiga(const QString& sql, const QVariantList& parametri)
+{
+    if (m_rigaInviata || m_inTransazione || m_legataPersa || !m_lettura || !LetturaDiretta
+        || Motore() != TMotoreDB::PostgreSQL || !Db().isOpen())
+        return false;
+    const TAnalisi a = analisi(sql);
+    if (a.ddl || !a.creato.isEmpty() || !a.riscrittura.lunghezzeTesto.isEmpty() || !a.tabellaTolta.isEmpty())
+        return false;
+    PGconn* conn = connessionePostgres();
+    if (!m_lettura->Adatta(conn, a.riscrittura.sql, int(parametri.size())))
+        return false;
+    QVariantList valori;
+    valori.reserve(parametri.size());
+    for (const QVariant& p : parametri)
+        valori << ValorePerMotore(p, Motore());
+    traccia(a.riscrittura.sql, parametri);
+    QSqlError e;
+    if (!m_lettura->Invia(conn, a.riscrittura.sql, valori, e))
+        return false;
+    m_rigaInviata = true;
+    m_sqlInviata = a.riscrittura.sql;
+    return true;
+}
+
+bool TUniConnection::RiceviRiga(QVector<QVariant>& riga)
+{
+    if (!m_rigaInviata)
+        throw EDatabaseError(QStringLiteral("Nessuna istruzione inviata sulla connessione"), TTipoErroreDB::Uso);
+    m_rigaInviata = false;
+    bool trovata = false;
+    int righe = 0;
+    QSqlError e;
+    if (!m_lettura->Ricevi(connessionePostgres(), riga, trovata, righe, e))
+        lanciaErrore(e, std::exchange(m_sqlInviata, QString()));
+    m_sqlInviata.clear();
+    return trovata;
 }
 
 QVariant TUniConnection::Valore(const QString& sql, const QVariantList& parametri)

@@ -144,6 +144,14 @@ public:
     // ... RETURNING): the first row returned into riga, sized by the caller to those
     // columns, the values as the engine gives them; false when it returned none.
     bool EseguiRiga(const QString& sql, const QVariantList& parametri, QVector<QVariant>& riga);
+    // EseguiRiga in two steps, the caller working meanwhile (a PostgreSQL session outside
+    // any transaction, the statement one that needs nothing but itself): InviaRiga sends
+    // it, false when it cannot be sent so (nothing sent, nothing raised); RiceviRiga waits
+    // for its answer and gives it as EseguiRiga would, raising as it does. Nothing else
+    // may run on the connection between the two.
+    bool InviaRiga(const QString& sql, const QVariantList& parametri);
+    bool RiceviRiga(QVector<QVariant>& riga);
+    bool RigaInviata() const { return m_rigaInviata; }
     // The first column of the first row; an invalid variant when there is none.
     QVariant Valore(const QString& sql, const QVariantList& parametri = {});
 
@@ -324,6 +332,8 @@ private:
     sqlite3* m_sqlite = nullptr;
     QHash<QString, std::shared_ptr<TIstruzioneSQLite>> m_istruzioniSQLite;
     std::unique_ptr<TLetturaPostgres> m_lettura;
+    bool m_rigaInviata = false;
+    QString m_sqlInviata;
     qint64 m_versioneSchema = -1;
     std::vector<std::function<void(const EDatabaseError&)>> m_legami;
     bool m_legataPersa = false;

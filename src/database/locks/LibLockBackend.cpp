@@ -363,6 +363,9 @@ qint64 chiaveLockNominato(const QString& nome)
     return k;
 }
 
+// How long a pass's statement waits for the semaphore another session holds.
+constexpr int kAttesaSemaforoScambioMs = 1000;
+
 class TLockBackendPostgres : public TLockBackend {
 public:
     TLockBackendPostgres(const TParametriServer& server, const QString& database, const QString& nomeSemaforo,
@@ -377,6 +380,7 @@ public:
 
     void CreaTabellaLocks() override
     {
+        attendiScambio();
         // made by the first workstation: the others need no right to make tables
         TUniConnection& c = connessione();
         if (c.Valore(QStringLiteral("select to_regclass(?) is null"), {m_tabella}).toBool())
@@ -385,12 +389,14 @@ public:
 
     void ApriTabellaLocks() override
     {
+        attendiScambio();
         connessione();
         m_aperta = true;
     }
 
     void ChiudiTabellaLocks() override
     {
+        attendiScambio();
         m_aperta = false;
         chiudi();
     }
@@ -399,6 +405,7 @@ public:
 
     bool ProvaSemaforo() override
     {
+        attendiScambio();
         if (m_semaforo)
             return true;
         m_scritto.reset();
@@ -428,6 +435,7 @@ public:
 
     bool RilasciaSemaforo() override
     {
+        attendiScambio();
         dimenticaLettura();
         if (!m_semaforo)
             return true;
@@ -443,6 +451,7 @@ public:
 
     QString LeggiTesto() override
     {
+        attendiScambio();
         if (m_letto) {
             const QString t = *m_letto;
             m_letto.reset();
@@ -454,6 +463,7 @@ public:
 
     void ScriviTesto(const QString& testo) override
     {
+        attendiScambio();
         m_scritto.reset();
         TUniConnection& c = connessione();
         if (m_semaforo) {
@@ -461,16 +471,16 @@ public:
             // next reads the list "for update", so waits for this commit and reads what it
             // wrote. A list with no row yet keeps the semaphore until its row is in. The
             // row's xmin, which every later change of it moves, guards the next pass.
-            QVector<QVariant> r(2);
+            QVector<QVariant> r(3);
             c.EseguiRiga(QStringLiteral("with u as (update ") + m_tabella
-                             + QStringLiteral(" set valore = ? returning xmin::text as x) select (select x from u), "
-                                              "case when exists (select 1 from u) then pg_advisory_unlock(?) else false "
-                                              "end"),
+                             + QStringLiteral(" set valore = ? returning xmin::text as x, ctid::text as t) select (select x "
+                                              "from u), case when exists (select 1 from u) then pg_advisory_unlock(?) "
+                                              "else false end, (select t from u)"),
                          {testo, m_chiaveSemaforo}, r);
-            if (r.size() > 1 && r.at(1).toBool()) {
+            if (r.size() > 2 && r.at(1).toBool()) {
                 m_semaforo = false;
                 dimenticaLettura();
-                m_scritto = std::make_pair(r.at(0).toString(), testo);
+                m_scritto = TScritto{r.at(0).toString(), r.at(2).toString(), testo};
                 return;
             }
         } else if (c.Esegui(QStringLiteral("update ") + m_tabella + QStringLiteral(" set valore = ?"), {testo}) != 0) {
@@ -481,6 +491,7 @@ public:
 
     void Ricrea() override
     {
+        attendiScambio();
         dimenticaLettura();
         m_scritto.reset();
         connessione().Esegui(QStringLiteral("drop table if exists ") + m_tabella);
@@ -490,6 +501,7 @@ public:
 
     QString Sessione() override
     {
+        attendiScambio();
         TUniConnection& c = connessione();
         if (!m_sessione)
             m_sessione = c.Valore(QStringLiteral("select ") + kSessioneCorrente).toString();
@@ -498,12 +510,14 @@ public:
 
     QString Segno() override
     {
+        attendiScambio();
         connessione();
         return m_segno ? QString::number(*m_segno) : QString();
     }
 
     bool SegnoVivo(const QString& segno) override
     {
+        attendiScambio();
         bool ok = false;
         const qint64 chiave = segno.toLongLong(&ok);
         if (!ok || chiave <= 0)
@@ -526,6 +540,7 @@ public:
 
     bool SessioneViva(const QString& sessione) override
     {
+        attendiScambio();
         const QStringList parti = sessione.split(QLatin1Char(':'));
         if (parti.size() != 3 || parti.at(0) != QLatin1String("pg"))
             return true;
@@ -555,6 +570,7 @@ public:
 
     bool VerificaSessione() override
     {
+        attendiScambio();
         if (!m_connessione || !m_connessione->Aperta())
             return false;
         try {
@@ -570,16 +586,19 @@ public:
 
     std::optional<QString> ListaScritta() override
     {
+        attendiScambio();
         if (!m_scritto || !m_connessione || !m_connessione->Aperta())
             return std::nullopt;
-        return m_scritto->second;
+        return m_scritto->testo;
     }
 
     // The semaphore is taken inside the statement, so no change made under it (read in
     // one statement, written in the next) is ever run between; the row's xmin says nobody
     // changed the list since this session wrote it (a key taken and let go meanwhile moved
     // it twice). The semaphore goes once the row is written, before the commit, as
-    // ScriviTesto does.
+    // ScriviTesto does. The row is reached by its ctid: while any session of the server
+    // holds an older snapshot, every version the passes wrote stays, and a scan would read
+    // them all at each pass.
     // The question runs only once the grant is written, in the statement's snapshot, and
     // sees every write of the key's holders: a holder commits its writes before it lets the
     // key go, its release was committed before this session's last write of the list (the
@@ -587,11 +606,68 @@ public:
     bool ScambiaTesto(const QString& testo, const TDomandaPassaggio* domanda,
                       std::vector<QVector<QVariant>>* risposta) override
     {
+        attendiScambio();
+        QString sql;
+        QVariantList valori;
+        if (!preparaScambio(testo, domanda, sql, valori))
+            return false;
+        m_scritto.reset();
+        QVector<QVariant> r(4);
+        try {
+            m_connessione->EseguiRiga(sql, valori, r);
+        } catch (...) {
+            erroreScambio();
+            return false;
+        }
+        return esitoScambio(r, testo, domanda != nullptr, risposta);
+    }
+
+    // The pass's write goes while the program works on: its statement needs nothing of the
+    // program but its values, and its answer is read once the program asks for it.
+    bool InviaScambio(const QString& testo, const TDomandaPassaggio* domanda) override
+    {
+        attendiScambio();
+        m_ricevuto.reset();
+        QString sql;
+        QVariantList valori;
+        if (!preparaScambio(testo, domanda, sql, valori))
+            return false;
+        // nothing sent: the list as this session wrote it still stands
+        if (!m_connessione->InviaRiga(sql, valori))
+            return false;
+        m_scritto.reset();
+        m_inviato = TInviato{testo, domanda != nullptr};
+        return true;
+    }
+
+    bool RicaviScambio(std::vector<QVector<QVariant>>* risposta) override
+    {
+        attendiScambio();
+        std::optional<TRicevuto> ricevuto = std::exchange(m_ricevuto, std::nullopt);
+        if (!ricevuto)
+            return false;
+        if (risposta)
+            *risposta = std::move(ricevuto->risposta);
+        return ricevuto->scritto;
+    }
+
+private:
+    struct TInviato {
+        QString testo;
+        bool domanda = false;
+    };
+    struct TRicevuto {
+        bool scritto = false;
+        std::vector<QVector<QVariant>> risposta;
+    };
+
+    // The statement of a pass from the list this session last wrote; false when there is
+    // none to pass from (nothing to send then).
+    bool preparaScambio(const QString& testo, const TDomandaPassaggio* domanda, QString& sql, QVariantList& valori)
+    {
         if (!m_scritto || m_semaforo || !m_connessione || !m_connessione->Aperta())
             return false;
-        const QString xmin = m_scritto->first;
-        m_scritto.reset();
-        QVariantList valori{m_chiaveSemaforo, testo, xmin};
+        valori = QVariantList{m_chiaveSemaforo, testo, m_scritto->riga, m_scritto->xmin};
         QString sqlDomanda = QStringLiteral("null::text");
         if (domanda) {
             sqlDomanda = QStringLiteral("case when v.x is not null then (select coalesce(json_agg(json_build_array(r.k, "
@@ -600,47 +676,84 @@ public:
             valori << domanda->Valori;
         }
         valori << m_chiaveSemaforo;
-        QVector<QVariant> r(3);
+        // the semaphore is waited for, briefly: another workstation holds it for one change of
+        // the list, and a pass sent ahead that gave up on it would keep the key before listed
+        // until the program's next use of the list
+        sql = QStringLiteral("with w as materialized (select pg_catalog.set_config('lock_timeout', '%1ms', true)), "
+                             "s as materialized (select true as preso from w, lateral (select pg_advisory_lock(?)) a), "
+                             "u as (update ")
+                  .arg(kAttesaSemaforoScambioMs)
+              + m_tabella
+              + QStringLiteral(" set valore = ? where ctid = ?::tid and xmin::text = ? and (select preso from s) "
+                               "returning xmin::text as x, ctid::text as t), "
+                               "v as materialized (select (select preso from s) as preso, (select x from u) as x, "
+                               "(select t from u) as t) "
+                               "select v.x, ")
+              + sqlDomanda + QStringLiteral(", case when v.preso then pg_advisory_unlock(?) else false end, v.t from v");
+        return true;
+    }
+
+    // A pass's statement failed: a lost session is closed; a semaphore the statement may
+    // have taken goes (a session lock stays after a failed statement).
+    void erroreScambio()
+    {
         try {
-            m_connessione->EseguiRiga(
-                QStringLiteral("with s as materialized (select pg_try_advisory_lock(?) as preso), "
-                               "u as (update ")
-                    + m_tabella
-                    + QStringLiteral(" set valore = ? where xmin::text = ? and (select preso from s) "
-                                     "returning xmin::text as x), "
-                                     "v as materialized (select (select preso from s) as preso, (select x from u) as x) "
-                                     "select v.x, ")
-                    + sqlDomanda
-                    + QStringLiteral(", case when v.preso then pg_advisory_unlock(?) else false end from v"),
-                valori, r);
+            throw;
         } catch (const EDatabaseError& e) {
             if (e.kind() == TTipoErroreDB::Connessione) {
                 chiudi();
-                return false;
+                return;
             }
             lasciaSemaforoPreso();
-            return false;
         } catch (...) {
             lasciaSemaforoPreso();
-            return false;
         }
+    }
+
+    bool esitoScambio(const QVector<QVariant>& r, const QString& testo, bool domanda,
+                      std::vector<QVector<QVariant>>* risposta)
+    {
         if (r.isEmpty() || r.at(0).isNull() || r.at(0).toString().isEmpty())
             return false;
-        m_scritto = std::make_pair(r.at(0).toString(), testo);
+        m_scritto = TScritto{r.at(0).toString(), r.at(3).toString(), testo};
         if (domanda && risposta) {
             risposta->clear();
             for (const QJsonValue riga : QJsonDocument::fromJson(r.value(1).toString().toUtf8()).array()) {
                 const QJsonArray a = riga.toArray();
                 risposta->push_back(QVector<QVariant>{a.at(0).isNull() ? QVariant() : QVariant(a.at(0).toString()),
-                                  QVariant(a.at(1).toInt())});
+                                                      QVariant(a.at(1).toInt())});
             }
         }
         return true;
     }
 
-private:
+    // A pass sent is answered before the session does anything else; its answer waits for
+    // RicaviScambio.
+    void attendiScambio()
+    {
+        if (!m_inviato)
+            return;
+        const TInviato inviato = std::move(*m_inviato);
+        m_inviato.reset();
+        TRicevuto ricevuto;
+        QVector<QVariant> r(4);
+        bool risposto = false;
+        try {
+            if (m_connessione && m_connessione->RigaInviata()) {
+                m_connessione->RiceviRiga(r);
+                risposto = true;
+            }
+        } catch (...) {
+            erroreScambio();
+        }
+        if (risposto)
+            ricevuto.scritto = esitoScambio(r, inviato.testo, inviato.domanda, &ricevuto.risposta);
+        m_ricevuto = std::move(ricevuto);
+    }
+
     TUniConnection& connessione()
     {
+        attendiScambio();
         if (!m_connessione || !m_connessione->Aperta()) {
             m_connessione.reset();
             m_sessione.reset();
@@ -748,6 +861,12 @@ private:
 
     void chiudi()
     {
+        // a pass sent whose answer the session took with it: not written as far as this
+        // program knows (the session's entries end with it anyway)
+        if (m_inviato) {
+            m_inviato.reset();
+            m_ricevuto = TRicevuto{};
+        }
         dimenticaLettura();
         m_scritto.reset();
         if (m_connessione)
@@ -775,9 +894,17 @@ private:
     std::optional<QSet<qint64>> m_segniVivi;
     // this session's mark (the key of the advisory lock it holds for its life)
     std::optional<qint64> m_segno;
-    // the list's row as this session last wrote it (its xmin, its text), while that write
-    // was its last use of the list
-    std::optional<std::pair<QString, QString>> m_scritto;
+    // the list's row as this session last wrote it, while that write was its last use of
+    // the list
+    struct TScritto {
+        QString xmin;
+        QString riga; // its ctid
+        QString testo;
+    };
+    std::optional<TScritto> m_scritto;
+    // a pass sent and not answered yet; the answer of one, until RicaviScambio takes it
+    std::optional<TInviato> m_inviato;
+    std::optional<TRicevuto> m_ricevuto;
 };
 
 } // namespace

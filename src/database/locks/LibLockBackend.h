@@ -107,6 +107,22 @@ public:
         return false;
     }
 
+    // ScambiaTesto in two steps, the program working meanwhile (PostgreSQL): InviaScambio
+    // sends the write, false when it cannot be sent so (nothing sent); RicaviScambio waits
+    // for it and answers as ScambiaTesto would (false for one never sent). Any other use of
+    // the list's session waits for the write first, whose answer stays for RicaviScambio.
+    virtual bool InviaScambio(const QString& testo, const TDomandaPassaggio* domanda)
+    {
+        Q_UNUSED(testo);
+        Q_UNUSED(domanda);
+        return false;
+    }
+    virtual bool RicaviScambio(std::vector<QVector<QVariant>>* risposta)
+    {
+        Q_UNUSED(risposta);
+        return false;
+    }
+
     // The session the list is reached through (PostgreSQL: opened when missing, raises as
     // the attempts do); nullptr where the list is a file.
     virtual TUniConnection* ConnessioneLista() { return nullptr; }

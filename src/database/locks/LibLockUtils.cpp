@@ -604,6 +604,7 @@ bool TLocks::ApriTabellaLocks()
 bool TLocks::ChiudiTabellaLocks()
 {
     try {
+        chiudiPrenotazione();
         m_backend->ChiudiTabellaLocks();
     } catch (...) {
         LogEccezione(QStringLiteral("ChiudiTabellaLocks"));
@@ -816,6 +817,7 @@ bool TLocks::scriviRilasci()
 int TLocks::sottoSemaforo(int TimeOut, const QString& routine, const QStringList& parametri,
                           const std::function<int(bool& scrivi)>& cambio)
 {
+    chiudiPrenotazione();
     // the list's session lost under the change (a connection cut): the change is made once
     // more, on a new session, from the list as it is then
     for (int tentativo = 0;; ++tentativo) {
@@ -1010,12 +1012,27 @@ bool TLocks::passaSuListaScritta(const QString& Vecchia, const QString& Nuova, c
     return scritto;
 }
 
-int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut)
+int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut,
+                         const QString& Prossima)
 {
     // an answer is only ever the pass's own
     PrendiRispostaPassaggio();
     const QString vecchia = SezioneLock(ltKey, Vecchia).toUpper();
     const auto tenuta = m_tenuti.find(vecchia);
+    QDateTime presa;
+    if (!Vecchia.isEmpty() && tenuta != m_tenuti.end() && tenuta->Conta == 1 && prendiPrenotazione(Nuova, presa)) {
+        // the old key's entry goes with the next write of the list
+        m_tenuti.remove(vecchia);
+        m_persiTenuti.remove(vecchia);
+        m_rilasci.insert(vecchia, ltKey);
+        tieni(ltKey, Nuova, Info, presa);
+        if (m_erroreDefinitivo.isEmpty())
+            m_erroreMostrato.clear();
+        if (!Prossima.isEmpty())
+            prenota(Nuova, Prossima, Info);
+        return LOCK_CONCESSO;
+    }
+    chiudiPrenotazione();
     // held more than once: only the count goes, and only once the next key is answered
     if (Vecchia.isEmpty() || (tenuta != m_tenuti.end() && tenuta->Conta > 1)) {
         const int r = StartLockKey(Nuova, Info, TimeOut);
@@ -1032,6 +1049,8 @@ int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QSt
         tieni(ltKey, Nuova, Info, inizio);
         if (m_erroreDefinitivo.isEmpty())
             m_erroreMostrato.clear();
+        if (!Prossima.isEmpty())
+            prenota(Nuova, Prossima, Info);
         return LOCK_CONCESSO;
     }
     const int r = sottoSemaforo(TimeOut, QStringLiteral("PassaLockKey"), {QStringLiteral("Key: ") + Nuova},
@@ -1053,9 +1072,119 @@ int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QSt
         return r;
     m_tenuti.remove(vecchia);
     m_persiTenuti.remove(vecchia);
-    if (r == LOCK_CONCESSO)
+    if (r == LOCK_CONCESSO) {
         tieni(ltKey, Nuova, Info, inizio);
+        if (!Prossima.isEmpty())
+            prenota(Nuova, Prossima, Info);
+    }
     return r;
+}
+
+// Judged as passaSuListaScritta judges a pass, on the list this program last wrote: the
+// next key's grant is written beside the key held, so the run never works on a key it
+// does not hold, and the releases not written yet (the key before) go with it.
+void TLocks::prenota(const QString& Tenuta, const QString& Prossima, const QString& Info)
+{
+    // the answer the pass to the key held brought stays for its turn
+    struct TRisposta {
+        std::optional<TRispostaPassaggio> r = PrendiRispostaPassaggio();
+        ~TRisposta()
+        {
+            if (r)
+                ConsegnaRispostaPassaggio(std::move(*r));
+        }
+    } risposta;
+    if (m_prenotazione || m_rimuoviTutto || m_sessioneVoci.isEmpty() || !m_backend->Aperta()
+        || Prossima.compare(Tenuta, Qt::CaseInsensitive) == 0)
+        return;
+    const QString sezioneProssima = SezioneLock(ltKey, Prossima);
+    if (m_tenuti.contains(sezioneProssima.toUpper()))
+        return;
+    for (auto r = m_rilasci.constBegin(); r != m_rilasci.constEnd(); ++r)
+        if (r.value() != ltKey)
+            return;
+    const std::optional<QString> scritta = m_backend->ListaScritta();
+    if (!scritta)
+        return;
+    IniFile lista;
+    lista.loadFromText(*scritta);
+    if (!VoceLockPropria(lista, SezioneLock(ltKey, Tenuta), m_identita))
+        return;
+    IniFile tracce;
+    const QDateTime ora = QDateTime::currentDateTimeUtc();
+    for (const QString& sezione : lista.sections()) {
+        const QString scaduta = lista.readString(sezione, kScaduta);
+        if (scaduta.isEmpty())
+            continue;
+        const QDateTime quando = QDateTime::fromString(scaduta, Qt::ISODate);
+        if (VoceLockPropria(lista, sezione, m_identita) || !quando.isValid()
+            || quando.secsTo(ora) >= kDurataTracceSecondi)
+            return;
+        copiaSezione(lista, sezione, tracce);
+        lista.eraseSection(sezione);
+    }
+    QStringList rilasci;
+    for (const QString& sezione : lista.sections())
+        if (m_rilasci.contains(sezione.toUpper()) && VoceLockPropria(lista, sezione, m_identita)) {
+            lista.eraseSection(sezione);
+            rilasci << sezione.toUpper();
+        }
+    if (VerificaLock(lista, ltKey, Prossima, m_identita) != LOCK_CONCESSO)
+        return;
+    const QDateTime presa = inizioPresa(lista, sezioneProssima, m_identita);
+    ScriviVoceLock(lista, ltKey, Prossima, Info, m_identita, m_backend->Sessione(), m_backend->Segno(), presa);
+    // the text as the list's writer makes it, the list kept as it stood
+    const IniFile lette = std::exchange(m_fileLocks, lista);
+    const IniFile tracceLette = std::exchange(m_tracce, tracce);
+    const QString testo = testoDaScrivere();
+    m_fileLocks = lette;
+    m_tracce = tracceLette;
+    std::optional<TDomandaPassaggio> domanda = DomandaPerPassaggio(Prossima);
+    if (!m_backend->InviaScambio(testo, domanda ? &*domanda : nullptr))
+        return;
+    m_prenotazione = TPrenotazione{Prossima, Info, presa, std::move(lista), rilasci, std::move(domanda)};
+}
+
+bool TLocks::prendiPrenotazione(const QString& Nuova, QDateTime& inizio)
+{
+    if (!m_prenotazione || m_prenotazione->Chiave.compare(Nuova, Qt::CaseInsensitive) != 0)
+        return false;
+    TPrenotazione p = std::move(*m_prenotazione);
+    m_prenotazione.reset();
+    std::vector<QVector<QVariant>> risposta;
+    if (!m_backend->RicaviScambio(&risposta))
+        return false;
+    for (const QString& r : p.Rilasci)
+        m_rilasci.remove(r);
+    // the answer holds for the question the work would ask now: the work may have moved on
+    // (a new block, writes of its own open) since it was sent
+    if (p.Domanda) {
+        const std::optional<TDomandaPassaggio> ora = DomandaPerPassaggio(Nuova);
+        if (ora && ora->Chiave == p.Domanda->Chiave && ora->Marca == p.Domanda->Marca && ora->Sql == p.Domanda->Sql
+            && ora->Valori == p.Domanda->Valori)
+            ConsegnaRispostaPassaggio({p.Domanda->Chiave, p.Domanda->Marca, std::move(risposta)});
+    }
+    m_fileLocks = std::move(p.Lista);
+    m_tracce.clear();
+    inizio = p.Inizio;
+    return true;
+}
+
+void TLocks::chiudiPrenotazione()
+{
+    if (!m_prenotazione)
+        return;
+    const TPrenotazione p = std::move(*m_prenotazione);
+    m_prenotazione.reset();
+    if (!m_backend->RicaviScambio(nullptr))
+        return;
+    // written: the releases are, and the grant nobody took goes at the next use of the list
+    for (const QString& r : p.Rilasci)
+        m_rilasci.remove(r);
+    const QString chiave = SezioneLock(ltKey, p.Chiave).toUpper();
+    if (!m_tenuti.contains(chiave))
+        m_rilasci.insert(chiave, ltKey);
+    m_fileLocks.clear();
 }
 
 bool TLocks::EndLockKey(const QString& Key, int TimeOut)
@@ -1091,6 +1220,7 @@ bool TLocks::RimuoviUser(int TimeOut)
 
 bool TLocks::ConfermaLockPropri(int TimeOut)
 {
+    chiudiPrenotazione();
     const bool rilasci = !m_rilasci.isEmpty() || m_rimuoviTutto;
     if (m_tenuti.isEmpty() && !rilasci)
         return true;
@@ -1431,13 +1561,15 @@ bool EndLock(const QString& Identificativo, TLockType Tipo)
     return EndLock(Locks, Identificativo, Tipo);
 }
 
-bool PassaLock(const QString& Vecchia, const QString& Nuova, const QString& Info, bool AbortLockOp)
+bool PassaLock(const QString& Vecchia, const QString& Nuova, const QString& Info, bool AbortLockOp,
+               const QString& Prossima)
 {
     if (!Locks || !Locks->Active())
         return false;
     if (!Vecchia.isEmpty() && !Nuova.isEmpty()) {
-        const int esito = Locks->PassaLockKey(NormalizzaIdentificativoLock(ltKey, Vecchia),
-                                              NormalizzaIdentificativoLock(ltKey, Nuova), Info, 1000);
+        const int esito = Locks->PassaLockKey(
+            NormalizzaIdentificativoLock(ltKey, Vecchia), NormalizzaIdentificativoLock(ltKey, Nuova), Info, 1000,
+            Prossima.isEmpty() ? QString() : NormalizzaIdentificativoLock(ltKey, Prossima));
         if (esito == LOCK_CONCESSO)
             return true;
         // the old key is released; the new one waits in the lock window as any other

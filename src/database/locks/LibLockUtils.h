@@ -28,6 +28,7 @@
 // reads or changes the list, and those that are no longer there (another holder took
 // them meanwhile, whether or not it let them go since) are lost.
 
+#include "database/locks/LibLockBackend.h"
 #include "platform/IniFile.h"
 
 #include <QDateTime>
@@ -37,6 +38,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EDatabaseError;
 class TLockBackend;
@@ -132,7 +134,12 @@ public:
     // Releases Vecchia and takes Nuova in one change of the list (a run going from one key
     // to the next). LOCK_ERRORE: the list was not changed, Vecchia is still held;
     // otherwise Vecchia is released and the result is Nuova's.
-    int PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut);
+    // Prossima: the key the run goes to after Nuova. Where the engine allows it, its grant
+    // is sent with Vecchia's release while the run works on Nuova (both held meanwhile),
+    // and the pass to it only takes that grant's answer. A grant nobody passes to is let
+    // go at the next use of the list.
+    int PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut,
+                     const QString& Prossima = QString());
     // Removes every entry of this holder.
     bool RimuoviUser(int TimeOut);
     bool RimuoviUserLocks();
@@ -234,6 +241,13 @@ private:
     // engine allows it and the grant needs nobody judged alive; false: not made, nothing
     // changed, the semaphore's road decides.
     bool passaSuListaScritta(const QString& Vecchia, const QString& Nuova, const QString& Info, QDateTime& inizio);
+    // The grant of Prossima sent ahead beside Tenuta, the releases not written yet written
+    // with it, on the list this program last wrote; nothing when the pass would need more.
+    void prenota(const QString& Tenuta, const QString& Prossima, const QString& Info);
+    // The grant sent ahead taken: true when it is Nuova's and was written (Nuova held then).
+    bool prendiPrenotazione(const QString& Nuova, QDateTime& inizio);
+    // The grant sent ahead, whatever its key, answered before the list is used otherwise.
+    void chiudiPrenotazione();
     int startLock(TLockType tipo, const QString& identificativo, const QString& info, int TimeOut,
                   const QString& routine, const QString& parametro);
     bool endLock(TLockType tipo, const QString& identificativo, int TimeOut, const QString& routine,
@@ -267,6 +281,17 @@ private:
     QHash<QString, TLockType> m_rilasci;
     // every entry of this holder to remove (a RimuoviUser not written)
     bool m_rimuoviTutto = false;
+    // a grant sent ahead (prenota) and not taken yet: the key, the list its write makes,
+    // the releases it writes, the question asked with it
+    struct TPrenotazione {
+        QString Chiave;
+        QString Info;
+        QDateTime Inizio;
+        IniFile Lista;
+        QStringList Rilasci;
+        std::optional<TDomandaPassaggio> Domanda;
+    };
+    std::optional<TPrenotazione> m_prenotazione;
     // InizioTabelleTrattenute's depth, and the tables whose last closing it keeps held
     // (section upper case, the table as named)
     int m_trattieni = 0;
@@ -306,7 +331,8 @@ bool StartLock(TLocks* locks, const QString& Identificativo, TLockType Tipo, con
                bool AbortLockOp);
 bool EndLock(TLocks* locks, const QString& Identificativo, TLockType Tipo);
 // EndLock of Vecchia and StartLock of Nuova (keys), in one change of the list when it can.
-bool PassaLock(const QString& Vecchia, const QString& Nuova, const QString& Info, bool AbortLockOp);
+bool PassaLock(const QString& Vecchia, const QString& Nuova, const QString& Info, bool AbortLockOp,
+               const QString& Prossima = QString());
 // The release without its window and without telling a failure: for work stopped by a
 // loss already told to the operator. An entry left behind dies with its session.
 bool EndLockSenzaAvviso(const QString& Identificativo, TLockType Tipo);

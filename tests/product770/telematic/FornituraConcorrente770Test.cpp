@@ -620,10 +620,11 @@ TEST_P(FornituraConcorrente770, OnlyADeclarationSavedAheadIsReadAgain)
     aOgniTurno = [&] {
         conta();
         const int t = int(ordine.size()) - 1;
-        if (t >= 1) {
-            // the one written before: saved as it is, now and then with a new amount
-            const QString cf = turni[t - 1];
-            const bool cambia = t % 5 == 3;
+        if (t >= 2) {
+            // one written before: saved as it is, now and then with a new amount (the run
+            // lets the one just written go with its request for the next)
+            const QString cf = turni[t - 2];
+            const bool cambia = t % 5 == 4;
             altrove(cf, false, [&](TUniConnection& a) {
                 if (cambia)
                     a.Esegui(QStringLiteral("update tbl_2025_st set stxxx002 = ? where key1 = ?"), {777.0, cf});
