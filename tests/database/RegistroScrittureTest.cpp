@@ -214,6 +214,15 @@ TEST_P(RegistroScritture, RowsCopiedInAtOnceCountAsEveryKeyWrittenOnce)
              EXPECT_EQ(altra->InserisciRighe(kTabella, colonne, righe), 500);
          },
          {QString::fromLatin1(CHIAVE_TUTTE_MODIFICATE)}},
+        {"due copie in una transazione, dopo una riga",
+         [&] {
+             altra->IniziaTransazione();
+             inserisci(QStringLiteral("SOLA"), 1, 1.0);
+             for (int volta = 0; volta < 2; ++volta)
+                 altra->InserisciRighe(kTabella, colonne, {{QStringLiteral("CF%1").arg(volta), 1000 + volta, 1.5}});
+             altra->Conferma();
+         },
+         {QString::fromLatin1(CHIAVE_TUTTE_MODIFICATE), QStringLiteral("SOLA")}},
         {"insert che nomina una copia",
          [&] {
              altra->Esegui(QStringLiteral("insert into prova_quadro_el (key1, key2, qa001001) select 'COPY', 1, 2 "
@@ -231,9 +240,34 @@ TEST_P(RegistroScritture, RowsCopiedInAtOnceCountAsEveryKeyWrittenOnce)
         k.scrivi();
         EXPECT_EQ(dopo(m), k.attese);
         if (k.attese.front() == QLatin1String(CHIAVE_TUTTE_MODIFICATE)) {
-            EXPECT_EQ(righeRegistro(), prima + 1) << "one note for the statement";
+            EXPECT_EQ(righeRegistro(), prima + k.attese.size()) << "one note for the copies of a transaction";
         }
     }
+    EXPECT_EQ(erroriMostrati(), 0);
+}
+
+// A long transaction of single-row statements, each under the program's savepoint: the
+// server keeps nothing for each statement, so a note costs the same at its end as at its start
+// (a statement's trigger on the table kept about 8 KB a statement until the commit).
+TEST_P(RegistroScritture, ALongTransactionKeepsNothingForEachStatement)
+{
+    if (!postgres())
+        GTEST_SKIP() << "the server's memory of a session is PostgreSQL's";
+    PreparaRegistroModifiche(c(), {kTabella});
+    const auto memoria = [&] {
+        return altra->Valore(QStringLiteral("select sum(total_bytes) from pg_backend_memory_contexts")).toLongLong();
+    };
+    const QString m = marca();
+    altra->IniziaTransazione();
+    for (int i = 0; i < 50; ++i)
+        inserisci(QStringLiteral("CF%1").arg(i), 1, 1.0);
+    const qint64 prima = memoria();
+    for (int i = 50; i < 450; ++i)
+        inserisci(QStringLiteral("CF%1").arg(i), 1, 1.0);
+    const qint64 poi = memoria();
+    altra->Conferma();
+    EXPECT_LT(poi - prima, 400 * 1024) << "400 statements kept " << (poi - prima) << " bytes";
+    EXPECT_EQ(dopo(m).size(), 450);
     EXPECT_EQ(erroriMostrati(), 0);
 }
 
@@ -340,7 +374,9 @@ TEST_P(RegistroScritture, AnEarlierLayoutOfTheLogIsBroughtUpToDate)
                           "dz_modifiche (key1) select distinct key1::text from dz_vecchie; return null; end $f$",
                           "create function dz_nota_cambiate() returns trigger language plpgsql as $f$ begin insert "
                           "into dz_modifiche (key1) select key1::text from dz_vecchie union select key1::text from "
-                          "dz_nuove; return null; end $f$"}
+                          "dz_nuove; return null; end $f$",
+                          "create function dz_nota_tutte() returns trigger language plpgsql as $f$ begin insert into "
+                          "dz_modifiche (key1) values (null); return null; end $f$"}
             : QStringList{"create table dz_modifiche (seq integer primary key autoincrement, key1 text not null collate "
                           "nocase)",
                           "create index dz_modifiche_key1 on dz_modifiche (key1)"};
@@ -358,6 +394,9 @@ TEST_P(RegistroScritture, AnEarlierLayoutOfTheLogIsBroughtUpToDate)
                               .arg(tabella));
             altra->Esegui(QStringLiteral("create trigger dz_modifiche_d after delete on %1 referencing old table as "
                                          "dz_vecchie for each statement execute function dz_nota_vecchie()")
+                              .arg(tabella));
+            altra->Esegui(QStringLiteral("create trigger dz_modifiche_c after insert on %1 for each statement when "
+                                         "(left(current_query(), 5) = 'copy ') execute function dz_nota_tutte()")
                               .arg(tabella));
             continue;
         }
@@ -385,6 +424,13 @@ TEST_P(RegistroScritture, AnEarlierLayoutOfTheLogIsBroughtUpToDate)
                   .toInt(),
               0)
         << "what the earlier log had of its own";
+    if (postgres()) {
+        EXPECT_EQ(valore(TIstruzioneSQL("select count(*) from pg_trigger where tgname like 'dz\\_modifiche\\_%' and "
+                                        "(tgtype & 1) = 0 and (tgtype & 4) <> 0"))
+                      .toInt(),
+                  0)
+            << "no statement's trigger on inserts";
+    }
     EXPECT_EQ(erroriMostrati(), 0);
 }
 

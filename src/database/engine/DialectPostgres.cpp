@@ -197,7 +197,8 @@ struct TFunzioneRegistro {
 // through unnoted, holding to its end the lock that keeps the log from being made again
 // before it ends. Once the transaction has noted a key it holds the log, which then cannot
 // go, so the log is not looked up again: a writer that sets that count itself only has its
-// own write refused where the log is missing, never a write unnoted. An earlier version's
+// own write refused where the log is missing, never a write unnoted. Past a thousand the
+// count is no longer kept: nothing asks more of it than that. An earlier version's
 // trigger, of the statement (transizioni: the same keys from its transition tables), is
 // served until the start makes it again.
 QString corpoNota(const QString& chiavi, const QString& transizioni)
@@ -220,7 +221,8 @@ QString corpoNota(const QString& chiavi, const QString& transizioni)
                           "%2 get diagnostics n = row_count; "
                           "if n > 0::int8 then "
                           "c := c + n; "
-                          "perform set_config('dz.note_registro'::text, c::text, true); "
+                          "if c - n < 1000::int8 then perform set_config('dz.note_registro'::text, c::text, true); "
+                          "end if; "
                           "if (c >= 1000::int8 and c - n < 1000::int8 or c < 1000::int8 and random() < n::float8 / "
                           "1000::float8) and "
                           "current_setting('transaction_isolation'::text) = 'read committed'::text then "
@@ -230,16 +232,23 @@ QString corpoNota(const QString& chiavi, const QString& transizioni)
         .arg(inserisci, inserisciDa(transizioni));
 }
 
-// A table emptied at once: every key of it changed.
+// A table emptied at once, or rows copied in: every key of it changed, noted once for the
+// transaction (a copy's rows each ask, on the note's index). Counted among the transaction's
+// notes, so that the log, held once noted, is not looked up again (as corpoNota).
 QString corpoNotaTutte()
 {
     const QString inserisci = QStringLiteral("insert into @S@.dz_modifiche (key1) values (null::text);");
-    return QStringLiteral("begin "
-                          "if to_regclass(@R@::text) is null then "
+    return QStringLiteral("declare c int8; begin "
+                          "c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
+                          "'0'::text)::int8; "
+                          "if c = 0::int8 and to_regclass(@R@::text) is null then "
                           "perform pg_advisory_xact_lock_shared(%1, 1); "
                           "begin %2 exception when undefined_table then null; end; "
                           "return null; end if; "
-                          "%2 return null; end")
+                          "if not exists (select from @S@.dz_modifiche m where m.xid = pg_current_xact_id() and "
+                          "m.key1 is null) then %2 "
+                          "perform set_config('dz.note_registro'::text, (c + 1::int8)::text, true); end if; "
+                          "return null; end")
         .arg(CHIAVE_SENZA_REGISTRO)
         .arg(inserisci);
 }
@@ -490,8 +499,9 @@ public:
         // a row's triggers (an earlier version's, of a statement with its rows whole, are made again)
         return QStringLiteral("select lower(c.relname::text) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
                               "where c.relnamespace = current_schema()::regnamespace::oid and ((t.tgname in "
-                              "('dz_modifiche_i'::name, 'dz_modifiche_u'::name, 'dz_modifiche_d'::name) and (t.tgtype "
-                              "& 1::int2) = 1::int2) or t.tgname in ('dz_modifiche_t'::name, 'dz_modifiche_c'::name)) and "
+                              "('dz_modifiche_i'::name, 'dz_modifiche_c'::name, 'dz_modifiche_u'::name, "
+                              "'dz_modifiche_d'::name) and (t.tgtype & 1::int2) = 1::int2) or t.tgname = "
+                              "'dz_modifiche_t'::name) and "
                               "t.tgenabled = 'A'::\"char\" group by c.relname having count(*) = 5::int8");
     }
     // key1 text (citext where the statement's text columns are), xid an xid8 given by default.
@@ -542,15 +552,18 @@ public:
                        // a writer with session_replication_role = replica (a restore) is noted too
                        << QStringLiteral("alter table %1 enable always trigger %2").arg(t, QLatin1String(nome));
         };
-        // A COPY's rows are noted as every key changed, once for the statement: a note a row
-        // would cost more than the row. Both triggers ask the one text of the statement, so
-        // exactly one of them notes whatever a writer sends.
+        // A COPY's rows are noted as every key changed, once for the transaction: a note a
+        // row would cost more than the row. A row's trigger, as all those of inserts: a
+        // statement's trigger on a table keeps memory for each statement of a transaction
+        // run under a savepoint, as each of the program's is, until the transaction ends.
+        // Both triggers ask the one text of the statement, so exactly one of them notes
+        // whatever a writer sends.
         const QString copia = QStringLiteral("(pg_catalog.left(pg_catalog.current_query(), 5) operator(pg_catalog.=) "
                                              "'copy '::text)");
         trigger("dz_modifiche_i", "insert",
                 QStringLiteral("for each row when (new.key1 is not null and %1 is not true)").arg(copia),
                 "dz_nota_nuove");
-        trigger("dz_modifiche_c", "insert", QStringLiteral("for each statement when (%1 is true)").arg(copia),
+        trigger("dz_modifiche_c", "insert", QStringLiteral("for each row when (%1 is true)").arg(copia),
                 "dz_nota_tutte");
         trigger("dz_modifiche_u", "update",
                 QStringLiteral("for each row when (old.key1 is not null or new.key1 is not null)"),

@@ -74,6 +74,24 @@ void copiaSezione(const IniFile& da, const QString& sezione, IniFile& a)
         a.writeString(sezione, k, da.readString(sezione, k));
 }
 
+// The traces of a list this program wrote moved apart, as a plain grant leaves them; false
+// when one asks more (its own, unreadable, or due to go), for the semaphore's road.
+bool togliTracce(IniFile& lista, IniFile& tracce, const TIdentitaLock& io)
+{
+    const QDateTime ora = QDateTime::currentDateTimeUtc();
+    for (const QString& sezione : lista.sections()) {
+        const QString scaduta = lista.readString(sezione, kScaduta);
+        if (scaduta.isEmpty())
+            continue;
+        const QDateTime quando = QDateTime::fromString(scaduta, Qt::ISODate);
+        if (VoceLockPropria(lista, sezione, io) || !quando.isValid() || quando.secsTo(ora) >= kDurataTracceSecondi)
+            return false;
+        copiaSezione(lista, sezione, tracce);
+        lista.eraseSection(sezione);
+    }
+    return true;
+}
+
 // The full lock of another holder.
 bool fullAltrui(const IniFile& elenco, const TIdentitaLock& io)
 {
@@ -977,18 +995,8 @@ bool TLocks::passaSuListaScritta(const QString& Vecchia, const QString& Nuova, c
     IniFile lista;
     lista.loadFromText(*scritta);
     IniFile tracce;
-    const QDateTime ora = QDateTime::currentDateTimeUtc();
-    for (const QString& sezione : lista.sections()) {
-        const QString scaduta = lista.readString(sezione, kScaduta);
-        if (scaduta.isEmpty())
-            continue;
-        const QDateTime quando = QDateTime::fromString(scaduta, Qt::ISODate);
-        if (VoceLockPropria(lista, sezione, m_identita) || !quando.isValid()
-            || quando.secsTo(ora) >= kDurataTracceSecondi)
-            return false;
-        copiaSezione(lista, sezione, tracce);
-        lista.eraseSection(sezione);
-    }
+    if (!togliTracce(lista, tracce, m_identita))
+        return false;
     const QString sezioneVecchia = SezioneLock(ltKey, Vecchia);
     if (!VoceLockPropria(lista, sezioneVecchia, m_identita))
         return false;
@@ -1111,18 +1119,8 @@ void TLocks::prenota(const QString& Tenuta, const QString& Prossima, const QStri
     if (!VoceLockPropria(lista, SezioneLock(ltKey, Tenuta), m_identita))
         return;
     IniFile tracce;
-    const QDateTime ora = QDateTime::currentDateTimeUtc();
-    for (const QString& sezione : lista.sections()) {
-        const QString scaduta = lista.readString(sezione, kScaduta);
-        if (scaduta.isEmpty())
-            continue;
-        const QDateTime quando = QDateTime::fromString(scaduta, Qt::ISODate);
-        if (VoceLockPropria(lista, sezione, m_identita) || !quando.isValid()
-            || quando.secsTo(ora) >= kDurataTracceSecondi)
-            return;
-        copiaSezione(lista, sezione, tracce);
-        lista.eraseSection(sezione);
-    }
+    if (!togliTracce(lista, tracce, m_identita))
+        return;
     QStringList rilasci;
     for (const QString& sezione : lista.sections())
         if (m_rilasci.contains(sezione.toUpper()) && VoceLockPropria(lista, sezione, m_identita)) {
