@@ -17,7 +17,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -518,6 +522,57 @@ TEST_P(LockTest, IlSemaforoDiUnProcessoUccisoSiLibera)
     EXPECT_TRUE(StartLock(anna.get(), QStringLiteral("X"), ltKey, QString(), true));
 }
 
+// PostgreSQL: a workstation waits for the semaphore in the server's queue and has it the
+// moment its holder lets it go; a wait that runs out at the list's row, held by another
+// transaction once the semaphore is taken, keeps no semaphore.
+TEST_P(LockTest, IlSemaforoSiAttendeInCodaENonRestaPresoAlloScadere)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite's semaphore is a file, tried again";
+    ASSERT_EQ(bruno->StartLockKey(QStringLiteral("Y"), QString(), 1000), LOCK_CONCESSO);
+    std::promise<void> preso;
+    std::atomic<bool> visto{false};
+    std::thread detentore([&] {
+        // another workstation's backend, in the thread that uses it
+        auto b = backend();
+        b->ApriTabellaLocks();
+        const bool mio = b->ProvaSemaforo();
+        preso.set_value();
+        if (!mio)
+            return;
+        QElapsedTimer t;
+        t.start();
+        while (!visto && t.elapsed() < 10000) {
+            visto = b->ConnessioneLista()
+                        ->Valore(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                "current_database() and wait_event_type = 'Lock' and wait_event = "
+                                                "'advisory'"))
+                        .toInt()
+                    > 0;
+            if (!visto)
+                QThread::msleep(5);
+        }
+        b->RilasciaSemaforo();
+    });
+    preso.get_future().wait();
+    EXPECT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 20000), LOCK_CONCESSO);
+    detentore.join();
+    EXPECT_TRUE(visto) << "the semaphore was asked again, not waited for";
+    ASSERT_TRUE(anna->EndLockKey(QStringLiteral("X"), 1000));
+
+    // the list's row held by a transaction that is not a workstation's
+    TUniConnection riga(db->ParametriServer(), nomeDb);
+    riga.Apri();
+    riga.IniziaTransazione();
+    riga.Valore(QStringLiteral("select valore from ") + TDialect::QuotaNome(anna->NomeTabellaLocks())
+                + QStringLiteral(" for update"));
+    EXPECT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 300), LOCK_ERRORE);
+    riga.Annulla();
+    // anna's next change takes and lets the semaphore go once: nothing of it stays
+    ASSERT_EQ(anna->StartLockKey(QStringLiteral("X"), QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(bruno->StartLockKey(QStringLiteral("Z"), QString(), 1000), LOCK_CONCESSO);
+}
+
 namespace {
 
 // A list that cannot be read once (a damaged row), a semaphore held elsewhere.
@@ -567,6 +622,8 @@ public:
     }
     bool InviaScambio(const QString& testo, const TDomandaPassaggio* domanda) override
     {
+        if (primaDellInvio)
+            std::exchange(primaDellInvio, nullptr)();
         const bool inviato = !semaforoOccupato && m_vero->InviaScambio(testo, domanda);
         invii += inviato ? 1 : 0;
         return inviato;
@@ -581,6 +638,7 @@ public:
     int scambi = 0; // lists written in one statement, no semaphore's road
     int invii = 0;  // next keys asked for while the program works on
     int presi = 0;  // of those, written
+    std::function<void()> primaDellInvio; // once, before the next request is sent
     // another workstation holds the semaphore beyond every wait
     bool semaforoOccupato = false;
     int ricreazioni = 0;
@@ -640,9 +698,10 @@ TEST_P(LockTest, UnPassaggioNonRiuscitoNonLasciaLaChiave)
 }
 
 // A pass made in one statement from the list this workstation last wrote holds only while
-// nobody changed the list since: a key taken and let go meanwhile, another's key, a full
-// lock asked, a dead holder's entry, the lock session ended (with or without a key taken
-// meanwhile) each get what the semaphore's road gives them.
+// nobody changed the list since; refused, it is judged again on the list as it stands. A
+// key taken and let go meanwhile, another's key, a full lock asked, a dead holder's entry,
+// the lock session ended (with or without a key taken meanwhile) each get what the
+// semaphore's road gives them.
 TEST_P(LockTest, IlPassaggioInUnaIstruzioneVedeOgniCambioDellaLista)
 {
     enum Cambio { Nessuno, PresaELasciata, Presa, FullChiesto, DetentoreMorto, VersoIlMorto, SessioneFinita,
@@ -654,7 +713,7 @@ TEST_P(LockTest, IlPassaggioInUnaIstruzioneVedeOgniCambioDellaLista)
         bool inUnaIstruzione; // PostgreSQL
     } casi[] = {
         {"nessun cambio", Nessuno, LOCK_CONCESSO, true},
-        {"la chiave presa e lasciata da un'altra postazione", PresaELasciata, LOCK_CONCESSO, false},
+        {"la chiave presa e lasciata da un'altra postazione", PresaELasciata, LOCK_CONCESSO, true},
         {"la chiave presa da un'altra postazione", Presa, LOCK_IN_USO, false},
         {"un full lock chiesto da un'altra postazione", FullChiesto, LOCK_CONCESSO, true},
         {"il detentore di un'altra chiave morto", DetentoreMorto, LOCK_CONCESSO, true},
@@ -798,6 +857,42 @@ TEST_P(LockTest, LaChiaveSeguenteSiChiedeMentreSiLavoraSullaPrecedente)
             messaggi << m.text;
         EXPECT_TRUE(messaggi.isEmpty()) << messaggi.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A request sent ahead that another workstation's change refused: the next pass is judged
+// on the list as that request found it, and the key before goes with it, in one statement.
+TEST_P(LockTest, UnaRichiestaRifiutataSiGiudicaSullaListaTrovata)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite sends nothing ahead";
+    const QString X = QStringLiteral("X"), Y = QStringLiteral("Y"), Z = QStringLiteral("Z"), W = QStringLiteral("W"),
+                  V = QStringLiteral("V"), U = QStringLiteral("U");
+    const QString lotto = QStringLiteral("Lotto");
+    auto guasto = std::make_unique<TBackendGuasto>(backend());
+    TBackendGuasto* b = guasto.get();
+    TLocks locks(std::move(guasto), kAnna);
+    ASSERT_TRUE(locks.ApriTabellaLocks());
+    ASSERT_EQ(locks.StartLockKey(X, QString(), 1000), LOCK_CONCESSO);
+    ASSERT_EQ(locks.PassaLockKey(X, Y, lotto, 1000, Z), LOCK_CONCESSO);
+    b->primaDellInvio = [&] {
+        ASSERT_EQ(bruno->StartLockKey(U, QString(), 1000), LOCK_CONCESSO);
+        ASSERT_TRUE(bruno->EndLockKey(U, 1000));
+    };
+    ASSERT_EQ(locks.PassaLockKey(Y, Z, lotto, 1000, W), LOCK_CONCESSO);
+    EXPECT_EQ(b->presi, 1);
+    const int scambi = b->scambi;
+    EXPECT_EQ(locks.PassaLockKey(Z, W, lotto, 1000, V), LOCK_CONCESSO);
+    EXPECT_EQ(b->presi, 1) << "W's request was refused";
+    EXPECT_EQ(b->scambi, scambi + 1) << "no semaphore's road";
+    EXPECT_TRUE(locks.Tiene(ltKey, W));
+    EXPECT_EQ(bruno->StartLockKey(W, QString(), 1000), LOCK_IN_USO);
+    for (const QString& k : {X, Y, Z}) {
+        EXPECT_EQ(bruno->StartLockKey(k, QString(), 1000), LOCK_CONCESSO) << k.toStdString();
+    }
+    ASSERT_TRUE(locks.EndLockKey(W, 1000));
+    ASSERT_TRUE(bruno->RimuoviUser(1000));
+    EXPECT_TRUE(elenco().isEmpty());
+    EXPECT_TRUE(ui->shown.empty());
 }
 
 // The list's session lost under a write is no damaged list: the others' locks stay, no raw

@@ -201,6 +201,19 @@ struct TFunzioneRegistro {
 // count is no longer kept: nothing asks more of it than that. An earlier version's
 // trigger, of the statement (transizioni: the same keys from its transition tables), is
 // served until the start makes it again.
+// The transaction's notes so far (the count read); none yet with the log missing, the
+// write goes unnoted, as corpoNota says.
+QString contaNote(const QString& inserisci)
+{
+    return QStringLiteral("c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
+                          "'0'::text)::int8; "
+                          "if c = 0::int8 and to_regclass(@R@::text) is null then "
+                          "perform pg_advisory_xact_lock_shared(")
+           + QString::number(CHIAVE_SENZA_REGISTRO)
+           + QStringLiteral(", 1); begin ") + inserisci
+           + QStringLiteral(" exception when undefined_table then null; end; return null; end if; ");
+}
+
 QString corpoNota(const QString& chiavi, const QString& transizioni)
 {
     const auto inserisciDa = [](const QString& query) {
@@ -210,26 +223,18 @@ QString corpoNota(const QString& chiavi, const QString& transizioni)
             .arg(LUNGHEZZA_MASSIMA_CHIAVE_MODIFICHE);
     };
     const QString inserisci = inserisciDa(chiavi);
-    return QStringLiteral("declare n int8; c int8; begin "
-                          "if tg_level = 'STATEMENT'::text then %3 return null; end if; "
-                          "c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
-                          "'0'::text)::int8; "
-                          "if c = 0::int8 and to_regclass(@R@::text) is null then "
-                          "perform pg_advisory_xact_lock_shared(%1, 1); "
-                          "begin %2 exception when undefined_table then null; end; "
-                          "return null; end if; "
-                          "%2 get diagnostics n = row_count; "
-                          "if n > 0::int8 then "
-                          "c := c + n; "
-                          "if c - n < 1000::int8 then perform set_config('dz.note_registro'::text, c::text, true); "
-                          "end if; "
-                          "if (c >= 1000::int8 and c - n < 1000::int8 or c < 1000::int8 and random() < n::float8 / "
-                          "1000::float8) and "
-                          "current_setting('transaction_isolation'::text) = 'read committed'::text then "
-                          "begin perform @S@.dz_pota_modifiche(); exception when others then null; end; end if; "
-                          "end if; return null; end")
-        .arg(CHIAVE_SENZA_REGISTRO)
-        .arg(inserisci, inserisciDa(transizioni));
+    return QStringLiteral("declare n int8; c int8; begin if tg_level = 'STATEMENT'::text then ")
+           + inserisciDa(transizioni) + QStringLiteral(" return null; end if; ") + contaNote(inserisci) + inserisci
+           + QStringLiteral(" get diagnostics n = row_count; "
+                            "if n > 0::int8 then "
+                            "c := c + n; "
+                            "if c - n < 1000::int8 then perform set_config('dz.note_registro'::text, c::text, true); "
+                            "end if; "
+                            "if (c >= 1000::int8 and c - n < 1000::int8 or c < 1000::int8 and random() < n::float8 / "
+                            "1000::float8) and "
+                            "current_setting('transaction_isolation'::text) = 'read committed'::text then "
+                            "begin perform @S@.dz_pota_modifiche(); exception when others then null; end; end if; "
+                            "end if; return null; end");
 }
 
 // A table emptied at once, or rows copied in: every key of it changed, noted once for the
@@ -238,19 +243,12 @@ QString corpoNota(const QString& chiavi, const QString& transizioni)
 QString corpoNotaTutte()
 {
     const QString inserisci = QStringLiteral("insert into @S@.dz_modifiche (key1) values (null::text);");
-    return QStringLiteral("declare c int8; begin "
-                          "c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
-                          "'0'::text)::int8; "
-                          "if c = 0::int8 and to_regclass(@R@::text) is null then "
-                          "perform pg_advisory_xact_lock_shared(%1, 1); "
-                          "begin %2 exception when undefined_table then null; end; "
-                          "return null; end if; "
-                          "if not exists (select from @S@.dz_modifiche m where m.xid = pg_current_xact_id() and "
-                          "m.key1 is null) then %2 "
-                          "perform set_config('dz.note_registro'::text, (c + 1::int8)::text, true); end if; "
-                          "return null; end")
-        .arg(CHIAVE_SENZA_REGISTRO)
-        .arg(inserisci);
+    return QStringLiteral("declare c int8; begin ") + contaNote(inserisci)
+           + QStringLiteral("if not exists (select from @S@.dz_modifiche m where m.xid = pg_current_xact_id() and "
+                            "m.key1 is null) then ")
+           + inserisci
+           + QStringLiteral(" perform set_config('dz.note_registro'::text, (c + 1::int8)::text, true); end if; "
+                            "return null; end");
 }
 
 // What no reading can ask for goes: rows of transactions every registered reading

@@ -403,35 +403,8 @@ public:
 
     bool Aperta() const override { return m_aperta; }
 
-    bool ProvaSemaforo() override
-    {
-        attendiScambio();
-        if (m_semaforo)
-            return true;
-        m_scritto.reset();
-        // a session that broke is opened again at once; a server that takes no new
-        // session is not reachable
-        for (int tentativo = 0;; ++tentativo) {
-            try {
-                m_semaforo = prendiELeggi();
-                return m_semaforo;
-            } catch (const EDatabaseError& e) {
-                chiudi();
-                // a login refused the database waits for nothing
-                if (e.kind() == TTipoErroreDB::Permesso)
-                    throw;
-                if (e.kind() != TTipoErroreDB::Connessione)
-                    return false;
-                if (tentativo > 0)
-                    throw EDatabaseError(QStringLiteral("Server non raggiungibile: ") + m_server.Descrizione()
-                                             + QStringLiteral("\r\n") + e.message(),
-                                         TTipoErroreDB::Connessione);
-            } catch (...) {
-                chiudi();
-                return false;
-            }
-        }
-    }
+    bool ProvaSemaforo() override { return prendiSemaforo(0); }
+    std::optional<bool> AttendiSemaforo(int attesaMs) override { return prendiSemaforo(attesaMs); }
 
     bool RilasciaSemaforo() override
     {
@@ -598,11 +571,14 @@ public:
     // it twice). The semaphore goes once the row is written, before the commit, as
     // ScriviTesto does. The row is reached by its ctid: while any session of the server
     // holds an older snapshot, every version the passes wrote stays, and a scan would read
-    // them all at each pass.
+    // them all at each pass. A pass refused reads the newest row instead ("for update",
+    // under the semaphore), and the next pass goes from it: another workstation's change
+    // costs one more statement, not the semaphore's road.
     // The question runs only once the grant is written, in the statement's snapshot, and
     // sees every write of the key's holders: a holder commits its writes before it lets the
-    // key go, its release was committed before this session's last write of the list (the
-    // key free there), and that write before this statement began (the row unchanged since).
+    // key go, its release was committed before this session's last write or read of the
+    // list (the key free there), and that before this statement began (the row unchanged
+    // since).
     bool ScambiaTesto(const QString& testo, const TDomandaPassaggio* domanda,
                       std::vector<QVector<QVariant>>* risposta) override
     {
@@ -612,7 +588,7 @@ public:
         if (!preparaScambio(testo, domanda, sql, valori))
             return false;
         m_scritto.reset();
-        QVector<QVariant> r(4);
+        QVector<QVariant> r(7);
         try {
             m_connessione->EseguiRiga(sql, valori, r);
         } catch (...) {
@@ -661,6 +637,37 @@ private:
         std::vector<QVector<QVariant>> risposta;
     };
 
+    // The semaphore tried, or waited for up to attesaMs, and the list read with it.
+    bool prendiSemaforo(int attesaMs)
+    {
+        attendiScambio();
+        if (m_semaforo)
+            return true;
+        m_scritto.reset();
+        // a session that broke is opened again at once; a server that takes no new
+        // session is not reachable
+        for (int tentativo = 0;; ++tentativo) {
+            try {
+                m_semaforo = prendiELeggi(attesaMs);
+                return m_semaforo;
+            } catch (const EDatabaseError& e) {
+                chiudi();
+                // a login refused the database waits for nothing
+                if (e.kind() == TTipoErroreDB::Permesso)
+                    throw;
+                if (e.kind() != TTipoErroreDB::Connessione)
+                    return false;
+                if (tentativo > 0)
+                    throw EDatabaseError(QStringLiteral("Server non raggiungibile: ") + m_server.Descrizione()
+                                             + QStringLiteral("\r\n") + e.message(),
+                                         TTipoErroreDB::Connessione);
+            } catch (...) {
+                chiudi();
+                return false;
+            }
+        }
+    }
+
     // The statement of a pass from the list this session last wrote; false when there is
     // none to pass from (nothing to send then).
     bool preparaScambio(const QString& testo, const TDomandaPassaggio* domanda, QString& sql, QVariantList& valori)
@@ -686,10 +693,16 @@ private:
               + m_tabella
               + QStringLiteral(" set valore = ? where ctid = ?::tid and xmin::text = ? and (select preso from s) "
                                "returning xmin::text as x, ctid::text as t), "
+                               "l as materialized (select valore, xmin::text as x, ctid::text as t from ")
+              + m_tabella
+              + QStringLiteral(" where (select preso from s) and not exists (select from u) limit 1 for update), "
                                "v as materialized (select (select preso from s) as preso, (select x from u) as x, "
-                               "(select t from u) as t) "
+                               "(select t from u) as t, (select valore from l) as lv, (select x from l) as lx, "
+                               "(select t from l) as lt) "
                                "select v.x, ")
-              + sqlDomanda + QStringLiteral(", case when v.preso then pg_advisory_unlock(?) else false end, v.t from v");
+              + sqlDomanda
+              + QStringLiteral(", case when v.preso then pg_advisory_unlock(?) else false end, v.t, v.lv, v.lx, v.lt "
+                               "from v");
         return true;
     }
 
@@ -713,8 +726,13 @@ private:
     bool esitoScambio(const QVector<QVariant>& r, const QString& testo, bool domanda,
                       std::vector<QVector<QVariant>>* risposta)
     {
-        if (r.isEmpty() || r.at(0).isNull() || r.at(0).toString().isEmpty())
+        if (r.isEmpty() || r.at(0).isNull() || r.at(0).toString().isEmpty()) {
+            // changed since: the list as it stands now, read under the semaphore, is the one
+            // the next pass goes from
+            if (r.size() > 6 && !r.at(5).isNull() && !r.at(5).toString().isEmpty())
+                m_scritto = TScritto{r.at(5).toString(), r.at(6).toString(), r.at(4).toString()};
             return false;
+        }
         m_scritto = TScritto{r.at(0).toString(), r.at(3).toString(), testo};
         if (domanda && risposta) {
             risposta->clear();
@@ -736,7 +754,7 @@ private:
         const TInviato inviato = std::move(*m_inviato);
         m_inviato.reset();
         TRicevuto ricevuto;
-        QVector<QVariant> r(4);
+        QVector<QVariant> r(7);
         bool risposto = false;
         try {
             if (m_connessione && m_connessione->RigaInviata()) {
@@ -793,23 +811,35 @@ private:
     // The list is read "for update": it waits for a writer that let the semaphore go
     // before its commit and reads the newest list whatever the statement's snapshot. A list
     // that cannot be read so (no table yet) is read apart, where its error is handled.
-    bool prendiELeggi()
+    bool prendiELeggi(int attesaMs)
     {
         dimenticaLettura();
         TUniConnection& c = connessione();
         QVector<QVariant> r(4);
+        // waited for: taken before anything is read
+        const QString prendi = attesaMs > 0
+                                   ? QStringLiteral("with w as materialized (select pg_catalog.set_config('lock_timeout', "
+                                                    "'%1ms', true)), s as materialized (select true as preso from w, "
+                                                    "lateral (select pg_advisory_lock(?)) a) select s.preso, ")
+                                         .arg(attesaMs)
+                                   : QStringLiteral("select pg_try_advisory_lock(?), ");
         try {
-            c.EseguiRiga(QStringLiteral("select pg_try_advisory_lock(?), (select valore from ") + m_tabella
+            c.EseguiRiga(prendi + QStringLiteral("(select valore from ") + m_tabella
                              + QStringLiteral(" limit 1 for update), (select string_agg(pid || ':' || "
                                               "coalesce(((extract(epoch from backend_start) * 1000000::numeric)::bigint)::text, ''), "
                                               "',') from pg_stat_activity where datname = current_database()), "
                                               "(select string_agg(((classid::bigint << 32) | objid::bigint)::text, ',') "
                                               "from pg_locks where ")
-                             + kSegniDelDatabase + QLatin1Char(')'),
+                             + kSegniDelDatabase + (attesaMs > 0 ? QStringLiteral(") from s") : QStringLiteral(")")),
                          {m_chiaveSemaforo}, r);
         } catch (const EDatabaseError& e) {
             if (e.kind() == TTipoErroreDB::Connessione)
                 throw;
+            // the time ran out, perhaps at the list's row once the semaphore was taken
+            if (e.kind() == TTipoErroreDB::LockTimeout) {
+                lasciaSemaforoPreso();
+                return false;
+            }
             // (a login that may only read the list cannot read it "for update") a session
             // lock stays after a failed statement: one the statement may have taken goes
             // before the semaphore is asked alone

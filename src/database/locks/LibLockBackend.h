@@ -74,6 +74,14 @@ public:
     // help then.
     virtual bool ProvaSemaforo() = 0;
     virtual bool RilasciaSemaforo() = 0;
+    // ProvaSemaforo waiting up to attesaMs in the engine, taken the moment its holder lets
+    // it go (PostgreSQL); nothing where the engine cannot wait so and the caller waits.
+    // Raises as ProvaSemaforo does.
+    virtual std::optional<bool> AttendiSemaforo(int attesaMs)
+    {
+        Q_UNUSED(attesaMs);
+        return std::nullopt;
+    }
 
     // The list's text (empty for no list). Both raise on errors: a right refused as
     // EDatabaseError of kind Permesso, which no new list mends.
@@ -91,13 +99,15 @@ public:
     // False only when the session is surely gone; true when it lives or cannot be told.
     virtual bool SessioneViva(const QString& sessione) = 0;
 
-    // The list as this session last wrote it under the semaphore, while that write was the
-    // session's last use of the list (PostgreSQL); nothing where the engine keeps none.
+    // The list as this session last wrote it under the semaphore, or read it there when a
+    // pass was refused, while that was the session's last use of the list (PostgreSQL);
+    // nothing where the engine keeps none.
     virtual std::optional<QString> ListaScritta() { return std::nullopt; }
-    // Writes the list in one statement, without waiting, only where nobody changed it since
-    // the text ListaScritta gave was written (the semaphore free, the row untouched): true
-    // when written, with the question's rows, asked in the same statement, in risposta.
-    // False otherwise, the list as it was; a lost session is closed. Never raises.
+    // Writes the list in one statement, only where nobody changed it since the text
+    // ListaScritta gave was written or read (the semaphore waited for briefly, the row
+    // untouched): true when written, with the question's rows, asked in the same statement,
+    // in risposta. False otherwise, the list as it was, which ListaScritta then gives as it
+    // stands; a lost session is closed. Never raises.
     virtual bool ScambiaTesto(const QString& testo, const TDomandaPassaggio* domanda,
                               std::vector<QVector<QVariant>>* risposta)
     {

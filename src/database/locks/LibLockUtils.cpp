@@ -566,15 +566,23 @@ bool TLocks::AcquisisciSemaforo(int TimeOut)
     m_erroreDefinitivo.clear();
     m_erroreDiPermesso = false;
     for (int passo = 1;; passo = qMin(2 * passo, kPassoSemaforo)) {
+        // an engine that waits in its own queue hands it over as soon as it is let go: a
+        // sleep would let the next change of the list go first
+        std::optional<bool> preso;
+        const qint64 resto = attesaMassima - attesa.elapsed();
         try {
-            if (m_backend->ProvaSemaforo())
-                return true;
+            if (resto > 0)
+                preso = m_backend->AttendiSemaforo(int(resto));
+            if (!preso)
+                preso = m_backend->ProvaSemaforo();
         } catch (const EDatabaseError& e) {
             if (!erroreDefinitivo(e))
                 throw;
             ScriviLog({QStringLiteral("Semaforo ") + NomeTabellaSemaforo(), m_erroreDefinitivo});
             return false;
         }
+        if (*preso)
+            return true;
         if (attesa.elapsed() + passo > attesaMassima)
             return false;
         QThread::msleep(passo);
@@ -981,43 +989,51 @@ bool TLocks::endLock(TLockType tipo, const QString& identificativo, int TimeOut,
     return sottoSemaforo(TimeOut, routine, parametri, [](bool&) { return 0; }) == 0;
 }
 
-// The list unchanged since this program wrote it holds what that write knew: the grant
-// is judged on it as the semaphore's road would judge it after its purge, only when it
-// is a plain one (the key free, or a trace's). Anything that asks more (a holder to judge
-// alive, a release or a session to write back, a trace due to go) goes that road.
+// The list unchanged since this program wrote it (or read it, a pass refused) holds what
+// that write knew: the grant is judged on it as the semaphore's road would judge it after
+// its purge, only when it is a plain one (the key free, or a trace's). Anything that asks
+// more (a holder to judge alive, a release other than a key's or a session to write back,
+// a trace due to go) goes that road.
 bool TLocks::passaSuListaScritta(const QString& Vecchia, const QString& Nuova, const QString& Info, QDateTime& inizio)
 {
-    if (!m_rilasci.isEmpty() || m_rimuoviTutto || m_sessioneVoci.isEmpty() || !m_backend->Aperta())
+    if (m_rimuoviTutto || m_sessioneVoci.isEmpty() || !m_backend->Aperta())
         return false;
-    const std::optional<QString> scritta = m_backend->ListaScritta();
-    if (!scritta)
-        return false;
-    IniFile lista;
-    lista.loadFromText(*scritta);
-    IniFile tracce;
-    if (!togliTracce(lista, tracce, m_identita))
-        return false;
-    const QString sezioneVecchia = SezioneLock(ltKey, Vecchia);
-    if (!VoceLockPropria(lista, sezioneVecchia, m_identita))
-        return false;
-    lista.eraseSection(sezioneVecchia);
-    if (VerificaLock(lista, ltKey, Nuova, m_identita) != LOCK_CONCESSO)
-        return false;
-    const QDateTime presa = inizioPresa(lista, SezioneLock(ltKey, Nuova), m_identita);
-    ScriviVoceLock(lista, ltKey, Nuova, Info, m_identita, m_backend->Sessione(), m_backend->Segno(), presa);
-    m_fileLocks = std::move(lista);
-    m_tracce = std::move(tracce);
-    const std::optional<TDomandaPassaggio> domanda = DomandaPerPassaggio(Nuova);
-    std::vector<QVector<QVariant>> risposta;
-    const bool scritto = m_backend->ScambiaTesto(testoDaScrivere(), domanda ? &*domanda : nullptr, &risposta);
-    if (scritto && domanda)
-        ConsegnaRispostaPassaggio({domanda->Chiave, domanda->Marca, std::move(risposta)});
-    if (scritto)
-        inizio = presa;
-    else
+    // refused, the pass is judged once more on the list as it then stood
+    for (int tentativo = 0; tentativo < 2; ++tentativo) {
+        const std::optional<QString> scritta = m_backend->ListaScritta();
+        if (!scritta)
+            return false;
+        IniFile lista;
+        lista.loadFromText(*scritta);
+        IniFile tracce;
+        QStringList rilasci;
+        if (!togliTracce(lista, tracce, m_identita) || !togliRilasci(lista, rilasci))
+            return false;
+        const QString sezioneVecchia = SezioneLock(ltKey, Vecchia);
+        if (!VoceLockPropria(lista, sezioneVecchia, m_identita))
+            return false;
+        lista.eraseSection(sezioneVecchia);
+        if (VerificaLock(lista, ltKey, Nuova, m_identita) != LOCK_CONCESSO)
+            return false;
+        const QDateTime presa = inizioPresa(lista, SezioneLock(ltKey, Nuova), m_identita);
+        ScriviVoceLock(lista, ltKey, Nuova, Info, m_identita, m_backend->Sessione(), m_backend->Segno(), presa);
+        m_fileLocks = std::move(lista);
+        m_tracce = std::move(tracce);
+        const std::optional<TDomandaPassaggio> domanda = DomandaPerPassaggio(Nuova);
+        std::vector<QVector<QVariant>> risposta;
+        const bool scritto = m_backend->ScambiaTesto(testoDaScrivere(), domanda ? &*domanda : nullptr, &risposta);
+        m_tracce.clear();
+        if (scritto) {
+            if (domanda)
+                ConsegnaRispostaPassaggio({domanda->Chiave, domanda->Marca, std::move(risposta)});
+            inizio = presa;
+            for (const QString& r : std::as_const(rilasci))
+                m_rilasci.remove(r);
+            return true;
+        }
         m_fileLocks.clear();
-    m_tracce.clear();
-    return scritto;
+    }
+    return false;
 }
 
 int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QString& Info, int TimeOut,
@@ -1088,6 +1104,22 @@ int TLocks::PassaLockKey(const QString& Vecchia, const QString& Nuova, const QSt
     return r;
 }
 
+// The keys this program let go and has not written yet go from the list as it writes it
+// (their sections in tolti); false where a release is another's than a key's, which only
+// the semaphore's road writes.
+bool TLocks::togliRilasci(IniFile& lista, QStringList& tolti) const
+{
+    for (auto r = m_rilasci.constBegin(); r != m_rilasci.constEnd(); ++r)
+        if (r.value() != ltKey)
+            return false;
+    for (const QString& sezione : lista.sections())
+        if (m_rilasci.contains(sezione.toUpper()) && VoceLockPropria(lista, sezione, m_identita)) {
+            lista.eraseSection(sezione);
+            tolti << sezione.toUpper();
+        }
+    return true;
+}
+
 // Judged as passaSuListaScritta judges a pass, on the list this program last wrote: the
 // next key's grant is written beside the key held, so the run never works on a key it
 // does not hold, and the releases not written yet (the key before) go with it.
@@ -1108,9 +1140,6 @@ void TLocks::prenota(const QString& Tenuta, const QString& Prossima, const QStri
     const QString sezioneProssima = SezioneLock(ltKey, Prossima);
     if (m_tenuti.contains(sezioneProssima.toUpper()))
         return;
-    for (auto r = m_rilasci.constBegin(); r != m_rilasci.constEnd(); ++r)
-        if (r.value() != ltKey)
-            return;
     const std::optional<QString> scritta = m_backend->ListaScritta();
     if (!scritta)
         return;
@@ -1119,14 +1148,9 @@ void TLocks::prenota(const QString& Tenuta, const QString& Prossima, const QStri
     if (!VoceLockPropria(lista, SezioneLock(ltKey, Tenuta), m_identita))
         return;
     IniFile tracce;
-    if (!togliTracce(lista, tracce, m_identita))
-        return;
     QStringList rilasci;
-    for (const QString& sezione : lista.sections())
-        if (m_rilasci.contains(sezione.toUpper()) && VoceLockPropria(lista, sezione, m_identita)) {
-            lista.eraseSection(sezione);
-            rilasci << sezione.toUpper();
-        }
+    if (!togliTracce(lista, tracce, m_identita) || !togliRilasci(lista, rilasci))
+        return;
     if (VerificaLock(lista, ltKey, Prossima, m_identita) != LOCK_CONCESSO)
         return;
     const QDateTime presa = inizioPresa(lista, sezioneProssima, m_identita);

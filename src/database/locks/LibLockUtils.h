@@ -241,6 +241,7 @@ private:
     // engine allows it and the grant needs nobody judged alive; false: not made, nothing
     // changed, the semaphore's road decides.
     bool passaSuListaScritta(const QString& Vecchia, const QString& Nuova, const QString& Info, QDateTime& inizio);
+    bool togliRilasci(IniFile& lista, QStringList& tolti) const;
     // The grant of Prossima sent ahead beside Tenuta, the releases not written yet written
     // with it, on the list this program last wrote; nothing when the pass would need more.
     void prenota(const QString& Tenuta, const QString& Prossima, const QString& Info);
