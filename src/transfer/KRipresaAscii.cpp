@@ -61,26 +61,41 @@ struct TTabellaAperta {
 // 32,766 values a statement); a longer run reads the whole table.
 constexpr qsizetype MAX_CHIAVI_LETTURA = 500;
 
-// The table of a run of rows, with only the rows of its keys: a row is looked for by
-// key1 (TrovaRiga compares texts exactly, the engine's test without regard to case takes
-// in as many rows or more), so each run costs its own rows, not the whole table's.
+// Whether the table has key1, by which a run of rows reads its own.
+bool conKey1(const QString& nome)
+{
+    if (UniDB && UniDB->Connessione())
+        for (const TFieldDef& d : UniDB->Connessione()->ColonneTabella(nome))
+            if (d.Name.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+// Reads into the open table only the rows of these keys: a row is looked for by key1
+// (its finders compare texts exactly, the engine's test without regard to case takes in
+// as many rows or more), so each run costs its own rows, not the whole table's. Without
+// key1, or with too many keys, the whole table.
+void leggiRigheDelleChiavi(TUniTable& t, bool perKey1, const QSet<QString>& chiavi)
+{
+    t.FilterSQL.clear();
+    t.Params.clear();
+    if (perKey1 && !chiavi.isEmpty() && chiavi.size() <= MAX_CHIAVI_LETTURA) {
+        const TIstruzioneSQL c = SQLCondizioneTestoIn(QStringLiteral("key1"), QStringList(chiavi.cbegin(), chiavi.cend()));
+        // a row without key1 reads as an empty one
+        t.FilterSQL = chiavi.contains(QString()) ? c.Testo + QStringLiteral(" or key1 is null") : c.Testo;
+        t.Params = c.Parametri;
+    }
+    ReExecuteDataSetOnError(&t);
+}
+
+// The table of a run of rows, with only the rows of its keys.
 TUniTable* apriTabellaRipresa(const QString& nome, const QSet<QString>& chiavi)
 {
     TUniTable* t = ApriTabella(nome, QString::fromLatin1(LOCK_RIPRESA_ASCII), false, true, true, false);
     if (!t)
         throw EInterruzioneRipresa(QStringLiteral("Tabella non disponibile: ") + nome);
     try {
-        bool conKey1 = false;
-        if (UniDB && UniDB->Connessione())
-            for (const TFieldDef& d : UniDB->Connessione()->ColonneTabella(nome))
-                conKey1 = conKey1 || d.Name.compare(QLatin1String("key1"), Qt::CaseInsensitive) == 0;
-        if (conKey1 && !chiavi.isEmpty() && chiavi.size() <= MAX_CHIAVI_LETTURA) {
-            const TIstruzioneSQL c = SQLCondizioneTestoIn(QStringLiteral("key1"), QStringList(chiavi.cbegin(), chiavi.cend()));
-            // a row without key1 reads as an empty one
-            t->FilterSQL = chiavi.contains(QString()) ? c.Testo + QStringLiteral(" or key1 is null") : c.Testo;
-            t->Params = c.Parametri;
-        }
-        ReExecuteDataSetOnError(t);
+        leggiRigheDelleChiavi(*t, conKey1(nome), chiavi);
     } catch (...) {
         UnlockTabella(t);
         throw;
@@ -135,7 +150,7 @@ public:
     explicit TRighePerChiave(TDataSet& ds)
         : m_ds(ds), m_key1(ds.FindField(QStringLiteral("key1"))), m_key2(ds.FindField(QStringLiteral("key2")))
     {
-        if (!m_key1)
+        if (!m_key1 || !ds.Active())
             return;
         for (ds.First(); !ds.Eof(); ds.Next())
             m_righe[m_key1->AsString()].append(ds.RecNo());
@@ -175,10 +190,15 @@ private:
     QHash<QString, QVector<int>> m_righe; // record numbers, in the table's order
 };
 
+QString chiaveRecordAU(const QStringList& Record)
+{
+    return TRipresaAscii::GetCampoTxt(&Record, QStringLiteral("key1"), QString()).toUpper().trimmed();
+}
+
 // A record of a registry file written into its row, found or appended.
 void ripresaRecordAU(TUniTable& t, TRighePerChiave& righe, const QStringList& Record)
 {
-    const QString k = TRipresaAscii::GetCampoTxt(&Record, QStringLiteral("key1"), QString()).toUpper().trimmed();
+    const QString k = chiaveRecordAU(Record);
     if (k.isEmpty())
         return;
     const bool nuova = !righe.Trova(k);
@@ -570,19 +590,37 @@ bool TRipresaAscii::RipresaDaAsciiPerAU(const QString& FileName, int IdRes)
         if (!transazione.Inizia())
             GeneraEccezione(QStringLiteral("Impossibile iniziare la transazione"));
         if (p > 0) {
+            const QString tabella = GetNomeTabella(IdRes, meNessuno);
             // told by the table's opening when it is not granted
             TTabellaAperta aperta;
-            aperta.t = ApriTabella(GetNomeTabella(IdRes, meNessuno), QString::fromLatin1(LOCK_RIPRESA_ASCII), true,
-                                   true, true, false);
+            aperta.t = ApriTabella(tabella, QString::fromLatin1(LOCK_RIPRESA_ASCII), false, true, true, false);
             if (!aperta.t)
                 return false;
-            TRighePerChiave perChiave(*aperta.t);
-            // the progress counts every header line, whatever its table
-            for (int c = 0; c < p; ++c) {
-                if (Progresso)
-                    Progresso(CalcolaPercentuale(p, c));
-                if (c < records.size())
-                    ripresaRecordAU(*aperta.t, perChiave, records[c]);
+            // the records a run at a time, with the rows of their keys alone: what is held
+            // and looked through stays the same for a file of any length
+            const bool perKey1 = conKey1(tabella);
+            if (perKey1)
+                PreparaRicercaPerChiavi(tabella);
+            qsizetype c = 0;
+            while (c < p) {
+                qsizetype fine = c;
+                QSet<QString> chiavi;
+                for (; fine < records.size() && (chiavi.size() < MAX_CHIAVI_LETTURA || !perKey1); ++fine)
+                    chiavi.insert(chiaveRecordAU(records[fine]));
+                if (fine == c)
+                    fine = p; // the header lines past the last record
+                chiavi.remove(QString());
+                // a run of records without a key writes nothing
+                if (!perKey1 || !chiavi.isEmpty())
+                    leggiRigheDelleChiavi(*aperta.t, perKey1, chiavi);
+                TRighePerChiave perChiave(*aperta.t);
+                // the progress counts every header line, whatever its table
+                for (; c < fine; ++c) {
+                    if (Progresso)
+                        Progresso(CalcolaPercentuale(p, int(c)));
+                    if (c < records.size())
+                        ripresaRecordAU(*aperta.t, perChiave, records[c]);
+                }
             }
         }
         if (!transazione.Consolida())

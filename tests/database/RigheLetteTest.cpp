@@ -273,5 +273,18 @@ TEST_P(RigheLette, RigheLetteSiModificanoFiltranoECancellano)
     for (t->First(); !t->Eof(); t->Next())
         riletta += key2.AsInteger();
     EXPECT_EQ(riletta, somma);
+
+    // the current row and most of the others gone meanwhile: read again, the cursor
+    // stays within the rows there are
+    t->Last();
+    db->Connessione()->Esegui(QStringLiteral("delete from numeri where key2 > 10"));
+    t->Refresh();
+    EXPECT_EQ(t->RecordCount(), 10);
+    EXPECT_EQ(key2.AsInteger(), 10);
+    t->Last();
+    db->Connessione()->Esegui(QStringLiteral("delete from numeri"));
+    t->Refresh();
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_TRUE(t->Eof());
     db->ChiudiDataSet(t);
 }

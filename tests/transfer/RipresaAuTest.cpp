@@ -32,6 +32,29 @@ protected:
     }
     QStringList au() { return righe(QStringLiteral("select key1, part_iva, cogn_rag_s, nome, username from au_2025 order by key1")); }
     QStringList altro() { return righe(QStringLiteral("select key1, note, username from au_2025_altro order by key1")); }
+    // The take-over of the file, with the statements it sends to the registry counted.
+    struct TConteggio {
+        bool ripreso = false;
+        int letture = 0, inserite = 0, aggiornate = 0;
+    };
+    TConteggio riprendiContando(const QString& file)
+    {
+        TConteggio n;
+        if (!InitDBMonitor())
+            return n;
+        DBMonitor->Destinazione = [&](const QString& t) {
+            // names as written, quoted or not
+            const QString s = t.simplified().toLower().remove(QLatin1Char('"'));
+            n.letture += s.startsWith(QLatin1String("select")) && s.contains(QLatin1String("from au_2025")) ? 1 : 0;
+            n.inserite += s.startsWith(QLatin1String("insert into au_2025")) ? 1 : 0;
+            n.aggiornate += s.startsWith(QLatin1String("update au_2025")) ? 1 : 0;
+        };
+        AbilitaDBMonitor(true);
+        n.ripreso = ripresa.RipresaDaAsciiPerAU(file, 0);
+        AbilitaDBMonitor(false);
+        FreeDBMonitor();
+        return n;
+    }
 
     TRipresaAscii ripresa;
 };
@@ -85,27 +108,42 @@ TEST_P(RipresaAu, UnaLetturaETrovaLeRighePerChiave)
         QStringLiteral("[0]"), QStringLiteral("key1=") + RSS, QStringLiteral("part_iva=01234567890"),
         QStringLiteral("[0]"), QStringLiteral("key1=") + VRD, QStringLiteral("nome=Gino"),
     });
-    ASSERT_TRUE(InitDBMonitor());
-    int letture = 0, inserite = 0, aggiornate = 0;
-    DBMonitor->Destinazione = [&](const QString& t) {
-        // names as written, quoted or not
-        const QString s = t.simplified().toLower().remove(QLatin1Char('"'));
-        letture += s.startsWith(QLatin1String("select")) && s.contains(QLatin1String("from au_2025")) ? 1 : 0;
-        inserite += s.startsWith(QLatin1String("insert into au_2025")) ? 1 : 0;
-        aggiornate += s.startsWith(QLatin1String("update au_2025")) ? 1 : 0;
-    };
-    AbilitaDBMonitor(true);
-    const bool ripreso = ripresa.RipresaDaAsciiPerAU(file, 0);
-    AbilitaDBMonitor(false);
-    FreeDBMonitor();
-    EXPECT_TRUE(ripreso);
+    const TConteggio n = riprendiContando(file);
+    EXPECT_TRUE(n.ripreso);
     EXPECT_TRUE(errori().isEmpty());
     EXPECT_EQ(au(), (QStringList{BNC + "||BIANCHI|ANNALISA|" + MARK, RSS + "|01234567890|ROSSI|MARIO|" + MARK,
                                  VRD + "||VERDI SPA|GINO|" + MARK}))
         << "what a card leaves out stays as stored or as the earlier card wrote it";
-    EXPECT_EQ(letture, 1);
-    EXPECT_EQ(inserite, 1);
-    EXPECT_EQ(aggiornate, 4);
+    EXPECT_EQ(n.letture, 1);
+    EXPECT_EQ(n.inserite, 1);
+    EXPECT_EQ(n.aggiornate, 4);
+}
+
+// A long file is read a run of cards at a time, each run with its keys' rows alone: a
+// code met again in a later run finds the row stored before the file, or appended by
+// an earlier run, and no card is written twice.
+TEST_P(RipresaAu, UnFileLungoLeggeLeRigheAPezzi)
+{
+    const auto codice = [](int i) { return QStringLiteral("CF%1").arg(i, 14, 10, QLatin1Char('0')); };
+    for (int i = 0; i < 10; ++i)
+        registro(codice(i), QStringLiteral("VECCHIO"), QStringLiteral("NOME"));
+    QStringList righe;
+    for (int i = 0; i < 1200; ++i)
+        righe << QStringLiteral("[0]") << QStringLiteral("key1=") + codice(i) << QStringLiteral("cogn_rag_s=Cognome %1").arg(i);
+    for (const int i : {3, 700})
+        righe << QStringLiteral("[0]") << QStringLiteral("key1=") + codice(i) << QStringLiteral("nome=Secondo");
+    const TConteggio n = riprendiContando(scriviFile(QStringLiteral("lungo.aun"), righe));
+    EXPECT_TRUE(n.ripreso);
+    EXPECT_TRUE(errori().isEmpty());
+    EXPECT_EQ(n.letture, 3) << "500 codes a reading";
+    EXPECT_EQ(n.inserite, 1190);
+    EXPECT_EQ(n.aggiornate, 12);
+    const QStringList tutte = au();
+    ASSERT_EQ(tutte.size(), 1200);
+    EXPECT_EQ(tutte[3], codice(3) + "||COGNOME 3|SECONDO|" + MARK);
+    EXPECT_EQ(tutte[9], codice(9) + "||COGNOME 9|NOME|" + MARK);
+    EXPECT_EQ(tutte[700], codice(700) + "||COGNOME 700|SECONDO|" + MARK);
+    EXPECT_EQ(tutte[1199], codice(1199) + "||COGNOME 1199||" + MARK);
 }
 
 TEST_P(RipresaAu, UnErroreNonLasciaNulla)

@@ -508,7 +508,9 @@ const TDataSet::TRiga* TDataSet::RigaCorrenteDati() const
 {
     if (m_cursore < 0 || m_cursore >= int(m_vista.size()))
         return nullptr;
-    return &m_righe[size_t(m_vista[size_t(m_cursore)])];
+    // a view not yet rebuilt over rows read again may point past them
+    const size_t riga = size_t(m_vista[size_t(m_cursore)]);
+    return riga < m_righe.size() ? &m_righe[riga] : nullptr;
 }
 
 QVariant TDataSet::valoreCorrente(int campo) const

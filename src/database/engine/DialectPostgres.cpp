@@ -182,6 +182,19 @@ struct TFunzioneRegistro {
     QString corpo;
 };
 
+// The transaction's notes so far (the count read); none yet with the log missing, the
+// write goes unnoted, as corpoNota says.
+QString contaNote(const QString& inserisci)
+{
+    return QStringLiteral("c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
+                          "'0'::text)::int8; "
+                          "if c = 0::int8 and to_regclass(@R@::text) is null then "
+                          "perform pg_advisory_xact_lock_shared(")
+           + QString::number(CHIAVE_SENZA_REGISTRO)
+           + QStringLiteral(", 1); begin ") + inserisci
+           + QStringLiteral(" exception when undefined_table then null; end; return null; end if; ");
+}
+
 // A trigger's note of the keys a row written had and has (chiavi: a query of column k): a
 // row a transaction and key (the log's unique index; a key longer than any key is no
 // declarant's). A row's trigger, not a statement's with its rows whole: inside the savepoint
@@ -201,19 +214,6 @@ struct TFunzioneRegistro {
 // count is no longer kept: nothing asks more of it than that. An earlier version's
 // trigger, of the statement (transizioni: the same keys from its transition tables), is
 // served until the start makes it again.
-// The transaction's notes so far (the count read); none yet with the log missing, the
-// write goes unnoted, as corpoNota says.
-QString contaNote(const QString& inserisci)
-{
-    return QStringLiteral("c := coalesce(nullif(current_setting('dz.note_registro'::text, true), ''::text), "
-                          "'0'::text)::int8; "
-                          "if c = 0::int8 and to_regclass(@R@::text) is null then "
-                          "perform pg_advisory_xact_lock_shared(")
-           + QString::number(CHIAVE_SENZA_REGISTRO)
-           + QStringLiteral(", 1); begin ") + inserisci
-           + QStringLiteral(" exception when undefined_table then null; end; return null; end if; ");
-}
-
 QString corpoNota(const QString& chiavi, const QString& transizioni)
 {
     const auto inserisciDa = [](const QString& query) {
