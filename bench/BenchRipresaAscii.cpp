@@ -5,11 +5,12 @@
 //   (updated), half new (appended), one after the other;
 // - the declarations of a take-over file (RipresaDaAscii): 1,000 and 10,000 declarants,
 //   each a frontispiece and a row of ST, half of them stored already.
-// Each figure is the fastest of --giri runs, the archive put back before each; each run's
-// work is checked (the rows and a value written). Printed: each time, and for each engine
-// and take-over the cost of ten times the work (goal: at most 11 times). Work that fails
-// ends the run: the lines printed before it stand, the line naming it follows, and the
-// program ends with 1.
+// Each figure is the fastest of --giri runs, the archive put back before each (on
+// PostgreSQL with the dead rows of the runs before cleared); each run's work is checked
+// (the rows and a value written). Printed: each time, and for each engine and take-over
+// the cost of ten times the work (goal: at most 11 times). Work that fails ends the run:
+// the lines printed before it stand, the line naming it follows, and the program ends
+// with 1.
 //
 //   bench_ripresa_ascii [--giri N] [--grande 0|1] [--lavoro tutti|schede|dichiarazioni]
 
@@ -99,6 +100,16 @@ QVariant valore(TUniDB& db, const TIstruzioneSQL& sql)
     return v;
 }
 
+// On PostgreSQL the rows earlier runs deleted or rewrote are cleared, as the server's own
+// vacuum clears them in an office: else each run would find more of them than the one
+// before, the more the larger the file, and the server's vacuum would start beside some
+// runs only.
+void ripulisci(TUniDB& db, const QString& tabella)
+{
+    if (db.Connessione()->Motore() == TMotoreDB::PostgreSQL)
+        esegui(db, QStringLiteral("vacuum analyze ") + tabella);
+}
+
 // The archive as each run finds it: the even subjects, or declarants, of the file stored.
 void archivio(TUniDB& db, const QString& tabella, const QStringList& colonne, int n,
               const std::function<QVariantList(int)>& riga)
@@ -108,6 +119,7 @@ void archivio(TUniDB& db, const QString& tabella, const QStringList& colonne, in
     for (int i = 0; i < n; i += 2)
         righe.push_back(riga(i));
     db.Connessione()->InserisciRighe(tabella, colonne, righe);
+    ripulisci(db, tabella);
 }
 
 // The program's archive on the engine: definitions, tables, lock list.
@@ -227,6 +239,7 @@ int confronti(int giri, bool grande, const QString& lavoro)
                 giri,
                 [&] {
                     esegui(*db, QStringLiteral("delete from tbl_2025_st"));
+                    ripulisci(*db, QStringLiteral("tbl_2025_st"));
                     archivio(*db, QStringLiteral("tbl_2025_fr"),
                              {QStringLiteral("key1"), QStringLiteral("key3"), QStringLiteral("cognome")}, n,
                              [](int i) { return QVariantList{codice(i), i + 1, QStringLiteral("VECCHIO")}; });

@@ -372,6 +372,34 @@ TEST_P(LetturaDiretta, IstruzioniTenuteSulServerERilasciate)
     EXPECT_EQ(c.Valore(tenute).toInt(), 0);
 }
 
+// A table the server vacuumed while empty, then filled by one long piece of work that
+// seeks its rows by key at each step (a take-over into a new year's table): the kept
+// statement's plan, chosen while the table was empty, reads it whole; prepared again as
+// the work goes on, it seeks by the index.
+TEST_P(LetturaDiretta, UnaTabellaCresciutaDaVuotaSiCercaPerIndice)
+{
+    TUniConnection& c = *db->Connessione();
+    c.Esegui(QStringLiteral("create table crescente (k int, testo varchar(20))"));
+    c.Esegui(QStringLiteral("create index crescente_k on crescente (k)"));
+    c.Esegui(QStringLiteral("vacuum analyze crescente"));
+    const QString cerca = QStringLiteral("select count(*) from crescente where k = ?");
+    c.IniziaTransazione();
+    for (int i = 0; i < 3000; ++i) {
+        c.Esegui(QStringLiteral("insert into crescente (k, testo) values (?, ?)"), {i, QStringLiteral("riga")});
+        ASSERT_EQ(c.Valore(cerca, {i}).toInt(), 1);
+    }
+    const QString nome = c.Valore(QStringLiteral("select name from pg_prepared_statements where statement = ?"),
+                                  {QStringLiteral("select count(*) from crescente where k = $1")})
+                             .toString();
+    ASSERT_TRUE(nome.startsWith(QLatin1String("dz_lettura_"))) << nome.toStdString();
+    QStringList piano;
+    for (const QVector<QVariant>& r : c.Interroga(QStringLiteral("explain execute %1 (7)").arg(nome)).Righe)
+        piano << r.value(0).toString();
+    c.Conferma();
+    EXPECT_FALSE(piano.join(QLatin1Char('\n')).contains(QLatin1String("Seq Scan"))) << piano.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(c.Valore(cerca, {2999}).toInt(), 1);
+}
+
 TEST_P(LetturaDiretta, ConnessionePersa)
 {
     TUniDB* altro = nuovaSessione();

@@ -81,9 +81,14 @@ private:
     bool prepara(pg_conn* conn, const QString& sql, const TTesto& t, QByteArray& nome, QSqlError& errore);
     void rilascia(pg_conn* conn);
 
+    struct TPreparata {
+        QByteArray nome;
+        int usi = 0;
+        int rifaiDopo = 0; // uses after which it is prepared again
+    };
     pg_conn* m_conn = nullptr;
     QHash<QString, TTesto> m_testi;
-    QHash<QString, QByteArray> m_preparate;
+    QHash<QString, TPreparata> m_preparate;
     QVector<QByteArray> m_daRilasciare;
     int m_contatore = 0;
 };
