@@ -373,9 +373,11 @@ TEST_P(LetturaDiretta, IstruzioniTenuteSulServerERilasciate)
 }
 
 // A table the server vacuumed while empty, then filled by one long piece of work that
-// seeks its rows by key at each step (a take-over into a new year's table): the kept
+// seeks its rows by key at each step (a take-over into a new year's table): a kept
 // statement's plan, chosen while the table was empty, reads it whole; prepared again as
-// the work goes on, it seeks by the index.
+// the work goes on, it seeks by the index. Every kind kept: a reading, a write that gives
+// nothing back (the Qt driver's), and the same in a lot, first run while the table was
+// empty, then over every row of it.
 TEST_P(LetturaDiretta, UnaTabellaCresciutaDaVuotaSiCercaPerIndice)
 {
     TUniConnection& c = *db->Connessione();
@@ -383,21 +385,46 @@ TEST_P(LetturaDiretta, UnaTabellaCresciutaDaVuotaSiCercaPerIndice)
     c.Esegui(QStringLiteral("create index crescente_k on crescente (k)"));
     c.Esegui(QStringLiteral("vacuum analyze crescente"));
     const QString cerca = QStringLiteral("select count(*) from crescente where k = ?");
+    const QString cambia = QStringLiteral("update crescente set testo = ? where k = ?");
+    const QString lotto = QStringLiteral("update crescente set testo = upper(?) where k = ?");
+    std::vector<QVariantList> righe;
+    for (int i = 0; i < 3000; ++i)
+        righe.push_back({QStringLiteral("lotto"), i});
     c.IniziaTransazione();
+    c.EseguiLotto(lotto, {righe.begin(), righe.begin() + 10});
     for (int i = 0; i < 3000; ++i) {
         c.Esegui(QStringLiteral("insert into crescente (k, testo) values (?, ?)"), {i, QStringLiteral("riga")});
         ASSERT_EQ(c.Valore(cerca, {i}).toInt(), 1);
+        c.Esegui(cambia, {QStringLiteral("vista"), i});
     }
-    const QString nome = c.Valore(QStringLiteral("select name from pg_prepared_statements where statement = ?"),
-                                  {QStringLiteral("select count(*) from crescente where k = $1")})
-                             .toString();
-    ASSERT_TRUE(nome.startsWith(QLatin1String("dz_lettura_"))) << nome.toStdString();
-    QStringList piano;
-    for (const QVector<QVariant>& r : c.Interroga(QStringLiteral("explain execute %1 (7)").arg(nome)).Righe)
-        piano << r.value(0).toString();
+    EXPECT_EQ(c.EseguiLotto(lotto, righe), 3000);
+    struct TCaso {
+        QString statement; // as the server keeps it
+        QString valori;
+    };
+    const TCaso casi[] = {
+        {QStringLiteral("select count(*) from crescente where k = $1"), QStringLiteral("7")},
+        {QStringLiteral("%update crescente set testo = $1 where k = $2"), QStringLiteral("'x', 7")},
+        {QStringLiteral("%update crescente set testo = upper($1) where k = $2"), QStringLiteral("'x', 7")},
+    };
+    for (const TCaso& caso : casi) {
+        QStringList nomi;
+        for (const QVector<QVariant>& r :
+             c.Interroga(QStringLiteral("select name from pg_prepared_statements where statement like ?"),
+                         {caso.statement})
+                 .Righe)
+            nomi << r.value(0).toString();
+        ASSERT_EQ(nomi.size(), 1) << caso.statement.toStdString();
+        QStringList piano;
+        for (const QVector<QVariant>& r :
+             c.Interroga(QStringLiteral("explain execute %1 (%2)").arg(nomi.first(), caso.valori)).Righe)
+            piano << r.value(0).toString();
+        EXPECT_FALSE(piano.join(QLatin1Char('\n')).contains(QLatin1String("Seq Scan")))
+            << caso.statement.toStdString() << "\n" << piano.join(QLatin1Char('\n')).toStdString();
+    }
     c.Conferma();
-    EXPECT_FALSE(piano.join(QLatin1Char('\n')).contains(QLatin1String("Seq Scan"))) << piano.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(c.Valore(cerca, {2999}).toInt(), 1);
+    EXPECT_EQ(c.Valore(QStringLiteral("select count(*) from crescente where testo = 'LOTTO'")).toInt(), 3000);
 }
 
 TEST_P(LetturaDiretta, ConnessionePersa)

@@ -542,20 +542,13 @@ bool TLetturaPostgres::Adatta(pg_conn* conn, const QString& sql, int valori)
 
 bool TLetturaPostgres::prepara(pg_conn* conn, const QString& sql, const TTesto& t, QByteArray& nome, QSqlError& errore)
 {
-    // The server keeps the plan it chose for a statement while its tables were as small as
-    // they were then: one that seeks by an index in a table that grew from empty (a
-    // take-over filling a new year's table) would go on reading it whole at every use. So
-    // a statement is prepared again after 16, 32, ... uses, then every 1,024: its plan is
-    // made again for the tables as they are.
-    constexpr int primoRifacimento = 16;
-    constexpr int ultimoRifacimento = 1024;
-    int rifaiDopo = primoRifacimento;
+    TUsiPreparata usi;
     if (auto it = m_preparate.find(sql); it != m_preparate.end()) {
-        if (++it->usi < it->rifaiDopo) {
+        if (!it->usi.Rifai()) {
             nome = it->nome;
             return true;
         }
-        rifaiDopo = std::min(2 * it->rifaiDopo, ultimoRifacimento);
+        usi = it->usi;
         m_daRilasciare.push_back(it->nome);
         m_preparate.erase(it);
     }
@@ -568,7 +561,7 @@ bool TLetturaPostgres::prepara(pg_conn* conn, const QString& sql, const TTesto& 
         errore = erroreQt(conn, r.r, "Unable to prepare statement");
         return false;
     }
-    m_preparate.insert(sql, {nome, 0, rifaiDopo});
+    m_preparate.insert(sql, {nome, usi});
     return true;
 }
 

@@ -5,6 +5,7 @@
 // its field from the engine's text, without the Qt driver's variants in between.
 
 #include "database/engine/FieldDef.h"
+#include "database/engine/UsiPreparata.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -83,8 +84,7 @@ private:
 
     struct TPreparata {
         QByteArray nome;
-        int usi = 0;
-        int rifaiDopo = 0; // uses after which it is prepared again
+        TUsiPreparata usi;
     };
     pg_conn* m_conn = nullptr;
     QHash<QString, TTesto> m_testi;

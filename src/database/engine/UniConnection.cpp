@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -1134,9 +1135,14 @@ const TUniConnection::TAnalisi& TUniConnection::analisi(const QString& sql)
 
 std::shared_ptr<QSqlQuery> TUniConnection::preparata(const QString& sql)
 {
-    auto it = m_preparate.constFind(sql);
-    if (it != m_preparate.constEnd())
-        return *it;
+    TUsiPreparata usi;
+    if (auto it = m_preparate.find(sql); it != m_preparate.end()) {
+        if (Motore() != TMotoreDB::PostgreSQL || !it->usi.Rifai())
+            return it->query;
+        // let go on the server (by the driver) once no one holds it
+        usi = it->usi;
+        m_preparate.erase(it);
+    }
     if (m_preparate.size() >= 128)
         dimenticaPreparate();
     auto q = std::make_shared<QSqlQuery>(Db());
@@ -1145,7 +1151,7 @@ std::shared_ptr<QSqlQuery> TUniConnection::preparata(const QString& sql)
     q->setForwardOnly(Motore() == TMotoreDB::SQLite);
     if (!q->prepare(sql))
         lanciaErrore(q->lastError(), sql);
-    m_preparate.insert(sql, q);
+    m_preparate.insert(sql, {q, usi});
     return q;
 }
 
@@ -1867,13 +1873,16 @@ int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::
         for (const auto& [sql, righe] : testi) {
             if (Motore() == TMotoreDB::SQLite && dalLayout(sql))
                 verificaSchemaSQLite();
-            const std::shared_ptr<QSqlQuery> tenuta = preparata(sql);
-            QSqlQuery& q = *tenuta;
-            if (sqlite3_stmt* st = Motore() == TMotoreDB::SQLite ? istruzioneSQLite(q) : nullptr) {
+            std::shared_ptr<QSqlQuery> tenuta = preparata(sql);
+            if (sqlite3_stmt* st = Motore() == TMotoreDB::SQLite ? istruzioneSQLite(*tenuta) : nullptr) {
                 totale += eseguiLottoSQLite(st, *righe, sql);
                 continue;
             }
-            for (const QVariantList& valori : *righe) {
+            // each row a use of the kept statement, which a long lot prepares again
+            for (bool prima = true; const QVariantList& valori : *righe) {
+                if (!std::exchange(prima, false))
+                    tenuta = preparata(sql);
+                QSqlQuery& q = *tenuta;
                 for (int i = 0; i < valori.size(); ++i)
                     q.bindValue(i, ValorePerMotore(valori[i], Motore()));
                 if (!q.exec()) {
@@ -1883,7 +1892,7 @@ int TUniConnection::eseguiLotti(const std::vector<std::pair<QString, const std::
                 }
                 totale += qMax(0, q.numRowsAffected());
             }
-            q.finish();
+            tenuta->finish();
         }
         if (puntoAperto)
             eseguiDiretto(QStringLiteral("release savepoint dz_lotto"), {}, Modo::Esegui, nullptr);

@@ -6,6 +6,7 @@
 #include "database/engine/DBError.h"
 #include "database/engine/Dialect.h"
 #include "database/engine/FieldDef.h"
+#include "database/engine/UsiPreparata.h"
 #include "database/engine/ValoriRiga.h"
 
 #include <QHash>
@@ -323,7 +324,11 @@ private:
     };
     QHash<QString, TDescrizione> m_descrizioni;
     QHash<QString, bool> m_dalLayout;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_preparate;
+    struct TTenuta {
+        std::shared_ptr<QSqlQuery> query;
+        TUsiPreparata usi;
+    };
+    QHash<QString, TTenuta> m_preparate;
     bool m_savepointAperto = false;
     std::shared_ptr<QSqlQuery> m_versioneSchemaQuery;
     // SQLite: the session's handle while open, and the queries kept on it, with
