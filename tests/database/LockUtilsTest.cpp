@@ -602,6 +602,7 @@ public:
             throw EDatabaseError(QStringLiteral("server closed the connection unexpectedly"), TTipoErroreDB::Connessione);
         }
         m_vero->ScriviTesto(testo);
+        ++scritture;
     }
     void Ricrea() override
     {
@@ -643,6 +644,7 @@ public:
     bool semaforoOccupato = false;
     int ricreazioni = 0;
     int scrittureCadute = 0; // writes whose session is lost
+    int scritture = 0;       // lists written by the semaphore's road
 
 private:
     std::unique_ptr<TLockBackend> m_vero;
@@ -890,6 +892,39 @@ TEST_P(LockTest, UnaRichiestaRifiutataSiGiudicaSullaListaTrovata)
         EXPECT_EQ(bruno->StartLockKey(k, QString(), 1000), LOCK_CONCESSO) << k.toStdString();
     }
     ASSERT_TRUE(locks.EndLockKey(W, 1000));
+    ASSERT_TRUE(bruno->RimuoviUser(1000));
+    EXPECT_TRUE(elenco().isEmpty());
+    EXPECT_TRUE(ui->shown.empty());
+}
+
+// A key taken or let go on the list this program last wrote is one statement, also when
+// another workstation changed the list since (the list then found is judged again): the
+// semaphore is held no longer than that statement. A key let go is free for the other at
+// once, and a key the other took after this program's last write is still refused.
+TEST_P(LockTest, UnaChiaveSiPrendeESiLasciaInUnaIstruzione)
+{
+    if (!postgres())
+        GTEST_SKIP() << "SQLite writes the list under the semaphore";
+    const QString X = QStringLiteral("X"), Y = QStringLiteral("Y"), Z = QStringLiteral("Z"), U = QStringLiteral("U");
+    auto guasto = std::make_unique<TBackendGuasto>(backend());
+    TBackendGuasto* b = guasto.get();
+    TLocks locks(std::move(guasto), kAnna);
+    ASSERT_TRUE(locks.ApriTabellaLocks());
+    ASSERT_EQ(bruno->StartLockKey(U, QString(), 1000), LOCK_CONCESSO);
+    ASSERT_EQ(locks.StartLockKey(X, QString(), 1000), LOCK_CONCESSO);
+    const int scritture = b->scritture;
+    ASSERT_TRUE(bruno->EndLockKey(U, 1000));
+    EXPECT_EQ(locks.StartLockKey(Y, QString(), 1000), LOCK_CONCESSO);
+    ASSERT_EQ(bruno->StartLockKey(U, QString(), 1000), LOCK_CONCESSO);
+    EXPECT_TRUE(locks.EndLockKey(X, 1000));
+    EXPECT_EQ(b->scritture, scritture) << "no semaphore's road";
+    EXPECT_EQ(bruno->StartLockKey(X, QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(bruno->StartLockKey(Y, QString(), 1000), LOCK_IN_USO);
+    ASSERT_EQ(bruno->StartLockKey(Z, QString(), 1000), LOCK_CONCESSO);
+    EXPECT_EQ(locks.StartLockKey(Z, QString(), 1000), LOCK_IN_USO);
+    EXPECT_TRUE(locks.Tiene(ltKey, Y));
+    EXPECT_FALSE(locks.Tiene(ltKey, Z));
+    ASSERT_TRUE(locks.EndLockKey(Y, 1000));
     ASSERT_TRUE(bruno->RimuoviUser(1000));
     EXPECT_TRUE(elenco().isEmpty());
     EXPECT_TRUE(ui->shown.empty());

@@ -921,8 +921,17 @@ int TLocks::startLock(TLockType tipo, const QString& identificativo, const QStri
             return LOCK_CONCESSO;
         }
     }
-    const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
     QDateTime inizio;
+    if (tipo == ltKey) {
+        chiudiPrenotazione();
+        if (passaSuListaScritta(QString(), identificativo, info, inizio)) {
+            tieni(tipo, identificativo, info, inizio);
+            if (m_erroreDefinitivo.isEmpty())
+                m_erroreMostrato.clear();
+            return LOCK_CONCESSO;
+        }
+    }
+    const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
     const int r = sottoSemaforo(TimeOut, routine, parametri, [&](bool& scrivi) {
         const int esito = VerificaLock(m_fileLocks, tipo, identificativo, m_identita);
         if (esito == LOCK_CONCESSO) {
@@ -985,6 +994,15 @@ bool TLocks::endLock(TLockType tipo, const QString& identificativo, int TimeOut,
     m_persiTenuti.remove(chiave);
     if (!m_rimuoviTutto)
         m_rilasci.insert(chiave, tipo);
+    if (tipo == ltKey) {
+        chiudiPrenotazione();
+        QDateTime inizio;
+        if (passaSuListaScritta(QString(), QString(), QString(), inizio)) {
+            if (m_erroreDefinitivo.isEmpty())
+                m_erroreMostrato.clear();
+            return true;
+        }
+    }
     const QStringList parametri = parametro.isEmpty() ? QStringList() : QStringList{parametro + identificativo};
     return sottoSemaforo(TimeOut, routine, parametri, [](bool&) { return 0; }) == 0;
 }
@@ -993,13 +1011,17 @@ bool TLocks::endLock(TLockType tipo, const QString& identificativo, int TimeOut,
 // that write knew: the grant is judged on it as the semaphore's road would judge it after
 // its purge, only when it is a plain one (the key free, or a trace's). Anything that asks
 // more (a holder to judge alive, a release other than a key's or a session to write back,
-// a trace due to go) goes that road.
+// a trace due to go) goes that road. Vecchia empty: a key taken, none let go with it; Nuova
+// empty: the keys let go written alone. Another workstation's lock thus holds the semaphore
+// for no longer than its statement, never across a round trip of its program.
 bool TLocks::passaSuListaScritta(const QString& Vecchia, const QString& Nuova, const QString& Info, QDateTime& inizio)
 {
     if (m_rimuoviTutto || m_sessioneVoci.isEmpty() || !m_backend->Aperta())
         return false;
-    // refused, the pass is judged once more on the list as it then stood
-    for (int tentativo = 0; tentativo < 2; ++tentativo) {
+    // refused, the pass is judged again on the list as it then stood: a few times, as a
+    // busy list (another workstation's run passing from key to key) may change again
+    // before the next statement comes, and each try holds the semaphore only for itself
+    for (int tentativo = 0; tentativo < 4; ++tentativo) {
         const std::optional<QString> scritta = m_backend->ListaScritta();
         if (!scritta)
             return false;
@@ -1009,17 +1031,27 @@ bool TLocks::passaSuListaScritta(const QString& Vecchia, const QString& Nuova, c
         QStringList rilasci;
         if (!togliTracce(lista, tracce, m_identita) || !togliRilasci(lista, rilasci))
             return false;
-        const QString sezioneVecchia = SezioneLock(ltKey, Vecchia);
-        if (!VoceLockPropria(lista, sezioneVecchia, m_identita))
+        if (!Vecchia.isEmpty()) {
+            const QString sezioneVecchia = SezioneLock(ltKey, Vecchia);
+            if (!VoceLockPropria(lista, sezioneVecchia, m_identita))
+                return false;
+            lista.eraseSection(sezioneVecchia);
+        } else if (Nuova.isEmpty() && rilasci.isEmpty()) {
+            // nothing of this program's to take off the list as it knows it
             return false;
-        lista.eraseSection(sezioneVecchia);
-        if (VerificaLock(lista, ltKey, Nuova, m_identita) != LOCK_CONCESSO)
-            return false;
-        const QDateTime presa = inizioPresa(lista, SezioneLock(ltKey, Nuova), m_identita);
-        ScriviVoceLock(lista, ltKey, Nuova, Info, m_identita, m_backend->Sessione(), m_backend->Segno(), presa);
+        }
+        QDateTime presa;
+        if (!Nuova.isEmpty()) {
+            if (VerificaLock(lista, ltKey, Nuova, m_identita) != LOCK_CONCESSO)
+                return false;
+            presa = inizioPresa(lista, SezioneLock(ltKey, Nuova), m_identita);
+            ScriviVoceLock(lista, ltKey, Nuova, Info, m_identita, m_backend->Sessione(), m_backend->Segno(), presa);
+        }
         m_fileLocks = std::move(lista);
         m_tracce = std::move(tracce);
-        const std::optional<TDomandaPassaggio> domanda = DomandaPerPassaggio(Nuova);
+        // the turn's question rides a pass from key to key only, as the semaphore's road asks none
+        const std::optional<TDomandaPassaggio> domanda =
+            Vecchia.isEmpty() ? std::nullopt : DomandaPerPassaggio(Nuova);
         std::vector<QVector<QVariant>> risposta;
         const bool scritto = m_backend->ScambiaTesto(testoDaScrivere(), domanda ? &*domanda : nullptr, &risposta);
         m_tracce.clear();

@@ -238,8 +238,9 @@ private:
     int sottoSemaforo(int TimeOut, const QString& routine, const QStringList& parametri,
                       const std::function<int(bool& scrivi)>& cambio);
     // The pass made in one statement from the list this program last wrote, where the
-    // engine allows it and the grant needs nobody judged alive; false: not made, nothing
-    // changed, the semaphore's road decides.
+    // engine allows it and the grant needs nobody judged alive (Vecchia empty: a key taken;
+    // Nuova empty: the keys let go written); false: not made, nothing changed, the
+    // semaphore's road decides.
     bool passaSuListaScritta(const QString& Vecchia, const QString& Nuova, const QString& Info, QDateTime& inizio);
     bool togliRilasci(IniFile& lista, QStringList& tolti) const;
     // The grant of Prossima sent ahead beside Tenuta, the releases not written yet written
